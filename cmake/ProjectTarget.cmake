@@ -1,0 +1,25 @@
+# Settings every target of ours gets: warnings as errors, optional sanitizers.
+function(project_target t)
+  target_compile_options(${t} PRIVATE
+    -Wall -Wextra           # the usual set
+    -Wshadow                # a member hidden by a local is a classic engine bug
+    -Wnon-virtual-dtor      # reference-counted objects are deleted through base pointers
+    -Woverloaded-virtual    # the node hierarchy overrides a lot; catch a missed signature
+    -Wformat=2              # CCLog and friends take printf formats
+    -Werror)
+  if(ENGINE_SANITIZE)
+    target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                        -fno-sanitize-recover=undefined)
+    target_link_options(${t} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# Generated sources (bindings) keep the sanitizers but not the strict warnings.
+function(generated_target t)
+  target_compile_options(${t} PRIVATE -w)
+  if(ENGINE_SANITIZE)
+    target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                        -fno-sanitize-recover=undefined)
+    target_link_options(${t} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
