@@ -1,0 +1,75 @@
+// CCImageCodecs.cpp: what the image codecs share: size limits, format sniffing and
+// the atomic file replacement the encoders write through.
+#include "platform/CCImageCodecs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/CCImage.h"
+
+namespace image_codecs {
+
+bool acceptableSize(unsigned long width, unsigned long height) {
+    if (width == 0 || height == 0) return false;
+    if (width > CCImage::kMaxImageSide || height > CCImage::kMaxImageSide) return false;
+    return width * height <= CCImage::kMaxImagePixels;
+}
+
+unsigned char* allocatePixels(unsigned int width, unsigned int height) {
+    if (!acceptableSize(width, height)) return nullptr;
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    return new (std::nothrow) unsigned char[bytes];
+}
+
+bool isPng(const unsigned char* data, size_t length) {
+    static const unsigned char kMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return length >= 8 && std::memcmp(data, kMagic, 8) == 0;
+}
+
+bool isJpeg(const unsigned char* data, size_t length) {
+    return length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool isTiff(const unsigned char* data, size_t length) {
+    if (length < 4) return false;
+    return (data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+           (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42);
+}
+
+bool isWebp(const unsigned char* data, size_t length) {
+    return length >= 12 && std::memcmp(data, "RIFF", 4) == 0 &&
+           std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+FILE* openTemporaryBeside(const char* path, std::string& temporaryPath) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    temporaryPath = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(&temporaryPath[0]);
+    if (fd < 0) return nullptr;
+    // mkstemp makes the file private; a saved image should look like any other.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temporaryPath.c_str());
+    }
+    return file;
+}
+
+bool commitTemporary(FILE* file, const std::string& temporaryPath, const char* path,
+                     bool written) {
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporaryPath.c_str(), path) != 0) {
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace image_codecs

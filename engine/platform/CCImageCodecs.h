@@ -1,0 +1,54 @@
+// CCImageCodecs.h: the image file decoders and encoders behind CCImage. Each one
+// wraps one library; none of them logs, exits or throws: a bad file is a false.
+#ifndef ENGINE_PLATFORM_CCIMAGECODECS_H
+#define ENGINE_PLATFORM_CCIMAGECODECS_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace image_codecs {
+
+// Pixels of a decoded image: width x height x 4 bytes (R, G, B, A), rows top to
+// bottom, allocated with new[]. An image without an alpha channel has A = 255
+// everywhere; one with alpha is premultiplied when `premultiplied` says so.
+struct Decoded {
+    unsigned char* pixels = nullptr;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    bool premultiplied = false;
+};
+
+// Whether a decoder may allocate a picture of this size.
+bool acceptableSize(unsigned long width, unsigned long height);
+// new[] that answers null instead of throwing.
+unsigned char* allocatePixels(unsigned int width, unsigned int height);
+
+bool isPng(const unsigned char* data, size_t length);
+bool isJpeg(const unsigned char* data, size_t length);
+bool isTiff(const unsigned char* data, size_t length);
+bool isWebp(const unsigned char* data, size_t length);
+
+// On success `out` owns new pixels; on failure it is left empty.
+bool decodePng(const unsigned char* data, size_t length, Decoded& out);
+bool decodeJpeg(const unsigned char* data, size_t length, Decoded& out);
+bool decodeTiff(const unsigned char* data, size_t length, Decoded& out);
+bool decodeWebp(const unsigned char* data, size_t length, Decoded& out);
+
+// A new file beside `path` to write into; null when it cannot be made.
+FILE* openTemporaryBeside(const char* path, std::string& temporaryPath);
+// Closes the file and, when everything was written, renames it over `path`;
+// otherwise removes it. Returns whether `path` now holds the new contents.
+bool commitTemporary(FILE* file, const std::string& temporaryPath, const char* path,
+                     bool written);
+
+// `pixels` holds 3 (RGB) or 4 (RGBA, straight alpha) bytes per pixel. Both write
+// to a temporary file next to `path` and rename it into place.
+bool encodePng(const char* path, const unsigned char* pixels, unsigned int width,
+               unsigned int height, bool withAlpha);
+bool encodeJpeg(const char* path, const unsigned char* rgb, unsigned int width,
+                unsigned int height);
+
+}  // namespace image_codecs
+
+#endif  // ENGINE_PLATFORM_CCIMAGECODECS_H
