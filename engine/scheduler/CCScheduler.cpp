@@ -1,0 +1,624 @@
+// CCScheduler.cpp: the scheduler of per-frame updates, timers and script functions.
+#include "scheduler/CCScheduler.h"
+
+#include <cstdlib>
+
+#include <uthash.h>
+#include <utlist.h>
+
+#include "base/CCArray.h"
+#include "script_support/CCScriptSupport.h"
+
+// An update registration; lives in one of the three priority lists.
+struct _listEntry {
+    _listEntry* prev;
+    _listEntry* next;
+    CCObject* target;
+    int priority;
+    bool paused;
+    bool markedForDeletion;
+};
+
+struct _hashUpdateEntry {
+    _listEntry** list;
+    _listEntry* entry;
+    CCObject* target;  // retained
+    UT_hash_handle hh;
+};
+
+// The timers of one target.
+struct _hashSelectorEntry {
+    ccArray* timers;
+    CCObject* target;  // retained
+    unsigned int timerIndex;
+    CCTimer* currentTimer;
+    bool currentTimerSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+CCTimer::CCTimer()
+    : m_pTarget(nullptr),
+      m_fElapsed(-1),
+      m_bRunForever(false),
+      m_bUseDelay(false),
+      m_uTimesExecuted(0),
+      m_uRepeat(0),
+      m_fDelay(0.0f),
+      m_fInterval(0.0f),
+      m_pfnSelector(nullptr),
+      m_nScriptHandler(0),
+      m_pScheduler(nullptr) {}
+
+CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector) {
+    CCTimer* timer = new CCTimer();
+    timer->initWithTarget(pTarget, pfnSelector, 0.0f, kCCRepeatForever, 0.0f);
+    timer->autorelease();
+    return timer;
+}
+
+CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float fSeconds) {
+    CCTimer* timer = new CCTimer();
+    timer->initWithTarget(pTarget, pfnSelector, fSeconds, kCCRepeatForever, 0.0f);
+    timer->autorelease();
+    return timer;
+}
+
+CCTimer* CCTimer::timerWithScriptHandler(int nHandler, float fSeconds) {
+    CCTimer* timer = new CCTimer();
+    timer->initWithScriptHandler(nHandler, fSeconds);
+    timer->autorelease();
+    return timer;
+}
+
+bool CCTimer::initWithScriptHandler(int nHandler, float fSeconds) {
+    m_nScriptHandler = nHandler;
+    m_fElapsed = -1;
+    m_fInterval = fSeconds;
+    return true;
+}
+
+bool CCTimer::initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector) {
+    return initWithTarget(pTarget, pfnSelector, 0, kCCRepeatForever, 0.0f);
+}
+
+bool CCTimer::initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float fSeconds,
+                             unsigned int nRepeat, float fDelay) {
+    m_pTarget = pTarget;
+    m_pfnSelector = pfnSelector;
+    m_fElapsed = -1;
+    m_fInterval = fSeconds;
+    m_fDelay = fDelay;
+    m_bUseDelay = fDelay > 0.0f;
+    m_uRepeat = nRepeat;
+    m_bRunForever = nRepeat == kCCRepeatForever;
+    return true;
+}
+
+void CCTimer::fire() {
+    if (m_pTarget && m_pfnSelector) {
+        (m_pTarget->*m_pfnSelector)(m_fElapsed);
+    }
+    if (m_nScriptHandler != 0) {
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+            engine->executeSchedule(m_nScriptHandler, m_fElapsed, nullptr);
+        }
+    }
+}
+
+void CCTimer::update(float dt) {
+    if (m_fElapsed == -1) {
+        // The first call only starts the clock.
+        m_fElapsed = 0;
+        m_uTimesExecuted = 0;
+        return;
+    }
+
+    m_fElapsed += dt;
+    if (m_bRunForever && !m_bUseDelay) {
+        if (m_fElapsed >= m_fInterval) {
+            fire();
+            m_fElapsed = 0;
+        }
+        return;
+    }
+
+    if (m_bUseDelay) {
+        if (m_fElapsed >= m_fDelay) {
+            fire();
+            m_fElapsed = m_fElapsed - m_fDelay;
+            m_uTimesExecuted += 1;
+            m_bUseDelay = false;
+        }
+    } else if (m_fElapsed >= m_fInterval) {
+        fire();
+        m_fElapsed = 0;
+        m_uTimesExecuted += 1;
+    }
+
+    // Script timers have no target and so never end themselves: their script
+    // entry is unscheduled instead.
+    if (!m_bRunForever && m_uTimesExecuted > m_uRepeat && m_pScheduler && m_pTarget && m_pfnSelector) {
+        m_pScheduler->unscheduleSelector(m_pfnSelector, m_pTarget);
+    }
+}
+
+CCScheduler::CCScheduler()
+    : m_fTimeScale(1.0f),
+      m_pUpdatesNegList(nullptr),
+      m_pUpdates0List(nullptr),
+      m_pUpdatesPosList(nullptr),
+      m_pHashForUpdates(nullptr),
+      m_pHashForTimers(nullptr),
+      m_pCurrentTarget(nullptr),
+      m_bCurrentTargetSalvaged(false),
+      m_bUpdateHashLocked(false),
+      m_pScriptHandlerEntries(nullptr) {}
+
+CCScheduler::~CCScheduler() {
+    unscheduleAll();
+    if (m_pScriptHandlerEntries) {
+        m_pScriptHandlerEntries->release();
+        m_pScriptHandlerEntries = nullptr;
+    }
+}
+
+void CCScheduler::removeHashElement(_hashSelectorEntry* pElement) {
+    CCObject* target = pElement->target;
+    HASH_DEL(m_pHashForTimers, pElement);
+    if (pElement->timers) {
+        for (unsigned int i = 0; i < pElement->timers->num; ++i) {
+            static_cast<CCTimer*>(pElement->timers->arr[i])->setScheduler(nullptr);
+        }
+        ccArrayFree(pElement->timers);
+    }
+    free(pElement);
+    // Last: the target's destruction may call back into the scheduler.
+    if (target) {
+        target->release();
+    }
+}
+
+void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, float fInterval,
+                                   bool bPaused) {
+    scheduleSelector(pfnSelector, pTarget, fInterval, kCCRepeatForever, 0.0f, bPaused);
+}
+
+void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, float fInterval,
+                                   unsigned int repeat, float delay, bool bPaused) {
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (!element) {
+        element = static_cast<_hashSelectorEntry*>(calloc(1, sizeof(_hashSelectorEntry)));
+        if (!element) {
+            exit(-1);
+        }
+        element->target = pTarget;
+        if (pTarget) {
+            pTarget->retain();
+        }
+        HASH_ADD_PTR(m_pHashForTimers, target, element);
+        element->paused = bPaused;
+    }
+
+    if (element->timers == nullptr) {
+        element->timers = ccArrayNew(10);
+    } else {
+        for (unsigned int i = 0; i < element->timers->num; ++i) {
+            CCTimer* timer = static_cast<CCTimer*>(element->timers->arr[i]);
+            if (timer->getSelector() == pfnSelector) {
+                timer->setInterval(fInterval);
+                return;
+            }
+        }
+        ccArrayEnsureExtraCapacity(element->timers, 1);
+    }
+
+    CCTimer* timer = new CCTimer();
+    timer->initWithTarget(pTarget, pfnSelector, fInterval, repeat, delay);
+    timer->setScheduler(this);
+    ccArrayAppendObject(element->timers, timer);
+    timer->release();
+}
+
+void CCScheduler::unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget) {
+    if (pTarget == nullptr || pfnSelector == nullptr) {
+        return;
+    }
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (!element || !element->timers) {
+        return;
+    }
+    for (unsigned int i = 0; i < element->timers->num; ++i) {
+        CCTimer* timer = static_cast<CCTimer*>(element->timers->arr[i]);
+        if (timer->getSelector() != pfnSelector) {
+            continue;
+        }
+        if (timer == element->currentTimer && !element->currentTimerSalvaged) {
+            // It is running its own step: keep it alive until that returns.
+            element->currentTimer->retain();
+            element->currentTimerSalvaged = true;
+        }
+        timer->setScheduler(nullptr);
+        ccArrayRemoveObjectAtIndex(element->timers, i, true);
+
+        // The index wraps below 0 on purpose: the walk adds one before the next step.
+        if (element->timerIndex >= i) {
+            element->timerIndex--;
+        }
+        if (element->timers->num == 0) {
+            if (m_pCurrentTarget == element) {
+                m_bCurrentTargetSalvaged = true;
+            } else {
+                removeHashElement(element);
+            }
+        }
+        return;
+    }
+}
+
+void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused) {
+    _listEntry* listElement = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
+    if (!listElement) {
+        exit(-1);
+    }
+    listElement->target = pTarget;
+    listElement->priority = nPriority;
+    listElement->paused = bPaused;
+    listElement->markedForDeletion = false;
+
+    if (!*ppList) {
+        DL_APPEND(*ppList, listElement);
+    } else {
+        bool added = false;
+        for (_listEntry* element = *ppList; element; element = element->next) {
+            if (nPriority < element->priority) {
+                if (element == *ppList) {
+                    DL_PREPEND(*ppList, listElement);
+                } else {
+                    listElement->next = element;
+                    listElement->prev = element->prev;
+                    element->prev->next = listElement;
+                    element->prev = listElement;
+                }
+                added = true;
+                break;
+            }
+        }
+        if (!added) {
+            DL_APPEND(*ppList, listElement);
+        }
+    }
+
+    _hashUpdateEntry* hashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
+    if (!hashElement) {
+        exit(-1);
+    }
+    hashElement->target = pTarget;
+    pTarget->retain();
+    hashElement->list = ppList;
+    hashElement->entry = listElement;
+    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+}
+
+void CCScheduler::appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused) {
+    _listEntry* listElement = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
+    if (!listElement) {
+        exit(-1);
+    }
+    listElement->target = pTarget;
+    listElement->paused = bPaused;
+    listElement->markedForDeletion = false;
+    DL_APPEND(*ppList, listElement);
+
+    _hashUpdateEntry* hashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
+    if (!hashElement) {
+        exit(-1);
+    }
+    hashElement->target = pTarget;
+    pTarget->retain();
+    hashElement->list = ppList;
+    hashElement->entry = listElement;
+    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+}
+
+void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused) {
+    if (!pTarget) {
+        return;
+    }
+    _hashUpdateEntry* hashElement = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, hashElement);
+    if (hashElement) {
+        hashElement->entry->markedForDeletion = false;
+        return;
+    }
+    if (nPriority == 0) {
+        appendIn(&m_pUpdates0List, pTarget, bPaused);
+    } else if (nPriority < 0) {
+        priorityIn(&m_pUpdatesNegList, pTarget, nPriority, bPaused);
+    } else {
+        priorityIn(&m_pUpdatesPosList, pTarget, nPriority, bPaused);
+    }
+}
+
+void CCScheduler::removeUpdateFromHash(_listEntry* entry) {
+    _hashUpdateEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &entry->target, element);
+    if (!element) {
+        return;
+    }
+    DL_DELETE(*element->list, element->entry);
+    free(element->entry);
+    CCObject* target = element->target;
+    HASH_DEL(m_pHashForUpdates, element);
+    free(element);
+    // Last: releasing may destroy the target.
+    target->release();
+}
+
+void CCScheduler::unscheduleUpdateForTarget(const CCObject* pTarget) {
+    if (!pTarget) {
+        return;
+    }
+    _hashUpdateEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, element);
+    if (!element) {
+        return;
+    }
+    if (m_bUpdateHashLocked) {
+        element->entry->markedForDeletion = true;
+    } else {
+        removeUpdateFromHash(element->entry);
+    }
+}
+
+void CCScheduler::unscheduleAllForTarget(CCObject* pTarget) {
+    if (!pTarget) {
+        return;
+    }
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (element) {
+        if (element->timers) {
+            if (element->currentTimer && ccArrayContainsObject(element->timers, element->currentTimer) &&
+                !element->currentTimerSalvaged) {
+                element->currentTimer->retain();
+                element->currentTimerSalvaged = true;
+            }
+            for (unsigned int i = 0; i < element->timers->num; ++i) {
+                static_cast<CCTimer*>(element->timers->arr[i])->setScheduler(nullptr);
+            }
+            ccArrayRemoveAllObjects(element->timers);
+        }
+        if (m_pCurrentTarget == element) {
+            m_bCurrentTargetSalvaged = true;
+        } else {
+            removeHashElement(element);
+        }
+    }
+    unscheduleUpdateForTarget(pTarget);
+}
+
+void CCScheduler::unscheduleAll() { unscheduleAllWithMinPriority(kCCPrioritySystem); }
+
+void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
+    // Timers of every target; the next element is read first because the
+    // current one may be freed.
+    _hashSelectorEntry* element = m_pHashForTimers;
+    while (element) {
+        _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(element->hh.next);
+        if (element->timers) {
+            if (element->currentTimer && ccArrayContainsObject(element->timers, element->currentTimer) &&
+                !element->currentTimerSalvaged) {
+                element->currentTimer->retain();
+                element->currentTimerSalvaged = true;
+            }
+            for (unsigned int i = 0; i < element->timers->num; ++i) {
+                static_cast<CCTimer*>(element->timers->arr[i])->setScheduler(nullptr);
+            }
+            ccArrayRemoveAllObjects(element->timers);
+        }
+        if (m_pCurrentTarget == element) {
+            m_bCurrentTargetSalvaged = true;
+        } else {
+            removeHashElement(element);
+        }
+        element = next;
+    }
+
+    _listEntry* entry = nullptr;
+    _listEntry* tmp = nullptr;
+    if (nMinPriority < 0) {
+        DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp) {
+            if (entry->priority >= nMinPriority) {
+                unscheduleUpdateForTarget(entry->target);
+            }
+        }
+    }
+    if (nMinPriority <= 0) {
+        DL_FOREACH_SAFE(m_pUpdates0List, entry, tmp) { unscheduleUpdateForTarget(entry->target); }
+    }
+    DL_FOREACH_SAFE(m_pUpdatesPosList, entry, tmp) {
+        if (entry->priority >= nMinPriority) {
+            unscheduleUpdateForTarget(entry->target);
+        }
+    }
+
+    if (m_pScriptHandlerEntries) {
+        m_pScriptHandlerEntries->removeAllObjects();
+    }
+}
+
+unsigned int CCScheduler::scheduleScriptFunc(int nHandler, float fInterval, bool bPaused) {
+    CCSchedulerScriptHandlerEntry* entry = CCSchedulerScriptHandlerEntry::create(nHandler, fInterval, bPaused);
+    if (!m_pScriptHandlerEntries) {
+        m_pScriptHandlerEntries = CCArray::createWithCapacity(20);
+        m_pScriptHandlerEntries->retain();
+    }
+    m_pScriptHandlerEntries->addObject(entry);
+    return (unsigned int)entry->getEntryId();
+}
+
+void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID) {
+    if (!m_pScriptHandlerEntries) {
+        return;
+    }
+    for (int i = (int)m_pScriptHandlerEntries->count() - 1; i >= 0; --i) {
+        CCSchedulerScriptHandlerEntry* entry =
+            static_cast<CCSchedulerScriptHandlerEntry*>(m_pScriptHandlerEntries->objectAtIndex((unsigned int)i));
+        if ((unsigned int)entry->getEntryId() == uScheduleScriptEntryID) {
+            entry->markForDeletion();
+            break;
+        }
+    }
+}
+
+void CCScheduler::pauseTarget(CCObject* pTarget) {
+    if (!pTarget) {
+        return;
+    }
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (element) {
+        element->paused = true;
+    }
+    _hashUpdateEntry* elementUpdate = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, elementUpdate);
+    if (elementUpdate) {
+        elementUpdate->entry->paused = true;
+    }
+}
+
+void CCScheduler::resumeTarget(CCObject* pTarget) {
+    if (!pTarget) {
+        return;
+    }
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (element) {
+        element->paused = false;
+    }
+    _hashUpdateEntry* elementUpdate = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, elementUpdate);
+    if (elementUpdate) {
+        elementUpdate->entry->paused = false;
+    }
+}
+
+bool CCScheduler::isTargetPaused(CCObject* pTarget) {
+    if (!pTarget) {
+        return false;
+    }
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (element) {
+        return element->paused;
+    }
+    _hashUpdateEntry* elementUpdate = nullptr;
+    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, elementUpdate);
+    if (elementUpdate) {
+        return elementUpdate->entry->paused;
+    }
+    return false;
+}
+
+unsigned int CCScheduler::getUpdateTargetCount() const { return HASH_COUNT(m_pHashForUpdates); }
+
+unsigned int CCScheduler::getTimerCount(CCObject* pTarget) const {
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    return element && element->timers ? element->timers->num : 0;
+}
+
+bool CCScheduler::hasTimerElement(CCObject* pTarget) const {
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    return element != nullptr;
+}
+
+void CCScheduler::update(float dt) {
+    m_bUpdateHashLocked = true;
+    if (m_fTimeScale != 1.0f) {
+        dt *= m_fTimeScale;
+    }
+
+    _listEntry* entry = nullptr;
+    _listEntry* tmp = nullptr;
+    DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp) {
+        if (!entry->paused && !entry->markedForDeletion) {
+            entry->target->update(dt);
+        }
+    }
+    DL_FOREACH_SAFE(m_pUpdates0List, entry, tmp) {
+        if (!entry->paused && !entry->markedForDeletion) {
+            entry->target->update(dt);
+        }
+    }
+    DL_FOREACH_SAFE(m_pUpdatesPosList, entry, tmp) {
+        if (!entry->paused && !entry->markedForDeletion) {
+            entry->target->update(dt);
+        }
+    }
+
+    for (_hashSelectorEntry* elt = m_pHashForTimers; elt != nullptr;) {
+        m_pCurrentTarget = elt;
+        m_bCurrentTargetSalvaged = false;
+        if (!m_pCurrentTarget->paused) {
+            // The count is re-read every step: a timer may add or remove timers.
+            for (elt->timerIndex = 0; elt->timers && elt->timerIndex < elt->timers->num; ++(elt->timerIndex)) {
+                elt->currentTimer = static_cast<CCTimer*>(elt->timers->arr[elt->timerIndex]);
+                elt->currentTimerSalvaged = false;
+                elt->currentTimer->update(dt);
+                if (elt->currentTimerSalvaged) {
+                    elt->currentTimer->release();
+                }
+                elt->currentTimer = nullptr;
+            }
+        }
+        _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(elt->hh.next);
+        if (m_bCurrentTargetSalvaged && (!m_pCurrentTarget->timers || m_pCurrentTarget->timers->num == 0)) {
+            removeHashElement(m_pCurrentTarget);
+        }
+        elt = next;
+    }
+    m_pCurrentTarget = nullptr;
+
+    if (m_pScriptHandlerEntries) {
+        // Last registered first. The array may shrink under the walk (a script may
+        // unschedule everything), so the index is checked every round.
+        for (int i = (int)m_pScriptHandlerEntries->count() - 1; i >= 0; --i) {
+            if ((unsigned int)i >= m_pScriptHandlerEntries->count()) {
+                continue;
+            }
+            CCSchedulerScriptHandlerEntry* scriptEntry = static_cast<CCSchedulerScriptHandlerEntry*>(
+                m_pScriptHandlerEntries->objectAtIndex((unsigned int)i));
+            if (scriptEntry->isMarkedForDeletion()) {
+                m_pScriptHandlerEntries->removeObjectAtIndex((unsigned int)i);
+            } else if (!scriptEntry->isPaused()) {
+                scriptEntry->retain();
+                scriptEntry->getTimer()->update(dt);
+                scriptEntry->release();
+            }
+        }
+    }
+
+    DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp) {
+        if (entry->markedForDeletion) {
+            removeUpdateFromHash(entry);
+        }
+    }
+    DL_FOREACH_SAFE(m_pUpdates0List, entry, tmp) {
+        if (entry->markedForDeletion) {
+            removeUpdateFromHash(entry);
+        }
+    }
+    DL_FOREACH_SAFE(m_pUpdatesPosList, entry, tmp) {
+        if (entry->markedForDeletion) {
+            removeUpdateFromHash(entry);
+        }
+    }
+
+    m_bUpdateHashLocked = false;
+    m_pCurrentTarget = nullptr;
+}
