@@ -1,0 +1,281 @@
+// CCFileUtilsLinux.cpp: resource lookup under the resource root, the XDG
+// writable folder, and property-list files in their XML form.
+#include "platform/linux/CCFileUtilsLinux.h"
+
+#include <sys/stat.h>
+#include <tinyxml2.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "base/ccMacros.h"
+#include "support/ccFileSystem.h"
+
+namespace {
+
+// Deeper nesting is not a property list any program writes; stopping there
+// keeps a hostile file (or a container holding itself) off the stack limit.
+const int kMaxPlistDepth = 64;
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string trimmed(const char* text) {
+    if (text == nullptr) return std::string();
+    const char* begin = text;
+    while (*begin != '\0' && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+    return std::string(begin, end);
+}
+
+// Integers read back in their plain decimal form ("+007" -> "7").
+std::string integerText(const char* text) {
+    const std::string t = trimmed(text);
+    if (t.empty()) return "0";
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(t.c_str(), &end, 10);
+    if (errno == 0 && end != nullptr && *end == '\0') return std::to_string(value);
+    errno = 0;
+    const unsigned long long uvalue = std::strtoull(t.c_str(), &end, 10);
+    if (errno == 0 && end != nullptr && *end == '\0' && t[0] != '-') return std::to_string(uvalue);
+    return t;
+}
+
+// Reals in their shortest form that reads back to the same double ("0.5").
+std::string realText(const char* text) {
+    const std::string t = trimmed(text);
+    char* end = nullptr;
+    const double value = std::strtod(t.c_str(), &end);
+    if (t.empty() || end == nullptr || *end != '\0') return t.empty() ? "0" : t;
+    char buffer[64];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof(buffer), "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value || std::isnan(value)) break;
+    }
+    return buffer;
+}
+
+CCObject* readValue(const tinyxml2::XMLElement* element, int depth);
+
+void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int depth) {
+    const tinyxml2::XMLElement* child = element->FirstChildElement();
+    while (child != nullptr) {
+        if (std::strcmp(child->Name(), "key") != 0) {
+            child = child->NextSiblingElement();
+            continue;
+        }
+        const char* keyText = child->GetText();
+        const std::string key = keyText != nullptr ? keyText : "";
+        const tinyxml2::XMLElement* value = child->NextSiblingElement();
+        if (value == nullptr) break;
+        if (std::strcmp(value->Name(), "key") == 0) {
+            child = value;  // a key without a value
+            continue;
+        }
+        if (CCObject* object = readValue(value, depth + 1)) {
+            dict->setObject(object, key);
+            object->release();
+        }
+        child = value->NextSiblingElement();
+    }
+}
+
+void fillArray(CCArray* array, const tinyxml2::XMLElement* element, int depth) {
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        if (CCObject* object = readValue(child, depth + 1)) {
+            array->addObject(object);
+            object->release();
+        }
+    }
+}
+
+// A new object owned by the caller, or null for types that are left out
+// (data, date, anything unknown).
+CCObject* readValue(const tinyxml2::XMLElement* element, int depth) {
+    if (depth > kMaxPlistDepth) return nullptr;
+    const char* name = element->Name();
+    if (std::strcmp(name, "string") == 0) {
+        const char* text = element->GetText();
+        return new CCString(text != nullptr ? text : "");
+    }
+    if (std::strcmp(name, "integer") == 0) return new CCString(integerText(element->GetText()));
+    if (std::strcmp(name, "real") == 0) return new CCString(realText(element->GetText()));
+    if (std::strcmp(name, "true") == 0) return new CCString("1");
+    if (std::strcmp(name, "false") == 0) return new CCString("0");
+    if (std::strcmp(name, "dict") == 0) {
+        CCDictionary* dict = new CCDictionary();
+        fillDictionary(dict, element, depth);
+        return dict;
+    }
+    if (std::strcmp(name, "array") == 0) {
+        CCArray* array = new CCArray();
+        array->init();
+        fillArray(array, element, depth);
+        return array;
+    }
+    return nullptr;
+}
+
+// The top-level element of a property list: the child of <plist>, or a bare
+// root element.
+const tinyxml2::XMLElement* loadTopElement(tinyxml2::XMLDocument* document,
+                                           const std::string& fullPath) {
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
+    if (data == nullptr) return nullptr;
+    const tinyxml2::XMLError err = document->Parse(reinterpret_cast<const char*>(data), size);
+    delete[] data;
+    if (err != tinyxml2::XML_SUCCESS) return nullptr;
+    const tinyxml2::XMLElement* root = document->RootElement();
+    if (root == nullptr) return nullptr;
+    if (std::strcmp(root->Name(), "plist") == 0) return root->FirstChildElement();
+    return root;
+}
+
+tinyxml2::XMLElement* writeValue(tinyxml2::XMLDocument* document, CCObject* object, int depth,
+                                 bool* tooDeep);
+
+tinyxml2::XMLElement* writeDictionary(tinyxml2::XMLDocument* document, CCDictionary* dict,
+                                      int depth, bool* tooDeep) {
+    tinyxml2::XMLElement* element = document->NewElement("dict");
+    if (dict == nullptr) return element;
+    // Integer-keyed dictionaries have empty string keys, so like any
+    // dictionary keyed by text they keep one entry per key: the last one.
+    std::vector<std::pair<std::string, tinyxml2::XMLElement*>> entries;
+    CCDictElement* item = nullptr;
+    CCDICT_FOREACH(dict, item) {
+        tinyxml2::XMLElement* value = writeValue(document, item->getObject(), depth + 1, tooDeep);
+        if (value == nullptr) continue;
+        const std::string key = item->getStrKey();
+        bool replaced = false;
+        for (auto& entry : entries) {
+            if (entry.first == key) {
+                document->DeleteNode(entry.second);
+                entry.second = value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) entries.emplace_back(key, value);
+    }
+    for (auto& entry : entries) {
+        tinyxml2::XMLElement* key = document->NewElement("key");
+        key->SetText(entry.first.c_str());
+        element->InsertEndChild(key);
+        element->InsertEndChild(entry.second);
+    }
+    return element;
+}
+
+tinyxml2::XMLElement* writeValue(tinyxml2::XMLDocument* document, CCObject* object, int depth,
+                                 bool* tooDeep) {
+    if (object == nullptr) return nullptr;
+    if (depth > kMaxPlistDepth) {
+        *tooDeep = true;
+        return nullptr;
+    }
+    if (CCString* text = dynamic_cast<CCString*>(object)) {
+        tinyxml2::XMLElement* element = document->NewElement("string");
+        element->SetText(text->getCString());
+        return element;
+    }
+    if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
+        return writeDictionary(document, dict, depth, tooDeep);
+    }
+    if (CCArray* array = dynamic_cast<CCArray*>(object)) {
+        tinyxml2::XMLElement* element = document->NewElement("array");
+        for (unsigned int i = 0; i < array->count(); ++i) {
+            CCObject* child = array->objectAtIndex(i);
+            if (child == nullptr) break;
+            if (tinyxml2::XMLElement* value = writeValue(document, child, depth + 1, tooDeep)) {
+                element->InsertEndChild(value);
+            }
+        }
+        return element;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CCFileUtilsLinux::CCFileUtilsLinux() {}
+
+std::string CCFileUtilsLinux::getWritablePath() {
+    const std::string dir = ccXdgApplicationDirectory("XDG_DATA_HOME", ".local/share");
+    ccCreateDirectories(dir);
+    return dir;
+}
+
+bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath) {
+    return !strPath.empty() && strPath[0] == '/';
+}
+
+bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath) {
+    if (strFilePath.empty()) return false;
+    if (strFilePath[0] == '/') return pathExists(strFilePath);
+    // A relative name is a resource in the application bundle.
+    return pathExists(getResourceRoot() + strFilePath);
+}
+
+std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
+                                                                 const std::string& strFilename) {
+    if (strFilename.empty()) return std::string();
+    const std::string candidate =
+        (!strDirectory.empty() && strDirectory[0] == '/' ? strDirectory
+                                                         : getResourceRoot() + strDirectory) +
+        strFilename;
+    return pathExists(candidate) ? candidate : std::string();
+}
+
+CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename) {
+    const std::string fullPath = fullPathForFilename(filename.c_str());
+    tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* top = loadTopElement(&document, fullPath);
+    if (top == nullptr || std::strcmp(top->Name(), "dict") != 0) return nullptr;
+    CCDictionary* dict = new CCDictionary();
+    fillDictionary(dict, top, 0);
+    return dict;
+}
+
+CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename) {
+    const std::string fullPath = fullPathForFilename(filename.c_str());
+    CCArray* array = new CCArray();
+    array->init();
+    tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* top = loadTopElement(&document, fullPath);
+    if (top != nullptr && std::strcmp(top->Name(), "array") == 0) fillArray(array, top, 0);
+    return array;
+}
+
+bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath) {
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration());
+    document.InsertEndChild(document.NewUnknown(
+        "DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\""));
+    tinyxml2::XMLElement* plist = document.NewElement("plist");
+    plist->SetAttribute("version", "1.0");
+    document.InsertEndChild(plist);
+    bool tooDeep = false;
+    plist->InsertEndChild(writeDictionary(&document, dict, 0, &tooDeep));
+    if (tooDeep) return false;
+
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return ccWriteFileAtomically(fullPath, printer.CStr(),
+                                 static_cast<std::size_t>(printer.CStrSize() - 1));
+}

@@ -1,0 +1,86 @@
+// ccFileSystem.cpp: XDG folders, directory creation and atomic writes.
+#include "support/ccFileSystem.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+const char* const kCCApplicationFolderName = "game-client";
+
+namespace {
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    if (const passwd* entry = getpwuid(getuid())) {
+        if (entry->pw_dir != nullptr && entry->pw_dir[0] == '/') return entry->pw_dir;
+    }
+    return "/tmp";
+}
+
+}  // namespace
+
+std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallback) {
+    std::string base;
+    const char* value = envName != nullptr ? std::getenv(envName) : nullptr;
+    // The XDG rules ignore relative values.
+    if (value != nullptr && value[0] == '/') {
+        base = value;
+    } else {
+        base = homeDirectory() + "/" + homeFallback;
+    }
+    if (base.empty() || base.back() != '/') base += '/';
+    return base + kCCApplicationFolderName + "/";
+}
+
+bool ccCreateDirectories(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos <= dir.size()) {
+        std::size_t slash = dir.find('/', pos);
+        if (slash == std::string::npos) slash = dir.size();
+        partial = dir.substr(0, slash);
+        if (!partial.empty()) {
+            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+        pos = slash + 1;
+    }
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty() || path.back() == '/' || (data == nullptr && size > 0)) return false;
+    std::string pattern = path + ".tmp-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+
+    bool ok = true;
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t written = 0;
+    while (ok && written < size) {
+        const ssize_t n = write(fd, bytes + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+        } else {
+            written += static_cast<std::size_t>(n);
+        }
+    }
+    // mkstemp makes the file private; settings and downloads are ordinary files.
+    if (ok) ok = fchmod(fd, 0644) == 0;
+    if (ok) ok = fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
+    if (!ok) unlink(name.data());
+    return ok;
+}

@@ -1,0 +1,22 @@
+// ccFileSystem.h: the few file-system services the file utilities and the
+// user defaults share on Linux: the application's XDG folders, creating
+// directories, and atomic whole-file writes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The folder name of this application under the XDG directories.
+extern const char* const kCCApplicationFolderName;
+
+// "$<envName>/<app>/", or "$HOME/<homeFallback>/<app>/" when the variable is
+// unset, empty or not absolute. Not created.
+std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallback);
+
+// Creates dir and its missing parents; true when it exists afterwards.
+bool ccCreateDirectories(const std::string& dir);
+
+// Writes through a temporary file in the same directory, flushed to disk,
+// then renamed over path, so readers see the old or the new file, never a
+// partial one. True only when every step succeeded.
+bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_t size);

@@ -1,0 +1,475 @@
+// CCUserDefault.cpp: the settings store (a property-list file in the XDG
+// config folder, kept in memory and written atomically on flush) and the
+// one-key-at-a-time migration out of the legacy XML file.
+#include "support/user_default/CCUserDefault.h"
+
+#include <tinyxml2.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "support/ccFileSystem.h"
+
+CCUserDefault* CCUserDefault::m_spUserDefault = nullptr;
+std::string CCUserDefault::m_sFilePath;
+bool CCUserDefault::m_sbIsFilePathInitialized = false;
+
+namespace {
+
+const char* const kLegacyFileName = "UserDefault.xml";
+const char* const kStoreFileName = "UserDefault.plist";
+
+struct StoredValue {
+    enum Kind { Bool, Integer, Real, String } kind = String;
+    bool boolean = false;
+    long long integer = 0;
+    double real = 0;
+    std::string text;
+};
+
+std::string shortestReal(double value) {
+    char buffer[64];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof(buffer), "%.*g", precision, value);
+        if (std::isnan(value) || std::strtod(buffer, nullptr) == value) break;
+    }
+    return buffer;
+}
+
+int clampToInt(long long value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Text read as a truth value the way the platform's strings answer it: after
+// white space, a sign and leading zeros, Y, y, T, t or a digit 1-9.
+bool textBool(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i == text.size()) return false;
+    return std::strchr("YyTt123456789", text[i]) != nullptr;
+}
+
+bool boolOf(const StoredValue& v) {
+    switch (v.kind) {
+        case StoredValue::Bool: return v.boolean;
+        case StoredValue::Integer: return v.integer != 0;
+        case StoredValue::Real: return v.real != 0;
+        case StoredValue::String: return textBool(v.text);
+    }
+    return false;
+}
+
+double realOf(const StoredValue& v) {
+    switch (v.kind) {
+        case StoredValue::Bool: return v.boolean ? 1 : 0;
+        case StoredValue::Integer: return static_cast<double>(v.integer);
+        case StoredValue::Real: return v.real;
+        case StoredValue::String: return std::strtod(v.text.c_str(), nullptr);
+    }
+    return 0;
+}
+
+int intOf(const StoredValue& v) {
+    switch (v.kind) {
+        case StoredValue::Bool: return v.boolean ? 1 : 0;
+        case StoredValue::Integer: return clampToInt(v.integer);
+        case StoredValue::Real:
+            if (std::isnan(v.real)) return 0;
+            if (v.real >= static_cast<double>(INT_MAX)) return INT_MAX;
+            if (v.real <= static_cast<double>(INT_MIN)) return INT_MIN;
+            return static_cast<int>(v.real);
+        case StoredValue::String: return clampToInt(std::strtoll(v.text.c_str(), nullptr, 10));
+    }
+    return 0;
+}
+
+std::string textOf(const StoredValue& v) {
+    switch (v.kind) {
+        case StoredValue::Bool: return v.boolean ? "1" : "0";
+        case StoredValue::Integer: return std::to_string(v.integer);
+        case StoredValue::Real: return shortestReal(v.real);
+        case StoredValue::String: return v.text;
+    }
+    return std::string();
+}
+
+// The process-wide store, like the platform's user defaults: loaded on first
+// use and written when flushed (and at exit when something is unsaved).
+class SettingsStore {
+public:
+    ~SettingsStore() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_dirty) saveLocked();
+    }
+
+    bool get(const std::string& key, StoredValue* out) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        loadLocked();
+        const auto it = m_values.find(key);
+        if (it == m_values.end()) return false;
+        *out = it->second;
+        return true;
+    }
+
+    void set(const std::string& key, const StoredValue& value) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        loadLocked();
+        m_values[key] = value;
+        m_dirty = true;
+    }
+
+    bool flush() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_dirty) return true;
+        if (!saveLocked()) return false;
+        m_dirty = false;
+        return true;
+    }
+
+    // Drops the memory copy once it is safely on disk, so the next use reads
+    // the file (and the XDG folders) again.
+    void unload() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_dirty && !saveLocked()) return;
+        m_dirty = false;
+        m_loaded = false;
+        m_values.clear();
+    }
+
+private:
+    void loadLocked() {
+        if (m_loaded) return;
+        m_loaded = true;
+        m_values.clear();
+        tinyxml2::XMLDocument document;
+        if (document.LoadFile(CCUserDefault::getStoreFilePath().c_str()) != tinyxml2::XML_SUCCESS) {
+            return;
+        }
+        const tinyxml2::XMLElement* root = document.RootElement();
+        if (root != nullptr && std::strcmp(root->Name(), "plist") == 0) {
+            root = root->FirstChildElement();
+        }
+        if (root == nullptr || std::strcmp(root->Name(), "dict") != 0) return;
+        const tinyxml2::XMLElement* key = root->FirstChildElement("key");
+        while (key != nullptr) {
+            const tinyxml2::XMLElement* element = key->NextSiblingElement();
+            if (element == nullptr) break;
+            if (std::strcmp(element->Name(), "key") == 0) {
+                key = element;
+                continue;
+            }
+            StoredValue value;
+            const char* name = element->Name();
+            const char* text = element->GetText();
+            bool known = true;
+            if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
+                value.kind = StoredValue::Bool;
+                value.boolean = name[0] == 't';
+            } else if (std::strcmp(name, "integer") == 0) {
+                value.kind = StoredValue::Integer;
+                value.integer = text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
+            } else if (std::strcmp(name, "real") == 0) {
+                value.kind = StoredValue::Real;
+                value.real = text != nullptr ? std::strtod(text, nullptr) : 0;
+            } else if (std::strcmp(name, "string") == 0) {
+                value.kind = StoredValue::String;
+                value.text = text != nullptr ? text : "";
+            } else {
+                known = false;
+            }
+            const char* keyText = key->GetText();
+            if (known) m_values[keyText != nullptr ? keyText : ""] = value;
+            key = element->NextSiblingElement("key");
+        }
+    }
+
+    bool saveLocked() {
+        tinyxml2::XMLDocument document;
+        document.InsertEndChild(document.NewDeclaration());
+        tinyxml2::XMLElement* plist = document.NewElement("plist");
+        plist->SetAttribute("version", "1.0");
+        document.InsertEndChild(plist);
+        tinyxml2::XMLElement* dict = document.NewElement("dict");
+        plist->InsertEndChild(dict);
+        for (const auto& entry : m_values) {
+            tinyxml2::XMLElement* key = document.NewElement("key");
+            key->SetText(entry.first.c_str());
+            dict->InsertEndChild(key);
+            const StoredValue& v = entry.second;
+            tinyxml2::XMLElement* value = nullptr;
+            switch (v.kind) {
+                case StoredValue::Bool: value = document.NewElement(v.boolean ? "true" : "false"); break;
+                case StoredValue::Integer:
+                    value = document.NewElement("integer");
+                    value->SetText(std::to_string(v.integer).c_str());
+                    break;
+                case StoredValue::Real:
+                    value = document.NewElement("real");
+                    value->SetText(shortestReal(v.real).c_str());
+                    break;
+                case StoredValue::String:
+                    value = document.NewElement("string");
+                    value->SetText(v.text.c_str());
+                    break;
+            }
+            dict->InsertEndChild(value);
+        }
+        tinyxml2::XMLPrinter printer;
+        document.Print(&printer);
+        const std::string path = CCUserDefault::getStoreFilePath();
+        const std::string dir = path.substr(0, path.rfind('/') + 1);
+        return ccCreateDirectories(dir) &&
+               ccWriteFileAtomically(path, printer.CStr(),
+                                     static_cast<std::size_t>(printer.CStrSize() - 1));
+    }
+
+    std::mutex m_mutex;
+    bool m_loaded = false;
+    bool m_dirty = false;
+    std::map<std::string, StoredValue> m_values;
+};
+
+SettingsStore& store() {
+    static SettingsStore instance;
+    return instance;
+}
+
+bool legacyFileExists(const std::string& path) {
+    if (path.empty()) return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+// Finds the legacy element named key; the document stays loaded for removal.
+tinyxml2::XMLElement* findLegacyEntry(const char* key, tinyxml2::XMLDocument* document) {
+    const std::string& path = CCUserDefault::getXMLFilePath();
+    if (key == nullptr || !legacyFileExists(path)) return nullptr;
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
+    if (data == nullptr) {
+        CCLog("can not read xml file");
+        return nullptr;
+    }
+    document->Parse(reinterpret_cast<const char*>(data), size);
+    delete[] data;
+    tinyxml2::XMLElement* root = document->RootElement();
+    if (root == nullptr) {
+        CCLog("read root node error");
+        return nullptr;
+    }
+    tinyxml2::XMLElement* node = root->FirstChildElement();
+    if (node == nullptr) {
+        // Every entry has moved to the store.
+        unlink(path.c_str());
+        return nullptr;
+    }
+    for (; node != nullptr; node = node->NextSiblingElement()) {
+        if (std::strcmp(node->Name(), key) == 0) return node;
+    }
+    return nullptr;
+}
+
+void removeLegacyEntry(tinyxml2::XMLDocument* document, tinyxml2::XMLElement* node) {
+    if (node == nullptr) return;
+    node->Parent()->DeleteChild(node);
+    tinyxml2::XMLPrinter printer;
+    document->Print(&printer);
+    ccWriteFileAtomically(CCUserDefault::getXMLFilePath(), printer.CStr(),
+                          static_cast<std::size_t>(printer.CStrSize() - 1));
+}
+
+// The text of a legacy entry that still holds one; an entry without text is
+// removed from the file and yields false.
+bool takeLegacyText(const char* key, std::string* text) {
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* node = findLegacyEntry(key, &document);
+    if (node == nullptr) return false;
+    const tinyxml2::XMLNode* first = node->FirstChild();
+    if (first != nullptr && first->Value() != nullptr) {
+        *text = first->Value();
+        return true;
+    }
+    removeLegacyEntry(&document, node);
+    return false;
+}
+
+void dropLegacyEntry(const char* key) {
+    tinyxml2::XMLDocument document;
+    removeLegacyEntry(&document, findLegacyEntry(key, &document));
+}
+
+bool storedValue(const char* key, StoredValue* value) {
+    return key != nullptr && store().get(key, value);
+}
+
+void storeValue(const char* key, const StoredValue& value) {
+    if (key == nullptr) return;
+    dropLegacyEntry(key);
+    store().set(key, value);
+}
+
+}  // namespace
+
+CCUserDefault::CCUserDefault() {}
+
+CCUserDefault::~CCUserDefault() {}
+
+CCUserDefault* CCUserDefault::sharedUserDefault() {
+    initXMLFilePath();
+    if (m_spUserDefault == nullptr) m_spUserDefault = new CCUserDefault();
+    return m_spUserDefault;
+}
+
+void CCUserDefault::purgeSharedUserDefault() {
+    delete m_spUserDefault;
+    m_spUserDefault = nullptr;
+    store().unload();
+}
+
+const std::string& CCUserDefault::getXMLFilePath() {
+    return m_sFilePath;
+}
+
+std::string CCUserDefault::getStoreFilePath() {
+    return ccXdgApplicationDirectory("XDG_CONFIG_HOME", ".config") + kStoreFileName;
+}
+
+void CCUserDefault::initXMLFilePath() {
+    if (m_sbIsFilePathInitialized) return;
+    m_sFilePath = ccXdgApplicationDirectory("XDG_CACHE_HOME", ".cache") + kLegacyFileName;
+    m_sbIsFilePathInitialized = true;
+}
+
+bool CCUserDefault::getBoolForKey(const char* pKey) {
+    return getBoolForKey(pKey, false);
+}
+
+bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
+    std::string legacy;
+    if (takeLegacyText(pKey, &legacy)) {
+        const bool value = legacy == "true";
+        setBoolForKey(pKey, value);
+        flush();
+        return value;
+    }
+    StoredValue stored;
+    return storedValue(pKey, &stored) ? boolOf(stored) : defaultValue;
+}
+
+int CCUserDefault::getIntegerForKey(const char* pKey) {
+    return getIntegerForKey(pKey, 0);
+}
+
+int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue) {
+    std::string legacy;
+    if (takeLegacyText(pKey, &legacy)) {
+        const int value = std::atoi(legacy.c_str());
+        setIntegerForKey(pKey, value);
+        flush();
+        return value;
+    }
+    StoredValue stored;
+    return storedValue(pKey, &stored) ? intOf(stored) : defaultValue;
+}
+
+float CCUserDefault::getFloatForKey(const char* pKey) {
+    return getFloatForKey(pKey, 0.0f);
+}
+
+float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue) {
+    std::string legacy;
+    if (takeLegacyText(pKey, &legacy)) {
+        const float value = static_cast<float>(std::atof(legacy.c_str()));
+        setFloatForKey(pKey, value);
+        flush();
+        return value;
+    }
+    StoredValue stored;
+    return storedValue(pKey, &stored) ? static_cast<float>(realOf(stored)) : defaultValue;
+}
+
+double CCUserDefault::getDoubleForKey(const char* pKey) {
+    return getDoubleForKey(pKey, 0.0);
+}
+
+double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue) {
+    std::string legacy;
+    if (takeLegacyText(pKey, &legacy)) {
+        const double value = std::atof(legacy.c_str());
+        setDoubleForKey(pKey, value);
+        flush();
+        return value;
+    }
+    StoredValue stored;
+    return storedValue(pKey, &stored) ? realOf(stored) : defaultValue;
+}
+
+std::string CCUserDefault::getStringForKey(const char* pKey) {
+    return getStringForKey(pKey, std::string());
+}
+
+std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue) {
+    std::string legacy;
+    if (takeLegacyText(pKey, &legacy)) {
+        setStringForKey(pKey, legacy);
+        flush();
+        return legacy;
+    }
+    StoredValue stored;
+    return storedValue(pKey, &stored) ? textOf(stored) : defaultValue;
+}
+
+void CCUserDefault::setBoolForKey(const char* pKey, bool value) {
+    StoredValue v;
+    v.kind = StoredValue::Bool;
+    v.boolean = value;
+    storeValue(pKey, v);
+}
+
+void CCUserDefault::setIntegerForKey(const char* pKey, int value) {
+    StoredValue v;
+    v.kind = StoredValue::Integer;
+    v.integer = value;
+    storeValue(pKey, v);
+}
+
+void CCUserDefault::setFloatForKey(const char* pKey, float value) {
+    StoredValue v;
+    v.kind = StoredValue::Real;
+    v.real = value;
+    storeValue(pKey, v);
+}
+
+void CCUserDefault::setDoubleForKey(const char* pKey, double value) {
+    StoredValue v;
+    v.kind = StoredValue::Real;
+    v.real = value;
+    storeValue(pKey, v);
+}
+
+void CCUserDefault::setStringForKey(const char* pKey, const std::string& value) {
+    StoredValue v;
+    v.kind = StoredValue::String;
+    v.text = value;
+    storeValue(pKey, v);
+}
+
+void CCUserDefault::flush() {
+    if (!store().flush()) CCLog("could not save the user defaults");
+}

@@ -1,0 +1,199 @@
+// ZipUtils.cpp: zlib and gzip inflation, gzip files and the ".ccz" container.
+#include "support/zip_support/ZipUtils.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/CCFileUtils.h"
+
+namespace {
+
+// Growth stops here: a stream that inflates past it is refused rather than
+// allowed to exhaust memory.
+const std::uint64_t kMaxInflatedLength = 1ull << 30;
+
+// zlib's deflate cannot do better than about 1032:1, so a CCZ header that
+// claims more than this per compressed byte is lying.
+const std::uint64_t kMaxDeflateRatio = 1032;
+
+unsigned char* allocate(std::uint64_t size) {
+    return new (std::nothrow) unsigned char[size == 0 ? 1 : size];
+}
+
+std::uint32_t readBigEndian32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+std::uint16_t readBigEndian16(const unsigned char* p) {
+    return std::uint16_t((p[0] << 8) | p[1]);
+}
+
+}  // namespace
+
+unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
+                                     unsigned char** out, unsigned int outLengthHint) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    // A zero hint can never grow by doubling.
+    if (in == nullptr || outLengthHint == 0) return 0;
+
+    std::uint64_t bufferSize = outLengthHint;
+    unsigned char* buffer = allocate(bufferSize);
+    if (buffer == nullptr) return 0;
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = inLength;
+    stream.next_out = buffer;
+    stream.avail_out = outLengthHint;
+    // 15 + 32: the largest window, and a zlib or gzip header recognised.
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+        delete[] buffer;
+        return 0;
+    }
+
+    for (;;) {
+        const int err = inflate(&stream, Z_NO_FLUSH);
+        if (err == Z_STREAM_END) break;
+        const bool bufferFull = stream.avail_out == 0;
+        if (err == Z_NEED_DICT || err == Z_DATA_ERROR || err == Z_MEM_ERROR ||
+            err == Z_STREAM_ERROR || !bufferFull) {
+            // Not full yet no progress: the input is truncated, and doubling
+            // would loop for ever.
+            inflateEnd(&stream);
+            delete[] buffer;
+            return 0;
+        }
+        const std::uint64_t grown = bufferSize * 2;
+        unsigned char* larger = grown <= kMaxInflatedLength ? allocate(grown) : nullptr;
+        if (larger == nullptr) {
+            inflateEnd(&stream);
+            delete[] buffer;
+            return 0;
+        }
+        std::memcpy(larger, buffer, bufferSize);
+        delete[] buffer;
+        buffer = larger;
+        stream.next_out = buffer + bufferSize;
+        stream.avail_out = static_cast<uInt>(grown - bufferSize);
+        bufferSize = grown;
+    }
+
+    const unsigned int length = static_cast<unsigned int>(bufferSize - stream.avail_out);
+    inflateEnd(&stream);
+    *out = buffer;
+    return length;
+}
+
+unsigned int ccInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out) {
+    return ccInflateMemoryWithHint(in, inLength, out, 256 * 1024);
+}
+
+int ccInflateGZipFile(const char* path, unsigned char** out) {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    if (path == nullptr) return -1;
+
+    gzFile file = gzopen(path, "rb");
+    if (file == nullptr) return -1;
+
+    std::uint64_t chunk = 512 * 1024;
+    std::vector<unsigned char> data;
+    bool failed = false;
+    try {
+        data.resize(chunk);
+    } catch (const std::bad_alloc&) {
+        gzclose(file);
+        return -1;
+    }
+    std::uint64_t total = 0;
+    for (;;) {
+        const int got = gzread(file, data.data() + total, static_cast<unsigned>(chunk));
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (got == 0 || static_cast<std::uint64_t>(got) < chunk) break;
+        chunk *= 2;
+        if (total + chunk > kMaxInflatedLength) {
+            failed = true;
+            break;
+        }
+        try {
+            data.resize(total + chunk);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            break;
+        }
+    }
+    // A truncated or corrupted stream ends early with its error kept in the
+    // reader, not returned by gzread.
+    int errnum = Z_OK;
+    gzerror(file, &errnum);
+    if (errnum != Z_OK && errnum != Z_STREAM_END) failed = true;
+    gzclose(file);
+    if (failed) return -1;
+
+    unsigned char* buffer = allocate(total);
+    if (buffer == nullptr) return -1;
+    if (total > 0) std::memcpy(buffer, data.data(), total);
+    *out = buffer;
+    return static_cast<int>(total);
+}
+
+int ccInflateCCZData(const unsigned char* data, unsigned long length, unsigned char** out) {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    const unsigned long kHeaderSize = 16;
+    if (data == nullptr || length < kHeaderSize) return -1;
+
+    const std::uint16_t compressionType = readBigEndian16(data + 4);
+    const std::uint16_t version = readBigEndian16(data + 6);
+    if (std::memcmp(data, "CCZ!", 4) == 0) {
+        if (version > 2 || compressionType != 0) return -1;
+    } else {
+        // "CCZp" needs a key nobody sets; anything else is not a CCZ file.
+        return -1;
+    }
+
+    const std::uint32_t uncompressedLength = readBigEndian32(data + 12);
+    const std::uint64_t payloadLength = length - kHeaderSize;
+    if (uncompressedLength > kCCZMaxUncompressedLength ||
+        uncompressedLength > payloadLength * kMaxDeflateRatio + 64) {
+        return -1;
+    }
+
+    unsigned char* buffer = allocate(uncompressedLength);
+    if (buffer == nullptr) return -1;
+    uLongf destLength = uncompressedLength;
+    const int err = uncompress(buffer, &destLength, data + kHeaderSize,
+                               static_cast<uLong>(payloadLength));
+    // A payload that inflates to less than the header says would leave the
+    // tail of the buffer undefined.
+    if (err != Z_OK || destLength != uncompressedLength) {
+        delete[] buffer;
+        return -1;
+    }
+    *out = buffer;
+    return static_cast<int>(uncompressedLength);
+}
+
+int ccInflateCCZFile(const char* filename, unsigned char** out) {
+    if (out == nullptr) return -1;
+    *out = nullptr;
+    if (filename == nullptr) return -1;
+    unsigned long fileLength = 0;
+    unsigned char* compressed =
+        CCFileUtils::sharedFileUtils()->getFileData(filename, "rb", &fileLength);
+    if (compressed == nullptr) return -1;
+    const int result = ccInflateCCZData(compressed, fileLength, out);
+    delete[] compressed;
+    return result;
+}

@@ -1,0 +1,28 @@
+// ZipUtils.h: inflation of zlib and gzip data in memory, whole gzip files and
+// the engine's ".ccz" container. Every buffer handed out through an out
+// parameter belongs to the caller, who frees it with delete[].
+#pragma once
+
+// Inflates a zlib or gzip stream (told apart by its header) into a buffer
+// that starts at outLengthHint bytes and doubles as needed. Returns the
+// inflated length, or 0 with *out null on failure (also for truncated input,
+// which stops making progress).
+unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
+                                     unsigned char** out, unsigned int outLengthHint);
+
+// ccInflateMemoryWithHint with a 256 KB first buffer.
+unsigned int ccInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out);
+
+// Reads and inflates a whole gzip file (path used unchanged). The length, or
+// -1 with *out null.
+int ccInflateGZipFile(const char* path, unsigned char** out);
+
+// Reads a ".ccz" file through the file utilities (so the name is resolved on
+// the search paths). The uncompressed length, or -1 with *out null.
+int ccInflateCCZFile(const char* filename, unsigned char** out);
+
+// Same, from bytes already in memory.
+int ccInflateCCZData(const unsigned char* data, unsigned long length, unsigned char** out);
+
+// A CCZ header announcing more than this is refused.
+const unsigned int kCCZMaxUncompressedLength = 256u * 1024u * 1024u;
