@@ -127,37 +127,49 @@ public:                                                                   \
 #define CC_CONCAT_IMPL_(a, b) a##b
 #define CC_CONCAT_(a, b) CC_CONCAT_IMPL_(a, b)
 
+// Null-safe helpers of the walks below (functions, so that passing `this`
+// draws no warning about comparing it with null).
+template <class A>
+inline unsigned int cc_array_count_(const A* a) {
+    return a != nullptr ? a->data->num : 0;
+}
+template <class D>
+inline auto cc_dict_head_(const D* d) -> decltype(d->m_pElements) {
+    return d != nullptr ? d->m_pElements : nullptr;
+}
+
 // Walks a CCArray* (which may be null) from the first element to the last,
 // stopping early at a null element. The walk is by index, so appending inside
 // the body is safe; removing elements inside the body skips some: walk a copy
 // or backwards for that. __object__ must be a CCObject* lvalue.
 #define CCARRAY_FOREACH(__array__, __object__) \
     CC_ARRAY_FOREACH_IMPL_(__array__, __object__, CC_CONCAT_(cc_i_, __COUNTER__))
-#define CC_ARRAY_FOREACH_IMPL_(__array__, __object__, __ix__)                           \
-    for (unsigned int __ix__ = 0; (__array__) != nullptr && __ix__ < (__array__)->data->num && \
-                             ((__object__) = (__array__)->data->arr[__ix__]) != nullptr; \
+#define CC_ARRAY_FOREACH_IMPL_(__array__, __object__, __ix__)                     \
+    for (unsigned int __ix__ = 0; __ix__ < cc_array_count_(__array__) &&          \
+                                  ((__object__) = (__array__)->data->arr[__ix__]) != nullptr; \
          ++__ix__)
 
 // From the last element to the first; removing the current element is safe.
 #define CCARRAY_FOREACH_REVERSE(__array__, __object__) \
     CC_ARRAY_FOREACH_REVERSE_IMPL_(__array__, __object__, CC_CONCAT_(cc_i_, __COUNTER__))
-#define CC_ARRAY_FOREACH_REVERSE_IMPL_(__array__, __object__, __ix__)                       \
-    for (unsigned int __ix__ = (__array__) != nullptr ? (__array__)->data->num : 0;         \
-         __ix__ > 0 && __ix__ <= (__array__)->data->num &&                                       \
-         ((__object__) = (__array__)->data->arr[__ix__ - 1]) != nullptr;                    \
+#define CC_ARRAY_FOREACH_REVERSE_IMPL_(__array__, __object__, __ix__)               \
+    for (unsigned int __ix__ = cc_array_count_(__array__);                          \
+         __ix__ > 0 && __ix__ <= cc_array_count_(__array__) &&                      \
+         ((__object__) = (__array__)->data->arr[__ix__ - 1]) != nullptr;            \
          --__ix__)
 
 // Walks a CCDictionary* (which may be null) in insertion order; __el__ is a
 // CCDictElement* lvalue. Removing the current element inside the body is safe.
 #define CCDICT_FOREACH(__dict__, __el__) \
     CC_DICT_FOREACH_IMPL_(__dict__, __el__, CC_CONCAT_(cc_next_, __COUNTER__))
-#define CC_DICT_FOREACH_IMPL_(__dict__, __el__, __nx__)                                     \
-    for (CCDictElement* __nx__ =                                                             \
-             ((__el__) = (__dict__) != nullptr ? (__dict__)->m_pElements : nullptr) != nullptr \
-                 ? static_cast<CCDictElement*>((__el__)->hh.next)                          \
-                 : nullptr;                                                                \
-         (__el__) != nullptr;                                                              \
-         (__el__) = __nx__,                                                                  \
-         __nx__ = (__el__) != nullptr ? static_cast<CCDictElement*>((__el__)->hh.next) : nullptr)
+#define CC_DICT_FOREACH_IMPL_(__dict__, __el__, __nx__)                                      \
+    for (CCDictElement* __nx__ = ((__el__) = cc_dict_head_(__dict__)) != nullptr             \
+                                     ? static_cast<CCDictElement*>((__el__)->hh.next)         \
+                                     : nullptr;                                               \
+         (__el__) != nullptr;                                                                 \
+         (__el__) = __nx__,                                                                   \
+                       __nx__ = (__el__) != nullptr                                           \
+                                    ? static_cast<CCDictElement*>((__el__)->hh.next)          \
+                                    : nullptr)
 
 #endif

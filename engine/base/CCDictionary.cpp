@@ -1,0 +1,257 @@
+// CCDictionary.cpp: the keyed container, on a uthash table whose link record
+// lives in each element.
+#include "base/CCDictionary.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "base/CCDataVisitor.h"
+#include "base/CCInteger.h"
+#include "platform/CCFileUtils.h"
+
+CCDictElement::CCDictElement(const char* pszKey, CCObject* pObject)
+    : m_strKey(pszKey), m_iKey(0), m_pObject(pObject) {
+    memset(&hh, 0, sizeof(hh));
+}
+
+CCDictElement::CCDictElement(int iKey, CCObject* pObject) : m_iKey(iKey), m_pObject(pObject) {
+    memset(&hh, 0, sizeof(hh));
+}
+
+CCDictElement::~CCDictElement() {}
+
+CCDictionary::CCDictionary() : m_pElements(nullptr), m_eDictType(kCCDictUnknown) {}
+
+CCDictionary::~CCDictionary() {
+    removeAllObjects();
+}
+
+unsigned int CCDictionary::count() {
+    return HASH_COUNT(m_pElements);
+}
+
+CCArray* CCDictionary::allKeys() {
+    const unsigned int iKeyCount = count();
+    if (iKeyCount == 0) {
+        return nullptr;
+    }
+    CCArray* pArray = CCArray::createWithCapacity(iKeyCount);
+    CCDictElement* pElement = nullptr;
+    CCDICT_FOREACH(this, pElement) {
+        if (m_eDictType == kCCDictStr) {
+            pArray->addObject(CCString::create(pElement->m_strKey));
+        } else if (m_eDictType == kCCDictInt) {
+            pArray->addObject(CCInteger::create(pElement->m_iKey));
+        }
+    }
+    return pArray;
+}
+
+CCArray* CCDictionary::allKeysForObject(CCObject* object) {
+    if (count() == 0) {
+        return nullptr;
+    }
+    CCArray* pArray = CCArray::create();
+    CCDictElement* pElement = nullptr;
+    CCDICT_FOREACH(this, pElement) {
+        if (pElement->m_pObject != object) {
+            continue;
+        }
+        if (m_eDictType == kCCDictStr) {
+            pArray->addObject(CCString::create(pElement->m_strKey));
+        } else if (m_eDictType == kCCDictInt) {
+            pArray->addObject(CCInteger::create(pElement->m_iKey));
+        }
+    }
+    return pArray;
+}
+
+// Lookups hash and compare the whole key, as stored. The key kind is not
+// checked against the dictionary's: lookups compare key length and bytes only.
+CCObject* CCDictionary::objectForKey(const std::string& key) {
+    if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
+        return nullptr;
+    }
+    CCDictElement* pElement = nullptr;
+    HASH_FIND(hh, m_pElements, key.data(), static_cast<unsigned>(key.size()), pElement);
+    return pElement != nullptr ? pElement->m_pObject : nullptr;
+}
+
+CCObject* CCDictionary::objectForKey(int key) {
+    if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
+        return nullptr;
+    }
+    CCDictElement* pElement = nullptr;
+    HASH_FIND_INT(m_pElements, &key, pElement);
+    return pElement != nullptr ? pElement->m_pObject : nullptr;
+}
+
+const CCString* CCDictionary::valueForKey(const std::string& key) {
+    CCString* pStr = dynamic_cast<CCString*>(objectForKey(key));
+    return pStr != nullptr ? pStr : CCString::create("");
+}
+
+const CCString* CCDictionary::valueForKey(int key) {
+    CCString* pStr = dynamic_cast<CCString*>(objectForKey(key));
+    return pStr != nullptr ? pStr : CCString::create("");
+}
+
+void CCDictionary::setObject(CCObject* pObject, const std::string& key) {
+    if (pObject == nullptr) {
+        CCLog("CCDictionary::setObject: null object ignored");
+        return;
+    }
+    if (m_eDictType == kCCDictUnknown) {
+        m_eDictType = kCCDictStr;
+    }
+
+    CCDictElement* pElement = nullptr;
+    HASH_FIND(hh, m_pElements, key.data(), static_cast<unsigned>(key.size()), pElement);
+    if (pElement == nullptr) {
+        setObjectUnSafe(pObject, key);
+    } else if (pElement->m_pObject != pObject) {
+        CCObject* pOldObj = pElement->m_pObject;
+        pOldObj->retain();
+        removeObjectForElement(pElement);
+        setObjectUnSafe(pObject, key);
+        pOldObj->release();
+    }
+}
+
+void CCDictionary::setObject(CCObject* pObject, int key) {
+    if (pObject == nullptr) {
+        CCLog("CCDictionary::setObject: null object ignored");
+        return;
+    }
+    if (m_eDictType == kCCDictUnknown) {
+        m_eDictType = kCCDictInt;
+    }
+
+    CCDictElement* pElement = nullptr;
+    HASH_FIND_INT(m_pElements, &key, pElement);
+    if (pElement == nullptr) {
+        setObjectUnSafe(pObject, key);
+    } else if (pElement->m_pObject != pObject) {
+        CCObject* pOldObj = pElement->m_pObject;
+        pOldObj->retain();
+        removeObjectForElement(pElement);
+        setObjectUnSafe(pObject, key);
+        pOldObj->release();
+    }
+}
+
+void CCDictionary::removeObjectForKey(const std::string& key) {
+    if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
+        return;
+    }
+    CCDictElement* pElement = nullptr;
+    HASH_FIND(hh, m_pElements, key.data(), static_cast<unsigned>(key.size()), pElement);
+    removeObjectForElement(pElement);
+}
+
+void CCDictionary::removeObjectForKey(int key) {
+    if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
+        return;
+    }
+    CCDictElement* pElement = nullptr;
+    HASH_FIND_INT(m_pElements, &key, pElement);
+    removeObjectForElement(pElement);
+}
+
+void CCDictionary::setObjectUnSafe(CCObject* pObject, const std::string& key) {
+    pObject->retain();
+    CCDictElement* pElement = new CCDictElement(key.c_str(), pObject);
+    // The key bytes point into the element's own string, which never changes.
+    HASH_ADD_KEYPTR(hh, m_pElements, pElement->m_strKey.data(),
+                    static_cast<unsigned>(pElement->m_strKey.size()), pElement);
+}
+
+void CCDictionary::setObjectUnSafe(CCObject* pObject, const int key) {
+    pObject->retain();
+    CCDictElement* pElement = new CCDictElement(key, pObject);
+    HASH_ADD_INT(m_pElements, m_iKey, pElement);
+}
+
+void CCDictionary::removeObjectsForKeys(CCArray* pKeyArray) {
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(pKeyArray, pObj) {
+        CCString* pStr = dynamic_cast<CCString*>(pObj);
+        if (pStr != nullptr) {
+            removeObjectForKey(pStr->m_sString);
+        }
+    }
+}
+
+void CCDictionary::removeObjectForElement(CCDictElement* pElement) {
+    if (pElement == nullptr) {
+        return;
+    }
+    HASH_DEL(m_pElements, pElement);
+    CCObject* pObject = pElement->m_pObject;
+    delete pElement;
+    // After the unlink: a destructor that looks at this dictionary finds a
+    // consistent table.
+    pObject->release();
+}
+
+void CCDictionary::removeAllObjects() {
+    CCDictElement* pElement = nullptr;
+    CCDictElement* pTmp = nullptr;
+    HASH_ITER(hh, m_pElements, pElement, pTmp) {
+        removeObjectForElement(pElement);
+    }
+}
+
+CCObject* CCDictionary::copyWithZone(CCZone* pZone) {
+    CCAssert(pZone == nullptr, "CCDictionary should not be inherited.");
+    CC_UNUSED_PARAM(pZone);
+    CCDictionary* pNewDict = new CCDictionary();
+    CCDictElement* pElement = nullptr;
+    CCDICT_FOREACH(this, pElement) {
+        CCObject* pValue = pElement->m_pObject;
+        CCObject* pCopy = pValue->copy();
+        // Boxed numbers and plain objects do not copy: share them.
+        CCObject* pStored = pCopy != nullptr ? pCopy : pValue;
+        if (m_eDictType == kCCDictStr) {
+            pNewDict->setObject(pStored, pElement->m_strKey);
+        } else if (m_eDictType == kCCDictInt) {
+            pNewDict->setObject(pStored, pElement->m_iKey);
+        }
+        CC_SAFE_RELEASE(pCopy);
+    }
+    return pNewDict;
+}
+
+void CCDictionary::acceptVisitor(CCDataVisitor& visitor) {
+    visitor.visit(this);
+}
+
+CCDictionary* CCDictionary::create() {
+    CCDictionary* pRet = new CCDictionary();
+    pRet->autorelease();
+    return pRet;
+}
+
+CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict) {
+    if (srcDict == nullptr) {
+        return nullptr;
+    }
+    CCDictionary* pNewDict = static_cast<CCDictionary*>(srcDict->copy());
+    pNewDict->autorelease();
+    return pNewDict;
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFileThreadSafe(const char* pFileName) {
+    if (pFileName == nullptr) {
+        return nullptr;
+    }
+    return CCFileUtils::sharedFileUtils()->createCCDictionaryWithContentsOfFile(pFileName);
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFile(const char* pFileName) {
+    CCDictionary* pRet = createWithContentsOfFileThreadSafe(pFileName);
+    if (pRet != nullptr) {
+        pRet->autorelease();
+    }
+    return pRet;
+}
