@@ -531,6 +531,20 @@ unsigned int CCScheduler::getTimerCount(CCObject* pTarget) const {
     return element && element->timers ? element->timers->num : 0;
 }
 
+bool CCScheduler::isScheduled(SEL_SCHEDULE pfnSelector, CCObject* pTarget) const {
+    _hashSelectorEntry* element = nullptr;
+    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    if (!element || !element->timers) {
+        return false;
+    }
+    for (unsigned int i = 0; i < element->timers->num; ++i) {
+        if (static_cast<CCTimer*>(element->timers->arr[i])->getSelector() == pfnSelector) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CCScheduler::hasTimerElement(CCObject* pTarget) const {
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);

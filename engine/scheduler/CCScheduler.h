@@ -90,6 +90,7 @@ public:
     void scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused);
 
     void unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget);
+    bool isScheduled(SEL_SCHEDULE pfnSelector, CCObject* pTarget) const;
     void unscheduleUpdateForTarget(const CCObject* pTarget);
     void unscheduleAllForTarget(CCObject* pTarget);
     void unscheduleAll();

@@ -1,0 +1,219 @@
+// CCAction.cpp: the action root classes, CCSpeed and CCFollow.
+#include "actions/CCAction.h"
+
+#include <cstdio>
+
+#include "actions/CCActionInterval.h"
+#include "base/CCPointExtension.h"
+#include "director/CCDirector.h"
+#include "nodes/CCNode.h"
+
+CCAction::CCAction() : m_pOriginalTarget(nullptr), m_pTarget(nullptr), m_nTag(kCCActionTagInvalid) {}
+
+CCAction::~CCAction() = default;
+
+CCAction* CCAction::create() {
+    CCAction* action = new CCAction();
+    action->autorelease();
+    return action;
+}
+
+const char* CCAction::description() {
+    static char s_buffer[64];
+    snprintf(s_buffer, sizeof(s_buffer), "<CCAction | Tag = %d>", m_nTag);
+    return s_buffer;
+}
+
+CCObject* CCAction::copyWithZone(CCZone* pZone) {
+    CCZone* newZone = nullptr;
+    CCAction* copy = nullptr;
+    if (pZone && pZone->m_pCopyObject) {
+        copy = static_cast<CCAction*>(pZone->m_pCopyObject);
+    } else {
+        copy = new CCAction();
+        newZone = new CCZone(copy);
+    }
+    copy->m_nTag = m_nTag;
+    delete newZone;
+    return copy;
+}
+
+void CCAction::startWithTarget(CCNode* aTarget) {
+    m_pOriginalTarget = m_pTarget = aTarget;
+}
+
+void CCAction::stop() { m_pTarget = nullptr; }
+
+bool CCAction::isDone() { return true; }
+
+void CCAction::step(float dt) { CC_UNUSED_PARAM(dt); }
+
+void CCAction::update(float time) { CC_UNUSED_PARAM(time); }
+
+CCFiniteTimeAction* CCFiniteTimeAction::reverse() { return nullptr; }
+
+CCSpeed::~CCSpeed() { CC_SAFE_RELEASE(m_pInnerAction); }
+
+CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed) {
+    CCSpeed* ret = new CCSpeed();
+    if (ret->initWithAction(pAction, fSpeed)) {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
+    if (!pAction) {
+        return false;
+    }
+    pAction->retain();
+    CC_SAFE_RELEASE(m_pInnerAction);
+    m_pInnerAction = pAction;
+    m_fSpeed = fSpeed;
+    return true;
+}
+
+CCObject* CCSpeed::copyWithZone(CCZone* pZone) {
+    CCZone* newZone = nullptr;
+    CCSpeed* copy = nullptr;
+    if (pZone && pZone->m_pCopyObject) {
+        copy = static_cast<CCSpeed*>(pZone->m_pCopyObject);
+    } else {
+        copy = new CCSpeed();
+        pZone = newZone = new CCZone(copy);
+    }
+    CCAction::copyWithZone(pZone);
+    CCActionInterval* inner = static_cast<CCActionInterval*>(m_pInnerAction->copy());
+    inner->autorelease();
+    copy->initWithAction(inner, m_fSpeed);
+    delete newZone;
+    return copy;
+}
+
+void CCSpeed::startWithTarget(CCNode* pTarget) {
+    CCAction::startWithTarget(pTarget);
+    m_pInnerAction->startWithTarget(pTarget);
+}
+
+void CCSpeed::stop() {
+    m_pInnerAction->stop();
+    CCAction::stop();
+}
+
+void CCSpeed::step(float dt) { m_pInnerAction->step(dt * m_fSpeed); }
+
+bool CCSpeed::isDone() { return m_pInnerAction->isDone(); }
+
+CCSpeed* CCSpeed::reverse() {
+    // An inner action without a reverse gives none (rather than a speed around nothing).
+    CCActionInterval* innerReverse = dynamic_cast<CCActionInterval*>(m_pInnerAction->reverse());
+    if (!innerReverse) {
+        return nullptr;
+    }
+    return CCSpeed::create(innerReverse, m_fSpeed);
+}
+
+void CCSpeed::setInnerAction(CCActionInterval* pAction) {
+    if (m_pInnerAction != pAction) {
+        CC_SAFE_RETAIN(pAction);
+        CC_SAFE_RELEASE(m_pInnerAction);
+        m_pInnerAction = pAction;
+    }
+}
+
+CCFollow::CCFollow()
+    : m_pobFollowedNode(nullptr),
+      m_bBoundarySet(false),
+      m_bBoundaryFullyCovered(false),
+      m_fLeftBoundary(0.0f),
+      m_fRightBoundary(0.0f),
+      m_fTopBoundary(0.0f),
+      m_fBottomBoundary(0.0f) {}
+
+CCFollow::~CCFollow() { CC_SAFE_RELEASE(m_pobFollowedNode); }
+
+CCFollow* CCFollow::create(CCNode* pFollowedNode, const CCRect& rect) {
+    CCFollow* follow = new CCFollow();
+    if (follow->initWithTarget(pFollowedNode, rect)) {
+        follow->autorelease();
+        return follow;
+    }
+    delete follow;
+    return nullptr;
+}
+
+bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect) {
+    CC_SAFE_RETAIN(pFollowedNode);
+    CC_SAFE_RELEASE(m_pobFollowedNode);
+    m_pobFollowedNode = pFollowedNode;
+    m_obWorldRect = rect;
+    m_bBoundarySet = !rect.equals(CCRectZero);
+    m_bBoundaryFullyCovered = false;
+
+    const CCSize winSize = CCDirector::sharedDirector()->getWinSize();
+    m_obFullScreenSize = CCPoint(winSize.width, winSize.height);
+    m_obHalfScreenSize = ccpMult(m_obFullScreenSize, 0.5f);
+
+    if (m_bBoundarySet) {
+        m_fLeftBoundary = -((rect.origin.x + rect.size.width) - m_obFullScreenSize.x);
+        m_fRightBoundary = -rect.origin.x;
+        m_fTopBoundary = -rect.origin.y;
+        m_fBottomBoundary = -((rect.origin.y + rect.size.height) - m_obFullScreenSize.y);
+
+        // A world narrower (or lower) than the screen is centred.
+        if (m_fRightBoundary < m_fLeftBoundary) {
+            m_fRightBoundary = m_fLeftBoundary = (m_fLeftBoundary + m_fRightBoundary) / 2;
+        }
+        if (m_fTopBoundary < m_fBottomBoundary) {
+            m_fTopBoundary = m_fBottomBoundary = (m_fTopBoundary + m_fBottomBoundary) / 2;
+        }
+        if (m_fTopBoundary == m_fBottomBoundary && m_fLeftBoundary == m_fRightBoundary) {
+            m_bBoundaryFullyCovered = true;
+        }
+    }
+    return true;
+}
+
+CCObject* CCFollow::copyWithZone(CCZone* pZone) {
+    CCZone* newZone = nullptr;
+    CCFollow* copy = nullptr;
+    if (pZone && pZone->m_pCopyObject) {
+        copy = static_cast<CCFollow*>(pZone->m_pCopyObject);
+    } else {
+        copy = new CCFollow();
+        pZone = newZone = new CCZone(copy);
+    }
+    CCAction::copyWithZone(pZone);
+    // The copy follows the same node within the same boundary: a copy without a
+    // followed node could not step.
+    copy->initWithTarget(m_pobFollowedNode, m_obWorldRect);
+    copy->m_bBoundarySet = m_bBoundarySet;
+    delete newZone;
+    return copy;
+}
+
+void CCFollow::step(float dt) {
+    CC_UNUSED_PARAM(dt);
+    if (!m_pobFollowedNode || !m_pTarget) {
+        return;
+    }
+    if (m_bBoundarySet) {
+        if (m_bBoundaryFullyCovered) {
+            return;
+        }
+        const CCPoint tempPos = ccpSub(m_obHalfScreenSize, m_pobFollowedNode->getPosition());
+        m_pTarget->setPosition(CCPoint(clampf(tempPos.x, m_fLeftBoundary, m_fRightBoundary),
+                                       clampf(tempPos.y, m_fBottomBoundary, m_fTopBoundary)));
+    } else {
+        m_pTarget->setPosition(ccpSub(m_obHalfScreenSize, m_pobFollowedNode->getPosition()));
+    }
+}
+
+bool CCFollow::isDone() { return !m_pobFollowedNode || !m_pobFollowedNode->isRunning(); }
+
+void CCFollow::stop() {
+    m_pTarget = nullptr;
+    CCAction::stop();
+}

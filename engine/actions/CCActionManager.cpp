@@ -1,0 +1,287 @@
+// CCActionManager.cpp: per-target action lists, stepped once per frame.
+#include "actions/CCActionManager.h"
+
+#include <cstdlib>
+
+#include <uthash.h>
+
+#include "actions/CCAction.h"
+#include "base/CCSet.h"
+#include "base/ccCArray.h"
+#include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
+
+// The actions of one target.
+struct _hashElement {
+    ccArray* actions;
+    CCObject* target;  // retained; also the key
+    unsigned int actionIndex;
+    CCAction* currentAction;
+    bool currentActionSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+CCActionManager::CCActionManager()
+    : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false) {}
+
+CCActionManager::~CCActionManager() { removeAllActions(); }
+
+void CCActionManager::deleteHashElement(_hashElement* pElement) {
+    CCObject* target = pElement->target;
+    ccArray* actions = pElement->actions;
+    HASH_DEL(m_pTargets, pElement);
+    free(pElement);
+    // The element is gone before anything is released: a destructor run by the
+    // releases may call back into the manager.
+    if (actions) {
+        ccArrayFree(actions);
+    }
+    target->release();
+}
+
+void CCActionManager::actionAllocWithHashElement(_hashElement* pElement) {
+    if (pElement->actions == nullptr) {
+        pElement->actions = ccArrayNew(4);
+    } else if (pElement->actions->num == pElement->actions->max) {
+        ccArrayDoubleCapacity(pElement->actions);
+    }
+}
+
+void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pElement) {
+    CCAction* action = static_cast<CCAction*>(pElement->actions->arr[uIndex]);
+    if (action == pElement->currentAction && !pElement->currentActionSalvaged) {
+        // It is inside its own step: keep it alive until that returns.
+        pElement->currentAction->retain();
+        pElement->currentActionSalvaged = true;
+    }
+    ccArrayRemoveObjectAtIndex(pElement->actions, uIndex, true);
+
+    // The index wraps below 0 on purpose: the walk adds one before the next step.
+    if (pElement->actionIndex >= uIndex) {
+        pElement->actionIndex--;
+    }
+    if (pElement->actions->num == 0) {
+        if (m_pCurrentTarget == pElement) {
+            m_bCurrentTargetSalvaged = true;
+        } else {
+            deleteHashElement(pElement);
+        }
+    }
+}
+
+void CCActionManager::pauseTarget(CCObject* pTarget) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    if (element) {
+        element->paused = true;
+    }
+}
+
+void CCActionManager::resumeTarget(CCObject* pTarget) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    if (element) {
+        element->paused = false;
+    }
+}
+
+bool CCActionManager::isTargetPaused(CCObject* pTarget) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    return element && element->paused;
+}
+
+CCSet* CCActionManager::pauseAllRunningActions() {
+    CCSet* idsWithActions = new CCSet();
+    idsWithActions->autorelease();
+    for (_hashElement* element = m_pTargets; element != nullptr;
+         element = static_cast<_hashElement*>(element->hh.next)) {
+        if (!element->paused) {
+            element->paused = true;
+            idsWithActions->addObject(element->target);
+        }
+    }
+    return idsWithActions;
+}
+
+void CCActionManager::resumeTargets(CCSet* targetsToResume) {
+    if (!targetsToResume) {
+        return;
+    }
+    for (CCSetIterator it = targetsToResume->begin(); it != targetsToResume->end(); ++it) {
+        resumeTarget(*it);
+    }
+}
+
+void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused) {
+    if (!pAction || !pTarget) {
+        CCLog("CCActionManager::addAction: an action and a target are required");
+        return;
+    }
+
+    // An action runs on one target at a time: added twice it would be stepped
+    // twice per frame and its target switched under it.
+    if (CCObject* runningOn = pAction->getOriginalTarget()) {
+        _hashElement* owner = nullptr;
+        HASH_FIND_PTR(m_pTargets, &runningOn, owner);
+        if (owner && owner->actions && ccArrayContainsObject(owner->actions, pAction)) {
+            CCLog("CCActionManager::addAction: the action is already running");
+            return;
+        }
+    }
+
+    CCObject* target = pTarget;
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &target, element);
+    if (!element) {
+        element = static_cast<_hashElement*>(calloc(1, sizeof(*element)));
+        if (!element) {
+            exit(-1);
+        }
+        element->paused = paused;
+        target->retain();
+        element->target = target;
+        HASH_ADD_PTR(m_pTargets, target, element);
+    }
+
+    actionAllocWithHashElement(element);
+    ccArrayAppendObject(element->actions, pAction);
+    pAction->startWithTarget(pTarget);
+}
+
+void CCActionManager::removeAllActions() {
+    for (_hashElement* element = m_pTargets; element != nullptr;) {
+        CCObject* target = element->target;
+        element = static_cast<_hashElement*>(element->hh.next);
+        removeAllActionsFromTarget(target);
+    }
+}
+
+void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget) {
+    if (pTarget == nullptr) {
+        return;
+    }
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    if (!element) {
+        return;
+    }
+    if (element->actions) {
+        if (element->currentAction && ccArrayContainsObject(element->actions, element->currentAction) &&
+            !element->currentActionSalvaged) {
+            element->currentAction->retain();
+            element->currentActionSalvaged = true;
+        }
+        ccArrayRemoveAllObjects(element->actions);
+    }
+    if (m_pCurrentTarget == element) {
+        m_bCurrentTargetSalvaged = true;
+    } else {
+        deleteHashElement(element);
+    }
+}
+
+void CCActionManager::removeAction(CCAction* pAction) {
+    if (pAction == nullptr) {
+        return;
+    }
+    CCObject* target = pAction->getOriginalTarget();
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &target, element);
+    if (!element || !element->actions) {
+        return;
+    }
+    const unsigned int i = ccArrayGetIndexOfObject(element->actions, pAction);
+    if (i != CC_INVALID_INDEX) {
+        removeActionAtIndex(i, element);
+    }
+}
+
+void CCActionManager::removeActionByTag(int tag, CCObject* pTarget) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    if (!element || !element->actions) {
+        return;
+    }
+    const unsigned int limit = element->actions->num;
+    for (unsigned int i = 0; i < limit; ++i) {
+        CCAction* action = static_cast<CCAction*>(element->actions->arr[i]);
+        if (action->getTag() == tag && action->getOriginalTarget() == pTarget) {
+            removeActionAtIndex(i, element);
+            break;
+        }
+    }
+}
+
+CCAction* CCActionManager::getActionByTag(int tag, CCObject* pTarget) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    if (!element || !element->actions) {
+        return nullptr;
+    }
+    const unsigned int limit = element->actions->num;
+    for (unsigned int i = 0; i < limit; ++i) {
+        CCAction* action = static_cast<CCAction*>(element->actions->arr[i]);
+        if (action->getTag() == tag) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+unsigned int CCActionManager::numberOfRunningActionsInTarget(CCObject* pTarget) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(m_pTargets, &pTarget, element);
+    if (element && element->actions) {
+        return element->actions->num;
+    }
+    return 0;
+}
+
+unsigned int CCActionManager::getTargetCount() const { return HASH_COUNT(m_pTargets); }
+
+void CCActionManager::update(float dt) {
+    for (_hashElement* elt = m_pTargets; elt != nullptr;) {
+        m_pCurrentTarget = elt;
+        m_bCurrentTargetSalvaged = false;
+
+        if (!m_pCurrentTarget->paused && m_pCurrentTarget->actions) {
+            // The count is re-read every round: an action may add or remove actions.
+            for (m_pCurrentTarget->actionIndex = 0;
+                 m_pCurrentTarget->actionIndex < m_pCurrentTarget->actions->num;
+                 m_pCurrentTarget->actionIndex++) {
+                m_pCurrentTarget->currentAction =
+                    static_cast<CCAction*>(m_pCurrentTarget->actions->arr[m_pCurrentTarget->actionIndex]);
+                if (m_pCurrentTarget->currentAction == nullptr) {
+                    continue;
+                }
+                m_pCurrentTarget->currentActionSalvaged = false;
+                m_pCurrentTarget->currentAction->step(dt);
+
+                if (m_pCurrentTarget->currentActionSalvaged) {
+                    // Removed during its own step: the retain taken then goes now.
+                    m_pCurrentTarget->currentAction->release();
+                } else if (m_pCurrentTarget->currentAction->isDone()) {
+                    CCAction* action = m_pCurrentTarget->currentAction;
+                    action->stop();
+                    if (m_pCurrentTarget->currentActionSalvaged) {
+                        // Its stop removed it (or all of its target's actions).
+                        action->release();
+                    } else {
+                        m_pCurrentTarget->currentAction = nullptr;
+                        removeAction(action);
+                    }
+                }
+                m_pCurrentTarget->currentAction = nullptr;
+            }
+        }
+
+        elt = static_cast<_hashElement*>(elt->hh.next);
+
+        if (m_bCurrentTargetSalvaged && (!m_pCurrentTarget->actions || m_pCurrentTarget->actions->num == 0)) {
+            deleteHashElement(m_pCurrentTarget);
+        }
+    }
+    m_pCurrentTarget = nullptr;
+}

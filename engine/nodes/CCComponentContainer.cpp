@@ -1,0 +1,104 @@
+// CCComponentContainer.cpp: the per-node registry of named components.
+#include "nodes/CCComponentContainer.h"
+
+#include <vector>
+
+#include "base/CCDictionary.h"
+#include "base/ccMacros.h"
+#include "nodes/CCComponent.h"
+#include "nodes/CCNode.h"
+
+CCComponentContainer::CCComponentContainer(CCNode* pNode) : m_pComponents(nullptr), m_pOwner(pNode) {}
+
+CCComponentContainer::~CCComponentContainer() { CC_SAFE_RELEASE(m_pComponents); }
+
+CCComponent* CCComponentContainer::get(const char* pName) const {
+    if (!pName || !m_pComponents) {
+        return nullptr;
+    }
+    return static_cast<CCComponent*>(m_pComponents->objectForKey(pName));
+}
+
+void CCComponentContainer::alloc() {
+    m_pComponents = CCDictionary::create();
+    m_pComponents->retain();
+}
+
+bool CCComponentContainer::add(CCComponent* pCom) {
+    if (!pCom) {
+        return false;
+    }
+    if (m_pComponents == nullptr) {
+        alloc();
+        m_pOwner->scheduleUpdate();
+    }
+    if (m_pComponents->objectForKey(pCom->getName()) != nullptr) {
+        return false;
+    }
+    pCom->setOwner(m_pOwner);
+    m_pComponents->setObject(pCom, pCom->getName());
+    pCom->onEnter();
+    return true;
+}
+
+bool CCComponentContainer::remove(const char* pName) {
+    if (!pName || !m_pComponents) {
+        return false;
+    }
+    CCComponent* com = static_cast<CCComponent*>(m_pComponents->objectForKey(pName));
+    if (!com) {
+        return false;
+    }
+    // Held through onExit: the dictionary's reference goes with the removal.
+    com->retain();
+    com->onExit();
+    com->setOwner(nullptr);
+    m_pComponents->removeObjectForKey(pName);
+    com->release();
+    return true;
+}
+
+void CCComponentContainer::removeAll() {
+    if (m_pComponents == nullptr) {
+        return;
+    }
+    // The dictionary drops each component exactly once; a held copy of the list
+    // keeps them alive through their onExit.
+    std::vector<CCComponent*> components;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pComponents, element) {
+        CCComponent* com = static_cast<CCComponent*>(element->getObject());
+        com->retain();
+        components.push_back(com);
+    }
+    m_pComponents->removeAllObjects();
+    for (CCComponent* com : components) {
+        com->onExit();
+        com->setOwner(nullptr);
+        com->release();
+    }
+    m_pOwner->unscheduleUpdate();
+}
+
+void CCComponentContainer::visit(float fDelta) {
+    if (m_pComponents == nullptr) {
+        return;
+    }
+    // Held for the pass: an update may remove or add components.
+    std::vector<CCComponent*> components;
+    components.reserve(m_pComponents->count());
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pComponents, element) {
+        CCComponent* com = static_cast<CCComponent*>(element->getObject());
+        com->retain();
+        components.push_back(com);
+    }
+    for (CCComponent* com : components) {
+        if (com->getOwner() == m_pOwner) {
+            com->update(fDelta);
+        }
+        com->release();
+    }
+}
+
+bool CCComponentContainer::isEmpty() const { return m_pComponents == nullptr || m_pComponents->count() == 0; }

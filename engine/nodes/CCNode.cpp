@@ -1,0 +1,963 @@
+// CCNode.cpp: the scene-graph node: properties, children, transforms, visit,
+// life cycle, script hooks and the action, scheduling and component entry points.
+#include "nodes/CCNode.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "actions/CCAction.h"
+#include "actions/CCActionManager.h"
+#include "base/CCArray.h"
+#include "base/CCPointExtension.h"
+#include "base/ccMacros.h"
+#include "director/CCDirector.h"
+#include "math/MatrixStack.h"
+#include "nodes/CCCamera.h"
+#include "nodes/CCComponent.h"
+#include "nodes/CCComponentContainer.h"
+#include "scheduler/CCScheduler.h"
+
+namespace {
+
+// Handed out by addChild and reorderChild; shared by all nodes.
+unsigned int s_globalOrderOfArrival = 1;
+
+// Shader programs derive from CCObject alone (single inheritance), so the node
+// can own one without depending on the rendering headers.
+CCObject* asObject(CCGLProgram* program) { return reinterpret_cast<CCObject*>(program); }
+
+CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
+
+// The children at the start of a walk, each held for the walk, so that handlers
+// run by the walk may add, remove or release any of them.
+class ChildrenSnapshot {
+public:
+    explicit ChildrenSnapshot(CCArray* children) {
+        if (!children) {
+            return;
+        }
+        ccArray* data = children->data;
+        m_nodes.reserve(data->num);
+        for (unsigned int i = 0; i < data->num; ++i) {
+            CCNode* child = static_cast<CCNode*>(data->arr[i]);
+            if (!child) {
+                break;  // walks stop at a null element
+            }
+            child->retain();
+            m_nodes.push_back(child);
+        }
+    }
+    ~ChildrenSnapshot() {
+        for (CCNode* child : m_nodes) {
+            child->release();
+        }
+    }
+    ChildrenSnapshot(const ChildrenSnapshot&) = delete;
+    ChildrenSnapshot& operator=(const ChildrenSnapshot&) = delete;
+
+    const std::vector<CCNode*>& nodes() const { return m_nodes; }
+
+private:
+    std::vector<CCNode*> m_nodes;
+};
+
+}  // namespace
+
+CCNode::CCNode()
+    : m_fRotationX(0.0f),
+      m_fRotationY(0.0f),
+      m_fScaleX(1.0f),
+      m_fScaleY(1.0f),
+      m_fVertexZ(0.0f),
+      m_obPosition(CCPointZero),
+      m_fSkewX(0.0f),
+      m_fSkewY(0.0f),
+      m_obAnchorPointInPoints(CCPointZero),
+      m_obAnchorPoint(CCPointZero),
+      m_obContentSize(CCSizeZero),
+      m_sAdditionalTransform(CCAffineTransformMakeIdentity()),
+      m_sTransform(CCAffineTransformMakeIdentity()),
+      m_sInverse(CCAffineTransformMakeIdentity()),
+      m_pCamera(nullptr),
+      m_pGrid(nullptr),
+      m_nZOrder(0),
+      m_pChildren(nullptr),
+      m_pParent(nullptr),
+      m_nTag(kCCNodeTagInvalid),
+      m_pUserData(nullptr),
+      m_pUserObject(nullptr),
+      m_pShaderProgram(nullptr),
+      m_eGLServerState(0),
+      m_uOrderOfArrival(0),
+      m_pScheduler(nullptr),
+      m_pActionManager(nullptr),
+      m_bRunning(false),
+      m_bTransformDirty(true),
+      m_bInverseDirty(true),
+      m_bAdditionalTransformDirty(false),
+      m_bVisible(true),
+      m_bIgnoreAnchorPointForPosition(false),
+      m_bReorderChildDirty(false),
+      m_nScriptHandler(0),
+      m_nUpdateScriptHandler(0),
+      m_eScriptType(kScriptTypeNone),
+      m_pComponentContainer(nullptr) {
+    CCDirector* director = CCDirector::sharedDirector();
+    m_pActionManager = director->getActionManager();
+    CC_SAFE_RETAIN(m_pActionManager);
+    m_pScheduler = director->getScheduler();
+    CC_SAFE_RETAIN(m_pScheduler);
+
+    // Fixed here: a node made before an engine is installed never reports events.
+    m_eScriptType = CCScriptEngineManager::sharedManager()->getScriptType();
+    m_pComponentContainer = new CCComponentContainer(this);
+}
+
+CCNode::~CCNode() {
+    unregisterScriptHandler();
+    if (m_nUpdateScriptHandler) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->removeScriptHandler(m_nUpdateScriptHandler);
+        }
+        m_nUpdateScriptHandler = 0;
+    }
+
+    // Components go first: removing them unschedules the node's update, which
+    // needs the scheduler.
+    if (m_pComponentContainer) {
+        m_pComponentContainer->removeAll();
+        delete m_pComponentContainer;
+        m_pComponentContainer = nullptr;
+    }
+
+    CC_SAFE_RELEASE(m_pActionManager);
+    CC_SAFE_RELEASE(m_pScheduler);
+    CC_SAFE_RELEASE(m_pCamera);
+    if (m_pShaderProgram) {
+        asObject(m_pShaderProgram)->release();
+        m_pShaderProgram = nullptr;
+    }
+    CC_SAFE_RELEASE(m_pUserObject);
+
+    if (m_pChildren && m_pChildren->count() > 0) {
+        ccArray* data = m_pChildren->data;
+        for (unsigned int i = 0; i < data->num; ++i) {
+            CCNode* child = static_cast<CCNode*>(data->arr[i]);
+            if (child) {
+                child->m_pParent = nullptr;
+            }
+        }
+    }
+    CC_SAFE_RELEASE(m_pChildren);
+}
+
+CCNode* CCNode::create() {
+    CCNode* ret = new CCNode();
+    if (ret->init()) {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool CCNode::init() { return true; }
+
+const char* CCNode::description() {
+    char buffer[64];
+    snprintf(buffer, sizeof(buffer), "<CCNode | Tag = %d>", m_nTag);
+    m_sDescription = buffer;
+    return m_sDescription.c_str();
+}
+
+float CCNode::getSkewX() { return m_fSkewX; }
+
+void CCNode::setSkewX(float newSkewX) {
+    m_fSkewX = newSkewX;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+float CCNode::getSkewY() { return m_fSkewY; }
+
+void CCNode::setSkewY(float newSkewY) {
+    m_fSkewY = newSkewY;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+int CCNode::getZOrder() { return m_nZOrder; }
+
+void CCNode::_setZOrder(int z) { m_nZOrder = z; }
+
+void CCNode::setZOrder(int z) {
+    _setZOrder(z);
+    if (m_pParent) {
+        m_pParent->reorderChild(this, z);
+    }
+}
+
+float CCNode::getVertexZ() { return m_fVertexZ; }
+
+void CCNode::setVertexZ(float var) { m_fVertexZ = var; }
+
+float CCNode::getRotation() { return m_fRotationX; }
+
+void CCNode::setRotation(float newRotation) {
+    m_fRotationX = m_fRotationY = newRotation;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+float CCNode::getRotationX() { return m_fRotationX; }
+
+void CCNode::setRotationX(float fRotationX) {
+    m_fRotationX = fRotationX;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+float CCNode::getRotationY() { return m_fRotationY; }
+
+void CCNode::setRotationY(float fRotationY) {
+    m_fRotationY = fRotationY;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+float CCNode::getScale() { return m_fScaleX; }
+
+void CCNode::setScale(float scale) {
+    m_fScaleX = m_fScaleY = scale;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+void CCNode::setScale(float fScaleX, float fScaleY) {
+    m_fScaleX = fScaleX;
+    m_fScaleY = fScaleY;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+float CCNode::getScaleX() { return m_fScaleX; }
+
+void CCNode::setScaleX(float newScaleX) {
+    m_fScaleX = newScaleX;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+float CCNode::getScaleY() { return m_fScaleY; }
+
+void CCNode::setScaleY(float newScaleY) {
+    m_fScaleY = newScaleY;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+const CCPoint& CCNode::getPosition() { return m_obPosition; }
+
+void CCNode::setPosition(const CCPoint& newPosition) {
+    m_obPosition = newPosition;
+    m_bTransformDirty = m_bInverseDirty = true;
+}
+
+void CCNode::getPosition(float* x, float* y) {
+    if (x) {
+        *x = m_obPosition.x;
+    }
+    if (y) {
+        *y = m_obPosition.y;
+    }
+}
+
+void CCNode::setPosition(float x, float y) { setPosition(CCPoint(x, y)); }
+
+float CCNode::getPositionX() { return m_obPosition.x; }
+
+float CCNode::getPositionY() { return m_obPosition.y; }
+
+void CCNode::setPositionX(float x) { setPosition(CCPoint(x, m_obPosition.y)); }
+
+void CCNode::setPositionY(float y) { setPosition(CCPoint(m_obPosition.x, y)); }
+
+CCArray* CCNode::getChildren() { return m_pChildren; }
+
+unsigned int CCNode::getChildrenCount() const { return m_pChildren ? m_pChildren->count() : 0; }
+
+CCCamera* CCNode::getCamera() {
+    if (!m_pCamera) {
+        m_pCamera = new CCCamera();
+    }
+    return m_pCamera;
+}
+
+CCGridBase* CCNode::getGrid() { return m_pGrid; }
+
+void CCNode::setGrid(CCGridBase* pGrid) {
+    if (pGrid) {
+        CCLog("CCNode::setGrid: grid effects are not available");
+    }
+}
+
+const CCPoint& CCNode::getAnchorPointInPoints() { return m_obAnchorPointInPoints; }
+
+const CCPoint& CCNode::getAnchorPoint() { return m_obAnchorPoint; }
+
+void CCNode::setAnchorPoint(const CCPoint& point) {
+    if (!point.equals(m_obAnchorPoint)) {
+        m_obAnchorPoint = point;
+        m_obAnchorPointInPoints =
+            CCPoint(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
+        m_bTransformDirty = m_bInverseDirty = true;
+    }
+}
+
+const CCSize& CCNode::getContentSize() { return m_obContentSize; }
+
+void CCNode::setContentSize(const CCSize& size) {
+    if (!size.equals(m_obContentSize)) {
+        m_obContentSize = size;
+        m_obAnchorPointInPoints =
+            CCPoint(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
+        m_bTransformDirty = m_bInverseDirty = true;
+    }
+}
+
+bool CCNode::isRunning() { return m_bRunning; }
+
+CCNode* CCNode::getParent() { return m_pParent; }
+
+void CCNode::setParent(CCNode* var) { m_pParent = var; }
+
+bool CCNode::isIgnoreAnchorPointForPosition() { return m_bIgnoreAnchorPointForPosition; }
+
+void CCNode::ignoreAnchorPointForPosition(bool newValue) {
+    if (newValue != m_bIgnoreAnchorPointForPosition) {
+        m_bIgnoreAnchorPointForPosition = newValue;
+        m_bTransformDirty = m_bInverseDirty = true;
+    }
+}
+
+int CCNode::getTag() const { return m_nTag; }
+
+void CCNode::setTag(int var) { m_nTag = var; }
+
+void* CCNode::getUserData() { return m_pUserData; }
+
+void CCNode::setUserData(void* var) { m_pUserData = var; }
+
+unsigned int CCNode::getOrderOfArrival() { return m_uOrderOfArrival; }
+
+void CCNode::setOrderOfArrival(unsigned int uOrderOfArrival) { m_uOrderOfArrival = uOrderOfArrival; }
+
+unsigned int CCNode::getGLServerState() { return m_eGLServerState; }
+
+void CCNode::setGLServerState(unsigned int glServerState) { m_eGLServerState = glServerState; }
+
+CCObject* CCNode::getUserObject() { return m_pUserObject; }
+
+void CCNode::setUserObject(CCObject* pUserObject) {
+    CC_SAFE_RETAIN(pUserObject);
+    CC_SAFE_RELEASE(m_pUserObject);
+    m_pUserObject = pUserObject;
+}
+
+CCGLProgram* CCNode::getShaderProgram() { return m_pShaderProgram; }
+
+void CCNode::setShaderProgram(CCGLProgram* pShaderProgram) {
+    if (pShaderProgram) {
+        asObject(pShaderProgram)->retain();
+    }
+    if (m_pShaderProgram) {
+        asObject(m_pShaderProgram)->release();
+    }
+    m_pShaderProgram = pShaderProgram;
+}
+
+CCRect CCNode::boundingBox() {
+    CCRect rect(0, 0, m_obContentSize.width, m_obContentSize.height);
+    return CCRectApplyAffineTransform(rect, nodeToParentTransform());
+}
+
+CCNode* CCNode::getChildByTag(int aTag) {
+    if (m_pChildren && m_pChildren->count() > 0) {
+        ccArray* data = m_pChildren->data;
+        for (unsigned int i = 0; i < data->num; ++i) {
+            CCNode* child = static_cast<CCNode*>(data->arr[i]);
+            if (child && child->m_nTag == aTag) {
+                return child;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CCNode::childrenAlloc() {
+    m_pChildren = CCArray::createWithCapacity(4);
+    m_pChildren->retain();
+}
+
+void CCNode::addChild(CCNode* child, int zOrder, int tag) {
+    if (child == nullptr) {
+        CCLog("CCNode::addChild: the child is null");
+        return;
+    }
+    if (child->m_pParent != nullptr) {
+        CCLog("CCNode::addChild: the child already has a parent");
+        return;
+    }
+    for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
+        if (ancestor == child) {
+            CCLog("CCNode::addChild: a node cannot be its own descendant");
+            return;
+        }
+    }
+
+    if (!m_pChildren) {
+        childrenAlloc();
+    }
+    insertChild(child, zOrder);
+    child->m_nTag = tag;
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+    if (m_bRunning) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void CCNode::addChild(CCNode* child, int zOrder) {
+    if (!child) {
+        CCLog("CCNode::addChild: the child is null");
+        return;
+    }
+    addChild(child, zOrder, child->m_nTag);
+}
+
+void CCNode::addChild(CCNode* child) {
+    if (!child) {
+        CCLog("CCNode::addChild: the child is null");
+        return;
+    }
+    addChild(child, child->m_nZOrder, child->m_nTag);
+}
+
+void CCNode::insertChild(CCNode* child, int z) {
+    m_bReorderChildDirty = true;
+    m_pChildren->addObject(child);
+    child->_setZOrder(z);
+}
+
+void CCNode::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void CCNode::removeFromParentAndCleanup(bool cleanup) {
+    if (m_pParent != nullptr) {
+        m_pParent->removeChild(this, cleanup);
+    }
+}
+
+void CCNode::removeChild(CCNode* child) { removeChild(child, true); }
+
+void CCNode::removeChild(CCNode* child, bool cleanup) {
+    if (m_pChildren == nullptr || child == nullptr) {
+        return;
+    }
+    if (m_pChildren->containsObject(child)) {
+        detachChild(child, cleanup);
+    }
+}
+
+void CCNode::removeChildByTag(int tag) { removeChildByTag(tag, true); }
+
+void CCNode::removeChildByTag(int tag, bool cleanup) {
+    CCNode* child = getChildByTag(tag);
+    if (child) {
+        removeChild(child, cleanup);
+    }
+}
+
+void CCNode::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
+    if (!m_pChildren || m_pChildren->count() == 0) {
+        return;
+    }
+    // The children leave the list before their handlers run: a handler that
+    // removes a sibling, itself, or releases one finds nothing left to detach,
+    // and children it adds stay.
+    ChildrenSnapshot snapshot(m_pChildren);
+    m_pChildren->removeAllObjects();
+    for (CCNode* child : snapshot.nodes()) {
+        if (child->m_pParent != this) {
+            continue;
+        }
+        if (m_bRunning) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) {
+            child->cleanup();
+        }
+        child->setParent(nullptr);
+    }
+}
+
+void CCNode::detachChild(CCNode* child, bool doCleanup) {
+    // Held for the detach: an exit or cleanup handler may release the child. It
+    // leaves the list first, so a handler that removes it again finds nothing.
+    child->retain();
+    m_pChildren->removeObject(child);
+    if (m_bRunning) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup) {
+        child->cleanup();
+    }
+    if (child->m_pParent == this) {
+        child->setParent(nullptr);
+    }
+    child->release();
+}
+
+void CCNode::reorderChild(CCNode* child, int zOrder) {
+    if (!child) {
+        return;
+    }
+    m_bReorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->_setZOrder(zOrder);
+}
+
+void CCNode::sortAllChildren() {
+    if (!m_bReorderChildDirty || !m_pChildren) {
+        return;
+    }
+    // Insertion sort: stable, and cheap on the nearly sorted lists of real scenes.
+    const int length = (int)m_pChildren->data->num;
+    CCNode** x = reinterpret_cast<CCNode**>(m_pChildren->data->arr);
+    for (int i = 1; i < length; ++i) {
+        CCNode* tempItem = x[i];
+        int j = i - 1;
+        while (j >= 0 && (tempItem->m_nZOrder < x[j]->m_nZOrder ||
+                          (tempItem->m_nZOrder == x[j]->m_nZOrder &&
+                           tempItem->m_uOrderOfArrival < x[j]->m_uOrderOfArrival))) {
+            x[j + 1] = x[j];
+            j = j - 1;
+        }
+        x[j + 1] = tempItem;
+    }
+    m_bReorderChildDirty = false;
+}
+
+void CCNode::draw() {}
+
+void CCNode::visit() {
+    if (!m_bVisible) {
+        return;
+    }
+    kmGLPushMatrix();
+
+    // Grid effects would bracket the drawing here (beforeDraw / afterDraw).
+    transform();
+
+    unsigned int i = 0;
+    if (m_pChildren && m_pChildren->count() > 0) {
+        sortAllChildren();
+        // The list is re-read every round: a child's visit may change it.
+        ccArray* data = m_pChildren->data;
+        for (; i < data->num; ++i) {
+            CCNode* child = static_cast<CCNode*>(data->arr[i]);
+            if (child && child->m_nZOrder < 0) {
+                child->visit();
+            } else {
+                break;
+            }
+        }
+        draw();
+        for (; i < data->num; ++i) {
+            CCNode* child = static_cast<CCNode*>(data->arr[i]);
+            if (child) {
+                child->visit();
+            }
+        }
+    } else {
+        draw();
+    }
+
+    // Siblings added from now on sort after this one among equal z.
+    m_uOrderOfArrival = 0;
+
+    kmGLPopMatrix();
+}
+
+void CCNode::transformAncestors() {
+    if (m_pParent != nullptr) {
+        m_pParent->transformAncestors();
+        m_pParent->transform();
+    }
+}
+
+void CCNode::transform() {
+    kmMat4 transform4x4;
+    const CCAffineTransform tmpAffine = nodeToParentTransform();
+    CCAffineTransformToGLMatrix(tmpAffine, transform4x4.mat);
+    transform4x4.mat[14] = m_fVertexZ;
+    kmGLMultMatrix(&transform4x4);
+
+    // The camera applies only while no grid effect is active; grids carry none yet.
+    if (m_pCamera != nullptr && m_pGrid == nullptr) {
+        const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
+        if (translate) {
+            kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0);
+        }
+        m_pCamera->locate();
+        if (translate) {
+            kmGLTranslatef(-m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y, 0);
+        }
+    }
+}
+
+void CCNode::onEnter() {
+    ChildrenSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes()) {
+        if (child->m_pParent == this) {
+            child->onEnter();
+        }
+    }
+    resumeSchedulerAndActions();
+    m_bRunning = true;
+    if (m_eScriptType != kScriptTypeNone) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->executeNodeEvent(this, kCCNodeOnEnter);
+        }
+    }
+}
+
+void CCNode::onEnterTransitionDidFinish() {
+    ChildrenSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes()) {
+        if (child->m_pParent == this) {
+            child->onEnterTransitionDidFinish();
+        }
+    }
+    if (m_eScriptType == kScriptTypeOther) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->executeNodeEvent(this, kCCNodeOnEnterTransitionFinish);
+        }
+    }
+}
+
+void CCNode::onExitTransitionDidStart() {
+    ChildrenSnapshot children(m_pChildren);
+    for (CCNode* child : children.nodes()) {
+        if (child->m_pParent == this) {
+            child->onExitTransitionDidStart();
+        }
+    }
+    if (m_eScriptType == kScriptTypeOther) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->executeNodeEvent(this, kCCNodeOnExitTransitionStart);
+        }
+    }
+}
+
+void CCNode::onExit() {
+    // Held: an exit handler may release this node's last owner.
+    retain();
+    pauseSchedulerAndActions();
+    m_bRunning = false;
+    if (m_eScriptType != kScriptTypeNone) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->executeNodeEvent(this, kCCNodeOnExit);
+        }
+    }
+    {
+        ChildrenSnapshot children(m_pChildren);
+        for (CCNode* child : children.nodes()) {
+            if (child->m_pParent == this) {
+                child->onExit();
+            }
+        }
+    }
+    release();
+}
+
+void CCNode::cleanup() {
+    retain();
+    stopAllActions();
+    unscheduleAllSelectors();
+    if (m_eScriptType != kScriptTypeNone) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->executeNodeEvent(this, kCCNodeOnCleanup);
+        }
+    }
+    {
+        ChildrenSnapshot children(m_pChildren);
+        for (CCNode* child : children.nodes()) {
+            if (child->m_pParent == this) {
+                child->cleanup();
+            }
+        }
+    }
+    release();
+}
+
+void CCNode::registerScriptHandler(int nHandler) {
+    unregisterScriptHandler();
+    m_nScriptHandler = nHandler;
+}
+
+void CCNode::unregisterScriptHandler() {
+    if (m_nScriptHandler) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->removeScriptHandler(m_nScriptHandler);
+        }
+        m_nScriptHandler = 0;
+    }
+}
+
+void CCNode::setActionManager(CCActionManager* actionManager) {
+    if (actionManager != m_pActionManager) {
+        stopAllActions();
+        CC_SAFE_RETAIN(actionManager);
+        CC_SAFE_RELEASE(m_pActionManager);
+        m_pActionManager = actionManager;
+    }
+}
+
+CCActionManager* CCNode::getActionManager() { return m_pActionManager; }
+
+CCAction* CCNode::runAction(CCAction* action) {
+    if (!action || !m_pActionManager) {
+        CCLog("CCNode::runAction: no action or no action manager");
+        return action;
+    }
+    m_pActionManager->addAction(action, this, !m_bRunning);
+    return action;
+}
+
+void CCNode::stopAllActions() {
+    if (m_pActionManager) {
+        m_pActionManager->removeAllActionsFromTarget(this);
+    }
+}
+
+void CCNode::stopAction(CCAction* action) {
+    if (m_pActionManager) {
+        m_pActionManager->removeAction(action);
+    }
+}
+
+void CCNode::stopActionByTag(int tag) {
+    if (m_pActionManager) {
+        m_pActionManager->removeActionByTag(tag, this);
+    }
+}
+
+CCAction* CCNode::getActionByTag(int tag) {
+    return m_pActionManager ? m_pActionManager->getActionByTag(tag, this) : nullptr;
+}
+
+unsigned int CCNode::numberOfRunningActions() {
+    return m_pActionManager ? m_pActionManager->numberOfRunningActionsInTarget(this) : 0;
+}
+
+void CCNode::setScheduler(CCScheduler* scheduler) {
+    if (scheduler != m_pScheduler) {
+        unscheduleAllSelectors();
+        CC_SAFE_RETAIN(scheduler);
+        CC_SAFE_RELEASE(m_pScheduler);
+        m_pScheduler = scheduler;
+    }
+}
+
+CCScheduler* CCNode::getScheduler() { return m_pScheduler; }
+
+bool CCNode::isScheduled(SEL_SCHEDULE selector) {
+    return m_pScheduler && selector && m_pScheduler->isScheduled(selector, this);
+}
+
+void CCNode::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void CCNode::scheduleUpdateWithPriority(int priority) {
+    if (m_pScheduler) {
+        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
+    }
+}
+
+void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority) {
+    unscheduleUpdate();
+    m_nUpdateScriptHandler = nHandler;
+    if (m_pScheduler) {
+        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
+    }
+}
+
+void CCNode::unscheduleUpdate() {
+    if (m_pScheduler) {
+        m_pScheduler->unscheduleUpdateForTarget(this);
+    }
+    if (m_nUpdateScriptHandler) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->removeScriptHandler(m_nUpdateScriptHandler);
+        }
+        m_nUpdateScriptHandler = 0;
+    }
+}
+
+void CCNode::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, kCCRepeatForever, 0.0f); }
+
+void CCNode::schedule(SEL_SCHEDULE selector, float interval) {
+    schedule(selector, interval, kCCRepeatForever, 0.0f);
+}
+
+void CCNode::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
+    if (!selector || !m_pScheduler) {
+        return;
+    }
+    m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
+}
+
+void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
+
+void CCNode::unschedule(SEL_SCHEDULE selector) {
+    if (selector == nullptr || !m_pScheduler) {
+        return;
+    }
+    m_pScheduler->unscheduleSelector(selector, this);
+}
+
+void CCNode::unscheduleAllSelectors() {
+    if (m_pScheduler) {
+        m_pScheduler->unscheduleAllForTarget(this);
+    }
+}
+
+void CCNode::resumeSchedulerAndActions() {
+    if (m_pScheduler) {
+        m_pScheduler->resumeTarget(this);
+    }
+    if (m_pActionManager) {
+        m_pActionManager->resumeTarget(this);
+    }
+}
+
+void CCNode::pauseSchedulerAndActions() {
+    if (m_pScheduler) {
+        m_pScheduler->pauseTarget(this);
+    }
+    if (m_pActionManager) {
+        m_pActionManager->pauseTarget(this);
+    }
+}
+
+void CCNode::update(float fDelta) {
+    if (m_nUpdateScriptHandler) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+            engine->executeSchedule(m_nUpdateScriptHandler, fDelta, this);
+        }
+    }
+    if (m_pComponentContainer && !m_pComponentContainer->isEmpty()) {
+        m_pComponentContainer->visit(fDelta);
+    }
+}
+
+CCAffineTransform CCNode::nodeToParentTransform() {
+    if (m_bTransformDirty) {
+        float x = m_obPosition.x;
+        float y = m_obPosition.y;
+        if (m_bIgnoreAnchorPointForPosition) {
+            x += m_obAnchorPointInPoints.x;
+            y += m_obAnchorPointInPoints.y;
+        }
+
+        float cx = 1, sx = 0, cy = 1, sy = 0;
+        if (m_fRotationX || m_fRotationY) {
+            const float radiansX = -CC_DEGREES_TO_RADIANS(m_fRotationX);
+            const float radiansY = -CC_DEGREES_TO_RADIANS(m_fRotationY);
+            cx = cosf(radiansX);
+            sx = sinf(radiansX);
+            cy = cosf(radiansY);
+            sy = sinf(radiansY);
+        }
+
+        const bool needsSkewMatrix = (m_fSkewX || m_fSkewY);
+
+        // Without skew the anchor offset folds into the translation.
+        if (!needsSkewMatrix && !m_obAnchorPointInPoints.equals(CCPointZero)) {
+            x += cy * -m_obAnchorPointInPoints.x * m_fScaleX + -sx * -m_obAnchorPointInPoints.y * m_fScaleY;
+            y += sy * -m_obAnchorPointInPoints.x * m_fScaleX + cx * -m_obAnchorPointInPoints.y * m_fScaleY;
+        }
+
+        m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
+
+        if (needsSkewMatrix) {
+            const CCAffineTransform skewMatrix =
+                CCAffineTransformMake(1.0f, tanf(CC_DEGREES_TO_RADIANS(m_fSkewY)),
+                                      tanf(CC_DEGREES_TO_RADIANS(m_fSkewX)), 1.0f, 0.0f, 0.0f);
+            m_sTransform = CCAffineTransformConcat(skewMatrix, m_sTransform);
+            if (!m_obAnchorPointInPoints.equals(CCPointZero)) {
+                m_sTransform =
+                    CCAffineTransformTranslate(m_sTransform, -m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y);
+            }
+        }
+
+        if (m_bAdditionalTransformDirty) {
+            m_sTransform = CCAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
+            m_bAdditionalTransformDirty = false;
+        }
+        m_bTransformDirty = false;
+    }
+    return m_sTransform;
+}
+
+void CCNode::setAdditionalTransform(const CCAffineTransform& additionalTransform) {
+    m_sAdditionalTransform = additionalTransform;
+    m_bTransformDirty = true;
+    m_bAdditionalTransformDirty = true;
+}
+
+CCAffineTransform CCNode::parentToNodeTransform() {
+    if (m_bInverseDirty) {
+        m_sInverse = CCAffineTransformInvert(nodeToParentTransform());
+        m_bInverseDirty = false;
+    }
+    return m_sInverse;
+}
+
+CCAffineTransform CCNode::nodeToWorldTransform() {
+    CCAffineTransform t = nodeToParentTransform();
+    for (CCNode* p = m_pParent; p != nullptr; p = p->getParent()) {
+        t = CCAffineTransformConcat(t, p->nodeToParentTransform());
+    }
+    return t;
+}
+
+CCAffineTransform CCNode::worldToNodeTransform() { return CCAffineTransformInvert(nodeToWorldTransform()); }
+
+CCPoint CCNode::convertToNodeSpace(const CCPoint& worldPoint) {
+    return CCPointApplyAffineTransform(worldPoint, worldToNodeTransform());
+}
+
+CCPoint CCNode::convertToWorldSpace(const CCPoint& nodePoint) {
+    return CCPointApplyAffineTransform(nodePoint, nodeToWorldTransform());
+}
+
+CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint) {
+    return ccpSub(convertToNodeSpace(worldPoint), m_obAnchorPointInPoints);
+}
+
+CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint) {
+    return convertToWorldSpace(ccpAdd(nodePoint, m_obAnchorPointInPoints));
+}
+
+void CCNode::updateTransform() {
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(m_pChildren, child) {
+        static_cast<CCNode*>(child)->updateTransform();
+    }
+}
+
+CCComponent* CCNode::getComponent(const char* pName) const { return m_pComponentContainer->get(pName); }
+
+bool CCNode::addComponent(CCComponent* pComponent) { return m_pComponentContainer->add(pComponent); }
+
+bool CCNode::removeComponent(const char* pName) { return m_pComponentContainer->remove(pName); }
+
+void CCNode::removeAllComponents() { m_pComponentContainer->removeAll(); }

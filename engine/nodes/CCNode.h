@@ -1,0 +1,275 @@
+// CCNode.h: the element of the scene graph. A node has a 2D transform, an ordered
+// list of retained children, a weak parent, and reaches the director's scheduler
+// and action manager; visit() draws it depth-first on the matrix stack.
+#ifndef ENGINE_NODES_CCNODE_H
+#define ENGINE_NODES_CCNODE_H
+
+#include <string>
+
+#include "base/CCAffineTransform.h"
+#include "base/CCGeometry.h"
+#include "base/CCObject.h"
+#include "script_support/CCScriptSupport.h"
+
+class CCArray;
+class CCCamera;
+class CCGridBase;
+class CCGLProgram;
+class CCScheduler;
+class CCActionManager;
+class CCAction;
+class CCTouch;
+class CCComponent;
+class CCComponentContainer;
+
+enum {
+    kCCNodeTagInvalid = -1
+};
+
+class CCNode : public CCObject {
+public:
+    CCNode();
+    ~CCNode() override;
+
+    // Autoreleased, or null when init fails.
+    static CCNode* create();
+    virtual bool init();
+
+    const char* description();
+
+    // z order among siblings; setting it reorders this node in its parent.
+    virtual void setZOrder(int zOrder);
+    // Only stores the value.
+    virtual void _setZOrder(int z);
+    virtual int getZOrder();
+    virtual void setVertexZ(float vertexZ);
+    virtual float getVertexZ();
+
+    virtual void setScaleX(float fScaleX);
+    virtual float getScaleX();
+    virtual void setScaleY(float fScaleY);
+    virtual float getScaleY();
+    virtual void setScale(float scale);
+    // Scale X.
+    virtual float getScale();
+    virtual void setScale(float fScaleX, float fScaleY);
+
+    // Points, in the parent's space. The other position setters all go through
+    // setPosition(const CCPoint&), so subclasses overriding it see every change.
+    virtual void setPosition(const CCPoint& position);
+    virtual const CCPoint& getPosition();
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y);
+    virtual void setPositionX(float x);
+    virtual float getPositionX();
+    virtual void setPositionY(float y);
+    virtual float getPositionY();
+
+    // Degrees.
+    virtual void setSkewX(float fSkewX);
+    virtual float getSkewX();
+    virtual void setSkewY(float fSkewY);
+    virtual float getSkewY();
+
+    // Normalised: (0, 0) bottom left, (1, 1) top right of the content size.
+    virtual void setAnchorPoint(const CCPoint& anchorPoint);
+    virtual const CCPoint& getAnchorPoint();
+    virtual const CCPoint& getAnchorPointInPoints();
+    virtual void setContentSize(const CCSize& contentSize);
+    virtual const CCSize& getContentSize();
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible();
+
+    // Degrees, clockwise. setRotation sets both axes; getRotation returns X's.
+    virtual void setRotation(float fRotation);
+    virtual float getRotation();
+    virtual void setRotationX(float fRotaionX);
+    virtual float getRotationX();
+    virtual void setRotationY(float fRotationY);
+    virtual float getRotationY();
+
+    // Tie-break among siblings of equal z; reset to 0 by every visit.
+    virtual void setOrderOfArrival(unsigned int uOrderOfArrival);
+    virtual unsigned int getOrderOfArrival();
+
+    // GL capabilities the node's draw wants enabled.
+    virtual void setGLServerState(unsigned int glServerState);
+    virtual unsigned int getGLServerState();
+
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition();
+
+    // A null child, or one that already has a parent, is refused (logged).
+    virtual void addChild(CCNode* child);
+    virtual void addChild(CCNode* child, int zOrder);
+    virtual void addChild(CCNode* child, int zOrder, int tag);
+    // Null until the first child is added.
+    virtual CCArray* getChildren();
+    unsigned int getChildrenCount() const;
+    CCNode* getChildByTag(int tag);
+    virtual void setParent(CCNode* parent);
+    virtual CCNode* getParent();
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(CCNode* child);
+    virtual void removeChild(CCNode* child, bool cleanup);
+    virtual void removeChildByTag(int tag);
+    virtual void removeChildByTag(int tag, bool cleanup);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(CCNode* child, int zOrder);
+    // Only when a child was added or reordered since the last sort.
+    virtual void sortAllChildren();
+
+    // Grid effects are not part of the engine yet: the node carries no grid, and
+    // setGrid refuses one (logged) until grids can be run by visit.
+    virtual CCGridBase* getGrid();
+    virtual void setGrid(CCGridBase* pGrid);
+
+    virtual int getTag() const;
+    virtual void setTag(int nTag);
+    // Not owned.
+    virtual void* getUserData();
+    virtual void setUserData(void* pUserData);
+    // Retained.
+    virtual CCObject* getUserObject();
+    virtual void setUserObject(CCObject* pUserObject);
+
+    // Retained. Shader programs derive from CCObject alone.
+    virtual CCGLProgram* getShaderProgram();
+    virtual void setShaderProgram(CCGLProgram* pShaderProgram);
+
+    // Created on first use; owned by the node.
+    virtual CCCamera* getCamera();
+    virtual bool isRunning();
+
+    // Life cycle and script hooks.
+    virtual void registerScriptHandler(int handler);
+    virtual void unregisterScriptHandler();
+    int getScriptHandler() const { return m_nScriptHandler; }
+    int getUpdateScriptHandler() const { return m_nUpdateScriptHandler; }
+    // The script engine's kind when the node was made; decides which events it reports.
+    ccScriptType getScriptType() const { return m_eScriptType; }
+
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    // Removes the node's actions and schedules, then its children's.
+    virtual void cleanup();
+
+    // Empty in CCNode: subclasses draw themselves here.
+    virtual void draw();
+    virtual void visit();
+
+    CCRect boundingBox();
+
+    virtual void setActionManager(CCActionManager* actionManager);
+    virtual CCActionManager* getActionManager();
+    // Returns the action.
+    CCAction* runAction(CCAction* action);
+    void stopAllActions();
+    void stopAction(CCAction* action);
+    void stopActionByTag(int tag);
+    CCAction* getActionByTag(int tag);
+    unsigned int numberOfRunningActions();
+
+    virtual void setScheduler(CCScheduler* scheduler);
+    virtual CCScheduler* getScheduler();
+    bool isScheduled(SEL_SCHEDULE selector);
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    // Replaces (and gives back to the engine) any previous update handler.
+    void scheduleUpdateWithPriorityLua(int nHandler, int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+    void scheduleOnce(SEL_SCHEDULE selector, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllSelectors();
+    void resumeSchedulerAndActions();
+    void pauseSchedulerAndActions();
+
+    // Called every frame once scheduled: the update script handler, then the components.
+    void update(float fDelta) override;
+
+    // Transforms.
+    void transform();
+    void transformAncestors();
+    virtual void updateTransform();
+    virtual CCAffineTransform nodeToParentTransform();
+    virtual CCAffineTransform parentToNodeTransform();
+    virtual CCAffineTransform nodeToWorldTransform();
+    virtual CCAffineTransform worldToNodeTransform();
+    // Taken into the next transform rebuild only (set it again to keep it).
+    void setAdditionalTransform(const CCAffineTransform& additionalTransform);
+
+    CCPoint convertToNodeSpace(const CCPoint& worldPoint);
+    CCPoint convertToWorldSpace(const CCPoint& nodePoint);
+    CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
+    CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
+
+    // Components: named per-frame helpers.
+    CCComponent* getComponent(const char* pName) const;
+    virtual bool addComponent(CCComponent* pComponent);
+    virtual bool removeComponent(const char* pName);
+    virtual void removeAllComponents();
+
+private:
+    void childrenAlloc();
+    void insertChild(CCNode* child, int z);
+    void detachChild(CCNode* child, bool doCleanup);
+
+protected:
+    float m_fRotationX;
+    float m_fRotationY;
+    float m_fScaleX;
+    float m_fScaleY;
+    float m_fVertexZ;
+    CCPoint m_obPosition;
+    float m_fSkewX;
+    float m_fSkewY;
+    CCPoint m_obAnchorPointInPoints;
+    CCPoint m_obAnchorPoint;
+    CCSize m_obContentSize;
+    CCAffineTransform m_sAdditionalTransform;
+    CCAffineTransform m_sTransform;
+    CCAffineTransform m_sInverse;
+    CCCamera* m_pCamera;
+    CCGridBase* m_pGrid;
+    int m_nZOrder;
+    CCArray* m_pChildren;
+    CCNode* m_pParent;  // not retained
+    int m_nTag;
+    void* m_pUserData;
+    CCObject* m_pUserObject;
+    CCGLProgram* m_pShaderProgram;
+    unsigned int m_eGLServerState;
+    unsigned int m_uOrderOfArrival;
+    CCScheduler* m_pScheduler;
+    CCActionManager* m_pActionManager;
+    bool m_bRunning;
+    bool m_bTransformDirty;
+    bool m_bInverseDirty;
+    bool m_bAdditionalTransformDirty;
+    bool m_bVisible;
+    bool m_bIgnoreAnchorPointForPosition;
+    bool m_bReorderChildDirty;
+    int m_nScriptHandler;
+    int m_nUpdateScriptHandler;
+    ccScriptType m_eScriptType;
+    CCComponentContainer* m_pComponentContainer;
+
+private:
+    std::string m_sDescription;
+};
+
+// The colour and opacity node lives in its own header; it is included here
+// because most users of nodes also want it.
+#include "nodes/CCNodeRGBA.h"
+
+#endif
