@@ -1,0 +1,42 @@
+// CDBufferManager.cpp: file paths to sound ids, with freed ids reused last in, first out.
+#include "CDBufferManager.h"
+
+#include "CDSoundEngine.h"
+
+CDBufferManager::CDBufferManager() = default;
+
+bool CDBufferManager::initWithEngine(CDSoundEngine* theSoundEngine) {
+    soundEngine_ = theSoundEngine;
+    loadedBuffers_.clear();
+    freedBuffers_.clear();
+    nextBufferId_ = 0;
+    return true;
+}
+
+int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
+    const auto found = loadedBuffers_.find(filePath);
+    if (found != loadedBuffers_.end()) return found->second;
+    if (!create) return -1;
+    int soundId;
+    if (!freedBuffers_.empty()) {
+        soundId = freedBuffers_.back();
+        freedBuffers_.pop_back();
+    } else {
+        soundId = nextBufferId_++;
+    }
+    if (soundEngine_ != nullptr && soundEngine_->loadBuffer(soundId, filePath.c_str())) {
+        loadedBuffers_[filePath] = soundId;
+        return soundId;
+    }
+    // A failed load costs no id: it is the first one handed out again.
+    freedBuffers_.push_back(soundId);
+    return -1;
+}
+
+void CDBufferManager::releaseBufferForFile(const std::string& filePath) {
+    const int soundId = bufferForFile(filePath, false);
+    if (soundId == -1) return;
+    if (soundEngine_ != nullptr) soundEngine_->unloadBuffer(soundId);
+    loadedBuffers_.erase(filePath);
+    freedBuffers_.push_back(soundId);
+}

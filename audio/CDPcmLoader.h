@@ -1,0 +1,23 @@
+// CDPcmLoader.h: whole-file readers that turn a sound file into PCM data for a buffer.
+#ifndef AUDIO_CDPCMLOADER_H
+#define AUDIO_CDPCMLOADER_H
+
+#include <cstddef>
+
+// Sample files arrive with game updates; no file's samples may take more than this.
+constexpr std::size_t kCDMaxPcmBytes = 64u * 1024u * 1024u;
+
+// Each returns a block allocated with malloc (the caller frees it) or null. The out
+// values (bytes, kCDFormat..., rate in hertz) are written only on success.
+
+// ".wav" in any letter case, or no extension: the PCM reader; anything else the converting one.
+void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int* outSampleRate);
+// Little-endian linear PCM of 8 or 16 bits, mono or stereo, read as stored.
+void* CDLoadPcmFromAudioFile(const char* path, int* outDataSize, int* outFormat, int* outSampleRate);
+// Any decodable mono or stereo file, converted to 16-bit samples.
+void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outFormat, int* outSampleRate);
+
+// Whether CDLoadPcmForOpenAL takes the PCM reader for this path.
+bool CDPcmPathSelectsAudioFileReader(const char* path);
+
+#endif  // AUDIO_CDPCMLOADER_H

@@ -1,0 +1,99 @@
+// SimpleAudioEngine.cpp: the audio facade: names resolved, then handed to the platform engine.
+#include "SimpleAudioEngine.h"
+
+#include <cctype>
+#include <string>
+
+#include "PlatformAudioEngine.h"
+#include "platform/CCFileUtils.h"
+
+namespace GameAudio {
+
+namespace {
+
+SimpleAudioEngine* g_instance = nullptr;
+
+Platform::SimpleAudioEngine* platformEngine() { return Platform::SimpleAudioEngine::sharedEngine(); }
+
+// A null name (a script passing nil) resolves as the empty name, which loads nothing.
+std::string resolve(const char* name) {
+    return CCFileUtils::sharedFileUtils()->fullPathForFilename(name != nullptr ? name : "");
+}
+
+float clampVolume(float volume) {
+    double v = volume;
+    if (!(v < 1.0)) v = 1.0;
+    if (v < 0.0) v = 0.0;
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
+    if (g_instance == nullptr) g_instance = new SimpleAudioEngine();
+    return g_instance;
+}
+
+void SimpleAudioEngine::preloadBackgroundMusic(const char* pszFilePath) {
+    const std::string path = resolve(pszFilePath);
+    platformEngine()->preloadBackgroundMusic(path);
+}
+
+void SimpleAudioEngine::playBackgroundMusic(const char* pszFilePath, bool bLoop) {
+    const std::string path = resolve(pszFilePath);
+    platformEngine()->playBackgroundMusic(path, bLoop);
+}
+
+void SimpleAudioEngine::stopBackgroundMusic(bool bReleaseData) {
+    (void)bReleaseData;
+    platformEngine()->stopBackgroundMusic();
+}
+
+void SimpleAudioEngine::pauseBackgroundMusic() { platformEngine()->pauseBackgroundMusic(); }
+void SimpleAudioEngine::resumeBackgroundMusic() { platformEngine()->resumeBackgroundMusic(); }
+void SimpleAudioEngine::rewindBackgroundMusic() { platformEngine()->rewindBackgroundMusic(); }
+bool SimpleAudioEngine::willPlayBackgroundMusic() { return platformEngine()->willPlayBackgroundMusic(); }
+bool SimpleAudioEngine::isBackgroundMusicPlaying() { return platformEngine()->isBackgroundMusicPlaying(); }
+float SimpleAudioEngine::getBackgroundMusicVolume() { return platformEngine()->backgroundMusicVolume(); }
+
+void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
+    platformEngine()->setBackgroundMusicVolume(clampVolume(volume));
+}
+
+float SimpleAudioEngine::getEffectsVolume() { return platformEngine()->effectsVolume(); }
+
+void SimpleAudioEngine::setEffectsVolume(float volume) { platformEngine()->setEffectsVolume(clampVolume(volume)); }
+
+unsigned int SimpleAudioEngine::playEffect(const char* pszFilePath, bool bLoop) {
+    const std::string path = resolve(pszFilePath);
+    return platformEngine()->playEffect(path, bLoop);
+}
+
+void SimpleAudioEngine::pauseEffect(unsigned int nSoundId) { platformEngine()->pauseEffect(nSoundId); }
+void SimpleAudioEngine::pauseAllEffects() { platformEngine()->pauseAllEffects(); }
+void SimpleAudioEngine::resumeEffect(unsigned int nSoundId) { platformEngine()->resumeEffect(nSoundId); }
+void SimpleAudioEngine::resumeAllEffects() { platformEngine()->resumeAllEffects(); }
+void SimpleAudioEngine::stopEffect(unsigned int nSoundId) { platformEngine()->stopEffect(nSoundId); }
+void SimpleAudioEngine::stopAllEffects() { platformEngine()->stopAllEffects(); }
+
+void SimpleAudioEngine::preloadEffect(const char* pszFilePath) {
+    const std::string path = resolve(pszFilePath);
+    platformEngine()->preloadEffect(path);
+}
+
+void SimpleAudioEngine::unloadEffect(const char* pszFilePath) {
+    const std::string path = resolve(pszFilePath);
+    platformEngine()->unloadEffect(path);
+}
+
+unsigned int SimpleAudioEngine::getClassTypeInfo() {
+    // A hash of the class's type name, fixed so that it does not depend on the compiler.
+    static const char kTypeName[] = "N9GameAudio17SimpleAudioEngineE";
+    std::uint32_t hash = 0;
+    for (const char* c = kTypeName; *c != '\0'; ++c) {
+        hash = (hash * 16777619u) ^ (static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(*c))) & 0xFFu);
+    }
+    return hash;
+}
+
+}  // namespace GameAudio

@@ -1,0 +1,139 @@
+// CDPcmLoader.cpp: whole-file sample readers over the sound-file library.
+//
+// Sizes in a file's header are outside input (sample files come with game updates): they
+// are checked against the file's real length and a hard cap before anything is allocated.
+#include "CDPcmLoader.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "CDConfig.h"
+
+namespace {
+
+// Highest rate a buffer accepts; anything above is a broken header.
+constexpr int kMaxSampleRate = 384000;
+
+class SoundFile {
+public:
+    explicit SoundFile(const char* path) { file_ = sf_open(path, SFM_READ, &info_); }
+    ~SoundFile() {
+        if (file_ != nullptr) sf_close(file_);
+    }
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+
+    SNDFILE* get() const { return file_; }
+    const SF_INFO& info() const { return info_; }
+
+private:
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+};
+
+bool plausibleHeader(const SF_INFO& info) {
+    return info.channels >= 1 && info.channels <= 2 && info.samplerate > 0 &&
+           info.samplerate <= kMaxSampleRate && info.frames > 0;
+}
+
+std::int64_t fileLength(const char* path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+int formatFor(int channels, int bits) {
+    if (bits == 8) return channels == 2 ? kCDFormatStereo8 : kCDFormatMono8;
+    return channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
+}
+
+}  // namespace
+
+bool CDPcmPathSelectsAudioFileReader(const char* path) {
+    if (path == nullptr) return false;
+    const char* name = std::strrchr(path, '/');
+    name = name != nullptr ? name + 1 : path;
+    const char* dot = std::strrchr(name, '.');
+    if (dot == nullptr) return true;
+    return strcasecmp(dot + 1, "wav") == 0;
+}
+
+void* CDLoadPcmFromAudioFile(const char* path, int* outDataSize, int* outFormat, int* outSampleRate) {
+    if (path == nullptr) return nullptr;
+    SoundFile file(path);
+    if (file.get() == nullptr) return nullptr;
+    const SF_INFO& info = file.info();
+    if (!plausibleHeader(info)) return nullptr;
+
+    int bits = 0;
+    bool signed8 = false;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16: bits = 16; break;
+        case SF_FORMAT_PCM_U8: bits = 8; break;
+        case SF_FORMAT_PCM_S8: bits = 8; signed8 = true; break;
+        default: return nullptr;  // compressed, float, 24 or 32 bits
+    }
+    // The data is handed on as stored, so it must be little-endian already.
+    if (bits == 16 && sf_command(file.get(), SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE) {
+        return nullptr;
+    }
+
+    const std::int64_t frameBytes = static_cast<std::int64_t>(info.channels) * (bits / 8);
+    const std::int64_t declared = static_cast<std::int64_t>(info.frames) * frameBytes;
+    const std::int64_t length = fileLength(path);
+    if (declared <= 0 || declared > static_cast<std::int64_t>(kCDMaxPcmBytes) || length < 0 ||
+        declared > length) {
+        return nullptr;
+    }
+    void* data = std::calloc(1, static_cast<std::size_t>(declared));
+    if (data == nullptr) return nullptr;
+    const sf_count_t read = sf_read_raw(file.get(), data, declared);
+    if (read <= 0) {
+        std::free(data);
+        return nullptr;
+    }
+    // The buffer format for 8 bits is unsigned; signed 8-bit files are shifted to it.
+    if (signed8) {
+        auto* bytes = static_cast<unsigned char*>(data);
+        for (sf_count_t i = 0; i < read; ++i) bytes[i] ^= 0x80;
+    }
+    *outDataSize = static_cast<int>(read);
+    *outFormat = formatFor(info.channels, bits);
+    *outSampleRate = info.samplerate;
+    return data;
+}
+
+void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outFormat, int* outSampleRate) {
+    if (path == nullptr) return nullptr;
+    SoundFile file(path);
+    if (file.get() == nullptr) return nullptr;
+    const SF_INFO& info = file.info();
+    if (!plausibleHeader(info)) return nullptr;
+
+    const std::int64_t frameBytes = 2 * static_cast<std::int64_t>(info.channels);
+    if (info.frames > static_cast<sf_count_t>(kCDMaxPcmBytes) / frameBytes) return nullptr;
+    const std::int64_t size = static_cast<std::int64_t>(info.frames) * frameBytes;
+    auto* samples = static_cast<short*>(std::calloc(1, static_cast<std::size_t>(size)));
+    if (samples == nullptr) return nullptr;
+    const sf_count_t read = sf_readf_short(file.get(), samples, info.frames);
+    if (read <= 0) {
+        std::free(samples);
+        return nullptr;
+    }
+    *outDataSize = static_cast<int>(size);
+    *outFormat = info.channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
+    *outSampleRate = info.samplerate;
+    return samples;
+}
+
+void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int* outSampleRate) {
+    if (CDPcmPathSelectsAudioFileReader(path)) {
+        return CDLoadPcmFromAudioFile(path, outDataSize, outFormat, outSampleRate);
+    }
+    return CDLoadPcmFromExtAudioFile(path, outDataSize, outFormat, outSampleRate);
+}

@@ -1,0 +1,148 @@
+// CDSoundSource.cpp: a steerable sound on a source kept away from the effects pool.
+#include "CDSoundSource.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include "CDNotificationCenter.h"
+#include "CDSoundEngine.h"
+
+CDSoundSource::CDSoundSource() = default;
+
+CDSoundSource::~CDSoundSource() {
+    if (engine_ != nullptr) engine_->_soundSourcePreRelease(this);
+}
+
+bool CDSoundSource::init(std::uint32_t theSourceId, int index, CDSoundEngine* engine) {
+    sourceId_ = theSourceId;
+    sourceIndex_ = index;
+    engine_ = engine;
+    enabled_ = true;
+    mute_ = false;
+    alGetError();
+    ALfloat current = 1.0f;
+    alGetSourcef(sourceId_, AL_GAIN, &current);
+    preMuteGain_ = current;
+    recordError();
+    return true;
+}
+
+void CDSoundSource::recordError() { lastError_.store(alGetError()); }
+
+void CDSoundSource::setPitch(float pitch) {
+    alSourcef(sourceId_, AL_PITCH, pitch);
+    recordError();
+}
+
+float CDSoundSource::pitch() {
+    ALfloat value = 1.0f;
+    alGetSourcef(sourceId_, AL_PITCH, &value);
+    recordError();
+    return value;
+}
+
+void CDSoundSource::setGain(float gain) {
+    if (mute_) {
+        preMuteGain_ = gain;
+        return;
+    }
+    alSourcef(sourceId_, AL_GAIN, gain);
+    recordError();
+}
+
+float CDSoundSource::gain() {
+    if (mute_) return preMuteGain_;
+    ALfloat value = 1.0f;
+    alGetSourcef(sourceId_, AL_GAIN, &value);
+    recordError();
+    return value;
+}
+
+void CDSoundSource::setPan(float pan) {
+    const ALfloat position[3] = {pan, 0.0f, 0.0f};
+    alSourcefv(sourceId_, AL_POSITION, position);
+    recordError();
+}
+
+float CDSoundSource::pan() {
+    ALfloat position[3] = {0.0f, 0.0f, 0.0f};
+    alGetSourcefv(sourceId_, AL_POSITION, position);
+    recordError();
+    return position[0];
+}
+
+void CDSoundSource::setLooping(bool looping) {
+    alSourcei(sourceId_, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    recordError();
+}
+
+bool CDSoundSource::looping() {
+    ALfloat value = 0.0f;
+    alGetSourcef(sourceId_, AL_LOOPING, &value);
+    recordError();
+    return value != 0.0f;
+}
+
+bool CDSoundSource::isPlaying() {
+    ALint state = AL_INITIAL;
+    alGetSourcei(sourceId_, AL_SOURCE_STATE, &state);
+    recordError();
+    return state == AL_PLAYING;
+}
+
+bool CDSoundSource::play() {
+    if (!enabled_) return false;
+    alSourcePlay(sourceId_);
+    recordError();
+    if (lastError_.load() == AL_NO_ERROR) return true;
+    if (alcGetCurrentContext() == nullptr) {
+        CDNotificationCenter::defaultCenter()->postNotification(kCDN_BadAlContext);
+    }
+    return false;
+}
+
+bool CDSoundSource::pause() {
+    alSourcePause(sourceId_);
+    recordError();
+    return lastError_.load() == AL_NO_ERROR;
+}
+
+bool CDSoundSource::stop() {
+    alSourceStop(sourceId_);
+    recordError();
+    return lastError_.load() == AL_NO_ERROR;
+}
+
+bool CDSoundSource::rewind() {
+    alSourceRewind(sourceId_);
+    recordError();
+    return lastError_.load() == AL_NO_ERROR;
+}
+
+void CDSoundSource::setSoundId(int soundId) {
+    if (engine_ != nullptr) engine_->_soundSourceAttachToBuffer(this, soundId);
+}
+
+float CDSoundSource::durationInSeconds() const {
+    return engine_ != nullptr ? engine_->bufferDurationInSeconds(soundId_) : -1.0f;
+}
+
+void CDSoundSource::setMute(bool muteValue) {
+    if (muteValue == mute_) return;
+    if (muteValue) {
+        preMuteGain_ = gain();
+        alSourcef(sourceId_, AL_GAIN, 0.0f);
+        recordError();
+        mute_ = true;
+    } else {
+        mute_ = false;
+        alSourcef(sourceId_, AL_GAIN, preMuteGain_);
+        recordError();
+    }
+}
+
+void CDSoundSource::setEnabled(bool enabledValue) {
+    if (enabledValue == enabled_) return;
+    enabled_ = enabledValue;
+    if (!enabled_) stop();
+}

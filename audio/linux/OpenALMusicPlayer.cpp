@@ -1,0 +1,480 @@
+// OpenALMusicPlayer.cpp: the music player, decoding a file on a streaming thread into a
+// few queued buffers of one source.
+//
+// Music gets its own device and context, separate from the effects engine's: the effects
+// volume is the engine's listener gain, and that must not scale the music. Every call of
+// ours selects the music context for the calling thread only, so the engine's current
+// context is never touched. Without an output device the player keeps time silently.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "CDAudioSession.h"
+#include "CDMusicPlayer.h"
+
+namespace {
+
+constexpr int kStreamBuffers = 4;
+constexpr double kSecondsPerBuffer = 0.25;
+constexpr auto kServiceInterval = std::chrono::milliseconds(20);
+
+struct ThreadContextApi {
+    PFNALCSETTHREADCONTEXTPROC set = nullptr;
+    PFNALCGETTHREADCONTEXTPROC get = nullptr;
+};
+
+const ThreadContextApi& threadContextApi() {
+    static const ThreadContextApi api = [] {
+        ThreadContextApi a;
+        if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")) {
+            a.set = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+            a.get = reinterpret_cast<PFNALCGETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+        }
+        if (a.set == nullptr || a.get == nullptr) a = ThreadContextApi{};
+        return a;
+    }();
+    return api;
+}
+
+// One device and context shared by all music players, open while any player lives.
+class MusicOutput {
+public:
+    static ALCcontext* acquire() {
+        std::lock_guard<std::mutex> lock(mutex());
+        State& s = state();
+        if (s.users == 0) {
+            if (threadContextApi().set == nullptr) return nullptr;
+            s.device = alcOpenDevice(nullptr);
+            if (s.device == nullptr) return nullptr;
+            s.context = alcCreateContext(s.device, nullptr);
+            if (s.context == nullptr) {
+                alcCloseDevice(s.device);
+                s.device = nullptr;
+                return nullptr;
+            }
+        }
+        ++s.users;
+        return s.context;
+    }
+
+    static void release() {
+        std::lock_guard<std::mutex> lock(mutex());
+        State& s = state();
+        if (s.users == 0 || --s.users > 0) return;
+        alcDestroyContext(s.context);
+        alcCloseDevice(s.device);
+        s.context = nullptr;
+        s.device = nullptr;
+    }
+
+private:
+    struct State {
+        ALCdevice* device = nullptr;
+        ALCcontext* context = nullptr;
+        int users = 0;
+    };
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static State& state() {
+        static State s;
+        return s;
+    }
+};
+
+// Selects a context for this thread while in scope.
+class ContextScope {
+public:
+    explicit ContextScope(ALCcontext* context) : active_(context != nullptr) {
+        if (!active_) return;
+        previous_ = threadContextApi().get();
+        threadContextApi().set(context);
+    }
+    ~ContextScope() {
+        if (active_) threadContextApi().set(previous_);
+    }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    bool active_;
+    ALCcontext* previous_ = nullptr;
+};
+
+class OpenALMusicPlayer final : public CDMusicPlayer, private CDAudioSessionDelegate {
+public:
+    OpenALMusicPlayer(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {
+        format_ = info_.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        framesPerBuffer_ = std::max<sf_count_t>(1, static_cast<sf_count_t>(info_.samplerate * kSecondsPerBuffer));
+        context_ = MusicOutput::acquire();
+        if (context_ != nullptr) {
+            ContextScope scope(context_);
+            alGetError();
+            alGenSources(1, &source_);
+            if (alGetError() == AL_NO_ERROR) {
+                alGenBuffers(kStreamBuffers, buffers_);
+                if (alGetError() == AL_NO_ERROR) {
+                    // Music is not placed in space.
+                    alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+                    hasOutput_ = true;
+                } else {
+                    alDeleteSources(1, &source_);
+                }
+            }
+            if (!hasOutput_) {
+                MusicOutput::release();
+                context_ = nullptr;
+            }
+        }
+        CDAudioSession::sharedInstance()->addInterruptionListener(this);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~OpenALMusicPlayer() override {
+        CDAudioSession::sharedInstance()->removeInterruptionListener(this);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        if (hasOutput_) {
+            {
+                ContextScope scope(context_);
+                alSourceStop(source_);
+                alSourcei(source_, AL_BUFFER, 0);
+                alDeleteSources(1, &source_);
+                alDeleteBuffers(kStreamBuffers, buffers_);
+                alGetError();
+            }
+            MusicOutput::release();
+        }
+        sf_close(file_);
+    }
+
+    bool prepareToPlay() override { return true; }
+
+    void setDelegate(CDMusicPlayerDelegate* delegate) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delegate_ = delegate;
+    }
+
+    bool play() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ == State::Playing) return true;
+            ContextScope scope(context_);
+            if (state_ == State::Stopped) {
+                loopsLeft_ = loops_;
+                restartStreamAt(position_);
+            }
+            if (hasOutput_) alSourcePlay(source_);
+            lastTick_ = Clock::now();
+            state_ = State::Playing;
+        }
+        wake_.notify_all();
+        return true;
+    }
+
+    void pause() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ != State::Playing) return;
+        ContextScope scope(context_);
+        advanceSilentClock();
+        if (hasOutput_) alSourcePause(source_);
+        state_ = State::Paused;
+    }
+
+    void stop() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == State::Stopped) return;
+        ContextScope scope(context_);
+        advanceSilentClock();
+        position_ = currentFrameLocked();
+        if (hasOutput_) {
+            alSourceStop(source_);
+            alSourcei(source_, AL_BUFFER, 0);
+            queuedStarts_.clear();
+            alGetError();
+        }
+        state_ = State::Stopped;
+    }
+
+    void setCurrentTime(double seconds) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ContextScope scope(context_);
+        const double clamped = std::clamp(seconds, 0.0, duration());
+        sf_count_t frame = static_cast<sf_count_t>(clamped * info_.samplerate);
+        if (frame >= info_.frames) frame = 0;
+        position_ = frame;
+        silentPosition_ = frame;
+        if (state_ != State::Stopped) {
+            restartStreamAt(frame);
+            if (state_ == State::Playing && hasOutput_) alSourcePlay(source_);
+        }
+    }
+
+    double currentTime() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ContextScope scope(context_);
+        return static_cast<double>(currentFrameLocked()) / info_.samplerate;
+    }
+
+    double duration() const override {
+        return info_.samplerate > 0 ? static_cast<double>(info_.frames) / info_.samplerate : 0.0;
+    }
+
+    void setVolume(float volume) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        volume_ = std::clamp(volume, 0.0f, 1.0f);
+        if (!hasOutput_) return;
+        ContextScope scope(context_);
+        alSourcef(source_, AL_GAIN, volume_);
+        alGetError();
+    }
+
+    float volume() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return volume_;
+    }
+
+    void setNumberOfLoops(int loops) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loops_ = loops;
+        loopsLeft_ = loops;
+    }
+
+    int numberOfLoops() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return loops_;
+    }
+
+    bool isPlaying() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_ == State::Playing;
+    }
+
+    void dispatchEvents() override {
+        CDMusicPlayerDelegate* delegate = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!finishedPending_) return;
+            finishedPending_ = false;
+            delegate = delegate_;
+        }
+        if (delegate != nullptr) delegate->audioPlayerDidFinishPlaying(this, true);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class State { Stopped, Playing, Paused };
+
+    // CDAudioSessionDelegate: the system pauses a playing player for an interruption and
+    // tells it when the interruption ended; whether to play again is its delegate's choice.
+    void beginInterruption() override {
+        CDMusicPlayerDelegate* delegate = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Playing) return;
+            interruptedWhilePlaying_ = true;
+            delegate = delegate_;
+        }
+        pause();
+        if (delegate != nullptr) delegate->audioPlayerBeginInterruption(this);
+    }
+
+    void endInterruption() override {
+        CDMusicPlayerDelegate* delegate = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!interruptedWhilePlaying_) return;
+            interruptedWhilePlaying_ = false;
+            delegate = delegate_;
+        }
+        if (delegate != nullptr) delegate->audioPlayerEndInterruption(this);
+    }
+
+    sf_count_t currentFrameLocked() const {
+        if (!hasOutput_) return silentPosition_;
+        if (state_ == State::Stopped || queuedStarts_.empty()) return position_;
+        ALint offset = 0;
+        alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+        alGetError();
+        const sf_count_t frames = std::max<sf_count_t>(1, info_.frames);
+        return (queuedStarts_.front() + offset) % frames;
+    }
+
+    // Drops what is queued and queues the file again from `frame`; the source is left
+    // stopped (initial), ready for alSourcePlay.
+    void restartStreamAt(sf_count_t frame) {
+        silentPosition_ = frame;
+        endOfStream_ = false;
+        if (!hasOutput_) return;
+        alSourceStop(source_);
+        alSourcei(source_, AL_BUFFER, 0);
+        queuedStarts_.clear();
+        alGetError();
+        decodeFrame_ = frame;
+        sf_seek(file_, frame, SEEK_SET);
+        for (ALuint buffer : buffers_) {
+            if (!fillAndQueue(buffer)) break;
+        }
+    }
+
+    // Decodes the next stretch of the file into `buffer` and queues it, going round to the
+    // start while loops are left. False at the end of the last loop.
+    bool fillAndQueue(ALuint buffer) {
+        if (endOfStream_) return false;
+        const sf_count_t start = decodeFrame_;
+        samples_.resize(static_cast<size_t>(framesPerBuffer_ * info_.channels));
+        sf_count_t filled = 0;
+        while (filled < framesPerBuffer_) {
+            const sf_count_t got = sf_readf_short(file_, samples_.data() + filled * info_.channels,
+                                                  framesPerBuffer_ - filled);
+            if (got > 0) {
+                filled += got;
+                decodeFrame_ += got;
+                continue;
+            }
+            // End of file (or a read error, which ends it too).
+            if (loopsLeft_ == 0 || info_.frames == 0 || decodeFrame_ == 0) {
+                endOfStream_ = true;
+                break;
+            }
+            if (loopsLeft_ > 0) --loopsLeft_;
+            sf_seek(file_, 0, SEEK_SET);
+            decodeFrame_ = 0;
+        }
+        if (filled == 0) return false;
+        alBufferData(buffer, format_, samples_.data(),
+                     static_cast<ALsizei>(filled * info_.channels * static_cast<sf_count_t>(sizeof(short))),
+                     info_.samplerate);
+        alSourceQueueBuffers(source_, 1, &buffer);
+        queuedStarts_.push_back(start);
+        return alGetError() == AL_NO_ERROR;
+    }
+
+    void advanceSilentClock() {
+        if (hasOutput_ || state_ != State::Playing) return;
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - lastTick_).count();
+        lastTick_ = now;
+        silentPosition_ += static_cast<sf_count_t>(elapsed * info_.samplerate);
+        while (silentPosition_ >= info_.frames) {
+            if (loopsLeft_ == 0 || info_.frames == 0) {
+                finish();
+                return;
+            }
+            if (loopsLeft_ > 0) --loopsLeft_;
+            silentPosition_ -= info_.frames;
+        }
+    }
+
+    void finish() {
+        state_ = State::Stopped;
+        position_ = 0;
+        silentPosition_ = 0;
+        queuedStarts_.clear();
+        loopsLeft_ = loops_;
+        finishedPending_ = true;
+    }
+
+    void service() {
+        if (!hasOutput_) {
+            advanceSilentClock();
+            return;
+        }
+        ALint processed = 0;
+        alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(source_, 1, &buffer);
+            if (!queuedStarts_.empty()) queuedStarts_.pop_front();
+            fillAndQueue(buffer);
+        }
+        ALint state = AL_STOPPED;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) {
+            ALint queued = 0;
+            alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
+            if (queued > 0) {
+                alSourcePlay(source_);  // ran dry before the refill came
+            } else {
+                alSourcei(source_, AL_BUFFER, 0);
+                finish();
+                sf_seek(file_, 0, SEEK_SET);
+            }
+        }
+        alGetError();
+    }
+
+    void run() {
+        if (context_ != nullptr) threadContextApi().set(context_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            if (state_ == State::Playing) {
+                service();
+                wake_.wait_for(lock, kServiceInterval);
+            } else {
+                wake_.wait(lock);
+            }
+        }
+        if (context_ != nullptr) threadContextApi().set(nullptr);
+    }
+
+    SNDFILE* file_;
+    SF_INFO info_;
+    ALenum format_ = AL_FORMAT_MONO16;
+    sf_count_t framesPerBuffer_ = 1;
+    ALCcontext* context_ = nullptr;
+    bool hasOutput_ = false;
+    ALuint source_ = 0;
+    ALuint buffers_[kStreamBuffers] = {};
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool quit_ = false;
+
+    State state_ = State::Stopped;
+    CDMusicPlayerDelegate* delegate_ = nullptr;
+    float volume_ = 1.0f;
+    int loops_ = 0;
+    int loopsLeft_ = 0;
+    sf_count_t position_ = 0;        // where a play from stopped begins
+    sf_count_t decodeFrame_ = 0;     // next frame the decoder reads
+    sf_count_t silentPosition_ = 0;  // the clock of a player without output
+    bool endOfStream_ = false;
+    bool finishedPending_ = false;
+    bool interruptedWhilePlaying_ = false;
+    Clock::time_point lastTick_ = Clock::now();
+    std::deque<sf_count_t> queuedStarts_;
+    std::vector<short> samples_;
+};
+
+}  // namespace
+
+std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, std::string* error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        if (error != nullptr) *error = sf_strerror(nullptr);
+        return nullptr;
+    }
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames < 0) {
+        sf_close(file);
+        if (error != nullptr) *error = "unsupported channel count or sample rate";
+        return nullptr;
+    }
+    return std::make_unique<OpenALMusicPlayer>(file, info);
+}
