@@ -103,6 +103,8 @@ bool CCImage::initWithEncodedData(const unsigned char* data, int dataLen) {
         ok = image_codecs::decodeTiff(data, length, decoded);
     } else if (image_codecs::isWebp(data, length)) {
         ok = image_codecs::decodeWebp(data, length, decoded);
+    } else if (image_codecs::isTga(data, length)) {
+        ok = image_codecs::decodeTga(data, length, decoded);
     }
     if (!ok) return false;
     adopt(decoded.pixels, decoded.width, decoded.height, decoded.premultiplied);

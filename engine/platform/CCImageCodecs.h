@@ -28,12 +28,15 @@ bool isPng(const unsigned char* data, size_t length);
 bool isJpeg(const unsigned char* data, size_t length);
 bool isTiff(const unsigned char* data, size_t length);
 bool isWebp(const unsigned char* data, size_t length);
+// TGA has no signature: true when every header field is plausible.
+bool isTga(const unsigned char* data, size_t length);
 
 // On success `out` owns new pixels; on failure it is left empty.
 bool decodePng(const unsigned char* data, size_t length, Decoded& out);
 bool decodeJpeg(const unsigned char* data, size_t length, Decoded& out);
 bool decodeTiff(const unsigned char* data, size_t length, Decoded& out);
 bool decodeWebp(const unsigned char* data, size_t length, Decoded& out);
+bool decodeTga(const unsigned char* data, size_t length, Decoded& out);
 
 // A new file beside `path` to write into; null when it cannot be made.
 FILE* openTemporaryBeside(const char* path, std::string& temporaryPath);

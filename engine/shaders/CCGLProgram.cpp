@@ -1,0 +1,281 @@
+// CCGLProgram.cpp: compiling, linking and feeding one GL program.
+#include "shaders/CCGLProgram.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "director/CCDirector.h"
+#include "math/MatrixStack.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+
+namespace {
+
+const GLchar* const kBuiltinHeader =
+    "uniform mat4 CC_PMatrix;\n"
+    "uniform mat4 CC_MVMatrix;\n"
+    "uniform mat4 CC_MVPMatrix;\n"
+    "uniform vec4 CC_Time;\n"
+    "uniform vec4 CC_SinTime;\n"
+    "uniform vec4 CC_CosTime;\n"
+    "uniform vec4 CC_Random01;\n"
+    "//CC INCLUDES END\n\n";
+
+std::string objectLog(GLuint object, bool program) {
+    GLint length = 0;
+    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0) return std::string();
+    std::vector<GLchar> text(static_cast<size_t>(length) + 1, 0);
+    GLsizei written = 0;
+    if (program) glGetProgramInfoLog(object, length, &written, text.data());
+    else glGetShaderInfoLog(object, length, &written, text.data());
+    return std::string(text.data(), static_cast<size_t>(written > 0 ? written : 0));
+}
+
+}  // namespace
+
+CCGLProgram::CCGLProgram()
+    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false) {
+    for (GLint& location : m_uUniforms) location = -1;
+}
+
+CCGLProgram::~CCGLProgram() {
+    if (m_uVertShader) glDeleteShader(m_uVertShader);
+    if (m_uFragShader) glDeleteShader(m_uFragShader);
+    if (m_uProgram) ccGLDeleteProgram(m_uProgram);
+}
+
+bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
+                                                const GLchar* fShaderByteArray) {
+    m_uProgram = glCreateProgram();
+    m_uVertShader = m_uFragShader = 0;
+    if (vShaderByteArray != nullptr) compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray);
+    if (fShaderByteArray != nullptr) {
+        compileShader(&m_uFragShader, GL_FRAGMENT_SHADER, fShaderByteArray);
+    }
+    if (m_uVertShader) glAttachShader(m_uProgram, m_uVertShader);
+    if (m_uFragShader) glAttachShader(m_uProgram, m_uFragShader);
+    m_uniformCache.clear();
+    return true;
+}
+
+bool CCGLProgram::initWithVertexShaderFilename(const char* vShaderFilename,
+                                               const char* fShaderFilename) {
+    if (vShaderFilename == nullptr || fShaderFilename == nullptr) return false;
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    auto readText = [files](const char* name, std::string& out) {
+        unsigned long size = 0;
+        const std::string path = files->fullPathForFilename(name);
+        unsigned char* bytes = files->getFileData(path.c_str(), "rb", &size);
+        if (bytes == nullptr) return false;
+        out.assign(reinterpret_cast<const char*>(bytes), size);
+        delete[] bytes;
+        return true;
+    };
+    std::string vertex;
+    std::string fragment;
+    if (!readText(vShaderFilename, vertex) || !readText(fShaderFilename, fragment)) return false;
+    return initWithVertexShaderByteArray(vertex.c_str(), fragment.c_str());
+}
+
+bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* source) {
+    if (source == nullptr) return false;
+    const GLchar* sources[] = {
+        type == GL_VERTEX_SHADER ? "precision highp float;\n" : "precision mediump float;\n",
+        kBuiltinHeader,
+        source,
+    };
+    *shader = glCreateShader(type);
+    glShaderSource(*shader, 3, sources, nullptr);
+    glCompileShader(*shader);
+    GLint status = 0;
+    glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
+    if (!status) {
+        CCLog("shader failed to compile: %s\n%s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
+              objectLog(*shader, false).c_str());
+        std::abort();
+    }
+    return true;
+}
+
+void CCGLProgram::addAttribute(const char* attributeName, GLuint index) {
+    if (attributeName == nullptr || m_uProgram == 0) return;
+    glBindAttribLocation(m_uProgram, index, attributeName);
+}
+
+bool CCGLProgram::link() {
+    if (m_uProgram == 0) return false;
+    glLinkProgram(m_uProgram);
+    if (m_uVertShader) glDeleteShader(m_uVertShader);
+    if (m_uFragShader) glDeleteShader(m_uFragShader);
+    m_uVertShader = m_uFragShader = 0;
+    GLint status = 0;
+    glGetProgramiv(m_uProgram, GL_LINK_STATUS, &status);
+    if (!status) {
+        CCLog("program failed to link: %s", programLog().c_str());
+        return false;
+    }
+    return true;
+}
+
+void CCGLProgram::use() { ccGLUseProgram(m_uProgram); }
+
+void CCGLProgram::updateUniforms() {
+    static const char* const kNames[kCCUniform_MAX] = {
+        kCCUniformPMatrix_s, kCCUniformMVMatrix_s, kCCUniformMVPMatrix_s, kCCUniformTime_s,
+        kCCUniformSinTime_s, kCCUniformCosTime_s,  kCCUniformRandom01_s,  kCCUniformSampler_s,
+    };
+    for (int i = 0; i < kCCUniform_MAX; ++i) {
+        m_uUniforms[i] = glGetUniformLocation(m_uProgram, kNames[i]);
+    }
+    m_bUsesTime = m_uUniforms[kCCUniformTime] != -1 || m_uUniforms[kCCUniformSinTime] != -1 ||
+                  m_uUniforms[kCCUniformCosTime] != -1;
+    use();
+    setUniformLocationWith1i(m_uUniforms[kCCUniformSampler], 0);
+}
+
+GLint CCGLProgram::getUniformLocationForName(const char* name) {
+    if (name == nullptr || m_uProgram == 0) return -1;
+    return glGetUniformLocation(m_uProgram, name);
+}
+
+bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes) {
+    if (location < 0 || data == nullptr) return false;
+    const unsigned char* begin = static_cast<const unsigned char*>(data);
+    auto found = m_uniformCache.find(location);
+    if (found != m_uniformCache.end()) {
+        std::vector<unsigned char>& cached = found->second;
+        if (cached.size() == bytes && std::memcmp(cached.data(), begin, bytes) == 0) return false;
+        cached.assign(begin, begin + bytes);
+        return true;
+    }
+    m_uniformCache.emplace(location, std::vector<unsigned char>(begin, begin + bytes));
+    return true;
+}
+
+void CCGLProgram::setUniformLocationWith1i(GLint location, GLint i1) {
+    if (updateUniformLocation(location, &i1, sizeof(i1))) glUniform1i(location, i1);
+}
+
+void CCGLProgram::setUniformLocationWith2i(GLint location, GLint i1, GLint i2) {
+    const GLint values[2] = {i1, i2};
+    if (updateUniformLocation(location, values, sizeof(values))) glUniform2i(location, i1, i2);
+}
+
+void CCGLProgram::setUniformLocationWith3i(GLint location, GLint i1, GLint i2, GLint i3) {
+    const GLint values[3] = {i1, i2, i3};
+    if (updateUniformLocation(location, values, sizeof(values))) glUniform3i(location, i1, i2, i3);
+}
+
+void CCGLProgram::setUniformLocationWith4i(GLint location, GLint i1, GLint i2, GLint i3,
+                                           GLint i4) {
+    const GLint values[4] = {i1, i2, i3, i4};
+    if (updateUniformLocation(location, values, sizeof(values))) {
+        glUniform4i(location, i1, i2, i3, i4);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith1f(GLint location, GLfloat f1) {
+    if (updateUniformLocation(location, &f1, sizeof(f1))) glUniform1f(location, f1);
+}
+
+void CCGLProgram::setUniformLocationWith2f(GLint location, GLfloat f1, GLfloat f2) {
+    const GLfloat values[2] = {f1, f2};
+    if (updateUniformLocation(location, values, sizeof(values))) glUniform2f(location, f1, f2);
+}
+
+void CCGLProgram::setUniformLocationWith3f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3) {
+    const GLfloat values[3] = {f1, f2, f3};
+    if (updateUniformLocation(location, values, sizeof(values))) glUniform3f(location, f1, f2, f3);
+}
+
+void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3,
+                                           GLfloat f4) {
+    const GLfloat values[4] = {f1, f2, f3, f4};
+    if (updateUniformLocation(location, values, sizeof(values))) {
+        glUniform4f(location, f1, f2, f3, f4);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith2fv(GLint location, GLfloat* floats,
+                                            unsigned int numberOfArrays) {
+    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 2 * numberOfArrays)) {
+        glUniform2fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith3fv(GLint location, GLfloat* floats,
+                                            unsigned int numberOfArrays) {
+    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 3 * numberOfArrays)) {
+        glUniform3fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    }
+}
+
+void CCGLProgram::setUniformLocationWith4fv(GLint location, GLfloat* floats,
+                                            unsigned int numberOfArrays) {
+    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 4 * numberOfArrays)) {
+        glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    }
+}
+
+void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, GLfloat* matrixArray,
+                                                  unsigned int numberOfMatrices) {
+    if (updateUniformLocation(location, matrixArray, sizeof(GLfloat) * 16 * numberOfMatrices)) {
+        glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE,
+                           matrixArray);
+    }
+}
+
+void CCGLProgram::setUniformsForBuiltins() {
+    kmMat4 projection;
+    kmMat4 modelView;
+    kmMat4 mvp;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    kmMat4Multiply(&mvp, &projection, &modelView);
+
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], projection.mat, 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVMatrix], modelView.mat, 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVPMatrix], mvp.mat, 1);
+
+    if (m_bUsesTime) {
+        const float time = 0.0f;  // PENDING-DIRECTOR-CLOCK
+        setUniformLocationWith4f(m_uUniforms[kCCUniformTime], time / 10.0f, time, time * 2,
+                                 time * 4);
+        setUniformLocationWith4f(m_uUniforms[kCCUniformSinTime], time / 8.0f, time / 4.0f,
+                                 time / 2.0f, std::sin(time));
+        setUniformLocationWith4f(m_uUniforms[kCCUniformCosTime], time / 8.0f, time / 4.0f,
+                                 time / 2.0f, std::cos(time));
+    }
+    if (m_uUniforms[kCCUniformRandom01] != -1) {
+        const float scale = 1.0f / 2147483648.0f;
+        // In order x, y, z, w: argument evaluation order is unspecified.
+        const float x = static_cast<float>(rand()) * scale;
+        const float y = static_cast<float>(rand()) * scale;
+        const float z = static_cast<float>(rand()) * scale;
+        const float w = static_cast<float>(rand()) * scale;
+        setUniformLocationWith4f(m_uUniforms[kCCUniformRandom01], x, y, z, w);
+    }
+}
+
+std::string CCGLProgram::vertexShaderLog() {
+    return m_uVertShader ? objectLog(m_uVertShader, false) : std::string();
+}
+
+std::string CCGLProgram::fragmentShaderLog() {
+    return m_uFragShader ? objectLog(m_uFragShader, false) : std::string();
+}
+
+std::string CCGLProgram::programLog() {
+    return m_uProgram ? objectLog(m_uProgram, true) : std::string();
+}
+
+void CCGLProgram::reset() {
+    m_uVertShader = m_uFragShader = 0;
+    for (GLint& location : m_uUniforms) location = -1;
+    if (m_uProgram) ccGLDeleteProgram(m_uProgram);
+    m_uProgram = 0;
+    m_uniformCache.clear();
+}

@@ -1,0 +1,138 @@
+// CCShaderCache.cpp: the built-in programs and their cache.
+#include "shaders/CCShaderCache.h"
+
+#include "base/CCDictionary.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/ccShaders.h"
+
+namespace {
+
+enum {
+    kCCShaderType_PositionTextureColor,
+    kCCShaderType_PositionTextureColorAlphaTest,
+    kCCShaderType_PositionColor,
+    kCCShaderType_PositionTexture,
+    kCCShaderType_PositionTexture_uColor,
+    kCCShaderType_PositionTextureA8Color,
+    kCCShaderType_Position_uColor,
+    kCCShaderType_PositionLengthTexureColor,
+    kCCShaderType_MAX,
+};
+
+const char* const kKeys[kCCShaderType_MAX] = {
+    kCCShader_PositionTextureColor,  kCCShader_PositionTextureColorAlphaTest,
+    kCCShader_PositionColor,         kCCShader_PositionTexture,
+    kCCShader_PositionTexture_uColor, kCCShader_PositionTextureA8Color,
+    kCCShader_Position_uColor,       kCCShader_PositionLengthTexureColor,
+};
+
+CCShaderCache* s_sharedShaderCache = nullptr;
+
+}  // namespace
+
+CCShaderCache::CCShaderCache() : m_pPrograms(nullptr) {}
+
+CCShaderCache::~CCShaderCache() { CC_SAFE_RELEASE(m_pPrograms); }
+
+CCShaderCache* CCShaderCache::sharedShaderCache() {
+    if (s_sharedShaderCache == nullptr) {
+        s_sharedShaderCache = new CCShaderCache();
+        if (!s_sharedShaderCache->init()) {
+            CC_SAFE_DELETE(s_sharedShaderCache);
+        }
+    }
+    return s_sharedShaderCache;
+}
+
+void CCShaderCache::purgeSharedShaderCache() { CC_SAFE_RELEASE_NULL(s_sharedShaderCache); }
+
+bool CCShaderCache::init() {
+    m_pPrograms = new CCDictionary();
+    loadDefaultShaders();
+    return true;
+}
+
+void CCShaderCache::loadDefaultShaders() {
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        CCGLProgram* program = new CCGLProgram();
+        loadDefaultShader(program, type);
+        m_pPrograms->setObject(program, kKeys[type]);
+        program->release();
+    }
+}
+
+void CCShaderCache::reloadDefaultShaders() {
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        CCGLProgram* program = programForKey(kKeys[type]);
+        if (program == nullptr) continue;
+        program->reset();
+        loadDefaultShader(program, type);
+    }
+}
+
+void CCShaderCache::loadDefaultShader(CCGLProgram* p, int type) {
+    switch (type) {
+        case kCCShaderType_PositionTextureColor:
+            p->initWithVertexShaderByteArray(ccPositionTextureColor_vert,
+                                             ccPositionTextureColor_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+            p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+            break;
+        case kCCShaderType_PositionTextureColorAlphaTest:
+            p->initWithVertexShaderByteArray(ccPositionTextureColor_vert,
+                                             ccPositionTextureColorAlphaTest_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+            p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+            break;
+        case kCCShaderType_PositionColor:
+            p->initWithVertexShaderByteArray(ccPositionColor_vert, ccPositionColor_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+            break;
+        case kCCShaderType_PositionTexture:
+            p->initWithVertexShaderByteArray(ccPositionTexture_vert, ccPositionTexture_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+            break;
+        case kCCShaderType_PositionTexture_uColor:
+            p->initWithVertexShaderByteArray(ccPositionTexture_uColor_vert,
+                                             ccPositionTexture_uColor_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+            break;
+        case kCCShaderType_PositionTextureA8Color:
+            p->initWithVertexShaderByteArray(ccPositionTextureA8Color_vert,
+                                             ccPositionTextureA8Color_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+            p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+            break;
+        case kCCShaderType_Position_uColor:
+            p->initWithVertexShaderByteArray(ccPosition_uColor_vert, ccPosition_uColor_frag);
+            p->addAttribute("a_position", kCCVertexAttrib_Position);
+            break;
+        case kCCShaderType_PositionLengthTexureColor:
+            p->initWithVertexShaderByteArray(ccPositionColorLengthTexture_vert,
+                                             ccPositionColorLengthTexture_frag);
+            p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+            p->addAttribute("a_texcoord", kCCVertexAttrib_TexCoords);
+            p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+            break;
+        default:
+            return;
+    }
+    p->link();
+    p->updateUniforms();
+}
+
+CCGLProgram* CCShaderCache::programForKey(const char* key) {
+    if (key == nullptr || m_pPrograms == nullptr) return nullptr;
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(std::string(key)));
+}
+
+void CCShaderCache::addProgram(CCGLProgram* program, const char* key) {
+    if (program == nullptr || key == nullptr) return;
+    m_pPrograms->setObject(program, std::string(key));
+}

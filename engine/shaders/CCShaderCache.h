@@ -1,0 +1,40 @@
+// CCShaderCache.h: the singleton that builds the eight built-in programs once and
+// hands them out by key.
+#ifndef ENGINE_SHADERS_CCSHADERCACHE_H
+#define ENGINE_SHADERS_CCSHADERCACHE_H
+
+#include <string>
+
+#include "base/CCObject.h"
+
+class CCDictionary;
+class CCGLProgram;
+
+class CCShaderCache : public CCObject {
+public:
+    CCShaderCache();
+    ~CCShaderCache() override;
+
+    // Created on first use; creating it compiles and links the built-in programs,
+    // so a GL context must be current.
+    static CCShaderCache* sharedShaderCache();
+    static void purgeSharedShaderCache();
+
+    bool init();
+    void loadDefaultShaders();
+    // Recompiles the built-in programs into the existing objects (after the GL
+    // context was lost).
+    void reloadDefaultShaders();
+
+    // Null for a key that names no program.
+    CCGLProgram* programForKey(const char* key);
+    // Retains the program under the key.
+    void addProgram(CCGLProgram* program, const char* key);
+
+private:
+    void loadDefaultShader(CCGLProgram* program, int type);
+
+    CCDictionary* m_pPrograms;
+};
+
+#endif  // ENGINE_SHADERS_CCSHADERCACHE_H

@@ -1,0 +1,131 @@
+// ccGLStateCache.cpp: the GL state cache.
+#include "shaders/ccGLStateCache.h"
+
+#include "math/MatrixStack.h"
+
+unsigned int g_uNumberOfDraws = 0;
+
+namespace {
+
+// -1 stands for "not known": the first request always reaches GL.
+GLuint s_currentProgram = static_cast<GLuint>(-1);
+GLenum s_blendSource = static_cast<GLenum>(-1);
+GLenum s_blendDest = static_cast<GLenum>(-1);
+GLuint s_boundTextures[kCCMaxActiveTexture];
+GLint s_activeTextureUnit = -1;
+bool s_attributeEnabled[kCCVertexAttrib_MAX] = {false, false, false};
+GLuint s_vao = 0;
+
+struct BoundTexturesInit {
+    BoundTexturesInit() {
+        for (GLuint& name : s_boundTextures) name = static_cast<GLuint>(-1);
+    }
+} s_boundTexturesInit;
+
+void selectTextureUnit(GLuint unit) {
+    // The active unit is cached too: a texture parameter set after a bind on
+    // another unit would otherwise reach the wrong texture.
+    if (s_activeTextureUnit != static_cast<GLint>(unit)) {
+        s_activeTextureUnit = static_cast<GLint>(unit);
+        glActiveTexture(GL_TEXTURE0 + unit);
+    }
+}
+
+}  // namespace
+
+void ccGLInvalidateStateCache() {
+    kmGLFreeAll();
+    s_currentProgram = static_cast<GLuint>(-1);
+    for (GLuint& name : s_boundTextures) name = static_cast<GLuint>(-1);
+    s_activeTextureUnit = -1;
+    s_blendSource = static_cast<GLenum>(-1);
+    s_blendDest = static_cast<GLenum>(-1);
+    for (bool& enabled : s_attributeEnabled) enabled = false;
+    s_vao = 0;
+}
+
+void ccGLUseProgram(GLuint program) {
+    if (program != s_currentProgram) {
+        s_currentProgram = program;
+        glUseProgram(program);
+    }
+}
+
+void ccGLDeleteProgram(GLuint program) {
+    if (program == s_currentProgram) s_currentProgram = static_cast<GLuint>(-1);
+    glDeleteProgram(program);
+}
+
+void ccGLSetBlending(GLenum sfactor, GLenum dfactor) {
+    if (sfactor == GL_ONE && dfactor == GL_ZERO) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(sfactor, dfactor);
+    }
+}
+
+void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
+    if (sfactor != s_blendSource || dfactor != s_blendDest) {
+        s_blendSource = sfactor;
+        s_blendDest = dfactor;
+        ccGLSetBlending(sfactor, dfactor);
+    }
+}
+
+void ccGLBlendResetToCache() {
+    glBlendEquation(GL_FUNC_ADD);
+    s_blendSource = GL_ONE;
+    s_blendDest = GL_ONE_MINUS_SRC_ALPHA;
+    ccGLSetBlending(s_blendSource, s_blendDest);
+}
+
+void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DN(0, textureId); }
+
+void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
+    if (textureUnit >= static_cast<GLuint>(kCCMaxActiveTexture)) return;
+    if (s_boundTextures[textureUnit] != textureId) {
+        s_boundTextures[textureUnit] = textureId;
+        selectTextureUnit(textureUnit);
+        glBindTexture(GL_TEXTURE_2D, textureId);
+    }
+}
+
+void ccGLDeleteTexture(GLuint textureId) {
+    for (GLuint& name : s_boundTextures) {
+        if (name == textureId) name = static_cast<GLuint>(-1);
+    }
+    glDeleteTextures(1, &textureId);
+}
+
+void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId) {
+    (void)textureUnit;
+    ccGLDeleteTexture(textureId);
+}
+
+void ccGLBindVAO(GLuint vaoId) {
+    if (s_vao != vaoId) {
+        s_vao = vaoId;
+        glBindVertexArrayOES(vaoId);
+    }
+}
+
+GLuint ccGLCurrentVAO() { return s_vao; }
+
+void ccGLEnableVertexAttribs(unsigned int flags) {
+    ccGLBindVAO(0);
+    const unsigned int bits[kCCVertexAttrib_MAX] = {
+        kCCVertexAttribFlag_Position, kCCVertexAttribFlag_Color, kCCVertexAttribFlag_TexCoords};
+    for (int i = 0; i < kCCVertexAttrib_MAX; ++i) {
+        const bool wanted = (flags & bits[i]) != 0;
+        if (wanted != s_attributeEnabled[i]) {
+            if (wanted) glEnableVertexAttribArray(static_cast<GLuint>(i));
+            else glDisableVertexAttribArray(static_cast<GLuint>(i));
+            s_attributeEnabled[i] = wanted;
+        }
+    }
+}
+
+void ccGLEnable(ccGLServerState flags) { (void)flags; }
+
+void ccSetProjectionMatrixDirty() {}
