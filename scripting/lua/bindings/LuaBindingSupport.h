@@ -1,0 +1,144 @@
+// LuaBindingSupport.h: the conversions and checks that every generated wrapper
+// goes through (the generator hook rewrites the wrappers to call these).
+//
+// Scripts arrive by hot update, so what they pass is outside input: numbers are
+// converted with defined results, a wrong or dead self or object argument raises
+// a Lua error, and engine objects are always pushed with their object ids so that
+// the script side is cut loose when the engine destroys them.
+//
+// Objects travel through Lua as void*: every bound class keeps its CCObject
+// chain at offset 0 (single primary inheritance, no virtual bases).
+#ifndef SCRIPTING_LUA_BINDINGS_LUABINDINGSUPPORT_H
+#define SCRIPTING_LUA_BINDINGS_LUABINDINGSUPPORT_H
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+#include "base/CCObject.h"
+#include "tolua_fix.h"
+
+// Raises a Lua error naming the called function and the argument (0: self).
+// expected is the Lua type name wanted, or null for a nil or destroyed value.
+[[noreturn]] void toluafix_raise(lua_State* L, int narg, const char* expected);
+
+// Marks the class table's metatables (plain and const) as holding CCObjects.
+void toluafix_mark_ccobject_class(lua_State* L, const char* luaName);
+// True when the value at idx (or its ".c_instance") is a userdata of a marked class.
+bool toluafix_is_ccobject_value(lua_State* L, int idx);
+// True when the value at idx is a userdata of the named type or a type below it.
+bool toluafix_is_type(lua_State* L, int idx, const char* type);
+
+// A Lua number into a native number. Integers truncate toward zero and keep the
+// low bits of the 64-bit integer (300 -> byte 44, -1 -> byte 255, -1 -> unsigned
+// 4294967295); NaN and numbers beyond 64 bits give 0, where a C++ cast would be
+// undefined.
+template <typename T>
+inline T toluafix_num(lua_Number v) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_floating_point_v<U>) {
+        return static_cast<U>(v);
+    } else if constexpr (std::is_same_v<U, bool>) {
+        return v != 0;
+    } else if constexpr (std::is_enum_v<U>) {
+        return static_cast<U>(toluafix_num<std::underlying_type_t<U>>(v));
+    } else {
+        static_assert(std::is_integral_v<U>, "toluafix_num: not a number type");
+        if (!(v == v)) return 0;
+        const double t = std::trunc(v);
+        if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) return 0;
+        return static_cast<U>(static_cast<std::uint64_t>(static_cast<std::int64_t>(t)));
+    }
+}
+
+template <typename T>
+inline void toluafix_markclass(lua_State* L, const char* luaName) {
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) toluafix_mark_ccobject_class(L, luaName);
+}
+
+// Self of a member function or variable. constName is the "const" form of the
+// type's Lua name, which accepts both forms of the value.
+template <typename T>
+inline T* toluafix_toself(lua_State* L, const char* constName) {
+    void* raw = tolua_tousertype(L, 1, nullptr);
+    if (raw == nullptr) toluafix_raise(L, 0, nullptr);
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        if (!toluafix_is_ccobject_value(L, 1)) toluafix_raise(L, 0, constName + 6);
+        T* self = dynamic_cast<T*>(static_cast<CCObject*>(raw));
+        if (self == nullptr) toluafix_raise(L, 0, constName + 6);
+        return self;
+    } else {
+        if (!toluafix_is_type(L, 1, constName)) toluafix_raise(L, 0, constName + 6);
+        return static_cast<T*>(raw);
+    }
+}
+
+// A pointer argument: nil (and any non-userdata) stays null, as the wrappers
+// have always done; a userdata must hold a live object of the parameter's class.
+template <typename T>
+inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* constName) {
+    if (lua_gettop(L) < narg) return static_cast<T*>(def);
+    void* raw = tolua_tousertype(L, narg, nullptr);
+    if (raw == nullptr) {
+        if (lua_isuserdata(L, narg)) toluafix_raise(L, narg, nullptr);
+        return nullptr;
+    }
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        T* obj = toluafix_is_ccobject_value(L, narg) ? dynamic_cast<T*>(static_cast<CCObject*>(raw)) : nullptr;
+        if (obj == nullptr) toluafix_raise(L, narg, constName + 6);
+        return obj;
+    } else {
+        if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
+        return static_cast<T*>(raw);
+    }
+}
+
+// A value-type argument taken by value or reference: it must be present
+// (absent gives the declared default) and of its type; nil is an error.
+void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName);
+
+// A pointer result: engine objects with their ids, anything else plain.
+template <typename T>
+inline void toluafix_pushresult(lua_State* L, T* p, const char* type) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_base_of_v<CCObject, U>) {
+        U* obj = const_cast<U*>(p);
+        if (obj == nullptr) {
+            toluafix_pushusertype_ccobject(L, -1, nullptr, nullptr, type);
+        } else {
+            CCObject* base = obj;
+            toluafix_pushusertype_ccobject(L, static_cast<int>(base->m_uID), &base->m_nLuaID,
+                                           static_cast<void*>(obj), type);
+        }
+    } else {
+        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(p)), type);
+    }
+}
+
+// A nested field of the value at argument 1: the field's userdata keeps its
+// owner alive, so the reference never outlives the memory it points into.
+void toluafix_pushfield(lua_State* L, void* field, const char* type);
+
+// Collector of a Lua-owned value: engine objects are released (the engine may
+// hold them too), plain values deleted. Null (a dead value) is ignored.
+template <typename T>
+inline void toluafix_collect(void* raw) {
+    if (raw == nullptr) return;
+    if constexpr (std::is_base_of_v<CCObject, T>) {
+        static_cast<CCObject*>(raw)->release();
+    } else {
+        delete static_cast<T*>(raw);
+    }
+}
+
+// `delete` called by a script.
+template <typename T>
+inline void toluafix_delete(T* self) {
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        const_cast<std::remove_cv_t<T>*>(self)->release();
+    } else {
+        delete self;
+    }
+}
+
+#endif

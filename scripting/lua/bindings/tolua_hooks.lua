@@ -1,0 +1,154 @@
+-- tolua_hooks.lua: run by the binding generator (-L) before it reads the
+-- declarations. It makes the generated wrappers follow our conventions:
+--  * engine objects are pushed with their object ids (toluafix_pushresult);
+--  * self, object and value arguments are checked (a Lua error, never a crash);
+--  * a Lua function passed for a LUA_FUNCTION parameter becomes a handler id;
+--  * numbers become integers by truncation with defined wrap-around;
+--  * collectors and `delete` release engine objects instead of deleting them;
+--  * a nested field read from a value keeps that value alive;
+--  * `#define NAME VALUE` registers the literal value (constants whose engine
+--    header may not exist, or whose value the scripts fix).
+-- The whole output is buffered and rewritten once at the end.
+
+-- Type names that the generator registers but that are no usertypes of ours:
+-- the handler pseudo-type and bases that name no class table.
+local skipped_usertypes = { LUA_FUNCTION = true, UITextButton = true }
+
+-- Engine calls whose wrappers go through a shim of LuaContainerShims.h (or a
+-- later shim header): the native call text and its replacement.
+local call_shims = {
+  ["CCString::create("] = "lua_CCString_create(",
+  ["CCString::createWithData("] = "lua_CCString_createWithData(tolua_S,",
+}
+
+local buffer = {}
+local original_write = write
+-- (The generator's loader gives every vararg function a table `arg`; a literal
+-- vararg followed by a parenthesis would be rewritten by it.)
+function write(...)
+  if _OUTPUT == _STDERR then
+    return original_write(unpack(arg, 1, arg.n))
+  end
+  for i = 1, arg.n do
+    buffer[#buffer + 1] = tostring(arg[i])
+  end
+end
+
+-- `#define NAME VALUE`: a constant with a literal value.
+function parser_hook(s)
+  local b, e, name, value = string.find(s, "^%s*#define[ \t]+([%a_][%w_]*)[ \t]+([^%s]+)[^\n]*\n%s*")
+  if b then
+    local d = Define(name)
+    d.name = value
+    return string.sub(s, e + 1)
+  end
+  return nil
+end
+
+local function bare(t)
+  return (string.gsub(t, "^%s*const%s+", ""))
+end
+
+-- Parameters: handler ids, checked object and value arguments.
+local original_builddeclaration = classDeclaration.builddeclaration
+function classDeclaration:builddeclaration(narg, cplusplus)
+  local line = original_builddeclaration(self, narg, cplusplus)
+  if self.dim ~= '' then return line end
+  local nctype = bare(self.type)
+  if nctype == 'LUA_FUNCTION' then
+    return '  LUA_FUNCTION ' .. self.name .. ' = toluafix_ref_function(tolua_S,' .. narg .. ',0);'
+  end
+  if isbasic(nctype) then return line end
+  local constname = '"const ' .. nctype .. '"'
+  if self.ptr == '' or self.ptr == '&' then
+    line = string.gsub(line, 'tolua_tousertype%(tolua_S,(%d+),(.*)%)%);', function(n, def)
+      return 'toluafix_tovalue(tolua_S,' .. n .. ',' .. def .. ',' .. constname .. '));'
+    end)
+  elseif self.ptr == '*' then
+    line = string.gsub(line, 'tolua_tousertype%(tolua_S,(%d+),(.*)%)%);', function(n, def)
+      return 'toluafix_toobject<' .. nctype .. '>(tolua_S,' .. n .. ',' .. def .. ',' .. constname .. '));'
+    end)
+  end
+  return line
+end
+
+-- Handler arguments are never tested: any value is accepted (non-functions give 0).
+local original_outchecktype = classDeclaration.outchecktype
+function classDeclaration:outchecktype(narg)
+  if bare(self.type) == 'LUA_FUNCTION' then
+    return '(0)'
+  end
+  return original_outchecktype(self, narg)
+end
+
+local function plain(s) return (string.gsub(s, "([%^%$%(%)%%%.%[%]%*%+%-%?])", "%%%1")) end
+
+local function rewrite(text)
+  for from, to in pairs(call_shims) do
+    text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
+  end
+
+  -- The generator's push-back of a std::string& parameter does not compile.
+  text = string.gsub(text, "tolua_pushcppstring%(tolua_S,%(const char%*%)([%w_]+)%)",
+    "tolua_pushstring(tolua_S,%1.c_str())")
+
+  -- Usertypes that must not exist.
+  text = string.gsub(text, ' tolua_usertype%(tolua_S,"([^"]+)"%);\n', function(name)
+    if skipped_usertypes[name] then return '' end
+  end)
+
+  -- Collectors: release engine objects, ignore dead values.
+  text = string.gsub(text,
+    "(static int tolua_collect_[%w_]+ %(lua_State%* tolua_S%)\n{\n) ([^\n]-)%* self = [^\n]*\n%s*Mtolua_delete%(self%);",
+    function(head, t)
+      return head .. ' toluafix_collect<' .. t .. '>(tolua_tousertype(tolua_S,1,0));'
+    end)
+
+  -- Checked self.
+  text = string.gsub(text, "([%w_][%w_:<>%* ]-)%* self = %([^;\n]-%)%s*tolua_tousertype%(tolua_S,1,0%);",
+    function(t)
+      t = string.gsub(t, "^%s+", "")
+      return t .. '* self = toluafix_toself<' .. t .. '>(tolua_S,"const ' .. bare(t) .. '");'
+    end)
+
+  -- `delete` of a script.
+  text = string.gsub(text, "Mtolua_delete%(self%);", "toluafix_delete(self);")
+
+  -- Object and reference results.
+  text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)(&?tolua_ret),"([^"]+)"%);',
+    'toluafix_pushresult(tolua_S,%1,"%2");')
+
+  -- Nested fields.
+  text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+),"([^"]+)"%);',
+    'toluafix_pushfield(tolua_S,(void*)&self->%1,"%2");')
+
+  -- Value-type variable setters.
+  text = string.gsub(text, '%*%(%(([%w_:<> ]+)%*%)%s*tolua_tousertype%(tolua_S,2,0%)%)',
+    function(t)
+      t = string.gsub(t, "^%s+", "")
+      return '*((' .. t .. '*) toluafix_tovalue(tolua_S,2,0,"const ' .. bare(t) .. '"))'
+    end)
+
+  -- Numbers.
+  text = string.gsub(text, "%(([%w_ :]+)%)%s*tolua_tonumber(%b())", function(t, args)
+    t = string.gsub(t, "^%s+", "")
+    if t == 'lua_Number' then return nil end
+    return '(' .. t .. ')toluafix_num<' .. t .. '>(tolua_tonumber' .. args .. ')'
+  end)
+
+  -- Array indices stay checked in release builds.
+  text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
+
+  -- Mark the class tables of engine objects.
+  text = string.gsub(text, '(\n%s*tolua_cclass%(tolua_S,"([^"]+)","([^"]+)","[^"]*",[^\n]-%);)',
+    function(line, lname, name)
+      return line .. ' toluafix_markclass<' .. name .. '>(tolua_S,"' .. lname .. '");'
+    end)
+  return text
+end
+
+function post_output_hook(package)
+  local text = table.concat(buffer)
+  buffer = {}
+  original_write(rewrite(text))
+end

@@ -1,0 +1,279 @@
+// CCLuaEngine.cpp: engine events delivered to Lua handlers.
+#include "CCLuaEngine.h"
+
+#include "base/CCArray.h"
+#include "base/CCBool.h"
+#include "base/CCDouble.h"
+#include "base/CCFloat.h"
+#include "base/CCInteger.h"
+#include "base/CCSet.h"
+#include "base/CCString.h"
+#include "input/CCAccelerometerDelegate.h"
+#include "input/CCTouch.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+CCLuaEngine* s_defaultEngine = nullptr;
+
+const char* touchPhaseName(int eventType) {
+    switch (eventType) {
+        case kCCTouchBegan:
+            return "began";
+        case kCCTouchMoved:
+            return "moved";
+        case kCCTouchEnded:
+            return "ended";
+        case kCCTouchCancelled:
+            return "cancelled";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+CCLuaEngine* CCLuaEngine::defaultEngine() {
+    if (s_defaultEngine == nullptr) {
+        // Stored before init, so a re-entrant call during set-up finds it.
+        s_defaultEngine = new CCLuaEngine();
+        s_defaultEngine->init();
+    }
+    return s_defaultEngine;
+}
+
+CCLuaEngine::CCLuaEngine() : m_stack(nullptr) {}
+
+CCLuaEngine::~CCLuaEngine() {
+    CCLuaStack* stack = m_stack;
+    m_stack = nullptr;
+    if (s_defaultEngine == this) s_defaultEngine = nullptr;
+    if (stack != nullptr) stack->release();
+}
+
+bool CCLuaEngine::init() {
+    m_stack = CCLuaStack::create();
+    m_stack->retain();
+    return true;
+}
+
+void CCLuaEngine::removeScriptObjectByCCObject(CCObject* pObj) {
+    if (m_stack != nullptr) m_stack->removeScriptObjectByCCObject(pObj);
+}
+
+void CCLuaEngine::removeScriptHandler(int nHandler) {
+    if (m_stack != nullptr) m_stack->removeScriptHandler(nHandler);
+}
+
+int CCLuaEngine::reallocateScriptHandler(int nHandler) {
+    const int ret = m_stack->reallocateScriptHandler(nHandler);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeString(const char* codes) {
+    const int ret = m_stack->executeString(codes);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeScriptFile(const char* filename) {
+    const int ret = m_stack->executeScriptFile(filename);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeGlobalFunction(const char* functionName) {
+    const int ret = m_stack->executeGlobalFunction(functionName);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction) {
+    if (pNode == nullptr) return 0;
+    const int handler = pNode->getScriptHandler();
+    if (handler == 0) return 0;
+    const char* event = nullptr;
+    switch (nAction) {
+        case kCCNodeOnEnter:
+            event = "enter";
+            break;
+        case kCCNodeOnExit:
+            event = "exit";
+            break;
+        case kCCNodeOnEnterTransitionFinish:
+            event = "enterTransitionFinish";
+            break;
+        case kCCNodeOnExitTransitionStart:
+            event = "exitTransitionStart";
+            break;
+        case kCCNodeOnCleanup:
+            event = "cleanup";
+            break;
+        default:
+            return 0;
+    }
+    m_stack->pushString(event);
+    const int ret = m_stack->executeFunctionByHandler(handler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+// Menu items, the notification centre, call-function actions and layers are not
+// part of the engine yet: these events have no source to read a handler from.
+int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
+    (void)pMenuItem;
+    return 0;
+}
+
+int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName) {
+    (void)pNotificationCenter;
+    (void)pszName;
+    return 0;
+}
+
+int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget) {
+    (void)pAction;
+    (void)pTarget;
+    return 0;
+}
+
+int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) {
+    (void)pLayer;
+    (void)eventType;
+    (void)pTouches;
+    return 0;
+}
+
+int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) {
+    (void)pLayer;
+    (void)eventType;
+    (void)pTouch;
+    return 0;
+}
+
+int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType) {
+    (void)pLayer;
+    (void)eventType;
+    return 0;
+}
+
+int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) {
+    (void)pLayer;
+    (void)pAccelerationValue;
+    return 0;
+}
+
+int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode) {
+    (void)pNode;
+    if (nHandler == 0) return 0;
+    m_stack->pushFloat(dt);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeTouchHandler(int nHandler, int eventType, CCTouch* pTouch) {
+    const char* phase = touchPhaseName(eventType);
+    if (nHandler == 0 || phase == nullptr || pTouch == nullptr) return 0;
+    const CCPoint point = pTouch->getLocation();
+    m_stack->pushString(phase);
+    m_stack->pushFloat(point.x);
+    m_stack->pushFloat(point.y);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 3);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeTouchesHandler(int nHandler, int eventType, CCSet* pTouches) {
+    const char* phase = touchPhaseName(eventType);
+    if (nHandler == 0 || phase == nullptr || pTouches == nullptr) return 0;
+    lua_State* L = m_stack->getLuaState();
+    m_stack->pushString(phase);
+    lua_newtable(L);
+    int index = 1;
+    for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
+        CCTouch* touch = dynamic_cast<CCTouch*>(*it);
+        if (touch == nullptr) continue;
+        const CCPoint point = touch->getLocation();
+        lua_pushnumber(L, point.x);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, point.y);
+        lua_rawseti(L, -2, index++);
+        lua_pushinteger(L, touch->getID());
+        lua_rawseti(L, -2, index++);
+    }
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 2);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeKeypadHandler(int nHandler, int eventType) {
+    if (nHandler == 0) return 0;
+    if (eventType == kTypeBackClicked)
+        m_stack->pushString("backClicked");
+    else if (eventType == kTypeMenuClicked)
+        m_stack->pushString("menuClicked");
+    else
+        return 0;
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeAccelerometerHandler(int nHandler, const CCAcceleration* pAccelerationValue) {
+    if (nHandler == 0 || pAccelerationValue == nullptr) return 0;
+    m_stack->pushFloat(static_cast<float>(pAccelerationValue->x));
+    m_stack->pushFloat(static_cast<float>(pAccelerationValue->y));
+    m_stack->pushFloat(static_cast<float>(pAccelerationValue->z));
+    m_stack->pushFloat(static_cast<float>(pAccelerationValue->timestamp));
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 4);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,
+                              const char* pEventSourceClassName) {
+    m_stack->pushString(pEventName);
+    if (pEventSource != nullptr) {
+        m_stack->pushCCObject(pEventSource, pEventSourceClassName != nullptr ? pEventSourceClassName : "CCObject");
+    }
+    const int ret = m_stack->executeFunctionByHandler(nHandler, pEventSource != nullptr ? 2 : 1);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeEventWithArgs(int nHandler, CCArray* pArgs) {
+    if (pArgs == nullptr) return 0;
+    int count = 0;
+    const unsigned int size = pArgs->count();
+    for (unsigned int i = 0; i < size; ++i) {
+        CCObject* arg = pArgs->objectAtIndex(i);
+        if (arg == nullptr) continue;
+        if (CCInteger* integer = dynamic_cast<CCInteger*>(arg)) {
+            m_stack->pushInt(integer->getValue());
+        } else if (CCString* string = dynamic_cast<CCString*>(arg)) {
+            m_stack->pushString(string->getCString());
+        } else if (CCDouble* number = dynamic_cast<CCDouble*>(arg)) {
+            m_stack->pushFloat(static_cast<float>(number->getValue()));
+        } else if (CCFloat* single = dynamic_cast<CCFloat*>(arg)) {
+            m_stack->pushFloat(single->getValue());
+        } else if (CCBool* boolean = dynamic_cast<CCBool*>(arg)) {
+            m_stack->pushBoolean(boolean->getValue());
+        } else {
+            m_stack->pushCCObject(arg, "CCObject");
+        }
+        ++count;
+    }
+    return m_stack->executeFunctionByHandler(nHandler, count);
+}
+
+bool CCLuaEngine::handleAssert(const char* msg) {
+    const bool ret = m_stack->handleAssert(msg);
+    m_stack->clean();
+    return ret;
+}
+
+void CCLuaEngine::addSearchPath(const char* path) { m_stack->addSearchPath(path); }
+
+void CCLuaEngine::addLuaLoader(lua_CFunction func) { m_stack->addLuaLoader(func); }

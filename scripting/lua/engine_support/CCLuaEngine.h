@@ -1,0 +1,59 @@
+// CCLuaEngine.h: the engine's script engine: turns engine events into calls of
+// Lua functions named by handler ids.
+#ifndef SCRIPTING_LUA_CCLUAENGINE_H
+#define SCRIPTING_LUA_CCLUAENGINE_H
+
+#include "CCLuaStack.h"
+#include "script_support/CCScriptSupport.h"
+
+class CCAcceleration;
+
+class CCLuaEngine : public CCScriptEngineProtocol {
+public:
+    // The one engine, created (with its Lua state) on the first call.
+    static CCLuaEngine* defaultEngine();
+    ~CCLuaEngine() override;
+
+    CCLuaStack* getLuaStack() { return m_stack; }
+
+    ccScriptType getScriptType() override { return kScriptTypeLua; }
+    void removeScriptObjectByCCObject(CCObject* pObj) override;
+    void removeScriptHandler(int nHandler) override;
+    int reallocateScriptHandler(int nHandler) override;
+    int executeString(const char* codes) override;
+    int executeScriptFile(const char* filename) override;
+    int executeGlobalFunction(const char* functionName) override;
+    int executeNodeEvent(CCNode* pNode, int nAction) override;
+    int executeMenuItemEvent(CCMenuItem* pMenuItem) override;
+    int executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName) override;
+    int executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget = nullptr) override;
+    int executeSchedule(int nHandler, float dt, CCNode* pNode = nullptr) override;
+    int executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) override;
+    int executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) override;
+    int executeLayerKeypadEvent(CCLayer* pLayer, int eventType) override;
+    int executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) override;
+    int executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource = nullptr,
+                     const char* pEventSourceClassName = nullptr) override;
+    int executeEventWithArgs(int nHandler, CCArray* pArgs) override;
+    bool handleAssert(const char* msg) override;
+
+    virtual void addSearchPath(const char* path);
+    virtual void addLuaLoader(lua_CFunction func);
+
+    // The argument shapes of the layer events, for a given handler id (the layer
+    // events look their handler up on the layer). Phase: 0 began, 1 moved,
+    // 2 ended, 3 cancelled; others call nothing. Points are GL coordinates.
+    int executeTouchHandler(int nHandler, int eventType, CCTouch* pTouch);
+    int executeTouchesHandler(int nHandler, int eventType, CCSet* pTouches);
+    // Kind 1 "backClicked", 2 "menuClicked"; others call nothing.
+    int executeKeypadHandler(int nHandler, int eventType);
+    int executeAccelerometerHandler(int nHandler, const CCAcceleration* pAccelerationValue);
+
+private:
+    CCLuaEngine();
+    bool init();
+
+    CCLuaStack* m_stack;
+};
+
+#endif

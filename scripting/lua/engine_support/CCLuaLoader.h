@@ -1,0 +1,20 @@
+// CCLuaLoader.h: `require` through the engine's file search paths, and the one
+// place where script bytes become a Lua chunk.
+#ifndef SCRIPTING_LUA_CCLUALOADER_H
+#define SCRIPTING_LUA_CCLUALOADER_H
+
+#include <lua.hpp>
+
+// The package.loaders entry: module "a.b" (or "a.b.lua") is the file "a/b.lua"
+// found by CCFileUtils. Pushes the compiled chunk, or the module name when no
+// file was found; raises when the file does not compile.
+int engine_lua_loader(lua_State* L);
+
+// luaL_loadbuffer, except that precompiled chunks are refused when the file came
+// from the writable directory: the VM does not verify bytecode, and that
+// directory holds downloaded updates. Returns luaL_loadbuffer's code and leaves
+// the chunk or the message on the stack.
+int engine_lua_loadbuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
+                          const char* fullPath);
+
+#endif

@@ -1,0 +1,328 @@
+// CCLuaStack.cpp: the Lua state and the calls into it.
+#include "CCLuaStack.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "CCLuaLoader.h"
+#include "LuaBindingSupport.h"
+#include "LuaEngineBindings.h"
+#include "base/CCArray.h"
+#include "base/CCBool.h"
+#include "base/CCDouble.h"
+#include "base/CCString.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "tolua_fix.h"
+
+namespace {
+
+// Scripts print nothing: the replacement of the global `print`.
+int lua_print(lua_State* L) {
+    (void)L;
+    return 0;
+}
+
+const luaL_Reg kGlobalFunctions[] = {{"print", lua_print}, {nullptr, nullptr}};
+
+// A Lua number as an int, truncated toward zero; out-of-range values wrap like
+// the 64-bit integer they truncate to, NaN gives 0 (a plain cast is undefined).
+int numberToInt(lua_Number v) { return toluafix_num<int>(v); }
+
+}  // namespace
+
+CCLuaStack* CCLuaStack::create() {
+    CCLuaStack* stack = new CCLuaStack();
+    stack->init();
+    stack->autorelease();
+    return stack;
+}
+
+CCLuaStack::CCLuaStack() : m_state(nullptr), m_callFromLua(0) {}
+
+CCLuaStack::~CCLuaStack() {
+    // Only a replaced script engine gets here; its state is of no further use.
+    if (m_state != nullptr) {
+        lua_close(m_state);
+        m_state = nullptr;
+    }
+}
+
+bool CCLuaStack::init() {
+    m_state = luaL_newstate();
+    luaL_openlibs(m_state);
+    tolua_Engine_open(m_state);
+    toluafix_open(m_state);
+
+    luaL_register(m_state, "_G", kGlobalFunctions);
+    lua_pop(m_state, 1);
+
+    addLuaLoader(engine_lua_loader);
+    return true;
+}
+
+void CCLuaStack::addSearchPath(const char* path) {
+    lua_getglobal(m_state, "package");
+    lua_getfield(m_state, -1, "path");
+    const char* current = lua_tostring(m_state, -1);
+    lua_pushfstring(m_state, "%s;%s/?.lua", current != nullptr ? current : "", path != nullptr ? path : "");
+    lua_setfield(m_state, -3, "path");
+    lua_pop(m_state, 2);
+}
+
+void CCLuaStack::addLuaLoader(lua_CFunction func) {
+    if (func == nullptr) return;
+    lua_getglobal(m_state, "package");
+    lua_getfield(m_state, -1, "loaders");
+    if (lua_istable(m_state, -1)) {
+        const int count = static_cast<int>(lua_objlen(m_state, -1));
+        for (int i = count; i >= 2; --i) {
+            lua_rawgeti(m_state, -1, i);
+            lua_rawseti(m_state, -2, i + 1);
+        }
+        lua_pushcfunction(m_state, func);
+        lua_rawseti(m_state, -2, 2);
+    }
+    lua_pop(m_state, 2);
+}
+
+void CCLuaStack::removeScriptObjectByCCObject(CCObject* pObj) {
+    if (pObj != nullptr) toluafix_remove_ccobject_by_refid(m_state, pObj->m_nLuaID);
+}
+
+void CCLuaStack::removeScriptHandler(int nHandler) { toluafix_remove_function_by_refid(m_state, nHandler); }
+
+int CCLuaStack::reallocateScriptHandler(int nHandler) {
+    if (!pushFunctionByHandler(nHandler)) return -1;
+    return toluafix_ref_function(m_state, lua_gettop(m_state), 0);
+}
+
+int CCLuaStack::executeString(const char* codes) {
+    luaL_loadstring(m_state, codes != nullptr ? codes : "");
+    return executeFunction(0);
+}
+
+int CCLuaStack::executeScriptFile(const char* filename) {
+    CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
+    const std::string fullPath = fileUtils->fullPathForFilename(filename != nullptr ? filename : "");
+    const std::string chunkName = "@" + fullPath;
+
+    ++m_callFromLua;
+    unsigned long size = 0;
+    unsigned char* data = fileUtils->getFileData(fullPath.c_str(), "rb", &size);
+    int error;
+    if (data == nullptr) {
+        lua_pushfstring(m_state, "cannot open %s", fullPath.c_str());
+        error = LUA_ERRFILE;
+    } else {
+        error = engine_lua_loadbuffer(m_state, reinterpret_cast<const char*>(data), size, chunkName.c_str(),
+                                      fullPath.c_str());
+        delete[] data;
+        if (error == 0) error = lua_pcall(m_state, 0, LUA_MULTRET, 0);
+    }
+    --m_callFromLua;
+    assert(m_callFromLua >= 0 && "m_callFromLua >= 0");
+
+    if (error != 0) {
+        const char* message = lua_tostring(m_state, -1);
+        CCLog("[LUA ERROR] %s", message != nullptr ? message : "(error object is not a string)");
+        lua_pop(m_state, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int CCLuaStack::executeGlobalFunction(const char* functionName) {
+    lua_getglobal(m_state, functionName != nullptr ? functionName : "");
+    if (!lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+void CCLuaStack::clean() { lua_settop(m_state, 0); }
+
+void CCLuaStack::pushInt(int intValue) { lua_pushinteger(m_state, intValue); }
+
+void CCLuaStack::pushFloat(float floatValue) { lua_pushnumber(m_state, floatValue); }
+
+void CCLuaStack::pushBoolean(bool boolValue) { lua_pushboolean(m_state, boolValue ? 1 : 0); }
+
+void CCLuaStack::pushString(const char* stringValue) {
+    if (stringValue == nullptr)
+        lua_pushnil(m_state);
+    else
+        lua_pushstring(m_state, stringValue);
+}
+
+void CCLuaStack::pushString(const char* stringValue, int length) {
+    if (stringValue == nullptr || length < 0)
+        lua_pushnil(m_state);
+    else
+        lua_pushlstring(m_state, stringValue, static_cast<size_t>(length));
+}
+
+void CCLuaStack::pushNil() { lua_pushnil(m_state); }
+
+void CCLuaStack::pushCCObject(CCObject* objectValue, const char* typeName) {
+    if (objectValue == nullptr) {
+        lua_pushnil(m_state);
+        return;
+    }
+    toluafix_pushusertype_ccobject(m_state, static_cast<int>(objectValue->m_uID), &objectValue->m_nLuaID,
+                                   objectValue, typeName != nullptr ? typeName : "CCObject");
+}
+
+void CCLuaStack::pushCCLuaValue(const CCLuaValue& value) {
+    switch (value.getType()) {
+        case CCLuaValueTypeInt:
+            pushInt(value.intValue());
+            break;
+        case CCLuaValueTypeFloat:
+            pushFloat(value.floatValue());
+            break;
+        case CCLuaValueTypeBoolean:
+            pushBoolean(value.booleanValue());
+            break;
+        case CCLuaValueTypeString:
+            pushString(value.stringValue().c_str());
+            break;
+        case CCLuaValueTypeDict:
+            pushCCLuaValueDict(value.dictValue());
+            break;
+        case CCLuaValueTypeArray:
+            pushCCLuaValueArray(value.arrayValue());
+            break;
+        case CCLuaValueTypeCCObject:
+            pushCCObject(value.ccobjectValue(), value.getCCObjectTypename().c_str());
+            break;
+    }
+}
+
+void CCLuaStack::pushCCLuaValueDict(const CCLuaValueDict& dict) {
+    lua_newtable(m_state);
+    for (const auto& entry : dict) {
+        lua_pushstring(m_state, entry.first.c_str());
+        pushCCLuaValue(entry.second);
+        lua_rawset(m_state, -3);
+    }
+}
+
+void CCLuaStack::pushCCLuaValueArray(const CCLuaValueArray& array) {
+    lua_newtable(m_state);
+    int index = 1;
+    for (const CCLuaValue& value : array) {
+        pushCCLuaValue(value);
+        lua_rawseti(m_state, -2, index++);
+    }
+}
+
+bool CCLuaStack::pushFunctionByHandler(int nHandler) {
+    toluafix_get_function_by_refid(m_state, nHandler);
+    if (!lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return false;
+    }
+    return true;
+}
+
+int CCLuaStack::installTraceback(int functionIndex) {
+    lua_getglobal(m_state, "__G__TRACKBACK__");
+    if (!lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return 0;
+    }
+    lua_insert(m_state, functionIndex - 1);
+    return functionIndex - 1;
+}
+
+int CCLuaStack::executeFunction(int numArgs) {
+    const int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(m_state, functionIndex)) {
+        lua_pop(m_state, numArgs + 1);
+        return 0;
+    }
+    const int traceback = installTraceback(functionIndex);
+
+    ++m_callFromLua;
+    const int error = lua_pcall(m_state, numArgs, 1, traceback);
+    --m_callFromLua;
+    if (error != 0) {
+        lua_pop(m_state, traceback == 0 ? 1 : 2);
+        return 0;
+    }
+
+    int ret = 0;
+    if (lua_isnumber(m_state, -1))
+        ret = numberToInt(lua_tonumber(m_state, -1));
+    else if (lua_isboolean(m_state, -1))
+        ret = lua_toboolean(m_state, -1);
+    lua_pop(m_state, 1);
+    if (traceback != 0) lua_pop(m_state, 1);
+    return ret;
+}
+
+int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs) {
+    int ret = 0;
+    if (pushFunctionByHandler(nHandler)) {
+        if (numArgs > 0) lua_insert(m_state, -(numArgs + 1));
+        ret = executeFunction(numArgs);
+    }
+    lua_settop(m_state, 0);
+    return ret;
+}
+
+int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray) {
+    if (pResultArray == nullptr) return 0;
+    if (pushFunctionByHandler(nHandler) && nNumArgs > 0) {
+        lua_insert(m_state, -(nNumArgs + 1));
+        const int functionIndex = -(nNumArgs + 1);
+        if (!lua_isfunction(m_state, functionIndex)) {
+            lua_pop(m_state, nNumArgs + 1);
+            return 0;
+        }
+        const int traceback = installTraceback(functionIndex);
+        ++m_callFromLua;
+        const int error = lua_pcall(m_state, nNumArgs, nNummResults, traceback);
+        --m_callFromLua;
+        if (error != 0) {
+            lua_pop(m_state, traceback == 0 ? 1 : 2);
+            return 0;
+        }
+        if (nNummResults <= 0) return 0;
+        for (int i = 0; i < nNummResults; ++i) {
+            switch (lua_type(m_state, -1)) {
+                case LUA_TBOOLEAN:
+                    pResultArray->addObject(CCBool::create(lua_toboolean(m_state, -1) != 0));
+                    break;
+                case LUA_TNUMBER:
+                    pResultArray->addObject(CCDouble::create(lua_tonumber(m_state, -1)));
+                    break;
+                case LUA_TSTRING:
+                    pResultArray->addObject(CCString::create(std::string(lua_tostring(m_state, -1))));
+                    break;
+                default:
+                    // Only a live engine object is kept; nil, tables, functions and
+                    // plain values have no object to append.
+                    if (toluafix_is_ccobject_value(m_state, -1)) {
+                        void* object = tolua_tousertype(m_state, -1, nullptr);
+                        if (object != nullptr) pResultArray->addObject(static_cast<CCObject*>(object));
+                    }
+                    break;
+            }
+            lua_pop(m_state, 1);
+        }
+        if (traceback != 0) lua_pop(m_state, 1);
+    }
+    lua_settop(m_state, 0);
+    return 1;
+}
+
+bool CCLuaStack::handleAssert(const char* msg) {
+    if (m_callFromLua == 0) return false;
+    luaL_error(m_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg != nullptr ? msg : "unknown");
+    return true;
+}

@@ -1,0 +1,78 @@
+// CCLuaStack.h: the one Lua state of the process: its set-up, running scripts,
+// pushing engine values and calling Lua functions by handler id.
+#ifndef SCRIPTING_LUA_CCLUASTACK_H
+#define SCRIPTING_LUA_CCLUASTACK_H
+
+#include <lua.hpp>
+
+#include "CCLuaValue.h"
+#include "base/CCObject.h"
+
+class CCArray;
+
+class CCLuaStack : public CCObject {
+public:
+    // Autoreleased; the state is open and populated.
+    static CCLuaStack* create();
+
+    CCLuaStack();
+    ~CCLuaStack() override;
+
+    // Builds the state: libraries, engine bindings, handler tables, a silent
+    // print, the module loader. Always true.
+    bool init();
+    lua_State* getLuaState() { return m_state; }
+
+    // Appended to package.path as "<path>/?.lua".
+    virtual void addSearchPath(const char* path);
+    // Inserted at package.loaders[2], after the preload searcher.
+    virtual void addLuaLoader(lua_CFunction func);
+
+    virtual void removeScriptObjectByCCObject(CCObject* pObj);
+    virtual void removeScriptHandler(int nHandler);
+    // The handler's function under a new id, left on the stack; -1 when none.
+    virtual int reallocateScriptHandler(int nHandler);
+
+    // 0 also when the code does not compile or raises.
+    virtual int executeString(const char* codes);
+    // 0 on success; 1 (and one "[LUA ERROR]" log line) when the file fails.
+    virtual int executeScriptFile(const char* filename);
+    virtual int executeGlobalFunction(const char* functionName);
+
+    virtual void clean();
+    virtual void pushInt(int intValue);
+    virtual void pushFloat(float floatValue);
+    virtual void pushBoolean(bool boolValue);
+    // Null pushes nil.
+    virtual void pushString(const char* stringValue);
+    virtual void pushString(const char* stringValue, int length);
+    virtual void pushNil();
+    // objectValue must not be null.
+    virtual void pushCCObject(CCObject* objectValue, const char* typeName);
+    virtual void pushCCLuaValue(const CCLuaValue& value);
+    virtual void pushCCLuaValueDict(const CCLuaValueDict& dict);
+    virtual void pushCCLuaValueArray(const CCLuaValueArray& array);
+    virtual bool pushFunctionByHandler(int nHandler);
+    // Calls the function below the numArgs arguments at the top. The result is
+    // the function's number (truncated) or boolean (1/0) result, else 0; errors
+    // give 0 and are reported by the scripts' __G__TRACKBACK__ alone.
+    virtual int executeFunction(int numArgs);
+    // Arguments already pushed; always ends with an empty stack.
+    virtual int executeFunctionByHandler(int nHandler, int numArgs);
+    // Results appended to resultArray last first (CCBool, CCDouble, CCString or
+    // the userdata's object; other values are skipped). 1 unless resultArray is
+    // null or the call fails.
+    virtual int executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults,
+                                           CCArray* pResultArray);
+    // Raises a Lua error in the running script; false when no script runs.
+    virtual bool handleAssert(const char* msg);
+
+private:
+    // The traceback function below the function at index f, or 0 when none.
+    int installTraceback(int functionIndex);
+
+    lua_State* m_state;
+    int m_callFromLua;
+};
+
+#endif

@@ -1,0 +1,10 @@
+// LuaEngineBindings.h: the registration functions of the generated bindings.
+#ifndef SCRIPTING_LUA_LUAENGINEBINDINGS_H
+#define SCRIPTING_LUA_LUAENGINEBINDINGS_H
+
+#include <lua.hpp>
+
+// Registers the engine's classes, functions and constants; returns 1.
+int tolua_Engine_open(lua_State* tolua_S);
+
+#endif

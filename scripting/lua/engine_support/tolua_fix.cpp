@@ -1,0 +1,188 @@
+// tolua_fix.cpp: registry bookkeeping of engine objects and handler functions.
+#include "tolua_fix.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kPtrMapping[] = "toluafix_refid_ptr_mapping";
+const char kTypeMapping[] = "toluafix_refid_type_mapping";
+const char kFunctionMapping[] = "toluafix_refid_function_mapping";
+
+int s_function_ref_id = 0;
+
+void newRegistryTable(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void pushRegistryTable(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Leaves the userdata box that the runtime keeps for objects of this type on
+// the stack (the type's own, else the runtime's common one).
+void pushUboxForType(lua_State* L, const char* type) {
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (!lua_isnil(L, -1)) return;
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace
+
+void toluafix_open(lua_State* L) {
+    newRegistryTable(L, kPtrMapping);
+    newRegistryTable(L, kTypeMapping);
+    newRegistryTable(L, kFunctionMapping);
+}
+
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type) {
+    if (ptr == nullptr || p_refid == nullptr) {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (*p_refid == 0) {
+        *p_refid = uid;
+
+        pushRegistryTable(L, kPtrMapping);
+        lua_pushinteger(L, uid);
+        lua_pushlightuserdata(L, ptr);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+
+        pushRegistryTable(L, kTypeMapping);
+        lua_pushinteger(L, uid);
+        lua_pushstring(L, type);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    tolua_pushusertype(L, ptr, type);
+    return 0;
+}
+
+int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
+    if (refid == 0) return -1;
+    const int top = lua_gettop(L);
+
+    pushRegistryTable(L, kPtrMapping);  // ptr_mapping
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);  // ptr_mapping ptr
+    void* ptr = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    if (ptr == nullptr) {
+        lua_settop(L, top);
+        return -2;
+    }
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    pushRegistryTable(L, kTypeMapping);  // type_mapping
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);  // type_mapping type
+    if (lua_isnil(L, -1)) {
+        lua_settop(L, top);
+        std::printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        return -1;
+    }
+    // Copy the name before the only reference to the Lua string goes.
+    char typeName[256];
+    std::snprintf(typeName, sizeof typeName, "%s", lua_tostring(L, -1));
+    lua_pop(L, 1);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    // A collector registered for this address would otherwise run on whatever
+    // object is allocated there next.
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+
+    pushUboxForType(L, typeName);  // ubox
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return -3;
+    }
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);  // ubox ud
+    if (lua_isnil(L, -1)) {
+        lua_settop(L, top);
+        return -3;
+    }
+    if (!lua_isuserdata(L, -1)) {
+        lua_settop(L, top);
+        std::printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n",
+                    refid, ptr, typeName);
+        return -1;
+    }
+    void** box = static_cast<void**>(lua_touserdata(L, -1));
+    if (box != nullptr) *box = nullptr;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_settop(L, top);
+    return 0;
+}
+
+int toluafix_ref_function(lua_State* L, int lo, int def) {
+    (void)def;
+    if (!lua_isfunction(L, lo)) return 0;
+    ++s_function_ref_id;
+    pushRegistryTable(L, kFunctionMapping);
+    lua_pushinteger(L, s_function_ref_id);
+    lua_pushvalue(L, lo);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return s_function_ref_id;
+}
+
+void toluafix_get_function_by_refid(lua_State* L, int refid) {
+    pushRegistryTable(L, kFunctionMapping);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void toluafix_remove_function_by_refid(lua_State* L, int refid) {
+    pushRegistryTable(L, kFunctionMapping);
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    (void)type;
+    (void)def;
+    const int abs = lo < 0 ? -lo : lo;
+    if (lua_gettop(L) >= abs && lua_isfunction(L, lo)) return 1;
+    err->index = lo;
+    err->array = 0;
+    err->type = "[not function]";
+    return 0;
+}

@@ -1,0 +1,37 @@
+// tolua_fix.h: the registry tables that tie engine objects and script handlers
+// to the Lua state. Native code never holds a Lua value: it holds an object's
+// Lua id or a handler id, and these functions turn them back into Lua values.
+#ifndef SCRIPTING_LUA_TOLUA_FIX_H
+#define SCRIPTING_LUA_TOLUA_FIX_H
+
+#include <tolua++.h>
+
+// A Lua function passed where the engine expects a script handler; the
+// bindings turn it into a handler id.
+typedef int LUA_FUNCTION;
+
+// Creates the three registry tables (replacing whatever is there).
+void toluafix_open(lua_State* L);
+
+// Pushes an engine object; records id -> object and id -> type name on its first
+// push. A null object or id field pushes nil and returns -1. Never raises.
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
+
+// The object is dying: forget it and null the pointer inside its userdata, so a
+// script that still holds it sees a dead value rather than freed memory.
+// 0 removed; -1 id 0, no type or a box entry that is no userdata; -2 unknown id;
+// -3 no userdata.
+int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+
+// Registers the function at the absolute stack index lo and returns a new
+// handler id (the first is 1); any other value gives 0. def is unused.
+int toluafix_ref_function(lua_State* L, int lo, int def);
+// Pushes exactly one value: the function of the handler id, or nil.
+void toluafix_get_function_by_refid(lua_State* L, int refid);
+void toluafix_remove_function_by_refid(lua_State* L, int refid);
+
+// 1 when the value at lo is present and a function; otherwise fills err and
+// returns 0 (type and def are ignored: a missing argument is never accepted).
+int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+#endif
