@@ -138,7 +138,6 @@ CCString* CCString::createWithContentsOfFile(const char* pszFileName) {
     unsigned long size = 0;
     unsigned char* pData = CCFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
     if (pData == nullptr) {
-        // An empty file reads as no buffer with size 0 on some readers.
         return nullptr;
     }
     CCString* pRet = createWithData(pData, size);
