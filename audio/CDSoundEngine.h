@@ -44,6 +44,9 @@ public:
     void pauseAllSounds();
     void resumeAllSounds();
     void stopSourceGroup(int sourceGroupId);
+    // kCDSourceStateInitial, ...Playing, ...Paused or ...Stopped; Initial for a name that
+    // is not a source.
+    int sourceState(std::uint32_t sourceId) const;
 
     // Groups take consecutive runs of the sources, in order. Sizes past the available
     // sources are cut down; negative sizes count as 0.

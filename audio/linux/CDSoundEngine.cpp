@@ -31,7 +31,7 @@ bool g_mixerOutputRateLooked = false;
 ALCcontext* asContext(void* p) { return static_cast<ALCcontext*>(p); }
 ALCdevice* asDevice(void* p) { return static_cast<ALCdevice*>(p); }
 
-ALint sourceState(ALuint source) {
+ALint alSourceStateOf(ALuint source) {
     ALint state = AL_INITIAL;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state;
@@ -298,7 +298,7 @@ int CDSoundEngine::getSourceIndexForSourceGroup(int sourceGroupId) {
         const int member = g.members[static_cast<size_t>(g.searchCursor)];
         if ((member & 1) == 0) {
             const int index = member >> 1;
-            if (!g.nonInterruptible || sourceState(sources_[index].alSource) != AL_PLAYING) {
+            if (!g.nonInterruptible || alSourceStateOf(sources_[index].alSource) != AL_PLAYING) {
                 taken = index;
                 g.searchStart = g.searchCursor + 1;
                 break;
@@ -335,7 +335,7 @@ std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pit
     SourceInfo& s = sources_[index];
     const ALuint buffer = buffers_[static_cast<size_t>(soundId)].alBuffer;
     alGetError();
-    if (sourceState(s.alSource) == AL_PLAYING) alSourceStop(s.alSource);
+    if (alSourceStateOf(s.alSource) == AL_PLAYING) alSourceStop(s.alSource);
     alSourcei(s.alSource, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcef(s.alSource, AL_PITCH, pitch);
     alSourcei(s.alSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
@@ -370,8 +370,15 @@ void CDSoundEngine::pauseSound(std::uint32_t sourceId) {
 
 void CDSoundEngine::resumeSound(std::uint32_t sourceId) {
     if (!functioning_) return;
-    if (sourceState(sourceId) == AL_PAUSED) alSourcePlay(sourceId);
+    if (alSourceStateOf(sourceId) == AL_PAUSED) alSourcePlay(sourceId);
     alGetError();
+}
+
+int CDSoundEngine::sourceState(std::uint32_t sourceId) const {
+    if (!functioning_) return kCDSourceStateInitial;
+    const ALint state = alSourceStateOf(sourceId);
+    alGetError();
+    return state;
 }
 
 void CDSoundEngine::stopAllSounds() {
@@ -564,7 +571,7 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     const int index = soundSource->sourceIndex();
     if (index < 0 || index >= sourceTotal_.load()) return false;
     SourceInfo& s = sources_[index];
-    if (sourceState(s.alSource) == AL_PLAYING) alSourceStop(s.alSource);
+    if (alSourceStateOf(s.alSource) == AL_PLAYING) alSourceStop(s.alSource);
     alGetError();
     const ALuint buffer = buffers_[static_cast<size_t>(soundId)].alBuffer;
     alSourcei(s.alSource, AL_BUFFER, static_cast<ALint>(buffer));
