@@ -241,7 +241,9 @@ void CCGLProgram::setUniformsForBuiltins() {
     setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVPMatrix], mvp.mat, 1);
 
     if (m_bUsesTime) {
-        const float time = 0.0f;  // PENDING-DIRECTOR-CLOCK
+        CCDirector* director = CCDirector::sharedDirector();
+        const float time = static_cast<float>(static_cast<double>(director->getTotalFrames()) *
+                                              director->getAnimationInterval());
         setUniformLocationWith4f(m_uUniforms[kCCUniformTime], time / 10.0f, time, time * 2,
                                  time * 4);
         setUniformLocationWith4f(m_uUniforms[kCCUniformSinTime], time / 8.0f, time / 4.0f,

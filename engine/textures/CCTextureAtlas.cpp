@@ -33,7 +33,8 @@ CCTextureAtlas::CCTextureAtlas()
       m_pTexture(nullptr),
       m_pQuads(nullptr),
       m_uUploadedQuads(0),
-      m_uUploadCount(0) {}
+      m_uUploadCount(0),
+      m_uPointerRun(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
     free(m_pQuads);
@@ -102,7 +103,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
 void CCTextureAtlas::setupIndices() {
     for (unsigned int i = 0; i < m_uCapacity; ++i) {
         GLushort* index = m_pIndices + i * kIndicesPerQuad;
-        const GLushort first = static_cast<GLushort>(i * 4);
+        const GLushort first = static_cast<GLushort>((i % kQuadsPerRun) * 4);
         index[0] = first;
         index[1] = static_cast<GLushort>(first + 1);
         index[2] = static_cast<GLushort>(first + 2);
@@ -112,15 +113,24 @@ void CCTextureAtlas::setupIndices() {
     }
 }
 
-void CCTextureAtlas::bindAttributes() {
+void CCTextureAtlas::bindAttributes(unsigned int firstQuad) {
+    const size_t base = kQuadSize * firstQuad;
     glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, vertices)));
+                          reinterpret_cast<GLvoid*>(base + offsetof(ccV3F_C4B_T2F, vertices)));
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE,
                           sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, colors)));
+                          reinterpret_cast<GLvoid*>(base + offsetof(ccV3F_C4B_T2F, colors)));
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE,
                           sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+                          reinterpret_cast<GLvoid*>(base + offsetof(ccV3F_C4B_T2F, texCoords)));
+}
+
+void CCTextureAtlas::uploadIndices() {
+    // The index pattern repeats every run, so one run's worth serves them all.
+    const unsigned int quads = m_uCapacity < kQuadsPerRun ? m_uCapacity : kQuadsPerRun;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(sizeof(GLushort) * kIndicesPerQuad * quads), m_pIndices,
+                 GL_STATIC_DRAW);
 }
 
 void CCTextureAtlas::setupBuffers() {
@@ -136,12 +146,11 @@ void CCTextureAtlas::setupBuffers() {
         glEnableVertexAttribArray(kCCVertexAttrib_Position);
         glEnableVertexAttribArray(kCCVertexAttrib_Color);
         glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        bindAttributes();
+        bindAttributes(0);
+        m_uPointerRun = 0;
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(sizeof(GLushort) * kIndicesPerQuad * m_uCapacity),
-                 m_pIndices, GL_STATIC_DRAW);
+    uploadIndices();
     if (m_uVAOname) ccGLBindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -243,9 +252,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadSize * m_uCapacity), m_pQuads,
                  GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(sizeof(GLushort) * kIndicesPerQuad * m_uCapacity),
-                 m_pIndices, GL_STATIC_DRAW);
+    uploadIndices();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     m_uUploadedQuads = m_uCapacity;
@@ -325,21 +332,30 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
         m_bDirty = false;
     }
 
-    const GLvoid* firstIndex =
-        reinterpret_cast<const GLvoid*>(sizeof(GLushort) * kIndicesPerQuad * start);
     if (m_uVAOname) {
         ccGLBindVAO(m_uVAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * kIndicesPerQuad), GL_UNSIGNED_SHORT,
-                       firstIndex);
     } else {
         ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-        bindAttributes();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * kIndicesPerQuad), GL_UNSIGNED_SHORT,
-                       firstIndex);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    for (unsigned int done = 0; done < n;) {
+        const unsigned int quad = start + done;
+        const unsigned int run = quad / kQuadsPerRun;
+        const unsigned int inRun = quad % kQuadsPerRun;
+        unsigned int count = kQuadsPerRun - inRun;
+        if (count > n - done) count = n - done;
+        if (!m_uVAOname || run != m_uPointerRun) {
+            bindAttributes(run * kQuadsPerRun);
+            if (m_uVAOname) m_uPointerRun = run;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * kIndicesPerQuad),
+                       GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const GLvoid*>(sizeof(GLushort) * kIndicesPerQuad * inRun));
+        if (done > 0) CC_INCREMENT_GL_DRAWS(1);
+        done += count;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!m_uVAOname) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     CC_INCREMENT_GL_DRAWS(1);
 }

@@ -12,8 +12,10 @@ class CCTexture2D;
 
 class CCTextureAtlas : public CCObject {
 public:
-    // Indices are 16-bit: four vertices per quad must stay addressable.
-    static const unsigned int kMaxCapacity = 16384;
+    // Indices are 16-bit, so one draw call reaches at most this many quads; larger
+    // atlases draw in runs of it, each with the vertex pointers moved forward.
+    static const unsigned int kQuadsPerRun = 16384;
+    static const unsigned int kMaxCapacity = 1024 * 1024;
 
     CCTextureAtlas();
     ~CCTextureAtlas() override;
@@ -69,7 +71,8 @@ private:
     void setupIndices();
     void setupBuffers();
     void uploadQuads(unsigned int count);
-    void bindAttributes();
+    void bindAttributes(unsigned int firstQuad);
+    void uploadIndices();
 
     GLushort* m_pIndices;
     GLuint m_uVAOname;
@@ -83,6 +86,8 @@ private:
     // uploads again.
     unsigned int m_uUploadedQuads;
     unsigned int m_uUploadCount;
+    // The run the vertex array object's pointers start at.
+    unsigned int m_uPointerRun;
 };
 
 #endif  // ENGINE_TEXTURES_CCTEXTUREATLAS_H

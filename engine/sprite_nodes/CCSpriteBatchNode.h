@@ -1,0 +1,83 @@
+// CCSpriteBatchNode.h: draws all its descendant sprites, which share its texture,
+// with one draw call. The atlas keeps one quad per descendant in draw order.
+#ifndef ENGINE_SPRITE_NODES_CCSPRITEBATCHNODE_H
+#define ENGINE_SPRITE_NODES_CCSPRITEBATCHNODE_H
+
+#include "nodes/CCNode.h"
+#include "textures/CCProtocols.h"
+
+class CCArray;
+class CCSprite;
+class CCTexture2D;
+class CCTextureAtlas;
+
+#define kDefaultSpriteBatchCapacity 29
+
+class CCSpriteBatchNode : public CCNode, public CCTextureProtocol {
+public:
+    CCSpriteBatchNode();
+    ~CCSpriteBatchNode() override;
+
+    // Autoreleased; a file that gives no texture makes a node that draws nothing.
+    static CCSpriteBatchNode* createWithTexture(CCTexture2D* tex,
+                                                unsigned int capacity = kDefaultSpriteBatchCapacity);
+    static CCSpriteBatchNode* create(const char* fileImage,
+                                     unsigned int capacity = kDefaultSpriteBatchCapacity);
+
+    bool initWithTexture(CCTexture2D* tex, unsigned int capacity);
+    bool initWithFile(const char* fileImage, unsigned int capacity);
+    bool init() override;
+
+    CCTextureAtlas* getTextureAtlas() { return m_pobTextureAtlas; }
+    void setTextureAtlas(CCTextureAtlas* textureAtlas);
+    // Every sprite with a quad in the atlas, in atlas order.
+    CCArray* getDescendants() { return m_pobDescendants; }
+
+    void increaseAtlasCapacity();
+    void removeChildAtIndex(unsigned int index, bool doCleanup);
+    // The sprite (and its subtree) at an index of the atlas; the index must be at
+    // most the number of descendants.
+    void insertChild(CCSprite* child, unsigned int index);
+    void appendChild(CCSprite* sprite);
+    void removeSpriteFromAtlas(CCSprite* sprite);
+    // Renumbers the subtree in draw order without moving quads; returns the next index.
+    unsigned int rebuildIndexInOrder(CCNode* parent, unsigned int index);
+    unsigned int highestAtlasIndexInChild(CCSprite* sprite);
+    unsigned int lowestAtlasIndexInChild(CCSprite* sprite);
+    unsigned int atlasIndexForChild(CCSprite* sprite, int z);
+    void reorderBatch(bool reorder) { m_bReorderChildDirty = reorder; }
+
+    // CCTextureProtocol.
+    CCTexture2D* getTexture() override;
+    void setTexture(CCTexture2D* texture) override;
+    void setBlendFunc(ccBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
+    ccBlendFunc getBlendFunc() override { return m_blendFunc; }
+
+    void visit() override;
+    void addChild(CCNode* child) override;
+    void addChild(CCNode* child, int zOrder) override;
+    // Only sprites of this node's texture are taken.
+    void addChild(CCNode* child, int zOrder, int tag) override;
+    void reorderChild(CCNode* child, int zOrder) override;
+    void removeChild(CCNode* child, bool cleanup) override;
+    using CCNode::removeChild;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void sortAllChildren() override;
+    void draw() override;
+
+    // For tile layers: a quad for a sprite that is not a child.
+    void insertSpriteQuadAt(CCSprite* sprite, unsigned int index);
+    // For tile layers: a descendant (whose atlas slot is z) without a new quad.
+    CCSpriteBatchNode* addChildWithoutQuad(CCSprite* child, unsigned int z, int aTag);
+
+protected:
+    void updateAtlasIndex(CCSprite* sprite, int* curIndex);
+    void swap(int oldIndex, int newIndex);
+    void updateBlendFunc();
+
+    CCTextureAtlas* m_pobTextureAtlas;  // owned
+    ccBlendFunc m_blendFunc;
+    CCArray* m_pobDescendants;  // owned, elements retained
+};
+
+#endif  // ENGINE_SPRITE_NODES_CCSPRITEBATCHNODE_H
