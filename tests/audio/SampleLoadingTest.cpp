@@ -1,0 +1,308 @@
+// SampleLoadingTest.cpp: sound files to PCM data, bad and oversized files, the buffer
+// manager's ids and the background loader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "AudioTestSupport.h"
+#include "CDBufferLoadRequest.h"
+#include "CDBufferManager.h"
+#include "CDConfig.h"
+#include "CDNotificationCenter.h"
+#include "CDPcmLoader.h"
+#include "CDSoundEngine.h"
+#include "CDUtilities.h"
+#include "base/CCArray.h"
+#include "platform/CCFileUtils.h"
+
+namespace {
+
+using audiotest::ScratchDir;
+using audiotest::WavSpec;
+using audiotest::wavFile;
+
+struct Pcm {
+    void* data = nullptr;
+    int size = -7;
+    int format = -7;
+    int rate = -7;
+    ~Pcm() { std::free(data); }
+};
+
+void load(const std::string& path, Pcm& out) {
+    out.data = CDLoadPcmForOpenAL(path.c_str(), &out.size, &out.format, &out.rate);
+}
+
+TEST(SampleLoading, ReaderFollowsTheExtension) {
+    struct Case {
+        const char* path;
+        bool pcmReader;
+    };
+    const Case cases[] = {
+        {"a.wav", true}, {"b/A.WAV", true}, {"c.Wav", true}, {"noext", true}, {"dir.d/noext", true},
+        {"x.caf", false}, {"x.mp3", false}, {"x.ogg", false}, {"x.wav.ogg", false}, {"x.wave", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CDPcmPathSelectsAudioFileReader(c.path), c.pcmReader);
+    }
+}
+
+TEST(SampleLoading, PcmFilesKeepTheirLayoutAndOtherFilesBecomeSixteenBit) {
+    ScratchDir dir("layouts");
+    struct Case {
+        std::string name;
+        std::vector<unsigned char> bytes;
+        int size;
+        int format;
+        int rate;
+    };
+    WavSpec stereo16;
+    stereo16.channels = 2;
+    stereo16.sampleRate = 11025;
+    stereo16.frames = 11025;  // one second
+    WavSpec mono8;
+    mono8.bitsPerSample = 8;
+    mono8.sampleRate = 8000;
+    mono8.frames = 8000;
+    const Case cases[] = {
+        {"stereo.wav", wavFile(stereo16), 4 * 11025, kCDFormatStereo16, 11025},
+        {"UPPER.WAV", wavFile(mono8), 8000, kCDFormatMono8, 8000},
+        {"noextension", wavFile(mono8), 8000, kCDFormatMono8, 8000},
+        // The same 8-bit sound in another container is converted to 16 bits.
+        {"mono8.caf", audiotest::cafFile(1, 8000, 8, 8000), 2 * 8000, kCDFormatMono16, 8000},
+        {"stereo16.caf", audiotest::cafFile(2, 22050, 16, 2205), 4 * 2205, kCDFormatStereo16, 22050},
+        {"big.aiff", audiotest::aiffFile(1, 16000, 1600), 2 * 1600, kCDFormatMono16, 16000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pcm pcm;
+        load(dir.write(c.name, c.bytes), pcm);
+        ASSERT_NE(pcm.data, nullptr);
+        EXPECT_EQ(pcm.size, c.size);
+        EXPECT_EQ(pcm.format, c.format);
+        EXPECT_EQ(pcm.rate, c.rate);
+    }
+}
+
+TEST(SampleLoading, SignedEightBitSamplesAreShiftedToUnsigned) {
+    ScratchDir dir("signed8");
+    // An 8-bit file read as stored ends up in a .wav-named container of signed samples.
+    const std::string path = dir.write("signed8.wav", audiotest::cafFile(1, 8000, 8, 800));
+    Pcm pcm;
+    load(path, pcm);
+    ASSERT_NE(pcm.data, nullptr);
+    EXPECT_EQ(pcm.format, kCDFormatMono8);
+    const auto* bytes = static_cast<const unsigned char*>(pcm.data);
+    // The tone starts at 0, which is 128 in unsigned samples.
+    EXPECT_EQ(bytes[0], 0x80);
+    int above = 0;
+    int below = 0;
+    for (int i = 0; i < pcm.size; ++i) (bytes[i] > 0x80 ? above : below)++;
+    EXPECT_GT(above, pcm.size / 3);
+    EXPECT_GT(below, pcm.size / 3);
+}
+
+TEST(SampleLoading, BadFilesGiveNoDataAndLeaveTheOutputsAlone) {
+    ScratchDir dir("bad");
+    auto spec = [](auto change) {
+        WavSpec s;
+        change(s);
+        return wavFile(s);
+    };
+    std::vector<unsigned char> garbage(600);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<unsigned char>(i * 37 + 11);
+    std::vector<unsigned char> truncated = wavFile(WavSpec{});
+    truncated.resize(30);
+    struct Case {
+        std::string name;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"garbage.wav", garbage},
+        {"garbage.ogg", garbage},
+        {"truncated.wav", truncated},
+        {"empty.wav", {}},
+        {"24bit.wav", spec([](WavSpec& s) { s.bitsPerSample = 24; })},
+        {"32bit.wav", spec([](WavSpec& s) { s.bitsPerSample = 32; })},
+        {"float.wav", spec([](WavSpec& s) { s.bitsPerSample = 32; s.formatTag = 3; })},
+        {"threechannels.wav", spec([](WavSpec& s) { s.channels = 3; })},
+        {"sixchannels.caf", audiotest::cafFile(6, 8000, 16, 100)},
+        {"bigendian.wav", spec([](WavSpec& s) { s.bigEndianRiff = true; })},
+        {"aiff-named.wav", audiotest::aiffFile(1, 8000, 800)},
+        {"noframes.wav", spec([](WavSpec& s) { s.frames = 0; })},
+        {"zerorate.wav", spec([](WavSpec& s) { s.sampleRate = 0; })},
+        {"hugerate.wav", spec([](WavSpec& s) { s.sampleRate = 2000000000; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pcm pcm;
+        load(dir.write(c.name, c.bytes), pcm);
+        EXPECT_EQ(pcm.data, nullptr);
+        EXPECT_EQ(pcm.size, -7);
+        EXPECT_EQ(pcm.format, -7);
+        EXPECT_EQ(pcm.rate, -7);
+    }
+    Pcm missing;
+    load(dir.file("missing.wav"), missing);
+    EXPECT_EQ(missing.data, nullptr);
+}
+
+TEST(SampleLoading, HeadersThatClaimMoreThanTheFileOrTheCapAreRefused) {
+    ScratchDir dir("oversized");
+    // A data chunk that claims far more than the file holds.
+    WavSpec lying;
+    lying.frames = 100;
+    lying.declaredDataSize = 0x7FFFFF00;
+    const std::string liar = dir.write("liar.wav", wavFile(lying));
+    Pcm pcm;
+    load(liar, pcm);
+    if (pcm.data != nullptr) {
+        // Whatever is read comes from the file, never from the claim.
+        EXPECT_LE(pcm.size, 200);
+    }
+
+    // A real file past the cap: a header for 80 MiB and a sparse tail of that size.
+    WavSpec huge;
+    huge.channels = 2;
+    huge.sampleRate = 44100;
+    huge.frames = 0;
+    huge.declaredDataSize = 80LL * 1024 * 1024;
+    const std::string big = dir.write("huge.wav", wavFile(huge));
+    std::filesystem::resize_file(big, 44 + 80ULL * 1024 * 1024);
+    Pcm bigPcm;
+    load(big, bigPcm);
+    EXPECT_EQ(bigPcm.data, nullptr);
+    // The same in a converted container.
+    std::vector<unsigned char> caf = audiotest::cafFile(2, 44100, 16, 0);
+    const std::string bigCaf = dir.write("huge.caf", caf);
+    {
+        // Patch the data chunk size (the last 12 bytes: size and edit count) to 80 MiB.
+        std::fstream f(bigCaf, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(caf.size() - 12));
+        const std::uint64_t size = 4 + 80ULL * 1024 * 1024;
+        for (int i = 7; i >= 0; --i) f.put(static_cast<char>(size >> (8 * i)));
+    }
+    std::filesystem::resize_file(bigCaf, caf.size() + 80ULL * 1024 * 1024);
+    Pcm bigCafPcm;
+    load(bigCaf, bigCafPcm);
+    EXPECT_EQ(bigCafPcm.data, nullptr);
+}
+
+TEST(SampleLoading, RelativePathsAreLookedUpInTheResourceFolder) {
+    ScratchDir dir("bundle");
+    dir.write("sounds/hit.caf", audiotest::cafFile(1, 8000, 16, 80));
+    const std::string previousRoot = CCFileUtils::getResourceRoot();
+    CCFileUtils::setResourceRoot(dir.path());
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sounds/hit.caf"), dir.file("sounds/hit.caf"));
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sounds/miss.caf"), "sounds/miss.caf");
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath(""), "");
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("/abs/hit.caf"), "/abs/hit.caf");
+
+    auto* engine = new CDSoundEngine();
+    engine->init();
+    EXPECT_TRUE(engine->loadBuffer(3, "sounds/hit.caf"));
+    EXPECT_TRUE(engine->validateBufferId(3));
+    EXPECT_FALSE(engine->loadBuffer(4, "sounds/miss.caf"));
+    EXPECT_FALSE(engine->validateBufferId(4));
+    EXPECT_FALSE(engine->loadBuffer(5, nullptr));
+    engine->release();
+    CCFileUtils::setResourceRoot(previousRoot);
+}
+
+class BufferManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine_ = new CDSoundEngine();
+        engine_->init();
+        manager_ = new CDBufferManager();
+        manager_->initWithEngine(engine_);
+        for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}) {
+            paths_[name[0]] = dir_.write(name, wavFile(WavSpec{}));
+        }
+    }
+    void TearDown() override {
+        manager_->release();
+        engine_->release();
+    }
+    ScratchDir dir_{"buffers"};
+    std::map<char, std::string> paths_;
+    CDSoundEngine* engine_ = nullptr;
+    CDBufferManager* manager_ = nullptr;
+};
+
+TEST_F(BufferManagerTest, FreedIdsAreReusedLastInFirstOut) {
+    EXPECT_EQ(manager_->bufferForFile(paths_['a'], false), -1);
+    EXPECT_EQ(manager_->loadedBufferCount(), 0);
+    EXPECT_EQ(manager_->bufferForFile(paths_['a'], true), 0);
+    EXPECT_EQ(manager_->bufferForFile(paths_['b'], true), 1);
+    EXPECT_EQ(manager_->bufferForFile(paths_['a'], true), 0);  // loaded before
+    manager_->releaseBufferForFile(paths_['a']);
+    EXPECT_FALSE(engine_->validateBufferId(0));
+    EXPECT_EQ(manager_->bufferForFile(paths_['c'], true), 0);
+    manager_->releaseBufferForFile(paths_['b']);
+    manager_->releaseBufferForFile(paths_['c']);
+    EXPECT_EQ(manager_->bufferForFile(paths_['d'], true), 0);
+    EXPECT_EQ(manager_->bufferForFile(paths_['e'], true), 1);
+    EXPECT_EQ(manager_->bufferForFile(paths_['a'], true), 2);
+    manager_->releaseBufferForFile(dir_.file("never.wav"));  // nothing happens
+    EXPECT_EQ(manager_->loadedBufferCount(), 3);
+}
+
+TEST_F(BufferManagerTest, AFailedLoadCostsNoId) {
+    EXPECT_EQ(manager_->bufferForFile(dir_.file("missing.wav"), true), -1);
+    EXPECT_EQ(manager_->bufferForFile(paths_['a'], true), 0);
+    EXPECT_EQ(manager_->bufferForFile(dir_.write("bad.wav", {1, 2, 3}), true), -1);
+    EXPECT_EQ(manager_->bufferForFile(paths_['b'], true), 1);
+    EXPECT_EQ(manager_->loadedBufferCount(), 2);
+}
+
+TEST(AsynchronousLoading, LoadsInTheBackgroundAndAnnouncesTheEnd) {
+    ScratchDir dir("async");
+    audiotest::drainAutoreleasePool();
+    auto* engine = new CDSoundEngine();
+    engine->init();
+
+    std::mutex mutex;
+    int completions = 0;
+    int observer = 0;
+    CDNotificationCenter::defaultCenter()->addObserver(&observer, kCDN_AsynchLoadComplete, [&](const std::string&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++completions;
+    });
+    auto completed = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return completions;
+    };
+
+    CCArray* requests = CCArray::create();
+    requests->addObject(CDBufferLoadRequest::create(0, dir.write("one.wav", wavFile(WavSpec{})).c_str()));
+    requests->addObject(CDBufferLoadRequest::create(1, dir.file("missing.wav").c_str()));
+    requests->addObject(CDBufferLoadRequest::create(70, dir.write("two.caf", audiotest::cafFile(1, 8000, 16, 80)).c_str()));
+    engine->loadBuffersAsynchronously(requests);
+    audiotest::drainAutoreleasePool();  // the loader does not depend on the caller's objects
+    ASSERT_TRUE(audiotest::waitFor([&] { return completed() == 1; }, 10.0));
+    EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+    EXPECT_TRUE(engine->validateBufferId(0));
+    EXPECT_FALSE(engine->validateBufferId(1));
+    EXPECT_TRUE(engine->validateBufferId(70));
+
+    engine->loadBuffersAsynchronously(CCArray::create());
+    ASSERT_TRUE(audiotest::waitFor([&] { return completed() == 2; }, 10.0));
+    EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+
+    // A load still running when the engine goes is waited for.
+    CCArray* late = CCArray::create();
+    for (int i = 0; i < 20; ++i) late->addObject(CDBufferLoadRequest::create(i, dir.file("one.wav").c_str()));
+    engine->loadBuffersAsynchronously(late);
+    engine->release();
+    audiotest::drainAutoreleasePool();
+    CDNotificationCenter::defaultCenter()->removeObserver(&observer);
+    EXPECT_EQ(completed(), 3);
+}
+
+}  // namespace
