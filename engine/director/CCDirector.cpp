@@ -1,58 +1,598 @@
-// CCDirector.cpp: the director singleton.
+// CCDirector.cpp: the director singleton and its frame loop.
 #include "director/CCDirector.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "actions/CCActionManager.h"
+#include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/ccMacros.h"
+#include "input/CCKeypadDispatcher.h"
+#include "input/CCTouchDispatcher.h"
+#include "layers_scenes/CCScene.h"
+#include "math/MatrixStack.h"
 #include "nodes/CCNode.h"
+#include "platform/CCAccelerometer.h"
+#include "platform/CCApplication.h"
+#include "platform/CCConfiguration.h"
+#include "platform/CCDirectorCaller.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCGL.h"
 #include "scheduler/CCScheduler.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/CCNotificationCenter.h"
+#include "support/user_default/CCUserDefault.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 
 namespace {
+
 CCDirector* s_SharedDirector = nullptr;
-}
+
+// Frames per second the director starts with when the configuration has no usable value.
+const double kDefaultFramesPerSecond = 60.0;
+
+// The pause rate: four frames a second keep the screen alive at little cost.
+const double kPausedAnimationInterval = 1.0 / 4.0;
+
+}  // namespace
 
 CCDirector* CCDirector::sharedDirector() {
-    if (!s_SharedDirector) {
-        s_SharedDirector = new CCDirector();
+    if (s_SharedDirector == nullptr) {
+        s_SharedDirector = new CCDisplayLinkDirector();
         s_SharedDirector->init();
     }
     return s_SharedDirector;
 }
 
+CCDirector* CCDirector::sharedDirectorIfAny() { return s_SharedDirector; }
+
 CCDirector::CCDirector()
     : m_pScheduler(nullptr),
       m_pActionManager(nullptr),
+      m_pTouchDispatcher(nullptr),
+      m_pKeypadDispatcher(nullptr),
+      m_pAccelerometer(nullptr),
       m_fDeltaTime(0.0f),
+      m_bPurgeDirecotorInNextLoop(false),
+      m_pobOpenGLView(nullptr),
+      m_dAnimationInterval(1.0 / kDefaultFramesPerSecond),
+      m_dOldAnimationInterval(1.0 / kDefaultFramesPerSecond),
+      m_bDisplayStats(false),
+      m_fAccumDt(0.0f),
+      m_fFrameRate(0.0f),
+      m_pFPSLabel(nullptr),
+      m_pSPFLabel(nullptr),
+      m_pDrawsLabel(nullptr),
       m_bPaused(false),
+      m_uTotalFrames(0),
+      m_uFrames(0),
+      m_fSecondsPerFrame(0.0f),
       m_pRunningScene(nullptr),
       m_pNextScene(nullptr),
-      m_pNotificationNode(nullptr),
+      m_bSendCleanupToScene(false),
+      m_pobScenesStack(nullptr),
+      m_pLastUpdate(nullptr),
+      m_eProjection(kCCDirectorProjectionDefault),
       m_obWinSizeInPoints(0, 0),
-      m_fContentScaleFactor(1.0f) {}
+      m_fContentScaleFactor(1.0f),
+      m_fStatsScale(1.0f),
+      m_pNotificationNode(nullptr),
+      m_pProjectionDelegate(nullptr) {}
 
 bool CCDirector::init() {
-    m_fDeltaTime = 0.0f;
-    m_bPaused = false;
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+
+    double fps = conf->getNumber("engine.fps", kDefaultFramesPerSecond);
+    if (!(fps > 0)) {
+        CCLog("engine.fps %g is not a frame rate; using %g", fps, kDefaultFramesPerSecond);
+        fps = kDefaultFramesPerSecond;
+    }
+    m_dAnimationInterval = m_dOldAnimationInterval = 1.0 / fps;
+    m_bDisplayStats = conf->getBool("engine.display_fps", false);
+
+    const std::string projection = conf->getCString("engine.gl.projection", "3d");
+    if (projection == "3d") {
+        m_eProjection = kCCDirectorProjection3D;
+    } else if (projection == "2d") {
+        m_eProjection = kCCDirectorProjection2D;
+    } else if (projection == "custom") {
+        m_eProjection = kCCDirectorProjectionCustom;
+    }
+
+    const std::string pixelFormat = conf->getCString("engine.texture.pixel_format_for_png", "rgba8888");
+    if (pixelFormat == "rgba8888") {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    } else if (pixelFormat == "rgba4444") {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    } else if (pixelFormat == "rgba5551") {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGB5A1);
+    }
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(
+        conf->getBool("engine.texture.pvrv2_has_alpha_premultiplied", false));
+
     m_pRunningScene = nullptr;
     m_pNextScene = nullptr;
     m_pNotificationNode = nullptr;
+    m_pobScenesStack = new CCArray(1);
+    m_pProjectionDelegate = nullptr;
+    m_fAccumDt = 0.0f;
+    m_fFrameRate = 0.0f;
+    m_pFPSLabel = nullptr;
+    m_pSPFLabel = nullptr;
+    m_pDrawsLabel = nullptr;
+    m_uTotalFrames = m_uFrames = 0;
+    m_pLastUpdate = new cc_timeval();
+    m_pLastUpdate->tv_sec = 0;
+    m_pLastUpdate->tv_usec = 0;
+    m_bPurgeDirecotorInNextLoop = false;
+    m_obWinSizeInPoints = CCSize(0, 0);
+    m_pobOpenGLView = nullptr;
     m_fContentScaleFactor = 1.0f;
+    m_fDeltaTime = 0.0f;
+    m_bPaused = false;
+    m_fSecondsPerFrame = 0.0f;
 
     m_pScheduler = new CCScheduler();
     m_pActionManager = new CCActionManager();
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
+
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+    m_pAccelerometer = new CCAccelerometer();
 
     CCPoolManager::sharedPoolManager()->push();
     return true;
 }
 
 CCDirector::~CCDirector() {
+    CC_SAFE_RELEASE(m_pFPSLabel);
+    CC_SAFE_RELEASE(m_pSPFLabel);
+    CC_SAFE_RELEASE(m_pDrawsLabel);
+    CC_SAFE_RELEASE(m_pRunningScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
+    CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
-    if (s_SharedDirector == this) {
-        s_SharedDirector = nullptr;
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    CC_SAFE_DELETE(m_pAccelerometer);
+
+    // The pool pushed by init, then every pool left.
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::purgePoolManager();
+
+    CC_SAFE_DELETE(m_pLastUpdate);
+    if (s_SharedDirector == this) s_SharedDirector = nullptr;
+}
+
+unsigned int CCDirector::getClassTypeInfo() {
+    static const unsigned int id = getHashCodeByString("N6engine10CCDirectorE");
+    return id;
+}
+
+// Scenes
+
+void CCDirector::runWithScene(CCScene* pScene) {
+    if (pScene == nullptr) {
+        CCLog("runWithScene: the scene is null");
+        return;
     }
+    m_bSendCleanupToScene = false;
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+    startAnimation();
+}
+
+void CCDirector::pushScene(CCScene* pScene) {
+    if (pScene == nullptr) {
+        CCLog("pushScene: the scene is null");
+        return;
+    }
+    m_bSendCleanupToScene = false;
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::replaceScene(CCScene* pScene) {
+    if (pScene == nullptr) {
+        CCLog("replaceScene: the scene is null");
+        return;
+    }
+    const unsigned int count = m_pobScenesStack->count();
+    if (count == 0) {
+        // Nothing to replace: the scene simply goes on the stack.
+        pushScene(pScene);
+        return;
+    }
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(count - 1, pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::popScene() {
+    if (m_pobScenesStack->count() == 0) return;
+    m_pobScenesStack->removeLastObject();
+    if (m_pobScenesStack->count() == 0) {
+        endToLua();
+    } else {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    }
+}
+
+void CCDirector::popToRootScene() { popToSceneStackLevel(1); }
+
+void CCDirector::popToSceneStackLevel(int level) {
+    if (level <= 0) {
+        endToLua();
+        return;
+    }
+    unsigned int count = m_pobScenesStack->count();
+    if (static_cast<unsigned int>(level) >= count) return;
+    while (count > static_cast<unsigned int>(level)) {
+        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        if (current->isRunning()) {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+        --count;
+    }
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = false;
+}
+
+void CCDirector::endToLua() { m_bPurgeDirecotorInNextLoop = true; }
+
+unsigned int CCDirector::getSceneStackDepth() const { return m_pobScenesStack->count(); }
+
+void CCDirector::setNextScene() {
+    const bool runningIsTransition = m_pRunningScene != nullptr && m_pRunningScene->isTransitionScene();
+    const bool newIsTransition = m_pNextScene->isTransitionScene();
+
+    // A transition drives the exit of the scene it replaces itself.
+    if (!newIsTransition && m_pRunningScene != nullptr) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        if (m_bSendCleanupToScene) m_pRunningScene->cleanup();
+    }
+
+    CC_SAFE_RELEASE(m_pRunningScene);
+    m_pRunningScene = m_pNextScene;
+    m_pNextScene->retain();
+    m_pNextScene = nullptr;
+
+    // A transition that finishes enters the real scene itself.
+    if (!runningIsTransition && m_pRunningScene != nullptr) {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// Animation
+
+void CCDirector::pause() {
+    if (m_bPaused) return;
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    setAnimationInterval(kPausedAnimationInterval);
+    m_bPaused = true;
+}
+
+void CCDirector::resume() {
+    if (!m_bPaused) return;
+    setAnimationInterval(m_dOldAnimationInterval);
+    CCTime::getMonotonicTime(m_pLastUpdate);
+    m_bPaused = false;
+    m_fDeltaTime = 0;
+}
+
+void CCDirector::calculateDeltaTime() {
+    cc_timeval now{};
+    CCTime::getMonotonicTime(&now);
+    const float delta = CCTime::secondsBetween(*m_pLastUpdate, now);
+    m_fDeltaTime = delta > 0 ? delta : 0;
+    *m_pLastUpdate = now;
+}
+
+void CCDirector::calculateMPF() {
+    cc_timeval now{};
+    CCTime::getMonotonicTime(&now);
+    m_fSecondsPerFrame = CCTime::secondsBetween(*m_pLastUpdate, now);
+}
+
+void CCDirector::drawScene() {
+    calculateDeltaTime();
+
+    if (!m_bPaused) m_pScheduler->update(m_fDeltaTime);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (m_pNextScene != nullptr) setNextScene();
+
+    kmGLPushMatrix();
+    if (m_pRunningScene != nullptr) m_pRunningScene->visit();
+    if (m_pNotificationNode != nullptr) m_pNotificationNode->visit();
+    showStats();
+    kmGLPopMatrix();
+
+    ++m_uTotalFrames;
+
+    if (m_pobOpenGLView != nullptr) m_pobOpenGLView->swapBuffers();
+
+    if (m_bDisplayStats) calculateMPF();
+}
+
+void CCDirector::showStats() {
+    ++m_uFrames;
+    m_fAccumDt += m_fDeltaTime;
+
+    if (m_bDisplayStats) {
+        if (m_fAccumDt > 0.5f) {
+            // Large values must not overflow: the texts are sized for any float.
+            char text[64];
+            std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(m_fSecondsPerFrame));
+            m_spfText = text;
+            m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
+            m_uFrames = 0;
+            m_fAccumDt = 0;
+            std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(m_fFrameRate));
+            m_fpsText = text;
+            std::snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+            m_drawsText = text;
+        }
+        if (m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
+            m_pDrawsLabel->visit();
+            m_pFPSLabel->visit();
+            m_pSPFLabel->visit();
+        }
+    }
+    g_uNumberOfDraws = 0;
+}
+
+void CCDirector::createStatsLabel() {
+    if (m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
+        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+        CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+    const float designHeight = m_pobOpenGLView != nullptr
+                                   ? m_pobOpenGLView->getDesignResolutionSize().height
+                                   : m_obWinSizeInPoints.height;
+    m_fStatsScale = designHeight / 320.0f;
+    // The labels (character-map labels from the embedded digit image) are made here once
+    // such labels exist; until then only the texts are kept.
+}
+
+// View and projection
+
+void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView) {
+    if (m_pobOpenGLView == pobOpenGLView) return;
+
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    conf->gatherGPUInfo();
+    conf->dumpInfo();
+
+    // The view belongs to whoever made it (the one view lives as long as the process).
+    m_pobOpenGLView = pobOpenGLView;
+    if (m_pobOpenGLView == nullptr) return;
+
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+    m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    m_pTouchDispatcher->setDispatchEvents(true);
+}
+
+void CCDirector::updateWinSizeFromView() {
+    if (m_pobOpenGLView == nullptr) return;
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+}
+
+void CCDirector::setViewport() {
+    if (m_pobOpenGLView != nullptr) {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
+}
+
+void CCDirector::setGLDefaultValues() {
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void CCDirector::setAlphaBlending(bool bOn) {
+    if (bOn) {
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    }
+}
+
+void CCDirector::setDepthTest(bool bOn) {
+    if (bOn) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+float CCDirector::getZEye() { return m_obWinSizeInPoints.height / 1.1566f; }
+
+void CCDirector::setProjection(ccDirectorProjection kProjection) {
+    const CCSize size = m_obWinSizeInPoints;
+    setViewport();
+
+    switch (kProjection) {
+    case kCCDirectorProjection2D: {
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 orthoMatrix;
+        kmMat4OrthographicProjection(&orthoMatrix, 0, size.width, 0, size.height, -1024, 1024);
+        kmGLMultMatrix(&orthoMatrix);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        break;
+    }
+    case kCCDirectorProjection3D: {
+        const float zeye = getZEye();
+        kmMat4 matrixPerspective;
+        kmMat4 matrixLookup;
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2);
+        kmGLMultMatrix(&matrixPerspective);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        kmVec3 eye;
+        kmVec3 center;
+        kmVec3 up;
+        kmVec3Fill(&eye, size.width / 2, size.height / 2, zeye);
+        kmVec3Fill(&center, size.width / 2, size.height / 2, 0.0f);
+        kmVec3Fill(&up, 0.0f, 1.0f, 0.0f);
+        kmMat4LookAt(&matrixLookup, &eye, &center, &up);
+        kmGLMultMatrix(&matrixLookup);
+        break;
+    }
+    case kCCDirectorProjectionCustom:
+        if (m_pProjectionDelegate != nullptr) m_pProjectionDelegate->updateProjection();
+        break;
+    default:
+        CCLog("setProjection: unknown projection %d", static_cast<int>(kProjection));
+        break;
+    }
+
+    m_eProjection = kProjection;
+    ccSetProjectionMatrixDirty();
+}
+
+CCSize CCDirector::getWinSizeInPixels() {
+    return CCSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+                  m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize() {
+    return m_pobOpenGLView != nullptr ? m_pobOpenGLView->getVisibleSize() : CCSize(0, 0);
+}
+
+CCPoint CCDirector::getVisibleOrigin() {
+    return m_pobOpenGLView != nullptr ? m_pobOpenGLView->getVisibleOrigin() : CCPoint(0, 0);
+}
+
+namespace {
+
+// The size the view's clip space spans: the design resolution, or the window size when
+// there is no view.
+CCSize clipSpaceSize(CCEGLView* view, const CCSize& winSize) {
+    return view != nullptr ? view->getDesignResolutionSize() : winSize;
+}
+
+}  // namespace
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
+    const CCSize glSize = clipSpaceSize(m_pobOpenGLView, m_obWinSizeInPoints);
+    if (glSize.width == 0 || glSize.height == 0) return uiPoint;
+
+    kmMat4 projection;
+    kmMat4 modelview;
+    kmMat4 transform;
+    kmMat4 transformInv;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&transform, &projection, &modelview);
+    kmMat4Inverse(&transformInv, &transform);
+
+    const kmScalar zClip = transform.mat[14] / transform.mat[15];
+    kmVec3 clipCoord = {2.0f * uiPoint.x / glSize.width - 1.0f,
+                        1.0f - 2.0f * uiPoint.y / glSize.height, zClip};
+    kmVec3 glCoord;
+    kmVec3TransformCoord(&glCoord, &clipCoord, &transformInv);
+    return CCPoint(glCoord.x, glCoord.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
+    const CCSize glSize = clipSpaceSize(m_pobOpenGLView, m_obWinSizeInPoints);
+
+    kmMat4 projection;
+    kmMat4 modelview;
+    kmMat4 transform;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&transform, &projection, &modelview);
+
+    kmVec3 glCoord = {glPoint.x, glPoint.y, 0.0f};
+    kmVec3 clipCoord;
+    kmVec3TransformCoord(&clipCoord, &glCoord, &transform);
+    return CCPoint(static_cast<float>(glSize.width * (clipCoord.x * 0.5 + 0.5)),
+                   static_cast<float>(glSize.height * (0.5 - clipCoord.y * 0.5)));
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor != m_fContentScaleFactor) {
+        m_fContentScaleFactor = scaleFactor;
+        createStatsLabel();
+    }
+}
+
+void CCDirector::setNotificationNode(CCNode* node) {
+    CC_SAFE_RETAIN(node);
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    m_pNotificationNode = node;
+}
+
+void CCDirector::purgeCachedData() {
+    if (m_pobOpenGLView != nullptr) CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+void CCDirector::purgeDirector() {
+    m_pScheduler->unscheduleAll();
+    m_pTouchDispatcher->removeAllDelegates();
+
+    if (m_pRunningScene != nullptr) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+
+    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
+    CCFileUtils::purgeFileUtils();
+    CCConfiguration::purgeConfiguration();
+    CCUserDefault::purgeSharedUserDefault();
+    CCNotificationCenter::purgeNotificationCenter();
+    ccGLInvalidateStateCache();
+
+    if (m_pobOpenGLView != nullptr) {
+        m_pobOpenGLView->end();
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+    }
+    m_pobOpenGLView = nullptr;
+
+    release();
 }
 
 void CCDirector::setScheduler(CCScheduler* pScheduler) {
@@ -71,19 +611,59 @@ void CCDirector::setActionManager(CCActionManager* pActionManager) {
     }
 }
 
-CCSize CCDirector::getWinSizeInPixels() {
-    return CCSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
-                  m_obWinSizeInPoints.height * m_fContentScaleFactor);
-}
-
-void CCDirector::setContentScaleFactor(float scaleFactor) {
-    if (scaleFactor != m_fContentScaleFactor) {
-        m_fContentScaleFactor = scaleFactor;
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher) {
+    if (m_pTouchDispatcher != pTouchDispatcher) {
+        CC_SAFE_RETAIN(pTouchDispatcher);
+        CC_SAFE_RELEASE(m_pTouchDispatcher);
+        m_pTouchDispatcher = pTouchDispatcher;
     }
 }
 
-void CCDirector::setNotificationNode(CCNode* node) {
-    CC_SAFE_RETAIN(node);
-    CC_SAFE_RELEASE(m_pNotificationNode);
-    m_pNotificationNode = node;
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher) {
+    CC_SAFE_RETAIN(pKeypadDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer) {
+    if (m_pAccelerometer != pAccelerometer) {
+        CC_SAFE_DELETE(m_pAccelerometer);
+        m_pAccelerometer = pAccelerometer;
+    }
+}
+
+// CCDisplayLinkDirector
+
+void CCDisplayLinkDirector::startAnimation() {
+    CCTime::getMonotonicTime(m_pLastUpdate);
+    m_bInvalid = false;
+    if (CCApplication::hasSharedApplication()) {
+        CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+    } else {
+        // A tool or test without an application object still gets a display link.
+        CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(m_dAnimationInterval);
+    }
+}
+
+void CCDisplayLinkDirector::mainLoop() {
+    if (m_bPurgeDirecotorInNextLoop) {
+        m_bPurgeDirecotorInNextLoop = false;
+        purgeDirector();  // the director is gone now
+        return;
+    }
+    if (!m_bInvalid) {
+        drawScene();
+        // Objects autoreleased during the frame go now.
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+void CCDisplayLinkDirector::stopAnimation() { m_bInvalid = true; }
+
+void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
+    m_dAnimationInterval = dValue;
+    if (!m_bInvalid) {
+        stopAnimation();
+        startAnimation();
+    }
 }

@@ -1,45 +1,131 @@
-// CCDirector.h: the singleton that runs the game: it owns the scheduler and the
-// action manager, holds the running scene and measures the frame time.
+// CCDirector.h: the singleton that runs the game: it owns the scheduler, the action
+// manager and the input dispatchers, holds the stack of scenes and the running scene,
+// measures the time between frames, draws one frame per main-loop pass and sets the GL
+// projection.
 #ifndef ENGINE_DIRECTOR_CCDIRECTOR_H
 #define ENGINE_DIRECTOR_CCDIRECTOR_H
 
+#include <string>
+
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
+#include "director/TypeInfo.h"
+#include "platform/CCTime.h"
 
 class CCScheduler;
 class CCActionManager;
 class CCNode;
 class CCScene;
+class CCArray;
+class CCEGLView;
+class CCTouchDispatcher;
+class CCKeypadDispatcher;
+class CCAccelerometer;
 
-class CCDirector : public CCObject {
+enum ccDirectorProjection {
+    kCCDirectorProjection2D = 0,
+    kCCDirectorProjection3D = 1,
+    // The projection delegate's updateProjection sets the matrices.
+    kCCDirectorProjectionCustom = 2,
+    kCCDirectorProjectionDefault = kCCDirectorProjection3D,
+};
+
+class CCDirectorDelegate {
 public:
-    // Creates the director on first use.
+    virtual void updateProjection() = 0;
+    virtual ~CCDirectorDelegate() {}
+};
+
+class CCDirector : public CCObject, public TypeInfo {
+public:
+    // Creates the director (a CCDisplayLinkDirector) on first use.
     static CCDirector* sharedDirector();
+    // The director when one exists; never creates it.
+    static CCDirector* sharedDirectorIfAny();
 
     CCDirector();
     ~CCDirector() override;
 
-    // Creates the scheduler and the action manager and schedules the manager's
-    // update at kCCPrioritySystem, so actions step before every other update.
+    // Reads the configuration defaults, creates the scheduler, the action manager (its
+    // update scheduled at kCCPrioritySystem, before every other update), the touch and
+    // keypad dispatchers and the accelerometer, and pushes the first autorelease pool.
     virtual bool init();
 
-    virtual CCScheduler* getScheduler() { return m_pScheduler; }
-    virtual void setScheduler(CCScheduler* pScheduler);
-    virtual CCActionManager* getActionManager() { return m_pActionManager; }
-    virtual void setActionManager(CCActionManager* pActionManager);
+    unsigned int getClassTypeInfo() override;
 
-    // Null until the first scene runs.
+    // Scenes. A change takes effect at the start of the next frame's drawing.
     CCScene* getRunningScene() { return m_pRunningScene; }
+    // Null scenes are ignored (logged).
+    void runWithScene(CCScene* pScene);
+    void pushScene(CCScene* pScene);
+    // On an empty stack it behaves as pushScene.
+    void replaceScene(CCScene* pScene);
+    // Popping the last scene ends the director at the next main-loop pass; popping an
+    // empty stack does nothing.
+    void popScene();
+    void popToRootScene();
+    // Level 0 (or less) ends the director; a level at or above the depth does nothing.
+    void popToSceneStackLevel(int level);
+    // Ends the director at the start of the next main-loop pass.
+    void endToLua();
+    void end() { endToLua(); }
+    unsigned int getSceneStackDepth() const;
+    bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
 
-    // Seconds since the previous frame.
+    // Animation (the display link).
+    double getAnimationInterval() const { return m_dAnimationInterval; }
+    virtual void setAnimationInterval(double dValue) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    // One pass of the display link: ends the director, or draws a frame and releases
+    // the frame's autoreleased objects.
+    virtual void mainLoop() = 0;
+    // Interval 0.25 s and no scheduler updates; drawing goes on.
+    void pause();
+    // Restores the interval from before pause.
+    void resume();
+    bool isPaused() const { return m_bPaused; }
+    unsigned int getTotalFrames() const { return m_uTotalFrames; }
     virtual float getDeltaTime() { return m_fDeltaTime; }
-    bool isPaused() { return m_bPaused; }
+
+    // One frame: delta time, scheduler, clear, scene switch, visit, present.
+    void drawScene();
+
+    // Statistics: frames per second, seconds per frame, draw calls.
+    bool isDisplayStats() const { return m_bDisplayStats; }
+    void setDisplayStats(bool bDisplayStats) { m_bDisplayStats = bDisplayStats; }
+    float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
+    float getFrameRate() const { return m_fFrameRate; }
+    // The texts the statistics labels show (the labels themselves are not drawn yet).
+    const std::string& getFPSText() const { return m_fpsText; }
+    const std::string& getSPFText() const { return m_spfText; }
+    const std::string& getDrawCallsText() const { return m_drawsText; }
+
+    // The view.
+    CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
+    void setOpenGLView(CCEGLView* pobOpenGLView);
+    // The view's design resolution changed: window size, statistics and GL defaults.
+    void updateWinSizeFromView();
+    void setViewport();
+
+    ccDirectorProjection getProjection() const { return m_eProjection; }
+    void setProjection(ccDirectorProjection kProjection);
+    float getZEye();
+    void setGLDefaultValues();
+    void setAlphaBlending(bool bOn);
+    void setDepthTest(bool bOn);
 
     // The window size in points (the view's design resolution size).
     const CCSize& getWinSize() { return m_obWinSizeInPoints; }
     CCSize getWinSizeInPixels();
-    // Set from the view's design resolution; settable directly for headless use.
+    // Settable directly for runs without a view.
     void setWinSize(const CCSize& size) { m_obWinSizeInPoints = size; }
+    CCSize getVisibleSize();
+    CCPoint getVisibleOrigin();
+
+    // View coordinates (origin top left) to GL coordinates and back.
+    CCPoint convertToGL(const CCPoint& obPoint);
+    CCPoint convertToUI(const CCPoint& obPoint);
 
     float getContentScaleFactor() { return m_fContentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
@@ -48,16 +134,83 @@ public:
     CCNode* getNotificationNode() { return m_pNotificationNode; }
     void setNotificationNode(CCNode* node);
 
+    CCDirectorDelegate* getDelegate() const { return m_pProjectionDelegate; }
+    void setDelegate(CCDirectorDelegate* pDelegate) { m_pProjectionDelegate = pDelegate; }
+
+    void purgeCachedData();
+
+    virtual CCScheduler* getScheduler() { return m_pScheduler; }
+    virtual void setScheduler(CCScheduler* pScheduler);
+    virtual CCActionManager* getActionManager() { return m_pActionManager; }
+    virtual void setActionManager(CCActionManager* pActionManager);
+    virtual CCTouchDispatcher* getTouchDispatcher() { return m_pTouchDispatcher; }
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    virtual CCKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
+    virtual CCAccelerometer* getAccelerometer() { return m_pAccelerometer; }
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
+
 protected:
+    // Ends the director: scenes out, caches and singletons purged, the view ended, and
+    // the director released (destroyed). Touch nothing of it afterwards.
+    void purgeDirector();
+    void setNextScene();
+    void showStats();
+    void createStatsLabel();
+    void calculateMPF();
+    void calculateDeltaTime();
+
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
+    CCAccelerometer* m_pAccelerometer;
     float m_fDeltaTime;
+    bool m_bPurgeDirecotorInNextLoop;
+    CCEGLView* m_pobOpenGLView;
+    double m_dAnimationInterval;
+    double m_dOldAnimationInterval;
+    bool m_bDisplayStats;
+    float m_fAccumDt;
+    float m_fFrameRate;
+    // The statistics labels; not made until character-map labels exist.
+    CCNode* m_pFPSLabel;
+    CCNode* m_pSPFLabel;
+    CCNode* m_pDrawsLabel;
     bool m_bPaused;
+    unsigned int m_uTotalFrames;
+    unsigned int m_uFrames;
+    float m_fSecondsPerFrame;
     CCScene* m_pRunningScene;  // retained
     CCScene* m_pNextScene;     // not retained
-    CCNode* m_pNotificationNode;
+    bool m_bSendCleanupToScene;
+    CCArray* m_pobScenesStack;
+    cc_timeval* m_pLastUpdate;
+    ccDirectorProjection m_eProjection;
     CCSize m_obWinSizeInPoints;
     float m_fContentScaleFactor;
+    std::string m_fpsText;
+    std::string m_spfText;
+    std::string m_drawsText;
+    // The statistics labels' scale and place: design height / 320.
+    float m_fStatsScale;
+    CCNode* m_pNotificationNode;
+    CCDirectorDelegate* m_pProjectionDelegate;
+};
+
+// The director the display link drives.
+class CCDisplayLinkDirector : public CCDirector {
+public:
+    CCDisplayLinkDirector() : m_bInvalid(false) {}
+
+    void mainLoop() override;
+    void setAnimationInterval(double dValue) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    bool isAnimationStopped() const { return m_bInvalid; }
+
+protected:
+    bool m_bInvalid;
 };
 
 #endif

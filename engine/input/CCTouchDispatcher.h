@@ -1,0 +1,82 @@
+// CCTouchDispatcher.h: delivers the GL view's touch sets to the registered delegates.
+#ifndef ENGINE_INPUT_CCTOUCHDISPATCHER_H
+#define ENGINE_INPUT_CCTOUCHDISPATCHER_H
+
+#include <vector>
+
+#include "base/CCObject.h"
+#include "input/CCTouchDelegateProtocol.h"
+
+class CCArray;
+class CCSet;
+class CCTouchHandler;
+
+enum {
+    kCCTouchesAllAtOnce = 0,  // standard delegate: whole sets
+    kCCTouchesOneByOne = 1,   // targeted delegate: single touches, claimed on began
+};
+
+// The touch priority of menus: served before layers at the default 0.
+enum { kCCMenuHandlerPriority = -128 };
+
+// Targeted delegates first, by ascending priority (the newest first among equals); a
+// swallowing claimer hides the touch from everyone after it. Standard delegates then get
+// the touches nobody swallowed. Registrations made by delegates during a dispatch take
+// effect when it ends: removals first, then additions, then a remove-all.
+class CCTouchDispatcher : public CCObject, public EGLTouchDelegate {
+public:
+    CCTouchDispatcher();
+    ~CCTouchDispatcher() override;
+
+    bool init();
+
+    bool isDispatchEvents() const { return m_bDispatchEvents; }
+    void setDispatchEvents(bool bDispatchEvents) { m_bDispatchEvents = bDispatchEvents; }
+
+    // The delegate must be a CCObject; it is retained until removed.
+    void addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority);
+    void addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches);
+    // Null and unregistered delegates are ignored.
+    void removeDelegate(CCTouchDelegate* pDelegate);
+    void removeAllDelegates();
+    // Ignored for a delegate that is not registered.
+    void setPriority(int nPriority, CCTouchDelegate* pDelegate);
+
+    // Searched in the targeted list first; null when none.
+    CCTouchHandler* findHandler(CCTouchDelegate* pDelegate);
+
+    // phase: kCCTouchBegan .. kCCTouchCancelled.
+    void dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsigned int uPhase);
+    void touches(CCSet* pTouches, CCEvent* pEvent, unsigned int uPhase) {
+        dispatchTouches(pTouches, pEvent, uPhase);
+    }
+
+    void touchesBegan(CCSet* touches, CCEvent* pEvent) override;
+    void touchesMoved(CCSet* touches, CCEvent* pEvent) override;
+    void touchesEnded(CCSet* touches, CCEvent* pEvent) override;
+    void touchesCancelled(CCSet* touches, CCEvent* pEvent) override;
+
+    // Inspection, for the tests and the statistics of callers.
+    CCArray* getTargetedHandlers() { return m_pTargetedHandlers; }
+    CCArray* getStandardHandlers() { return m_pStandardHandlers; }
+    bool isLocked() const { return m_bLocked; }
+
+protected:
+    void insertHandler(CCTouchHandler* pHandler, CCArray* pArray);
+    void removeDelegateNow(CCTouchDelegate* pDelegate);
+    void removeAllDelegatesNow();
+    void sortHandlers(CCArray* pArray);
+    CCTouchHandler* findHandler(CCArray* pArray, CCTouchDelegate* pDelegate);
+
+    CCArray* m_pTargetedHandlers;
+    CCArray* m_pStandardHandlers;
+    bool m_bLocked;
+    bool m_bToAdd;
+    bool m_bToRemove;
+    CCArray* m_pHandlersToAdd;
+    std::vector<CCTouchDelegate*> m_handlersToRemove;  // not retained
+    bool m_bToQuit;
+    bool m_bDispatchEvents;
+};
+
+#endif

@@ -1,0 +1,28 @@
+// CCScene.cpp: the root node of what the director shows.
+#include "layers_scenes/CCScene.h"
+
+#include "director/CCDirector.h"
+
+CCScene::CCScene() {
+    ignoreAnchorPointForPosition(true);
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
+}
+
+CCScene::~CCScene() {}
+
+bool CCScene::init() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director == nullptr) return false;
+    setContentSize(director->getWinSize());
+    return true;
+}
+
+CCScene* CCScene::create() {
+    CCScene* scene = new CCScene();
+    if (scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    scene->release();
+    return nullptr;
+}

@@ -1,0 +1,53 @@
+// CCApplication.h: the application object the game derives from and runs.
+#ifndef ENGINE_PLATFORM_CCAPPLICATION_H
+#define ENGINE_PLATFORM_CCAPPLICATION_H
+
+#include <string>
+
+#include "platform/CCApplicationProtocol.h"
+
+// How long the run loop goes on (the program's command line fills it).
+struct CCRunLoopOptions {
+    // Quit after this many display-link ticks; 0 runs until the window closes or the
+    // director ends.
+    long maxFrames = 0;
+    // Write the last frame to this PNG file (needs maxFrames).
+    std::string screenshotPath;
+};
+
+class CCApplication : public CCApplicationProtocol {
+public:
+    // Registers as the shared application; a second one ends the process.
+    CCApplication();
+    ~CCApplication() override;
+
+    // Ends the process when no application exists.
+    static CCApplication* sharedApplication();
+    static bool hasSharedApplication();
+
+    // applicationDidFinishLaunching, then, when it succeeded, the display link starts.
+    // Returns 0.
+    virtual int run();
+
+    void setAnimationInterval(double interval) override;
+    // From the locale settings (LC_ALL, LC_MESSAGES, LANG, the first that is set).
+    ccLanguageType getCurrentLanguage() override;
+    TargetPlatform getTargetPlatform() override;
+
+    // Runs the display link and the window's events until the window is closed, the
+    // director ends, quit() is called or options.maxFrames ticks ran. Returns 0, or 1
+    // when a requested screenshot could not be written.
+    int runLoop(const CCRunLoopOptions& options = CCRunLoopOptions());
+    // Ends runLoop after the current pass.
+    void quit() { m_quit = true; }
+
+    // The language code of a locale text ("zh_CN.UTF-8" gives "zh"); "" for none.
+    static std::string languageCodeOf(const char* locale);
+    // The engine's language for a language code; English for unknown codes.
+    static ccLanguageType languageOfCode(const std::string& code);
+
+private:
+    bool m_quit;
+};
+
+#endif

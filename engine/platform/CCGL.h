@@ -1,0 +1,23 @@
+// CCGL.h: the OpenGL ES 2.0 headers the engine draws with, extension prototypes included.
+// The OES/EXT entry points declared here are not exported by the system's GL library; the
+// engine defines them and forwards to the functions the context reports (loaded when the
+// GL surface is made). Before that, or when the driver lacks one, they do nothing and
+// report nothing, so callers must check the extension (CCConfiguration) before relying on them.
+#pragma once
+
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+// Fetches the extension entry points through the current context. loader returns the
+// address of a GL function by name, or null.
+void ccLoadGLExtensions(void* (*loader)(const char* name, void* user), void* user);
+
+// Whether the named extension entry point (for example "glGenVertexArraysOES") was found.
+bool ccGLExtensionFunctionLoaded(const char* name);
+
+// Prints a pending GL error as "OpenGL error 0x%04X in %s %d\n".
+void ccPrintGLError(const char* where, int line);
+#define CHECK_GL_ERROR_DEBUG() ccPrintGLError(__FILE__, __LINE__)

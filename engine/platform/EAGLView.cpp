@@ -1,0 +1,552 @@
+// EAGLView.cpp: the GL surface view on the platform window.
+#include "platform/EAGLView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "director/CCDirector.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCIMEDispatcher.h"
+#include "platform/CustomUITextField.h"
+
+const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
+const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
+
+namespace {
+
+EAGLView* s_sharedView = nullptr;
+bool s_headless = false;
+std::string& windowTitle() {
+    static std::string title = "game";
+    return title;
+}
+
+// The platform reports at most this many touches per event.
+const int kMaxTouchesPerEvent = 10;
+
+// The height of the platform's small system font, used for the caret below the text.
+const float kSmallSystemFontSize = 12.0f;
+
+void* glProcOf(const char* name, void* window) {
+    return static_cast<PlatformWindow*>(window)->glProc(name);
+}
+
+}  // namespace
+
+CustomUITextField::~CustomUITextField() {
+    if (EAGLView* view = EAGLView::sharedEGLView()) view->removeSubview(this);
+}
+
+EAGLView* EAGLView::viewWithFrame(const CCRect& frame) {
+    return viewWithFrame(frame, kEAGLColorFormatRGB565, 0, false, nullptr, false, 0);
+}
+
+EAGLView* EAGLView::viewWithFrame(const CCRect& frame, const char* pixelFormat) {
+    return viewWithFrame(frame, pixelFormat, 0, false, nullptr, false, 0);
+}
+
+EAGLView* EAGLView::viewWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat) {
+    return viewWithFrame(frame, pixelFormat, depthFormat, false, nullptr, false, 0);
+}
+
+EAGLView* EAGLView::viewWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat,
+                                  bool preserveBackbuffer, void* sharegroup, bool multiSampling,
+                                  unsigned int numberOfSamples) {
+    EAGLView* view = new EAGLView();
+    if (view->initWithFrame(frame, pixelFormat, depthFormat, preserveBackbuffer, sharegroup,
+                            multiSampling, numberOfSamples)) {
+        view->autorelease();
+        return view;
+    }
+    view->release();
+    return nullptr;
+}
+
+EAGLView::EAGLView()
+    : m_depthFormat(0),
+      m_preserveBackbuffer(false),
+      m_multiSampling(false),
+      m_requestedSamples(0),
+      m_isUseUITextField(true),
+      m_contentScaleFactor(1.0f),
+      m_hasKeyboardShowNotification(false),
+      m_isKeyboardShown(false),
+      m_quitRequested(false),
+      m_captureDone(false) {}
+
+EAGLView::~EAGLView() {
+    if (s_sharedView == this) s_sharedView = nullptr;
+    m_window.reset();
+}
+
+EAGLView* EAGLView::sharedEGLView() { return s_sharedView; }
+
+void EAGLView::setHeadless(bool headless) { s_headless = headless; }
+
+bool EAGLView::isHeadless() { return s_headless; }
+
+void EAGLView::setWindowTitle(const std::string& title) { windowTitle() = title; }
+
+bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat,
+                             bool preserveBackbuffer, void* sharegroup, bool multiSampling,
+                             unsigned int numberOfSamples) {
+    (void)sharegroup;  // one context: nothing to share with
+    m_isUseUITextField = true;
+    m_pixelFormat = pixelFormat != nullptr ? pixelFormat : kEAGLColorFormatRGB565;
+    m_depthFormat = depthFormat;
+    m_multiSampling = multiSampling;
+    m_requestedSamples = numberOfSamples;
+    m_preserveBackbuffer = preserveBackbuffer;
+    m_markedText.clear();
+
+    PlatformWindowConfig config;
+    config.width = std::max(1, static_cast<int>(frame.size.width));
+    config.height = std::max(1, static_cast<int>(frame.size.height));
+    config.headless = s_headless;
+    config.title = windowTitle();
+    config.rgb565 = m_pixelFormat == kEAGLColorFormatRGB565;
+    switch (depthFormat) {
+    case GL_DEPTH24_STENCIL8_OES:
+        config.depthBits = 24;
+        config.stencilBits = 8;
+        break;
+    case GL_DEPTH_COMPONENT16:
+        config.depthBits = 16;
+        break;
+    case 0x81A6:  // GL_DEPTH_COMPONENT24_OES
+        config.depthBits = 24;
+        break;
+    default:
+        break;
+    }
+    std::string error;
+    m_window = openPlatformWindow(config, error);
+    if (m_window == nullptr) {
+        std::printf("engine: %s\n", error.c_str());
+        return false;
+    }
+    if (m_multiSampling) {
+        // The software renderer on these machines offers no multisampled window surface.
+        std::printf("engine: multisampling is not available; drawing without it\n");
+        m_multiSampling = false;
+    }
+    ccLoadGLExtensions(glProcOf, m_window.get());
+    ccPrintGLError(__func__, __LINE__);
+
+    m_frame = frame;
+    m_initialFrame = frame;
+    m_contentScaleFactor = m_window->contentScale();
+    m_size = CCSize(static_cast<float>(m_window->drawableWidth()),
+                    static_cast<float>(m_window->drawableHeight()));
+    std::printf("engine: surface size: %dx%d\n", getWidth(), getHeight());
+    std::fflush(stdout);
+    m_hasKeyboardShowNotification = false;
+    s_sharedView = this;
+    return true;
+}
+
+int EAGLView::getWidth() const { return static_cast<int>(m_size.width); }
+
+int EAGLView::getHeight() const { return static_cast<int>(m_size.height); }
+
+void EAGLView::setContentScaleFactor(float factor) {
+    if (factor > 0) m_contentScaleFactor = factor;
+}
+
+void EAGLView::layoutSubviews() {
+    if (m_window == nullptr) return;
+    m_window->makeCurrent();
+    m_size = CCSize(static_cast<float>(m_window->drawableWidth()),
+                    static_cast<float>(m_window->drawableHeight()));
+    std::printf("engine: surface size: %dx%d\n", getWidth(), getHeight());
+    ccPrintGLError(__func__, __LINE__);
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director != nullptr && director->getOpenGLView() != nullptr) director->drawScene();
+}
+
+CCPoint EAGLView::convertPointFromViewToSurface(const CCPoint& point) const {
+    const CCRect& bounds = m_frame;
+    return CCPoint((point.x - 0) / bounds.size.width * m_size.width,
+                   (point.y - 0) / bounds.size.height * m_size.height);
+}
+
+CCRect EAGLView::convertRectFromViewToSurface(const CCRect& rect) const {
+    const CCRect& bounds = m_frame;
+    const float sx = m_size.width / bounds.size.width;
+    const float sy = m_size.height / bounds.size.height;
+    return CCRect(rect.origin.x * sx, rect.origin.y * sy, rect.size.width * sx,
+                  rect.size.height * sy);
+}
+
+void EAGLView::removeFromSuperview() {
+    if (s_sharedView == this) s_sharedView = nullptr;
+    m_window.reset();
+}
+
+void EAGLView::swapBuffers() {
+    if (m_window == nullptr) return;
+    if (!m_capturePath.empty()) {
+        // Read before presenting: after a swap the back buffer's contents are undefined.
+        std::vector<unsigned char> rgba;
+        int width = 0;
+        int height = 0;
+        m_captureError.clear();
+        if (!readPixels(rgba, width, height)) {
+            m_captureError = "cannot read the frame";
+        } else {
+            platformWritePng(m_capturePath, width, height, rgba.data(), m_captureError);
+        }
+        m_captureDone = true;
+        m_capturePath.clear();
+    }
+    m_window->swap();
+}
+
+bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& height) const {
+    if (m_window == nullptr) return false;
+    width = m_window->drawableWidth();
+    height = m_window->drawableHeight();
+    if (width <= 0 || height <= 0) return false;
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+void EAGLView::captureNextFrame(const std::string& pngPath) {
+    m_capturePath = pngPath;
+    m_captureDone = false;
+    m_captureError.clear();
+}
+
+void EAGLView::forwardTouches(int phase, int count, const int ids[], const float xs[],
+                              const float ys[]) {
+    int n = std::min(count, kMaxTouchesPerEvent);
+    if (n <= 0) return;
+    int touchIds[kMaxTouchesPerEvent];
+    float touchXs[kMaxTouchesPerEvent];
+    float touchYs[kMaxTouchesPerEvent];
+    for (int i = 0; i < n; ++i) {
+        touchIds[i] = ids[i];
+        touchXs[i] = xs[i] * m_contentScaleFactor;
+        touchYs[i] = ys[i] * m_contentScaleFactor;
+    }
+    CCEGLView* glView = CCEGLView::sharedOpenGLView();
+    switch (phase) {
+    case 0:
+        glView->handleTouchesBegin(n, touchIds, touchXs, touchYs);
+        break;
+    case 1:
+        glView->handleTouchesMove(n, touchIds, touchXs, touchYs);
+        break;
+    case 2:
+        glView->handleTouchesEnd(n, touchIds, touchXs, touchYs);
+        break;
+    default:
+        glView->handleTouchesCancel(n, touchIds, touchXs, touchYs);
+        break;
+    }
+}
+
+void EAGLView::touchesBegan(int count, const int ids[], const float xs[], const float ys[]) {
+    if (m_isKeyboardShown) {
+        for (int i = 0; i < count; ++i) m_droppedTouches.insert(ids[i]);
+        handleTouchesAfterKeyboardShow();
+        return;
+    }
+    forwardTouches(0, count, ids, xs, ys);
+}
+
+namespace {
+
+// Keeps the touches that are not dropped; ends their dropping when they lift.
+int filterDropped(std::set<int>& dropped, bool lifting, int count, const int ids[],
+                  const float xs[], const float ys[], int outIds[], float outXs[], float outYs[]) {
+    int kept = 0;
+    for (int i = 0; i < count && kept < kMaxTouchesPerEvent; ++i) {
+        auto it = dropped.find(ids[i]);
+        if (it != dropped.end()) {
+            if (lifting) dropped.erase(it);
+            continue;
+        }
+        outIds[kept] = ids[i];
+        outXs[kept] = xs[i];
+        outYs[kept] = ys[i];
+        ++kept;
+    }
+    return kept;
+}
+
+}  // namespace
+
+void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const float ys[]) {
+    if (m_isKeyboardShown) return;
+    int keptIds[kMaxTouchesPerEvent];
+    float keptXs[kMaxTouchesPerEvent];
+    float keptYs[kMaxTouchesPerEvent];
+    const int kept = filterDropped(m_droppedTouches, false, count, ids, xs, ys, keptIds, keptXs, keptYs);
+    forwardTouches(1, kept, keptIds, keptXs, keptYs);
+}
+
+void EAGLView::touchesEnded(int count, const int ids[], const float xs[], const float ys[]) {
+    if (m_isKeyboardShown) {
+        for (int i = 0; i < count; ++i) m_droppedTouches.erase(ids[i]);
+        return;
+    }
+    int keptIds[kMaxTouchesPerEvent];
+    float keptXs[kMaxTouchesPerEvent];
+    float keptYs[kMaxTouchesPerEvent];
+    const int kept = filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
+    forwardTouches(2, kept, keptIds, keptXs, keptYs);
+}
+
+void EAGLView::touchesCancelled(int count, const int ids[], const float xs[], const float ys[]) {
+    if (m_isKeyboardShown) {
+        for (int i = 0; i < count; ++i) m_droppedTouches.erase(ids[i]);
+        return;
+    }
+    int keptIds[kMaxTouchesPerEvent];
+    float keptXs[kMaxTouchesPerEvent];
+    float keptYs[kMaxTouchesPerEvent];
+    const int kept = filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
+    forwardTouches(3, kept, keptIds, keptXs, keptYs);
+}
+
+void EAGLView::handleTouchesAfterKeyboardShow() {
+    const std::vector<CustomUITextField*> fields = m_subviews;
+    for (CustomUITextField* field : fields) {
+        if (field->isFirstResponder()) {
+            field->resignFirstResponder();
+            return;
+        }
+    }
+}
+
+void EAGLView::addSubview(CustomUITextField* field) {
+    if (field == nullptr) return;
+    if (std::find(m_subviews.begin(), m_subviews.end(), field) == m_subviews.end()) {
+        m_subviews.push_back(field);
+    }
+}
+
+void EAGLView::removeSubview(CustomUITextField* field) {
+    m_subviews.erase(std::remove(m_subviews.begin(), m_subviews.end(), field), m_subviews.end());
+}
+
+bool EAGLView::canBecomeFirstResponder() {
+    m_markedText.clear();
+    return !m_isUseUITextField;
+}
+
+bool EAGLView::becomeFirstResponder() {
+    const bool wasResponder = !m_isUseUITextField;
+    m_isUseUITextField = false;
+    if (wasResponder) return true;
+    if (m_window != nullptr) m_window->setTextInputActive(true);
+    postKeyboardNotifications(true);
+    return true;
+}
+
+bool EAGLView::resignFirstResponder() {
+    const bool wasResponder = !m_isUseUITextField;
+    m_isUseUITextField = true;
+    if (!wasResponder) return true;
+    m_markedText.clear();
+    if (m_window != nullptr) m_window->setTextInputActive(false);
+    postKeyboardNotifications(false);
+    return true;
+}
+
+void EAGLView::postKeyboardNotifications(bool show) {
+    // No on-screen keyboard here: report one of no height at the bottom of the view, so
+    // the delegates see the same sequence of notifications as with a real one.
+    const CCRect keyboard(0, m_frame.size.height, m_frame.size.width, 0);
+    if (show) {
+        onUIKeyboardNotification(KeyboardWillShow, keyboard, keyboard, 0);
+        onUIKeyboardNotification(KeyboardDidShow, keyboard, keyboard, 0);
+    } else {
+        onUIKeyboardNotification(KeyboardWillHide, keyboard, keyboard, 0);
+        onUIKeyboardNotification(KeyboardDidHide, keyboard, keyboard, 0);
+    }
+}
+
+void EAGLView::insertText(const char* utf8) {
+    m_markedText.clear();
+    if (utf8 == nullptr) return;
+    const std::string text(utf8);
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(),
+                                                            static_cast<int>(text.size()));
+}
+
+void EAGLView::deleteBackward() {
+    m_markedText.clear();
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+void EAGLView::setMarkedText(const char* utf8) {
+    const std::string text = utf8 != nullptr ? utf8 : "";
+    if (text != m_markedText) m_markedText = text;
+}
+
+void EAGLView::unmarkText() {
+    if (m_markedText.empty()) return;
+    const std::string text = m_markedText;
+    m_markedText.clear();
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(),
+                                                            static_cast<int>(text.size()));
+}
+
+void EAGLView::onUIKeyboardNotification(KeyboardNotification kind, const CCRect& beginIn,
+                                        const CCRect& endIn, float duration) {
+    CCRect begin = beginIn;
+    CCRect end = endIn;
+    const CCSize viewSize = m_frame.size;
+
+    // Portrait: measure y from the bottom, as GL does.
+    begin.origin.y = viewSize.height - begin.origin.y - begin.size.height;
+    end.origin.y = viewSize.height - end.origin.y - end.size.height;
+
+    // View units to pixels.
+    const float scale = m_contentScaleFactor;
+    if (scale != 1.0f) {
+        for (CCRect* rect : {&begin, &end}) {
+            rect->origin.x *= scale;
+            rect->origin.y *= scale;
+            rect->size.width *= scale;
+            rect->size.height *= scale;
+        }
+    }
+
+    CCEGLView* glView = CCEGLView::sharedOpenGLView();
+    const float offsetY = glView->getViewPortRect().origin.y;
+    if (offsetY < 0.0f) {
+        begin.origin.y += offsetY;
+        begin.size.height -= offsetY;
+        end.size.height -= offsetY;
+    }
+
+    // Pixels to design points.
+    const float sx = glView->getScaleX() != 0 ? 1.0f / glView->getScaleX() : 1.0f;
+    const float sy = glView->getScaleY() != 0 ? 1.0f / glView->getScaleY() : 1.0f;
+    for (CCRect* rect : {&begin, &end}) {
+        rect->origin.x *= sx;
+        rect->origin.y *= sy;
+        rect->size.width *= sx;
+        rect->size.height *= sy;
+    }
+
+    CCIMEKeyboardNotificationInfo info;
+    info.begin = begin;
+    info.end = end;
+    info.duration = duration;
+    CCIMEDispatcher* dispatcher = CCIMEDispatcher::sharedDispatcher();
+    switch (kind) {
+    case KeyboardWillShow:
+        m_hasKeyboardShowNotification = true;
+        m_keyboardShowNotification = {beginIn, endIn, duration};
+        dispatcher->dispatchKeyboardWillShow(info);
+        break;
+    case KeyboardDidShow:
+        dispatcher->dispatchKeyboardDidShow(info);
+        m_caretRect = end;
+        m_caretRect.origin.y = viewSize.height - (m_caretRect.origin.y + m_caretRect.size.height +
+                                                  kSmallSystemFontSize);
+        m_caretRect.size.height = 0;
+        m_isKeyboardShown = true;
+        break;
+    case KeyboardWillHide:
+        dispatcher->dispatchKeyboardWillHide(info);
+        break;
+    case KeyboardDidHide:
+        m_caretRect = CCRect(0, 0, 0, 0);
+        dispatcher->dispatchKeyboardDidHide(info);
+        m_isKeyboardShown = false;
+        break;
+    }
+}
+
+void EAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance) {
+    // A desktop window has no keyboard covering it and cannot slide: nothing moves.
+    (void)duration;
+    (void)distance;
+}
+
+void EAGLView::doAnimationWhenAnotherEditBeClicked() {
+    if (!m_hasKeyboardShowNotification) return;
+    const StoredNotification stored = m_keyboardShowNotification;
+    onUIKeyboardNotification(KeyboardWillShow, stored.begin, stored.end, stored.duration);
+}
+
+void EAGLView::pollEvents() {
+    if (m_window == nullptr) return;
+    // Handlers may close the window or release the view; keep it for this pass.
+    retain();
+    m_window->pollEvents(*this);
+    release();
+}
+
+void EAGLView::onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                         const float ys[]) {
+    switch (phase) {
+    case PlatformTouchPhase::Began:
+        touchesBegan(count, ids, xs, ys);
+        break;
+    case PlatformTouchPhase::Moved:
+        touchesMoved(count, ids, xs, ys);
+        break;
+    case PlatformTouchPhase::Ended:
+        touchesEnded(count, ids, xs, ys);
+        break;
+    case PlatformTouchPhase::Cancelled:
+        touchesCancelled(count, ids, xs, ys);
+        break;
+    }
+}
+
+void EAGLView::onTextInput(const char* utf8) {
+    if (isFirstResponder()) insertText(utf8);
+}
+
+void EAGLView::onTextEditing(const char* utf8) {
+    if (!isFirstResponder()) return;
+    // An empty composition means it was committed (as text input) or abandoned.
+    if (utf8 == nullptr || utf8[0] == '\0') {
+        m_markedText.clear();
+    } else {
+        setMarkedText(utf8);
+    }
+}
+
+void EAGLView::onKey(PlatformKey key) {
+    if (!isFirstResponder()) return;
+    switch (key) {
+    case PlatformKey::Backspace:
+        deleteBackward();
+        break;
+    case PlatformKey::Return:
+        insertText("\n");
+        break;
+    default:
+        break;
+    }
+}
+
+void EAGLView::lifecycle(EAGLViewLifecycleEvent event) {
+    if (m_lifecycleHandler) m_lifecycleHandler(event);
+}
+
+void EAGLView::onFocusChanged(bool focused) {
+    lifecycle(focused ? EAGLViewLifecycleEvent::BecomeActive : EAGLViewLifecycleEvent::ResignActive);
+}
+
+void EAGLView::onMinimisedChanged(bool minimised) {
+    lifecycle(minimised ? EAGLViewLifecycleEvent::EnterBackground
+                        : EAGLViewLifecycleEvent::EnterForeground);
+}
+
+void EAGLView::onResized() { layoutSubviews(); }
+
+void EAGLView::onQuitRequested() {
+    m_quitRequested = true;
+    lifecycle(EAGLViewLifecycleEvent::QuitRequested);
+}

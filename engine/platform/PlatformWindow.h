@@ -1,0 +1,73 @@
+// PlatformWindow.h: seam between the GL surface view and the windowing library.
+// No type of the windowing library appears here; engine/platform/linux/ implements it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct PlatformWindowConfig {
+    int width = 640;   // window size in screen units
+    int height = 1136;
+    bool headless = false;  // no display: render into an off-screen surface
+    bool rgb565 = false;    // 16-bit colour; otherwise 8 bits per channel with alpha
+    int depthBits = 0;
+    int stencilBits = 0;
+    std::string title = "game";
+};
+
+enum class PlatformTouchPhase { Began, Moved, Ended, Cancelled };
+
+// Keys the engine reacts to. Printable text arrives as text input, not as keys.
+enum class PlatformKey { Backspace, Return, Escape, Menu };
+
+// Receives what the window reports while its events are pumped. Touch points are in
+// window units (pixels = units x contentScale), origin top left; ids are small integers that stay the same from the
+// touch's beginning to its end (the mouse is touch 0).
+class PlatformEventSink {
+public:
+    virtual ~PlatformEventSink() = default;
+    virtual void onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                           const float ys[]) = 0;
+    virtual void onTextInput(const char* utf8) = 0;
+    virtual void onTextEditing(const char* utf8) = 0;
+    virtual void onKey(PlatformKey key) = 0;
+    virtual void onFocusChanged(bool focused) = 0;
+    virtual void onMinimisedChanged(bool minimised) = 0;
+    virtual void onResized() = 0;
+    virtual void onQuitRequested() = 0;
+};
+
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+
+    // The GL surface in pixels.
+    virtual int drawableWidth() const = 0;
+    virtual int drawableHeight() const = 0;
+    // Pixels per window unit (1 unless the display scales).
+    virtual float contentScale() const = 0;
+
+    virtual void makeCurrent() = 0;
+    virtual void swap() = 0;
+    // Entry point of a GL function, or null; the extension functions are not exported
+    // by the GL library itself and must be fetched through the context.
+    virtual void* glProc(const char* name) = 0;
+
+    // Delivers every pending event to the sink; never blocks.
+    virtual void pollEvents(PlatformEventSink& sink) = 0;
+    // Text input events are only reported while active.
+    virtual void setTextInputActive(bool active) = 0;
+    virtual bool isHeadless() const = 0;
+};
+
+// Opens a window with a current OpenGL ES 2.0 context. Null with a message in error
+// when no window or context can be made.
+std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& config,
+                                                   std::string& error);
+
+// Shows a message without waiting for the user: the process never blocks on it.
+void platformShowMessage(const char* title, const char* message);
+
+// Writes tightly packed RGBA rows (bottom row first, as glReadPixels gives them) as a PNG.
+bool platformWritePng(const std::string& path, int width, int height,
+                      const unsigned char* rgbaBottomUp, std::string& error);

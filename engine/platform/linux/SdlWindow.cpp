@@ -1,0 +1,325 @@
+// SdlWindow.cpp: the window, its OpenGL ES 2.0 context and its events, on SDL2.
+#include "platform/PlatformWindow.h"
+
+#include <SDL.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// SDL (Wayland, EGL) complains and some drivers refuse to start without a runtime
+// directory; a headless run from a bare shell or CI often has none.
+void ensureRuntimeDir() {
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr) return;
+    const std::string dir = "/tmp/game-runtime-" + std::to_string(static_cast<long>(getuid()));
+    mkdir(dir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
+}
+
+// SDL loads the GL libraries and Mesa's driver with each video start and unloads them at
+// its end. Keeping them loaded makes later windows cheap, and lets the leak checker name
+// the driver's one-time allocations instead of reporting them from a vanished module.
+void pinGraphicsDrivers() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    const char* const libraries[] = {
+        "libEGL_mesa.so.0", "libEGL.so.1", "libGLESv2.so.2", "libgbm.so.1", "libglapi.so.0",
+        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+    };
+    for (const char* name : libraries) {
+        dlopen(name, RTLD_NOW | RTLD_NODELETE);  // absent libraries are fine
+    }
+}
+
+void setContextAttributes(const PlatformWindowConfig& config, bool rgb565) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    // SDL's default ES minor is 1; GLX rejects it (GLXBadFBConfig).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgb565 ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgb565 ? 6 : 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgb565 ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgb565 ? 0 : 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, config.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, config.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+// The engine's touch ids: the mouse is 0, fingers take the lowest free id from 1 on
+// and keep it until they lift. SDL's own finger ids are 64-bit and not reused.
+class FingerTable {
+public:
+    static constexpr int kSlots = 10;
+
+    int acquire(SDL_TouchID device, SDL_FingerID finger) {
+        const int existing = find(device, finger);
+        if (existing >= 0) return existing;
+        for (int i = 0; i < kSlots; ++i) {
+            if (!slots_[i].used) {
+                slots_[i] = {true, device, finger};
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+    int find(SDL_TouchID device, SDL_FingerID finger) const {
+        for (int i = 0; i < kSlots; ++i) {
+            if (slots_[i].used && slots_[i].device == device && slots_[i].finger == finger) {
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+    void release(int id) {
+        if (id >= 1 && id <= kSlots) slots_[id - 1].used = false;
+    }
+
+private:
+    struct Slot {
+        bool used = false;
+        SDL_TouchID device = 0;
+        SDL_FingerID finger = 0;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+class SdlWindow final : public PlatformWindow {
+public:
+    SdlWindow(SDL_Window* window, SDL_GLContext context, bool headless)
+        : window_(window), context_(context), headless_(headless) {}
+
+    ~SdlWindow() override {
+        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    int drawableWidth() const override {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return w;
+    }
+
+    int drawableHeight() const override {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return h;
+    }
+
+    float contentScale() const override {
+        int windowW = 0;
+        int windowH = 0;
+        SDL_GetWindowSize(window_, &windowW, &windowH);
+        return windowW > 0 ? static_cast<float>(drawableWidth()) / static_cast<float>(windowW)
+                           : 1.0f;
+    }
+
+    void makeCurrent() override { SDL_GL_MakeCurrent(window_, context_); }
+    void swap() override { SDL_GL_SwapWindow(window_); }
+    void* glProc(const char* name) override { return SDL_GL_GetProcAddress(name); }
+    bool isHeadless() const override { return headless_; }
+
+    void setTextInputActive(bool active) override {
+        if (active) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
+    void pollEvents(PlatformEventSink& sink) override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            handle(event, sink);
+        }
+    }
+
+private:
+    void touch(PlatformEventSink& sink, PlatformTouchPhase phase, int id, float x, float y) {
+        sink.onTouches(phase, 1, &id, &x, &y);
+    }
+
+    void handle(const SDL_Event& event, PlatformEventSink& sink) {
+        switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // Touch screens also produce mouse events; the finger events carry them.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
+                break;
+            }
+            mouseDown_ = true;
+            touch(sink, PlatformTouchPhase::Began, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            touch(sink, PlatformTouchPhase::Moved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_) {
+                break;
+            }
+            mouseDown_ = false;
+            touch(sink, PlatformTouchPhase::Ended, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // A mouse turned into touches by SDL: the mouse events already reported it.
+            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            int windowW = 0;
+            int windowH = 0;
+            SDL_GetWindowSize(window_, &windowW, &windowH);
+            const float x = event.tfinger.x * static_cast<float>(windowW);
+            const float y = event.tfinger.y * static_cast<float>(windowH);
+            if (event.type == SDL_FINGERDOWN) {
+                const int id = fingers_.acquire(event.tfinger.touchId, event.tfinger.fingerId);
+                if (id > 0) touch(sink, PlatformTouchPhase::Began, id, x, y);
+            } else {
+                const int id = fingers_.find(event.tfinger.touchId, event.tfinger.fingerId);
+                if (id <= 0) break;
+                if (event.type == SDL_FINGERMOTION) {
+                    touch(sink, PlatformTouchPhase::Moved, id, x, y);
+                } else {
+                    fingers_.release(id);
+                    touch(sink, PlatformTouchPhase::Ended, id, x, y);
+                }
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            sink.onTextInput(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            sink.onTextEditing(event.edit.text);
+            break;
+        case SDL_KEYDOWN:
+            switch (event.key.keysym.sym) {
+            case SDLK_BACKSPACE:
+                sink.onKey(PlatformKey::Backspace);
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                sink.onKey(PlatformKey::Return);
+                break;
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                if (event.key.repeat == 0) sink.onKey(PlatformKey::Escape);
+                break;
+            case SDLK_MENU:
+                if (event.key.repeat == 0) sink.onKey(PlatformKey::Menu);
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                sink.onFocusChanged(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                sink.onFocusChanged(false);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                sink.onMinimisedChanged(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                sink.onMinimisedChanged(false);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                sink.onResized();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_QUIT:
+            sink.onQuitRequested();
+            break;
+        default:
+            break;
+        }
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    bool headless_;
+    bool mouseDown_ = false;
+    FingerTable fingers_;
+};
+
+SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GLContext& context,
+                         std::string& error) {
+    setContextAttributes(config, rgb565);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.headless) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (window == nullptr) {
+        error = std::string("cannot create the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
+        error = std::string("cannot create an OpenGL ES 2.0 context: ") + SDL_GetError();
+        if (context != nullptr) SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        context = nullptr;
+        return nullptr;
+    }
+    return window;
+}
+
+}  // namespace
+
+std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& config,
+                                                   std::string& error) {
+    ensureRuntimeDir();
+    pinGraphicsDrivers();
+    if (config.headless) {
+        // Off-screen: an EGL pbuffer through Mesa, no display server needed.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GLContext context = nullptr;
+    SDL_Window* window = createWindow(config, config.rgb565, context, error);
+    if (window == nullptr && config.rgb565) {
+        // Not every driver offers a 16-bit configuration; full colour draws the same.
+        std::fprintf(stderr, "engine: %s; retrying with 8-bit colour\n", error.c_str());
+        window = createWindow(config, false, context, error);
+    }
+    if (window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    // The display link paces the frames; waiting for the vertical blank as well would
+    // halve the rate whenever the two drift apart.
+    SDL_GL_SetSwapInterval(0);
+    // SDL starts with text input on; it is switched on when a text field attaches.
+    SDL_StopTextInput();
+    return std::make_unique<SdlWindow>(window, context, config.headless);
+}
+
+void platformShowMessage(const char* title, const char* message) {
+    // SDL's message box waits for a click, which would stop a headless run for good.
+    std::fprintf(stderr, "%s%s%s\n", title != nullptr ? title : "", title != nullptr ? ": " : "",
+                 message != nullptr ? message : "");
+    std::fflush(stderr);
+}

@@ -1,0 +1,75 @@
+// AppController.cpp: the window and GL view, the run loop, focus and minimise events.
+#include "AppController.h"
+
+#include <cstdio>
+
+#include "director/CCDirector.h"
+#include "platform/CCApplication.h"
+#include "platform/EAGLView.h"
+
+namespace {
+
+EAGLView* openView(const LaunchOptions& options, bool headless) {
+    EAGLView::setHeadless(headless);
+    return EAGLView::viewWithFrame(CCRect(0, 0, static_cast<float>(options.width),
+                                          static_cast<float>(options.height)),
+                                   kEAGLColorFormatRGB565, GL_DEPTH24_STENCIL8_OES, false, nullptr,
+                                   false, 0);
+}
+
+void onLifecycle(EAGLViewLifecycleEvent event) {
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    switch (event) {
+    case EAGLViewLifecycleEvent::ResignActive:
+        if (director != nullptr) director->pause();
+        break;
+    case EAGLViewLifecycleEvent::BecomeActive:
+        if (director != nullptr) director->resume();
+        break;
+    case EAGLViewLifecycleEvent::EnterBackground:
+        CCApplication::sharedApplication()->applicationDidEnterBackground();
+        break;
+    case EAGLViewLifecycleEvent::EnterForeground:
+        CCApplication::sharedApplication()->applicationWillEnterForeground();
+        break;
+    case EAGLViewLifecycleEvent::QuitRequested:
+        break;
+    }
+}
+
+}  // namespace
+
+int runApplication(const LaunchOptions& options) {
+    EAGLView::setWindowTitle("game");
+    EAGLView* view = openView(options, options.headless);
+    if (view == nullptr && !options.headless) {
+        std::fprintf(stderr, "engine: no window could be opened; running headless\n");
+        view = openView(options, true);
+    }
+    if (view == nullptr) {
+        std::fprintf(stderr, "engine: OpenGL ES 2.0 is required.\n");
+        return 1;
+    }
+    // The window keeps the view for the whole run.
+    view->retain();
+    // Without a user at the screen, focus and minimise events mean nothing; a paused
+    // director would slow a headless run to four frames a second.
+    if (!EAGLView::isHeadless()) view->setLifecycleHandler(onLifecycle);
+
+    CCApplication* app = CCApplication::sharedApplication();
+    app->run();
+
+    CCRunLoopOptions loop;
+    loop.maxFrames = options.frames;
+    loop.screenshotPath = options.screenshot;
+    const int status = app->runLoop(loop);
+
+    // End the director cleanly: its next pass releases the scenes, the caches and the view.
+    if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+        director->end();
+        director->mainLoop();
+    }
+    view->removeFromSuperview();
+    view->release();
+    return status;
+}
