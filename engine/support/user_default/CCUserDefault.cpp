@@ -266,9 +266,11 @@ tinyxml2::XMLElement* findLegacyEntry(const char* key, tinyxml2::XMLDocument* do
         CCLog("can not read xml file");
         return nullptr;
     }
-    document->Parse(reinterpret_cast<const char*>(data), size);
+    const tinyxml2::XMLError err = document->Parse(reinterpret_cast<const char*>(data), size);
     delete[] data;
-    tinyxml2::XMLElement* root = document->RootElement();
+    // A damaged file is left alone: saving what parsed of it would lose the
+    // rest.
+    tinyxml2::XMLElement* root = err == tinyxml2::XML_SUCCESS ? document->RootElement() : nullptr;
     if (root == nullptr) {
         CCLog("read root node error");
         return nullptr;

@@ -1,0 +1,183 @@
+// PlistTest.cpp: property lists read into dictionaries and arrays, and
+// dictionaries written back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FilesTestSupport.h"
+#include "base/CCAutoreleasePool.h"
+#include "base/CCDictionary.h"
+#include "base/CCInteger.h"
+#include "base/CCString.h"
+#include "platform/CCFileUtils.h"
+
+using files_test::TempDir;
+
+namespace {
+
+class PlistTest : public ::testing::Test {
+protected:
+    void SetUp() override { files_test::resetFileUtils(dir.path()); }
+    void TearDown() override {
+        CCFileUtils::purgeFileUtils();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+
+    CCFileUtils* files() { return CCFileUtils::sharedFileUtils(); }
+
+    static std::string text(CCDictionary* dict, const char* key) {
+        CCString* s = dynamic_cast<CCString*>(dict->objectForKey(key));
+        return s != nullptr ? s->getCString() : "<absent>";
+    }
+
+    TempDir dir;
+};
+
+const char* const kSample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+    <key>name</key><string>hero &amp; co</string>
+    <key>count</key><integer>3</integer>
+    <key>padded</key><integer> +007 </integer>
+    <key>half</key><real>0.5</real>
+    <key>tenth</key><real>0.1</real>
+    <key>yes</key><true/>
+    <key>no</key><false/>
+    <key>blob</key><data>AAEC</data>
+    <key>when</key><date>2013-01-01T00:00:00Z</date>
+    <key>empty</key><string/>
+    <key>frames</key>
+    <dict>
+        <key>a.png</key><dict><key>rotated</key><false/></dict>
+    </dict>
+    <key>list</key><array><string>x</string><integer>2</integer><data>AA==</data><array/></array>
+</dict>
+</plist>)";
+
+TEST_F(PlistTest, ValuesBecomeStringsDictionariesAndArrays) {
+    dir.write("sample.plist", kSample);
+    CCDictionary* dict = files()->createCCDictionaryWithContentsOfFile("sample.plist");
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->retainCount(), 1u);
+
+    const struct {
+        const char* key;
+        const char* value;
+    } kCases[] = {{"name", "hero & co"}, {"count", "3"}, {"padded", "7"}, {"half", "0.5"},
+                  {"tenth", "0.1"},      {"yes", "1"},   {"no", "0"},     {"empty", ""},
+                  {"blob", "<absent>"},  {"when", "<absent>"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(text(dict, c.key), c.value);
+    }
+    EXPECT_EQ(dict->count(), 10u);
+
+    CCDictionary* frames = dynamic_cast<CCDictionary*>(dict->objectForKey("frames"));
+    ASSERT_NE(frames, nullptr);
+    CCDictionary* frame = dynamic_cast<CCDictionary*>(frames->objectForKey("a.png"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(dynamic_cast<CCString*>(frame->objectForKey("rotated"))->boolValue());
+
+    CCArray* list = dynamic_cast<CCArray*>(dict->objectForKey("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3u);  // the data element is left out
+    EXPECT_STREQ(dynamic_cast<CCString*>(list->objectAtIndex(1))->getCString(), "2");
+    EXPECT_NE(dynamic_cast<CCArray*>(list->objectAtIndex(2)), nullptr);
+    dict->release();
+}
+
+TEST_F(PlistTest, UnreadableFilesGiveNullDictionaryAndEmptyArray) {
+    dir.write("truncated.plist", std::string(kSample).substr(0, 200));
+    dir.write("array.plist", "<plist><array><string>a</string><string>b</string></array></plist>");
+    dir.write("garbage.plist", std::string("\x00\xff<<>>&&\x01", 9));
+    dir.mkdir("folder.plist");
+
+    for (const char* name : {"truncated.plist", "array.plist", "garbage.plist", "missing.plist",
+                             "folder.plist"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files()->createCCDictionaryWithContentsOfFile(name), nullptr);
+        EXPECT_EQ(CCDictionary::createWithContentsOfFile(name), nullptr);
+    }
+    for (const char* name : {"truncated.plist", "sample-missing.plist", "garbage.plist"}) {
+        SCOPED_TRACE(name);
+        CCArray* array = files()->createCCArrayWithContentsOfFile(name);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->count(), 0u);
+        array->release();
+    }
+    CCArray* array = files()->createCCArrayWithContentsOfFile("array.plist");
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->count(), 2u);
+    array->release();
+}
+
+TEST_F(PlistTest, WrittenDictionaryReadsBackWithNumbersAsStrings) {
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(CCString::create("<tag> & \"quotes\" \xE2\x82\xAC"), "text");
+    dict->setObject(CCInteger::create(5), "skipped");
+    CCArray* list = CCArray::create();
+    list->addObject(CCString::create("one"));
+    list->addObject(CCInteger::create(2));
+    list->addObject(CCDictionary::create());
+    dict->setObject(list, "list");
+    CCDictionary* inner = CCDictionary::create();
+    inner->setObject(CCString::create("7"), "n");
+    dict->setObject(inner, "inner");
+
+    const std::string path = dir.path() + "written.plist";
+    ASSERT_TRUE(files()->writeToFile(dict, path));
+
+    CCDictionary* back = files()->createCCDictionaryWithContentsOfFile(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->count(), 3u);
+    EXPECT_EQ(text(back, "text"), "<tag> & \"quotes\" \xE2\x82\xAC");
+    EXPECT_EQ(back->objectForKey("skipped"), nullptr);
+    CCArray* listBack = dynamic_cast<CCArray*>(back->objectForKey("list"));
+    ASSERT_NE(listBack, nullptr);
+    EXPECT_EQ(listBack->count(), 2u);
+    EXPECT_EQ(text(dynamic_cast<CCDictionary*>(back->objectForKey("inner")), "n"), "7");
+    back->release();
+}
+
+TEST_F(PlistTest, WriteReportsFailureAndHandlesOddDictionaries) {
+    // A null dictionary writes an empty one.
+    ASSERT_TRUE(files()->writeToFile(nullptr, dir.path() + "empty.plist"));
+    CCDictionary* empty = files()->createCCDictionaryWithContentsOfFile(dir.path() + "empty.plist");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->count(), 0u);
+    empty->release();
+
+    // Integer keys have no text: one entry under the empty key, the last one.
+    CCDictionary* byNumber = CCDictionary::create();
+    byNumber->setObject(CCString::create("first"), 1);
+    byNumber->setObject(CCString::create("second"), 2);
+    ASSERT_TRUE(files()->writeToFile(byNumber, dir.path() + "numbers.plist"));
+    CCDictionary* numbers = files()->createCCDictionaryWithContentsOfFile(dir.path() + "numbers.plist");
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(numbers->count(), 1u);
+    EXPECT_EQ(text(numbers, ""), "second");
+    numbers->release();
+
+    // Failures are reported, and a failed write leaves the old file intact.
+    const std::string kept = dir.write("kept.plist", "old");
+    dir.mkdir("locked");
+    chmod((dir.path() + "locked").c_str(), 0555);
+    const bool canWriteLocked = access((dir.path() + "locked").c_str(), W_OK) == 0;  // root
+    if (!canWriteLocked) {
+        EXPECT_FALSE(files()->writeToFile(byNumber, dir.path() + "locked/x.plist"));
+    }
+    chmod((dir.path() + "locked").c_str(), 0755);
+    EXPECT_FALSE(files()->writeToFile(byNumber, dir.path() + "no/such/dir/x.plist"));
+    EXPECT_FALSE(files()->writeToFile(byNumber, dir.path() + "kept.plist/"));
+    EXPECT_EQ(files_test::readFile(kept), "old");
+
+    // A dictionary that holds itself cannot be written, and must not recurse
+    // for ever.
+    CCDictionary* loop = CCDictionary::create();
+    loop->setObject(loop, "self");
+    EXPECT_FALSE(files()->writeToFile(loop, dir.path() + "loop.plist"));
+    loop->removeObjectForKey("self");
+}
+
+}  // namespace

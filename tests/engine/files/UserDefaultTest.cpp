@@ -1,0 +1,135 @@
+// UserDefaultTest.cpp: typed settings that persist, and the key-by-key move
+// out of the legacy "UserDefault.xml".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "FilesTestSupport.h"
+#include "platform/CCFileUtils.h"
+#include "support/ccFileSystem.h"
+#include "support/user_default/CCUserDefault.h"
+
+namespace {
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defaults = CCUserDefault::sharedUserDefault();
+        legacy = CCUserDefault::getXMLFilePath();
+        files_test::removeTree(legacy);
+    }
+    void TearDown() override {
+        files_test::removeTree(legacy);
+        CCUserDefault::purgeSharedUserDefault();
+        CCFileUtils::purgeFileUtils();
+    }
+
+    void writeLegacy(const std::string& xml) {
+        ASSERT_TRUE(ccCreateDirectories(legacy.substr(0, legacy.rfind('/'))));
+        FILE* f = std::fopen(legacy.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(xml.data(), 1, xml.size(), f);
+        std::fclose(f);
+    }
+
+    CCUserDefault* defaults = nullptr;
+    std::string legacy;
+};
+
+TEST_F(UserDefaultTest, PathsFollowTheXdgFolders) {
+    EXPECT_EQ(legacy, std::string(std::getenv("XDG_CACHE_HOME")) + "/game-client/UserDefault.xml");
+    EXPECT_EQ(CCUserDefault::getStoreFilePath(),
+              std::string(std::getenv("XDG_CONFIG_HOME")) + "/game-client/UserDefault.plist");
+    EXPECT_EQ(CCUserDefault::sharedUserDefault(), defaults);
+}
+
+TEST_F(UserDefaultTest, TypedValuesPersistAcrossAReload) {
+    EXPECT_EQ(defaults->getIntegerForKey("never"), 0);
+    EXPECT_EQ(defaults->getIntegerForKey("never", 42), 42);
+    EXPECT_EQ(defaults->getStringForKey("never", "dflt"), "dflt");
+    EXPECT_FALSE(defaults->getBoolForKey("never"));
+
+    defaults->setIntegerForKey("level", 7);
+    defaults->setBoolForKey("sound", true);
+    defaults->setFloatForKey("volume", 0.1f);
+    defaults->setDoubleForKey("ratio", 1.0 / 3.0);
+    defaults->setStringForKey("name", "h\xC3\xA9ros <&>");
+    EXPECT_EQ(defaults->getIntegerForKey("level"), 7);
+    defaults->flush();
+
+    // A new singleton over a store read back from disk.
+    CCUserDefault::purgeSharedUserDefault();
+    defaults = CCUserDefault::sharedUserDefault();
+    EXPECT_EQ(defaults->getIntegerForKey("level"), 7);
+    EXPECT_TRUE(defaults->getBoolForKey("sound"));
+    EXPECT_FLOAT_EQ(defaults->getFloatForKey("volume"), 0.1f);
+    EXPECT_DOUBLE_EQ(defaults->getDoubleForKey("ratio"), 1.0 / 3.0);
+    EXPECT_EQ(defaults->getStringForKey("name"), "h\xC3\xA9ros <&>");
+
+    // Reading a value as another type converts it.
+    EXPECT_EQ(defaults->getStringForKey("level"), "7");
+    EXPECT_EQ(defaults->getStringForKey("sound"), "1");
+    EXPECT_EQ(defaults->getIntegerForKey("ratio"), 0);
+    defaults->setStringForKey("text", "12abc");
+    EXPECT_EQ(defaults->getIntegerForKey("text"), 12);
+    EXPECT_TRUE(defaults->getBoolForKey("text"));
+    defaults->setStringForKey("text", "no");
+    EXPECT_FALSE(defaults->getBoolForKey("text", true));
+
+    // Null keys are ignored, not dereferenced.
+    defaults->setIntegerForKey(nullptr, 1);
+    EXPECT_EQ(defaults->getIntegerForKey(nullptr, 9), 9);
+}
+
+TEST_F(UserDefaultTest, LegacyEntriesMoveOneKeyAtATime) {
+    writeLegacy("<?xml version=\"1.0\"?><userDefaultRoot><a>5</a><b>true</b></userDefaultRoot>");
+
+    EXPECT_EQ(defaults->getIntegerForKey("a"), 5);
+    std::string left = files_test::readFile(legacy);
+    EXPECT_EQ(left.find("<a>"), std::string::npos);
+    EXPECT_NE(left.find("<b>true</b>"), std::string::npos);
+    // Moved into the store, and flushed.
+    EXPECT_NE(files_test::readFile(CCUserDefault::getStoreFilePath()).find("<key>a</key>"),
+              std::string::npos);
+
+    EXPECT_TRUE(defaults->getBoolForKey("b"));
+    left = files_test::readFile(legacy);
+    EXPECT_EQ(left.find("<b>"), std::string::npos);
+    EXPECT_NE(left.find("userDefaultRoot"), std::string::npos);
+
+    // The next lookup finds the root empty and deletes the file.
+    EXPECT_EQ(defaults->getIntegerForKey("a"), 5);
+    EXPECT_FALSE(files_test::fileExists(legacy));
+}
+
+TEST_F(UserDefaultTest, LegacyEdgeCases) {
+    writeLegacy(
+        "<root><cap>True</cap><blank/><s>old</s><f>2.5</f><keep>1</keep></root>");
+
+    EXPECT_FALSE(defaults->getBoolForKey("cap", true));  // only "true" is true
+    defaults->setIntegerForKey("blank", 3);
+    EXPECT_EQ(defaults->getIntegerForKey("blank"), 3);  // textless entry removed
+    defaults->setStringForKey("s", "new");
+    EXPECT_EQ(defaults->getStringForKey("s"), "new");
+    EXPECT_FLOAT_EQ(defaults->getFloatForKey("f"), 2.5f);
+
+    const std::string left = files_test::readFile(legacy);
+    for (const char* gone : {"<cap>", "<blank", "<s>", "<f>"}) {
+        EXPECT_EQ(left.find(gone), std::string::npos) << gone;
+    }
+    EXPECT_NE(left.find("<keep>1</keep>"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, CorruptLegacyFileIsIgnored) {
+    const std::string kBad[] = {"", "not xml at all <<<", std::string("\x00\x01\x02", 3),
+                                "<root><corrupt-a>5</corrupt-a"};
+    defaults->setIntegerForKey("x", 11);
+    for (const std::string& bad : kBad) {
+        SCOPED_TRACE(bad);
+        writeLegacy(bad);
+        EXPECT_EQ(defaults->getIntegerForKey("x"), 11);
+        EXPECT_EQ(defaults->getIntegerForKey("corrupt-a", -1), -1);
+    }
+}
+
+}  // namespace
