@@ -98,14 +98,8 @@ CCFileUtils::~CCFileUtils() {
     if (m_pFilenameLookupDict != nullptr) m_pFilenameLookupDict->release();
 }
 
-long CCFileUtils::getClassTypeInfo() {
-    static const long id = [] {
-        std::uint32_t h = 0;
-        for (const char* c = "N6engine11CCFileUtilsE"; *c != '\0'; ++c) {
-            h = (h * 16777619u) ^ static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(*c)) & 0xFF);
-        }
-        return static_cast<long>(h);
-    }();
+unsigned int CCFileUtils::getClassTypeInfo() {
+    static const unsigned int id = getHashCodeByString("N6engine11CCFileUtilsE");
     return id;
 }
 

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "director/TypeInfo.h"
+
 class CCDictionary;
 class CCArray;
 
-class CCFileUtils {
+class CCFileUtils : public TypeInfo {
 public:
     // Created on first use (the Linux implementation) and initialised.
     static CCFileUtils* sharedFileUtils();
@@ -29,10 +31,10 @@ public:
     // Absolute, ending with "/".
     static std::string getResourceRoot();
 
-    virtual ~CCFileUtils();
+    ~CCFileUtils() override;
 
     // The same id for the base and the platform class.
-    virtual long getClassTypeInfo();
+    unsigned int getClassTypeInfo() override;
 
     virtual void purgeCachedEntries();
 
