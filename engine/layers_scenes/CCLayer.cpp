@@ -1,0 +1,736 @@
+// CCLayer.cpp: input registration and script events of layers, colour cascading,
+// and the colour, gradient and multiplex layers.
+#include "layers_scenes/CCLayer.h"
+
+#include <cmath>
+
+#include "base/CCArray.h"
+#include "director/CCDirector.h"
+#include "input/CCKeypadDispatcher.h"
+#include "input/CCTouchDispatcher.h"
+#include "platform/CCAccelerometer.h"
+#include "script_support/CCScriptSupport.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+
+namespace {
+
+CCScriptEngineProtocol* scriptEngine() {
+    return CCScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
+}  // namespace
+
+CCLayer::CCLayer()
+    : m_bTouchEnabled(false),
+      m_bAccelerometerEnabled(false),
+      m_bKeypadEnabled(false),
+      m_pScriptTouchHandlerEntry(nullptr),
+      m_pScriptKeypadHandlerEntry(nullptr),
+      m_pScriptAccelerateHandlerEntry(nullptr),
+      m_nTouchPriority(0),
+      m_eTouchMode(kCCTouchesAllAtOnce) {
+    CCNode::ignoreAnchorPointForPosition(true);
+    CCNode::setAnchorPoint(CCPoint(0.5f, 0.5f));
+}
+
+CCLayer::~CCLayer() {
+    CC_SAFE_RELEASE(m_pScriptTouchHandlerEntry);
+    CC_SAFE_RELEASE(m_pScriptKeypadHandlerEntry);
+    CC_SAFE_RELEASE(m_pScriptAccelerateHandlerEntry);
+}
+
+CCLayer* CCLayer::create() {
+    CCLayer* layer = new CCLayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayer::init() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director == nullptr) return false;
+    setContentSize(director->getWinSize());
+    m_bTouchEnabled = false;
+    m_bAccelerometerEnabled = false;
+    return true;
+}
+
+void CCLayer::registerWithTouchDispatcher() {
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (dispatcher == nullptr) return;
+    if (m_pScriptTouchHandlerEntry != nullptr) {
+        if (m_pScriptTouchHandlerEntry->isMultiTouches()) {
+            dispatcher->addStandardDelegate(this, 0);
+        } else {
+            dispatcher->addTargetedDelegate(this, m_pScriptTouchHandlerEntry->getPriority(),
+                                            m_pScriptTouchHandlerEntry->getSwallowsTouches());
+        }
+    } else if (m_eTouchMode == kCCTouchesOneByOne) {
+        dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
+    } else {
+        dispatcher->addStandardDelegate(this, 0);
+    }
+}
+
+void CCLayer::registerScriptTouchHandler(int nHandler, bool bIsMultiTouches, int nPriority,
+                                         bool bSwallowsTouches) {
+    unregisterScriptTouchHandler();
+    m_pScriptTouchHandlerEntry =
+        CCTouchScriptHandlerEntry::create(nHandler, bIsMultiTouches, nPriority, bSwallowsTouches);
+    m_pScriptTouchHandlerEntry->retain();
+}
+
+void CCLayer::unregisterScriptTouchHandler() { CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry); }
+
+void CCLayer::registerScriptKeypadHandler(int nHandler) {
+    unregisterScriptKeypadHandler();
+    m_pScriptKeypadHandlerEntry = CCScriptHandlerEntry::create(nHandler);
+    m_pScriptKeypadHandlerEntry->retain();
+}
+
+void CCLayer::unregisterScriptKeypadHandler() {
+    CC_SAFE_RELEASE_NULL(m_pScriptKeypadHandlerEntry);
+}
+
+void CCLayer::registerScriptAccelerateHandler(int nHandler) {
+    unregisterScriptAccelerateHandler();
+    m_pScriptAccelerateHandlerEntry = CCScriptHandlerEntry::create(nHandler);
+    m_pScriptAccelerateHandlerEntry->retain();
+}
+
+void CCLayer::unregisterScriptAccelerateHandler() {
+    CC_SAFE_RELEASE_NULL(m_pScriptAccelerateHandlerEntry);
+}
+
+bool CCLayer::isTouchEnabled() { return m_bTouchEnabled; }
+
+void CCLayer::setTouchEnabled(bool enabled) {
+    if (m_bTouchEnabled == enabled) return;
+    m_bTouchEnabled = enabled;
+    if (!m_bRunning) return;
+    if (enabled) {
+        registerWithTouchDispatcher();
+    } else {
+        CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+        if (dispatcher != nullptr) dispatcher->removeDelegate(this);
+    }
+}
+
+void CCLayer::setTouchMode(int mode) {
+    if (m_eTouchMode == mode) return;
+    m_eTouchMode = mode;
+    if (m_bTouchEnabled) {
+        setTouchEnabled(false);
+        setTouchEnabled(true);
+    }
+}
+
+int CCLayer::getTouchMode() { return m_eTouchMode; }
+
+void CCLayer::setTouchPriority(int priority) {
+    if (m_nTouchPriority == priority) return;
+    m_nTouchPriority = priority;
+    if (m_bTouchEnabled) {
+        setTouchEnabled(false);
+        setTouchEnabled(true);
+    }
+}
+
+int CCLayer::getTouchPriority() { return m_nTouchPriority; }
+
+bool CCLayer::isAccelerometerEnabled() { return m_bAccelerometerEnabled; }
+
+void CCLayer::setAccelerometerEnabled(bool enabled) {
+    if (m_bAccelerometerEnabled == enabled) return;
+    m_bAccelerometerEnabled = enabled;
+    if (!m_bRunning) return;
+    CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer();
+    if (accelerometer != nullptr) accelerometer->setDelegate(enabled ? this : nullptr);
+}
+
+void CCLayer::setAccelerometerInterval(double interval) {
+    if (!m_bAccelerometerEnabled || !m_bRunning) return;
+    CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer();
+    if (accelerometer != nullptr) accelerometer->setAccelerometerInterval(static_cast<float>(interval));
+}
+
+bool CCLayer::isKeypadEnabled() { return m_bKeypadEnabled; }
+
+void CCLayer::setKeypadEnabled(bool enabled) {
+    if (m_bKeypadEnabled == enabled) return;
+    m_bKeypadEnabled = enabled;
+    if (!m_bRunning) return;
+    CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher();
+    if (dispatcher == nullptr) return;
+    if (enabled) dispatcher->addDelegate(this);
+    else dispatcher->removeDelegate(this);
+}
+
+void CCLayer::onEnter() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (m_bTouchEnabled) registerWithTouchDispatcher();
+    CCNode::onEnter();
+    if (m_bAccelerometerEnabled && director->getAccelerometer() != nullptr) {
+        director->getAccelerometer()->setDelegate(this);
+    }
+    if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
+        director->getKeypadDispatcher()->addDelegate(this);
+    }
+}
+
+void CCLayer::onExit() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (m_bTouchEnabled && director->getTouchDispatcher() != nullptr) {
+        director->getTouchDispatcher()->removeDelegate(this);
+    }
+    // Only this layer's own registration is dropped: clearing the receiver
+    // whoever holds it would silence a layer that took it over since.
+    if (m_bAccelerometerEnabled && director->getAccelerometer() != nullptr &&
+        AccelerometerDispatcher::sharedAccelerometerDispather()->delegate() ==
+            static_cast<CCAccelerometerDelegate*>(this)) {
+        director->getAccelerometer()->setDelegate(nullptr);
+    }
+    if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
+        director->getKeypadDispatcher()->removeDelegate(this);
+    }
+    CCNode::onExit();
+}
+
+void CCLayer::onEnterTransitionDidFinish() {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (m_bAccelerometerEnabled && director->getAccelerometer() != nullptr) {
+        director->getAccelerometer()->setDelegate(this);
+    }
+    CCNode::onEnterTransitionDidFinish();
+}
+
+bool CCLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
+    (void)pEvent;
+    if (m_eScriptType == kScriptTypeNone) return true;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    return engine != nullptr && engine->executeLayerTouchEvent(this, kCCTouchBegan, pTouch) != 0;
+}
+
+void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchEvent(this, kCCTouchMoved, pTouch);
+    }
+}
+
+void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchEvent(this, kCCTouchEnded, pTouch);
+    }
+}
+
+void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchEvent(this, kCCTouchCancelled, pTouch);
+    }
+}
+
+void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchesEvent(this, kCCTouchBegan, pTouches);
+    }
+}
+
+void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchesEvent(this, kCCTouchMoved, pTouches);
+    }
+}
+
+void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchesEvent(this, kCCTouchEnded, pTouches);
+    }
+}
+
+void CCLayer::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent) {
+    (void)pEvent;
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeLayerTouchesEvent(this, kCCTouchCancelled, pTouches);
+    }
+}
+
+void CCLayer::didAccelerate(CCAcceleration* pAccelerationValue) {
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+        engine->executeAccelerometerEvent(this, pAccelerationValue);
+    }
+}
+
+void CCLayer::keyBackClicked() {
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (engine != nullptr &&
+        (m_pScriptKeypadHandlerEntry != nullptr || m_eScriptType == kScriptTypeOther)) {
+        engine->executeLayerKeypadEvent(this, kTypeBackClicked);
+    }
+}
+
+void CCLayer::keyMenuClicked() {
+    CCScriptEngineProtocol* engine = scriptEngine();
+    if (engine != nullptr && m_pScriptKeypadHandlerEntry != nullptr) {
+        engine->executeLayerKeypadEvent(this, kTypeMenuClicked);
+    }
+}
+
+// CCLayerRGBA
+
+CCLayerRGBA::CCLayerRGBA()
+    : _displayedOpacity(255),
+      _realOpacity(255),
+      _displayedColor(ccWHITE),
+      _realColor(ccWHITE),
+      _cascadeOpacityEnabled(false),
+      _cascadeColorEnabled(false) {}
+
+CCLayerRGBA::~CCLayerRGBA() {}
+
+CCLayerRGBA* CCLayerRGBA::create() {
+    CCLayerRGBA* layer = new CCLayerRGBA();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayerRGBA::init() {
+    if (!CCLayer::init()) return false;
+    _displayedOpacity = _realOpacity = 255;
+    _displayedColor = _realColor = ccWHITE;
+    setCascadeOpacityEnabled(false);
+    setCascadeColorEnabled(false);
+    return true;
+}
+
+GLubyte CCLayerRGBA::getOpacity() { return _realOpacity; }
+
+GLubyte CCLayerRGBA::getDisplayedOpacity() { return _displayedOpacity; }
+
+void CCLayerRGBA::setOpacity(GLubyte opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    if (_cascadeOpacityEnabled) {
+        GLubyte parentOpacity = 255;
+        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
+        if (parent != nullptr && parent->isCascadeOpacityEnabled()) {
+            parentOpacity = parent->getDisplayedOpacity();
+        }
+        updateDisplayedOpacity(parentOpacity);
+    }
+}
+
+void CCLayerRGBA::updateDisplayedOpacity(GLubyte parentOpacity) {
+    _displayedOpacity = static_cast<GLubyte>(_realOpacity * parentOpacity / 255.0);
+    if (_cascadeOpacityEnabled) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object) {
+            CCRGBAProtocol* child = dynamic_cast<CCRGBAProtocol*>(object);
+            if (child != nullptr) child->updateDisplayedOpacity(_displayedOpacity);
+        }
+    }
+}
+
+bool CCLayerRGBA::isCascadeOpacityEnabled() { return _cascadeOpacityEnabled; }
+
+void CCLayerRGBA::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
+    _cascadeOpacityEnabled = cascadeOpacityEnabled;
+}
+
+const ccColor3B& CCLayerRGBA::getColor() { return _realColor; }
+
+const ccColor3B& CCLayerRGBA::getDisplayedColor() { return _displayedColor; }
+
+void CCLayerRGBA::setColor(const ccColor3B& color) {
+    _displayedColor = _realColor = color;
+    if (_cascadeColorEnabled) {
+        ccColor3B parentColor = ccWHITE;
+        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
+        if (parent != nullptr && parent->isCascadeColorEnabled()) {
+            parentColor = parent->getDisplayedColor();
+        }
+        updateDisplayedColor(parentColor);
+    }
+}
+
+void CCLayerRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
+    _displayedColor.r = static_cast<GLubyte>(_realColor.r * parentColor.r / 255.0);
+    _displayedColor.g = static_cast<GLubyte>(_realColor.g * parentColor.g / 255.0);
+    _displayedColor.b = static_cast<GLubyte>(_realColor.b * parentColor.b / 255.0);
+    if (_cascadeColorEnabled) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object) {
+            CCRGBAProtocol* child = dynamic_cast<CCRGBAProtocol*>(object);
+            if (child != nullptr) child->updateDisplayedColor(_displayedColor);
+        }
+    }
+}
+
+bool CCLayerRGBA::isCascadeColorEnabled() { return _cascadeColorEnabled; }
+
+void CCLayerRGBA::setCascadeColorEnabled(bool cascadeColorEnabled) {
+    _cascadeColorEnabled = cascadeColorEnabled;
+}
+
+// CCLayerColor
+
+CCLayerColor::CCLayerColor() : m_pSquareVertices(), m_pSquareColors(), m_tBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} {}
+
+CCLayerColor::~CCLayerColor() {}
+
+CCLayerColor* CCLayerColor::create() {
+    CCLayerColor* layer = new CCLayerColor();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height) {
+    CCLayerColor* layer = new CCLayerColor();
+    if (layer->initWithColor(color, width, height)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerColor* CCLayerColor::create(const ccColor4B& color) {
+    CCLayerColor* layer = new CCLayerColor();
+    if (layer->initWithColor(color)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayerColor::init() {
+    const CCSize size = CCDirector::sharedDirector()->getWinSize();
+    return initWithColor(ccc4(0, 0, 0, 0), size.width, size.height);
+}
+
+bool CCLayerColor::initWithColor(const ccColor4B& color, GLfloat width, GLfloat height) {
+    if (!CCLayer::init()) return false;
+    m_tBlendFunc.src = GL_SRC_ALPHA;
+    m_tBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
+    _displayedColor.r = _realColor.r = color.r;
+    _displayedColor.g = _realColor.g = color.g;
+    _displayedColor.b = _realColor.b = color.b;
+    _displayedOpacity = _realOpacity = color.a;
+    for (ccVertex2F& vertex : m_pSquareVertices) vertex = vertex2(0, 0);
+    updateColor();
+    setContentSize(CCSize(width, height));
+    CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
+    setShaderProgram(shaders != nullptr ? shaders->programForKey(kCCShader_PositionColor) : nullptr);
+    return true;
+}
+
+bool CCLayerColor::initWithColor(const ccColor4B& color) {
+    const CCSize size = CCDirector::sharedDirector()->getWinSize();
+    return initWithColor(color, size.width, size.height);
+}
+
+void CCLayerColor::setContentSize(const CCSize& size) {
+    m_pSquareVertices[1].x = size.width;
+    m_pSquareVertices[2].y = size.height;
+    m_pSquareVertices[3].x = size.width;
+    m_pSquareVertices[3].y = size.height;
+    CCLayerRGBA::setContentSize(size);
+}
+
+void CCLayerColor::changeWidthAndHeight(GLfloat w, GLfloat h) { setContentSize(CCSize(w, h)); }
+
+void CCLayerColor::changeWidth(GLfloat w) { setContentSize(CCSize(w, m_obContentSize.height)); }
+
+void CCLayerColor::changeHeight(GLfloat h) { setContentSize(CCSize(m_obContentSize.width, h)); }
+
+void CCLayerColor::updateColor() {
+    for (ccColor4F& color : m_pSquareColors) {
+        color.r = _displayedColor.r / 255.0f;
+        color.g = _displayedColor.g / 255.0f;
+        color.b = _displayedColor.b / 255.0f;
+        color.a = _displayedOpacity / 255.0f;
+    }
+}
+
+void CCLayerColor::draw() {
+    CCGLProgram* program = getShaderProgram();
+    if (program == nullptr) return;
+    ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
+    program->use();
+    program->setUniformsForBuiltins();
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, m_pSquareVertices);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, m_pSquareColors);
+    ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    CC_INCREMENT_GL_DRAWS(1);
+}
+
+void CCLayerColor::setColor(const ccColor3B& color) {
+    CCLayerRGBA::setColor(color);
+    updateColor();
+}
+
+void CCLayerColor::setOpacity(GLubyte opacity) {
+    CCLayerRGBA::setOpacity(opacity);
+    updateColor();
+}
+
+// CCLayerGradient
+
+CCLayerGradient::CCLayerGradient()
+    : m_startColor(ccBLACK),
+      m_endColor(ccBLACK),
+      m_cStartOpacity(0),
+      m_cEndOpacity(0),
+      m_AlongVector(0, 0),
+      m_bCompressedInterpolation(false) {}
+
+CCLayerGradient::~CCLayerGradient() {}
+
+CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end) {
+    CCLayerGradient* layer = new CCLayerGradient();
+    if (layer->initWithColor(start, end)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end,
+                                         const CCPoint& v) {
+    CCLayerGradient* layer = new CCLayerGradient();
+    if (layer->initWithColor(start, end, v)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerGradient* CCLayerGradient::create() {
+    CCLayerGradient* layer = new CCLayerGradient();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayerGradient::init() { return initWithColor(ccc4(0, 0, 0, 255), ccc4(0, 0, 0, 255)); }
+
+bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end) {
+    return initWithColor(start, end, CCPoint(0, -1));
+}
+
+bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end,
+                                    const CCPoint& v) {
+    m_endColor.r = end.r;
+    m_endColor.g = end.g;
+    m_endColor.b = end.b;
+    m_cEndOpacity = end.a;
+    m_cStartOpacity = start.a;
+    m_AlongVector = v;
+    m_bCompressedInterpolation = true;
+    return CCLayerColor::initWithColor(ccc4(start.r, start.g, start.b, 255));
+}
+
+void CCLayerGradient::updateColor() {
+    CCLayerColor::updateColor();
+
+    const float h = std::sqrt(m_AlongVector.x * m_AlongVector.x + m_AlongVector.y * m_AlongVector.y);
+    if (h == 0) return;
+
+    const float c = std::sqrt(2.0f);
+    CCPoint u(m_AlongVector.x / h, m_AlongVector.y / h);
+    if (m_bCompressedInterpolation) {
+        const float h2 = 1 / (std::fabs(u.x) + std::fabs(u.y));
+        u = CCPoint(u.x * h2 * c, u.y * h2 * c);
+    }
+
+    const float opacityf = _displayedOpacity / 255.0f;
+    const ccColor4F S = {_displayedColor.r / 255.0f, _displayedColor.g / 255.0f,
+                         _displayedColor.b / 255.0f, m_cStartOpacity * opacityf / 255.0f};
+    const ccColor4F E = {m_endColor.r / 255.0f, m_endColor.g / 255.0f, m_endColor.b / 255.0f,
+                         m_cEndOpacity * opacityf / 255.0f};
+    const float t[4] = {
+        (c + u.x + u.y) / (2.0f * c),
+        (c - u.x + u.y) / (2.0f * c),
+        (c + u.x - u.y) / (2.0f * c),
+        (c - u.x - u.y) / (2.0f * c),
+    };
+    for (int i = 0; i < 4; ++i) {
+        m_pSquareColors[i].r = E.r + (S.r - E.r) * t[i];
+        m_pSquareColors[i].g = E.g + (S.g - E.g) * t[i];
+        m_pSquareColors[i].b = E.b + (S.b - E.b) * t[i];
+        m_pSquareColors[i].a = E.a + (S.a - E.a) * t[i];
+    }
+}
+
+const ccColor3B& CCLayerGradient::getStartColor() { return _realColor; }
+
+void CCLayerGradient::setStartColor(const ccColor3B& color) { setColor(color); }
+
+const ccColor3B& CCLayerGradient::getEndColor() { return m_endColor; }
+
+void CCLayerGradient::setEndColor(const ccColor3B& color) {
+    m_endColor = color;
+    updateColor();
+}
+
+GLubyte CCLayerGradient::getStartOpacity() { return m_cStartOpacity; }
+
+void CCLayerGradient::setStartOpacity(GLubyte o) {
+    m_cStartOpacity = o;
+    updateColor();
+}
+
+GLubyte CCLayerGradient::getEndOpacity() { return m_cEndOpacity; }
+
+void CCLayerGradient::setEndOpacity(GLubyte o) {
+    m_cEndOpacity = o;
+    updateColor();
+}
+
+const CCPoint& CCLayerGradient::getVector() { return m_AlongVector; }
+
+void CCLayerGradient::setVector(const CCPoint& alongVector) {
+    m_AlongVector = alongVector;
+    updateColor();
+}
+
+void CCLayerGradient::setCompressedInterpolation(bool bCompressedInterpolation) {
+    m_bCompressedInterpolation = bCompressedInterpolation;
+    updateColor();
+}
+
+bool CCLayerGradient::isCompressedInterpolation() { return m_bCompressedInterpolation; }
+
+// CCLayerMultiplex
+
+CCLayerMultiplex::CCLayerMultiplex() : m_nEnabledLayer(0) {}
+
+CCLayerMultiplex::~CCLayerMultiplex() {
+    for (CCLayer* layer : m_layers) CC_SAFE_RELEASE(layer);
+}
+
+CCLayerMultiplex* CCLayerMultiplex::create() {
+    CCLayerMultiplex* multiplex = new CCLayerMultiplex();
+    if (multiplex->init()) {
+        multiplex->autorelease();
+        return multiplex;
+    }
+    delete multiplex;
+    return nullptr;
+}
+
+CCLayerMultiplex* CCLayerMultiplex::create(CCLayer* layer, ...) {
+    va_list args;
+    va_start(args, layer);
+    CCLayerMultiplex* multiplex = new CCLayerMultiplex();
+    const bool ok = multiplex->initWithLayers(layer, args);
+    va_end(args);
+    if (ok) {
+        multiplex->autorelease();
+        return multiplex;
+    }
+    delete multiplex;
+    return nullptr;
+}
+
+CCLayerMultiplex* CCLayerMultiplex::createWithLayer(CCLayer* layer) {
+    return create(layer, static_cast<CCLayer*>(nullptr));
+}
+
+CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers) {
+    CCLayerMultiplex* multiplex = new CCLayerMultiplex();
+    if (multiplex->initWithArray(arrayOfLayers)) {
+        multiplex->autorelease();
+        return multiplex;
+    }
+    delete multiplex;
+    return nullptr;
+}
+
+bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params) {
+    if (!CCLayer::init() || layer == nullptr) return false;
+    m_layers.reserve(5);
+    for (CCLayer* next = layer; next != nullptr; next = va_arg(params, CCLayer*)) {
+        next->retain();
+        m_layers.push_back(next);
+    }
+    m_nEnabledLayer = 0;
+    addChild(m_layers[0]);
+    return true;
+}
+
+bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers) {
+    if (!CCLayer::init() || arrayOfLayers == nullptr || arrayOfLayers->count() == 0) return false;
+    m_layers.reserve(arrayOfLayers->count());
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(arrayOfLayers, object) {
+        CCLayer* layer = dynamic_cast<CCLayer*>(object);
+        if (layer == nullptr) continue;
+        layer->retain();
+        m_layers.push_back(layer);
+    }
+    if (m_layers.empty()) return false;
+    m_nEnabledLayer = 0;
+    addChild(m_layers[0]);
+    return true;
+}
+
+void CCLayerMultiplex::addLayer(CCLayer* layer) {
+    if (layer == nullptr) return;
+    layer->retain();
+    m_layers.push_back(layer);
+}
+
+void CCLayerMultiplex::switchTo(unsigned int n) {
+    if (n >= m_layers.size() || m_layers[n] == nullptr) return;
+    if (m_nEnabledLayer < m_layers.size() && m_layers[m_nEnabledLayer] != nullptr) {
+        removeChild(m_layers[m_nEnabledLayer], true);
+    }
+    m_nEnabledLayer = n;
+    addChild(m_layers[n]);
+}
+
+void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n) {
+    if (n >= m_layers.size() || m_layers[n] == nullptr || n == m_nEnabledLayer) return;
+    if (m_nEnabledLayer < m_layers.size() && m_layers[m_nEnabledLayer] != nullptr) {
+        removeChild(m_layers[m_nEnabledLayer], true);
+        m_layers[m_nEnabledLayer]->release();
+        m_layers[m_nEnabledLayer] = nullptr;
+    }
+    m_nEnabledLayer = n;
+    addChild(m_layers[n]);
+}
