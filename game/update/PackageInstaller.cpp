@@ -1,0 +1,381 @@
+// PackageInstaller.cpp: digest check, safe unpacking into a staging folder, and
+// the move of the unpacked tree into the update folder.
+#include "update/PackageInstaller.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <minizip/unzip.h>
+#include <openssl/evp.h>
+
+namespace {
+
+const size_t kBlockSize = 4096;
+const char kStagingPrefix[] = ".unpack-";
+
+struct UnzCloser {
+    void operator()(void* file) const { unzClose(static_cast<unzFile>(file)); }
+};
+typedef std::unique_ptr<void, UnzCloser> UnzHandle;
+
+struct EvpCloser {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+bool isRealDirectory(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> listDirectory(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* handle = opendir(dir.c_str());
+    if (handle == nullptr) {
+        return names;
+    }
+    while (dirent* entry = readdir(handle)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(handle);
+    return names;
+}
+
+// Removes a tree that only this installer wrote; links are removed, never
+// followed.
+void removeTree(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        for (const std::string& name : listDirectory(path)) {
+            removeTree(path + "/" + name);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+// 0755 whatever the umask, without changing the umask: it is process-wide and
+// other threads create files meanwhile.
+bool makeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) == 0) {
+        return chmod(path.c_str(), 0755) == 0;
+    }
+    return errno == EEXIST && isRealDirectory(path);
+}
+
+// The parent folders of a file entry, in staging, when the archive did not
+// list them: allowed only where the update folder already has that folder.
+bool makeParentsFromDestination(const std::string& staging, const std::string& dest,
+                                const std::string& name) {
+    size_t slash = name.find('/');
+    while (slash != std::string::npos) {
+        const std::string part = name.substr(0, slash);
+        if (!part.empty() && !isRealDirectory(staging + "/" + part)) {
+            if (!isRealDirectory(dest + "/" + part) || !makeDirectory(staging + "/" + part)) {
+                return false;
+            }
+        }
+        slash = name.find('/', slash + 1);
+    }
+    return true;
+}
+
+bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t* total,
+                 std::string* error) {
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        return fail(error, "cannot open the entry");
+    }
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                        0644);
+    if (fd < 0) {
+        const std::string why = errnoText();
+        unzCloseCurrentFile(zip);
+        return fail(error, "cannot create " + target + ": " + why);
+    }
+    char block[kBlockSize];
+    bool ok = true;
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, block, sizeof block);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            ok = fail(error, "the entry is damaged");
+            break;
+        }
+        *total += static_cast<std::uint64_t>(n);
+        if (*total > PackageInstaller::kMaxTotalBytes) {
+            ok = fail(error, "the package unpacks to more than the size limit");
+            break;
+        }
+        for (int done = 0; done < n;) {
+            const ssize_t written = ::write(fd, block + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                ok = fail(error, "cannot write " + target + ": " + errnoText());
+                break;
+            }
+            done += static_cast<int>(written);
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = fail(error, "cannot write " + target + ": " + errnoText());
+    }
+    // The CRC is checked when the entry is closed.
+    if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
+        ok = fail(error, "the entry fails its CRC check");
+    }
+    return ok;
+}
+
+bool unpack(const std::string& zipPath, const std::string& staging, const std::string& dest,
+            const std::string& stagingName, std::string* error) {
+    UnzHandle zip(unzOpen64(zipPath.c_str()));
+    if (!zip) {
+        return fail(error, "not a zip archive: " + zipPath);
+    }
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) {
+        return fail(error, "cannot read the archive directory");
+    }
+    if (global.number_entry > PackageInstaller::kMaxEntries) {
+        return fail(error, "too many entries");
+    }
+    std::uint64_t total = 0;
+    int step = global.number_entry > 0 ? unzGoToFirstFile(zip.get()) : UNZ_END_OF_LIST_OF_FILE;
+    while (step == UNZ_OK) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            return fail(error, "cannot read an entry");
+        }
+        if (info.size_filename >= PackageInstaller::kMaxNameLength) {
+            return fail(error, "entry name too long");
+        }
+        char raw[PackageInstaller::kMaxNameLength + 1] = {};
+        if (unzGetCurrentFileInfo64(zip.get(), &info, raw, sizeof raw, nullptr, 0, nullptr,
+                                    0) != UNZ_OK) {
+            return fail(error, "cannot read an entry");
+        }
+        const size_t length = info.size_filename;
+        if (const char* why = PackageInstaller::checkEntryName(raw, length)) {
+            return fail(error, std::string("entry refused (") + why + "): " +
+                                   std::string(raw, strnlen(raw, length)));
+        }
+        std::string name(raw, length);
+        if (name.compare(0, stagingName.size() + 1, stagingName + "/") == 0 ||
+            name == stagingName) {
+            return fail(error, "entry refused (reserved name): " + name);
+        }
+        if (name.back() == '/') {
+            while (!name.empty() && name.back() == '/') {
+                name.pop_back();
+            }
+            if (!makeParentsFromDestination(staging, dest, name) ||
+                !makeDirectory(staging + "/" + name)) {
+                return fail(error, "cannot create the directory " + name + ": " + errnoText());
+            }
+        } else {
+            if (!makeParentsFromDestination(staging, dest, name)) {
+                return fail(error, "the archive lists " + name + " before its directory");
+            }
+            if (!unpackEntry(zip.get(), staging + "/" + name, &total, error)) {
+                return false;
+            }
+        }
+        step = unzGoToNextFile(zip.get());
+    }
+    if (step != UNZ_END_OF_LIST_OF_FILE) {
+        return fail(error, "cannot move to the next entry");
+    }
+    return true;
+}
+
+// Checks that every staged entry can take its place: a folder may merge into
+// a folder, a file may replace a file or a link, and nothing else.
+bool checkMove(const std::string& from, const std::string& to, std::string* error) {
+    for (const std::string& name : listDirectory(from)) {
+        const std::string source = from + "/" + name;
+        const std::string target = to + "/" + name;
+        struct stat existing;
+        if (lstat(target.c_str(), &existing) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return fail(error, "cannot inspect " + target + ": " + errnoText());
+        }
+        const bool sourceIsDir = isRealDirectory(source);
+        if (sourceIsDir != S_ISDIR(existing.st_mode)) {
+            return fail(error, "the package would replace a folder with a file (or the reverse) "
+                               "at " + target);
+        }
+        if (sourceIsDir && !checkMove(source, target, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool move(const std::string& from, const std::string& to, std::string* error) {
+    for (const std::string& name : listDirectory(from)) {
+        const std::string source = from + "/" + name;
+        const std::string target = to + "/" + name;
+        if (isRealDirectory(source) && isRealDirectory(target)) {
+            if (!move(source, target, error)) {
+                return false;
+            }
+        } else if (rename(source.c_str(), target.c_str()) != 0) {
+            return fail(error, "cannot move " + target + " into place: " + errnoText());
+        }
+    }
+    return true;
+}
+
+bool isHexDigest(const std::string& text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(
+                                                                static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+std::string PackageInstaller::sha256OfFile(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::string();
+    }
+    std::unique_ptr<EVP_MD_CTX, EvpCloser> context(EVP_MD_CTX_new());
+    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    unsigned char block[kBlockSize];
+    while (ok) {
+        const size_t n = std::fread(block, 1, sizeof block, file);
+        if (n > 0 && EVP_DigestUpdate(context.get(), block, n) != 1) {
+            ok = false;
+        }
+        if (n < sizeof block) {
+            ok = ok && !std::ferror(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!ok || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {
+        return std::string();
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
+const char* PackageInstaller::checkEntryName(const char* name, size_t length) {
+    if (length == 0 || name == nullptr) {
+        return "empty name";
+    }
+    if (length >= kMaxNameLength) {
+        return "name too long";
+    }
+    if (std::memchr(name, '\0', length) != nullptr) {
+        return "NUL in the name";
+    }
+    if (std::memchr(name, '\\', length) != nullptr) {
+        return "backslash in the name";
+    }
+    if (name[0] == '/') {
+        return "absolute name";
+    }
+    size_t start = 0;
+    while (start <= length) {
+        const char* slash = static_cast<const char*>(std::memchr(name + start, '/', length - start));
+        const size_t end = slash ? static_cast<size_t>(slash - name) : length;
+        if (end - start == 2 && name[start] == '.' && name[start + 1] == '.') {
+            return "\"..\" in the name";
+        }
+        start = end + 1;
+    }
+    return nullptr;
+}
+
+bool PackageInstaller::install(const std::string& zipPath, const std::string& expectedSha256,
+                               const std::string& destDir, std::string* error) {
+    if (!isHexDigest(expectedSha256)) {
+        return fail(error, "no valid SHA-256 digest given for the package");
+    }
+    const std::string actual = sha256OfFile(zipPath);
+    if (actual.empty()) {
+        return fail(error, "cannot read the package " + zipPath);
+    }
+    std::string expected = expectedSha256;
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (actual != expected) {
+        return fail(error, "the package digest " + actual + " is not the expected " + expected);
+    }
+
+    std::string dest = destDir;
+    while (dest.size() > 1 && dest.back() == '/') {
+        dest.pop_back();
+    }
+    if (dest.empty()) {
+        return fail(error, "no update folder");
+    }
+    struct stat info;
+    if (stat(dest.c_str(), &info) != 0) {
+        if (errno != ENOENT || !makeDirectory(dest)) {
+            return fail(error, "cannot create the update folder " + dest + ": " + errnoText());
+        }
+    } else if (!S_ISDIR(info.st_mode)) {
+        return fail(error, "the update folder " + dest + " is not a folder");
+    }
+
+    // Inside the update folder, so that the final renames stay on one file
+    // system.
+    std::string pattern = (dest == "/" ? std::string() : dest) + "/" + kStagingPrefix + "XXXXXX";
+    std::vector<char> templ(pattern.begin(), pattern.end());
+    templ.push_back('\0');
+    if (mkdtemp(templ.data()) == nullptr) {
+        return fail(error, "cannot create a staging folder in " + dest + ": " + errnoText());
+    }
+    const std::string staging(templ.data());
+    chmod(staging.c_str(), 0755);
+    const std::string stagingName = staging.substr(staging.rfind('/') + 1);
+
+    const bool ok = unpack(zipPath, staging, dest, stagingName, error) &&
+                    checkMove(staging, dest, error) && move(staging, dest, error);
+    removeTree(staging);
+    return ok;
+}

@@ -1,0 +1,38 @@
+// PackageInstaller.h: checks a downloaded update package against the digest
+// the scripts expect and unpacks it into the update folder, all or nothing.
+#ifndef GAME_UPDATE_PACKAGEINSTALLER_H
+#define GAME_UPDATE_PACKAGEINSTALLER_H
+
+#include <cstdint>
+#include <string>
+
+// The archive is downloaded code: it is unpacked only when its SHA-256 digest
+// matches, entry names are never trusted, and a package that fails part-way
+// leaves the update folder as it was.
+class PackageInstaller {
+public:
+    // Entry names this long or longer are refused rather than cut.
+    static const size_t kMaxNameLength = 256;
+    static const unsigned long kMaxEntries = 65536;
+    static const std::uint64_t kMaxTotalBytes = 1024ULL * 1024 * 1024;
+
+    // 64 lowercase hex digits, or empty when the file cannot be read.
+    static std::string sha256OfFile(const std::string& path);
+
+    // Why a name is refused (absolute, a ".." component, empty, a NUL, a
+    // backslash, too long), or null when it is acceptable. length is the
+    // stored length of the name, which may hold NULs.
+    static const char* checkEntryName(const char* name, size_t length);
+
+    // Unpacks zipPath into destDir after checking that the archive's SHA-256
+    // digest is expectedSha256 (64 hex digits, either case). The entries go to
+    // a staging folder inside destDir first and are moved into place only
+    // when the whole archive unpacked. An archive must list each directory
+    // before the entries in it, unless the folder already has it. Directories
+    // are created 0755. On failure returns false with the reason in *error
+    // and leaves destDir untouched.
+    static bool install(const std::string& zipPath, const std::string& expectedSha256,
+                        const std::string& destDir, std::string* error);
+};
+
+#endif

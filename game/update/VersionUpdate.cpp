@@ -1,0 +1,375 @@
+// VersionUpdate.cpp: the hot-update client's transfers (libcurl) and its
+// worker thread.
+#include "update/VersionUpdate.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "base/CCString.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "update/PackageInstaller.h"
+
+VersionUpdate* VersionUpdate::s_instance = nullptr;
+
+namespace {
+
+struct CurlCloser {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+typedef std::unique_ptr<CURL, CurlCloser> CurlHandle;
+
+// Settings every transfer shares: the web only, no redirects, certificates
+// verified, and no signals (the transfers run on worker threads).
+CurlHandle openHandle(const char* url) {
+    CurlHandle curl(curl_easy_init());
+    if (!curl) {
+        return curl;
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url);
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    return curl;
+}
+
+long responseCode(CURL* curl) {
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+size_t collectText(char* data, size_t size, size_t count, void* user) {
+    auto* text = static_cast<std::string*>(user);
+    const size_t n = size * count;
+    if (n > VersionUpdate::kMaxVersionText - text->size()) {
+        return 0;  // aborts the transfer
+    }
+    text->append(data, n);
+    return n;
+}
+
+size_t discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+// One download into an open file, deciding from the status of the answer
+// whether its body may land there.
+struct Download {
+    FILE* file = nullptr;
+    // The first byte asked for; -1 without a range.
+    long long rangeStart = -1;
+    // The first byte the server says it sends (Content-Range), -1 when none.
+    long long contentRangeStart = -1;
+    bool decided = false;
+    bool accepted = false;
+    std::atomic<signed char>* progress = nullptr;
+
+    bool decide(CURL* curl) {
+        if (decided) {
+            return accepted;
+        }
+        decided = true;
+        accepted = false;
+        const long code = responseCode(curl);
+        if (code == 206) {
+            accepted = rangeStart < 0 || contentRangeStart < 0 || contentRangeStart == rangeStart;
+            if (!accepted) {
+                CCLog("VersionUpdate: asked for bytes from %lld, the server sent them from %lld",
+                      rangeStart, contentRangeStart);
+            }
+        } else if (code == 200) {
+            accepted = true;
+            if (rangeStart > 0) {
+                // The whole file came instead of its rest: start the file over.
+                std::fflush(file);
+                accepted = ftruncate(fileno(file), 0) == 0;
+            }
+        } else {
+            CCLog("VersionUpdate: download answered with status %ld", code);
+        }
+        return accepted;
+    }
+};
+
+size_t writeDownload(char* data, size_t size, size_t count, void* user) {
+    auto* download = static_cast<Download*>(user);
+    // The status was judged at the end of the headers: an answer that is not
+    // the file or its range (an error page) aborts before a byte is written.
+    if (!download->decided || !download->accepted) {
+        return 0;
+    }
+    return std::fwrite(data, 1, size * count, download->file);
+}
+
+struct HeaderContext {
+    Download* download;
+    CURL* curl;
+};
+
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    auto* context = static_cast<HeaderContext*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    if (line.compare(0, 4, "HTTP") == 0) {
+        // A new answer (after a 100 Continue, say) starts over.
+        context->download->contentRangeStart = -1;
+        context->download->decided = false;
+    } else if (strncasecmp(line.c_str(), "Content-Range:", 14) == 0) {
+        const char* bytes = std::strstr(line.c_str() + 14, "bytes");
+        if (bytes) {
+            char* end = nullptr;
+            const long long start = std::strtoll(bytes + 5, &end, 10);
+            if (end != bytes + 5) {
+                context->download->contentRangeStart = start;
+            }
+        }
+    } else if (line == "\r\n" || line == "\n") {
+        const long code = responseCode(context->curl);
+        if (code >= 200) {
+            context->download->decide(context->curl);
+        }
+    }
+    return n;
+}
+
+int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* download = static_cast<Download*>(user);
+    if (total > 0 && download->accepted) {
+        long long percent = received * 100 / total;
+        percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+        *download->progress = static_cast<signed char>(percent);
+    }
+    return 0;
+}
+
+long long parseRangeStart(const std::string& range) {
+    if (range.empty()) {
+        return -1;
+    }
+    char* end = nullptr;
+    const long long start = std::strtoll(range.c_str(), &end, 10);
+    return end != range.c_str() && start >= 0 ? start : 0;
+}
+
+}  // namespace
+
+VersionUpdate* VersionUpdate::create() {
+    if (s_instance == nullptr) {
+        static std::once_flag curlReady;
+        std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        s_instance = new VersionUpdate();
+    }
+    return s_instance;
+}
+
+VersionUpdate::VersionUpdate()
+    : m_state(kUpdateNone), m_progress(0), m_remoteSize(0), m_busy(false),
+      m_purgePending(false) {}
+
+VersionUpdate::~VersionUpdate() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+bool VersionUpdate::busy(const char* call) {
+    finishOnMainThread();
+    if (m_busy) {
+        CCLog("VersionUpdate: %s refused: a download or unpack is still running", call);
+        return true;
+    }
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    return false;
+}
+
+void VersionUpdate::finishOnMainThread() {
+    if (m_purgePending.exchange(false)) {
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+}
+
+void VersionUpdate::startWorker(void (VersionUpdate::*work)(std::string, std::string, std::string),
+                                std::string a, std::string b, std::string c) {
+    m_busy = true;
+    m_worker = std::thread(work, this, std::move(a), std::move(b), std::move(c));
+}
+
+void VersionUpdate::setFirstSearchPath(const std::string& dir) {
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    std::vector<std::string> paths = files->getSearchPaths();
+    paths.insert(paths.begin(), dir);
+    files->setSearchPaths(paths);
+    m_firstSearchPath = dir;
+}
+
+const char* VersionUpdate::getVersionCode(const char* url, int connectTimeoutSeconds) {
+    if (busy("getVersionCode")) {
+        return nullptr;
+    }
+    m_state = kUpdateNone;
+    CurlHandle curl = openHandle(url ? url : "");
+    if (!curl || url == nullptr) {
+        m_state = kUpdateFail;
+        return nullptr;
+    }
+    std::string text;
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &text);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeoutSeconds));
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT,
+                     kBlockingTimeoutSeconds + (connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 0));
+    const CURLcode result = curl_easy_perform(curl.get());
+    const bool ok = result == CURLE_OK && responseCode(curl.get()) == 200;
+    m_state = ok ? kUpdateSuccess : kUpdateFail;
+    if (!ok || text.empty()) {
+        return nullptr;
+    }
+    return CCString::create(text)->getCString();
+}
+
+int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
+    CC_UNUSED_PARAM(timeout);
+    if (busy("getAssertFileSize")) {
+        return -1;
+    }
+    m_remoteSize = 0;
+    m_state = kUpdateNone;
+    CurlHandle curl = openHandle(url ? url : "");
+    if (!curl || url == nullptr) {
+        m_state = kUpdateFail;
+        m_remoteSize = -1;
+        return -1;
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kBlockingTimeoutSeconds);
+    const CURLcode result = curl_easy_perform(curl.get());
+    if (result != CURLE_OK || responseCode(curl.get()) != 200) {
+        m_state = kUpdateFail;
+        m_remoteSize = -1;
+    } else {
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        m_state = kUpdateSuccess;
+        m_remoteSize = static_cast<double>(length);
+    }
+    return static_cast<int>(m_remoteSize);
+}
+
+void VersionUpdate::downloadAssertFile(const char* url, int timeout, const char* filePath,
+                                       const char* range) {
+    CC_UNUSED_PARAM(timeout);
+    if (busy("downloadAssertFile")) {
+        return;
+    }
+    m_state = kUpdateNone;
+    if (url == nullptr || filePath == nullptr) {
+        m_state = kUpdateFail;
+        return;
+    }
+    m_downloadUrl = url;
+    m_downloadFile = filePath;
+    m_range = range ? range : "";
+    // A fresh download starts from 0, not from the last one's 100.
+    m_progress = 0;
+    m_state = kUpdateProgress;
+    startWorker(&VersionUpdate::downloadWork, m_downloadUrl, m_downloadFile, m_range);
+}
+
+void VersionUpdate::downloadWork(std::string url, std::string filePath, std::string range) {
+    m_state = kUpdateProgress;
+    bool ok = false;
+    Download download;
+    download.rangeStart = parseRangeStart(range);
+    download.progress = &m_progress;
+    download.file = std::fopen(filePath.c_str(), "ab+");
+    CurlHandle curl = openHandle(url.c_str());
+    if (download.file == nullptr) {
+        CCLog("VersionUpdate: cannot open %s: %s", filePath.c_str(), std::strerror(errno));
+    } else if (curl) {
+        HeaderContext header{&download, curl.get()};
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &header);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeDownload);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &download);
+        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &download);
+        curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
+        curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        if (!range.empty()) {
+            curl_easy_setopt(curl.get(), CURLOPT_RANGE, range.c_str());
+        }
+        const CURLcode result = curl_easy_perform(curl.get());
+        // An empty answer never reaches the write function: decide now.
+        ok = result == CURLE_OK && download.decide(curl.get());
+    }
+    if (download.file != nullptr && std::fclose(download.file) != 0) {
+        ok = false;
+    }
+    m_busy = false;
+    m_state = ok ? kUpdateSuccess : kUpdateFail;
+}
+
+void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
+    if (busy("uncompress")) {
+        return;
+    }
+    m_state = kUpdateNone;
+    if (zipPath == nullptr) {
+        m_state = kUpdateFail;
+        return;
+    }
+    m_package = zipPath;
+    if (m_firstSearchPath.empty()) {
+        CCLog("VersionUpdate: uncompress refused: no first search path was set");
+        m_state = kUpdateFail;
+        return;
+    }
+    startWorker(&VersionUpdate::unzipWork, m_package, sha256Hex ? sha256Hex : "",
+                m_firstSearchPath);
+}
+
+void VersionUpdate::unzipWork(std::string zipPath, std::string sha256Hex, std::string dir) {
+    std::string error;
+    const bool ok = PackageInstaller::install(zipPath, sha256Hex, dir, &error);
+    if (ok) {
+        m_purgePending = true;
+    } else {
+        CCLog("VersionUpdate: %s not installed: %s", zipPath.c_str(), error.c_str());
+    }
+    m_busy = false;
+    m_state = ok ? kUpdateSuccess : kUpdateFail;
+}
+
+void VersionUpdate::resetState() {
+    finishOnMainThread();
+    m_state = kUpdateNone;
+}
+
+signed char VersionUpdate::getState() {
+    finishOnMainThread();
+    return m_state;
+}
+
+signed char VersionUpdate::getProgress() const {
+    return m_progress;
+}
+
+void VersionUpdate::urlGet(const char* url) {
+    CCLog("reqUrl = %s", url ? url : "(null)");
+}

@@ -1,0 +1,97 @@
+// VersionUpdate.h: the hot-update client. It offers the scripts the building
+// blocks of an update (a writable folder in front of the search paths, a
+// version text, a remote size, a resumable download, a verified unpack) and
+// leaves the protocol to them. Downloads and unpacking run on a worker thread;
+// the scripts poll the state and the progress.
+#ifndef GAME_UPDATE_VERSIONUPDATE_H
+#define GAME_UPDATE_VERSIONUPDATE_H
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "base/CCObject.h"
+
+enum {
+    kUpdateNone = 0,      // idle, just reset, or unpacking
+    kUpdateProgress = 1,  // a download is running
+    kUpdateFail = 2,
+    kUpdateSuccess = 3,
+};
+
+// Main thread only. One download or unpack runs at a time: a call made while
+// one is still running is refused (logged) and leaves the state to the
+// running one; the synchronous calls are refused then too.
+class VersionUpdate : public CCObject {
+public:
+    // The one instance, created on first call and never destroyed.
+    static VersionUpdate* create();
+
+    // Puts dir in front of the file utilities' search paths and makes it the
+    // destination of uncompress.
+    void setFirstSearchPath(const std::string& dir);
+
+    // Blocks. The body of a 200 answer (at most kMaxVersionText bytes), valid
+    // until the autorelease pool drains; null when the request failed or the
+    // body is empty.
+    const char* getVersionCode(const char* url, int connectTimeoutSeconds);
+
+    // Blocks. The remote file's size from a header-only request; -1 when the
+    // request failed (kUpdateFail) or the server sent no length (kUpdateSuccess).
+    // timeout is accepted and not used.
+    int getAssertFileSize(const char* url, int timeout);
+
+    // Appends the remote file (or the byte range given, "1024-" resuming after
+    // 1,024 bytes) to filePath on the worker thread. Only a 200 or 206 answer
+    // writes to the file; a 200 to a range starting after 0 (a server that
+    // ignores ranges) starts the file over. timeout is accepted and not used.
+    void downloadAssertFile(const char* url, int timeout, const char* filePath, const char* range);
+
+    // Unpacks the zip archive into the first search path on the worker thread,
+    // only when its SHA-256 digest equals sha256Hex (64 hex digits): a missing
+    // or different digest fails without unpacking. The state stays kUpdateNone
+    // while it runs. On success the file utilities forget their resolved
+    // paths, so the new files load from then on.
+    void uncompress(const char* zipPath, const char* sha256Hex);
+
+    void resetState();
+    signed char getState();
+    signed char getProgress() const;
+    void urlGet(const char* url);
+
+    static const size_t kMaxVersionText = 64 * 1024;
+    // Time limit of the calls that block the main thread.
+    static const long kBlockingTimeoutSeconds = 30;
+    // A download that receives nothing for this long fails.
+    static const long kStallSeconds = 60;
+
+private:
+    VersionUpdate();
+    ~VersionUpdate() override;
+
+    // True (and logged) when a worker is still running.
+    bool busy(const char* call);
+    // Applies what a finished worker left for the main thread.
+    void finishOnMainThread();
+    void startWorker(void (VersionUpdate::*work)(std::string, std::string, std::string),
+                     std::string a, std::string b, std::string c);
+    void downloadWork(std::string url, std::string filePath, std::string range);
+    void unzipWork(std::string zipPath, std::string sha256Hex, std::string dir);
+
+    std::string m_range;
+    std::string m_firstSearchPath;
+    std::string m_downloadUrl;
+    std::string m_downloadFile;
+    std::string m_package;
+    std::atomic<signed char> m_state;
+    std::atomic<signed char> m_progress;
+    double m_remoteSize;
+
+    std::thread m_worker;
+    std::atomic<bool> m_busy;
+    std::atomic<bool> m_purgePending;
+
+    static VersionUpdate* s_instance;
+};
+
+#endif

@@ -1,0 +1,252 @@
+// PackageInstallerTest.cpp: the digest check and the all-or-nothing unpack of
+// update packages, with every kind of hostile entry name.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UpdateTestSupport.h"
+#include "ZipWriter.h"
+#include "update/PackageInstaller.h"
+
+namespace {
+
+
+
+class PackageInstallerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_root.path().empty());
+        m_dest = m_root.path() + "/update";
+        m_outside = m_root.path() + "/outside";
+        m_zip = m_root.path() + "/package.zip";
+        ASSERT_TRUE(makeDirs(m_dest));
+        ASSERT_TRUE(makeDirs(m_outside));
+        ASSERT_TRUE(writeFile(m_dest + "/old.lua", "old"));
+        ASSERT_TRUE(writeFile(m_outside + "/keep.txt", "keep"));
+    }
+
+    // Writes the package and installs it with its true digest.
+    bool install(const std::vector<ZipEntry>& entries, std::string* error = nullptr) {
+        EXPECT_TRUE(writeZip(m_zip, entries));
+        return PackageInstaller::install(m_zip, PackageInstaller::sha256OfFile(m_zip), m_dest + "/",
+                                         error);
+    }
+
+    // Everything outside the update folder, the package excepted.
+    Tree outside() {
+        Tree tree = snapshot(m_root.path());
+        for (auto it = tree.begin(); it != tree.end();) {
+            if (it->first == "package.zip" || it->first.compare(0, 7, "update/") == 0) {
+                it = tree.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return tree;
+    }
+
+    TempFolder m_root;
+    std::string m_dest;
+    std::string m_outside;
+    std::string m_zip;
+};
+
+TEST_F(PackageInstallerTest, Sha256OfFile) {
+    const std::string path = m_root.path() + "/abc";
+    ASSERT_TRUE(writeFile(path, "abc"));
+    EXPECT_EQ(PackageInstaller::sha256OfFile(path),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ASSERT_TRUE(writeFile(path, ""));
+    EXPECT_EQ(PackageInstaller::sha256OfFile(path),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(PackageInstaller::sha256OfFile(m_root.path() + "/missing"), "");
+}
+
+TEST_F(PackageInstallerTest, EntryNames) {
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a.lua", true},
+        {"script/ui/main.lua", true},
+        {"script/", true},
+        {"..a/b..c/...", true},
+        {std::string(255, 'n'), true},
+        {"", false},
+        {std::string(256, 'n'), false},
+        {"/etc/passwd", false},
+        {"../escape.lua", false},
+        {"a/../../escape.lua", false},
+        {"a/..", false},
+        {"..", false},
+        {"a\\..\\b.lua", false},
+        {"windows\\style.lua", false},
+        {std::string("nul\0.lua", 8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* why = PackageInstaller::checkEntryName(c.name.data(), c.name.size());
+        EXPECT_EQ(why == nullptr, c.accepted) << (why ? why : "");
+    }
+}
+
+TEST_F(PackageInstallerTest, GoodPackageReplacesAndAdds) {
+    const mode_t saved = umask(077);  // the folders must not depend on it
+    std::string error;
+    const bool ok = install({{"old.lua", "new"},
+                             {"script/", ""},
+                             {"script/ui/", ""},
+                             {"script/ui/main.lua", "main"},
+                             {"empty.txt", ""}},
+                            &error);
+    umask(saved);
+    ASSERT_TRUE(ok) << error;
+    const Tree expected = {{"old.lua", "new"},
+                           {"script", "<dir>"},
+                           {"script/ui", "<dir>"},
+                           {"script/ui/main.lua", "main"},
+                           {"empty.txt", ""}};
+    EXPECT_EQ(snapshot(m_dest), expected);
+    struct stat info;
+    ASSERT_EQ(stat((m_dest + "/script/ui").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+
+    // A later package merges into the folders already there; a file inside a
+    // folder the update folder has needs no folder entry.
+    ASSERT_TRUE(install({{"script/ui/extra.lua", "extra"}}, &error)) << error;
+    EXPECT_EQ(snapshot(m_dest).at("script/ui/extra.lua"), "extra");
+    EXPECT_EQ(snapshot(m_dest).at("script/ui/main.lua"), "main");
+}
+
+TEST_F(PackageInstallerTest, DigestMustBeGivenAndMatch) {
+    ASSERT_TRUE(writeZip(m_zip, {{"old.lua", "new"}}));
+    const std::string digest = PackageInstaller::sha256OfFile(m_zip);
+    std::string upper = digest;
+    for (char& c : upper) {
+        c = static_cast<char>(toupper(c));
+    }
+    std::string wrong = digest;
+    wrong[10] = wrong[10] == '0' ? '1' : '0';
+    const Tree before = snapshot(m_dest);
+    struct Case {
+        const char* name;
+        std::string digest;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"missing", "", false},
+        {"not hex", std::string(64, 'g'), false},
+        {"too short", digest.substr(0, 63), false},
+        {"different", wrong, false},
+        {"upper case", upper, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(PackageInstaller::install(m_zip, c.digest, m_dest, &error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_EQ(snapshot(m_dest), before);
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_EQ(snapshot(m_dest).at("old.lua"), "new");
+}
+
+TEST_F(PackageInstallerTest, BadNamesFailWithNothingWritten) {
+    const std::vector<std::string> names = {
+        "../escape.lua",
+        "script/../../escape.lua",
+        "/tmp/absolute-escape.lua",
+        "",
+        std::string(300, 'x'),
+        std::string("nul\0.lua", 8),
+        "..\\escape.lua",
+        "script\\main.lua",
+    };
+    const Tree destBefore = snapshot(m_dest);
+    const Tree outsideBefore = outside();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // A good entry first: it must not be installed either.
+        std::string error;
+        EXPECT_FALSE(install({{"old.lua", "new"}, {name, "evil"}}, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(snapshot(m_dest), destBefore);
+        EXPECT_EQ(outside(), outsideBefore);
+    }
+    EXPECT_NE(access("/tmp/absolute-escape.lua", F_OK), 0);
+}
+
+TEST_F(PackageInstallerTest, LinksInTheUpdateFolderAreNotFollowed) {
+    ASSERT_EQ(symlink(m_outside.c_str(), (m_dest + "/link").c_str()), 0);
+    const Tree outsideBefore = outside();
+    EXPECT_FALSE(install({{"link/evil.lua", "evil"}}));
+    EXPECT_FALSE(install({{"link/", ""}, {"link/evil.lua", "evil"}}));
+    EXPECT_EQ(outside(), outsideBefore);
+    // A file may replace the link itself.
+    ASSERT_TRUE(install({{"link", "now a file"}}));
+    EXPECT_EQ(snapshot(m_dest).at("link"), "now a file");
+    EXPECT_EQ(outside(), outsideBefore);
+}
+
+TEST_F(PackageInstallerTest, StructuralFailuresLeaveTheFolderAlone) {
+    ASSERT_TRUE(makeDirs(m_dest + "/folder"));
+    const Tree before = snapshot(m_dest);
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+    };
+    const Case cases[] = {
+        {"file before its folder", {{"old.lua", "new"}, {"fresh/a.lua", "a"}, {"fresh/", ""}}},
+        {"file over a folder", {{"old.lua", "new"}, {"folder", "file"}}},
+        {"folder over a file", {{"old.lua/", ""}, {"old.lua/x", "x"}}},
+        {"file and folder of one name", {{"twice", "file"}, {"twice/", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(install(c.entries, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(snapshot(m_dest), before);
+    }
+}
+
+TEST_F(PackageInstallerTest, DamagedOrForeignArchivesFail) {
+    const Tree before = snapshot(m_dest);
+    std::string noise(5000, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    ASSERT_TRUE(writeZip(m_zip, {{"old.lua", noise}}));
+    std::string bytes = readFile(m_zip);
+    bytes[1000] = static_cast<char>(bytes[1000] ^ 0x55);  // inside the deflated data
+    const std::string damaged = m_root.path() + "/damaged.zip";
+    ASSERT_TRUE(writeFile(damaged, bytes));
+    const std::string foreign = m_root.path() + "/foreign.zip";
+    ASSERT_TRUE(writeFile(foreign, "this is not a zip archive"));
+    for (const std::string& path : {damaged, foreign, m_root.path() + "/missing.zip"}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        const std::string digest = PackageInstaller::sha256OfFile(path);
+        EXPECT_FALSE(PackageInstaller::install(
+            path, digest.empty() ? std::string(64, '0') : digest, m_dest, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(snapshot(m_dest), before);
+    }
+}
+
+TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
+    m_dest = m_root.path() + "/fresh-update";
+    std::string error;
+    ASSERT_TRUE(install({{"a.lua", "a"}}, &error)) << error;
+    EXPECT_EQ(snapshot(m_dest), (Tree{{"a.lua", "a"}}));
+}
+
+}  // namespace

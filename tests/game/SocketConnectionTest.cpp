@@ -1,0 +1,391 @@
+// SocketConnectionTest.cpp: the game server connection against a real peer on
+// 127.0.0.1: states, framing across reads, the one-request-per-cycle send, the
+// heartbeat, broken peers and disposal in every state.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "GameServerPeer.h"
+#include "base/CCArray.h"
+#include "base/CCAutoreleasePool.h"
+#include "network/Request.h"
+#include "network/Response.h"
+#include "network/SocketConnection.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+typedef std::chrono::steady_clock Clock;
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::string bodyOf(Response* response) {
+    const int length = response->getLength();
+    std::string bytes(static_cast<size_t>(length), '\0');
+    response->setPosition(0);
+    response->read(&bytes[0], length);
+    response->setPosition(0);
+    return bytes;
+}
+
+double cpuSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class SocketConnectionTest : public testing::Test {
+protected:
+    void TearDown() override {
+        SocketConnection::getInstance()->dispose();
+        CCPoolManager::sharedPoolManager()->finalize();
+    }
+
+    SocketConnection* connection() { return SocketConnection::getInstance(); }
+
+    // Connects to the peer and accepts on its side.
+    void connectTo(GameServerPeer& peer) {
+        connection()->connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectSuccess; }))
+            << "state " << int(connection()->getSocketState());
+        ASSERT_TRUE(peer.accept());
+    }
+
+    // Waits for count responses and returns their bytes, emptying the array.
+    std::vector<std::string> takeResponses(size_t count, std::chrono::milliseconds timeout = 5s) {
+        std::vector<std::string> out;
+        waitUntil([&] { return connection()->getAllResponse()->count() >= count; }, timeout);
+        CCArray* responses = connection()->getAllResponse();
+        for (unsigned int i = 0; i < responses->count(); ++i) {
+            auto* response = static_cast<Response*>(responses->objectAtIndex(i));
+            EXPECT_EQ(response->getPosition(), 0);
+            out.push_back(bodyOf(response));
+        }
+        responses->removeAllObjects();
+        return out;
+    }
+
+    static Request* makeRequest(int value) {
+        auto* request = new Request();
+        request->setPosition(4);
+        request->writeInt(value);
+        return request;
+    }
+};
+
+TEST_F(SocketConnectionTest, ConnectStates) {
+    EXPECT_EQ(connection()->getSocketState(), kSocketNone);
+    EXPECT_EQ(connection()->getSendState(), 0);
+
+    struct Case {
+        const char* name;
+        std::string address;
+        unsigned short port;
+        signed char state;
+    };
+    GameServerPeer peer;
+    const Case cases[] = {
+        {"listening peer", "127.0.0.1", peer.port(), kConnectSuccess},
+        {"closed port", "127.0.0.1", closedLoopbackPort(), kConnectFail},
+        {"host name instead of an address", "localhost", peer.port(), kConnectFail},
+        {"empty address", "", peer.port(), kConnectFail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connection()->connect(c.address.c_str(), c.port), 0);
+        const signed char early = connection()->getSocketState();
+        EXPECT_GE(early, kSocketWait);
+        EXPECT_TRUE(waitUntil([&] {
+            const signed char s = connection()->getSocketState();
+            return s == kConnectSuccess || s == kConnectFail || s == kSocketFail;
+        }));
+        EXPECT_EQ(connection()->getSocketState(), c.state);
+        peer.accept(50ms);
+    }
+    connection()->connect(nullptr, peer.port());
+    EXPECT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectFail; }));
+
+    connection()->resetState();
+    EXPECT_EQ(connection()->getSocketState(), kSocketNone);
+    connection()->setSocketState(kConnectWait);
+    EXPECT_EQ(connection()->getSocketState(), kConnectWait);
+}
+
+TEST_F(SocketConnectionTest, RequestsLeaveOnePerCycleInQueueOrder) {
+    GameServerPeer peer;
+    connectTo(peer);
+    Request* first = makeRequest(1);
+    Request* second = makeRequest(2);
+    connection()->send(first);
+    connection()->send(second);
+    connection()->send(nullptr);
+    EXPECT_EQ(first->retainCount(), 2u);  // the queue holds one
+    EXPECT_EQ(connection()->getAllRequest()->count(), 2u);
+
+    const std::string a = peer.readFrame();
+    const auto firstArrived = Clock::now();
+    const std::string b = peer.readFrame();
+    const auto secondArrived = Clock::now();
+    EXPECT_EQ(a, GameServerPeer::frame(std::string("\0\0\0\x01", 4)));
+    EXPECT_EQ(b, GameServerPeer::frame(std::string("\0\0\0\x02", 4)));
+    EXPECT_GT(secondArrived - firstArrived, 350ms);
+
+    EXPECT_TRUE(waitUntil([&] { return connection()->getAllRequest()->count() == 0; }));
+    EXPECT_EQ(first->retainCount(), 1u);
+    first->release();
+    second->release();
+}
+
+TEST_F(SocketConnectionTest, ChangesAfterSendDoNotReachTheWire) {
+    GameServerPeer peer;
+    connectTo(peer);
+    Request* request = makeRequest(5);
+    connection()->send(request);
+    request->setPosition(4);
+    request->writeInt(6);
+    EXPECT_EQ(peer.readFrame(), GameServerPeer::frame(std::string("\0\0\0\x05", 4)));
+    request->release();
+}
+
+TEST_F(SocketConnectionTest, CoalescedFramesBecomeOneResponseEach) {
+    GameServerPeer peer;
+    connectTo(peer);
+    const std::string one = GameServerPeer::frame("first");
+    const std::string empty = GameServerPeer::frame("");
+    const std::string two = GameServerPeer::frame("second");
+    ASSERT_TRUE(peer.sendBytes(one + empty + two));
+    EXPECT_EQ(takeResponses(3), (std::vector<std::string>{one, empty, two}));
+
+    // The scripts' view: position 0 at the prefix.
+    ASSERT_TRUE(peer.sendBytes(GameServerPeer::frame(std::string("\0\x02hi", 4))));
+    waitUntil([&] { return connection()->getAllResponse()->count() == 1; });
+    auto* response = static_cast<Response*>(connection()->getAllResponse()->objectAtIndex(0));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->readInt(), 4);
+    EXPECT_STREQ(response->readUtf8(), "hi");
+    EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
+}
+
+TEST_F(SocketConnectionTest, FramesSplitAcrossReadsAreJoined) {
+    GameServerPeer peer;
+    connectTo(peer);
+    const std::string big = GameServerPeer::frame(std::string(5000, 'b'));
+    const std::string next = GameServerPeer::frame("next");
+    const std::string last = GameServerPeer::frame(std::string(Response::kCapacity - 4, 'L'));
+    const std::string stream = big + next + last;
+    // Cuts inside a prefix, right after one, inside a body, and at a frame end.
+    const size_t cuts[] = {1, 3, 4, 2500, 5004, 5006, 5012, 5013, stream.size()};
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        ASSERT_TRUE(peer.sendBytes(stream.substr(from, cut - from)));
+        from = cut;
+        std::this_thread::sleep_for(40ms);
+    }
+    EXPECT_EQ(takeResponses(3), (std::vector<std::string>{big, next, last}));
+    EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
+}
+
+TEST_F(SocketConnectionTest, LengthsOutOfRangeEndTheConnection) {
+    const std::uint32_t lengths[] = {Response::kCapacity - 3, 0x80000000u, 0xFFFFFFFFu};
+    for (std::uint32_t length : lengths) {
+        SCOPED_TRACE(length);
+        GameServerPeer peer;
+        connectTo(peer);
+        ASSERT_TRUE(peer.sendBytes(GameServerPeer::frame("good") + GameServerPeer::prefix(length) +
+                                   std::string(64, 'x')));
+        EXPECT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectFail; }));
+        EXPECT_TRUE(peer.waitForClose());
+        EXPECT_EQ(takeResponses(1, 100ms), std::vector<std::string>{GameServerPeer::frame("good")});
+    }
+}
+
+TEST_F(SocketConnectionTest, HeartBeat) {
+    GameServerPeer peer;
+    connectTo(peer);
+    Request* beat = connection()->getHeartBeat();
+    EXPECT_EQ(beat, connection()->getHeartBeat());
+    beat->setPosition(4);
+    beat->writeInt(77);
+    const std::string beatFrame = GameServerPeer::frame(std::string("\0\0\0\x4D", 4));
+
+    // No periodic beat at the initial interval; startHeartBeat(true) sends one.
+    connection()->startHeartBeat(false);
+    EXPECT_EQ(peer.readFrame(1200ms), "");
+    connection()->startHeartBeat(true);
+    EXPECT_EQ(peer.readFrame(), beatFrame);
+    EXPECT_EQ(peer.readFrame(1200ms), "");
+
+    // Periodic beats, carrying what the script wrote last.
+    beat->setPosition(4);
+    beat->writeInt(78);
+    const auto start = Clock::now();
+    connection()->setHeartBeatInterval(600);
+    const std::string firstBeat = peer.readFrame();
+    EXPECT_GT(Clock::now() - start, 550ms);
+    EXPECT_EQ(firstBeat, GameServerPeer::frame(std::string("\0\0\0\x4E", 4)));
+    EXPECT_EQ(peer.readFrame(), firstBeat);
+
+    connection()->setHeartBeatInterval(SocketConnection::kNoHeartBeat);
+    peer.readFrame(700ms);  // one may have been queued already
+    EXPECT_EQ(peer.readFrame(1500ms), "");
+}
+
+TEST_F(SocketConnectionTest, PeerClosingEndsTheConnectionWithoutSpinning) {
+    struct Case {
+        const char* name;
+        std::string before;  // bytes the peer sends before closing
+        bool abort;
+    };
+    const Case cases[] = {
+        {"idle, clean close", "", false},
+        {"idle, reset", "", true},
+        {"in the middle of a frame", GameServerPeer::frame("0123456789").substr(0, 8), false},
+        {"in the middle of a prefix", std::string("\0\0", 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServerPeer peer;
+        connectTo(peer);
+        if (!c.before.empty()) {
+            ASSERT_TRUE(peer.sendBytes(c.before));
+            std::this_thread::sleep_for(100ms);
+        }
+        peer.closeClient(c.abort);
+        EXPECT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectFail; }));
+        const double cpuBefore = cpuSeconds();
+        std::this_thread::sleep_for(1s);
+        EXPECT_LT(cpuSeconds() - cpuBefore, 0.3);
+        EXPECT_EQ(connection()->getAllResponse()->count(), 0u);
+    }
+}
+
+TEST_F(SocketConnectionTest, SendingToAClosedPeerRaisesNoSignal) {
+    GameServerPeer peer;
+    connectTo(peer);
+    peer.closeClient(true);
+    Request* request = makeRequest(3);
+    for (int i = 0; i < 4; ++i) {
+        connection()->send(request);
+    }
+    EXPECT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectFail; }));
+    // Still alive: no SIGPIPE. The queued requests stay for a later connect.
+    GameServerPeer second;
+    connectTo(second);
+    EXPECT_FALSE(second.readFrame().empty());
+    request->release();
+}
+
+TEST_F(SocketConnectionTest, SlowPeerDoesNotStallTheCycle) {
+    GameServerPeer peer;
+    connectTo(peer);
+    const std::string frame = GameServerPeer::frame("a slow frame, one byte at a time");
+    Request* request = makeRequest(42);
+    const auto start = Clock::now();
+    std::thread trickle([&] {
+        for (char byte : frame) {
+            peer.sendBytes(std::string(1, byte));
+            std::this_thread::sleep_for(40ms);
+        }
+    });
+    std::this_thread::sleep_for(200ms);
+    connection()->send(request);
+    // The request leaves while the peer is still half-way through its frame.
+    EXPECT_EQ(peer.readFrame(), GameServerPeer::frame(std::string("\0\0\0\x2A", 4)));
+    EXPECT_LT(Clock::now() - start, 40ms * frame.size());
+    trickle.join();
+    EXPECT_EQ(takeResponses(1), std::vector<std::string>{frame});
+    EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
+    request->release();
+}
+
+TEST_F(SocketConnectionTest, ReconnectClosesTheOldSocket) {
+    GameServerPeer first;
+    connectTo(first);
+    GameServerPeer second;
+    connectTo(second);
+    EXPECT_TRUE(first.waitForClose());
+    ASSERT_TRUE(second.sendBytes(GameServerPeer::frame("from the second")));
+    EXPECT_EQ(takeResponses(1), std::vector<std::string>{GameServerPeer::frame("from the second")});
+}
+
+TEST_F(SocketConnectionTest, DisposeInEveryState) {
+    // Never connected.
+    connection()->dispose();
+    EXPECT_EQ(connection()->getSocketState(), kSocketNone);
+
+    // Connect still in progress: a listener whose backlog is full leaves the
+    // handshake unanswered.
+    GameServerPeer full(0);
+    int blockers[4];
+    for (int& fd : blockers) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(full.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(100ms);
+    connection()->connect("127.0.0.1", full.port());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(connection()->getSocketState(), kConnectWait);
+    const auto start = Clock::now();
+    connection()->dispose();
+    EXPECT_LT(Clock::now() - start, 1s);
+    for (int fd : blockers) {
+        ::close(fd);
+    }
+
+    // Connect failed.
+    connection()->connect("127.0.0.1", closedLoopbackPort());
+    waitUntil([&] { return connection()->getSocketState() == kConnectFail; });
+    connection()->dispose();
+
+    // Connected, with requests waiting and responses unread.
+    GameServerPeer peer;
+    connectTo(peer);
+    Request* request = makeRequest(9);
+    connection()->send(request);
+    connection()->send(request);
+    ASSERT_TRUE(peer.sendBytes(GameServerPeer::frame("unread")));
+    waitUntil([&] { return connection()->getAllResponse()->count() == 1; });
+    const auto disposeStart = Clock::now();
+    connection()->dispose();
+    EXPECT_LT(Clock::now() - disposeStart, 1s);
+    EXPECT_EQ(request->retainCount(), 1u);
+    EXPECT_TRUE(peer.waitForClose());
+    request->release();
+
+    // A fresh connection afterwards.
+    EXPECT_EQ(connection()->getSocketState(), kSocketNone);
+    EXPECT_FALSE(connection()->isDispose());
+    GameServerPeer again;
+    connectTo(again);
+}
+
+TEST_F(SocketConnectionTest, GetIp) {
+    EXPECT_STREQ(connection()->getIp("localhost"), "127.0.0.1");
+    EXPECT_STREQ(connection()->getIp("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(connection()->getIp(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// VersionUpdateTest.cpp: the hot-update client against a real HTTP server on
+// 127.0.0.1: version text, size query, ranged and resumed downloads, error
+// statuses, progress, and verified packages that replace script files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "GameServerPeer.h"
+#include "HttpTestServer.h"
+#include "UpdateTestSupport.h"
+#include "ZipWriter.h"
+#include "base/CCAutoreleasePool.h"
+#include "platform/CCFileUtils.h"
+#include "update/PackageInstaller.h"
+#include "update/VersionUpdate.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string remoteFile(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    }
+    return body;
+}
+
+class VersionUpdateTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Every request must reach 127.0.0.1 directly.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY"}) {
+            unsetenv(name);
+        }
+        setenv("no_proxy", "*", 1);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(m_temp.path().empty());
+        m_update = VersionUpdate::create();
+        m_file = m_temp.path() + "/download.bin";
+        m_server.setFile("/file.bin", m_remote);
+    }
+
+    void TearDown() override { CCPoolManager::sharedPoolManager()->finalize(); }
+
+    // Waits for the worker to finish; returns the final state.
+    signed char finish(std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        signed char state = m_update->getState();
+        while ((state == kUpdateNone || state == kUpdateProgress) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            state = m_update->getState();
+        }
+        return state;
+    }
+
+    signed char download(const char* range) {
+        m_update->downloadAssertFile(m_server.url("/file.bin").c_str(), 5, m_file.c_str(), range);
+        return finish();
+    }
+
+    TempFolder m_temp;
+    HttpTestServer m_server;
+    VersionUpdate* m_update = nullptr;
+    std::string m_file;
+    const std::string m_remote = remoteFile(1000);
+};
+
+TEST_F(VersionUpdateTest, CreateGivesTheOneInstance) {
+    EXPECT_EQ(VersionUpdate::create(), m_update);
+    m_update->resetState();
+    EXPECT_EQ(m_update->getState(), kUpdateNone);
+}
+
+TEST_F(VersionUpdateTest, VersionText) {
+    m_server.setFile("/version.txt", "1.0.3");
+    const char* text = m_update->getVersionCode(m_server.url("/version.txt").c_str(), 5);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "1.0.3");
+    EXPECT_EQ(m_update->getState(), kUpdateSuccess);
+
+    // A reply in many pieces comes back whole.
+    const std::string longText = remoteFile(50000);
+    m_server.setFile("/long.txt", longText);
+    m_server.setThrottle(4096, 5);
+    text = m_update->getVersionCode(m_server.url("/long.txt").c_str(), 5);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), longText);
+    m_server.setThrottle(0, 0);
+
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    m_server.setStatus("/broken.txt", 500);
+    const Case failures[] = {
+        {"404", m_server.url("/missing.txt")},
+        {"500", m_server.url("/broken.txt")},
+        {"nobody listening", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/v"},
+        {"not the web", "file:///etc/hostname"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_update->getVersionCode(c.url.c_str(), 2), nullptr);
+        EXPECT_EQ(m_update->getState(), kUpdateFail);
+    }
+    EXPECT_EQ(m_update->getVersionCode(nullptr, 2), nullptr);
+}
+
+TEST_F(VersionUpdateTest, RemoteSize) {
+    EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/file.bin").c_str(), 5), 1000);
+    EXPECT_EQ(m_update->getState(), kUpdateSuccess);
+
+    m_server.setNoLength(true);
+    EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/file.bin").c_str(), 5), -1);
+    EXPECT_EQ(m_update->getState(), kUpdateSuccess);
+    m_server.setNoLength(false);
+
+    EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/missing.bin").c_str(), 5), -1);
+    EXPECT_EQ(m_update->getState(), kUpdateFail);
+}
+
+TEST_F(VersionUpdateTest, DownloadsAndResumes) {
+    EXPECT_EQ(download(nullptr), kUpdateSuccess);
+    EXPECT_EQ(readFile(m_file), m_remote);
+    EXPECT_EQ(m_update->getProgress(), 100);
+
+    // Resume: the file holds the first 400 bytes and asks for the rest.
+    ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
+    EXPECT_EQ(download("400-"), kUpdateSuccess);
+    EXPECT_EQ(readFile(m_file), m_remote);
+    EXPECT_EQ(m_server.ranges().back(), "bytes=400-");
+
+    // Two downloads from byte 0 append the file twice.
+    ASSERT_TRUE(writeFile(m_file, ""));
+    EXPECT_EQ(download("0-"), kUpdateSuccess);
+    EXPECT_EQ(download("0-"), kUpdateSuccess);
+    EXPECT_EQ(readFile(m_file), m_remote + m_remote);
+}
+
+TEST_F(VersionUpdateTest, ServerIgnoringRangesRestartsTheFile) {
+    m_server.setIgnoreRange(true);
+    ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
+    EXPECT_EQ(download("400-"), kUpdateSuccess);
+    EXPECT_EQ(readFile(m_file), m_remote);
+}
+
+TEST_F(VersionUpdateTest, ErrorAnswersNeverReachTheFile) {
+    ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* range;
+    };
+    m_server.setStatus("/gone.bin", 404);
+    m_server.setStatus("/error.bin", 500);
+    const Case cases[] = {
+        {"404", m_server.url("/gone.bin"), "400-"},
+        {"500 without a range", m_server.url("/error.bin"), nullptr},
+        {"416: nothing after the end", m_server.url("/file.bin"), "1000-"},
+        {"nobody listening",
+         "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/file.bin", "400-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_update->downloadAssertFile(c.url.c_str(), 5, m_file.c_str(), c.range);
+        EXPECT_EQ(finish(), kUpdateFail);
+        EXPECT_EQ(readFile(m_file), m_remote.substr(0, 400));
+    }
+
+    // A file that cannot be opened.
+    const std::string nowhere = m_temp.path() + "/no/such/folder/file.bin";
+    m_update->downloadAssertFile(m_server.url("/file.bin").c_str(), 5, nowhere.c_str(), nullptr);
+    EXPECT_EQ(finish(), kUpdateFail);
+    m_update->downloadAssertFile(nullptr, 5, m_file.c_str(), nullptr);
+    EXPECT_EQ(finish(), kUpdateFail);
+}
+
+TEST_F(VersionUpdateTest, ProgressAndOverlappingCalls) {
+    const std::string big = remoteFile(20000);
+    m_server.setFile("/big.bin", big);
+    m_server.setThrottle(1000, 40);
+    m_update->downloadAssertFile(m_server.url("/big.bin").c_str(), 5, m_file.c_str(), nullptr);
+    EXPECT_EQ(m_update->getState(), kUpdateProgress);
+
+    bool sawMiddle = false;
+    int last = 0;
+    bool monotonic = true;
+    const std::string other = m_temp.path() + "/other.bin";
+    bool triedOverlap = false;
+    while (m_update->getState() == kUpdateProgress) {
+        const int progress = m_update->getProgress();
+        monotonic = monotonic && progress >= last;
+        last = progress;
+        if (progress > 0 && progress < 100) {
+            sawMiddle = true;
+            if (!triedOverlap) {
+                // Refused while the first runs; the state stays the first's.
+                triedOverlap = true;
+                m_update->downloadAssertFile(m_server.url("/file.bin").c_str(), 5, other.c_str(),
+                                             nullptr);
+                EXPECT_EQ(m_update->getState(), kUpdateProgress);
+                EXPECT_EQ(m_update->getVersionCode(m_server.url("/file.bin").c_str(), 5), nullptr);
+                m_update->uncompress(m_file.c_str(), std::string(64, '0').c_str());
+                EXPECT_EQ(m_update->getState(), kUpdateProgress);
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(m_update->getState(), kUpdateSuccess);
+    EXPECT_TRUE(sawMiddle);
+    EXPECT_TRUE(monotonic);
+    EXPECT_EQ(m_update->getProgress(), 100);
+    EXPECT_EQ(readFile(m_file), big);
+    EXPECT_NE(access(other.c_str(), F_OK), 0);
+    m_server.setThrottle(0, 0);
+}
+
+class VersionUpdatePackageTest : public VersionUpdateTest {
+protected:
+    void SetUp() override {
+        VersionUpdateTest::SetUp();
+        CCFileUtils* files = CCFileUtils::sharedFileUtils();
+        m_savedPaths = files->getSearchPaths();
+        m_savedRoot = CCFileUtils::getResourceRoot();
+        m_resources = m_temp.path() + "/resources";
+        ASSERT_TRUE(makeDirs(m_resources + "/script"));
+        ASSERT_TRUE(writeFile(m_resources + "/script/Main.lua", "return 'shipped'"));
+        CCFileUtils::setResourceRoot(m_resources);
+        // The update folder lives under the writable path, as the game's does.
+        m_updateDir = files->getWritablePath() + "update-test-" + std::to_string(getpid()) + "/";
+        removeTreeForTest(m_updateDir);
+        ASSERT_TRUE(makeDirs(m_updateDir));
+        m_update->setFirstSearchPath(m_updateDir);
+        m_zip = m_temp.path() + "/package.zip";
+    }
+
+    void TearDown() override {
+        CCFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
+        CCFileUtils::setResourceRoot(m_savedRoot);
+        removeTreeForTest(m_updateDir);
+        VersionUpdateTest::TearDown();
+    }
+
+    std::string loadScript() {
+        CCFileUtils* files = CCFileUtils::sharedFileUtils();
+        unsigned long size = 0;
+        unsigned char* data = files->getFileData("script/Main.lua", "rb", &size);
+        std::string text(reinterpret_cast<char*>(data), data ? size : 0);
+        delete[] data;
+        return text;
+    }
+
+    std::vector<std::string> m_savedPaths;
+    std::string m_savedRoot;
+    std::string m_resources;
+    std::string m_updateDir;
+    std::string m_zip;
+};
+
+TEST_F(VersionUpdatePackageTest, FirstSearchPathGoesInFront) {
+    const std::vector<std::string> before = CCFileUtils::sharedFileUtils()->getSearchPaths();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front(), m_updateDir);
+    const std::string second = m_temp.path() + "/second/";
+    m_update->setFirstSearchPath(second);
+    const std::vector<std::string> after = CCFileUtils::sharedFileUtils()->getSearchPaths();
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], second);
+    EXPECT_EQ(after[1], m_updateDir);
+    m_update->setFirstSearchPath(m_updateDir);
+}
+
+TEST_F(VersionUpdatePackageTest, VerifiedPackageReplacesAScript) {
+    EXPECT_EQ(loadScript(), "return 'shipped'");  // resolved once: now cached
+
+    // Download the package as the scripts do, then unpack it.
+    ASSERT_TRUE(writeZip(m_zip, {{"script/", ""}, {"script/Main.lua", "return 'updated'"}}));
+    m_server.setFile("/package.zip", readFile(m_zip));
+    const std::string downloaded = m_temp.path() + "/downloaded.zip";
+    m_update->downloadAssertFile(m_server.url("/package.zip").c_str(), 5, downloaded.c_str(),
+                                 nullptr);
+    ASSERT_EQ(finish(), kUpdateSuccess);
+    const std::string digest = PackageInstaller::sha256OfFile(m_zip);
+
+    m_update->uncompress(downloaded.c_str(), digest.c_str());
+    EXPECT_EQ(finish(), kUpdateSuccess);
+    EXPECT_EQ(loadScript(), "return 'updated'");
+}
+
+TEST_F(VersionUpdatePackageTest, UnverifiedOrHostilePackagesInstallNothing) {
+    const Tree before = snapshot(m_temp.path());
+    ASSERT_TRUE(writeZip(m_zip, {{"script/", ""}, {"script/Main.lua", "return 'evil'"}}));
+    const std::string digest = PackageInstaller::sha256OfFile(m_zip);
+    std::string wrong = digest;
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+
+    m_update->uncompress(m_zip.c_str(), wrong.c_str());
+    EXPECT_EQ(finish(), kUpdateFail);
+    m_update->uncompress(m_zip.c_str(), nullptr);
+    EXPECT_EQ(finish(), kUpdateFail);
+    m_update->uncompress(nullptr, digest.c_str());
+    EXPECT_EQ(finish(), kUpdateFail);
+    EXPECT_EQ(loadScript(), "return 'shipped'");
+
+    const std::string slip = m_temp.path() + "/slip.zip";
+    ASSERT_TRUE(writeZip(slip, {{"script/", ""},
+                                {"script/Main.lua", "return 'evil'"},
+                                {"../../resources/script/Main.lua", "return 'evil'"}}));
+    m_update->uncompress(slip.c_str(), PackageInstaller::sha256OfFile(slip).c_str());
+    EXPECT_EQ(finish(), kUpdateFail);
+    EXPECT_EQ(loadScript(), "return 'shipped'");
+    EXPECT_TRUE(snapshot(m_updateDir).empty());
+    EXPECT_EQ(readFile(m_resources + "/script/Main.lua"), "return 'shipped'");
+}
+
+}  // namespace
