@@ -1,0 +1,181 @@
+// SimpleAudioEngineTest.cpp: the audio facade as the game and its scripts use it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "AudioTestSupport.h"
+#include "CDAudioManager.h"
+#include "CDAudioSession.h"
+#include "CDBufferManager.h"
+#include "CDConfig.h"
+#include "CDSoundEngine.h"
+#include "PlatformAudioEngine.h"
+#include "SimpleAudioEngine.h"
+#include "platform/CCFileUtils.h"
+
+namespace {
+
+using audiotest::ScratchDir;
+using audiotest::WavSpec;
+using GameAudio::SimpleAudioEngine;
+
+class FacadeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CDAudioSession::sharedInstance()->reset();
+        WavSpec effect;
+        effect.frames = 22050 * 2;  // long enough to still play while looked at
+        effect_ = dir_.write("hit.wav", audiotest::wavFile(effect));
+        WavSpec song;
+        song.channels = 2;
+        song.frames = 22050 * 3;
+        music_ = dir_.write("song.wav", audiotest::wavFile(song));
+        audio_ = SimpleAudioEngine::sharedEngine();
+    }
+    void TearDown() override {
+        GameAudio::Platform::SimpleAudioEngine::end();
+        CDAudioSession::sharedInstance()->reset();
+    }
+    CDSoundEngine* engine() const { return GameAudio::Platform::SimpleAudioEngine::sharedEngine()->soundEngine(); }
+
+    ScratchDir dir_{"facade"};
+    std::string effect_;
+    std::string music_;
+    SimpleAudioEngine* audio_ = nullptr;
+};
+
+TEST_F(FacadeTest, EffectsPlayOnTheSourcePoolInTurn) {
+    EXPECT_EQ(audio_->playEffect(dir_.file("missing.wav").c_str()), 267312043u);
+    EXPECT_EQ(audio_->playEffect(nullptr), kCDSoundMuted);
+
+    std::vector<unsigned int> ids;
+    for (int i = 0; i < kCDSourceLimit; ++i) ids.push_back(audio_->playEffect(effect_.c_str(), true));
+    EXPECT_EQ(std::set<unsigned int>(ids.begin(), ids.end()).size(), 32u);
+    EXPECT_EQ(ids.front() == kCDSoundMuted || ids.front() == kCDNoSource, false);
+    // Loaded once: the file is no longer needed.
+    std::filesystem::remove(effect_);
+    EXPECT_EQ(audio_->playEffect(effect_.c_str()), ids[0]);  // the 33rd
+    EXPECT_EQ(GameAudio::Platform::SimpleAudioEngine::sharedEngine()->bufferManager()->loadedBufferCount(), 1);
+
+    audio_->pauseEffect(ids[1]);
+    EXPECT_EQ(engine()->sourceState(ids[1]), kCDSourceStatePaused);
+    audio_->resumeEffect(ids[1]);
+    EXPECT_EQ(engine()->sourceState(ids[1]), kCDSourceStatePlaying);
+    audio_->stopEffect(ids[1]);
+    audio_->resumeEffect(ids[1]);
+    EXPECT_EQ(engine()->sourceState(ids[1]), kCDSourceStateStopped);
+    audio_->pauseAllEffects();
+    EXPECT_EQ(engine()->sourceState(ids[2]), kCDSourceStatePaused);
+    audio_->resumeAllEffects();
+    EXPECT_EQ(engine()->sourceState(ids[2]), kCDSourceStatePlaying);
+    audio_->stopAllEffects();
+    EXPECT_EQ(engine()->sourceState(ids[2]), kCDSourceStateStopped);
+    for (unsigned int stale : {kCDSoundMuted, kCDNoSource}) {
+        audio_->stopEffect(stale);
+        audio_->pauseEffect(stale);
+        audio_->resumeEffect(stale);
+    }
+}
+
+TEST_F(FacadeTest, PreloadAndUnloadEffects) {
+    audio_->preloadEffect(effect_.c_str());
+    auto* buffers = GameAudio::Platform::SimpleAudioEngine::sharedEngine()->bufferManager();
+    EXPECT_EQ(buffers->bufferForFile(effect_, false), 0);
+    audio_->unloadEffect(effect_.c_str());
+    EXPECT_EQ(buffers->bufferForFile(effect_, false), -1);
+    audio_->preloadEffect(dir_.file("missing.wav").c_str());
+    audio_->unloadEffect(dir_.file("missing.wav").c_str());
+    EXPECT_EQ(buffers->loadedBufferCount(), 0);
+}
+
+TEST_F(FacadeTest, NamesResolveThroughTheSearchPaths) {
+    const std::string previousRoot = CCFileUtils::getResourceRoot();
+    CCFileUtils::setResourceRoot(dir_.path());
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    const unsigned int id = audio_->playEffect("hit.wav");
+    EXPECT_NE(id, kCDSoundMuted);
+    EXPECT_NE(id, kCDNoSource);
+    audio_->playBackgroundMusic("song.wav");
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    audio_->stopBackgroundMusic();
+    CCFileUtils::setResourceRoot(previousRoot);
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+TEST_F(FacadeTest, VolumesAreClampedToTheUnitRange) {
+    struct Case {
+        float given;
+        float stored;
+    };
+    const Case cases[] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {std::nanf(""), 1.0f}, {0.25f, 0.25f},
+                          {std::numeric_limits<float>::infinity(), 1.0f}, {-std::numeric_limits<float>::infinity(), 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        audio_->setBackgroundMusicVolume(c.given);
+        EXPECT_FLOAT_EQ(audio_->getBackgroundMusicVolume(), c.stored);
+        audio_->setEffectsVolume(c.given);
+        EXPECT_FLOAT_EQ(audio_->getEffectsVolume(), c.stored);
+    }
+}
+
+TEST_F(FacadeTest, BackgroundMusicAndTheApplicationGoingAway) {
+    EXPECT_TRUE(audio_->willPlayBackgroundMusic());
+    audio_->playBackgroundMusic(music_.c_str());  // once
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    // What the application delegate does around a stay in the background.
+    audio_->pauseBackgroundMusic();
+    EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+    audio_->resumeBackgroundMusic();
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+
+    for (bool releaseData : {true, false}) {
+        SCOPED_TRACE(releaseData);
+        audio_->playBackgroundMusic(music_.c_str(), true);
+        audio_->stopBackgroundMusic(releaseData);
+        EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+        // Stopped by the scripts: the delegate's pair does not bring it back.
+        audio_->pauseBackgroundMusic();
+        audio_->resumeBackgroundMusic();
+        EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+    }
+    audio_->playBackgroundMusic(music_.c_str(), true);
+    audio_->rewindBackgroundMusic();
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    audio_->stopBackgroundMusic();
+
+    audio_->playBackgroundMusic(dir_.file("missing.ogg").c_str(), true);
+    EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+    audio_->pauseBackgroundMusic();
+    audio_->resumeBackgroundMusic();
+    audio_->rewindBackgroundMusic();
+    EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+}
+
+TEST_F(FacadeTest, TypeIdIsFixed) {
+    EXPECT_EQ(audio_->getClassTypeInfo(), 0xAAAD0BEAu);
+    EXPECT_EQ(SimpleAudioEngine::sharedEngine()->getClassTypeInfo(), audio_->getClassTypeInfo());
+    EXPECT_EQ(SimpleAudioEngine::sharedEngine(), audio_);
+}
+
+TEST_F(FacadeTest, MuteAndEnableOfThePlatformEngine) {
+    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    platform->setMute(true);
+    EXPECT_TRUE(platform->audioManager()->mute());
+    audio_->playBackgroundMusic(music_.c_str());
+    EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+    platform->setMute(false);
+    platform->setEnabled(false);
+    EXPECT_EQ(audio_->playEffect(effect_.c_str()), kCDSoundMuted);
+    platform->setEnabled(true);
+    EXPECT_NE(audio_->playEffect(effect_.c_str()), kCDSoundMuted);
+
+    CDSoundSource* source = platform->soundSourceForFile(effect_);
+    EXPECT_NE(source, nullptr);
+    EXPECT_EQ(platform->soundSourceForFile(dir_.file("missing.wav")), nullptr);
+    audiotest::drainAutoreleasePool();
+}
+
+}  // namespace
