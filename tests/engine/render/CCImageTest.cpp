@@ -1,0 +1,259 @@
+// CCImageTest.cpp: decoding each image format from fixtures made here, the alpha
+// rules, raw pixels, refusing broken files, and saving.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "platform/CCImage.h"
+#include "support/RenderTestSupport.h"
+
+using namespace render_test;
+
+namespace {
+
+// A 3 x 2 picture whose pixels all differ: rows top to bottom.
+const unsigned char kPicture[3 * 2 * 4] = {
+    255, 0,   0,   255, /**/ 0,  255, 0,  128, /**/ 0,   0,   255, 0,
+    10,  20,  30,  255, /**/ 200, 100, 50, 64, /**/ 255, 255, 255, 255,
+};
+
+Bytes rgbaPicture() { return Bytes(kPicture, kPicture + sizeof(kPicture)); }
+
+Bytes rgbPicture() {
+    Bytes rgb;
+    for (size_t i = 0; i < sizeof(kPicture); i += 4) rgb.insert(rgb.end(), kPicture + i, kPicture + i + 3);
+    return rgb;
+}
+
+unsigned int premultiplied(unsigned int c, unsigned int a) { return (c * a + 127) / 255; }
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Decoded {
+    bool ok;
+    CCImage* image;
+};
+
+Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown) {
+    CCImage* image = new CCImage();
+    image->autorelease();
+    const bool ok = image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
+    return Decoded{ok, image};
+}
+
+class CCImageTest : public RenderTest {};
+
+}  // namespace
+
+// Lossless formats with alpha come out premultiplied (WebP straight, as it decodes).
+TEST_F(CCImageTest, LosslessFormatsWithAlphaDecodeExactly) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        CCImage::EImageFormat format;
+        bool premultiplied;
+    };
+    const Case cases[] = {
+        {"png", encodePng(3, 2, 4, rgbaPicture()), CCImage::kFmtPng, true},
+        {"tiff", encodeTiff(3, 2, 4, rgbaPicture()), CCImage::kFmtTiff, true},
+        {"webp", encodeWebp(3, 2, rgbaPicture()), CCImage::kFmtWebp, false},
+        {"tga", encodeTga(3, 2, 4, rgbaPicture()), CCImage::kFmtUnKnown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.bytes, c.format);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.image->getWidth(), 3);
+        EXPECT_EQ(d.image->getHeight(), 2);
+        EXPECT_EQ(d.image->getDataLen(), 6);
+        EXPECT_EQ(d.image->getBitsPerComponent(), 8);
+        EXPECT_TRUE(d.image->hasAlpha());
+        EXPECT_EQ(d.image->isPremultipliedAlpha(), c.premultiplied);
+        const unsigned char* data = d.image->getData();
+        for (int i = 0; i < 6; ++i) {
+            const unsigned char* want = kPicture + i * 4;
+            const unsigned int a = want[3];
+            // The WebP encoder drops colour under zero alpha, as it may.
+            for (int ch = 0; ch < 3 && (a > 0 || c.premultiplied); ++ch) {
+                // TIFF premultiplies with its own rounding.
+                const int expected = c.premultiplied ? static_cast<int>(premultiplied(want[ch], a)) : want[ch];
+                EXPECT_NEAR(data[i * 4 + ch], expected, 1) << "pixel " << i << " channel " << ch;
+            }
+            EXPECT_EQ(data[i * 4 + 3], want[3]) << "pixel " << i;
+        }
+    }
+}
+
+// Pictures without alpha get A = 255 and are not flagged premultiplied.
+TEST_F(CCImageTest, OpaqueFormatsGetFullAlpha) {
+    const Bytes solidRgb(3 * 2 * 3, 0);
+    Bytes grey;
+    for (int i = 0; i < 6; ++i) grey.insert(grey.end(), {90, 140, 200});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"png rgb", encodePng(3, 2, 3, rgbPicture()), 0},
+        {"tiff rgb", encodeTiff(3, 2, 3, rgbPicture()), 0},
+        {"tga 24", encodeTga(3, 2, 3, rgbPicture()), 0},
+        // JPEG is lossy: a flat colour survives within a few steps.
+        {"jpeg", encodeJpeg(3, 2, grey), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(d.image->hasAlpha());
+        EXPECT_FALSE(d.image->isPremultipliedAlpha());
+        const unsigned char* data = d.image->getData();
+        const Bytes expected = c.tolerance == 0 ? rgbPicture() : grey;
+        for (int i = 0; i < 6; ++i) {
+            for (int ch = 0; ch < 3; ++ch) {
+                EXPECT_NEAR(data[i * 4 + ch], expected[i * 3 + ch], c.tolerance);
+            }
+            EXPECT_EQ(data[i * 4 + 3], 255);
+        }
+    }
+}
+
+TEST_F(CCImageTest, RawDataIsCopiedAndChecked) {
+    unsigned char pixels[16];
+    for (int i = 0; i < 16; ++i) pixels[i] = static_cast<unsigned char>(i * 3);
+    Decoded d = decode(Bytes(pixels, pixels + 16), CCImage::kFmtRawData);
+    EXPECT_FALSE(d.ok);  // no size given
+
+    CCImage* image = new CCImage();
+    EXPECT_TRUE(image->initWithImageData(pixels, 16, CCImage::kFmtRawData, 2, 2, 8));
+    EXPECT_EQ(std::memcmp(image->getData(), pixels, 16), 0);
+    EXPECT_EQ(image->getDataLen(), 4);
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+    image->release();
+
+    const struct {
+        int width, height, length;
+    } refused[] = {{0, 2, 16}, {2, 0, 16}, {2, 2, 15}, {-1, 2, 16}, {100000, 1, 16}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.width << "x" << r.height << " from " << r.length);
+        CCImage* bad = new CCImage();
+        EXPECT_FALSE(bad->initWithImageData(pixels, r.length, CCImage::kFmtRawData, r.width, r.height, 8));
+        EXPECT_EQ(bad->getData(), nullptr);
+        bad->release();
+    }
+}
+
+// Broken or unknown input is a false and an empty image, never a crash.
+TEST_F(CCImageTest, BrokenFilesAreRefused) {
+    const Bytes png = encodePng(3, 2, 4, rgbaPicture());
+    Bytes grey;
+    for (int i = 0; i < 64 * 64; ++i) grey.insert(grey.end(), {90, 140, 200});
+    const Bytes jpeg = encodeJpeg(64, 64, grey);
+    const Bytes tiff = encodeTiff(3, 2, 4, rgbaPicture());
+    const Bytes webp = encodeWebp(3, 2, rgbaPicture());
+    auto cut = [](const Bytes& b, size_t keep) { return Bytes(b.begin(), b.begin() + keep); };
+    auto flipped = [](Bytes b, size_t from) {
+        for (size_t i = from; i < b.size(); ++i) b[i] ^= 0x5A;
+        return b;
+    };
+    Bytes hugePng = png;
+    // Width field of IHDR: claims 0x7FFFFFFF columns.
+    hugePng[16] = 0x7F;
+    hugePng[17] = hugePng[18] = hugePng[19] = 0xFF;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        CCImage::EImageFormat format;
+    };
+    const Case cases[] = {
+        {"png cut in header", cut(png, 20), CCImage::kFmtPng},
+        {"png cut in data", cut(png, png.size() - 20), CCImage::kFmtPng},
+        {"png corrupt data", flipped(png, 40), CCImage::kFmtPng},
+        {"png huge header", hugePng, CCImage::kFmtPng},
+        {"jpeg cut", cut(jpeg, jpeg.size() / 2), CCImage::kFmtJpg},
+        {"jpeg header only", cut(jpeg, 4), CCImage::kFmtJpg},
+        {"tiff cut", cut(tiff, 12), CCImage::kFmtTiff},
+        {"tiff corrupt", flipped(tiff, 8), CCImage::kFmtTiff},
+        {"webp cut", cut(webp, webp.size() / 2), CCImage::kFmtWebp},
+        {"png given as webp", png, CCImage::kFmtWebp},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, CCImage::kFmtUnKnown},
+        {"one byte", Bytes{0x89}, CCImage::kFmtPng},
+        {"tga type 1", [] { Bytes b(18 + 12, 0); b[1] = 1; b[2] = 1; b[12] = 2; b[14] = 2; b[16] = 24; return b; }(),
+         CCImage::kFmtUnKnown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.bytes, c.format);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.image->getData(), nullptr);
+    }
+
+    // The format hint only matters for WebP and raw data; the rest is sniffed.
+    EXPECT_TRUE(decode(webp, CCImage::kFmtPng).ok);
+
+    CCImage* image = new CCImage();
+    EXPECT_FALSE(image->initWithImageData(nullptr, 10));
+    EXPECT_FALSE(image->initWithImageData(const_cast<unsigned char*>(png.data()), 0));
+    EXPECT_FALSE(image->initWithImageData(const_cast<unsigned char*>(png.data()), -5));
+    EXPECT_FALSE(image->initWithImageFile("no/such/image.png"));
+    EXPECT_FALSE(image->initWithImageFile(nullptr));
+    image->release();
+}
+
+TEST_F(CCImageTest, LoadsFromFileThroughFileUtilities) {
+    const std::string dir = makeTempDir("image-file");
+    writeFile(dir + "/picture.png", encodePng(3, 2, 4, rgbaPicture()));
+    writeFile(dir + "/empty.png", Bytes());
+    CCImage* image = new CCImage();
+    EXPECT_TRUE(image->initWithImageFile((dir + "/picture.png").c_str(), CCImage::kFmtPng));
+    EXPECT_EQ(image->getWidth(), 3);
+    EXPECT_FALSE(image->initWithImageFileThreadSafe((dir + "/empty.png").c_str()));
+    EXPECT_FALSE(image->initWithImageFileThreadSafe(dir.c_str()));  // a directory
+    image->release();
+}
+
+// A 32-bit PNG stores straight alpha: saving undoes the premultiplication, so a
+// decoded picture survives a round trip.
+TEST_F(CCImageTest, SavesPngAndJpeg) {
+    const std::string dir = makeTempDir("image-save");
+    Decoded source = decode(encodePng(3, 2, 4, rgbaPicture()));
+    ASSERT_TRUE(source.ok);
+
+    const std::string pngPath = dir + "/saved.png.tmp";
+    ASSERT_TRUE(source.image->saveToFile(pngPath.c_str(), false));
+    const Bytes pngBytes = readFile(pngPath);
+    ASSERT_GT(pngBytes.size(), 8u);
+    EXPECT_EQ(pngBytes[1], 'P');  // PNG signature although the name ends in .tmp
+    Decoded again = decode(pngBytes);
+    ASSERT_TRUE(again.ok);
+    for (int i = 0; i < 6 * 4; ++i) {
+        if (kPicture[(i / 4) * 4 + 3] == 0) continue;  // colour under zero alpha is lost
+        EXPECT_NEAR(again.image->getData()[i], source.image->getData()[i], 1) << "byte " << i;
+    }
+
+    const std::string rgbPath = dir + "/rgb.png";
+    ASSERT_TRUE(source.image->saveToFile(rgbPath.c_str(), true));
+    Decoded rgb = decode(readFile(rgbPath));
+    ASSERT_TRUE(rgb.ok);
+    EXPECT_FALSE(rgb.image->isPremultipliedAlpha());  // no alpha channel in the file
+    EXPECT_EQ(rgb.image->getData()[5 * 4 + 3], 255);
+
+    const std::string jpgPath = dir + "/saved.jpg";
+    ASSERT_TRUE(source.image->saveToFile(jpgPath.c_str(), false));
+    const Bytes jpgBytes = readFile(jpgPath);
+    ASSERT_GT(jpgBytes.size(), 3u);
+    EXPECT_EQ(jpgBytes[0], 0xFF);
+    EXPECT_EQ(jpgBytes[1], 0xD8);
+
+    // Nowhere to write: reported, not claimed.
+    EXPECT_FALSE(source.image->saveToFile((dir + "/missing/dir/x.png").c_str(), false));
+    CCImage* empty = new CCImage();
+    EXPECT_FALSE(empty->saveToFile((dir + "/empty.png").c_str(), false));
+    empty->release();
+}

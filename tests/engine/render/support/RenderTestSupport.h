@@ -1,0 +1,70 @@
+// RenderTestSupport.h: a real GL ES 2.0 context for the rendering tests (the
+// headless window of the platform layer), a fixture that draws into a small target
+// and reads pixels back, and encoders that make image fixtures in memory.
+#ifndef TESTS_ENGINE_RENDER_SUPPORT_RENDERTESTSUPPORT_H
+#define TESTS_ENGINE_RENDER_SUPPORT_RENDERTESTSUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/ccTypes.h"
+#include "platform/CCGL.h"
+
+class CCNode;
+class CCTexture2D;
+
+namespace render_test {
+
+// The drawing target, in pixels; the design size equals it (content scale 1).
+const int kTargetWidth = 64;
+const int kTargetHeight = 64;
+
+using Bytes = std::vector<unsigned char>;
+
+// Pixels as R, G, B, A rows top to bottom (what CCImage holds).
+Bytes solidPixels(int width, int height, ccColor4B color);
+
+// Encoders; `channels` is 3 (RGB) or 4 (RGBA, straight alpha).
+Bytes encodePng(int width, int height, int channels, const Bytes& pixels);
+Bytes encodeJpeg(int width, int height, const Bytes& rgb);
+Bytes encodeTiff(int width, int height, int channels, const Bytes& pixels);
+Bytes encodeWebp(int width, int height, const Bytes& rgba);
+// Uncompressed, 24 or 32 bits, rows stored bottom to top.
+Bytes encodeTga(int width, int height, int channels, const Bytes& pixels);
+
+// A fresh directory under the test's temporary folder.
+std::string makeTempDir(const std::string& name);
+void writeFile(const std::string& path, const Bytes& bytes);
+
+// A texture whose four quadrants (each half x half pixels) are red (top left),
+// green (top right), blue (bottom left) and white (bottom right); nearest sampling.
+CCTexture2D* makeQuadrantTexture(int half);
+
+struct Pixel {
+    int r, g, b, a;
+};
+void PrintTo(const Pixel& p, std::ostream* os);
+bool operator==(const Pixel& a, const Pixel& b);
+
+// Within `tolerance` on every channel.
+::testing::AssertionResult pixelNear(const Pixel& actual, const Pixel& expected,
+                                     int tolerance = 2);
+
+}  // namespace render_test
+
+// Sets up the context once for the executable, and per test an autorelease pool, a
+// clean state cache, an orthographic projection over the target and a cleared frame.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Clears to transparent black and visits the node.
+    void drawFrame(CCNode* node);
+    // Origin bottom left, as GL reads.
+    render_test::Pixel readPixel(int x, int y);
+};
+
+#endif  // TESTS_ENGINE_RENDER_SUPPORT_RENDERTESTSUPPORT_H
