@@ -6,30 +6,14 @@
 #include "base/CCDouble.h"
 #include "base/CCFloat.h"
 #include "base/CCInteger.h"
-#include "base/CCSet.h"
 #include "base/CCString.h"
 #include "input/CCAccelerometerDelegate.h"
-#include "input/CCTouch.h"
 #include "nodes/CCNode.h"
+#include "support/CCNotificationCenter.h"
 
 namespace {
 
 CCLuaEngine* s_defaultEngine = nullptr;
-
-const char* touchPhaseName(int eventType) {
-    switch (eventType) {
-        case kCCTouchBegan:
-            return "began";
-        case kCCTouchMoved:
-            return "moved";
-        case kCCTouchEnded:
-            return "ended";
-        case kCCTouchCancelled:
-            return "cancelled";
-        default:
-            return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -119,18 +103,24 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction) {
     return ret;
 }
 
-// Menu items, the notification centre, call-function actions and layers are not
+int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName) {
+    if (pNotificationCenter == nullptr || pszName == nullptr) return 0;
+    // The centre answers -1 (or 0) for a name without a script observer.
+    const int handler = pNotificationCenter->getObserverHandlerByName(pszName);
+    if (handler <= 0) return 0;
+    m_stack->pushString(pszName);
+    const int ret = m_stack->executeFunctionByHandler(handler, 1);
+    m_stack->clean();
+    return ret;
+}
+
+// Menu items, call-function actions and layers are not
 // part of the engine yet: these events have no source to read a handler from.
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
     (void)pMenuItem;
     return 0;
 }
 
-int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName) {
-    (void)pNotificationCenter;
-    (void)pszName;
-    return 0;
-}
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget) {
     (void)pAction;
@@ -169,41 +159,6 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode) {
     if (nHandler == 0) return 0;
     m_stack->pushFloat(dt);
     const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
-    m_stack->clean();
-    return ret;
-}
-
-int CCLuaEngine::executeTouchHandler(int nHandler, int eventType, CCTouch* pTouch) {
-    const char* phase = touchPhaseName(eventType);
-    if (nHandler == 0 || phase == nullptr || pTouch == nullptr) return 0;
-    const CCPoint point = pTouch->getLocation();
-    m_stack->pushString(phase);
-    m_stack->pushFloat(point.x);
-    m_stack->pushFloat(point.y);
-    const int ret = m_stack->executeFunctionByHandler(nHandler, 3);
-    m_stack->clean();
-    return ret;
-}
-
-int CCLuaEngine::executeTouchesHandler(int nHandler, int eventType, CCSet* pTouches) {
-    const char* phase = touchPhaseName(eventType);
-    if (nHandler == 0 || phase == nullptr || pTouches == nullptr) return 0;
-    lua_State* L = m_stack->getLuaState();
-    m_stack->pushString(phase);
-    lua_newtable(L);
-    int index = 1;
-    for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
-        CCTouch* touch = dynamic_cast<CCTouch*>(*it);
-        if (touch == nullptr) continue;
-        const CCPoint point = touch->getLocation();
-        lua_pushnumber(L, point.x);
-        lua_rawseti(L, -2, index++);
-        lua_pushnumber(L, point.y);
-        lua_rawseti(L, -2, index++);
-        lua_pushinteger(L, touch->getID());
-        lua_rawseti(L, -2, index++);
-    }
-    const int ret = m_stack->executeFunctionByHandler(nHandler, 2);
     m_stack->clean();
     return ret;
 }

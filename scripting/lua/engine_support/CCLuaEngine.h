@@ -41,11 +41,7 @@ public:
     virtual void addLuaLoader(lua_CFunction func);
 
     // The argument shapes of the layer events, for a given handler id (the layer
-    // events look their handler up on the layer). Phase: 0 began, 1 moved,
-    // 2 ended, 3 cancelled; others call nothing. Points are GL coordinates.
-    int executeTouchHandler(int nHandler, int eventType, CCTouch* pTouch);
-    int executeTouchesHandler(int nHandler, int eventType, CCSet* pTouches);
-    // Kind 1 "backClicked", 2 "menuClicked"; others call nothing.
+    // events look their handler up on the layer). Kind 1 "backClicked", 2 "menuClicked"; others call nothing.
     int executeKeypadHandler(int nHandler, int eventType);
     int executeAccelerometerHandler(int nHandler, const CCAcceleration* pAccelerationValue);
 

@@ -1,0 +1,2 @@
+-- A module found through the engine's search paths.
+return { name = "ui.main" }
