@@ -12,6 +12,7 @@
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
+#include "input/CCTouch.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
@@ -316,6 +317,10 @@ void CCNode::setContentSize(const CCSize& size) {
         m_bTransformDirty = m_bInverseDirty = true;
     }
 }
+
+bool CCNode::isVisible() { return m_bVisible; }
+
+void CCNode::setVisible(bool var) { m_bVisible = var; }
 
 bool CCNode::isRunning() { return m_bRunning; }
 
@@ -945,6 +950,20 @@ CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint) {
 
 CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint) {
     return convertToWorldSpace(ccpAdd(nodePoint, m_obAnchorPointInPoints));
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch) {
+    if (!touch) {
+        return CCPointZero;
+    }
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) {
+    if (!touch) {
+        return CCPointZero;
+    }
+    return convertToNodeSpaceAR(touch->getLocation());
 }
 
 void CCNode::updateTransform() {

@@ -49,9 +49,10 @@ void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector,
     if (observerExisted(target, name)) {
         return;
     }
+    // Owned by the list alone, so that removing it ends it at once.
     CCNotificationObserver* observer = new CCNotificationObserver(target, selector, name, obj);
-    observer->autorelease();
     m_observers->addObject(observer);
+    observer->release();
 }
 
 void CCNotificationCenter::removeObserver(CCObject* target, const char* name) {
@@ -80,8 +81,8 @@ void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler,
     }
     CCNotificationObserver* observer = new CCNotificationObserver(target, nullptr, name, nullptr);
     observer->setHandler(handler);
-    observer->autorelease();
     m_observers->addObject(observer);
+    observer->release();
 }
 
 void CCNotificationCenter::unregisterScriptObserver(CCObject* target, const char* name) {
@@ -114,9 +115,9 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* object) 
     }
     // Held for the post: an observer may release the centre (purge it).
     retain();
-    CCArray* observersCopy = CCArray::createWithCapacity(m_observers->capacity());
+    // Observers unregistered during the post live (and keep their handlers) until it ends.
+    CCArray* observersCopy = new CCArray(m_observers->capacity());
     observersCopy->addObjectsFromArray(m_observers);
-    observersCopy->retain();
 
     CCObject* obj = nullptr;
     CCARRAY_FOREACH(observersCopy, obj) {

@@ -1,0 +1,147 @@
+// NotificationCenterTest.cpp: observers, object filters, script handlers and
+// observers that change the centre during a post.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/support/CoreTestFixture.h"
+
+#include "support/CCNotificationCenter.h"
+
+namespace {
+
+class Listener : public CCObject {
+public:
+    void heard(CCObject* obj) {
+        ++calls;
+        last = obj;
+    }
+    int calls = 0;
+    CCObject* last = nullptr;
+};
+
+class NotificationCenterTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        center = new CCNotificationCenter();
+    }
+    void TearDown() override {
+        center->release();
+        CoreTest::TearDown();
+    }
+    CCNotificationCenter* center = nullptr;
+};
+
+TEST_F(NotificationCenterTest, ObjectFilterDecidesWhoHears) {
+    CCObject objA, objB;
+    Listener any, onlyA, onlyB;
+    center->addObserver(&any, callfuncO_selector(Listener::heard), "ping", nullptr);
+    center->addObserver(&onlyA, callfuncO_selector(Listener::heard), "ping", &objA);
+    center->addObserver(&onlyB, callfuncO_selector(Listener::heard), "ping", &objB);
+    center->addObserver(&any, callfuncO_selector(Listener::heard), "ping", nullptr);  // again: ignored
+    EXPECT_EQ(center->getObserverCount(), 3u);
+
+    struct Case {
+        CCObject* posted;
+        int any, onlyA, onlyB;
+    };
+    const Case cases[] = {{nullptr, 1, 1, 1}, {&objA, 1, 1, 0}, {&objB, 1, 0, 1}};
+    for (const Case& c : cases) {
+        any.calls = onlyA.calls = onlyB.calls = 0;
+        center->postNotification("ping", c.posted);
+        EXPECT_EQ(any.calls, c.any);
+        EXPECT_EQ(onlyA.calls, c.onlyA);
+        EXPECT_EQ(onlyB.calls, c.onlyB);
+    }
+    // Posted without an object, an observer gets its own.
+    center->postNotification("ping");
+    EXPECT_EQ(onlyA.last, &objA);
+    center->postNotification("pong");
+    EXPECT_EQ(onlyA.last, &objA);
+
+    center->removeObserver(&onlyB, "ping");
+    EXPECT_EQ(center->removeAllObservers(&any), 1);
+    EXPECT_EQ(center->removeAllObservers(&onlyA), 1);
+    EXPECT_EQ(center->getObserverCount(), 0u);
+}
+
+TEST_F(NotificationCenterTest, EachScriptObserverRunsItsOwnHandler) {
+    RecordingScriptEngine* engine = installEngine();
+    CCObject first, second;
+    center->registerScriptObserver(&first, 101, "levelUp");
+    center->registerScriptObserver(&second, 102, "levelUp");
+    center->registerScriptObserver(&first, 103, "levelUp");  // same target and name: ignored
+    EXPECT_EQ(center->getObserverCount(), 2u);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{103}));  // nobody else would free it
+
+    center->postNotification("levelUp");
+    ASSERT_EQ(engine->notifications.size(), 2u);
+    EXPECT_EQ(engine->notifications[0].handler, 101);
+    EXPECT_EQ(engine->notifications[1].handler, 102);
+
+    // Outside a post the lookup answers the first observer of the name.
+    EXPECT_EQ(center->getObserverHandlerByName("levelUp"), 101);
+    EXPECT_EQ(center->getObserverHandlerByName(""), -1);
+    EXPECT_EQ(center->getObserverHandlerByName(nullptr), -1);
+    EXPECT_EQ(center->getObserverHandlerByName("nothing"), -1);
+}
+
+TEST_F(NotificationCenterTest, UnregisteringGivesTheHandlerBack) {
+    RecordingScriptEngine* engine = installEngine();
+    CCObject owner;
+    center->registerScriptObserver(&owner, 7, "a");
+    center->registerScriptObserver(&owner, 8, "b");
+    center->unregisterScriptObserver(&owner, "a");
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{7}));
+    EXPECT_EQ(center->removeAllObservers(&owner), 1);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{7, 8}));
+}
+
+TEST_F(NotificationCenterTest, ObserversChangingTheCentreDuringAPost) {
+    RecordingScriptEngine* engine = installEngine();
+    CCObject a, b, c;
+    center->registerScriptObserver(&a, 1, "tick");
+    center->registerScriptObserver(&b, 2, "tick");
+    engine->onNotification = [&](const std::string&, int handler) {
+        if (handler == 1) {
+            center->unregisterScriptObserver(&a, "tick");  // itself
+            center->unregisterScriptObserver(&b, "tick");  // a later one
+            center->registerScriptObserver(&c, 3, "tick");  // a new one: not in this post
+            center->postNotification("other");             // nested post
+        }
+    };
+    center->postNotification("tick");
+    std::vector<int> handlers;
+    for (const auto& n : engine->notifications) {
+        handlers.push_back(n.handler);
+    }
+    // The post walks the list as it was: b still hears it, with its own handler.
+    EXPECT_EQ(handlers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(center->getObserverCount(), 1u);
+    // Handlers go back once the post no longer needs them.
+    std::vector<int> removed = engine->removedHandlers;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<int>{1, 2}));
+}
+
+TEST_F(NotificationCenterTest, ScriptObserversWithoutAnEngineAndBadNames) {
+    CCObject owner;
+    center->registerScriptObserver(&owner, 5, "x");
+    center->registerScriptObserver(&owner, 6, nullptr);
+    center->addObserver(&owner, nullptr, nullptr, nullptr);
+    center->postNotification("x");  // no engine installed: nothing to call
+    center->postNotification(nullptr);
+    EXPECT_EQ(center->getObserverCount(), 1u);
+    center->unregisterScriptObserver(&owner, "x");
+}
+
+TEST_F(NotificationCenterTest, SharedCentreCanBePurged) {
+    CCNotificationCenter* shared = CCNotificationCenter::sharedNotificationCenter();
+    EXPECT_EQ(shared, CCNotificationCenter::sharedNotificationCenter());
+    EXPECT_EQ(shared->getScriptHandler(), 0);
+    CCNotificationCenter::purgeNotificationCenter();
+    CCNotificationCenter::purgeNotificationCenter();
+}
+
+}  // namespace

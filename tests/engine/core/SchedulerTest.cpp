@@ -1,0 +1,313 @@
+// SchedulerTest.cpp: timers, update lists, script entries and removal while running.
+#include <string>
+#include <vector>
+
+#include "engine/core/support/CoreTestFixture.h"
+
+#include "base/CCArray.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+// A target that logs what the scheduler calls on it.
+class Probe : public CCObject {
+public:
+    explicit Probe(std::vector<std::string>* log = nullptr, std::string name = "")
+        : m_log(log), m_name(std::move(name)) {}
+
+    void update(float dt) override {
+        ++updates;
+        lastDt = dt;
+        if (m_log) {
+            m_log->push_back(m_name);
+        }
+        if (onUpdate) {
+            onUpdate();
+        }
+    }
+    void tick(float dt) {
+        ++ticks;
+        lastDt = dt;
+        if (m_log) {
+            m_log->push_back(m_name + ".tick");
+        }
+        if (onTick) {
+            onTick();
+        }
+    }
+    void tock(float) {
+        ++tocks;
+        if (m_log) {
+            m_log->push_back(m_name + ".tock");
+        }
+    }
+
+    int updates = 0;
+    int ticks = 0;
+    int tocks = 0;
+    float lastDt = 0;
+    std::function<void()> onUpdate;
+    std::function<void()> onTick;
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_name;
+};
+
+class SchedulerTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        scheduler = new CCScheduler();
+    }
+    void TearDown() override {
+        scheduler->release();
+        CoreTest::TearDown();
+    }
+    void frames(int n, float dt) {
+        for (int i = 0; i < n; ++i) {
+            scheduler->update(dt);
+        }
+    }
+
+    CCScheduler* scheduler = nullptr;
+};
+
+TEST_F(SchedulerTest, IntervalZeroFiresEveryFrameFromTheSecondUpdate) {
+    Probe probe;
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, 0, false);
+    scheduler->update(0.1f);
+    EXPECT_EQ(probe.ticks, 0);  // the first update only starts the clock
+    frames(3, 0.1f);
+    EXPECT_EQ(probe.ticks, 3);
+    scheduler->unscheduleAllForTarget(&probe);
+}
+
+TEST_F(SchedulerTest, RepeatAndDelayCountCalls) {
+    struct Case {
+        unsigned int repeat;
+        float delay;
+        float interval;
+        int frames;
+        int expectedCalls;
+    };
+    // Frames of 0.1 s; the first frame only starts the clock.
+    const Case cases[] = {
+        {2, 0.0f, 0.0f, 10, 3},   // repeat n: n + 1 calls
+        {0, 0.0f, 0.0f, 10, 1},
+        {0, 0.25f, 0.0f, 2, 0},   // 0.1 s elapsed: delay pending
+        {0, 0.25f, 0.0f, 4, 1},   // 0.3 s >= 0.25 s
+        {1, 0.25f, 0.5f, 12, 2},  // delay, then one interval
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "repeat " << c.repeat << " delay " << c.delay << " frames " << c.frames);
+        Probe probe;
+        scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, c.interval, c.repeat, c.delay, false);
+        frames(c.frames, 0.1f);
+        EXPECT_EQ(probe.ticks, c.expectedCalls);
+        scheduler->unscheduleAllForTarget(&probe);
+    }
+}
+
+TEST_F(SchedulerTest, FinishedTimerLeavesAndItsElementIsFreed) {
+    Probe* probe = new Probe();
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), probe, 0, 2, 0, false);
+    EXPECT_EQ(probe->retainCount(), 2u);  // the element holds the target
+    frames(10, 0.1f);
+    EXPECT_EQ(probe->ticks, 3);
+    EXPECT_FALSE(scheduler->hasTimerElement(probe));
+    EXPECT_EQ(probe->retainCount(), 1u);
+    probe->release();
+}
+
+TEST_F(SchedulerTest, TimerThatEndsItsRepeatsLeavesItsOwnSchedulerNotTheDirectors) {
+    Probe probe;
+    // The same selector on the director's scheduler must survive.
+    directorScheduler()->scheduleSelector(schedule_selector(Probe::tock), &probe, 1000.0f, false);
+    scheduler->scheduleSelector(schedule_selector(Probe::tock), &probe, 0, 0, 0, false);
+    frames(3, 0.1f);
+    EXPECT_EQ(probe.tocks, 1);
+    EXPECT_FALSE(scheduler->hasTimerElement(&probe));
+    EXPECT_TRUE(directorScheduler()->isScheduled(schedule_selector(Probe::tock), &probe));
+    directorScheduler()->unscheduleAllForTarget(&probe);
+}
+
+TEST_F(SchedulerTest, SchedulingAgainOnlyChangesTheInterval) {
+    Probe probe;
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, 1.0f, false);
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, 0.0f, false);
+    EXPECT_EQ(scheduler->getTimerCount(&probe), 1u);
+    frames(3, 0.1f);
+    EXPECT_EQ(probe.ticks, 2);
+    scheduler->unscheduleAllForTarget(&probe);
+}
+
+TEST_F(SchedulerTest, TimerUnschedulingItselfFinishesAndTheNextTimerStillRuns) {
+    std::vector<std::string> log;
+    Probe* probe = new Probe(&log, "p");
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), probe, 0, false);
+    scheduler->scheduleSelector(schedule_selector(Probe::tock), probe, 0, false);
+    probe->onTick = [&] { scheduler->unscheduleSelector(schedule_selector(Probe::tick), probe); };
+    frames(3, 0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"p.tick", "p.tock", "p.tock"}));
+    scheduler->unscheduleAllForTarget(probe);
+    probe->release();
+}
+
+TEST_F(SchedulerTest, TimerRemovingAllOfItsTargetAndReleasingItDuringItsCallIsSafe) {
+    Probe* probe = new Probe();
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), probe, 0, false);
+    scheduler->scheduleSelector(schedule_selector(Probe::tock), probe, 0, false);
+    probe->onTick = [&] {
+        scheduler->unscheduleAllForTarget(probe);
+        scheduler->unscheduleAll();
+    };
+    frames(2, 0.1f);
+    EXPECT_EQ(probe->ticks, 1);
+    EXPECT_EQ(probe->tocks, 0);
+    EXPECT_FALSE(scheduler->hasTimerElement(probe));
+    EXPECT_EQ(probe->retainCount(), 1u);
+    probe->release();
+}
+
+TEST_F(SchedulerTest, UpdatesRunByPriorityThenRegistrationOrder) {
+    std::vector<std::string> log;
+    Probe a(&log, "a"), b(&log, "b"), c(&log, "c"), d(&log, "d"), e(&log, "e");
+    scheduler->scheduleUpdateForTarget(&a, 5, false);
+    scheduler->scheduleUpdateForTarget(&b, 5, false);
+    scheduler->scheduleUpdateForTarget(&c, -1, false);
+    scheduler->scheduleUpdateForTarget(&d, 0, false);
+    scheduler->scheduleUpdateForTarget(&e, kCCPrioritySystem, false);
+    scheduler->update(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"e", "c", "d", "a", "b"}));
+    scheduler->unscheduleAll();
+    EXPECT_EQ(scheduler->getUpdateTargetCount(), 0u);
+}
+
+TEST_F(SchedulerTest, RescheduledUpdateKeepsItsPriorityAndPausedState) {
+    std::vector<std::string> log;
+    Probe a(&log, "a"), b(&log, "b");
+    scheduler->scheduleUpdateForTarget(&a, 1, false);
+    scheduler->scheduleUpdateForTarget(&b, 2, false);
+    scheduler->scheduleUpdateForTarget(&a, 10, true);
+    EXPECT_EQ(scheduler->getUpdateTargetCount(), 2u);
+    scheduler->update(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+    scheduler->unscheduleAll();
+}
+
+TEST_F(SchedulerTest, UpdateTargetUnschedulingDuringUpdateIsFreedAtTheEndOfTheFrame) {
+    std::vector<std::string> log;
+    Probe* a = new Probe(&log, "a");
+    Probe* b = new Probe(&log, "b");
+    scheduler->scheduleUpdateForTarget(a, 0, false);
+    scheduler->scheduleUpdateForTarget(b, 0, false);
+    // a removes itself and b; b is not called any more, even in this frame.
+    a->onUpdate = [&] {
+        scheduler->unscheduleUpdateForTarget(a);
+        scheduler->unscheduleUpdateForTarget(b);
+    };
+    a->release();  // only the scheduler holds a now
+    scheduler->update(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(scheduler->getUpdateTargetCount(), 0u);
+    EXPECT_EQ(b->retainCount(), 1u);
+    b->release();
+}
+
+TEST_F(SchedulerTest, UnscheduleThenRescheduleInTheSameFrameKeepsTheEntry) {
+    Probe a;
+    scheduler->scheduleUpdateForTarget(&a, 0, false);
+    a.onUpdate = [&] {
+        scheduler->unscheduleUpdateForTarget(&a);
+        scheduler->scheduleUpdateForTarget(&a, 0, false);
+    };
+    frames(2, 0.1f);
+    EXPECT_EQ(a.updates, 2);
+    scheduler->unscheduleAll();
+}
+
+TEST_F(SchedulerTest, TimeScaleStretchesTime) {
+    Probe probe;
+    scheduler->setTimeScale(0.5f);
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, 1.0f, false);
+    scheduler->update(0.25f);  // starts the clock
+    frames(7, 0.25f);          // 1.75 s of frames = 0.875 s scaled
+    EXPECT_EQ(probe.ticks, 0);
+    frames(1, 0.25f);  // 2 s of frames
+    EXPECT_EQ(probe.ticks, 1);
+    EXPECT_FLOAT_EQ(probe.lastDt, 1.0f);
+    scheduler->unscheduleAll();
+}
+
+TEST_F(SchedulerTest, PausedTargetsNeitherUpdateNorFire) {
+    Probe probe;
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, 0, true);
+    scheduler->scheduleUpdateForTarget(&probe, 0, true);
+    frames(3, 0.1f);
+    EXPECT_EQ(probe.ticks + probe.updates, 0);
+    EXPECT_TRUE(scheduler->isTargetPaused(&probe));
+    scheduler->resumeTarget(&probe);
+    frames(3, 0.1f);
+    EXPECT_EQ(probe.updates, 3);
+    EXPECT_EQ(probe.ticks, 2);
+    scheduler->unscheduleAll();
+}
+
+TEST_F(SchedulerTest, ScriptEntriesRunLastRegisteredFirstAndKeepFiring) {
+    RecordingScriptEngine* engine = installEngine();
+    const unsigned int first = scheduler->scheduleScriptFunc(11, 0.0f, false);
+    const unsigned int second = scheduler->scheduleScriptFunc(12, 0.0f, false);
+    scheduler->scheduleScriptFunc(13, 0.0f, true);  // paused
+    CCPoolManager::sharedPoolManager()->pop();      // the scheduler holds the only references
+    EXPECT_EQ(second, first + 1);
+    frames(4, 0.1f);
+    // Script timers have repeat 0 but never end themselves.
+    ASSERT_EQ(engine->schedules.size(), 6u);
+    EXPECT_EQ(engine->schedules[0].handler, 12);
+    EXPECT_EQ(engine->schedules[1].handler, 11);
+    EXPECT_EQ(engine->schedules[0].node, nullptr);
+
+    scheduler->unscheduleScriptEntry(9999);  // unknown: nothing
+    frames(1, 0.1f);
+    EXPECT_EQ(engine->schedules.size(), 8u);
+
+    scheduler->unscheduleScriptEntry(first);
+    EXPECT_TRUE(engine->removedHandlers.empty());
+    frames(1, 0.1f);  // removed at the next pass; its handler goes back to the engine
+    EXPECT_EQ(engine->schedules.size(), 9u);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{11}));
+    EXPECT_EQ(scheduler->getScriptHandlerEntries()->count(), 2u);
+}
+
+TEST_F(SchedulerTest, ScriptFunctionThatUnschedulesEverythingDuringThePassIsSafe) {
+    RecordingScriptEngine* engine = installEngine();
+    scheduler->scheduleScriptFunc(21, 0.0f, false);
+    scheduler->scheduleScriptFunc(22, 0.0f, false);
+    scheduler->scheduleScriptFunc(23, 0.0f, false);
+    engine->onSchedule = [&](int handler, float, CCNode*) {
+        if (handler == 22) {
+            scheduler->unscheduleAll();
+        }
+    };
+    frames(3, 0.1f);
+    std::vector<int> called;
+    for (const ScheduleRecord& r : engine->schedules) {
+        called.push_back(r.handler);
+    }
+    EXPECT_EQ(called, (std::vector<int>{23, 22}));
+    EXPECT_EQ(scheduler->getScriptHandlerEntries()->count(), 0u);
+}
+
+TEST_F(SchedulerTest, SchedulerDestructionReleasesTargets) {
+    Probe* probe = new Probe();
+    CCScheduler* own = new CCScheduler();
+    own->scheduleSelector(schedule_selector(Probe::tick), probe, 0, false);
+    own->scheduleUpdateForTarget(probe, 3, false);
+    EXPECT_EQ(probe->retainCount(), 3u);
+    own->release();
+    EXPECT_EQ(probe->retainCount(), 1u);
+    probe->release();
+}
+
+}  // namespace
