@@ -1,0 +1,161 @@
+// ShaderAndStateCacheTest.cpp: the built-in programs, the uniform value cache and
+// the GL state cache, checked against what GL itself reports.
+#include <gtest/gtest.h>
+
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/RenderTestSupport.h"
+
+namespace {
+
+class ShaderAndStateCacheTest : public RenderTest {};
+
+GLint boundTextureOnUnit(GLenum unit) {
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(unit);
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    glActiveTexture(static_cast<GLenum>(active));
+    return name;
+}
+
+GLint attributeEnabled(GLuint index) {
+    GLint enabled = 0;
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    return enabled;
+}
+
+}  // namespace
+
+TEST_F(ShaderAndStateCacheTest, BuiltInProgramsLinkWithFixedAttributes) {
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    struct Case {
+        const char* key;
+        const char* texCoordName;
+        bool hasSampler;
+    };
+    const Case cases[] = {
+        {kCCShader_PositionTextureColor, "a_texCoord", true},
+        {kCCShader_PositionTextureColorAlphaTest, "a_texCoord", true},
+        {kCCShader_PositionColor, nullptr, false},
+        {kCCShader_PositionTexture, "a_texCoord", true},
+        {kCCShader_PositionTexture_uColor, "a_texCoord", true},
+        {kCCShader_PositionTextureA8Color, "a_texCoord", true},
+        {kCCShader_Position_uColor, nullptr, false},
+        {kCCShader_PositionLengthTexureColor, "a_texcoord", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CCGLProgram* program = cache->programForKey(c.key);
+        ASSERT_NE(program, nullptr);
+        GLint linked = 0;
+        glGetProgramiv(program->getProgram(), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        EXPECT_EQ(glGetAttribLocation(program->getProgram(), "a_position"), kCCVertexAttrib_Position);
+        if (c.texCoordName != nullptr) {
+            EXPECT_EQ(glGetAttribLocation(program->getProgram(), c.texCoordName),
+                      kCCVertexAttrib_TexCoords);
+        }
+        EXPECT_NE(program->getUniformLocation(kCCUniformMVPMatrix), -1);
+        EXPECT_EQ(program->getUniformLocation(kCCUniformSampler) != -1, c.hasSampler);
+        // No built-in program reads the clock.
+        EXPECT_EQ(program->getUniformLocation(kCCUniformTime), -1);
+    }
+    EXPECT_EQ(cache->programForKey("NoSuchProgram"), nullptr);
+    EXPECT_EQ(cache->programForKey(nullptr), nullptr);
+}
+
+TEST_F(ShaderAndStateCacheTest, UniformCacheUploadsOnlyChanges) {
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor);
+    ASSERT_NE(program, nullptr);
+    program->use();
+    const GLint pointSize = program->getUniformLocationForName("u_pointSize");
+    ASSERT_NE(pointSize, -1);
+
+    const float one = 1.0f;
+    const float two = 2.0f;
+    EXPECT_TRUE(program->updateUniformLocation(pointSize, &one, sizeof(one)));
+    EXPECT_FALSE(program->updateUniformLocation(pointSize, &one, sizeof(one)));
+    EXPECT_TRUE(program->updateUniformLocation(pointSize, &two, sizeof(two)));
+
+    const size_t entries = program->cachedUniformCount();
+    EXPECT_FALSE(program->updateUniformLocation(-1, &one, sizeof(one)));
+    EXPECT_EQ(program->cachedUniformCount(), entries);
+
+    // A longer value after a shorter one on the same location is compared and
+    // stored in full (under the address sanitizer an overflow would show here).
+    const GLint color = program->getUniformLocationForName("u_color");
+    float shortValue[4] = {1, 0, 0, 1};
+    float longValue[8] = {1, 0, 0, 1, 0, 1, 0, 1};
+    EXPECT_TRUE(program->updateUniformLocation(color, shortValue, sizeof(shortValue)));
+    EXPECT_TRUE(program->updateUniformLocation(color, longValue, sizeof(longValue)));
+    EXPECT_FALSE(program->updateUniformLocation(color, longValue, sizeof(longValue)));
+
+    program->setUniformLocationWith4f(color, 0.25f, 0.5f, 0.75f, 1.0f);
+    GLfloat read[4] = {0, 0, 0, 0};
+    glGetUniformfv(program->getProgram(), color, read);
+    EXPECT_FLOAT_EQ(read[1], 0.5f);
+}
+
+TEST_F(ShaderAndStateCacheTest, BlendFunctionAndAttributes) {
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    glEnable(GL_BLEND);  // behind the cache's back: the same pair sends nothing
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint source = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    EXPECT_EQ(attributeEnabled(0), GL_TRUE);
+    EXPECT_EQ(attributeEnabled(1), GL_TRUE);
+    EXPECT_EQ(attributeEnabled(2), GL_TRUE);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
+    EXPECT_EQ(attributeEnabled(0), GL_TRUE);
+    EXPECT_EQ(attributeEnabled(1), GL_FALSE);
+    EXPECT_EQ(attributeEnabled(2), GL_TRUE);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_None);
+}
+
+// GL unbinds a deleted texture on every unit, so the cache forgets it everywhere:
+// a new texture that gets the same name must really be bound.
+TEST_F(ShaderAndStateCacheTest, DeletingATextureForgetsItOnEveryUnit) {
+    GLuint first = 0;
+    glGenTextures(1, &first);
+    ccGLBindTexture2DN(1, first);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), static_cast<GLint>(first));
+    ccGLDeleteTexture(first);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), 0);
+
+    GLuint second = 0;
+    glGenTextures(1, &second);
+    ccGLBindTexture2DN(1, second);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), static_cast<GLint>(second));
+    ccGLDeleteTexture(second);
+
+    ccGLBindTexture2DN(99, 5);  // no such unit: ignored
+    ccGLInvalidateStateCache();
+}
+
+TEST_F(ShaderAndStateCacheTest, ProgramIsSwitchedOnlyWhenItChanges) {
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* a = cache->programForKey(kCCShader_PositionColor);
+    CCGLProgram* b = cache->programForKey(kCCShader_PositionTexture);
+    a->use();
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, static_cast<GLint>(a->getProgram()));
+    glUseProgram(b->getProgram());  // behind the cache's back
+    a->use();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, static_cast<GLint>(b->getProgram()));
+    ccGLInvalidateStateCache();
+    a->use();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, static_cast<GLint>(a->getProgram()));
+}
