@@ -2,6 +2,7 @@
 #include "CDAudioManager.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -45,10 +46,22 @@ Initialiser& initialiser() {
     return i;
 }
 
+// The manager lives until the process exits. Music still streaming then would call the
+// sound library from its thread while the library shuts down, so it is stopped first.
+void stopMusicAtExit() {
+    std::lock_guard<std::recursive_mutex> lock(classLock());
+    if (g_sharedManager == nullptr) return;
+    for (int channel = 0; channel < 2; ++channel) {
+        if (CDLongAudioSource* source = g_sharedManager->audioSourceForChannel(channel)) source->stop();
+    }
+}
+
 }  // namespace
 
 CDAudioManager* CDAudioManager::sharedManager() {
     std::lock_guard<std::recursive_mutex> lock(classLock());
+    static const bool stopsAtExit = std::atexit(stopMusicAtExit) == 0;
+    (void)stopsAtExit;
     if (g_sharedManager == nullptr) {
         const int mode = g_configured ? g_configuredMode : kCDAudioModeSoloUnlessOtherAudio;
         auto* manager = new CDAudioManager();
