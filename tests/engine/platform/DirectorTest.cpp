@@ -1,0 +1,331 @@
+// DirectorTest.cpp: the scene stack, the frame loop, pause and resume, frame pacing of the
+// display link, and ending the director.
+#include <chrono>
+#include <thread>
+
+#include "PlatformTestSupport.h"
+#include "layers_scenes/CCScene.h"
+#include "platform/CCApplication.h"
+#include "platform/CCConfiguration.h"
+#include "platform/CCDirectorCaller.h"
+#include "scheduler/CCScheduler.h"
+#include "input/CCTouchDispatcher.h"
+
+namespace {
+
+class RecordingScene : public CCScene {
+public:
+    static RecordingScene* create(const std::string& name, CallLog& log, bool transition = false) {
+        RecordingScene* scene = new RecordingScene(name, log, transition);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        m_log.add(m_name + ".enter");
+        CCScene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        m_log.add(m_name + ".enterDone");
+        CCScene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        m_log.add(m_name + ".exitStart");
+        CCScene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        m_log.add(m_name + ".exit");
+        CCScene::onExit();
+    }
+    void cleanup() override {
+        m_log.add(m_name + ".cleanup");
+        CCScene::cleanup();
+    }
+    bool isTransitionScene() const override { return m_transition; }
+
+private:
+    RecordingScene(std::string name, CallLog& log, bool transition)
+        : m_name(std::move(name)), m_log(log), m_transition(transition) {}
+    std::string m_name;
+    CallLog& m_log;
+    bool m_transition;
+};
+
+class UpdateCounter : public CCObject {
+public:
+    int updates = 0;
+    void update(float) override { ++updates; }
+};
+
+class DirectorTest : public SurfaceTest {
+protected:
+    void SetUp() override {
+        SurfaceTest::SetUp();
+        director = CCDirector::sharedDirector();
+        director->setOpenGLView(CCEGLView::sharedOpenGLView());
+    }
+    // One display-link pass.
+    void frame() { director->mainLoop(); }
+
+    CCDirector* director = nullptr;
+    CallLog log;
+    using Calls = std::vector<std::string>;
+};
+
+TEST_F(DirectorTest, SceneChangesTakeEffectAtTheNextFrame) {
+    RecordingScene* first = RecordingScene::create("a", log);
+    director->runWithScene(first);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), first);
+    EXPECT_EQ(log.calls, (Calls{"a.enter", "a.enterDone"}));
+    EXPECT_FLOAT_EQ(first->getContentSize().width, 64);
+
+    // Pushing keeps the old scene (no cleanup); replacing cleans the outgoing one up.
+    log.clear();
+    RecordingScene* second = RecordingScene::create("b", log);
+    director->pushScene(second);
+    frame();
+    EXPECT_EQ(log.calls, (Calls{"a.exitStart", "a.exit", "b.enter", "b.enterDone"}));
+    log.clear();
+    director->replaceScene(RecordingScene::create("c", log));
+    frame();
+    EXPECT_EQ(log.calls, (Calls{"b.exitStart", "b.exit", "b.cleanup", "c.enter", "c.enterDone"}));
+    EXPECT_EQ(director->getSceneStackDepth(), 2u);
+
+    // Popping back to the first scene.
+    log.clear();
+    director->popScene();
+    frame();
+    EXPECT_EQ(director->getRunningScene(), first);
+    EXPECT_EQ(log.calls, (Calls{"c.exitStart", "c.exit", "c.cleanup", "a.enter", "a.enterDone"}));
+}
+
+TEST_F(DirectorTest, TransitionsDriveTheEnterAndExitCallsThemselves) {
+    director->runWithScene(RecordingScene::create("a", log));
+    frame();
+    log.clear();
+    director->replaceScene(RecordingScene::create("t", log, true));
+    frame();
+    EXPECT_EQ(log.calls, (Calls{"t.enter", "t.enterDone"}));
+    log.clear();
+    director->replaceScene(RecordingScene::create("b", log));
+    frame();
+    EXPECT_EQ(log.calls, (Calls{"t.exitStart", "t.exit", "t.cleanup"}));
+}
+
+TEST_F(DirectorTest, EmptyStackOperationsAreSafe) {
+    director->popScene();  // nothing to pop
+    EXPECT_EQ(director->getSceneStackDepth(), 0u);
+    director->replaceScene(RecordingScene::create("a", log));  // acts as a push
+    EXPECT_EQ(director->getSceneStackDepth(), 1u);
+    director->replaceScene(nullptr);
+    director->pushScene(nullptr);
+    director->runWithScene(nullptr);
+    EXPECT_EQ(director->getSceneStackDepth(), 1u);
+    frame();
+    EXPECT_EQ(log.calls, (Calls{"a.enter", "a.enterDone"}));
+    director->popToSceneStackLevel(5);  // deeper than the stack: nothing
+    EXPECT_EQ(director->getSceneStackDepth(), 1u);
+}
+
+TEST_F(DirectorTest, PopToRootLeavesTheFirstScene) {
+    RecordingScene* root = RecordingScene::create("root", log);
+    director->runWithScene(root);
+    director->pushScene(RecordingScene::create("b", log));
+    director->pushScene(RecordingScene::create("c", log));
+    frame();
+    log.clear();
+    director->popToRootScene();
+    EXPECT_EQ(director->getSceneStackDepth(), 1u);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), root);
+}
+
+TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextPass) {
+    RecordingScene* only = RecordingScene::create("a", log);
+    director->runWithScene(only);
+    frame();
+    director->popScene();
+    frame();
+    EXPECT_EQ(CCDirector::sharedDirectorIfAny(), nullptr);
+    // The running scene got its exit calls, the view its end (the window is closed).
+    EXPECT_EQ(log.calls, (Calls{"a.enter", "a.enterDone", "a.exitStart", "a.exit", "a.cleanup"}));
+    EXPECT_EQ(EAGLView::sharedEGLView(), nullptr);
+    EXPECT_FALSE(CCDirectorCaller::exists());
+}
+
+TEST_F(DirectorTest, PauseStopsUpdatesButNotDrawingAndResumeRestoresTheOldInterval) {
+    UpdateCounter* counter = new UpdateCounter();
+    director->getScheduler()->scheduleUpdateForTarget(counter, 0, false);
+    director->runWithScene(RecordingScene::create("a", log));
+    director->setAnimationInterval(1.0 / 30);
+    frame();
+    EXPECT_EQ(counter->updates, 1);
+
+    director->pause();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 0.25);
+    EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->interval(), 15);
+    director->setAnimationInterval(1.0 / 10);  // set while paused: the older value wins
+    const unsigned int drawn = director->getTotalFrames();
+    frame();
+    frame();
+    EXPECT_EQ(counter->updates, 1);
+    EXPECT_EQ(director->getTotalFrames(), drawn + 2);
+
+    director->resume();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
+    EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->interval(), 2);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.0f);
+    frame();
+    EXPECT_EQ(counter->updates, 2);
+
+    director->getScheduler()->unscheduleUpdateForTarget(counter);
+    counter->release();
+}
+
+TEST_F(DirectorTest, FrameDeltaIsMeasuredFromStartAnimationAndNothingIsDrawnWhileStopped) {
+    director->runWithScene(RecordingScene::create("a", log));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    frame();
+    EXPECT_GE(director->getDeltaTime(), 0.029f);
+    EXPECT_LT(director->getDeltaTime(), 5.0f);
+
+    director->stopAnimation();
+    const unsigned int drawn = director->getTotalFrames();
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), drawn);
+    director->startAnimation();
+    frame();
+    EXPECT_EQ(director->getTotalFrames(), drawn + 1);
+}
+
+TEST_F(DirectorTest, ProjectionsAndCoordinateConversions) {
+    director->setProjection(kCCDirectorProjection3D);
+    EXPECT_NEAR(director->getZEye(), 96 / 1.1566f, 1e-3);
+    // View coordinates (origin top left) to GL coordinates and back. The eye distance
+    // h / 1.1566 is slightly off the 60-degree field of view (h / 1.1547), so points away
+    // from the centre are off by a little under a fifth of a percent of their distance.
+    const CCPoint gl = director->convertToGL(CCPoint(16, 24));
+    EXPECT_NEAR(gl.x, 16, 0.05);
+    EXPECT_NEAR(gl.y, 72, 0.05);
+    const CCPoint ui = director->convertToUI(gl);
+    EXPECT_NEAR(ui.x, 16, 1e-3);
+    EXPECT_NEAR(ui.y, 24, 1e-3);
+
+    director->setProjection(kCCDirectorProjection2D);
+    const CCPoint gl2 = director->convertToGL(CCPoint(0, 0));
+    EXPECT_NEAR(gl2.x, 0, 1e-3);
+    EXPECT_NEAR(gl2.y, 96, 1e-3);
+    EXPECT_EQ(director->getProjection(), kCCDirectorProjection2D);
+}
+
+TEST_F(DirectorTest, DesignResolutionBecomesTheWindowSizeAndTouchesReachTheDispatcher) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    view->setDesignResolutionSize(32, 48, kResolutionShowAll);
+    EXPECT_FLOAT_EQ(director->getWinSize().width, 32);
+    EXPECT_FLOAT_EQ(director->getWinSize().height, 48);
+    EXPECT_EQ(view->getTouchDelegate(), director->getTouchDispatcher());
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+}
+
+TEST_F(DirectorTest, StatisticsTextsChangeAfterHalfASecondAndStayBounded) {
+    director->setDisplayStats(true);
+    director->runWithScene(RecordingScene::create("a", log));
+    frame();
+    EXPECT_TRUE(director->getFPSText().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(520));
+    frame();
+    EXPECT_FALSE(director->getFPSText().empty());
+    EXPECT_FALSE(director->getSPFText().empty());
+    EXPECT_EQ(director->getDrawCallsText().size(), 4u);  // "%4lu"
+}
+
+TEST_F(DirectorTest, TypeIdIsTheHashOfTheClassName) {
+    unsigned int h = 0;
+    for (const char* p = "N6engine10CCDirectorE"; *p != '\0'; ++p) {
+        h = (h * 16777619u) ^ static_cast<unsigned int>(std::toupper(*p) & 0xFF);
+    }
+    EXPECT_EQ(director->getClassTypeInfo(), h);
+}
+
+TEST(DisplayLinkTest, IntervalIsWholeSixtiethsOfASecond) {
+    struct Case {
+        double seconds;
+        int refreshes;
+    };
+    const Case kCases[] = {{1.0 / 60, 1}, {1.0 / 30, 2}, {1.0 / 24, 2}, {0.25, 15}, {1.0 / 120, 1}};
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.seconds);
+        caller->setAnimationInterval(c.seconds);
+        EXPECT_EQ(caller->interval(), c.refreshes);
+    }
+    CCDirectorCaller::destroy();
+    EXPECT_FALSE(CCDirectorCaller::exists());
+}
+
+TEST(DisplayLinkTest, TicksWhenDueWithoutCatchingUp) {
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    caller->setAnimationInterval(1.0 / 30);
+    const double start = caller->nextTickTime();
+    // Not due yet: nothing runs. (The director is not touched when nothing is due.)
+    EXPECT_FALSE(caller->tickIfDue(start - 0.001));
+    caller->invalidate();
+    EXPECT_FALSE(caller->tickIfDue(start + 10));
+    CCDirectorCaller::destroy();
+}
+
+class LoopApp : public CCApplication {
+public:
+    bool applicationDidFinishLaunching() override {
+        CCDirector* director = CCDirector::sharedDirector();
+        director->setOpenGLView(CCEGLView::sharedOpenGLView());
+        director->setAnimationInterval(1.0 / 30);
+        director->runWithScene(CCScene::create());
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST_F(SurfaceTest, RunLoopPacesFramesAtTheSetInterval) {
+    LoopApp app;
+    EXPECT_EQ(app.run(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    CCRunLoopOptions options;
+    options.maxFrames = 7;
+    EXPECT_EQ(app.runLoop(options), 0);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(CCDirector::sharedDirectorIfAny()->getTotalFrames(), 7u);
+    // Seven ticks two refreshes apart: at least 7/30 s (the first is a period away).
+    EXPECT_GE(elapsed, 7.0 / 30 - 0.01);
+    EXPECT_LT(elapsed, 5.0);
+}
+
+TEST_F(SurfaceTest, RunLoopEndsWhenTheDirectorEnds) {
+    LoopApp app;
+    app.run();
+    CCDirector::sharedDirector()->end();
+    EXPECT_EQ(app.runLoop(), 0);  // the purge ends the view and the display link
+    EXPECT_EQ(CCDirector::sharedDirectorIfAny(), nullptr);
+    EXPECT_FALSE(CCDirectorCaller::exists());
+}
+
+TEST(ApplicationTest, LanguageComesFromTheLocaleCode) {
+    struct Case {
+        const char* locale;
+        ccLanguageType language;
+    };
+    const Case kCases[] = {
+        {"zh_CN.UTF-8", kLanguageChinese}, {"zh", kLanguageChinese}, {"de_DE@euro", kLanguageGerman},
+        {"pt-BR", kLanguagePortuguese},   {"C", kLanguageEnglish},   {"", kLanguageEnglish},
+        {"xx_YY", kLanguageEnglish},      {"ar_EG", kLanguageArabic}, {"JA_JP", kLanguageJapanese},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(CCApplication::languageOfCode(CCApplication::languageCodeOf(c.locale)), c.language);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// InputTest.cpp: keypad registrations, accelerometer readings turned to the screen, and
+// the configuration's settings.
+#include "PlatformTestSupport.h"
+#include "base/CCArray.h"
+#include "base/CCBool.h"
+#include "base/CCString.h"
+#include "input/CCKeypadDispatcher.h"
+#include "platform/CCAccelerometer.h"
+#include "platform/CCConfiguration.h"
+
+namespace {
+
+class KeyReceiver : public CCObject, public CCKeypadDelegate {};
+
+class KeypadTest : public PoolTest {};
+class ConfigurationTest : public PoolTest {};
+
+TEST_F(KeypadTest, RegistrationsAllowDuplicatesAndIgnoreStrangers) {
+    CCKeypadDispatcher* keypad = new CCKeypadDispatcher();
+    KeyReceiver* receiver = new KeyReceiver();
+    KeyReceiver* stranger = new KeyReceiver();
+    keypad->addDelegate(receiver);
+    keypad->addDelegate(receiver);
+    keypad->addDelegate(nullptr);
+    EXPECT_EQ(keypad->getDelegates()->count(), 2u);
+    keypad->removeDelegate(stranger);
+    keypad->removeDelegate(nullptr);
+    EXPECT_EQ(keypad->getDelegates()->count(), 2u);
+    keypad->removeDelegate(receiver);
+    EXPECT_EQ(keypad->getDelegates()->count(), 1u);
+    keypad->release();
+    stranger->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(receiver->retainCount(), 1u);  // the handlers let go with the dispatcher
+    receiver->release();
+}
+
+class Tilt : public CCAccelerometerDelegate {
+public:
+    CCAcceleration last;
+    int readings = 0;
+    void didAccelerate(CCAcceleration* a) override {
+        last = *a;
+        ++readings;
+    }
+};
+
+TEST(AccelerometerTest, ReadingsAreTurnedToTheScreen) {
+    struct Case {
+        int orientation;
+        double x, y;
+    };
+    // Device reading (0.1, 0.2).
+    const Case kCases[] = {{kCCDeviceOrientationPortrait, 0.1, 0.2},
+                           {kCCDeviceOrientationPortraitUpsideDown, -0.1, -0.2},
+                           {kCCDeviceOrientationLandscapeRight, -0.2, 0.1},
+                           {kCCDeviceOrientationLandscapeLeft, 0.2, -0.1}};
+    Tilt tilt;
+    CCAccelerometer accelerometer;
+    accelerometer.setDelegate(&tilt);
+    accelerometer.setAccelerometerInterval(0.5f);
+    AccelerometerDispatcher* platform = AccelerometerDispatcher::sharedAccelerometerDispather();
+    EXPECT_DOUBLE_EQ(platform->updateInterval(), 0.5);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.orientation);
+        platform->setOrientation(c.orientation);
+        platform->accelerometerDidAccelerate(0.1, 0.2, 0.9, 12.5);
+        EXPECT_DOUBLE_EQ(tilt.last.x, c.x);
+        EXPECT_DOUBLE_EQ(tilt.last.y, c.y);
+        EXPECT_DOUBLE_EQ(tilt.last.z, 0.9);
+        EXPECT_DOUBLE_EQ(tilt.last.timestamp, 12.5);
+    }
+    accelerometer.setDelegate(nullptr);
+    platform->accelerometerDidAccelerate(0.1, 0.2, 0.9, 13);
+    EXPECT_EQ(tilt.readings, 4);
+    AccelerometerDispatcher::purge();
+}
+
+TEST_F(ConfigurationTest, SettingsFallBackToTheirDefaults) {
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    // Nothing gathered yet.
+    EXPECT_FALSE(conf->checkForGLExtension("GL_OES_vertex_array_object"));
+    EXPECT_EQ(conf->getMaxTextureSize(), 0);
+
+    EXPECT_DOUBLE_EQ(conf->getNumber("engine.fps", 60), 60);
+    conf->setObject("engine.fps", CCString::create("30"));
+    EXPECT_DOUBLE_EQ(conf->getNumber("engine.fps", 60), 30);
+    conf->setObject("engine.display_fps", CCBool::create(true));
+    EXPECT_TRUE(conf->getBool("engine.display_fps", false));
+    EXPECT_STREQ(conf->getCString("engine.display_fps", "fallback"), "fallback");
+    EXPECT_STREQ(conf->getCString("engine.version", ""), "2.2.0");
+    conf->setObject("engine.fps", nullptr);
+    EXPECT_DOUBLE_EQ(conf->getNumber("engine.fps", 60), 60);
+    CCConfiguration::purgeConfiguration();
+}
+
+TEST_F(ConfigurationTest, DirectorTakesItsFrameRateFromTheConfiguration) {
+    CCConfiguration::sharedConfiguration()->setObject("engine.fps", CCString::create("30"));
+    CCDirector* director = CCDirector::sharedDirector();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
+    EXPECT_EQ(director->getProjection(), kCCDirectorProjection3D);
+    director->end();
+    director->mainLoop();  // purges the director and the configuration
+    EXPECT_EQ(CCDirector::sharedDirectorIfAny(), nullptr);
+}
+
+}  // namespace
