@@ -18,15 +18,12 @@
 #include "nodes/CCComponent.h"
 #include "nodes/CCComponentContainer.h"
 #include "scheduler/CCScheduler.h"
+#include "shaders/CCGLProgram.h"
 
 namespace {
 
 // Handed out by addChild and reorderChild; shared by all nodes.
 unsigned int s_globalOrderOfArrival = 1;
-
-// Shader programs derive from CCObject alone (single inheritance), so the node
-// can own one without depending on the rendering headers.
-CCObject* asObject(CCGLProgram* program) { return reinterpret_cast<CCObject*>(program); }
 
 CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
 
@@ -135,10 +132,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
-    if (m_pShaderProgram) {
-        asObject(m_pShaderProgram)->release();
-        m_pShaderProgram = nullptr;
-    }
+    CC_SAFE_RELEASE_NULL(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
     if (m_pChildren && m_pChildren->count() > 0) {
@@ -364,12 +358,8 @@ void CCNode::setUserObject(CCObject* pUserObject) {
 CCGLProgram* CCNode::getShaderProgram() { return m_pShaderProgram; }
 
 void CCNode::setShaderProgram(CCGLProgram* pShaderProgram) {
-    if (pShaderProgram) {
-        asObject(pShaderProgram)->retain();
-    }
-    if (m_pShaderProgram) {
-        asObject(m_pShaderProgram)->release();
-    }
+    CC_SAFE_RETAIN(pShaderProgram);
+    CC_SAFE_RELEASE(m_pShaderProgram);
     m_pShaderProgram = pShaderProgram;
 }
 

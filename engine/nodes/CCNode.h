@@ -136,7 +136,7 @@ public:
     virtual CCObject* getUserObject();
     virtual void setUserObject(CCObject* pUserObject);
 
-    // Retained. Shader programs derive from CCObject alone.
+    // Retained.
     virtual CCGLProgram* getShaderProgram();
     virtual void setShaderProgram(CCGLProgram* pShaderProgram);
 
