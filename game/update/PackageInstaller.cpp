@@ -362,6 +362,15 @@ bool PackageInstaller::install(const std::string& zipPath, const std::string& ex
         return fail(error, "the update folder " + dest + " is not a folder");
     }
 
+    // A staging folder left by an install that was cut short (the process
+    // ended) holds nothing anyone will finish.
+    for (const std::string& name : listDirectory(dest)) {
+        if (name.compare(0, sizeof kStagingPrefix - 1, kStagingPrefix) == 0 &&
+            isRealDirectory(dest + "/" + name)) {
+            removeTree(dest + "/" + name);
+        }
+    }
+
     // Inside the update folder, so that the final renames stay on one file
     // system.
     std::string pattern = (dest == "/" ? std::string() : dest) + "/" + kStagingPrefix + "XXXXXX";

@@ -242,6 +242,14 @@ TEST_F(PackageInstallerTest, DamagedOrForeignArchivesFail) {
     }
 }
 
+TEST_F(PackageInstallerTest, LeftoverStagingFoldersAreRemoved) {
+    ASSERT_TRUE(makeDirs(m_dest + "/.unpack-abc123/script"));
+    ASSERT_TRUE(writeFile(m_dest + "/.unpack-abc123/script/half.lua", "half"));
+    std::string error;
+    ASSERT_TRUE(install({{"a.lua", "a"}}, &error)) << error;
+    EXPECT_EQ(snapshot(m_dest), (Tree{{"old.lua", "old"}, {"a.lua", "a"}}));
+}
+
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
     m_dest = m_root.path() + "/fresh-update";
     std::string error;
