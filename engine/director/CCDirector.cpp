@@ -375,14 +375,13 @@ void CCDirector::createStatsLabel() {
 
 void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView) {
     if (m_pobOpenGLView == pobOpenGLView) return;
+    // The view belongs to whoever made it (the one view lives as long as the process).
+    m_pobOpenGLView = pobOpenGLView;
+    if (m_pobOpenGLView == nullptr) return;
 
     CCConfiguration* conf = CCConfiguration::sharedConfiguration();
     conf->gatherGPUInfo();
     conf->dumpInfo();
-
-    // The view belongs to whoever made it (the one view lives as long as the process).
-    m_pobOpenGLView = pobOpenGLView;
-    if (m_pobOpenGLView == nullptr) return;
 
     m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
     createStatsLabel();

@@ -165,9 +165,9 @@ void EAGLView::layoutSubviews() {
 }
 
 CCPoint EAGLView::convertPointFromViewToSurface(const CCPoint& point) const {
-    const CCRect& bounds = m_frame;
-    return CCPoint((point.x - 0) / bounds.size.width * m_size.width,
-                   (point.y - 0) / bounds.size.height * m_size.height);
+    // The view's bounds start at its own origin.
+    const CCSize& bounds = m_frame.size;
+    return CCPoint(point.x / bounds.width * m_size.width, point.y / bounds.height * m_size.height);
 }
 
 CCRect EAGLView::convertRectFromViewToSurface(const CCRect& rect) const {

@@ -153,6 +153,20 @@ TEST_F(SurfaceViewTest, MouseEventsReachDelegatesInDesignUnits) {
     EXPECT_EQ(CCEGLViewProtocol::liveTouchCount(), 0);
 }
 
+TEST_F(SurfaceViewTest, ViewPointsAreScaledToPixelsOnAHighDensityScreen) {
+    m_view->setContentScaleFactor(2);
+    int id = 3;
+    float x = 10;
+    float y = 20;
+    m_view->touchesBegan(1, &id, &x, &y);
+    m_view->touchesEnded(1, &id, &x, &y);
+    ASSERT_EQ(recorder->began.size(), 1u);
+    // Design and surface are both 64x96: pixels and points agree.
+    EXPECT_FLOAT_EQ(recorder->began[0].x, 20);
+    EXPECT_FLOAT_EQ(recorder->began[0].y, 40);
+    m_view->setContentScaleFactor(1);
+}
+
 TEST_F(SurfaceViewTest, FingersGetSmallStableIds) {
     SDL_Event event{};
     event.type = SDL_FINGERDOWN;
