@@ -2,6 +2,7 @@
 // texture cache and the texture atlas.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/CCAutoreleasePool.h"
@@ -345,4 +346,18 @@ TEST_F(TextureTest, AtlasDrawsBeyondSixteenBitIndices) {
     glFinish();
     EXPECT_EQ(readPixel(kTargetWidth * 3 / 4, kTargetHeight / 2), (Pixel{0, 255, 0, 255}));
     EXPECT_EQ(readPixel(kTargetWidth / 4, kTargetHeight / 2), (Pixel{0, 0, 0, 0}));
+}
+
+// The sample game's own pictures decode and upload at their sizes.
+TEST_F(TextureTest, BundledSampleImagesLoad) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string images = std::string(fixtures) + "/../../samples/res/images/";
+    CCTexture2D* hero = CCTextureCache::sharedTextureCache()->addImage((images + "hero.png").c_str());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->getPixelsWide(), 26u);
+    EXPECT_EQ(hero->getPixelsHigh(), 37u);
+    CCTexture2D* sheet = CCTextureCache::sharedTextureCache()->addImage((images + "sheet.png").c_str());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->getPixelsWide(), 64u);
 }

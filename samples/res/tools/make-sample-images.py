@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Draws the sample game's small images (a 26x37 sprite and a 64x64 sheet of four
+32x32 frames) and writes them as PNG files next to this folder. Standard library
+only, so it runs anywhere: python3 make-sample-images.py"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "images")
+
+
+def write_png(path, width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)  # filter: none
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def hero(x, y):
+    # y = 0 is the top row. A round head over a body with two legs.
+    cx = 13
+    if (x - cx + 0.5) ** 2 + (y - 8 + 0.5) ** 2 <= 36:
+        return (250, 210, 160, 255)
+    if (x == 11 or x == 15) and y == 7:
+        return (30, 30, 60, 255)
+    if 15 <= y <= 27 and 6 <= x <= 19:
+        return (40, 110, 220, 255)
+    if 28 <= y <= 36 and (7 <= x <= 11 or 14 <= x <= 18):
+        return (60, 60, 70, 255)
+    return (0, 0, 0, 0)
+
+
+def sheet(x, y):
+    frame = (y // 32) * 2 + (x // 32)
+    fx, fy = x % 32 - 15.5, y % 32 - 15.5
+    colours = [(230, 60, 60), (60, 200, 90), (70, 110, 240), (240, 200, 40)]
+    r, g, b = colours[frame]
+    if frame == 0:
+        inside = fx * fx + fy * fy <= 14 * 14
+    elif frame == 1:
+        inside = abs(fx) <= 12 and abs(fy) <= 12
+    elif frame == 2:
+        inside = abs(fx) + abs(fy) <= 14
+    else:
+        angle = math.atan2(fy, fx)
+        radius = 8 + 6 * (0.5 + 0.5 * math.cos(5 * angle))
+        inside = math.hypot(fx, fy) <= radius
+    return (r, g, b, 255) if inside else (0, 0, 0, 0)
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    write_png(os.path.join(OUT, "hero.png"), 26, 37, hero)
+    write_png(os.path.join(OUT, "sheet.png"), 64, 64, sheet)
