@@ -1,0 +1,328 @@
+// CommonApi.cpp: the utility functions behind the scripts' CommonApi table.
+#include "CommonApi.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ChannelAccount.h"
+#include "JsonText.h"
+#include "MoviePlayerViewController.h"
+#include "base/CCArray.h"
+#include "base/CCString.h"
+#include "director/CCDirector.h"
+#include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+
+namespace {
+
+const char* const kValueOk = "{\"value\":1}";
+const char* const kValueFailed = "{\"value\":0}";
+
+CCArray* s_replies = nullptr;
+
+CommonApi::TextMeasurer s_measurer;
+bool s_warnedNoMeasurer = false;
+
+std::function<MoviePlayerViewController*()> s_playerFactory;
+MoviePlayerViewController* s_player = nullptr;
+int s_videoState = 0;
+
+// Text that must outlive the call: the scripts get it until the end of the frame.
+const char* autoreleasedText(const std::string& text) {
+    return CCString::create(text)->getCString();
+}
+
+std::string deviceInfo() {
+    std::string s = "{\"value\":1,\"version\":\"ios\"";
+    s += ",\"model\":\"iphone\"";
+    s += ",\"udid\":\"udid\"";
+    s += ",\"jiqian\":\"13\"";
+    s += ",\"net\":\"null\"";
+    s += ",\"width\":320";
+    s += ",\"versionName\":\"1234\"";
+    s += ",\"uuid\":\"123456\"";
+    s += ",\"height\":480";
+    s += ",\"sdIsExist\":true";
+    // The writable path may hold any character; quote it so the reply stays JSON.
+    s += ",\"sdPath\":" + jsonQuoted(CCFileUtils::sharedFileUtils()->getWritablePath());
+    s += ",\"sdAvailaleSize\":1048576";
+    s += ",\"name\":\"zq\"";
+    s += ",\"channel\":\"1017\"";
+    s += ",\"loginid\":1017";
+    s += ",\"payid\":1017";
+    s += ",\"userCenter\":true";
+    s += "}";
+    return s;
+}
+
+// Deep trees would otherwise cost a descriptor and a stack frame per level.
+constexpr int kMaxDeleteDepth = 128;
+
+bool removeEntryAt(int dirFd, const char* name, int depth);
+
+// Empties the directory open as fd (which this takes over). True when every
+// entry went.
+bool removeDirectoryContents(int fd, int depth) {
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        std::perror("scandir");
+        close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    const bool listed = errno == 0;
+    if (!listed) std::perror("scandir");
+    // Last name first, as the listing has always been undone.
+    std::sort(names.begin(), names.end(), std::greater<std::string>());
+    bool all = listed;
+    for (const std::string& name : names) {
+        if (!removeEntryAt(dirfd(dir), name.c_str(), depth)) all = false;
+    }
+    closedir(dir);
+    return all;
+}
+
+// Removes name inside dirFd: a directory with its contents, anything else
+// (symbolic links included) by itself. Every step is relative to an open
+// directory and refuses to cross a link, so nothing outside the tree goes even
+// if the tree changes while it is being removed.
+bool removeEntryAt(int dirFd, const char* name, int depth) {
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return unlinkat(dirFd, name, 0) == 0 || errno == ENOENT;
+    if (depth >= kMaxDeleteDepth) return false;
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool emptied = removeDirectoryContents(fd, depth + 1);
+    if (unlinkat(dirFd, name, AT_REMOVEDIR) != 0) return false;
+    return emptied;
+}
+
+}  // namespace
+
+const char* CommonApi::syncRequest(const char* json) {
+    switch (jsonCommandType(json)) {
+    case 1:
+        return autoreleasedText(deviceInfo());
+    case 2:
+        return "{\"value\":1,\"isAvailable\":true}";
+    case 3: {
+        // The platform gives no figures: all three are 0.
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "{\"value\":1,\"memAvail\":%d,\"memLimit\":%d,\"memTotal\":%d}",
+                      0, 0, 0);
+        return autoreleasedText(buf);
+    }
+    case 5:
+        return "{\"value\":2,\"color\":true,\"r\":255,\"g\":255,\"b\":255,\"a\":255,\"second\":3,"
+               "\"file\":\"sdk.png\"}";
+    default:
+        return kValueFailed;
+    }
+}
+
+void CommonApi::asyncRequest(const char* json) {
+    switch (jsonCommandType(json)) {
+    case 10:
+        pushAsyncResponse("{\"type\":11,\"value\":true}");
+        break;
+    case 20: {
+        ChannelAccountService* service = ChannelAccountService::sharedService();
+        // The application installs its own delegate at launch; until then the
+        // login still reaches the reply queue.
+        static GameAccountDelegate fallbackDelegate;
+        if (service->getDelegate() == nullptr) service->setDelegate(&fallbackDelegate);
+        service->setLogging(true);
+        service->showLoginView();
+        break;
+    }
+    case 50:
+        pushAsyncResponse("{\"type\":51,\"value\":0}");
+        break;
+    case 70:
+        ChannelAccountService::sharedService()->showUserCenter();
+        break;
+    default:
+        break;
+    }
+}
+
+void CommonApi::pushAsyncResponse(const char* json) {
+    if (json == nullptr) return;
+    getAsyncResponse()->addObject(CCString::create(json));
+}
+
+void CommonApi::pushLoginResponse(const std::string& token) {
+    const std::string reply = "{\"type\":21,\"value\":[\"13\"," + jsonQuoted(token) + "]}";
+    pushAsyncResponse(reply.c_str());
+}
+
+CCArray* CommonApi::getAsyncResponse() {
+    if (s_replies == nullptr) {
+        s_replies = new CCArray();
+        s_replies->init();
+    }
+    return s_replies;
+}
+
+void CommonApi::purgeAsyncResponse() {
+    if (s_replies == nullptr) return;
+    s_replies->removeAllObjects();
+    s_replies->release();
+    s_replies = nullptr;
+}
+
+void CommonApi::setEditTextHeight(int) {}
+
+void CommonApi::setTextMeasurer(TextMeasurer measurer) {
+    s_measurer = std::move(measurer);
+    s_warnedNoMeasurer = false;
+}
+
+const char* CommonApi::cutText(const char* text, int width, const char* fontName, int fontSize) {
+    if (text == nullptr) return nullptr;
+    if (!s_measurer) {
+        if (!s_warnedNoMeasurer) {
+            CCLog("CommonApi.cutText: no system-font measuring on this platform; text is not cut");
+            s_warnedNoMeasurer = true;
+        }
+        return text;
+    }
+    const std::string s(text);
+    const double limit = static_cast<double>(width) - 10.0;
+    std::size_t end = 0;
+    while (end < s.size()) {
+        // Whole UTF-8 characters: a stray continuation byte counts as one.
+        std::size_t next = end + 1;
+        while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
+        end = next;
+        const float measured = s_measurer(s.substr(0, end), fontName, fontSize);
+        if (measured < 0) return text;
+        if (measured > limit) return autoreleasedText(s.substr(0, end));
+    }
+    return text;
+}
+
+int CommonApi::calTextLen(const char*, const char*, int) { return 100; }
+
+const char* CommonApi::getFileInfo(const char* path) {
+    if (path == nullptr) return kValueFailed;
+    struct stat st;
+    if (stat(path, &st) != 0) return "{\"value\":1,\"exists\":false,\"size\":0}";
+    // Directories and devices have no length of their own to report.
+    const unsigned long size = S_ISREG(st.st_mode) ? static_cast<unsigned long>(st.st_size) : 0;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "{\"value\":1,\"exists\":true,\"size\":%lu}", size);
+    return autoreleasedText(buf);
+}
+
+const char* CommonApi::createFile(const char* path, bool isDirectory) {
+    std::printf("dir =%d", isDirectory ? 1 : 0);
+    std::printf("filename %s", path != nullptr ? path : "(null)");
+    std::fflush(stdout);
+    if (path == nullptr) return kValueFailed;
+    if (isDirectory) return mkdir(path, 0777) == 0 ? kValueOk : kValueFailed;
+    std::FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return kValueFailed;
+    std::fclose(f);
+    return kValueOk;
+}
+
+const char* CommonApi::deleteFile(const char* path) {
+    if (path == nullptr || *path == '\0') return kValueFailed;
+    // "dir/" names the directory; a trailing slash would make lstat follow a
+    // link named dir into its target.
+    std::string p(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return errno == ENOENT ? kValueOk : kValueFailed;
+    if (!S_ISDIR(st.st_mode)) return unlink(p.c_str()) == 0 ? kValueOk : kValueFailed;
+    const int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        std::perror("scandir");
+        return kValueFailed;
+    }
+    const bool emptied = removeDirectoryContents(fd, 1);
+    if (rmdir(p.c_str()) != 0) return kValueFailed;
+    return emptied ? kValueOk : kValueFailed;
+}
+
+const char* CommonApi::renameFile(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return kValueFailed;
+    return std::rename(from, to) == 0 ? kValueOk : kValueFailed;
+}
+
+void CommonApi::setMoviePlayerFactory(std::function<MoviePlayerViewController*()> factory) {
+    s_playerFactory = std::move(factory);
+}
+
+void CommonApi::playVideo(int) {
+    // A second movie replaces the first rather than leaving it on screen for good.
+    resetVideo();
+    MoviePlayerViewController* player =
+        s_playerFactory ? s_playerFactory() : new MoviePlayerViewController();
+    if (player == nullptr) {
+        s_videoState = 1;
+        return;
+    }
+    s_player = player;
+    s_videoState = 0;
+    player->play();
+}
+
+int CommonApi::getVideoState() {
+    if (s_player != nullptr && s_player->isPlayEnd()) {
+        s_player->release();
+        s_player = nullptr;
+        s_videoState = 1;
+    }
+    return s_videoState;
+}
+
+void CommonApi::resetVideo() {
+    if (s_player != nullptr) {
+        if (!s_player->isPlayEnd()) s_player->movieFinishedCallback();
+        s_player->release();
+        s_player = nullptr;
+    }
+    s_videoState = 0;
+}
+
+int CommonApi::currentTimeMillis() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<int>((tv.tv_sec % 1000000) * 1000 + tv.tv_usec / 1000);
+}
+
+void CommonApi::onEnter(CCNode* node) {
+    if (node != nullptr && !node->isRunning()) node->onEnter();
+}
+
+void CommonApi::onExit(CCNode* node) {
+    if (node != nullptr && node->isRunning()) node->onExit();
+}
+
+void CommonApi::setAnimationInterval(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        CCLog("CommonApi.setAnimationInterval: refused interval %g", seconds);
+        return;
+    }
+    CCDirector::sharedDirector()->setAnimationInterval(seconds);
+}

@@ -1,0 +1,83 @@
+// CommonApi.h: the utility functions the scripts call for what the engine does
+// not offer: device and channel facts, channel account commands, the queue of
+// asynchronous replies, text measuring and cutting, small file operations,
+// the intro video, the frame interval and a detached node's life cycle.
+// Commands and replies are JSON texts. Main thread only.
+#ifndef GAME_COMMON_COMMONAPI_H
+#define GAME_COMMON_COMMONAPI_H
+
+#include <functional>
+#include <string>
+
+class CCArray;
+class CCNode;
+class MoviePlayerViewController;
+
+class CommonApi {
+public:
+    // Answers a command at once (types 1, 2, 3, 5; anything else, malformed
+    // commands included, gets "{"value":0}"). The text lives until the end of
+    // the frame.
+    static const char* syncRequest(const char* json);
+    // Commands answered later through the reply queue (10, 50) or by the
+    // channel account service (20 login view, 70 user centre).
+    static void asyncRequest(const char* json);
+
+    // Appends a copy of json to the reply queue; null is ignored.
+    static void pushAsyncResponse(const char* json);
+    // Queues the channel login's reply, {"type":21,"value":["13",token]}, with
+    // the token as a JSON string.
+    static void pushLoginResponse(const std::string& token);
+    // The reply queue itself: the scripts read it and empty it. Never null.
+    static CCArray* getAsyncResponse();
+    // Empties and frees the reply queue (process exit, tests).
+    static void purgeAsyncResponse();
+
+    static void setEditTextHeight(int height);
+
+    // The shortest prefix of text, in whole UTF-8 characters, that is wider
+    // than width - 10 points in the named system font; the text itself when
+    // no prefix is. Lives until the end of the frame.
+    static const char* cutText(const char* text, int width, const char* fontName, int fontSize);
+    static int calTextLen(const char* text, const char* fontName, int fontSize);
+
+    // Width in points of text in the named system font at fontSize points, or a
+    // negative number when it cannot be measured.
+    using TextMeasurer =
+        std::function<float(const std::string& text, const char* fontName, int fontSize)>;
+    // Installed by the platform layer once system-font text exists; without
+    // one cutText cannot measure and returns the text whole.
+    static void setTextMeasurer(TextMeasurer measurer);
+
+    // {"value":1,"exists":...,"size":...}; lives until the end of the frame.
+    static const char* getFileInfo(const char* path);
+    // {"value":1} or {"value":0}.
+    static const char* createFile(const char* path, bool isDirectory);
+    // Removes a file, or a directory with everything in it. Symbolic links are
+    // removed themselves, never followed. {"value":1} when the path is gone
+    // afterwards (also when it never existed), {"value":0} otherwise.
+    static const char* deleteFile(const char* path);
+    static const char* renameFile(const char* from, const char* to);
+
+    // Starts the intro movie; the argument is not used.
+    static void playVideo(int unused);
+    // 0 while the movie plays (also before any), 1 once it has ended.
+    static int getVideoState();
+    // Makes the players playVideo creates (tests, the application's own
+    // player); null restores the default.
+    static void setMoviePlayerFactory(std::function<MoviePlayerViewController*()> factory);
+    // Drops the current player and the state (tests).
+    static void resetVideo();
+
+    // (seconds of the time of day modulo 1,000,000) * 1000 + milliseconds.
+    static int currentTimeMillis();
+
+    // A node's onEnter when it is not running, onExit when it is; null is ignored.
+    static void onEnter(CCNode* node);
+    static void onExit(CCNode* node);
+    // The shared director's frame interval; a value that is not a positive
+    // number is refused with a log line.
+    static void setAnimationInterval(double seconds);
+};
+
+#endif

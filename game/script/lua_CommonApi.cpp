@@ -1,0 +1,117 @@
+// lua_CommonApi.cpp: the scripts' CommonApi table. Every function is called on
+// the class table (colon form): arguments start at index 2.
+#include <tolua++.h>
+
+#include "GameScriptArgs.h"
+#include "GameScriptRegistry.h"
+#include "base/CCArray.h"
+#include "common/CommonApi.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+int lua_syncRequest(lua_State* L) {
+    tolua_pushstring(L, CommonApi::syncRequest(gameScriptString(L, 2)));
+    return 1;
+}
+
+int lua_asyncRequest(lua_State* L) {
+    CommonApi::asyncRequest(gameScriptString(L, 2));
+    return 0;
+}
+
+int lua_getAsyncResponse(lua_State* L) {
+    toluafix_pushresult<CCArray>(L, CommonApi::getAsyncResponse(), "CCArray");
+    return 1;
+}
+
+int lua_currentTimeMillis(lua_State* L) {
+    tolua_pushnumber(L, CommonApi::currentTimeMillis());
+    return 1;
+}
+
+int lua_setEditTextHeight(lua_State* L) {
+    CommonApi::setEditTextHeight(gameScriptInt<int>(L, 2));
+    return 0;
+}
+
+int lua_cutText(lua_State* L) {
+    tolua_pushstring(L, CommonApi::cutText(gameScriptString(L, 2), gameScriptInt<int>(L, 3),
+                                           gameScriptString(L, 4), gameScriptInt<int>(L, 5)));
+    return 1;
+}
+
+int lua_calTextLen(lua_State* L) {
+    tolua_pushnumber(L, CommonApi::calTextLen(gameScriptString(L, 2), gameScriptString(L, 3),
+                                              gameScriptInt<int>(L, 4)));
+    return 1;
+}
+
+int lua_onEnter(lua_State* L) {
+    CommonApi::onEnter(gameScriptObject<CCNode>(L, 2));
+    return 0;
+}
+
+int lua_onExit(lua_State* L) {
+    CommonApi::onExit(gameScriptObject<CCNode>(L, 2));
+    return 0;
+}
+
+int lua_getFileInfo(lua_State* L) {
+    tolua_pushstring(L, CommonApi::getFileInfo(gameScriptString(L, 2)));
+    return 1;
+}
+
+int lua_createFile(lua_State* L) {
+    tolua_pushstring(L, CommonApi::createFile(gameScriptString(L, 2), gameScriptBool(L, 3)));
+    return 1;
+}
+
+int lua_deleteFile(lua_State* L) {
+    tolua_pushstring(L, CommonApi::deleteFile(gameScriptString(L, 2)));
+    return 1;
+}
+
+int lua_renameFile(lua_State* L) {
+    const char* from = gameScriptString(L, 2);
+    const char* to = gameScriptString(L, 3);
+    if (from == nullptr || to == nullptr) return 0;
+    tolua_pushstring(L, CommonApi::renameFile(from, to));
+    return 1;
+}
+
+int lua_setAnimationInterval(lua_State* L) {
+    CommonApi::setAnimationInterval(gameScriptNumber(L, 2));
+    return 0;
+}
+
+int lua_playVideo(lua_State* L) {
+    CommonApi::playVideo(gameScriptInt<int>(L, 2));
+    return 0;
+}
+
+int lua_getVideoState(lua_State* L) {
+    tolua_pushnumber(L, CommonApi::getVideoState());
+    return 1;
+}
+
+}  // namespace
+
+void tolua_Game_CommonApi_functions(lua_State* L) {
+    tolua_function(L, "syncRequest", lua_syncRequest);
+    tolua_function(L, "asyncRequest", lua_asyncRequest);
+    tolua_function(L, "getAsyncResponse", lua_getAsyncResponse);
+    tolua_function(L, "currentTimeMillis", lua_currentTimeMillis);
+    tolua_function(L, "setEditTextHeight", lua_setEditTextHeight);
+    tolua_function(L, "cutText", lua_cutText);
+    tolua_function(L, "calTextLen", lua_calTextLen);
+    tolua_function(L, "onEnter", lua_onEnter);
+    tolua_function(L, "onExit", lua_onExit);
+    tolua_function(L, "getFileInfo", lua_getFileInfo);
+    tolua_function(L, "createFile", lua_createFile);
+    tolua_function(L, "deleteFile", lua_deleteFile);
+    tolua_function(L, "renameFile", lua_renameFile);
+    tolua_function(L, "setAnimationInterval", lua_setAnimationInterval);
+    tolua_function(L, "playVideo", lua_playVideo);
+    tolua_function(L, "getVideoState", lua_getVideoState);
+}
