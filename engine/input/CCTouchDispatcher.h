@@ -6,6 +6,8 @@
 
 #include "base/CCObject.h"
 #include "input/CCTouchDelegateProtocol.h"
+// The phase codes kCCTouchBegan .. kCCTouchCancelled.
+#include "script_support/CCScriptSupport.h"
 
 class CCArray;
 class CCSet;
