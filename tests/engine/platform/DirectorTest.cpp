@@ -8,6 +8,7 @@
 #include "platform/CCApplication.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCDirectorCaller.h"
+#include "platform/CCTime.h"
 #include "scheduler/CCScheduler.h"
 #include "input/CCTouchDispatcher.h"
 
@@ -326,6 +327,30 @@ TEST(ApplicationTest, LanguageComesFromTheLocaleCode) {
         SCOPED_TRACE(c.locale);
         EXPECT_EQ(CCApplication::languageOfCode(CCApplication::languageCodeOf(c.locale)), c.language);
     }
+}
+
+TEST(ApplicationTest, TheMillisecondClockMeasuresShortDurations) {
+    const int before = ccCurrentTimeMillis();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int elapsed = ccCurrentTimeMillis() - before;
+    EXPECT_GE(elapsed, 29);
+    EXPECT_LT(elapsed, 5000);
+    cc_timeval a{};
+    cc_timeval b{};
+    EXPECT_EQ(CCTime::getMonotonicTime(&a), 0);
+    EXPECT_EQ(CCTime::getMonotonicTime(&b), 0);
+    EXPECT_GE(CCTime::secondsBetween(a, b), 0.0f);
+    EXPECT_EQ(CCTime::getTimeOfDay(nullptr, nullptr), 0);
+}
+
+TEST(ApplicationTest, OneApplicationObjectAnsweringForLinux) {
+    EXPECT_FALSE(CCApplication::hasSharedApplication());
+    {
+        LoopApp app;
+        EXPECT_EQ(CCApplication::sharedApplication(), &app);
+        EXPECT_EQ(app.getTargetPlatform(), kTargetLinux);
+    }
+    EXPECT_FALSE(CCApplication::hasSharedApplication());
 }
 
 }  // namespace
