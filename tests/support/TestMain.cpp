@@ -19,9 +19,13 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 namespace {
 
 // KEY=VALUE lines written by tests/CMakeLists.txt: offscreen video, null audio,
-// private XDG folders. Child processes the tests start inherit them.
+// private XDG folders. Child processes the tests start inherit them, and a test
+// that starts its own binary as a child with a changed variable (another audio
+// driver, say) must keep that change: the file is read once per process tree.
 void loadTestEnvironment() {
 #ifdef TEST_ENV_FILE
+    if (std::getenv("TEST_ENV_LOADED") != nullptr) return;
+    setenv("TEST_ENV_LOADED", "1", 1);
     std::ifstream in(TEST_ENV_FILE);
     std::string line;
     while (std::getline(in, line)) {
