@@ -77,6 +77,8 @@ MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::open(const std::string& path) {
     close();
+    // The library's own chatter duplicates the one line logged here per failure.
+    av_log_set_level(AV_LOG_FATAL);
     auto impl = std::make_unique<Impl>();
     int err = avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr);
     if (err < 0) {

@@ -1,0 +1,219 @@
+// LuaCommonApiTest.cpp: the game's services as the scripts see them, through
+// the real Lua host: registration, constants, and CommonApi's functions with
+// good and malformed arguments.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CCLuaEngine.h"
+#include "LuaEngineBindings.h"
+#include "base/CCAutoreleasePool.h"
+#include "base/CCObject.h"
+#include "common/CommonApi.h"
+#include "director/CCDirector.h"
+#include "scheduler/CCScheduler.h"
+#include "script/GameScriptRegistry.h"
+#include "script_support/CCScriptSupport.h"
+#include "tolua_fix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LuaCommonApiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        tolua_Game_open(engine->getLuaStack()->getLuaState());
+    }
+
+    void SetUp() override {
+        L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+        CCPoolManager::sharedPoolManager()->push();
+        CommonApi::purgeAsyncResponse();
+        char pattern[] = "/tmp/luaapi-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        lua_pushstring(L, (dir + "/").c_str());
+        lua_setglobal(L, "TEST_DIR");
+    }
+
+    void TearDown() override {
+        lua_settop(L, 0);
+        for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
+        CommonApi::purgeAsyncResponse();
+        CommonApi::resetVideo();
+        CCPoolManager::sharedPoolManager()->pop();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs a chunk; "" when it ran without error, else the error.
+    std::string run(const std::string& code) {
+        lua_getglobal(L, "debug");
+        lua_getfield(L, -1, "traceback");
+        lua_remove(L, -2);
+        const int handler = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, handler) != 0) {
+            result = lua_tostring(L, -1);
+        }
+        lua_settop(L, handler - 1);
+        return result;
+    }
+
+    lua_State* L = nullptr;
+    std::string dir;
+};
+
+TEST_F(LuaCommonApiTest, ConstantsAreGlobalNumbersAndTypeNamesAreDeclared) {
+    EXPECT_EQ(run(R"(
+        local expected = {
+            kSocketNone = 0, kSocketWait = 1, kSocketSuccess = 2, kSocketFail = 3,
+            kConnectWait = 4, kConnectSuccess = 5, kConnectFail = 6,
+            kRemove = 0, kNotRemove = 1, kAsChild = 2,
+            kNtoNone = 0, kNtoCCLabelTTF = 1, kNtoCCLabelBMFont = 2, kNtoCCLabelAtlas = 3, kNtoUILabel = 4,
+            kPtoNone = 0, kPtoCCProgressTimer = 1, kPtoUILoadingBar = 2,
+            kUpdateNone = 0, kUpdateProgress = 1, kUpdateFail = 2, kUpdateSuccess = 3,
+        }
+        for name, value in pairs(expected) do
+            assert(type(_G[name]) == "number", name)
+            assert(_G[name] == value, name)
+        end
+        assert(type(CommonApi) == "table")
+        assert(CommonApi.kConnectSuccess == nil)
+        assert(SocketConnection == nil or rawget(SocketConnection, "kConnectSuccess") == nil)
+        -- A type name only: nothing to create one with.
+        assert(GraySprite == nil)
+    )"), "");
+    for (const char* name : {"CommonApi", "Request", "Response", "SocketConnection", "GraySprite", "Animation",
+                             "VersionUpdate", "NumberTo", "ProgressTo"}) {
+        luaL_getmetatable(L, name);
+        EXPECT_TRUE(lua_istable(L, -1)) << name;
+        lua_pop(L, 1);
+    }
+}
+
+TEST_F(LuaCommonApiTest, RequestsAndRepliesThroughTheColonForm) {
+    EXPECT_EQ(run(R"(
+        assert(CommonApi:syncRequest('{"type":2}') == '{"value":1,"isAvailable":true}')
+        assert(CommonApi:syncRequest('{"type":4}') == '{"value":0}')
+        CommonApi:asyncRequest('{"type":10}')
+        CommonApi:asyncRequest('{"type":10}')
+        CommonApi:asyncRequest('{"type":50}')
+        local replies = CommonApi:getAsyncResponse()
+        assert(replies:count() == 3, replies:count())
+        local first = tolua.cast(replies:objectAtIndex(0), "CCString"):getCString()
+        assert(first == '{"type":11,"value":true}', first)
+        local last = tolua.cast(replies:objectAtIndex(2), "CCString"):getCString()
+        assert(last == '{"type":51,"value":0}', last)
+        replies:removeAllObjects()
+        assert(CommonApi:getAsyncResponse():count() == 0)
+        assert(CommonApi:calTextLen("abc", "Arial", 20) == 100)
+        assert(type(CommonApi:currentTimeMillis()) == "number")
+        assert(CommonApi:getVideoState() == 0)
+        CommonApi:setEditTextHeight(40)
+    )"), "");
+}
+
+TEST_F(LuaCommonApiTest, MalformedArgumentsGetTheFailureReplyAndNeverRaise) {
+    EXPECT_EQ(run(R"(
+        local fail = '{"value":0}'
+        assert(CommonApi:syncRequest() == fail)
+        assert(CommonApi:syncRequest({}) == fail)
+        assert(CommonApi:syncRequest(true) == fail)
+        assert(CommonApi:syncRequest('{"type":"2"}') == fail)
+        assert(CommonApi:syncRequest(2) == fail)
+        -- The dot form leaves the command at index 1, which is not read.
+        assert(CommonApi.syncRequest('{"type":2}') == fail)
+        CommonApi:asyncRequest({})
+        CommonApi:asyncRequest()
+        assert(CommonApi:getAsyncResponse():count() == 0)
+        assert(CommonApi:getFileInfo() == fail)
+        assert(CommonApi:createFile(nil, true) == fail)
+        assert(CommonApi:deleteFile({}) == fail)
+        assert(select('#', CommonApi:renameFile(nil, "x")) == 0)
+        assert(select('#', CommonApi:renameFile("x")) == 0)
+        assert(CommonApi:cutText() == nil)
+        assert(CommonApi:cutText("abc", {}, nil, "x") == "abc")
+        CommonApi:onEnter({})
+        CommonApi:onExit(42)
+        CommonApi:onEnter(CommonApi:getAsyncResponse())  -- an engine object, but no node
+        CommonApi:onExit()
+        CommonApi:setAnimationInterval(0)
+        CommonApi:setAnimationInterval(-1)
+        CommonApi:setAnimationInterval("fast")
+        CommonApi:playVideo({})
+        assert(CommonApi:getVideoState() == 1)  -- no view here: ends at once
+    )"), "");
+}
+
+TEST_F(LuaCommonApiTest, FileOperationsFromScripts) {
+    EXPECT_EQ(run(R"(
+        local ok = '{"value":1}'
+        assert(CommonApi:createFile(TEST_DIR .. "d", true) == ok)
+        assert(CommonApi:createFile(TEST_DIR .. "d/f", false) == ok)
+        assert(CommonApi:getFileInfo(TEST_DIR .. "d/f") == '{"value":1,"exists":true,"size":0}')
+        assert(CommonApi:renameFile(TEST_DIR .. "d/f", TEST_DIR .. "d/g") == ok)
+        assert(CommonApi:getFileInfo(TEST_DIR .. "d/f") == '{"value":1,"exists":false,"size":0}')
+        assert(CommonApi:deleteFile(TEST_DIR .. "d/") == ok)
+        assert(CommonApi:getFileInfo(TEST_DIR .. "d") == '{"value":1,"exists":false,"size":0}')
+    )"), "");
+}
+
+TEST_F(LuaCommonApiTest, TheLoginReplyReachesScriptsAsJson) {
+    setenv("GAME_LOGIN_TOKEN", R"(to"ken)", 1);
+    EXPECT_EQ(run(R"(CommonApi:asyncRequest('{"type":20}'))"), "");
+    for (int i = 0; i < 2; ++i) CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
+    const std::string result = run(R"(
+        local replies = CommonApi:getAsyncResponse()
+        assert(replies:count() == 1)
+        local text = tolua.cast(replies:objectAtIndex(0), "CCString"):getCString()
+        assert(text == '{"type":21,"value":["13","to\\"ken"]}', text)
+    )");
+    unsetenv("GAME_LOGIN_TOKEN");
+    EXPECT_EQ(result, "");
+}
+
+int pingFunction(lua_State* L) {
+    lua_pushstring(L, "pong");
+    return 1;
+}
+
+void registerPing(lua_State* L) { tolua_function(L, "ping", pingFunction); }
+
+TEST(GameScriptRegistryTest, ServicesAddedLaterRegisterInTheirSlot) {
+    EXPECT_FALSE(tolua_Game_addClass({"Nonsense", "", nullptr, nullptr}));
+    EXPECT_FALSE(tolua_Game_addClass({nullptr, "", nullptr, nullptr}));
+    ASSERT_TRUE(tolua_Game_addClass({"Response", "CCObject", nullptr, registerPing}));
+
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    toluafix_open(L);
+    tolua_Engine_open(L);
+    EXPECT_EQ(tolua_Game_open(L), 1);
+    // An object of the class answers the engine object's own functions.
+    CCPoolManager::sharedPoolManager()->push();
+    CCObject* object = new CCObject();
+    object->autorelease();
+    toluafix_pushusertype_ccobject(L, static_cast<int>(object->m_uID), &object->m_nLuaID, object, "Response");
+    lua_setglobal(L, "obj");
+    ASSERT_EQ(luaL_loadstring(L, R"(
+        assert(Response:ping() == "pong")
+        assert(obj:retainCount() == 1)
+        obj:retain()
+        assert(obj:retainCount() == 2)
+        obj:release()
+        assert(CommonApi.syncRequest ~= nil)
+        assert(kUpdateSuccess == 3)
+    )"), 0);
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    lua_close(L);
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
+}  // namespace
