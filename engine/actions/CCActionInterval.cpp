@@ -1,11 +1,77 @@
-// CCActionInterval.cpp: progress from frame deltas for every timed action.
+// CCActionInterval.cpp: progress from frame deltas for every timed action, and
+// the composites that drive their children through update().
 #include "actions/CCActionInterval.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
+#include "actions/ActionCopy.h"
+#include "actions/CCActionInstant.h"
+#include "base/CCArray.h"
 #include "base/ccMacros.h"
+#include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
+
+namespace {
+
+// Zero durations are stored as FLT_EPSILON so that progress never divides by 0.
+float storedDuration(float d) { return d == 0 ? FLT_EPSILON : d; }
+
+// The actions of a script-made array, or false when it holds anything else.
+bool actionsOfArray(CCArray* array, const char* who, std::vector<CCFiniteTimeAction*>* out) {
+    if (!array) {
+        return false;
+    }
+    for (unsigned int i = 0; i < array->count(); ++i) {
+        CCFiniteTimeAction* action = dynamic_cast<CCFiniteTimeAction*>(array->objectAtIndex(i));
+        if (!action) {
+            CCLog("%s: element %u of the array is not a finite-time action", who, i);
+            return false;
+        }
+        out->push_back(action);
+    }
+    return !out->empty();
+}
+
+// The left fold shared by the sequence and spawn builders: one action is paired
+// with an ExtraAction, more nest as make(make(a, b), c) and so on.
+template <class T>
+T* foldActions(const std::vector<CCFiniteTimeAction*>& actions) {
+    if (actions.empty() || !actions[0]) {
+        return nullptr;
+    }
+    if (actions.size() == 1) {
+        return T::createWithTwoActions(actions[0], ExtraAction::create());
+    }
+    CCFiniteTimeAction* prev = actions[0];
+    for (size_t i = 1; i < actions.size(); ++i) {
+        prev = T::createWithTwoActions(prev, actions[i]);
+        if (!prev) {
+            return nullptr;
+        }
+    }
+    return static_cast<T*>(prev);
+}
+
+std::vector<CCFiniteTimeAction*> actionsOfList(CCFiniteTimeAction* first, va_list args) {
+    std::vector<CCFiniteTimeAction*> actions;
+    if (!first) {
+        return actions;
+    }
+    actions.push_back(first);
+    while (CCFiniteTimeAction* next = va_arg(args, CCFiniteTimeAction*)) {
+        actions.push_back(next);
+    }
+    return actions;
+}
+
+CCActionInterval* asInterval(CCFiniteTimeAction* action) { return dynamic_cast<CCActionInterval*>(action); }
+
+}  // namespace
+
+// CCActionInterval
 
 CCActionInterval* CCActionInterval::create(float d) {
     CCActionInterval* action = new CCActionInterval();
@@ -15,26 +81,17 @@ CCActionInterval* CCActionInterval::create(float d) {
 }
 
 bool CCActionInterval::initWithDuration(float d) {
-    // Dividing by the duration must never divide by 0.
-    m_fDuration = d == 0 ? FLT_EPSILON : d;
+    m_fDuration = storedDuration(d);
     m_elapsed = 0;
     m_bFirstTick = true;
     return true;
 }
 
 CCObject* CCActionInterval::copyWithZone(CCZone* pZone) {
-    CCZone* newZone = nullptr;
-    CCActionInterval* copy = nullptr;
-    if (pZone && pZone->m_pCopyObject) {
-        copy = static_cast<CCActionInterval*>(pZone->m_pCopyObject);
-    } else {
-        copy = new CCActionInterval();
-        pZone = newZone = new CCZone(copy);
-    }
-    CCFiniteTimeAction::copyWithZone(pZone);
-    copy->initWithDuration(m_fDuration);
-    delete newZone;
-    return copy;
+    ActionCopyZone<CCActionInterval> z(pZone);
+    CCFiniteTimeAction::copyWithZone(z.zone());
+    z.copy()->initWithDuration(m_fDuration);
+    return z.copy();
 }
 
 bool CCActionInterval::isDone() { return m_elapsed >= m_fDuration; }
@@ -63,3 +120,534 @@ CCFiniteTimeAction* CCActionInterval::reverse() { return nullptr; }
 void CCActionInterval::setAmplitudeRate(float amp) { CC_UNUSED_PARAM(amp); }
 
 float CCActionInterval::getAmplitudeRate() { return 0; }
+
+// CCSequence
+
+CCSequence::CCSequence() : m_split(0.0f), m_last(-1) { m_pActions[0] = m_pActions[1] = nullptr; }
+
+CCSequence::~CCSequence() {
+    CC_SAFE_RELEASE(m_pActions[0]);
+    CC_SAFE_RELEASE(m_pActions[1]);
+}
+
+CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
+    CCSequence* sequence = new CCSequence();
+    if (!sequence->initWithTwoActions(pActionOne, pActionTwo)) {
+        delete sequence;
+        return nullptr;
+    }
+    sequence->autorelease();
+    return sequence;
+}
+
+CCSequence* CCSequence::create(CCFiniteTimeAction* pAction1, ...) {
+    va_list args;
+    va_start(args, pAction1);
+    CCSequence* sequence = createWithVariableList(pAction1, args);
+    va_end(args);
+    return sequence;
+}
+
+CCSequence* CCSequence::createWithVariableList(CCFiniteTimeAction* pAction1, va_list args) {
+    return foldActions<CCSequence>(actionsOfList(pAction1, args));
+}
+
+CCSequence* CCSequence::create(CCArray* arrayOfActions) {
+    std::vector<CCFiniteTimeAction*> actions;
+    if (!actionsOfArray(arrayOfActions, "CCSequence::create", &actions)) {
+        return nullptr;
+    }
+    return foldActions<CCSequence>(actions);
+}
+
+bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
+    if (!pActionOne || !pActionTwo) {
+        CCLog("CCSequence: an action of the pair is null");
+        return false;
+    }
+    CCActionInterval::initWithDuration(pActionOne->getDuration() + pActionTwo->getDuration());
+    pActionOne->retain();
+    pActionTwo->retain();
+    CC_SAFE_RELEASE(m_pActions[0]);
+    CC_SAFE_RELEASE(m_pActions[1]);
+    m_pActions[0] = pActionOne;
+    m_pActions[1] = pActionTwo;
+    return true;
+}
+
+CCObject* CCSequence::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCSequence> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    z.copy()->initWithTwoActions(autoreleasedCopy(m_pActions[0]), autoreleasedCopy(m_pActions[1]));
+    return z.copy();
+}
+
+void CCSequence::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_split = m_pActions[0]->getDuration() / m_fDuration;
+    m_last = -1;
+}
+
+void CCSequence::stop() {
+    if (m_last != -1) {
+        m_pActions[m_last]->stop();
+    }
+    CCActionInterval::stop();
+}
+
+void CCSequence::update(float t) {
+    int found = 0;
+    float newT = 0.0f;
+    if (t < m_split) {
+        found = 0;
+        newT = m_split != 0 ? t / m_split : 1.0f;
+    } else {
+        found = 1;
+        newT = m_split == 1 ? 1.0f : (t - m_split) / (1 - m_split);
+    }
+
+    if (found == 1) {
+        if (m_last == -1) {
+            // A first action skipped over in one frame still runs to its end.
+            m_pActions[0]->startWithTarget(m_pTarget);
+            m_pActions[0]->update(1.0f);
+            m_pActions[0]->stop();
+        } else if (m_last == 0) {
+            m_pActions[0]->update(1.0f);
+            m_pActions[0]->stop();
+        }
+    } else if (m_last == 1) {
+        // Time running backwards (a reversed or eased sequence): rewind the second.
+        m_pActions[1]->update(0);
+        m_pActions[1]->stop();
+    }
+
+    // An instant action in a sequence runs once.
+    if (found == m_last && m_pActions[found]->isDone()) {
+        return;
+    }
+    if (found != m_last) {
+        m_pActions[found]->startWithTarget(m_pTarget);
+    }
+    m_pActions[found]->update(newT);
+    m_last = found;
+}
+
+CCActionInterval* CCSequence::reverse() {
+    CCFiniteTimeAction* second = m_pActions[1]->reverse();
+    CCFiniteTimeAction* first = m_pActions[0]->reverse();
+    if (!first || !second) {
+        return nullptr;
+    }
+    return CCSequence::createWithTwoActions(second, first);
+}
+
+// CCRepeat
+
+CCRepeat::CCRepeat()
+    : m_uTimes(0), m_uTotal(0), m_fNextDt(0.0f), m_bActionInstant(false), m_pInnerAction(nullptr) {}
+
+CCRepeat::~CCRepeat() { CC_SAFE_RELEASE(m_pInnerAction); }
+
+CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times) {
+    CCRepeat* repeat = new CCRepeat();
+    if (!repeat->initWithAction(pAction, times)) {
+        delete repeat;
+        return nullptr;
+    }
+    repeat->autorelease();
+    return repeat;
+}
+
+bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times) {
+    if (!pAction) {
+        CCLog("CCRepeat: the action is null");
+        return false;
+    }
+    CCActionInterval::initWithDuration(pAction->getDuration() * static_cast<float>(times));
+    m_uTimes = times;
+    setInnerAction(pAction);
+    m_bActionInstant = dynamic_cast<CCActionInstant*>(pAction) != nullptr;
+    if (m_bActionInstant && m_uTimes > 0) {
+        // An instant runs once more than the loop below counts (at the start).
+        m_uTimes -= 1;
+    }
+    m_uTotal = 0;
+    return true;
+}
+
+unsigned int CCRepeat::requestedTimes() const { return m_bActionInstant ? m_uTimes + 1 : m_uTimes; }
+
+void CCRepeat::setInnerAction(CCFiniteTimeAction* pAction) {
+    if (m_pInnerAction != pAction) {
+        CC_SAFE_RETAIN(pAction);
+        CC_SAFE_RELEASE(m_pInnerAction);
+        m_pInnerAction = pAction;
+    }
+}
+
+CCObject* CCRepeat::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCRepeat> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    z.copy()->initWithAction(autoreleasedCopy(m_pInnerAction), requestedTimes());
+    return z.copy();
+}
+
+void CCRepeat::startWithTarget(CCNode* pTarget) {
+    m_uTotal = 0;
+    m_fNextDt = m_pInnerAction->getDuration() / m_fDuration;
+    CCActionInterval::startWithTarget(pTarget);
+    m_pInnerAction->startWithTarget(pTarget);
+}
+
+void CCRepeat::stop() {
+    m_pInnerAction->stop();
+    CCActionInterval::stop();
+}
+
+void CCRepeat::update(float t) {
+    if (t < m_fNextDt) {
+        m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
+        return;
+    }
+    const float share = m_pInnerAction->getDuration() / m_fDuration;
+    while (t > m_fNextDt && m_uTotal < m_uTimes) {
+        m_pInnerAction->update(1.0f);
+        m_uTotal++;
+        m_pInnerAction->stop();
+        m_pInnerAction->startWithTarget(m_pTarget);
+        m_fNextDt += share;
+    }
+    // Float drift may leave the last deadline a hair above 1.
+    if (t >= 1.0f && m_uTotal < m_uTimes) {
+        m_uTotal++;
+    }
+    // An instant action is neither reset nor updated here.
+    if (m_bActionInstant) {
+        return;
+    }
+    if (m_uTotal == m_uTimes) {
+        m_pInnerAction->update(1.0f);
+        m_pInnerAction->stop();
+    } else {
+        m_pInnerAction->update(t - (m_fNextDt - share));
+    }
+}
+
+bool CCRepeat::isDone() { return m_uTotal == m_uTimes; }
+
+CCActionInterval* CCRepeat::reverse() {
+    CCFiniteTimeAction* inner = m_pInnerAction->reverse();
+    return inner ? CCRepeat::create(inner, requestedTimes()) : nullptr;
+}
+
+// CCRepeatForever
+
+CCRepeatForever::~CCRepeatForever() { CC_SAFE_RELEASE(m_pInnerAction); }
+
+CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction) {
+    CCRepeatForever* repeat = new CCRepeatForever();
+    if (!repeat->initWithAction(pAction)) {
+        delete repeat;
+        return nullptr;
+    }
+    repeat->autorelease();
+    return repeat;
+}
+
+bool CCRepeatForever::initWithAction(CCActionInterval* pAction) {
+    if (!pAction) {
+        CCLog("CCRepeatForever: the action is null");
+        return false;
+    }
+    setInnerAction(pAction);
+    return true;
+}
+
+void CCRepeatForever::setInnerAction(CCActionInterval* pAction) {
+    if (m_pInnerAction != pAction) {
+        CC_SAFE_RETAIN(pAction);
+        CC_SAFE_RELEASE(m_pInnerAction);
+        m_pInnerAction = pAction;
+    }
+}
+
+CCObject* CCRepeatForever::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCRepeatForever> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    z.copy()->initWithAction(autoreleasedCopy(m_pInnerAction));
+    // The interval copy stored FLT_EPSILON; a repeat-forever has no duration.
+    z.copy()->m_fDuration = m_fDuration;
+    return z.copy();
+}
+
+void CCRepeatForever::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_pInnerAction->startWithTarget(pTarget);
+}
+
+void CCRepeatForever::step(float dt) {
+    m_pInnerAction->step(dt);
+    if (m_pInnerAction->isDone()) {
+        // The overshoot carries into the next cycle.
+        const float diff = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
+        m_pInnerAction->startWithTarget(m_pTarget);
+        m_pInnerAction->step(0.0f);
+        m_pInnerAction->step(diff);
+    }
+}
+
+bool CCRepeatForever::isDone() { return false; }
+
+CCActionInterval* CCRepeatForever::reverse() {
+    CCActionInterval* inner = asInterval(m_pInnerAction->reverse());
+    return inner ? CCRepeatForever::create(inner) : nullptr;
+}
+
+// CCSpawn
+
+CCSpawn::~CCSpawn() {
+    CC_SAFE_RELEASE(m_pOne);
+    CC_SAFE_RELEASE(m_pTwo);
+}
+
+CCSpawn* CCSpawn::create(CCFiniteTimeAction* pAction1, ...) {
+    va_list args;
+    va_start(args, pAction1);
+    CCSpawn* spawn = createWithVariableList(pAction1, args);
+    va_end(args);
+    return spawn;
+}
+
+CCSpawn* CCSpawn::createWithVariableList(CCFiniteTimeAction* pAction1, va_list args) {
+    return foldActions<CCSpawn>(actionsOfList(pAction1, args));
+}
+
+CCSpawn* CCSpawn::create(CCArray* arrayOfActions) {
+    std::vector<CCFiniteTimeAction*> actions;
+    if (!actionsOfArray(arrayOfActions, "CCSpawn::create", &actions)) {
+        return nullptr;
+    }
+    return foldActions<CCSpawn>(actions);
+}
+
+CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
+    CCSpawn* spawn = new CCSpawn();
+    if (!spawn->initWithTwoActions(pAction1, pAction2)) {
+        delete spawn;
+        return nullptr;
+    }
+    spawn->autorelease();
+    return spawn;
+}
+
+bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
+    if (!pAction1 || !pAction2) {
+        CCLog("CCSpawn: an action of the pair is null");
+        return false;
+    }
+    const float d1 = pAction1->getDuration();
+    const float d2 = pAction2->getDuration();
+    CCActionInterval::initWithDuration(std::max(d1, d2));
+
+    CCFiniteTimeAction* one = pAction1;
+    CCFiniteTimeAction* two = pAction2;
+    if (d1 > d2) {
+        two = CCSequence::createWithTwoActions(pAction2, CCDelayTime::create(d1 - d2));
+    } else if (d1 < d2) {
+        one = CCSequence::createWithTwoActions(pAction1, CCDelayTime::create(d2 - d1));
+    }
+    one->retain();
+    two->retain();
+    CC_SAFE_RELEASE(m_pOne);
+    CC_SAFE_RELEASE(m_pTwo);
+    m_pOne = one;
+    m_pTwo = two;
+    return true;
+}
+
+CCObject* CCSpawn::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCSpawn> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    z.copy()->initWithTwoActions(autoreleasedCopy(m_pOne), autoreleasedCopy(m_pTwo));
+    return z.copy();
+}
+
+void CCSpawn::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_pOne->startWithTarget(pTarget);
+    m_pTwo->startWithTarget(pTarget);
+}
+
+void CCSpawn::stop() {
+    m_pOne->stop();
+    m_pTwo->stop();
+    CCActionInterval::stop();
+}
+
+void CCSpawn::update(float t) {
+    if (m_pOne) {
+        m_pOne->update(t);
+    }
+    if (m_pTwo) {
+        m_pTwo->update(t);
+    }
+}
+
+CCActionInterval* CCSpawn::reverse() {
+    // The padded children: the shorter action's reverse runs at the end.
+    CCFiniteTimeAction* one = m_pOne->reverse();
+    CCFiniteTimeAction* two = m_pTwo->reverse();
+    if (!one || !two) {
+        return nullptr;
+    }
+    return CCSpawn::createWithTwoActions(one, two);
+}
+
+// CCDelayTime
+
+CCDelayTime* CCDelayTime::create(float d) {
+    CCDelayTime* delay = new CCDelayTime();
+    delay->initWithDuration(d);
+    delay->autorelease();
+    return delay;
+}
+
+CCObject* CCDelayTime::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCDelayTime> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    return z.copy();
+}
+
+void CCDelayTime::update(float t) { CC_UNUSED_PARAM(t); }
+
+CCActionInterval* CCDelayTime::reverse() { return CCDelayTime::create(m_fDuration); }
+
+// CCReverseTime
+
+CCReverseTime::~CCReverseTime() { CC_SAFE_RELEASE(m_pOther); }
+
+CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction) {
+    CCReverseTime* reverse = new CCReverseTime();
+    if (!reverse->initWithAction(pAction)) {
+        delete reverse;
+        return nullptr;
+    }
+    reverse->autorelease();
+    return reverse;
+}
+
+bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction) {
+    if (!pAction) {
+        CCLog("CCReverseTime: the action is null");
+        return false;
+    }
+    if (pAction == m_pOther) {
+        return true;
+    }
+    CCActionInterval::initWithDuration(pAction->getDuration());
+    pAction->retain();
+    CC_SAFE_RELEASE(m_pOther);
+    m_pOther = pAction;
+    return true;
+}
+
+CCObject* CCReverseTime::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCReverseTime> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    z.copy()->initWithAction(autoreleasedCopy(m_pOther));
+    return z.copy();
+}
+
+void CCReverseTime::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_pOther->startWithTarget(pTarget);
+}
+
+void CCReverseTime::stop() {
+    m_pOther->stop();
+    CCActionInterval::stop();
+}
+
+void CCReverseTime::update(float t) {
+    if (m_pOther) {
+        m_pOther->update(1 - t);
+    }
+}
+
+CCFiniteTimeAction* CCReverseTime::reverse() { return autoreleasedCopy(m_pOther); }
+
+// CCTargetedAction
+
+CCTargetedAction::~CCTargetedAction() {
+    CC_SAFE_RELEASE(m_pForcedTarget);
+    CC_SAFE_RELEASE(m_pAction);
+}
+
+CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* pAction) {
+    CCTargetedAction* action = new CCTargetedAction();
+    if (!action->initWithTarget(pTarget, pAction)) {
+        delete action;
+        return nullptr;
+    }
+    action->autorelease();
+    return action;
+}
+
+bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction) {
+    if (!pAction) {
+        CCLog("CCTargetedAction: the action is null");
+        return false;
+    }
+    CCActionInterval::initWithDuration(pAction->getDuration());
+    setForcedTarget(pTarget);
+    if (m_pAction != pAction) {
+        pAction->retain();
+        CC_SAFE_RELEASE(m_pAction);
+        m_pAction = pAction;
+    }
+    return true;
+}
+
+void CCTargetedAction::setForcedTarget(CCNode* pForcedTarget) {
+    if (m_pForcedTarget != pForcedTarget) {
+        CC_SAFE_RETAIN(pForcedTarget);
+        CC_SAFE_RELEASE(m_pForcedTarget);
+        m_pForcedTarget = pForcedTarget;
+    }
+}
+
+CCObject* CCTargetedAction::copyWithZone(CCZone* pZone) {
+    ActionCopyZone<CCTargetedAction> z(pZone);
+    CCActionInterval::copyWithZone(z.zone());
+    z.copy()->initWithTarget(m_pForcedTarget, autoreleasedCopy(m_pAction));
+    return z.copy();
+}
+
+void CCTargetedAction::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_pAction->startWithTarget(m_pForcedTarget);
+}
+
+void CCTargetedAction::stop() { m_pAction->stop(); }
+
+void CCTargetedAction::update(float t) { m_pAction->update(t); }
+
+// ExtraAction
+
+ExtraAction* ExtraAction::create() {
+    ExtraAction* action = new ExtraAction();
+    action->autorelease();
+    return action;
+}
+
+CCObject* ExtraAction::copyWithZone(CCZone* pZone) {
+    CC_UNUSED_PARAM(pZone);
+    return new ExtraAction();
+}
+
+ExtraAction* ExtraAction::reverse() { return ExtraAction::create(); }
+
+void ExtraAction::update(float time) { CC_UNUSED_PARAM(time); }
+
+void ExtraAction::step(float dt) { CC_UNUSED_PARAM(dt); }
