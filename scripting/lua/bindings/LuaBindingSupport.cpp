@@ -19,6 +19,26 @@ void pushInstance(lua_State* L, int idx) {
     }
 }
 
+// The registry table of value -> owner (weak keys), pushed; false (nothing
+// pushed) when it does not exist and create is false.
+bool pushOwnerTable(lua_State* L, bool create) {
+    lua_pushlightuserdata(L, &s_fieldOwnerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    if (!create) return false;
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "__mode");
+    lua_pushstring(L, "k");
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, &s_fieldOwnerKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return true;
+}
+
 void markMetatable(lua_State* L, const char* name) {
     luaL_getmetatable(L, name);
     if (lua_istable(L, -1)) {
@@ -83,22 +103,96 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
 void toluafix_pushfield(lua_State* L, void* field, const char* type) {
     tolua_pushusertype(L, field, type);
     if (field == nullptr || lua_type(L, 1) != LUA_TUSERDATA) return;
-    lua_pushlightuserdata(L, &s_fieldOwnerKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushstring(L, "__mode");
-        lua_pushstring(L, "k");
-        lua_rawset(L, -3);
-        lua_setmetatable(L, -2);
-        lua_pushlightuserdata(L, &s_fieldOwnerKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    pushOwnerTable(L, true);
     lua_pushvalue(L, -2);  // field userdata
     lua_pushvalue(L, 1);   // owner
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+void toluafix_set_owner_from_self(lua_State* L) {
+    const int value = lua_gettop(L);
+    if (lua_type(L, value) != LUA_TUSERDATA) return;
+    const bool owned = value > 1 && toluafix_is_ccobject_value(L, 1);
+    if (!pushOwnerTable(L, owned)) return;
+    lua_pushvalue(L, value);
+    if (owned)
+        lua_pushvalue(L, 1);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void toluafix_register_gc(lua_State* L) {
+    const int value = lua_gettop(L);
+    if (pushOwnerTable(L, false)) {
+        lua_pushvalue(L, value);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    tolua_register_gc(L, value);
+}
+
+bool toluafix_is_alive(lua_State* L, int idx) {
+    const int top = lua_gettop(L);
+    pushInstance(L, idx < 0 ? top + idx + 1 : idx);
+    const int current = lua_gettop(L);
+    if (!pushOwnerTable(L, false)) {
+        lua_settop(L, top);
+        return true;
+    }
+    const int owners = lua_gettop(L);
+    bool alive = true;
+    // The chain is short (a field of a reference of an object); the bound only
+    // guards against a cycle.
+    for (int depth = 0; depth < 32; ++depth) {
+        lua_pushvalue(L, current);
+        lua_rawget(L, owners);
+        if (lua_isnil(L, -1)) break;
+        lua_replace(L, current);
+        const int owner = current;
+        pushInstance(L, owner);
+        void** box = lua_type(L, -1) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
+        lua_pop(L, 1);
+        if (box != nullptr && *box == nullptr) {
+            alive = false;
+            break;
+        }
+        if (toluafix_is_ccobject_value(L, owner)) break;
+    }
+    lua_settop(L, top);
+    return alive;
+}
+
+void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
+    if (ptr == nullptr) return;
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        const int ubox = lua_gettop(L);
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, ubox);
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            void** box = static_cast<void**>(lua_touserdata(L, -1));
+            if (box != nullptr) *box = nullptr;
+        }
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, ubox);
+    }
+    lua_settop(L, top);
 }

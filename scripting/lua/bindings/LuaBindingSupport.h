@@ -29,6 +29,22 @@ bool toluafix_is_ccobject_value(lua_State* L, int idx);
 // True when the value at idx is a userdata of the named type or a type below it.
 bool toluafix_is_type(lua_State* L, int idx, const char* type);
 
+// Values that point into an engine object (a reference result such as a node's
+// colour, an interface view such as __CCRGBAProtocol__, or a field of either)
+// record the object's Lua value as their owner. Such a value is alive while its
+// owner chain ends in a live object; a Lua-owned value has no owner and is always
+// alive.
+bool toluafix_is_alive(lua_State* L, int idx);
+// Records the value at argument 1 as the owner of the value on the top of the
+// stack when it is an engine object; otherwise forgets any owner recorded for
+// that userdata (the runtime reuses userdata by address).
+void toluafix_set_owner_from_self(lua_State* L);
+// Hands the value on the top of the stack to the collector: a Lua-owned copy,
+// which never has an owner.
+void toluafix_register_gc(lua_State* L);
+// The engine destroyed a plain (non-object) value: its script values see nil.
+void toluafix_forget_plain(lua_State* L, void* ptr, const char* type);
+
 // A Lua number into a native number. Integers truncate toward zero and keep the
 // low bits of the 64-bit integer (300 -> byte 44, -1 -> byte 255, -1 -> unsigned
 // 4294967295); NaN and numbers beyond 64 bits give 0, where a C++ cast would be
@@ -63,12 +79,14 @@ inline T* toluafix_toself(lua_State* L, const char* constName) {
     void* raw = tolua_tousertype(L, 1, nullptr);
     if (raw == nullptr) toluafix_raise(L, 0, nullptr);
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        if (!toluafix_is_ccobject_value(L, 1)) toluafix_raise(L, 0, constName + 6);
-        T* self = dynamic_cast<T*>(static_cast<CCObject*>(raw));
+        T* self = toluafix_is_ccobject_value(L, 1) ? dynamic_cast<T*>(static_cast<CCObject*>(raw))
+                  : toluafix_is_type(L, 1, constName) ? static_cast<T*>(raw)
+                                                      : nullptr;
         if (self == nullptr) toluafix_raise(L, 0, constName + 6);
         return self;
     } else {
         if (!toluafix_is_type(L, 1, constName)) toluafix_raise(L, 0, constName + 6);
+        if (!toluafix_is_alive(L, 1)) toluafix_raise(L, 0, nullptr);
         return static_cast<T*>(raw);
     }
 }
@@ -84,11 +102,16 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
         return nullptr;
     }
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        T* obj = toluafix_is_ccobject_value(L, narg) ? dynamic_cast<T*>(static_cast<CCObject*>(raw)) : nullptr;
+        // A type without a class table of its own is not marked; its values were
+        // pushed under their own class name, so the name test is enough.
+        T* obj = toluafix_is_ccobject_value(L, narg) ? dynamic_cast<T*>(static_cast<CCObject*>(raw))
+                 : toluafix_is_type(L, narg, constName) ? static_cast<T*>(raw)
+                                                        : nullptr;
         if (obj == nullptr) toluafix_raise(L, narg, constName + 6);
         return obj;
     } else {
         if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
+        if (!toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
         return static_cast<T*>(raw);
     }
 }
@@ -112,7 +135,19 @@ inline void toluafix_pushresult(lua_State* L, T* p, const char* type) {
         }
     } else {
         tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(p)), type);
+        if constexpr (!std::is_polymorphic_v<U>) {
+            if (p != nullptr) toluafix_set_owner_from_self(L);
+        }
     }
+}
+
+// self seen through one of its interfaces (a cast variable): a plain value that
+// lives as long as self does.
+template <typename I, typename T>
+inline void toluafix_pushinterface(lua_State* L, T* self, const char* type) {
+    I* view = self;
+    tolua_pushusertype(L, static_cast<void*>(view), type);
+    if (view != nullptr) toluafix_set_owner_from_self(L);
 }
 
 // A nested field of the value at argument 1: the field's userdata keeps its

@@ -19,6 +19,25 @@ local skipped_usertypes = { LUA_FUNCTION = true, UITextButton = true }
 local call_shims = {
   ["CCString::create("] = "lua_CCString_create(",
   ["CCString::createWithData("] = "lua_CCString_createWithData(tolua_S,",
+  ["CCApplication::sharedApplication("] = "lua_CCApplication_sharedApplication(",
+  ["CCFileUtils::purgeFileUtils("] = "lua_CCFileUtils_purgeFileUtils(tolua_S",
+}
+
+-- Member calls routed through a shim of LuaEngineShims.h, by wrapper
+-- (Class_member, every variant): the member call and the shim taking self first.
+local member_shims = {
+  CCEGLViewProtocol_setDesignResolutionSize = { "setDesignResolutionSize", "lua_CCEGLViewProtocol_setDesignResolutionSize" },
+  CCDirector_setProjection = { "setProjection", "lua_CCDirector_setProjection" },
+  CCNode_setParent = { "setParent", "lua_CCNode_setParent" },
+  CCSprite_setTextureAtlas = { "setTextureAtlas", "lua_CCSprite_setTextureAtlas" },
+  CCSprite_setBatchNode = { "setBatchNode", "lua_CCSprite_setBatchNode" },
+  CCSpriteBatchNode_insertChild = { "insertChild", "lua_CCSpriteBatchNode_insertChild" },
+  CCSpriteBatchNode_appendChild = { "appendChild", "lua_CCSpriteBatchNode_appendChild" },
+  CCSpriteBatchNode_removeSpriteFromAtlas = { "removeSpriteFromAtlas", "lua_CCSpriteBatchNode_removeSpriteFromAtlas" },
+  CCSpriteBatchNode_rebuildIndexInOrder = { "rebuildIndexInOrder", "lua_CCSpriteBatchNode_rebuildIndexInOrder" },
+  CCSpriteBatchNode_highestAtlasIndexInChild = { "highestAtlasIndexInChild", "lua_CCSpriteBatchNode_highestAtlasIndexInChild" },
+  CCSpriteBatchNode_lowestAtlasIndexInChild = { "lowestAtlasIndexInChild", "lua_CCSpriteBatchNode_lowestAtlasIndexInChild" },
+  CCSpriteBatchNode_atlasIndexForChild = { "atlasIndexForChild", "lua_CCSpriteBatchNode_atlasIndexForChild" },
 }
 
 local buffer = {}
@@ -87,6 +106,27 @@ local function rewrite(text)
   for from, to in pairs(call_shims) do
     text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
   end
+
+  for wrapper, shim in pairs(member_shims) do
+    local used = false
+    text = string.gsub(text, "(static int tolua_[%w_]-_" .. wrapper .. "%d%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+      function(body)
+        used = true
+        return (string.gsub(body, "self%->" .. shim[1] .. "%(", shim[2] .. "(self,"))
+      end)
+    if not used and string.find(text, "_" .. wrapper .. "00", 1, true) then
+      error("member shim " .. wrapper .. " found no wrapper body")
+    end
+  end
+
+  -- Lua-owned copies have no owner.
+  text = string.gsub(text, "tolua_register_gc%(tolua_S,lua_gettop%(tolua_S%)%);", "toluafix_register_gc(tolua_S);")
+
+  -- Interface views of self live as long as self.
+  text = string.gsub(text, "#ifdef __cplusplus\n%s*tolua_pushusertype%(tolua_S,%(void%*%)static_cast<([%w_]+)%*>%(self%), \"([%w_]+)\"%);\n#else\n[^\n]*\n#endif",
+    function(iface, name)
+      return '   toluafix_pushinterface<' .. iface .. '>(tolua_S,self,"' .. name .. '");'
+    end)
 
   -- The generator's push-back of a std::string& parameter does not compile.
   text = string.gsub(text, "tolua_pushcppstring%(tolua_S,%(const char%*%)([%w_]+)%)",

@@ -1,0 +1,106 @@
+// LuaEngineShims.cpp: see the header.
+#include "LuaEngineShims.h"
+
+#include "base/CCArray.h"
+#include "director/CCDirector.h"
+#include "platform/CCEGLViewProtocol.h"
+#include "nodes/CCNode.h"
+#include "platform/CCApplication.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+
+namespace {
+
+bool holds(CCSpriteBatchNode* batch, CCSprite* sprite) {
+    CCArray* descendants = batch->getDescendants();
+    return sprite != nullptr && descendants != nullptr && descendants->containsObject(sprite);
+}
+
+}  // namespace
+
+CCApplication* lua_CCApplication_sharedApplication() {
+    return CCApplication::hasSharedApplication() ? CCApplication::sharedApplication() : nullptr;
+}
+
+void lua_CCFileUtils_purgeFileUtils(lua_State* L) {
+    CCFileUtils* old = CCFileUtils::sharedFileUtils();
+    CCFileUtils::purgeFileUtils();
+    toluafix_forget_plain(L, old, "CCFileUtils");
+}
+
+void lua_CCEGLViewProtocol_setDesignResolutionSize(CCEGLViewProtocol* self, float width, float height,
+                                                   int policy) {
+    if (policy < kResolutionExactFit || policy > kResolutionFixedWidth) {
+        CCLog("setDesignResolutionSize: unknown resolution policy %d", policy);
+        return;
+    }
+    self->setDesignResolutionSize(width, height, static_cast<ResolutionPolicy>(policy));
+}
+
+void lua_CCDirector_setProjection(CCDirector* self, int projection) {
+    if (projection < kCCDirectorProjection2D || projection > kCCDirectorProjectionCustom) {
+        CCLog("setProjection: unknown projection %d", projection);
+        return;
+    }
+    self->setProjection(static_cast<ccDirectorProjection>(projection));
+}
+
+void lua_CCNode_setParent(CCNode* self, CCNode* parent) {
+    if (parent != nullptr && parent != self->getParent()) {
+        CCLog("setParent: only nil or the node's own parent is accepted from scripts");
+        return;
+    }
+    self->setParent(parent);
+}
+
+void lua_CCSprite_setTextureAtlas(CCSprite* self, CCTextureAtlas* atlas) {
+    CCSpriteBatchNode* batch = self->getBatchNode();
+    if (atlas != nullptr && (batch == nullptr || batch->getTextureAtlas() != atlas)) {
+        CCLog("setTextureAtlas: only the atlas of the sprite's batch node is accepted from scripts");
+        return;
+    }
+    self->setTextureAtlas(atlas);
+}
+
+void lua_CCSprite_setBatchNode(CCSprite* self, CCSpriteBatchNode* batch) {
+    if (batch != nullptr && !holds(batch, self)) {
+        CCLog("setBatchNode: the batch node does not hold the sprite");
+        return;
+    }
+    self->setBatchNode(batch);
+}
+
+void lua_CCSpriteBatchNode_insertChild(CCSpriteBatchNode* self, CCSprite* sprite, unsigned int index) {
+    if (sprite == nullptr || sprite->getBatchNode() != nullptr) return;
+    self->insertChild(sprite, index);
+}
+
+void lua_CCSpriteBatchNode_appendChild(CCSpriteBatchNode* self, CCSprite* sprite) {
+    if (sprite == nullptr || sprite->getBatchNode() != nullptr) return;
+    self->appendChild(sprite);
+}
+
+void lua_CCSpriteBatchNode_removeSpriteFromAtlas(CCSpriteBatchNode* self, CCSprite* sprite) {
+    if (!holds(self, sprite)) return;
+    self->removeSpriteFromAtlas(sprite);
+}
+
+unsigned int lua_CCSpriteBatchNode_rebuildIndexInOrder(CCSpriteBatchNode* self, CCSprite* parent,
+                                                       unsigned int index) {
+    if (!holds(self, parent)) return index;
+    return self->rebuildIndexInOrder(parent, index);
+}
+
+unsigned int lua_CCSpriteBatchNode_highestAtlasIndexInChild(CCSpriteBatchNode* self, CCSprite* sprite) {
+    return holds(self, sprite) ? self->highestAtlasIndexInChild(sprite) : 0;
+}
+
+unsigned int lua_CCSpriteBatchNode_lowestAtlasIndexInChild(CCSpriteBatchNode* self, CCSprite* sprite) {
+    return holds(self, sprite) ? self->lowestAtlasIndexInChild(sprite) : 0;
+}
+
+unsigned int lua_CCSpriteBatchNode_atlasIndexForChild(CCSpriteBatchNode* self, CCSprite* sprite, int z) {
+    return holds(self, sprite) ? self->atlasIndexForChild(sprite, z) : 0;
+}
