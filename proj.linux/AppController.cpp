@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "common/ChannelAccount.h"
 #include "director/CCDirector.h"
 #include "platform/CCApplication.h"
+#include "platform/CCCommon.h"
 #include "platform/EAGLView.h"
 
 namespace {
@@ -37,6 +39,18 @@ void onLifecycle(EAGLViewLifecycleEvent event) {
     }
 }
 
+// After a logout the game must restart: the alert's one button ends the run,
+// and the process leaves with status 0 through the normal shut-down (the user
+// defaults are written, the engine's threads ended).
+void confirmLogout() {
+    CCMessageBox(nullptr, GameAccountDelegate::kLogoutAlertTitle);
+    CCLog("quxiao");
+    CCApplication::sharedApplication()->quit();
+    // The run loop forgets quit() when it has not started yet; an ended
+    // director stops it in every case.
+    if (CCDirector* director = CCDirector::sharedDirectorIfAny()) director->end();
+}
+
 }  // namespace
 
 int runApplication(const LaunchOptions& options) {
@@ -56,8 +70,17 @@ int runApplication(const LaunchOptions& options) {
     // director would slow a headless run to four frames a second.
     if (!EAGLView::isHeadless()) view->setLifecycleHandler(onLifecycle);
 
+    // The channel's account service reports logins and logouts to the game.
+    // Its delegate is in place before the first script runs, which may
+    // already open the login view.
+    static GameAccountDelegate accountDelegate;
+    accountDelegate.setLogoutHandler(confirmLogout);
+    ChannelAccountService* account = ChannelAccountService::sharedService();
+    account->setDelegate(&accountDelegate);
+
     CCApplication* app = CCApplication::sharedApplication();
     app->run();
+    account->checkUpdate();
 
     CCRunLoopOptions loop;
     loop.maxFrames = options.frames;
@@ -71,5 +94,6 @@ int runApplication(const LaunchOptions& options) {
     }
     view->removeFromSuperview();
     view->release();
+    ChannelAccountService::purgeSharedService();
     return status;
 }

@@ -1,36 +1,45 @@
-// AppDelegate.cpp: the game's application object. For now it shows an empty scene.
+// AppDelegate.cpp: the game's application object.
 #include "AppDelegate.h"
 
+#include "CCLuaEngine.h"
+#include "DesignResolution.h"
+#include "SimpleAudioEngine.h"
 #include "director/CCDirector.h"
-#include "layers_scenes/CCScene.h"
 #include "platform/CCEGLView.h"
+#include "script/GameScriptRegistry.h"
+#include "script_support/CCScriptSupport.h"
+#include "support/user_default/CCUserDefault.h"
 
 AppDelegate::AppDelegate() {}
 
-AppDelegate::~AppDelegate() {}
+AppDelegate::~AppDelegate() { CCUserDefault::sharedUserDefault()->flush(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     CCDirector* director = CCDirector::sharedDirector();
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     const CCSize frame = view->getFrameSize();
     director->setOpenGLView(view);
-    director->setAnimationInterval(1.0 / 24);
+    director->setAnimationInterval(gameAnimationInterval());
 
-    // Phones taller than 2:3 keep the full width, the others the full height.
-    if (frame.height * 480 >= frame.width * 720) {
-        view->setDesignResolutionSize(480, 854, kResolutionFixedWidth);
-    } else {
-        view->setDesignResolutionSize(480, 720, kResolutionFixedHeight);
-    }
+    const DesignResolution design = designResolutionForFrame(frame.width, frame.height);
+    view->setDesignResolutionSize(design.width, design.height, design.policy);
 
-    CCScene* scene = CCScene::create();
-    if (scene == nullptr) return false;
-    director->runWithScene(scene);
+    // The engine is installed before the script creates its first node.
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    tolua_Game_open(engine->getLuaStack()->getLuaState());
+
+    // A failing script is logged by the engine; the game still runs what it set up.
+    engine->executeScriptFile("script/Main.lua");
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { CCDirector::sharedDirector()->stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    CCDirector::sharedDirector()->stopAnimation();
+    GameAudio::SimpleAudioEngine::sharedEngine()->pauseBackgroundMusic();
+}
 
 void AppDelegate::applicationWillEnterForeground() {
     CCDirector::sharedDirector()->startAnimation();
+    GameAudio::SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
 }

@@ -1,4 +1,5 @@
-// AppDelegate.h: the game's application object.
+// AppDelegate.h: the game's application object: starts the engine and the
+// scripts, and stops and resumes them with the application.
 #ifndef PROJ_LINUX_APPDELEGATE_H
 #define PROJ_LINUX_APPDELEGATE_H
 
@@ -7,9 +8,12 @@
 class AppDelegate : public CCApplication {
 public:
     AppDelegate();
+    // Writes the user defaults out.
     ~AppDelegate() override;
 
-    // Sets up the director on the GL view and runs the first scene.
+    // Sets up the director and the design resolution, installs the Lua engine
+    // with the game's services and runs "script/Main.lua", which builds the
+    // first scene. True even when the script fails (it is logged).
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

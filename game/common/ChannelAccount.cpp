@@ -18,6 +18,7 @@ std::unique_ptr<ChannelAccountService> s_service;
 const char* const kTokenVariable = "GAME_LOGIN_TOKEN";
 const char* const kTokenFileVariable = "GAME_LOGIN_TOKEN_FILE";
 const char* const kTokenFileName = "login-token";
+const char* const kLogoutVariable = "GAME_USER_CENTER_LOGOUT";
 
 }  // namespace
 
@@ -123,6 +124,10 @@ void LocalChannelAccount::deliverPendingLogin() {
 }
 
 void LocalChannelAccount::showUserCenter() {
+    if (const char* guid = std::getenv(kLogoutVariable); guid != nullptr && *guid != '\0') {
+        logout(guid);
+        return;
+    }
     CCLog("channel account: user centre (nothing to show on this platform)");
 }
 

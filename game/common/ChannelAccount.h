@@ -60,8 +60,9 @@ public:
     ~LocalChannelAccount() override;
 
     void showLoginView() override;
-    // Logs only: the user centre's one action that matters, logging out,
-    // arrives through logout().
+    // There is no user centre to show. Its one action that matters, logging
+    // out, is what it does when GAME_USER_CENTER_LOGOUT holds a guid (a debug
+    // hook); logout() does the same from code.
     void showUserCenter() override;
     void checkUpdate() override;
 

@@ -1,0 +1,171 @@
+// StartupTest.cpp: the application's start-up: the design resolution chosen
+// from the screen, and the real executable running a game's Main.lua headless
+// with the game's services registered.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "DesignResolution.h"
+#include "MovieFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(StartupTest, DesignResolutionFollowsTheScreensShape) {
+    struct Frame {
+        float w, h, designH;
+        ResolutionPolicy policy;
+    };
+    const Frame frames[] = {
+        {640, 1136, 854, kResolutionFixedWidth},
+        {768, 1024, 720, kResolutionFixedHeight},
+        {640, 960, 854, kResolutionFixedWidth},  // exactly 2:3: the products are equal
+        {1536, 2048, 720, kResolutionFixedHeight},
+        {1080, 1920, 854, kResolutionFixedWidth},
+        {1136, 640, 720, kResolutionFixedHeight},  // landscape
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << f.w << "x" << f.h);
+        const DesignResolution got = designResolutionForFrame(f.w, f.h);
+        EXPECT_FLOAT_EQ(got.width, 480);
+        EXPECT_FLOAT_EQ(got.height, f.designH);
+        EXPECT_EQ(got.policy, f.policy);
+    }
+    EXPECT_DOUBLE_EQ(gameAnimationInterval(), 0.0416666679084301);
+}
+
+struct GameRun {
+    int status = -1;
+    std::string errors;
+    double seconds = 0;
+};
+
+class GameExecutableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/startup-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "res/script");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void writeMain(const std::string& code) { std::ofstream(dir / "res/script/Main.lua") << code; }
+
+    // Runs the game headless on the test's resources with extra environment;
+    // errors holds what it logged (standard output and error).
+    GameRun runGame(long frames, const std::vector<std::string>& env, const std::string& screenshot = "") {
+        const std::string errorsPath = (dir / "stderr.txt").string();
+        std::vector<std::string> args = {GAME_EXECUTABLE, "--headless", "--size", "64x96", "--frames",
+                                         std::to_string(frames), "--resources", (dir / "res").string()};
+        if (!screenshot.empty()) {
+            args.push_back("--screenshot");
+            args.push_back(screenshot);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            const int fd = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        GameRun run;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::ifstream in(errorsPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        run.errors = text.str();
+        return run;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(GameExecutableTest, MainLuaRunsWithTheGamesServices) {
+    const std::string marker = (dir / "marker").string();
+    writeMain(R"(
+        assert(kConnectSuccess == 5)
+        assert(CommonApi:syncRequest('{"type":2}') == '{"value":1,"isAvailable":true}')
+        assert(CommonApi:calTextLen("x", "Arial", 12) == 100)
+        CommonApi:createFile(os.getenv("APP_TEST_MARKER"), false)
+    )");
+    const GameRun run = runGame(3, {"APP_TEST_MARKER=" + marker});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(marker)) << run.errors;
+    EXPECT_EQ(run.errors.find("[LUA ERROR]"), std::string::npos) << run.errors;
+}
+
+TEST_F(GameExecutableTest, AFailingMainLuaIsLoggedAndTheGameRunsOn) {
+    writeMain("error('broken on purpose')");
+    const GameRun run = runGame(3, {});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("broken on purpose"), std::string::npos) << run.errors;
+}
+
+TEST_F(GameExecutableTest, LoggingOutEndsTheGameWithStatusZero) {
+    writeMain(R"(CommonApi:asyncRequest('{"type":70}'))");
+    // Without the logout, 2,400 frames would take 100 s.
+    const GameRun run = runGame(2400, {"GAME_USER_CENTER_LOGOUT=guid-5"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_LT(run.seconds, 30.0);
+    EXPECT_NE(run.errors.find("切换账号需要重启，请退出游戏"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("guid guid-5"), std::string::npos) << run.errors;
+}
+
+TEST_F(GameExecutableTest, TheIntroMovieCoversTheGameWhileItPlays) {
+    // Three seconds of red, half the window's size: scaled up to cover it.
+    ASSERT_TRUE(writeTestMovie((dir / "res/start.mp4").string(), 32, 48,
+                               std::vector<Rgb>(30, Rgb{230, 20, 20}), 10));
+    writeMain(R"(
+        CommonApi:playVideo(0)
+        assert(CommonApi:getVideoState() == 0)
+    )");
+    const std::string shot = (dir / "shot.png").string();
+    const GameRun run = runGame(4, {}, shot);
+    ASSERT_EQ(run.status, 0) << run.errors;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, shot.c_str()), 0);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, 96u);
+    // Lossy video and a 16-bit colour buffer: a generous tolerance on a flat colour.
+    for (const auto& [x, y] : {std::pair{32, 48}, std::pair{8, 8}, std::pair{56, 88}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * 64 + x) * 4];
+        EXPECT_NEAR(p[0], 230, 24);
+        EXPECT_NEAR(p[1], 20, 24);
+        EXPECT_NEAR(p[2], 20, 24);
+    }
+}
+
+}  // namespace
