@@ -6,14 +6,33 @@
 #include "base/CCDouble.h"
 #include "base/CCFloat.h"
 #include "base/CCInteger.h"
+#include "base/CCSet.h"
 #include "base/CCString.h"
+#include "director/CCDirector.h"
 #include "input/CCAccelerometerDelegate.h"
+#include "input/CCTouch.h"
+#include "layers_scenes/CCLayer.h"
 #include "nodes/CCNode.h"
 #include "support/CCNotificationCenter.h"
 
 namespace {
 
 CCLuaEngine* s_defaultEngine = nullptr;
+
+const char* touchPhaseName(int eventType) {
+    switch (eventType) {
+        case kCCTouchBegan:
+            return "began";
+        case kCCTouchMoved:
+            return "moved";
+        case kCCTouchEnded:
+            return "ended";
+        case kCCTouchCancelled:
+            return "cancelled";
+        default:
+            return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -114,13 +133,12 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
     return ret;
 }
 
-// Menu items, call-function actions and layers are not
-// part of the engine yet: these events have no source to read a handler from.
+// Menu items and call-function actions are not part of the engine yet: these
+// events have no source to read a handler from.
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
     (void)pMenuItem;
     return 0;
 }
-
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget) {
     (void)pAction;
@@ -129,29 +147,59 @@ int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarg
 }
 
 int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) {
-    (void)pLayer;
-    (void)eventType;
-    (void)pTouches;
-    return 0;
+    if (pLayer == nullptr || pTouches == nullptr) return 0;
+    CCTouchScriptHandlerEntry* entry = pLayer->getScriptTouchHandlerEntry();
+    const int handler = entry != nullptr ? entry->getHandler() : 0;
+    const char* phase = touchPhaseName(eventType);
+    if (handler == 0 || phase == nullptr) return 0;
+
+    CCDirector* director = CCDirector::sharedDirector();
+    lua_State* L = m_stack->getLuaState();
+    m_stack->pushString(phase);
+    lua_newtable(L);
+    int index = 1;
+    for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
+        CCTouch* touch = dynamic_cast<CCTouch*>(*it);
+        if (touch == nullptr) continue;
+        const CCPoint point = director->convertToGL(touch->getLocationInView());
+        lua_pushnumber(L, point.x);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, point.y);
+        lua_rawseti(L, -2, index++);
+        lua_pushinteger(L, touch->getID());
+        lua_rawseti(L, -2, index++);
+    }
+    const int ret = m_stack->executeFunctionByHandler(handler, 2);
+    m_stack->clean();
+    return ret;
 }
 
 int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) {
-    (void)pLayer;
-    (void)eventType;
-    (void)pTouch;
-    return 0;
+    if (pLayer == nullptr || pTouch == nullptr) return 0;
+    CCTouchScriptHandlerEntry* entry = pLayer->getScriptTouchHandlerEntry();
+    const int handler = entry != nullptr ? entry->getHandler() : 0;
+    const char* phase = touchPhaseName(eventType);
+    if (handler == 0 || phase == nullptr) return 0;
+
+    const CCPoint point = CCDirector::sharedDirector()->convertToGL(pTouch->getLocationInView());
+    m_stack->pushString(phase);
+    m_stack->pushFloat(point.x);
+    m_stack->pushFloat(point.y);
+    const int ret = m_stack->executeFunctionByHandler(handler, 3);
+    m_stack->clean();
+    return ret;
 }
 
 int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType) {
-    (void)pLayer;
-    (void)eventType;
-    return 0;
+    if (pLayer == nullptr) return 0;
+    CCScriptHandlerEntry* entry = pLayer->getScriptKeypadHandlerEntry();
+    return entry != nullptr ? executeKeypadHandler(entry->getHandler(), eventType) : 0;
 }
 
 int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) {
-    (void)pLayer;
-    (void)pAccelerationValue;
-    return 0;
+    if (pLayer == nullptr) return 0;
+    CCScriptHandlerEntry* entry = pLayer->getScriptAccelerateHandlerEntry();
+    return entry != nullptr ? executeAccelerometerHandler(entry->getHandler(), pAccelerationValue) : 0;
 }
 
 int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode) {

@@ -1,0 +1,122 @@
+// LuaSceneTest.cpp: scenes built by scripts on the running director: node events in
+// order, scheduled functions, and touches, keys and readings reaching layer handlers.
+#include "LuaSceneFixture.h"
+#include "base/CCArray.h"
+#include "input/CCAccelerometerDelegate.h"
+#include "input/CCTouch.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
+#include "tolua_fix.h"
+
+TEST_F(LuaSceneTest, ScriptBuiltSceneReceivesEventsTouchesAndTicks) {
+    ASSERT_EQ(loadSteps("scene_test.lua"), "");
+    ASSERT_EQ(step("build"), "");
+    frame();
+    ASSERT_EQ(step("running"), "");
+    frame(3);
+    ASSERT_EQ(step("ticked"), "");
+    frame(2);
+    ASSERT_EQ(step("quiet"), "");
+
+    // View pixels (origin top left) reach the handler in GL coordinates. A touch that
+    // began on the left half is claimed and followed; one on the right is not.
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    int left = 1;
+    float lx = 10, ly = 20;
+    view->handleTouchesBegin(1, &left, &lx, &ly);
+    lx = 12;
+    view->handleTouchesMove(1, &left, &lx, &ly);
+    view->handleTouchesEnd(1, &left, &lx, &ly);
+    int right = 2;
+    float rx = 50, ry = 90;
+    view->handleTouchesBegin(1, &right, &rx, &ry);
+    view->handleTouchesMove(1, &right, &rx, &ry);
+    view->handleTouchesEnd(1, &right, &rx, &ry);
+
+    // Keys and readings through the layer's own entry points.
+    CCLayer* layer = dynamic_cast<CCLayer*>(director->getRunningScene()->getChildren()->objectAtIndex(0));
+    ASSERT_NE(layer, nullptr);
+    layer->keyBackClicked();
+    layer->keyMenuClicked();
+    CCAcceleration reading;
+    reading.x = 0.5;
+    reading.y = -1;
+    reading.z = 2;
+    reading.timestamp = 3;
+    layer->didAccelerate(&reading);
+
+    EXPECT_EQ(step("touches", "began 10 76,moved 12 76,ended 12 76,began 50 6,backClicked,menuClicked,"
+                              "acc 0.5 -1 2 3"),
+              "");
+    ASSERT_EQ(step("teardown"), "");
+    frame();
+}
+
+TEST_F(LuaSceneTest, TouchArgumentShapes) {
+    ASSERT_EQ(run("calls = {}\n"
+                  "function rounded(t) local o = {} for i, v in ipairs(t) do o[i] = string.format('%.0f', v) end"
+                  " return table.concat(o, ',') end\n"
+                  "scene = CCScene:create()\n"
+                  "single = CCLayer:create()\n"
+                  "single:registerScriptTouchHandler(function(p, x, y) calls[#calls + 1] = p .. ' ' .. rounded({x, y})"
+                  " return true end)\n"
+                  "single:setTouchEnabled(true)\n"
+                  "multi = CCLayer:create()\n"
+                  "multi:registerScriptTouchHandler(function(p, t) assert(math.floor(t[3]) == t[3])"
+                  " calls[#calls + 1] = p .. ' {' .. rounded(t) .. '}' end, true)\n"
+                  "multi:setTouchEnabled(true)\n"
+                  "scene:addChild(single)\n"
+                  "scene:addChild(multi)\n"
+                  "CCDirector:sharedDirector():runWithScene(scene)"),
+              "");
+    frame();
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    int ids[2] = {7, 8};
+    float xs[2] = {10, 30};
+    float ys[2] = {20, 40};
+    view->handleTouchesBegin(2, ids, xs, ys);
+    view->handleTouchesEnd(2, ids, xs, ys);
+    eval("return table.concat(calls, '|')");
+    const std::string calls = lua_tostring(L, -1);
+    lua_settop(L, 0);
+    // The single-touch handler sees each touch; the multi-touch handler sees the set as
+    // {x, y, slot, ...} (the set iterates by address, so either touch may come first).
+    EXPECT_NE(calls.find("began 10,76|began 30,56|"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("ended 10,76|ended 30,56|"), std::string::npos) << calls;
+    const bool orderA = calls.find("began {10,76,0,30,56,1}") != std::string::npos;
+    const bool orderB = calls.find("began {30,56,1,10,76,0}") != std::string::npos;
+    EXPECT_TRUE(orderA || orderB) << calls;
+    ASSERT_EQ(run("single:unregisterScriptTouchHandler(); multi:unregisterScriptTouchHandler();"
+                  " scene, single, multi = nil, nil, nil"),
+              "");
+}
+
+TEST_F(LuaSceneTest, LayerEventsWithoutHandlersCallNothing) {
+    CCLayer* layer = CCLayer::create();
+    CCTouch touch;
+    touch.setTouchInfo(0, 1, 2);
+    EXPECT_EQ(engine->executeLayerTouchEvent(layer, kCCTouchBegan, &touch), 0);
+    EXPECT_EQ(engine->executeLayerTouchesEvent(layer, kCCTouchBegan, nullptr), 0);
+    EXPECT_EQ(engine->executeLayerKeypadEvent(layer, kTypeBackClicked), 0);
+    EXPECT_EQ(engine->executeAccelerometerEvent(layer, nullptr), 0);
+    EXPECT_EQ(engine->executeLayerTouchEvent(nullptr, kCCTouchBegan, &touch), 0);
+
+    // A handler that fails is caught: the touch is not claimed and nothing stops.
+    ASSERT_EQ(run("failing = CCLayer:create(); failing:retain();"
+                  " failing:registerScriptTouchHandler(function() error('touch handler failed') end)"),
+              "");
+    eval("return failing");
+    CCLayer* failing = static_cast<CCLayer*>(tolua_tousertype(L, -1, nullptr));
+    lua_settop(L, 0);
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(engine->executeLayerTouchEvent(failing, kCCTouchBegan, &touch), 0);
+    EXPECT_EQ(engine->executeLayerTouchEvent(failing, 9, &touch), 0) << "no such phase";
+    EXPECT_EQ(lua_gettop(L), 0);
+    ASSERT_EQ(run("failing:release(); failing = nil"), "");
+}
+
+TEST_F(LuaSceneTest, LayersScenesAndDeadValues) {
+    ASSERT_EQ(loadSteps("scene_test.lua"), "");
+    EXPECT_EQ(step("layers"), "");
+    EXPECT_EQ(step("deadValues"), "");
+}
