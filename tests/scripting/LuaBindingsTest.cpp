@@ -6,7 +6,7 @@
 using LuaBindings = LuaHostTest;
 
 TEST_F(LuaBindings, ScriptsSeeTheInterface) {
-    const char* scripts[] = {"value_types_test.lua", "containers_test.lua", "self_check_test.lua"};
+    const char* scripts[] = {"value_types_test.lua", "containers_test.lua", "self_check_test.lua", "node_test.lua"};
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
         EXPECT_EQ(runScript(script), "");

@@ -1,6 +1,13 @@
 // LuaSceneTest.cpp: scenes built by scripts on the running director: node events in
 // order, scheduled functions, and touches, keys and readings reaching layer handlers.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "LuaSceneFixture.h"
+#include "base/CCSet.h"
+#include "scheduler/CCScheduler.h"
 #include "base/CCArray.h"
 #include "input/CCAccelerometerDelegate.h"
 #include "input/CCTouch.h"
@@ -119,4 +126,51 @@ TEST_F(LuaSceneTest, LayersScenesAndDeadValues) {
     ASSERT_EQ(loadSteps("scene_test.lua"), "");
     EXPECT_EQ(step("layers"), "");
     EXPECT_EQ(step("deadValues"), "");
+}
+
+TEST_F(LuaSceneTest, ViewFileUtilitiesApplicationAndDirector) {
+    char dir[] = "/tmp/lua-view-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string probe = std::string(dir) + "/probe.txt";
+    std::ofstream(probe) << "probe";
+    EXPECT_EQ(runScript("view_test.lua", dir), "");
+    // The script purged the file utilities: the scripts folder goes back on the path.
+    CCFileUtils::sharedFileUtils()->addSearchPath(scriptsDir().c_str());
+    std::remove(probe.c_str());
+    rmdir(dir);
+}
+
+TEST_F(LuaSceneTest, SchedulerTimersTouchesAndSets) {
+    ASSERT_EQ(loadSteps("scheduler_touch_test.lua"), "");
+    EXPECT_EQ(step("timer"), "");
+
+    CCScheduler* scheduler = new CCScheduler();
+    stack->pushCCObject(scheduler, "CCScheduler");
+    lua_setglobal(L, "scheduler");
+    ASSERT_EQ(step("schedule"), "");
+    // The time scale is 2; entries run last to first; the first update starts the counts.
+    scheduler->update(0.25f);
+    EXPECT_EQ(step("check", ""), "");
+    scheduler->update(0.25f);
+    EXPECT_EQ(step("check", "once 0.5,every 0.5"), "");
+    scheduler->update(0.25f);
+    EXPECT_EQ(step("check", "second 1,every 0.5"), "");
+    ASSERT_EQ(step("stop"), "");
+    scheduler->update(0.25f);
+    EXPECT_EQ(step("check", ""), "");
+    EXPECT_EQ(scheduler->getScriptHandlerEntries()->count(), 0u);
+    scheduler->release();
+    EXPECT_EQ(run("assert(not pcall(scheduler.getTimeScale, scheduler), 'a destroyed scheduler') scheduler = nil"), "");
+
+    CCTouch* touch = new CCTouch();
+    touch->setTouchInfo(2, 10, 20);
+    touch->setTouchInfo(2, 15, 20);
+    stack->pushCCObject(touch, "CCTouch");
+    lua_setglobal(L, "touch");
+    EXPECT_EQ(step("touch"), "");
+    touch->release();
+    stack->pushCCObject(CCSet::create(), "CCSet");
+    lua_setglobal(L, "set");
+    EXPECT_EQ(step("set"), "");
+    EXPECT_EQ(run("touch, set = nil, nil"), "");
 }
