@@ -174,3 +174,7 @@ TEST_F(LuaSceneTest, SchedulerTimersTouchesAndSets) {
     EXPECT_EQ(step("set"), "");
     EXPECT_EQ(run("touch, set = nil, nil"), "");
 }
+
+TEST_F(LuaSceneTest, SpritesBatchNodesAndFrames) {
+    EXPECT_EQ(runScript("sprite_test.lua"), "");
+}
