@@ -306,7 +306,9 @@ void CCRepeat::stop() {
 }
 
 void CCRepeat::update(float t) {
-    if (t < m_fNextDt) {
+    // Summed in floats, the last deadline can land a hair above 1 (0.1 s ten
+    // times ends at 1.0000001): the end of the action always ends the last round.
+    if (t < m_fNextDt && t < 1.0f) {
         m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
         return;
     }
@@ -318,7 +320,6 @@ void CCRepeat::update(float t) {
         m_pInnerAction->startWithTarget(m_pTarget);
         m_fNextDt += share;
     }
-    // Float drift may leave the last deadline a hair above 1.
     if (t >= 1.0f && m_uTotal < m_uTimes) {
         m_uTotal++;
     }
