@@ -8,7 +8,10 @@ local sprite = CCSprite:create()
 expect(tolua.type(sprite), "CCSprite")
 expect(CCSprite:create("no-such-image.png"), nil, "an image that cannot be loaded")
 expect(CCSprite:create("no-such-image.png", CCRect(0, 0, 1, 1)), nil)
-expect(CCSprite.create("no-such-image.png"), nil, "a dot call takes the name for the class table")
+-- A dot call takes the name for the class table and runs the first variant,
+-- whose rect is then missing: an error, not a read through a null reference.
+local ok, err = pcall(CCSprite.create, "no-such-image.png")
+assert(not ok and err:find("bad argument #3", 1, true), tostring(err))
 
 -- Overloads and results.
 sprite:setTextureRect(CCRect(0, 0, 8, 4))

@@ -93,7 +93,8 @@ bool toluafix_is_type(lua_State* L, int idx, const char* type) {
 }
 
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {
-    if (lua_gettop(L) < narg) return def;
+    // An absent value without a declared default would be a null reference.
+    if (lua_gettop(L) < narg && def != nullptr) return def;
     void* raw = tolua_tousertype(L, narg, nullptr);
     if (raw == nullptr || !toluafix_is_type(L, narg, constName))
         toluafix_raise(L, narg, constName + 6);

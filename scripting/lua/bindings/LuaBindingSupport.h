@@ -117,7 +117,8 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
 }
 
 // A value-type argument taken by value or reference: it must be present
-// (absent gives the declared default) and of its type; nil is an error.
+// (absent gives the declared default, an error without one) and of its type;
+// nil is an error.
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName);
 
 // A pointer result: engine objects with their ids, anything else plain.
