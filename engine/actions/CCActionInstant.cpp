@@ -291,7 +291,12 @@ bool CCCallFuncN::initWithTarget(CCObject* pSelectorTarget, SEL_CallFuncN select
 
 void CCCallFuncN::execute() {
     if (m_pCallFuncN && m_pSelectorTarget) {
-        (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+        // Through locals: GCC 12's UBSan reports a misaligned access (at a code
+        // address) for the same call written on the fields.
+        CCObject* selectorTarget = m_pSelectorTarget;
+        const SEL_CallFuncN callback = m_pCallFuncN;
+        CCNode* node = m_pTarget;
+        (selectorTarget->*callback)(node);
     }
     if (m_nScriptHandler != 0) {
         if (CCScriptEngineProtocol* engine = scriptEngine()) {

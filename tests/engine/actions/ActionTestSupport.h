@@ -143,6 +143,9 @@ public:
         if (order) {
             order->push_back("script");
         }
+        if (onCallFunc) {
+            onCallFunc(pAction, pTarget);
+        }
         return 0;
     }
     int reallocateScriptHandler(int nHandler) override {
@@ -155,6 +158,7 @@ public:
     int nextHandler = 100;
     int unknownHandler = -1;
     Log* order = nullptr;
+    std::function<void(CCCallFunc*, CCObject*)> onCallFunc;
 };
 
 class ActionTest : public CoreTest {
