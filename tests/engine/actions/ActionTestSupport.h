@@ -77,6 +77,7 @@ public:
     }
 
     static int live() { return s_live; }
+    const std::string& name() const { return m_name; }
 
     float lastT = -1;
 
