@@ -1,0 +1,20 @@
+-- Main.lua: the game's entry point. The engine runs this file once at start-up,
+-- with the window, the director and the game's services ready. From then on the
+-- game lives in its scene and in the functions the engine calls back: touches,
+-- scheduled ticks and node events.
+
+-- require finds modules through the engine's search paths: "script.sample.support"
+-- is the file script/sample/support.lua under the first search path that has it.
+local support = require "script.sample.support"
+local device = require "script.sample.device"
+local playfield = require "script.sample.playfield"
+
+-- Images live under res/; with "res" on the search paths, "images/hero.png" is
+-- enough. Relative search paths are taken from the resource folder.
+CCFileUtils:sharedFileUtils():addSearchPath("res")
+
+device.report()
+
+local scene = playfield.createScene()
+CCDirector:sharedDirector():runWithScene(scene)
+support.log("running")
