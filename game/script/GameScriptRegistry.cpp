@@ -53,12 +53,18 @@ const char* const kTypeNames[] = {"CommonApi", "Request",       "Response",
                                   "SocketConnection", "GraySprite", "Animation",
                                   "VersionUpdate",    "NumberTo",   "ProgressTo"};
 
-// CommonApi has no instances; its collector has nothing to free.
+// CommonApi has no instances, and the scripts never hold the one
+// SocketConnection: their collectors have nothing to free.
 int collectNothing(lua_State*) { return 0; }
 
 std::vector<GameScriptClass>& registeredClasses() {
     static std::vector<GameScriptClass> classes = {
         {"CommonApi", "", collectNothing, tolua_Game_CommonApi_functions},
+        {"Request", "CCObject", tolua_Game_collect_Request, tolua_Game_Request_functions},
+        {"Response", "CCObject", tolua_Game_collect_Response, tolua_Game_Response_functions},
+        {"SocketConnection", "", collectNothing, tolua_Game_SocketConnection_functions},
+        {"VersionUpdate", "CCObject", tolua_Game_collect_VersionUpdate,
+         tolua_Game_VersionUpdate_functions},
     };
     return classes;
 }

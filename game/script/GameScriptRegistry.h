@@ -31,11 +31,23 @@ void tolua_Game_reg_types(lua_State* L);
 // skipped; its constants are still registered. Returns 1.
 int tolua_Game_open(lua_State* L);
 
-// Adds (or replaces) a service's table before tolua_Game_open runs. CommonApi's
-// is built in. False for a name that is not one of the services above.
+// Adds (or replaces) a service's table before tolua_Game_open runs. The tables
+// of CommonApi, Request, Response, SocketConnection and VersionUpdate are built
+// in. False for a name that is not one of the services above.
 bool tolua_Game_addClass(const GameScriptClass& cls);
 
-// CommonApi's table, in its script order.
+// The built-in tables, each in its script order.
 void tolua_Game_CommonApi_functions(lua_State* L);
+void tolua_Game_Request_functions(lua_State* L);
+void tolua_Game_Response_functions(lua_State* L);
+void tolua_Game_SocketConnection_functions(lua_State* L);
+void tolua_Game_VersionUpdate_functions(lua_State* L);
+
+// Collectors of the built-in engine-object tables. They run only for values a
+// script handed to the collector (tolua.takeownership) and give up the
+// script's reference; they never delete.
+int tolua_Game_collect_Request(lua_State* L);
+int tolua_Game_collect_Response(lua_State* L);
+int tolua_Game_collect_VersionUpdate(lua_State* L);
 
 #endif

@@ -1,0 +1,22 @@
+// ScriptTestHost.h: the global `test` table that lets the Lua test scripts
+// drive the servers on the other end (a game-server peer and an HTTP server on
+// 127.0.0.1) and wait for the service threads.
+#ifndef TESTS_GAME_LUA_SCRIPTTESTHOST_H
+#define TESTS_GAME_LUA_SCRIPTTESTHOST_H
+
+#include <lua.hpp>
+
+class GameServerPeer;
+class HttpTestServer;
+
+// Registers `test` on L: sleep(ms), clock() (milliseconds, monotonic),
+// peerAccept([ms]) -> bool, peerRead([ms]) -> frame or nil, peerSend(bytes) ->
+// bool, peerClose([abort]), httpRanges() -> the Range headers received, in
+// order ("" for none).
+void registerScriptTestHost(lua_State* L);
+
+// The servers the table talks to; null while no test runs. A call that needs
+// a missing server raises a Lua error.
+void setScriptTestServers(GameServerPeer* peer, HttpTestServer* http);
+
+#endif
