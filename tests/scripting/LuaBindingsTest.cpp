@@ -1,6 +1,7 @@
 // LuaBindingsTest.cpp: the generated engine interface, driven by scripts.
 #include "LuaTestFixture.h"
 #include "math/Matrix4.h"
+#include "nodes/CCNode.h"
 #include "tolua_fix.h"
 
 using LuaBindings = LuaHostTest;
@@ -37,4 +38,54 @@ TEST_F(LuaBindings, ClassTablesAreGlobal) {
          " and type(kmMat4) == 'table' and CCImage.kFmtPng == 1 and kFmtPng == nil"
          " and type(tolua) == 'table' and type(jit) == 'table'");
     EXPECT_TRUE(lua_toboolean(L, -1));
+}
+
+TEST_F(LuaBindings, FieldsAndReferencesNeverBecomeTheirOwner) {
+    EXPECT_EQ(runScript("value_views_test.lua"), "");
+}
+
+// The runtime keeps one userdata per address. A view (a field at offset 0, a
+// reference into an object) shares its address with its owner or, once the
+// owner is gone, with whatever is allocated there next: neither may get the
+// view's userdata when pushed.
+TEST_F(LuaBindings, ValuesPushedAtAViewsAddressAreTheirOwn) {
+    eval("r = CCRect(1, 2, 3, 4); o = r.origin; return r");
+    void* rect = tolua_tousertype(L, -1, nullptr);
+    ASSERT_NE(rect, nullptr);
+
+    // The rectangle itself, pushed again: still the script's rectangle.
+    tolua_pushusertype(L, rect, "CCRect");
+    lua_getglobal(L, "r");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    // A point at the rectangle's address (a value allocated there later): not
+    // the script's field, which keeps its type and its owner.
+    tolua_pushusertype(L, rect, "CCPoint");
+    lua_getglobal(L, "o");
+    EXPECT_FALSE(lua_rawequal(L, -1, -2));
+    lua_settop(L, 0);
+    eval("return tolua.type(r) == 'CCRect' and tolua.type(o) == 'CCPoint' and o.x == 1 and r:getMinX() == 1");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+
+    // A colour reference into a node that goes away: a colour later pushed at
+    // that address is a value of its own, and the old reference stays dead.
+    CCNodeRGBA* node = new CCNodeRGBA();
+    ASSERT_TRUE(node->init());
+    stack->pushCCObject(node, "CCNodeRGBA");
+    lua_setglobal(L, "node");
+    eval("c = node:getColor(); return c");
+    void* colour = tolua_tousertype(L, -1, nullptr);
+    ASSERT_EQ(colour, static_cast<const void*>(&node->getColor()));
+    lua_settop(L, 0);
+    node->release();
+
+    tolua_pushusertype(L, colour, "ccColor3B");
+    lua_getglobal(L, "c");
+    EXPECT_FALSE(lua_rawequal(L, -1, -2));
+    lua_settop(L, 0);
+    eval("local ok, err = pcall(function() return c.r end); "
+         "return not ok and tostring(err):find('destroyed', 1, true) ~= nil and tolua.type(c) == 'const ccColor3B'");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    stack->executeString("r, o, c, node = nil, nil, nil, nil");
 }

@@ -8,6 +8,7 @@ namespace {
 // Light userdata keys: the addresses are unique and cheaper than strings.
 char s_ccobjectClassKey;
 char s_fieldOwnerKey;
+char s_viewCacheKey;
 
 // The value at idx, or its ".c_instance" when it is a table, left on the stack.
 void pushInstance(lua_State* L, int idx) {
@@ -19,6 +20,15 @@ void pushInstance(lua_State* L, int idx) {
     }
 }
 
+void newWeakTable(lua_State* L, const char* mode) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "__mode");
+    lua_pushstring(L, mode);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+}
+
 // The registry table of value -> owner (weak keys), pushed; false (nothing
 // pushed) when it does not exist and create is false.
 bool pushOwnerTable(lua_State* L, bool create) {
@@ -27,12 +37,7 @@ bool pushOwnerTable(lua_State* L, bool create) {
     if (lua_istable(L, -1)) return true;
     lua_pop(L, 1);
     if (!create) return false;
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "__mode");
-    lua_pushstring(L, "k");
-    lua_rawset(L, -3);
-    lua_setmetatable(L, -2);
+    newWeakTable(L, "k");
     lua_pushlightuserdata(L, &s_fieldOwnerKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -101,14 +106,82 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
     return raw;
 }
 
-void toluafix_pushfield(lua_State* L, void* field, const char* type) {
-    tolua_pushusertype(L, field, type);
-    if (field == nullptr || lua_type(L, 1) != LUA_TUSERDATA) return;
+bool toluafix_self_can_own(lua_State* L) {
+    if (lua_gettop(L) < 1) return false;
+    pushInstance(L, 1);
+    const bool userdata = lua_type(L, -1) == LUA_TUSERDATA;
+    lua_pop(L, 1);
+    return userdata;
+}
+
+void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
+    if (p == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    const int top = lua_gettop(L);
+    if (owner < 0) owner = top + owner + 1;
+
+    // owner -> { "address type" -> view }: weak owners, weak views, so the cache
+    // neither keeps an owner alive nor a view that Lua dropped.
+    lua_pushlightuserdata(L, &s_viewCacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newWeakTable(L, "k");
+        lua_pushlightuserdata(L, &s_viewCacheKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    const int cache = lua_gettop(L);
+    lua_pushvalue(L, owner);
+    lua_rawget(L, cache);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newWeakTable(L, "v");
+        lua_pushvalue(L, owner);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, cache);
+    }
+    const int views = lua_gettop(L);
+    lua_pushfstring(L, "%p %s", p, type);
+    const int key = lua_gettop(L);
+    lua_pushvalue(L, key);
+    lua_rawget(L, views);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        lua_replace(L, top + 1);
+        lua_settop(L, top + 1);
+        return;
+    }
+    lua_pop(L, 1);
+
+    luaL_getmetatable(L, type);
+    if (!lua_istable(L, -1)) luaL_error(L, "cannot push a value of the unregistered type '%s'", type);
+    const int mt = lua_gettop(L);
+    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = p;
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, -2);
+    // The runtime's "no peer" mark: the registry as environment.
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    const int view = lua_gettop(L);
+
+    lua_pushvalue(L, key);
+    lua_pushvalue(L, view);
+    lua_rawset(L, views);
+
     pushOwnerTable(L, true);
-    lua_pushvalue(L, -2);  // field userdata
-    lua_pushvalue(L, 1);   // owner
+    lua_pushvalue(L, view);
+    lua_pushvalue(L, owner);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+
+    lua_replace(L, top + 1);
+    lua_settop(L, top + 1);
+}
+
+void toluafix_pushfield(lua_State* L, void* field, const char* type) {
+    toluafix_pushview(L, field, type, 1);
 }
 
 void toluafix_set_owner_from_self(lua_State* L) {

@@ -121,7 +121,21 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
 // nil is an error.
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName);
 
-// A pointer result: engine objects with their ids, anything else plain.
+// A view: a userdata of the given type that points into the value at stack
+// index owner (a field of it, a reference into its storage, the owner seen
+// through an interface) and keeps that owner alive. Views stay out of the
+// runtime's one-userdata-per-address table: a field at offset 0 has its owner's
+// address, and a reference into a destroyed object has the address of whatever
+// is allocated there next, so a lookup by address would hand back (and re-type)
+// a different value. The same owner, address and type give the same view while
+// Lua holds it. A null p pushes nil.
+void toluafix_pushview(lua_State* L, void* p, const char* type, int owner);
+// True when argument 1 is a userdata (or a table holding one under ".c_instance")
+// that can own a view.
+bool toluafix_self_can_own(lua_State* L);
+
+// A pointer result: engine objects with their ids; a pointer or reference that a
+// member returns into plain storage is a view of self; anything else plain.
 template <typename T>
 inline void toluafix_pushresult(lua_State* L, T* p, const char* type) {
     using U = std::remove_cv_t<T>;
@@ -135,24 +149,31 @@ inline void toluafix_pushresult(lua_State* L, T* p, const char* type) {
                                            static_cast<void*>(obj), type);
         }
     } else {
-        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(p)), type);
+        void* raw = const_cast<void*>(static_cast<const void*>(p));
+        // Polymorphic plain classes are the engine's singletons (view, file
+        // utilities, application): one userdata per instance, as the runtime keeps it.
+        if constexpr (!std::is_polymorphic_v<U>) {
+            if (p != nullptr && toluafix_self_can_own(L)) {
+                toluafix_pushview(L, raw, type, 1);
+                return;
+            }
+        }
+        tolua_pushusertype(L, raw, type);
         if constexpr (!std::is_polymorphic_v<U>) {
             if (p != nullptr) toluafix_set_owner_from_self(L);
         }
     }
 }
 
-// self seen through one of its interfaces (a cast variable): a plain value that
-// lives as long as self does.
+// self seen through one of its interfaces (a cast variable): a view that lives
+// as long as self does.
 template <typename I, typename T>
 inline void toluafix_pushinterface(lua_State* L, T* self, const char* type) {
     I* view = self;
-    tolua_pushusertype(L, static_cast<void*>(view), type);
-    if (view != nullptr) toluafix_set_owner_from_self(L);
+    toluafix_pushview(L, static_cast<void*>(view), type, 1);
 }
 
-// A nested field of the value at argument 1: the field's userdata keeps its
-// owner alive, so the reference never outlives the memory it points into.
+// A nested field of the value at argument 1: a view of it.
 void toluafix_pushfield(lua_State* L, void* field, const char* type);
 
 // Collector of a Lua-owned value: engine objects are released (the engine may
