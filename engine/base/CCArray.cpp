@@ -110,6 +110,14 @@ bool CCArray::initWithObjects(CCObject* pObject, ...) {
 }
 
 bool CCArray::initWithCapacity(unsigned int capacity) {
+    // The capacity is a reservation the array grows past anyway; one that a
+    // script or a file names may be any number, and reserving -1 (2^32 - 1)
+    // pointers is 32 GiB.
+    const unsigned int kMaxReserved = 1u << 20;
+    if (capacity > kMaxReserved) {
+        CCLog("CCArray::initWithCapacity: %u reserved as %u", capacity, kMaxReserved);
+        capacity = kMaxReserved;
+    }
     ccArrayFree(data);
     data = ccArrayNew(capacity);
     return true;

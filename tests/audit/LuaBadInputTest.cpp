@@ -1,0 +1,149 @@
+// LuaBadInputTest.cpp: scripts and resource files that arrive by hot update hand
+// the engine hostile values (indices, sizes, dead and foreign objects, broken
+// files, handlers that pull the ground from under their caller). Each case must
+// end in an error or a refusal, never in a crash or a sanitizer report.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CCLuaEngine.h"
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
+#include "platform/EAGLView.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace {
+
+std::string scriptsDir() {
+    const char* dir = std::getenv("TEST_SCRIPTS_DIR");
+    return dir != nullptr ? dir : LUA_TEST_SCRIPTS_DIR;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// The Lua host over a running director on a small headless view (textures need
+// a GL context), with a temporary folder of broken resource files.
+class LuaBadInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
+        CCFileUtils::sharedFileUtils()->addSearchPath(scriptsDir().c_str());
+    }
+
+    void SetUp() override {
+        engine = CCLuaEngine::defaultEngine();
+        L = engine->getLuaStack()->getLuaState();
+        CCPoolManager::sharedPoolManager()->push();
+        EAGLView::setHeadless(true);
+        m_view = EAGLView::viewWithFrame(CCRect(0, 0, 64, 96), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES,
+                                         false, nullptr, false, 0);
+        ASSERT_NE(m_view, nullptr);
+        m_view->retain();
+        CCEGLView* glView = CCEGLView::sharedOpenGLView();
+        glView->updateFrameSizeFromSurface();
+        glView->setDesignResolutionSize(64, 96, kResolutionExactFit);
+        CCEGLViewProtocol::resetTouchSlots();
+        director = CCDirector::sharedDirector();
+        director->setOpenGLView(glView);
+
+        char dir[] = "/tmp/lua-audit-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        tmp = dir;
+        writeFile(tmp + "/corrupt.png", "\x89PNG\r\n\x1a\nthis is not an image");
+        writeFile(tmp + "/empty.png", "");
+        writeFile(tmp + "/corrupt.plist", "<?xml version=\"1.0\"?><plist><dict><key>a</key><array><string>x");
+        writeFile(tmp + "/text.txt", "text");
+        mkdir((tmp + "/folder.png").c_str(), 0700);
+    }
+
+    void TearDown() override {
+        run("cases = nil");
+        if (CCDirector* current = CCDirector::sharedDirectorIfAny()) {
+            current->end();
+            current->mainLoop();
+        }
+        CCEGLViewProtocol::resetTouchSlots();
+        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+        if (m_view != nullptr) {
+            m_view->removeFromSuperview();
+            m_view->release();
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+        lua_settop(L, 0);
+        for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
+        std::system(("rm -rf '" + tmp + "'").c_str());
+    }
+
+    // Runs a chunk; "" or the error with its traceback.
+    std::string run(const std::string& code) {
+        lua_getglobal(L, "debug");
+        lua_getfield(L, -1, "traceback");
+        lua_remove(L, -2);
+        const int handler = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, handler) != 0) {
+            result = lua_tostring(L, -1);
+        }
+        lua_settop(L, handler - 1);
+        return result;
+    }
+
+    // Loads a script of tests/scripts/audit that returns a table of cases
+    // (name -> function(tmp)), kept as the global `cases`.
+    std::string load(const std::string& script) {
+        return run("cases = assert(dofile('" + scriptsDir() + "/audit/" + script + "'))");
+    }
+
+    // Calls cases[name](tmp); "" or the error.
+    std::string call(const std::string& name) {
+        return run("return cases['" + name + "']('" + tmp + "')");
+    }
+
+    // The names of the loaded cases, sorted.
+    std::vector<std::string> names() {
+        run("local n = {} for k in pairs(cases) do n[#n + 1] = k end table.sort(n) names = table.concat(n, ' ')");
+        lua_getglobal(L, "names");
+        std::string all = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        std::vector<std::string> out;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find(' ', start);
+            if (end == std::string::npos) end = all.size();
+            out.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        return out;
+    }
+
+    // Every case of the script, a frame drawn after each.
+    void runAll(const std::string& script) {
+        ASSERT_EQ(load(script), "");
+        for (const std::string& name : names()) {
+            SCOPED_TRACE(name);
+            std::fprintf(stderr, "case %s\n", name.c_str());
+            EXPECT_EQ(call(name), "");
+            director->mainLoop();
+        }
+    }
+
+    CCLuaEngine* engine = nullptr;
+    lua_State* L = nullptr;
+    CCDirector* director = nullptr;
+    EAGLView* m_view = nullptr;
+    std::string tmp;
+};
+
+TEST_F(LuaBadInput, Containers) { runAll("containers.lua"); }

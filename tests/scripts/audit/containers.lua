@@ -1,0 +1,107 @@
+-- containers.lua: arrays, dictionaries, strings, sets and boxed integers given
+-- hostile indices, sizes, values and files.
+local function refused(f, ...)
+  local ok = pcall(f, ...)
+  return not ok
+end
+local cases = {}
+local huge, nan = 2^53, 0/0
+
+cases.arrayIndices = function()
+  local a = CCArray:create()
+  local s = CCString:create("x")
+  for _, i in ipairs({ -1, huge, nan, 1/0, -1/0, 4294967295, 4294967296 }) do
+    a:objectAtIndex(i); a:removeObjectAtIndex(i); a:fastRemoveObjectAtIndex(i)
+    a:insertObject(s, i); a:replaceObjectAtIndex(i, s); a:exchangeObjectAtIndex(i, 0)
+    a:exchangeObjectAtIndex(0, i)
+  end
+  a:addObject(s)
+  for _, i in ipairs({ -1, huge, nan, 1, 2 }) do
+    a:exchangeObjectAtIndex(i, 0); a:exchangeObjectAtIndex(0, i); a:replaceObjectAtIndex(i, s)
+    a:replaceObjectAtIndex(0, nil)
+  end
+  a:removeLastObject(); a:removeLastObject(); a:reverseObjects(); a:reduceMemoryFootprint()
+end
+
+cases.arrayObjects = function()
+  local a = CCArray:create()
+  local s, t = CCString:create("s"), CCString:create("t")
+  a:addObject(nil); a:insertObject(nil, 0); a:removeObject(nil); a:fastRemoveObject(nil)
+  a:exchangeObject(s, t); a:exchangeObject(nil, nil); a:addObject(s); a:exchangeObject(s, t)
+  a:exchangeObject(t, s); a:exchangeObject(s, nil); a:fastRemoveObject(t); a:removeObject(t)
+  a:addObjectsFromArray(a); a:addObjectsFromArray(nil); a:removeObjectsInArray(nil)
+  a:isEqualToArray(nil); a:isEqualToArray(a); a:indexOfObject(nil); a:containsObject(nil)
+  a:removeObjectsInArray(a)
+  assert(CCArray:createWithArray(nil) == nil)
+  CCArray:createWithObject(nil)
+  a:addObject(a)  -- a cycle: the array holds itself
+  a:removeAllObjects()
+  assert(refused(a.addObject, a, CCPoint(1, 2)), "a value is no object")
+  assert(refused(a.addObject, CCPoint(1, 2), s), "self of the wrong class")
+end
+
+-- A capacity is a reservation: -1 is 2^32 - 1 pointers, which no allocator gives.
+cases.arrayCapacity = function()
+  for _, n in ipairs({ 0, -1, nan, 1e12, 4294967295 }) do
+    local a = CCArray:createWithCapacity(n)
+    a:addObject(CCString:create("x"))
+    assert(a:count() == 1 and a:capacity() <= 1048576)
+    a:reduceMemoryFootprint()
+  end
+  assert(CCArray:createWithCapacity(7):capacity() == 7)
+end
+
+cases.arrayFiles = function(tmp)
+  for _, name in ipairs({ "", "..", "../../../../etc/passwd", "absent.plist", tmp .. "/folder.png",
+                          tmp .. "/corrupt.plist", tmp .. "/corrupt.png", tmp .. "/empty.png",
+                          string.rep("a", 100000), tmp .. "/text.txt" }) do
+    CCArray:createWithContentsOfFile(name)
+    CCDictionary:createWithContentsOfFile(name)
+    CCString:createWithContentsOfFile(name)
+  end
+  CCArray:createWithContentsOfFile(nil)
+  CCDictionary:createWithContentsOfFile(nil)
+  CCString:createWithContentsOfFile(nil)
+end
+
+cases.dictionaryKeys = function()
+  local d = CCDictionary:create()
+  local s = CCString:create("v")
+  d:setObject(s, "a"); d:setObject(s, 1); d:setObject(nil, "b"); d:setObject(nil, 2)
+  d:setObject(s, ""); d:setObject(s, string.rep("k", 100000)); d:setObject(s, nan); d:setObject(s, huge)
+  d:objectForKey(""); d:objectForKey(nan); d:objectForKey(-1); d:valueForKey(nan)
+  d:removeObjectForKey("zz"); d:removeObjectForKey(nan); d:removeObjectsForKeys(nil)
+  d:allKeysForObject(nil); d:allKeysForObject(s); d:allKeys()
+  local keys = CCArray:create(); keys:addObject(CCInteger:create(3)); keys:addObject(s)
+  d:removeObjectsForKeys(keys)
+  d:setObject(d, "self")
+  d:removeAllObjects()
+  CCDictionary:createWithDictionary(nil)
+  local d2 = CCDictionary:create(); d2:setObject(s, 5); d2:setObject(s, "five")
+  d2:objectForKey("5"); d2:allKeys(); d2:allKeysForObject(s); d2:valueForKey(5)
+  CCDictionary:createWithDictionary(d2)
+end
+
+cases.strings = function()
+  local s = CCString:create(string.rep("9", 1000))
+  s:intValue(); s:uintValue(); s:floatValue(); s:doubleValue(); s:boolValue(); s:length()
+  local t = CCString:create("-99999999999999999999")
+  t:intValue(); t:uintValue()
+  s:compare(nil); s:isEqual(nil); s:isEqual(CCArray:create())
+  CCString:createWithData(nil, 5); CCString:createWithData("abc", -1); CCString:createWithData("abc", nan)
+  CCString:createWithData("", 0); CCString:createWithData("a\0b", 3)
+  CCString:create("")
+end
+
+cases.integers = function()
+  for _, v in ipairs({ nan, huge, -huge, 1/0 }) do CCInteger:create(v):getValue() end
+  local i = CCInteger:new(5); i:getValue(); i:release()
+end
+
+cases.objects = function()
+  local a = CCArray:create()
+  a:isEqual(nil); a:copy():release()
+  local b = CCString:create("b")
+  b:copy():release()
+end
+return cases
