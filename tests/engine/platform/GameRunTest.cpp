@@ -1,32 +1,69 @@
-// GameRunTest.cpp: the game executable, headless: draws N frames and writes the last one.
+// GameRunTest.cpp: the game executable: draws N frames and writes the last one, refuses bad
+// command lines, and never waits on an alert nobody can see.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Runs the game with the arguments; returns its exit status (-1 when it did not exit).
-int runGame(const std::vector<std::string>& args) {
+struct GameRun {
+    int status = -1;  // the exit status, -1 when the game did not exit
+    std::string output;  // standard output and error
+};
+
+// Runs the game with the arguments and extra environment entries ("NAME=value").
+GameRun runGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    char outputPattern[] = "/tmp/game-run-XXXXXX";
+    const int outputFd = mkstemp(outputPattern);
     std::vector<char*> argv;
     std::string program = GAME_EXECUTABLE;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envCopies = env;
     const pid_t pid = fork();
     if (pid == 0) {
+        for (std::string& entry : envCopies) putenv(entry.data());
+        if (outputFd >= 0) {
+            dup2(outputFd, 1);
+            dup2(outputFd, 2);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    GameRun run;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (outputFd >= 0) {
+        std::ifstream in(outputPattern);
+        std::stringstream text;
+        text << in.rdbuf();
+        run.output = text.str();
+        close(outputFd);
+        unlink(outputPattern);
+    }
+    return run;
+}
+
+// A game of the platform fixtures: its folder holds script/Main.lua.
+std::string fixtureGame(const char* name) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    const std::string root = fixtures != nullptr
+                                 ? std::string(fixtures)
+                                 : std::filesystem::path(__FILE__).parent_path().string() + "/../../fixtures";
+    return root + "/platform/" + name;
 }
 
 bool readPng(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgba) {
@@ -49,7 +86,10 @@ std::string tempPath(const char* name) {
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
-    ASSERT_EQ(runGame({"--headless", "--frames", "4", "--size", "72x128", "--screenshot", shot}), 0);
+    // The bundled sample draws; a game with an empty Main.lua leaves the screen clear.
+    const GameRun run = runGame({"--headless", "--frames", "4", "--size", "72x128", "--screenshot", shot,
+                                 "--resources", fixtureGame("empty-game")});
+    ASSERT_EQ(run.status, 0) << run.output;
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgba;
@@ -66,16 +106,31 @@ TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
 }
 
 TEST(GameRunTest, BadCommandLinesAreRefused) {
-    EXPECT_EQ(runGame({"--size", "0x10", "--headless"}), 2);
-    EXPECT_EQ(runGame({"--frames", "-3", "--headless"}), 2);
-    EXPECT_EQ(runGame({"--screenshot", "x.png", "--headless"}), 2);
-    EXPECT_EQ(runGame({"--bogus"}), 2);
+    EXPECT_EQ(runGame({"--size", "0x10", "--headless"}).status, 2);
+    EXPECT_EQ(runGame({"--frames", "-3", "--headless"}).status, 2);
+    EXPECT_EQ(runGame({"--screenshot", "x.png", "--headless"}).status, 2);
+    EXPECT_EQ(runGame({"--bogus"}).status, 2);
 }
 
 TEST(GameRunTest, AnUnwritableScreenshotFailsTheRun) {
     EXPECT_EQ(runGame({"--headless", "--frames", "2", "--size", "16x16", "--screenshot",
-                       "/nonexistent-dir/shot.png"}),
+                       "/nonexistent-dir/shot.png", "--resources", fixtureGame("empty-game")})
+                  .status,
               1);
+}
+
+// A window on the off-screen driver has nobody to click an alert: the logout alert
+// goes to the log and the game ends at once, as headless.
+TEST(GameRunTest, AnAlertInAnOffScreenWindowIsLoggedWithoutWaiting) {
+    const auto start = std::chrono::steady_clock::now();
+    // Without the logout, 2,400 frames would take 100 s.
+    const GameRun run = runGame({"--frames", "2400", "--size", "32x48", "--resources", fixtureGame("logout-game")},
+                                {"SDL_VIDEODRIVER=offscreen", "GAME_USER_CENTER_LOGOUT=guid-7"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(seconds, 60.0);
+    EXPECT_NE(run.output.find("切换账号需要重启，请退出游戏"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("the alert could not be shown"), std::string::npos) << run.output;
 }
 
 }  // namespace
