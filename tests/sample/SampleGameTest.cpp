@@ -1,0 +1,304 @@
+// SampleGameTest.cpp: the bundled sample game (samples/script/Main.lua) end to end.
+// The game executable runs it headless and its screenshot shows the scene; the
+// application's own start-up runs it here as well, so that touches can be pushed
+// through the GL view and the script's state looked at between frames.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CCLuaEngine.h"
+#include "base/CCArray.h"
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "layers_scenes/CCScene.h"
+#include "nodes/CCNode.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
+#include "platform/EAGLView.h"
+
+namespace {
+
+// The sample's tags and colours (samples/script/sample/playfield.lua and the
+// images of samples/res/images).
+const int kHeroTag = 1;
+const int kSheetTag = 2;
+
+struct Rgb {
+    int r, g, b;
+};
+const Rgb kBackground{24, 40, 72};
+const Rgb kHeroBody{40, 110, 220};
+const Rgb kHeroHead{250, 210, 160};
+const Rgb kFrameColours[4] = {{230, 60, 60}, {60, 200, 90}, {70, 110, 240}, {240, 200, 40}};
+
+// 240x400 pixels show the sample's 480-point-wide design at half size: 480x800 points.
+const int kWidth = 240;
+const float kPointTolerance = 1.0f;
+const int kHeight = 400;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;  // top row first
+
+    bool load(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+        image.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return false;
+        width = static_cast<int>(image.width);
+        height = static_cast<int>(image.height);
+        return true;
+    }
+
+    // x, y in pixels from the top left. The game may draw into a 16-bit colour
+    // buffer, so colours are compared with a tolerance.
+    testing::AssertionResult near(int x, int y, Rgb want) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return testing::AssertionFailure() << "outside";
+        const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        const int tolerance = 12;
+        if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
+            std::abs(p[2] - want.b) <= tolerance) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << ","
+                                           << int(p[1]) << "," << int(p[2]) << ", want " << want.r << ","
+                                           << want.g << "," << want.b;
+    }
+};
+
+std::string tempPath(const std::string& name) {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + std::to_string(getpid());
+}
+
+// Each expected text appears in text, in this order.
+testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& expected) {
+    size_t from = 0;
+    for (const std::string& line : expected) {
+        const size_t at = text.find(line, from);
+        if (at == std::string::npos) {
+            return testing::AssertionFailure() << "\"" << line << "\" missing or out of order in:\n" << text;
+        }
+        from = at + line.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+struct GameRun {
+    int status = -1;
+    std::string output;
+};
+
+GameRun runGame(const std::vector<std::string>& args) {
+    const std::string outputPath = tempPath("sample-output-") + ".txt";
+    std::vector<std::string> copies = args;
+    copies.insert(copies.begin(), GAME_EXECUTABLE);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : copies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    GameRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    std::ifstream in(outputPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    std::remove(outputPath.c_str());
+    return run;
+}
+
+TEST(SampleGameTest, TheGameRunsTheSampleHeadlessAndItsScreenshotShowsTheScene) {
+    const std::string shot = tempPath("sample-shot-") + ".png";
+    std::remove(shot.c_str());
+    const GameRun run = runGame({"--headless", "--frames", "24", "--size", "240x400", "--screenshot", shot,
+                                 "--resources", SAMPLE_RESOURCES_DIR});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // Every part of the sample ran: nothing was skipped or failed.
+    EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("sample: ", 0) != 0) continue;
+        EXPECT_EQ(line.find(" skipped: "), std::string::npos) << line;
+        EXPECT_EQ(line.find(" failed: "), std::string::npos) << line;
+    }
+    // The utility API answered, the scheduled function ran, and the node events
+    // came children first on entering and parents first on leaving.
+    EXPECT_TRUE(inOrder(run.output, {"sample: device: model iphone, channel 1017", "sample: network available: true",
+                                     "sample: scene ready: 480x800 points, hero at the centre, 4 frames spinning",
+                                     "sample: hero enter", "sample: layer enter",
+                                     "sample: the scheduler calls tick every frame", "sample: layer exit",
+                                     "sample: hero exit", "sample: layer cleanup", "sample: hero cleanup"}));
+
+    Picture picture;
+    ASSERT_TRUE(picture.load(shot));
+    std::remove(shot.c_str());
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    EXPECT_TRUE(picture.near(3, 3, kBackground));
+    EXPECT_TRUE(picture.near(236, 396, kBackground));
+    EXPECT_TRUE(picture.near(120, 70, kBackground));
+    // The hero, three times its size, stands in the middle: body at the centre,
+    // head above it.
+    EXPECT_TRUE(picture.near(120, 202, kHeroBody));
+    EXPECT_TRUE(picture.near(119, 184, kHeroHead));
+    // The four frames turn about their centres, which keep their colour.
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(picture.near(30 + 60 * i, 320, kFrameColours[i]));
+    }
+}
+
+// The application's start-up in this process, on a headless 240x400 view, with the
+// script's log lines kept in the Lua table `sampleLog`.
+class SampleInProcessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CCPoolManager::sharedPoolManager()->push();
+        CCFileUtils::setResourceRoot(SAMPLE_RESOURCES_DIR);
+        EAGLView::setHeadless(true);
+        m_view = EAGLView::viewWithFrame(CCRect(0, 0, kWidth, kHeight), kEAGLColorFormatRGBA8,
+                                         GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        ASSERT_NE(m_view, nullptr);
+        m_view->retain();
+        CCEGLView::sharedOpenGLView()->updateFrameSizeFromSurface();
+        CCEGLViewProtocol::resetTouchSlots();
+        // The sample logs through CCLuaLog when the engine offers it; this one
+        // keeps the lines for the test. It is in place before Main.lua runs.
+        L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+        ASSERT_EQ(luaL_dostring(L, "sampleLog = {}\n"
+                                   "function CCLuaLog(line) sampleLog[#sampleLog + 1] = line end"),
+                  0);
+    }
+
+    void TearDown() override {
+        if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+            director->end();
+            director->mainLoop();
+        }
+        CCEGLViewProtocol::resetTouchSlots();
+        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+        if (m_view != nullptr) {
+            m_view->removeFromSuperview();
+            m_view->release();
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+        if (L != nullptr) {
+            lua_settop(L, 0);
+            for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
+        }
+    }
+
+    // Frames a little apart, so that the scheduler sees time pass.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            CCDirector::sharedDirector()->mainLoop();
+        }
+    }
+
+    // The lines logged so far, one per line; the list starts again.
+    std::string takeLog() {
+        luaL_dostring(L, "local s = table.concat(sampleLog, '\\n') sampleLog = {} return s");
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_settop(L, 0);
+        return text;
+    }
+
+    CCNode* layer() {
+        CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+        if (scene == nullptr || scene->getChildrenCount() == 0) return nullptr;
+        return dynamic_cast<CCNode*>(scene->getChildren()->objectAtIndex(0));
+    }
+
+    static void touch(void (CCEGLViewProtocol::*phase)(int, int[], float[], float[]), float x, float y) {
+        int id = 0;
+        (CCEGLView::sharedOpenGLView()->*phase)(1, &id, &x, &y);
+    }
+
+    EAGLView* m_view = nullptr;
+    lua_State* L = nullptr;
+};
+
+TEST_F(SampleInProcessTest, TouchesReachTheLayersHandlerAndTheHeroFollowsThem) {
+    AppDelegate app;
+    app.run();
+    frames(6);
+    EXPECT_TRUE(inOrder(takeLog(), {"sample: scene ready", "sample: hero enter", "sample: layer enter",
+                                    "sample: the scheduler calls tick every frame"}));
+
+    CCNode* playfield = layer();
+    ASSERT_NE(playfield, nullptr);
+    CCNode* hero = playfield->getChildByTag(kHeroTag);
+    CCNode* sheet = playfield->getChildByTag(kSheetTag);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->getChildrenCount(), 4u);
+    // The scheduled function turns neighbouring frames opposite ways.
+    const float first = static_cast<CCNode*>(sheet->getChildren()->objectAtIndex(0))->getRotation();
+    const float second = static_cast<CCNode*>(sheet->getChildren()->objectAtIndex(1))->getRotation();
+    EXPECT_GT(first, 0.0f);
+    EXPECT_LT(second, 0.0f);
+    EXPECT_FLOAT_EQ(hero->getPositionX(), 240.0f);
+    EXPECT_FLOAT_EQ(hero->getPositionY(), 400.0f);
+
+    // View pixels, origin top left; the scene has 2 points per pixel, origin bottom left.
+    // The director converts through the inverse of its 3D projection, which costs
+    // a few tenths of a point in single precision.
+    touch(&CCEGLViewProtocol::handleTouchesBegin, 60, 100);
+    EXPECT_NEAR(hero->getPositionX(), 120.0f, kPointTolerance);
+    EXPECT_NEAR(hero->getPositionY(), 600.0f, kPointTolerance);
+    frames(1);
+    touch(&CCEGLViewProtocol::handleTouchesMove, 150, 280);
+    touch(&CCEGLViewProtocol::handleTouchesMove, 180, 300);
+    touch(&CCEGLViewProtocol::handleTouchesEnd, 180, 300);
+    EXPECT_NEAR(hero->getPositionX(), 360.0f, kPointTolerance);
+    EXPECT_NEAR(hero->getPositionY(), 200.0f, kPointTolerance);
+    EXPECT_TRUE(inOrder(takeLog(), {"sample: touch began at (120, 600): the hero goes there",
+                                    "sample: touch ended at (360, 200)"}));
+
+    // The next frame draws the hero where the touch ended.
+    const std::string shot = tempPath("sample-inprocess-") + ".png";
+    m_view->captureNextFrame(shot);
+    frames(1);
+    ASSERT_TRUE(m_view->lastCaptureDone()) << m_view->lastCaptureError();
+    Picture picture;
+    ASSERT_TRUE(picture.load(shot));
+    std::remove(shot.c_str());
+    EXPECT_TRUE(picture.near(180, 302, kHeroBody));
+    EXPECT_TRUE(picture.near(120, 202, kBackground));
+
+    // Leaving: the layer hears of it before the hero, and stops its tick.
+    CCDirector::sharedDirector()->end();
+    CCDirector::sharedDirector()->mainLoop();
+    EXPECT_TRUE(inOrder(takeLog(), {"sample: layer exit", "sample: hero exit", "sample: layer cleanup",
+                                    "sample: hero cleanup"}));
+}
+
+}  // namespace
