@@ -89,9 +89,20 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
 
 void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas) {
     if (textureAtlas == m_pobTextureAtlas) return;
-    CC_SAFE_RETAIN(textureAtlas);
+    // Every member draws from and writes into the atlas.
+    if (textureAtlas == nullptr) {
+        CCLog("CCSpriteBatchNode::setTextureAtlas: a batch node needs an atlas; null refused");
+        return;
+    }
+    textureAtlas->retain();
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     m_pobTextureAtlas = textureAtlas;
+    // The sprites keep the atlas unretained: they must not go on writing into
+    // the old one, which may be gone now.
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pobDescendants, object) {
+        static_cast<CCSprite*>(object)->setTextureAtlas(textureAtlas);
+    }
 }
 
 void CCSpriteBatchNode::updateBlendFunc() {

@@ -29,6 +29,7 @@ public:
     bool init() override;
 
     CCTextureAtlas* getTextureAtlas() { return m_pobTextureAtlas; }
+    // Null is refused; the batch node's sprites follow the new atlas.
     void setTextureAtlas(CCTextureAtlas* textureAtlas);
     // Every sprite with a quad in the atlas, in atlas order.
     CCArray* getDescendants() { return m_pobDescendants; }

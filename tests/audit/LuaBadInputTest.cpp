@@ -31,6 +31,21 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// touch(id, x, y, phase): one touch of the view in view pixels, as the platform
+// layer delivers it; phase is "begin", "move", "end" or "cancel".
+int luaTouch(lua_State* L) {
+    int id = static_cast<int>(luaL_checknumber(L, 1));
+    float x = static_cast<float>(luaL_checknumber(L, 2));
+    float y = static_cast<float>(luaL_checknumber(L, 3));
+    const std::string phase = luaL_checkstring(L, 4);
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (phase == "begin") view->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == "move") view->handleTouchesMove(1, &id, &x, &y);
+    else if (phase == "end") view->handleTouchesEnd(1, &id, &x, &y);
+    else view->handleTouchesCancel(1, &id, &x, &y);
+    return 0;
+}
+
 }  // namespace
 
 // The Lua host over a running director on a small headless view (textures need
@@ -57,6 +72,7 @@ protected:
         CCEGLViewProtocol::resetTouchSlots();
         director = CCDirector::sharedDirector();
         director->setOpenGLView(glView);
+        lua_register(L, "touch", luaTouch);
 
         char dir[] = "/tmp/lua-audit-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
@@ -106,9 +122,21 @@ protected:
         return run("cases = assert(dofile('" + scriptsDir() + "/audit/" + script + "'))");
     }
 
-    // Calls cases[name](tmp); "" or the error.
+    // Calls cases[name](tmp), then, a frame apart, the function each call returns
+    // (a case that needs the running director goes on across frames); "" or the
+    // first error.
     std::string call(const std::string& name) {
-        return run("return cases['" + name + "']('" + tmp + "')");
+        std::string error = run("pending = cases['" + name + "']('" + tmp + "')");
+        for (int frame = 0; frame < 20 && error.empty(); ++frame) {
+            director->mainLoop();
+            error = run("if type(pending) == 'function' then pending = pending() else pending = nil end");
+            lua_getglobal(L, "pending");
+            const bool more = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!more) break;
+        }
+        run("pending = nil");
+        return error;
     }
 
     // The names of the loaded cases, sorted.
@@ -135,7 +163,6 @@ protected:
             SCOPED_TRACE(name);
             std::fprintf(stderr, "case %s\n", name.c_str());
             EXPECT_EQ(call(name), "");
-            director->mainLoop();
         }
     }
 
@@ -147,3 +174,6 @@ protected:
 };
 
 TEST_F(LuaBadInput, Containers) { runAll("containers.lua"); }
+TEST_F(LuaBadInput, Nodes) { runAll("nodes.lua"); }
+TEST_F(LuaBadInput, Scenes) { runAll("scenes.lua"); }
+TEST_F(LuaBadInput, Sprites) { runAll("sprites.lua"); }
