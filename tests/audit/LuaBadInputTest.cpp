@@ -4,6 +4,7 @@
 // end in an error or a refusal, never in a crash or a sanitizer report.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,44 @@ std::string scriptsDir() {
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void putBig32(std::string& out, unsigned long v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data) {
+    putBig32(out, data.size());
+    const std::string body = type + data;
+    out += body;
+    putBig32(out, crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+}
+
+// A PNG of 8-bit RGBA whose header claims width x height and whose image data is
+// `rows` (filter byte and pixels per row), compressed.
+std::string makePng(unsigned long width, unsigned long height, const std::string& rows) {
+    std::string header;
+    putBig32(header, width);
+    putBig32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    uLongf size = compressBound(rows.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+    packed.resize(size);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", packed);
+    putChunk(png, "IEND", "");
+    return png;
+}
+
+// An opaque red square.
+std::string redPng(unsigned long side) {
+    std::string row(1, '\0');
+    for (unsigned long x = 0; x < side; ++x) row += std::string("\xff\x00\x00\xff", 4);
+    std::string rows;
+    for (unsigned long y = 0; y < side; ++y) rows += row;
+    return makePng(side, side, rows);
 }
 
 // touch(id, x, y, phase): one touch of the view in view pixels, as the platform
@@ -79,6 +118,12 @@ protected:
         tmp = dir;
         writeFile(tmp + "/corrupt.png", "\x89PNG\r\n\x1a\nthis is not an image");
         writeFile(tmp + "/empty.png", "");
+        writeFile(tmp + "/good.png", redPng(4));
+        const std::string good = redPng(16);
+        writeFile(tmp + "/truncated.png", good.substr(0, good.size() - 30));
+        // Dimensions far beyond the pixels that follow.
+        writeFile(tmp + "/huge.png", makePng(60000, 60000, std::string(16, '\0')));
+        writeFile(tmp + "/wide.png", makePng(2000000, 1, std::string(16, '\0')));
         writeFile(tmp + "/corrupt.plist", "<?xml version=\"1.0\"?><plist><dict><key>a</key><array><string>x");
         writeFile(tmp + "/text.txt", "text");
         mkdir((tmp + "/folder.png").c_str(), 0700);

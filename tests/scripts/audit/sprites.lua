@@ -2,8 +2,15 @@
 -- names, sizes and indices.
 local cases = {}
 local nan = 0/0
+-- The texture of a good 4x4 image.
+local function texture(tmp)
+  local tex = CCSprite:create(tmp .. "/good.png"):getTexture()
+  assert(tex ~= nil, "the good image loads")
+  return tex
+end
 local function names(tmp)
   return { "", "..", "../../..", "/", "absent.png", tmp .. "/corrupt.png", tmp .. "/empty.png",
+           tmp .. "/truncated.png", tmp .. "/huge.png", tmp .. "/wide.png",
            tmp .. "/folder.png", tmp .. "/text.txt", tmp .. "/corrupt.plist", string.rep("x", 70000) .. ".png",
            tmp .. "/../" .. tmp .. "/corrupt.png" }
 end
@@ -45,9 +52,8 @@ cases.spriteValues = function()
   s:setBlendFunc(ccBlendFunc()); s:visit()
 end
 
-cases.batchIndices = function()
-  local b = CCSpriteBatchNode:createWithTexture(CCSprite:create():getTexture() or nil)
-  if b == nil then return end
+cases.batchIndices = function(tmp)
+  local b = CCSpriteBatchNode:createWithTexture(texture(tmp))
   local kids = {}
   for i = 1, 4 do kids[i] = CCSprite:createWithTexture(b:getTexture()); b:addChild(kids[i], i) end
   for _, v in ipairs({ -1, 99, nan, 4294967295 }) do
@@ -63,8 +69,8 @@ cases.batchIndices = function()
 end
 
 -- The batch node's atlas: its sprites write their quads into it.
-cases.batchAtlasReplaced = function()
-  local tex = CCSprite:create():getTexture()
+cases.batchAtlasReplaced = function(tmp)
+  local tex = texture(tmp)
   local b, other = CCSpriteBatchNode:createWithTexture(tex), CCSpriteBatchNode:createWithTexture(tex)
   local s, t = CCSprite:createWithTexture(tex), CCSprite:createWithTexture(tex)
   b:addChild(s); b:addChild(t)
@@ -77,6 +83,45 @@ b:visit(); b:increaseAtlasCapacity(); b:removeChild(t, true); b:addChild(t)
   s:setDirty(true); s:setPosition(3, 4); s:updateTransform()
   b:visit(); b:removeChild(s, true); b:removeAllChildrenWithCleanup(true)
   b:addChild(CCSprite:createWithTexture(tex)); b:visit()
+end
+
+cases.batchCapacity = function(tmp)
+  local GOOD = texture(tmp)
+  for _, n in ipairs({ 0, -1, 0/0, 1e12 }) do
+    local b = CCSpriteBatchNode:createWithTexture(GOOD, n)
+    b:addChild(CCSprite:createWithTexture(GOOD)); b:visit()
+  end
+end
+
+cases.batchWrongChildren = function(tmp)
+  local GOOD = texture(tmp)
+  local b = CCSpriteBatchNode:createWithTexture(GOOD)
+  pcall(b.addChild, b, CCNode:create())
+  pcall(b.addChild, b, CCLayer:create())
+  local s = CCSprite:createWithTexture(GOOD)
+  b:addChild(s)
+  local inner = CCSprite:createWithTexture(GOOD)
+  s:addChild(inner)
+  s:addChild(CCNode:create())
+  s:reorderChild(inner, -9); s:sortAllChildren()
+  b:reorderChild(s, 5); b:visit()
+  s:removeFromParentAndCleanup(true)
+  s:visit()
+  b:appendChild(s); b:insertChild(s, 0); b:removeSpriteFromAtlas(s)
+  b:visit()
+end
+
+cases.frames = function(tmp)
+  local GOOD = texture(tmp)
+  local f = CCSpriteFrame:createWithTexture(GOOD, CCRect(0, 0, 2, 2))
+  f:setRect(CCRect(0/0, 0/0, -1, 1e30)); f:setRectInPixels(CCRect(-5, -5, -5, -5))
+  f:setOffsetInPixels(CCPoint(0/0, 0/0)); f:setOriginalSizeInPixels(CCSize(-1, -1))
+  local s = CCSprite:create()
+  s:setDisplayFrame(f); s:visit()
+  CCSprite:createWithSpriteFrame(f):visit()
+  f:setTexture(nil)
+  s:setDisplayFrame(f); s:visit()
+  CCSprite:createWithSpriteFrame(f)
 end
 
 return cases
