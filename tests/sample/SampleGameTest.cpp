@@ -144,7 +144,7 @@ TEST(SampleGameTest, TheGameRunsTheSampleHeadlessAndItsScreenshotShowsTheScene) 
     EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("sample: ", 0) != 0) continue;
+        if (line.find("sample: ") == std::string::npos) continue;
         EXPECT_EQ(line.find(" skipped: "), std::string::npos) << line;
         EXPECT_EQ(line.find(" failed: "), std::string::npos) << line;
     }
