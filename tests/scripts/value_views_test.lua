@@ -93,6 +93,24 @@ local vertex = ccV3F_C4B_T2F_Quad().tl.vertices
 collectgarbage(); collectgarbage(); collectgarbage()
 assert(origin.x == 6 and origin.y == 7 and vertex.x == 0)
 
+-- Dropping a chain of views frees its owner at once, not a link per collection.
+local held = setmetatable({}, { __mode = "v" })
+do
+  local quad = ccV3F_C4B_T2F_Quad()
+  held[1] = quad
+  held.colors = quad.br.colors
+end
+collectgarbage(); collectgarbage()
+assert(held[1] == nil and held.colors == nil, "the quad outlived its dropped views")
+
+-- Script fields on a view are the view's own; a view whose peer a script
+-- replaced no longer vouches for its owner and refuses use.
+local lone = CCRect(1, 1, 1, 1).origin
+lone.note = "mine"
+assert(lone.note == "mine" and lone.x == 1)
+tolua.setpeer(lone, nil)
+assert(not pcall(function() return lone.x end))
+
 -- Assigning a whole value still copies.
 local r = CCRect(0, 0, 1, 1)
 local p = CCPoint(2, 3)

@@ -7,8 +7,9 @@ namespace {
 
 // Light userdata keys: the addresses are unique and cheaper than strings.
 char s_ccobjectClassKey;
-char s_fieldOwnerKey;
-char s_viewCacheKey;
+char s_viewOwnerKey;  // in a view's environment: its owner
+char s_viewSetKey;    // registry: view -> true (weak keys)
+char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
 
 // The value at idx, or its ".c_instance" when it is a table, left on the stack.
 void pushInstance(lua_State* L, int idx) {
@@ -29,19 +30,43 @@ void newWeakTable(lua_State* L, const char* mode) {
     lua_setmetatable(L, -2);
 }
 
-// The registry table of value -> owner (weak keys), pushed; false (nothing
-// pushed) when it does not exist and create is false.
-bool pushOwnerTable(lua_State* L, bool create) {
-    lua_pushlightuserdata(L, &s_fieldOwnerKey);
+// The registry table under key, created with the given weak mode when missing,
+// pushed.
+void pushRegistryTable(lua_State* L, void* key, const char* mode) {
+    lua_pushlightuserdata(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return true;
+    if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
-    if (!create) return false;
-    newWeakTable(L, "k");
-    lua_pushlightuserdata(L, &s_fieldOwnerKey);
+    newWeakTable(L, mode);
+    lua_pushlightuserdata(L, key);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    return true;
+}
+
+bool isView(lua_State* L, int idx) {
+    lua_pushlightuserdata(L, &s_viewSetKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    const bool view = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return view;
+}
+
+// Pushes the owner kept in the environment of the view at idx, or nil.
+void pushViewOwner(lua_State* L, int idx) {
+    lua_getfenv(L, idx);
+    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        lua_pushlightuserdata(L, &s_viewOwnerKey);
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_remove(L, -2);
 }
 
 void markMetatable(lua_State* L, const char* name) {
@@ -122,17 +147,7 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     const int top = lua_gettop(L);
     if (owner < 0) owner = top + owner + 1;
 
-    // owner -> { "address type" -> view }: weak owners, weak views, so the cache
-    // neither keeps an owner alive nor a view that Lua dropped.
-    lua_pushlightuserdata(L, &s_viewCacheKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        newWeakTable(L, "k");
-        lua_pushlightuserdata(L, &s_viewCacheKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    pushRegistryTable(L, &s_viewCacheKey, "k");
     const int cache = lua_gettop(L);
     lua_pushvalue(L, owner);
     lua_rawget(L, cache);
@@ -159,23 +174,29 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     if (!lua_istable(L, -1)) luaL_error(L, "cannot push a value of the unregistered type '%s'", type);
     const int mt = lua_gettop(L);
     *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = p;
-    lua_pushvalue(L, mt);
-    lua_setmetatable(L, -2);
-    // The runtime's "no peer" mark: the registry as environment.
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    lua_setfenv(L, -2);
     const int view = lua_gettop(L);
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, view);
+    // The owner lives in the view's environment (the runtime's peer table)
+    // rather than in a weak-keyed table: a weak key does not stop its value from
+    // being marked, so a chain of fields would take a collection per link to
+    // free, while an environment dies with its view.
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, &s_viewOwnerKey);
+    lua_pushvalue(L, owner);
+    lua_rawset(L, -3);
+    lua_setfenv(L, view);
 
     lua_pushvalue(L, key);
     lua_pushvalue(L, view);
     lua_rawset(L, views);
 
-    pushOwnerTable(L, true);
+    pushRegistryTable(L, &s_viewSetKey, "k");
     lua_pushvalue(L, view);
-    lua_pushvalue(L, owner);
+    lua_pushboolean(L, 1);
     lua_rawset(L, -3);
-    lua_pop(L, 1);
 
+    lua_pushvalue(L, view);
     lua_replace(L, top + 1);
     lua_settop(L, top + 1);
 }
@@ -184,57 +205,35 @@ void toluafix_pushfield(lua_State* L, void* field, const char* type) {
     toluafix_pushview(L, field, type, 1);
 }
 
-void toluafix_set_owner_from_self(lua_State* L) {
-    const int value = lua_gettop(L);
-    if (lua_type(L, value) != LUA_TUSERDATA) return;
-    const bool owned = value > 1 && toluafix_is_ccobject_value(L, 1);
-    if (!pushOwnerTable(L, owned)) return;
-    lua_pushvalue(L, value);
-    if (owned)
-        lua_pushvalue(L, 1);
-    else
-        lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-}
-
 void toluafix_register_gc(lua_State* L) {
-    const int value = lua_gettop(L);
-    if (pushOwnerTable(L, false)) {
-        lua_pushvalue(L, value);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-    }
-    tolua_register_gc(L, value);
+    tolua_register_gc(L, lua_gettop(L));
 }
 
 bool toluafix_is_alive(lua_State* L, int idx) {
     const int top = lua_gettop(L);
     pushInstance(L, idx < 0 ? top + idx + 1 : idx);
     const int current = lua_gettop(L);
-    if (!pushOwnerTable(L, false)) {
-        lua_settop(L, top);
-        return true;
-    }
-    const int owners = lua_gettop(L);
     bool alive = true;
     // The chain is short (a field of a reference of an object); the bound only
     // guards against a cycle.
     for (int depth = 0; depth < 32; ++depth) {
-        lua_pushvalue(L, current);
-        lua_rawget(L, owners);
-        if (lua_isnil(L, -1)) break;
-        lua_replace(L, current);
-        const int owner = current;
-        pushInstance(L, owner);
-        void** box = lua_type(L, -1) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
-        lua_pop(L, 1);
-        if (box != nullptr && *box == nullptr) {
+        if (lua_type(L, current) != LUA_TUSERDATA) break;
+        void** box = static_cast<void**>(lua_touserdata(L, current));
+        if (box == nullptr || *box == nullptr) {
             alive = false;
             break;
         }
-        if (toluafix_is_ccobject_value(L, owner)) break;
+        if (toluafix_is_ccobject_value(L, current)) break;
+        pushViewOwner(L, current);
+        if (lua_isnil(L, -1)) {
+            // A view whose environment a script replaced no longer knows
+            // whether its owner lives.
+            alive = !isView(L, current);
+            break;
+        }
+        lua_replace(L, current);
+        pushInstance(L, current);
+        lua_replace(L, current);
     }
     lua_settop(L, top);
     return alive;

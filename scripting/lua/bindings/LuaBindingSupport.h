@@ -29,18 +29,11 @@ bool toluafix_is_ccobject_value(lua_State* L, int idx);
 // True when the value at idx is a userdata of the named type or a type below it.
 bool toluafix_is_type(lua_State* L, int idx, const char* type);
 
-// Values that point into an engine object (a reference result such as a node's
-// colour, an interface view such as __CCRGBAProtocol__, or a field of either)
-// record the object's Lua value as their owner. Such a value is alive while its
-// owner chain ends in a live object; a Lua-owned value has no owner and is always
-// alive.
+// A view (see toluafix_pushview) is alive while its owner chain ends in a live
+// value: an engine object not yet destroyed, or a value that Lua owns. Any other
+// value is alive unless its pointer was cleared.
 bool toluafix_is_alive(lua_State* L, int idx);
-// Records the value at argument 1 as the owner of the value on the top of the
-// stack when it is an engine object; otherwise forgets any owner recorded for
-// that userdata (the runtime reuses userdata by address).
-void toluafix_set_owner_from_self(lua_State* L);
-// Hands the value on the top of the stack to the collector: a Lua-owned copy,
-// which never has an owner.
+// Hands the value on the top of the stack to the collector: a Lua-owned copy.
 void toluafix_register_gc(lua_State* L);
 // The engine destroyed a plain (non-object) value: its script values see nil.
 void toluafix_forget_plain(lua_State* L, void* ptr, const char* type);
@@ -159,9 +152,6 @@ inline void toluafix_pushresult(lua_State* L, T* p, const char* type) {
             }
         }
         tolua_pushusertype(L, raw, type);
-        if constexpr (!std::is_polymorphic_v<U>) {
-            if (p != nullptr) toluafix_set_owner_from_self(L);
-        }
     }
 }
 
