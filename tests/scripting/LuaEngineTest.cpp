@@ -1,6 +1,8 @@
 // LuaEngineTest.cpp: engine events reach Lua handlers with their argument
 // shapes; an error in a handler is caught.
 #include "LuaTestFixture.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionManager.h"
 #include "base/CCArray.h"
 #include "base/CCDouble.h"
 #include "base/CCInteger.h"
@@ -140,4 +142,117 @@ TEST_F(LuaEngine, DefaultEngineIsOne) {
     EXPECT_EQ(engine->getScriptType(), kScriptTypeLua);
     EXPECT_EQ(engine->executeString("return 1 + 1"), 2);
     EXPECT_EQ(engine->executeGlobalFunction("no_such_function"), 0);
+}
+
+namespace {
+
+// Records each call as "<argument count>[ <type of the first> <its tag>]".
+const char kCallFuncRecorder[] =
+    "calls = {}\n"
+    "return function(...)\n"
+    "  local n = select('#', ...)\n"
+    "  local entry = tostring(n)\n"
+    "  if n > 0 then local node = ...; entry = entry .. ' ' .. tolua.type(node) .. ' ' .. node:getTag() end\n"
+    "  calls[#calls + 1] = entry\n"
+    "  return 99\n"
+    "end\n";
+
+bool isFunction(lua_State* L, int handler) {
+    toluafix_get_function_by_refid(L, handler);
+    const bool yes = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return yes;
+}
+
+}  // namespace
+
+class LuaCallFuncActions : public LuaEngine {
+protected:
+    int callFuncRecorder() {
+        eval(kCallFuncRecorder);
+        const int id = toluafix_ref_function(L, lua_gettop(L), 0);
+        lua_settop(L, 0);
+        return id;
+    }
+
+    // Runs the action on the target through an action manager for a few frames.
+    static void run(CCAction* action, CCNode* target) {
+        CCActionManager* manager = new CCActionManager();
+        manager->addAction(action, target, false);
+        for (int frame = 0; frame < 3; ++frame) manager->update(1.0f / 60);
+        EXPECT_EQ(manager->numberOfRunningActionsInTarget(target), 0u);
+        manager->release();
+    }
+};
+
+TEST_F(LuaCallFuncActions, HandlersRunOnceWithTheTargetNode) {
+    CCNode* node = CCNode::create();
+    node->setTag(42);
+
+    run(CCCallFuncN::create(callFuncRecorder()), node);
+    EXPECT_EQ(calls(), "1 CCNode 42");
+
+    run(CCCallFunc::create(callFuncRecorder()), node);
+    EXPECT_EQ(calls(), "0") << "a plain call-function action passes no argument";
+
+    // The handler's result is not the action's business; without a handler
+    // nothing is called.
+    CCCallFunc* plain = CCCallFunc::create(callFuncRecorder());
+    EXPECT_EQ(engine->executeCallFuncActionEvent(plain, node), 99);
+    EXPECT_EQ(engine->executeCallFuncActionEvent(CCCallFunc::create(0), node), 0);
+    EXPECT_EQ(engine->executeCallFuncActionEvent(nullptr, node), 0);
+    // A target that is not a node is not passed as one.
+    EXPECT_EQ(engine->executeCallFuncActionEvent(plain, CCString::create("not a node")), 99);
+    EXPECT_EQ(calls(), "1 CCNode 42|0");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaCallFuncActions, CopiesCallTheirOwnHandler) {
+    CCNode* node = CCNode::create();
+    node->setTag(7);
+    const int handler = callFuncRecorder();
+    CCPoolManager::sharedPoolManager()->push();
+    CCCallFuncN* original = CCCallFuncN::create(handler);
+    CCCallFuncN* copy = static_cast<CCCallFuncN*>(original->copy());
+    const int copied = copy->getScriptHandler();
+    EXPECT_GT(copied, 0);
+    EXPECT_NE(copied, handler);
+    EXPECT_TRUE(isFunction(L, copied));
+
+    // Each action drops only its own reference.
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_FALSE(isFunction(L, handler));
+    EXPECT_TRUE(isFunction(L, copied));
+    run(copy, node);
+    EXPECT_EQ(calls(), "1 CCNode 7");
+    copy->release();
+    EXPECT_FALSE(isFunction(L, copied));
+
+    // A handler id that names no function gives a copy without a handler.
+    EXPECT_EQ(engine->reallocateScriptHandler(handler), -1);
+    CCCallFunc* stale = CCCallFunc::create(handler);
+    CCCallFunc* staleCopy = static_cast<CCCallFunc*>(stale->copy());
+    EXPECT_EQ(staleCopy->getScriptHandler(), 0);
+    staleCopy->release();
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaCallFuncActions, ErrorsInHandlersAreCaughtAndReported) {
+    stack->executeString("caught = {}; __G__TRACKBACK__ = function(msg) caught[#caught + 1] = tostring(msg) end");
+    eval("return function(node) error('call-function failed on ' .. node:getTag()) end");
+    const int failing = toluafix_ref_function(L, 1, 0);
+    lua_settop(L, 0);
+    CCNode* node = CCNode::create();
+    node->setTag(3);
+
+    run(CCCallFuncN::create(failing), node);
+    // The next action still runs.
+    run(CCCallFuncN::create(callFuncRecorder()), node);
+    EXPECT_EQ(calls(), "1 CCNode 3");
+    EXPECT_EQ(lua_gettop(L), 0);
+    eval("return #caught == 1 and caught[1]");
+    ASSERT_TRUE(lua_isstring(L, -1));
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("call-function failed on 3"), std::string::npos);
+    lua_settop(L, 0);
+    stack->executeString("__G__TRACKBACK__ = nil");
 }

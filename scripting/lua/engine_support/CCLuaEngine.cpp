@@ -1,6 +1,7 @@
 // CCLuaEngine.cpp: engine events delivered to Lua handlers.
 #include "CCLuaEngine.h"
 
+#include "actions/CCActionInstant.h"
 #include "base/CCArray.h"
 #include "base/CCBool.h"
 #include "base/CCDouble.h"
@@ -69,6 +70,7 @@ void CCLuaEngine::removeScriptHandler(int nHandler) {
 }
 
 int CCLuaEngine::reallocateScriptHandler(int nHandler) {
+    if (m_stack == nullptr) return -1;
     const int ret = m_stack->reallocateScriptHandler(nHandler);
     m_stack->clean();
     return ret;
@@ -133,17 +135,29 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
     return ret;
 }
 
-// Menu items and call-function actions are not part of the engine yet: these
-// events have no source to read a handler from.
+// Menu items are not part of the engine yet: the event has no source to read a
+// handler from.
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
     (void)pMenuItem;
     return 0;
 }
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget) {
-    (void)pAction;
-    (void)pTarget;
-    return 0;
+    if (pAction == nullptr) return 0;
+    const int handler = pAction->getScriptHandler();
+    if (handler == 0) return 0;
+    int nargs = 0;
+    if (pTarget != nullptr) {
+        // Handlers receive the node the action runs on; anything else would be
+        // typed as a node it is not, so the handler gets no argument then.
+        if (CCNode* node = dynamic_cast<CCNode*>(pTarget)) {
+            m_stack->pushCCObject(node, "CCNode");
+            nargs = 1;
+        }
+    }
+    const int ret = m_stack->executeFunctionByHandler(handler, nargs);
+    m_stack->clean();
+    return ret;
 }
 
 int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) {
