@@ -5,7 +5,8 @@
 --  * a Lua function passed for a LUA_FUNCTION parameter becomes a handler id;
 --  * numbers become integers by truncation with defined wrap-around;
 --  * collectors and `delete` release engine objects instead of deleting them;
---  * a nested field read from a value keeps that value alive;
+--  * fields, references into self and interface casts are views of self:
+--    they keep self alive and stay out of the per-address userdata table;
 --  * `#define NAME VALUE` registers the literal value (constants whose engine
 --    header may not exist, or whose value the scripts fix).
 -- The whole output is buffered and rewritten once at the end.
