@@ -222,3 +222,5 @@ TEST_F(LuaBadInput, Containers) { runAll("containers.lua"); }
 TEST_F(LuaBadInput, Nodes) { runAll("nodes.lua"); }
 TEST_F(LuaBadInput, Scenes) { runAll("scenes.lua"); }
 TEST_F(LuaBadInput, Sprites) { runAll("sprites.lua"); }
+TEST_F(LuaBadInput, Platform) { runAll("platform.lua"); }
+TEST_F(LuaBadInput, Objects) { runAll("objects.lua"); }

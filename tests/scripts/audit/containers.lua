@@ -104,4 +104,38 @@ cases.objects = function()
   local b = CCString:create("b")
   b:copy():release()
 end
+-- Plists that arrive by hot update: deep nesting, wrong value types, odd keys.
+cases.plists = function(tmp)
+  local function write(name, text)
+    local f = assert(io.open(tmp .. "/" .. name, "wb")); f:write(text); f:close()
+    return tmp .. "/" .. name
+  end
+  local head = '<?xml version="1.0" encoding="UTF-8"?><plist version="1.0">'
+  local files = {
+    write("deep_array.plist", head .. string.rep("<array>", 200000) .. string.rep("</array>", 200000) .. "</plist>"),
+    write("deep_dict.plist", head .. string.rep("<dict><key>k</key>", 200000) .. "<string>v</string>" ..
+      string.rep("</dict>", 200000) .. "</plist>"),
+    write("unclosed.plist", head .. string.rep("<array><dict><key>a</key>", 5000)),
+    write("keyless.plist", head .. "<dict><string>x</string><integer>5</integer><key>k</key></dict></plist>"),
+    write("types.plist", head .. "<dict><key>frames</key><string>no</string><key>metadata</key><array/>" ..
+      "<key>n</key><integer>99999999999999999999999</integer><key>r</key><real>nan</real>" ..
+      "<key>d</key><data>!!!!</data><key>t</key><true/><key>e</key><date>x</date></dict></plist>"),
+    write("lookup.plist", head .. "<dict><key>metadata</key><dict><key>version</key><integer>1</integer></dict>" ..
+      "<key>filenames</key><dict><key>a.png</key><array/><key>b.png</key><dict/></dict></dict></plist>"),
+    write("lookup_wrong.plist", head .. "<dict><key>metadata</key><string>1</string>" ..
+      "<key>filenames</key><array><string>a</string></array></dict></plist>"),
+    write("binary.plist", "bplist00" .. string.rep("\255", 64)),
+  }
+  for _, name in ipairs(files) do
+    local d = CCDictionary:createWithContentsOfFile(name)
+    if d then
+      local keys = d:allKeys()
+      d:valueForKey("frames"); d:valueForKey("n"); d:objectForKey("metadata")
+    end
+    CCArray:createWithContentsOfFile(name)
+    CCFileUtils:sharedFileUtils():loadFilenameLookupDictionaryFromFile(name)
+    CCFileUtils:sharedFileUtils():fullPathForFilename("a.png")
+    CCFileUtils:sharedFileUtils():fullPathForFilename("b.png")
+  end
+end
 return cases
