@@ -8,6 +8,7 @@
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/EAGLView.h"
+#include "script_support/CCScriptSupport.h"
 
 namespace {
 
@@ -95,5 +96,8 @@ int runApplication(const LaunchOptions& options) {
     view->removeFromSuperview();
     view->release();
     ChannelAccountService::purgeSharedService();
+    // Closing the script engine closes the Lua state, whose collectors release
+    // the engine objects and free the values the scripts still hold.
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
     return status;
 }

@@ -102,10 +102,6 @@ function playfield.createScene()
     elseif event == "exit" and entry ~= nil then
       scheduler:unscheduleScriptEntry(entry)
       entry = nil
-    elseif event == "cleanup" then
-      -- The scene is gone for good: free the points, sizes and colours the
-      -- script made now rather than whenever the collector comes round.
-      collectgarbage("collect")
     end
   end)
   if hero ~= nil then
