@@ -16,6 +16,7 @@
 #include "CCLuaEngine.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
+#include "platform/CCAccelerometer.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
@@ -85,6 +86,13 @@ int luaTouch(lua_State* L) {
     return 0;
 }
 
+// accelerate(x, y, z): one accelerometer reading, as the platform layer delivers it.
+int luaAccelerate(lua_State* L) {
+    AccelerometerDispatcher::sharedAccelerometerDispather()->accelerometerDidAccelerate(
+        luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3), 0);
+    return 0;
+}
+
 }  // namespace
 
 // The Lua host over a running director on a small headless view (textures need
@@ -112,6 +120,7 @@ protected:
         director = CCDirector::sharedDirector();
         director->setOpenGLView(glView);
         lua_register(L, "touch", luaTouch);
+        lua_register(L, "accelerate", luaAccelerate);
 
         char dir[] = "/tmp/lua-audit-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
@@ -173,6 +182,8 @@ protected:
     std::string call(const std::string& name) {
         std::string error = run("pending = cases['" + name + "']('" + tmp + "')");
         for (int frame = 0; frame < 20 && error.empty(); ++frame) {
+            // A script may have ended the director: frames go to the current one.
+            director = CCDirector::sharedDirector();
             director->mainLoop();
             error = run("if type(pending) == 'function' then pending = pending() else pending = nil end");
             lua_getglobal(L, "pending");

@@ -110,10 +110,12 @@ end
 
 cases.layerRemovedFromItsTouchHandler = function()
   local scene = CCScene:create()
+  local handled = 0
   local layers = {}
   for i = 1, 3 do
     local layer = CCLayer:create()
     layer:registerScriptTouchHandler(function(phase, x, y)
+      handled = handled + 1
       for _, l in ipairs(layers) do l:removeFromParentAndCleanup(true) end
       layer:unregisterScriptTouchHandler()
       layer:setTouchEnabled(false)
@@ -134,6 +136,7 @@ cases.layerRemovedFromItsTouchHandler = function()
   return function()
     touch(1, 10, 10, "begin"); touch(1, 11, 11, "move"); touch(1, 11, 11, "end")
     touch(2, 5, 5, "begin"); touch(2, 5, 5, "cancel")
+    assert(handled >= 1, "the handlers ran")
     return function() show(CCScene:create()) end
   end
 end
@@ -163,6 +166,38 @@ cases.directorValues = function()
     director:purgeCachedData()
     director:setDepthTest(true); director:setDepthTest(false)
     director:runWithScene(nil); director:pushScene(nil); director:replaceScene(nil)
+  end
+end
+cases.layerRemovedFromItsAccelerometerHandler = function()
+  local scene = CCScene:create()
+  local layer = CCLayer:create()
+  local calls = 0
+  layer:registerScriptAccelerateHandler(function(x, y, z, t)
+    calls = calls + 1
+    layer:removeFromParentAndCleanup(true)
+    layer:unregisterScriptAccelerateHandler()
+  end)
+  layer:setAccelerometerEnabled(true)
+  scene:addChild(layer)
+  show(scene)
+  return function()
+    accelerate(0/0, 1/0, -1)
+    accelerate(1, 2, 3)
+    assert(calls == 1, calls)
+    return function() show(CCScene:create()) end
+  end
+end
+
+-- Runs last: the later frames go to a director without a view.
+cases.zzDirectorEndedFromScript = function()
+  local old = director
+  director:endToLua()
+  return function()
+    assert(not pcall(old.getRunningScene, old), "the ended director is gone")
+    local fresh = CCDirector:sharedDirector()
+    fresh:getWinSize(); fresh:getRunningScene(); fresh:getScheduler():setTimeScale(1)
+    fresh:runWithScene(CCScene:create())
+    director = fresh
   end
 end
 return cases
