@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "base/CCContainerCopy.h"
 #include "base/CCDataVisitor.h"
 #include "platform/CCFileUtils.h"
 
@@ -306,9 +307,10 @@ CCObject* CCArray::copyWithZone(CCZone* pZone) {
     CC_UNUSED_PARAM(pZone);
     CCArray* pArray = new CCArray();
     pArray->initWithCapacity(data->num > 0 ? data->num : 1);
+    CCContainerCopyScope scope(this);
     for (unsigned int i = 0; i < data->num; ++i) {
         CCObject* pElement = data->arr[i];
-        CCObject* pCopy = pElement->copy();
+        CCObject* pCopy = CCContainerCopyScope::shares(pElement) ? nullptr : pElement->copy();
         if (pCopy != nullptr) {
             pArray->addObject(pCopy);
             pCopy->release();

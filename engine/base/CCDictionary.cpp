@@ -5,6 +5,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "base/CCContainerCopy.h"
 #include "base/CCDataVisitor.h"
 #include "base/CCInteger.h"
 #include "platform/CCFileUtils.h"
@@ -206,10 +207,11 @@ CCObject* CCDictionary::copyWithZone(CCZone* pZone) {
     CCAssert(pZone == nullptr, "CCDictionary should not be inherited.");
     CC_UNUSED_PARAM(pZone);
     CCDictionary* pNewDict = new CCDictionary();
+    CCContainerCopyScope scope(this);
     CCDictElement* pElement = nullptr;
     CCDICT_FOREACH(this, pElement) {
         CCObject* pValue = pElement->m_pObject;
-        CCObject* pCopy = pValue->copy();
+        CCObject* pCopy = CCContainerCopyScope::shares(pValue) ? nullptr : pValue->copy();
         // Boxed numbers and plain objects do not copy: share them.
         CCObject* pStored = pCopy != nullptr ? pCopy : pValue;
         if (m_eDictType == kCCDictStr) {

@@ -138,4 +138,32 @@ cases.plists = function(tmp)
     CCFileUtils:sharedFileUtils():fullPathForFilename("b.png")
   end
 end
+-- Containers that hold themselves, directly or through another.
+cases.containerCycles = function()
+  local a, b = CCArray:create(), CCArray:create()
+  a:addObject(b); b:addObject(a); a:addObject(a)
+  local d = CCDictionary:create()
+  d:setObject(d, "self"); d:setObject(a, "array"); a:addObject(d)
+  local copy = CCArray:createWithArray(a)
+  assert(copy:count() == 3)
+  assert(copy:objectAtIndex(1) == a, "the array being copied is shared")
+  assert(copy:objectAtIndex(0) ~= b, "the others are copied")
+  local dcopy = CCDictionary:createWithDictionary(d)
+  assert(dcopy:objectForKey("self") == d)
+  a:isEqualToArray(b); a:isEqualToArray(copy)
+  copy:removeAllObjects()
+  -- Break the cycles, or they leak.
+  a:removeAllObjects(); b:removeAllObjects(); d:removeAllObjects()
+end
+
+local DEEP = 100000
+cases.deepNesting = function()
+  local a = CCArray:create()
+  local top = a
+  for i = 1, DEEP do
+    local b = CCArray:create(); b:addObject(top); top = b
+  end
+  local copy = CCArray:createWithArray(top)
+  assert(copy:count() == 1)
+end
 return cases
