@@ -18,6 +18,14 @@ bool holds(CCSpriteBatchNode* batch, CCSprite* sprite) {
     return sprite != nullptr && descendants != nullptr && descendants->containsObject(sprite);
 }
 
+// An autoreleased array of the same objects, or null for null.
+CCArray* snapshot(CCArray* array) {
+    if (array == nullptr) return nullptr;
+    CCArray* copy = CCArray::createWithCapacity(array->count());
+    copy->addObjectsFromArray(array);
+    return copy;
+}
+
 }  // namespace
 
 CCApplication* lua_CCApplication_sharedApplication() {
@@ -28,6 +36,12 @@ void lua_CCFileUtils_purgeFileUtils(lua_State* L) {
     CCFileUtils* old = CCFileUtils::sharedFileUtils();
     CCFileUtils::purgeFileUtils();
     toluafix_forget_plain(L, old, "CCFileUtils");
+}
+
+CCArray* lua_CCNode_getChildren(CCNode* self) { return snapshot(self->getChildren()); }
+
+CCArray* lua_CCSpriteBatchNode_getDescendants(CCSpriteBatchNode* self) {
+    return snapshot(self->getDescendants());
 }
 
 void lua_CCEGLViewProtocol_setDesignResolutionSize(CCEGLViewProtocol* self, float width, float height,

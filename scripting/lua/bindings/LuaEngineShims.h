@@ -11,6 +11,7 @@
 #include "LuaBindingSupport.h"
 
 class CCApplication;
+class CCArray;
 class CCDirector;
 class CCEGLViewProtocol;
 class CCFileUtils;
@@ -37,6 +38,13 @@ void lua_CCDirector_setProjection(CCDirector* self, int projection);
 
 // The parent pointer is weak: only nil, or the node's real parent, is accepted.
 void lua_CCNode_setParent(CCNode* self, CCNode* parent);
+
+// A node's children and a batch node's descendants are the engine's own
+// bookkeeping: a script that changed the array (a string among the children, a
+// child dropped with its parent pointer left set) would break the engine. Scripts
+// get a snapshot of it, or nil where the engine has none.
+CCArray* lua_CCNode_getChildren(CCNode* self);
+CCArray* lua_CCSpriteBatchNode_getDescendants(CCSpriteBatchNode* self);
 
 // A sprite keeps its atlas and batch node without retaining them: only the atlas
 // of the batch node that holds the sprite (or nil), and only that batch node.

@@ -22,6 +22,8 @@ local call_shims = {
   ["CCString::createWithData("] = "lua_CCString_createWithData(tolua_S,",
   ["CCApplication::sharedApplication("] = "lua_CCApplication_sharedApplication(",
   ["CCFileUtils::purgeFileUtils("] = "lua_CCFileUtils_purgeFileUtils(tolua_S",
+  ["self->getChildren()"] = "lua_CCNode_getChildren(self)",
+  ["self->getDescendants()"] = "lua_CCSpriteBatchNode_getDescendants(self)",
 }
 
 -- Member calls routed through a shim of LuaEngineShims.h, by wrapper

@@ -1,5 +1,9 @@
 -- nodes.lua: the scene graph given hostile children, parents, values and handlers.
 local cases = {}
+local director = CCDirector:sharedDirector()
+local function show(scene)
+  if director:getRunningScene() == nil then director:runWithScene(scene) else director:replaceScene(scene) end
+end
 local nan = 0/0
 local function refused(f, ...) return not pcall(f, ...) end
 
@@ -77,5 +81,40 @@ cases.sceneNesting = function()
   local s2 = CCScene:create()
   s:addChild(s2)
   s:removeAllChildrenWithCleanup(true)
+end
+-- A node's children array, as getChildren gives it, changed by the script.
+cases.childrenArrayChanged = function(tmp)
+  local scene = CCScene:create()
+  local parent = CCNode:create()
+  parent:addChild(CCNode:create())
+  scene:addChild(parent)
+  show(scene)
+  return function()
+    parent:getChildren():addObject(CCString:create("not a node"))
+    assert(parent:getChildrenCount() == 1, "the node's own children are not the script's to change")
+    return function() show(CCScene:create()) end
+  end
+end
+
+cases.childrenArrayEmptied = function(tmp)
+  local parent = CCNode:create()
+  local child = CCNode:create()
+  child:retain()
+  parent:addChild(child)
+  parent:getChildren():removeAllObjects()
+  assert(parent:getChildrenCount() == 1 and child:getParent() == parent)
+  return function()
+    child:removeFromParentAndCleanup(true)
+    child:release()
+  end
+end
+cases.descendantsArrayChanged = function(tmp)
+  local tex = CCSprite:create(tmp .. "/good.png"):getTexture()
+  local batch = CCSpriteBatchNode:createWithTexture(tex)
+  batch:addChild(CCSprite:createWithTexture(tex))
+  batch:getDescendants():addObject(CCNode:create())
+  batch:getDescendants():removeAllObjects()
+  assert(batch:getDescendants():count() == 1)
+  batch:visit(); batch:removeAllChildrenWithCleanup(true)
 end
 return cases

@@ -1,0 +1,87 @@
+-- sweep.lua: every bound function of the engine classes, called with selves of
+-- every class and arguments drawn from a pool of hostile values (a fixed seed,
+-- so a failure repeats). Each call may fail with a Lua error; none may crash.
+local cases = {}
+local classes = {
+  "CCObject", "CCArray", "CCDictionary", "CCString", "CCSet", "CCInteger", "CCTouch", "CCNode", "CCNodeRGBA",
+  "CCSprite", "CCSpriteBatchNode", "CCSpriteFrame", "CCLayer", "CCLayerRGBA", "CCLayerColor", "CCLayerGradient",
+  "CCLayerMultiplex", "CCScene", "CCTimer", "CCScheduler", "CCDirector", "CCTouchDispatcher", "CCFileUtils",
+  "CCEGLViewProtocol", "CCEGLView", "CCRGBAProtocol", "SimpleAudioEngine", "CCPoint", "CCSize", "CCRect",
+  "ccColor3B", "ccColor4B", "ccBlendFunc", "CCApplication",
+}
+-- Calls that end the run, leave references the script must give back, or
+-- release references the script does not hold (see known_faults.lua).
+local skipped = {
+  release = true, autorelease = true, delete = true, retain = true, new = true, copy = true,
+  endToLua = true, popScene = true, popToRootScene = true, purgeFileUtils = true, sharedOpenGLView = false,
+  setOpenGLView = true, setContentScaleFactor = true, setFrameSize = true, setDesignResolutionSize = true,
+  setViewPortInPoints = false, setTouchDelegate = true, switchToAndReleaseMe = true,
+  addSearchPath = true, addSearchResolutionsOrder = true, loadFilenameLookupDictionaryFromFile = true,
+  setNotificationNode = true, playBackgroundMusic = false,
+}
+
+local seed = 12345
+local function random(n)
+  seed = (seed * 1103515245 + 12345) % 2147483648
+  return seed % n + 1
+end
+
+local function pool(tmp)
+  local tex = CCSprite:create(tmp .. "/good.png"):getTexture()
+  local values = {
+    false, true, 0, 1, -1, 2, 7, 0/0, 1/0, -1/0, 2^31, 2^32, -2^63, 1e300, 0.5, "", "..", "a", "/",
+    tmp .. "/corrupt.png", tmp .. "/good.png", tmp .. "/folder.png", string.rep("s", 5000),
+    CCPoint(0/0, 1/0), CCPoint(1, 1), CCSize(-1, -1), CCSize(1e30, 0), CCRect(0/0, 0, -5, 1e30), CCRect(0, 0, 2, 2),
+    ccColor3B(), ccColor4B(), ccBlendFunc(), function() end, {}, tex,
+    CCSpriteFrame:createWithTexture(tex, CCRect(0, 0, 2, 2)),
+  }
+  local objects = {
+    CCArray:create(), CCDictionary:create(), CCString:create("s"), CCInteger:create(3), CCNode:create(),
+    CCSprite:create(), CCSprite:createWithTexture(tex), CCSpriteBatchNode:createWithTexture(tex),
+    CCLayer:create(), CCLayerColor:create(ccColor4B()), CCLayerGradient:create(), CCLayerMultiplex:create(),
+    CCScene:create(), CCTimer:timerWithScriptHandler(function() end, 1),
+    CCDirector:sharedDirector():getScheduler(), CCDirector:sharedDirector():getTouchDispatcher(),
+  }
+  local holder = CCNode:create()
+  holder:addChild(objects[5]); objects[8]:addChild(CCSprite:createWithTexture(tex))
+  for _, o in ipairs(objects) do values[#values + 1] = o end
+  return values, objects
+end
+
+local function sweep(tmp, first, last)
+  local values, objects = pool(tmp)
+  local selves = {}
+  for _, o in ipairs(objects) do selves[#selves + 1] = o end
+  selves[#selves + 1] = CCFileUtils:sharedFileUtils()
+  selves[#selves + 1] = CCEGLView:sharedOpenGLView()
+  selves[#selves + 1] = SimpleAudioEngine:sharedEngine()
+  selves[#selves + 1] = CCPoint(1, 2)
+  for i = first, math.min(last, #classes) do
+    local name = classes[i]
+    local class = _G[name]
+    local fnames = {}
+    for k, v in pairs(class) do
+      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__") and not skipped[k] then
+        fnames[#fnames + 1] = k
+      end
+    end
+    table.sort(fnames)
+    for _, fname in ipairs(fnames) do
+      local f = class[fname]
+      for trial = 1, 24 do
+        local self = trial <= 2 and class or selves[random(#selves)]
+        local args = {}
+        local n = random(5) - 1
+        for a = 1, n do args[a] = values[random(#values)] end
+        CURRENT = name .. "." .. fname .. " trial " .. trial
+        pcall(f, self, unpack(args, 1, n))
+      end
+    end
+  end
+end
+
+cases.sweep1 = function(tmp) sweep(tmp, 1, 8) end
+cases.sweep2 = function(tmp) sweep(tmp, 9, 17) end
+cases.sweep3 = function(tmp) sweep(tmp, 18, 26) end
+cases.sweep4 = function(tmp) sweep(tmp, 27, 40) end
+return cases
