@@ -1,13 +1,17 @@
-// AppController.cpp: the window and GL view, the run loop, focus and minimise events.
+// AppController.cpp: the window, the GL view and its controller, the run loop, focus and
+// minimise events.
 #include "AppController.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "RootViewController.h"
 #include "common/ChannelAccount.h"
 #include "director/CCDirector.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/EAGLView.h"
+#include "platform/linux/MessageBoxSdl.h"
 #include "script_support/CCScriptSupport.h"
 
 namespace {
@@ -44,7 +48,12 @@ void onLifecycle(EAGLViewLifecycleEvent event) {
 // and the process leaves with status 0 through the normal shut-down (the user
 // defaults are written, the engine's threads ended).
 void confirmLogout() {
-    CCMessageBox(nullptr, GameAccountDelegate::kLogoutAlertTitle);
+    // In a window the user confirms with the alert's one button; headless, or when
+    // the display refuses the alert, the log tells why the game ended.
+    if (!platformCanShowBlockingAlert() ||
+        !platformShowBlockingAlert(GameAccountDelegate::kLogoutAlertTitle, nullptr, "确认")) {
+        CCMessageBox(nullptr, GameAccountDelegate::kLogoutAlertTitle);
+    }
     CCLog("quxiao");
     CCApplication::sharedApplication()->quit();
     // The run loop forgets quit() when it has not started yet; an ended
@@ -70,6 +79,8 @@ int runApplication(const LaunchOptions& options) {
     // Without a user at the screen, focus and minimise events mean nothing; a paused
     // director would slow a headless run to four frames a second.
     if (!EAGLView::isHeadless()) view->setLifecycleHandler(onLifecycle);
+    auto viewController = std::make_unique<RootViewController>();
+    viewController->setView(view);
 
     // The channel's account service reports logins and logouts to the game.
     // Its delegate is in place before the first script runs, which may
@@ -94,6 +105,7 @@ int runApplication(const LaunchOptions& options) {
         director->mainLoop();
     }
     view->removeFromSuperview();
+    viewController.reset();
     view->release();
     ChannelAccountService::purgeSharedService();
     // Closing the script engine closes the Lua state, whose collectors release

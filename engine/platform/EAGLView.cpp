@@ -248,7 +248,31 @@ void EAGLView::forwardTouches(int phase, int count, const int ids[], const float
     }
 }
 
+bool EAGLView::trackTaps(int phase, int count, const int ids[], const float xs[],
+                         const float ys[]) {
+    bool tapped = false;
+    for (int i = 0; i < count; ++i) {
+        if (phase == 0) {
+            m_tapStarts[ids[i]] = CCPoint(xs[i], ys[i]);
+            continue;
+        }
+        auto it = m_tapStarts.find(ids[i]);
+        if (it == m_tapStarts.end()) continue;
+        const float dx = xs[i] - it->second.x;
+        const float dy = ys[i] - it->second.y;
+        const bool near = dx * dx + dy * dy <= kTapSlop * kTapSlop;
+        if (phase == 1) {
+            if (!near) m_tapStarts.erase(it);
+            continue;
+        }
+        if (phase == 2 && near) tapped = true;
+        m_tapStarts.erase(it);
+    }
+    return tapped;
+}
+
 void EAGLView::touchesBegan(int count, const int ids[], const float xs[], const float ys[]) {
+    trackTaps(0, count, ids, xs, ys);
     if (m_isKeyboardShown) {
         for (int i = 0; i < count; ++i) m_droppedTouches.insert(ids[i]);
         handleTouchesAfterKeyboardShow();
@@ -280,6 +304,7 @@ int filterDropped(std::set<int>& dropped, bool lifting, int count, const int ids
 }  // namespace
 
 void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const float ys[]) {
+    trackTaps(1, count, ids, xs, ys);
     if (m_isKeyboardShown) return;
     int keptIds[kMaxTouchesPerEvent];
     float keptXs[kMaxTouchesPerEvent];
@@ -289,18 +314,29 @@ void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const 
 }
 
 void EAGLView::touchesEnded(int count, const int ids[], const float xs[], const float ys[]) {
+    const bool tapped = trackTaps(2, count, ids, xs, ys);
     if (m_isKeyboardShown) {
         for (int i = 0; i < count; ++i) m_droppedTouches.erase(ids[i]);
-        return;
+    } else {
+        int keptIds[kMaxTouchesPerEvent];
+        float keptXs[kMaxTouchesPerEvent];
+        float keptYs[kMaxTouchesPerEvent];
+        const int kept =
+            filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
+        forwardTouches(2, kept, keptIds, keptXs, keptYs);
     }
-    int keptIds[kMaxTouchesPerEvent];
-    float keptXs[kMaxTouchesPerEvent];
-    float keptYs[kMaxTouchesPerEvent];
-    const int kept = filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
-    forwardTouches(2, kept, keptIds, keptXs, keptYs);
+    // Only once the engine has the end of the touch: whatever the observer does (the
+    // keyboard, say) cannot change where this touch goes.
+    if (tapped && m_tapObserver) {
+        retain();
+        const std::function<void()> observer = m_tapObserver;
+        observer();
+        release();
+    }
 }
 
 void EAGLView::touchesCancelled(int count, const int ids[], const float xs[], const float ys[]) {
+    trackTaps(3, count, ids, xs, ys);
     if (m_isKeyboardShown) {
         for (int i = 0; i < count; ++i) m_droppedTouches.erase(ids[i]);
         return;
@@ -361,13 +397,17 @@ void EAGLView::postKeyboardNotifications(bool show) {
     // No on-screen keyboard here: report one of no height at the bottom of the view, so
     // the delegates see the same sequence of notifications as with a real one.
     const CCRect keyboard(0, m_frame.size.height, m_frame.size.width, 0);
-    if (show) {
-        onUIKeyboardNotification(KeyboardWillShow, keyboard, keyboard, 0);
-        onUIKeyboardNotification(KeyboardDidShow, keyboard, keyboard, 0);
-    } else {
-        onUIKeyboardNotification(KeyboardWillHide, keyboard, keyboard, 0);
-        onUIKeyboardNotification(KeyboardDidHide, keyboard, keyboard, 0);
+    const KeyboardNotification kinds[2] = {show ? KeyboardWillShow : KeyboardWillHide,
+                                           show ? KeyboardDidShow : KeyboardDidHide};
+    retain();
+    for (KeyboardNotification kind : kinds) {
+        onUIKeyboardNotification(kind, keyboard, keyboard, 0);
+        if (m_keyboardObserver) {
+            const KeyboardObserver observer = m_keyboardObserver;
+            observer(kind, keyboard, keyboard, 0);
+        }
     }
+    release();
 }
 
 void EAGLView::insertText(const char* utf8) {

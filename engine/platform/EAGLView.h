@@ -6,6 +6,7 @@
 #define ENGINE_PLATFORM_EAGLVIEW_H
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -133,6 +134,17 @@ public:
         m_lifecycleHandler = std::move(handler);
     }
 
+    // For the view's controller: every keyboard notification the platform posts (frames
+    // in view units, origin top left), and every tap: a touch that lifts within
+    // kTapSlop view units of where it began. Observers only watch: the touches and
+    // notifications reach the engine exactly as without them.
+    using KeyboardObserver =
+        std::function<void(KeyboardNotification kind, const CCRect& begin, const CCRect& end,
+                           float duration)>;
+    void setKeyboardObserver(KeyboardObserver observer) { m_keyboardObserver = std::move(observer); }
+    void setTapObserver(std::function<void()> observer) { m_tapObserver = std::move(observer); }
+    static constexpr float kTapSlop = 10.0f;
+
     PlatformWindow* platformWindow() { return m_window.get(); }
 
 private:
@@ -149,6 +161,7 @@ private:
     void forwardTouches(int phase, int count, const int ids[], const float xs[], const float ys[]);
     void postKeyboardNotifications(bool show);
     void lifecycle(EAGLViewLifecycleEvent event);
+    bool trackTaps(int phase, int count, const int ids[], const float xs[], const float ys[]);
 
     std::unique_ptr<PlatformWindow> m_window;
     std::string m_pixelFormat;
@@ -179,6 +192,10 @@ private:
 
     bool m_quitRequested;
     std::function<void(EAGLViewLifecycleEvent)> m_lifecycleHandler;
+    KeyboardObserver m_keyboardObserver;
+    std::function<void()> m_tapObserver;
+    // Where each touch that may still become a tap began.
+    std::map<int, CCPoint> m_tapStarts;
 
     std::string m_capturePath;
     std::string m_captureError;
