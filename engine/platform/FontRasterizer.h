@@ -10,8 +10,9 @@
 // then the CJK font, then any system font that covers it), so Latin and CJK mix
 // in one text.
 //
-// Main thread only: the font cache is not guarded. The library is opened on
-// first use and closed by purge().
+// Main thread only: the font cache is not guarded. The font library and the
+// system font configuration are opened on first use and closed by purge(),
+// which also runs at exit.
 #pragma once
 
 #include <memory>

@@ -24,6 +24,7 @@
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/FontRasterizer.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ const char* const kValueFailed = "{\"value\":0}";
 CCArray* s_replies = nullptr;
 
 CommonApi::TextMeasurer s_measurer;
+// cutText measures in system fonts until a measurer is set; setting none
+// turns measuring off.
+bool s_systemFontMeasuring = true;
 bool s_warnedNoMeasurer = false;
 
 std::function<MoviePlayerViewController*()> s_playerFactory;
@@ -42,6 +46,59 @@ int s_videoState = 0;
 // Text that must outlive the call: the scripts get it until the end of the frame.
 const char* autoreleasedText(const std::string& text) {
     return CCString::create(text)->getCString();
+}
+
+// Prefixes end on whole UTF-8 characters, never inside one: the character that
+// crosses the limit, an emoji included, is kept whole, so the answer is always
+// the text's own bytes up to a character boundary.
+//
+// The same answer as measuring every prefix in the box in turn, found faster:
+// wrapping only ever narrows a text's widest line and unwrapped widths only
+// grow with the prefix, so no prefix before the first one that is too wide
+// unwrapped can be too wide wrapped. A binary search finds that one and the
+// scan starts there, which keeps long texts from costing a square of their length.
+const char* cutWithSystemFont(const char* text, int width, const char* fontName, int fontSize) {
+    const std::string s(text);
+    std::vector<std::size_t> ends;
+    for (std::size_t end = 0; end < s.size();) {
+        // A stray continuation byte counts as one character.
+        ++end;
+        while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+        ends.push_back(end);
+    }
+    if (ends.empty()) return text;
+    FontRasterizer* fonts = FontRasterizer::shared();
+    const std::string font = fontName != nullptr ? fontName : "";
+    const float size = static_cast<float>(fontSize);
+    const float boxWidth = 2.0f * static_cast<float>(width);
+    const double limit = static_cast<double>(width) - 10.0;
+    float measured = 0;
+    auto wider = [&](std::size_t end, bool wrapped) {
+        // A box width of 0 leaves the lines unwrapped.
+        fonts->measure(s.substr(0, end), font, size, wrapped ? boxWidth : 0.0f, 2.0f * size,
+                       &measured, nullptr);
+        return measured > limit;
+    };
+    if (!fonts->measure(s, font, size, 0.0f, 2.0f * size, &measured, nullptr)) {
+        if (!s_warnedNoMeasurer) {
+            CCLog("CommonApi.cutText: cannot measure in font \"%s\" at size %d; text is not cut",
+                  font.c_str(), fontSize);
+            s_warnedNoMeasurer = true;
+        }
+        return text;
+    }
+    if (measured <= limit) return text;
+    std::size_t lo = 0;
+    std::size_t hi = ends.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (wider(ends[mid], false)) hi = mid;
+        else lo = mid + 1;
+    }
+    for (std::size_t k = lo; k < ends.size(); ++k) {
+        if (wider(ends[k], true)) return autoreleasedText(s.substr(0, ends[k]));
+    }
+    return text;
 }
 
 std::string deviceInfo() {
@@ -192,12 +249,14 @@ void CommonApi::purgeAsyncResponse() {
 void CommonApi::setEditTextHeight(int) {}
 
 void CommonApi::setTextMeasurer(TextMeasurer measurer) {
+    s_systemFontMeasuring = false;
     s_measurer = std::move(measurer);
     s_warnedNoMeasurer = false;
 }
 
 const char* CommonApi::cutText(const char* text, int width, const char* fontName, int fontSize) {
     if (text == nullptr) return nullptr;
+    if (!s_measurer && s_systemFontMeasuring) return cutWithSystemFont(text, width, fontName, fontSize);
     if (!s_measurer) {
         if (!s_warnedNoMeasurer) {
             CCLog("CommonApi.cutText: no system-font measuring on this platform; text is not cut");

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -386,7 +387,17 @@ FontRasterizer* s_shared = nullptr;
 }
 
 FontRasterizer* FontRasterizer::shared() {
-    if (s_shared == nullptr) s_shared = new FontRasterizer();
+    if (s_shared == nullptr) {
+        s_shared = new FontRasterizer();
+        // fontconfig links parts of its configuration by offsets rather than
+        // pointers, so a leak checker at exit cannot see they are still held
+        // and reports them. Freeing everything first keeps the check honest.
+        static bool purgeAtExit = false;
+        if (!purgeAtExit) {
+            purgeAtExit = true;
+            std::atexit(&FontRasterizer::purge);
+        }
+    }
     return s_shared;
 }
 
