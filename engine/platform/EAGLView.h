@@ -136,8 +136,9 @@ public:
 
     // For the view's controller: every keyboard notification the platform posts (frames
     // in view units, origin top left), and every tap: a touch that lifts within
-    // kTapSlop view units of where it began. Observers only watch: the touches and
-    // notifications reach the engine exactly as without them.
+    // kTapSlop view units of where it began and never strayed further, reported after the
+    // engine has the touch's end. Observers only watch: the touches and notifications
+    // reach the engine exactly as without them.
     using KeyboardObserver =
         std::function<void(KeyboardNotification kind, const CCRect& begin, const CCRect& end,
                            float duration)>;
