@@ -48,9 +48,11 @@ const char* autoreleasedText(const std::string& text) {
     return CCString::create(text)->getCString();
 }
 
-// Prefixes end on whole UTF-8 characters, never inside one: the character that
-// crosses the limit, an emoji included, is kept whole, so the answer is always
-// the text's own bytes up to a character boundary.
+// Prefixes end on whole UTF-8 characters. Counted in UTF-16 units, a prefix
+// could end between the two halves of a character beyond U+FFFF; such a half
+// has no UTF-8 form and adds no width, so it could never be the answer: the
+// character that crosses the limit, an emoji included, is kept whole, and the
+// answer is always the text's own bytes up to a character boundary.
 //
 // The same answer as measuring every prefix in the box in turn, found faster:
 // wrapping only ever narrows a text's widest line and unwrapped widths only
