@@ -45,8 +45,9 @@ public:
     // negative number when it cannot be measured.
     using TextMeasurer =
         std::function<float(const std::string& text, const char* fontName, int fontSize)>;
-    // Installed by the platform layer once system-font text exists; without
-    // one cutText cannot measure and returns the text whole.
+    // cutText measures in the system fonts unless a measurer is set here;
+    // setting none (an empty function) turns measuring off, and cutText then
+    // returns the text whole.
     static void setTextMeasurer(TextMeasurer measurer);
 
     // {"value":1,"exists":...,"size":...}; lives until the end of the frame.
