@@ -1,6 +1,7 @@
 // LuaBindingSupport.cpp: the out-of-line checks of the generated wrappers.
 #include "LuaBindingSupport.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -79,7 +80,196 @@ void markMetatable(lua_State* L, const char* name) {
     lua_pop(L, 1);
 }
 
+// A string key that the runtime's lookup would read as a number (it tries the
+// class's [] operator with those). Only the first character decides the
+// common case: a number starts with a digit, a sign, a dot or white space, or
+// spells inf or nan.
+bool mayBeNumber(lua_State* L, const char* key) {
+    const unsigned char c = static_cast<unsigned char>(key[0]);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N') return false;
+    return lua_isnumber(L, 2) != 0;
+}
+
+// Class metatables get their own __index and __newindex (closures over the
+// runtime's, which stay in charge of everything but the common case).
+//
+// __index looks a string key up on a userdata as the runtime does: the peer
+// first (never cached: scripts change peers freely), then each metatable of the
+// chain, its own members and then its variable getters. A member found along the
+// chain is remembered in the metatable's cache with the class table holding it.
+// A cached member is used only while that class table still holds the same
+// value, so a member replaced or removed there is seen at once. A member added
+// to a class table through assignment passes __newindex, which drops every
+// cache: it may shadow a remembered one further up the chain. So does the
+// registration of a class. (A rawset into a class table below the one holding
+// a remembered member goes unnoticed until the next drop.)
+std::atomic<std::uint64_t> s_classEpoch{1};
+
+void dropClassCaches() {
+    s_classEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Upvalues of the __index closure.
+constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
+constexpr int kGetName = 2;       // ".get"
+constexpr int kFound = 3;         // key -> member found along the chain
+constexpr int kFoundIn = 4;       // key -> class table holding it
+constexpr int kEpoch = 5;         // the epoch of the two tables
+
+int runtimeEvent(lua_State* L) {
+    return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
+}
+
+int fastClassIndex(lua_State* L) {
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (lua_type(L, 1) != LUA_TUSERDATA || key == nullptr || mayBeNumber(L, key)) return runtimeEvent(L);
+    lua_settop(L, 2);
+    lua_getfenv(L, 1);
+    if (!lua_rawequal(L, 3, TOLUA_NOPEER)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 3);
+        if (!lua_isnil(L, -1)) return 1;
+    }
+    lua_settop(L, 2);
+
+    const lua_Number epoch = static_cast<lua_Number>(s_classEpoch.load(std::memory_order_relaxed));
+    if (lua_tonumber(L, lua_upvalueindex(kEpoch)) != epoch) {
+        lua_newtable(L);
+        lua_replace(L, lua_upvalueindex(kFound));
+        lua_newtable(L);
+        lua_replace(L, lua_upvalueindex(kFoundIn));
+        lua_pushnumber(L, epoch);
+        lua_replace(L, lua_upvalueindex(kEpoch));
+    } else {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(kFound));
+        if (!lua_isnil(L, 3)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(kFoundIn));
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 4);
+            if (lua_rawequal(L, 3, 5)) {
+                lua_settop(L, 3);
+                return 1;
+            }
+            lua_pushvalue(L, 2);
+            lua_pushnil(L);
+            lua_rawset(L, lua_upvalueindex(kFound));
+            lua_pushvalue(L, 2);
+            lua_pushnil(L);
+            lua_rawset(L, lua_upvalueindex(kFoundIn));
+        }
+        lua_settop(L, 2);
+    }
+
+    lua_pushvalue(L, 1);
+    while (lua_getmetatable(L, 3)) {
+        lua_replace(L, 3);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 3);
+        if (!lua_isnil(L, 4)) {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 4);
+            lua_rawset(L, lua_upvalueindex(kFound));
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_rawset(L, lua_upvalueindex(kFoundIn));
+            return 1;
+        }
+        lua_pushvalue(L, lua_upvalueindex(kGetName));
+        lua_rawget(L, 3);
+        if (lua_istable(L, 5)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 5);
+            if (lua_iscfunction(L, 6)) {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+            if (lua_istable(L, 6)) {
+                // An array variable: the runtime builds its proxy.
+                lua_settop(L, 2);
+                return runtimeEvent(L);
+            }
+        }
+        lua_settop(L, 3);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int fastClassNewIndex(lua_State* L) {
+    // A table here is a class table (or a module-like table below one): the
+    // key may be new to it. Userdata keep their fields in peers.
+    if (lua_type(L, 1) == LUA_TTABLE) dropClassCaches();
+    return runtimeEvent(L);
+}
+
+// Replaces the event of the metatable at mt by a closure over the runtime's
+// (taken as upvalue 1) and nextUpvalues more values pushed by push.
+template <typename Push>
+void replaceEvent(lua_State* L, int mt, const char* event, lua_CFunction fast, int nextUpvalues, Push push) {
+    lua_pushstring(L, event);
+    lua_rawget(L, mt);
+    lua_CFunction runtime = lua_tocfunction(L, -1);
+    if (runtime == nullptr || runtime == fast) {
+        lua_pop(L, 1);
+        return;
+    }
+    push();
+    lua_pushcclosure(L, fast, 1 + nextUpvalues);
+    lua_pushstring(L, event);
+    lua_insert(L, -2);
+    lua_rawset(L, mt);
+}
+
+// Installs the events on the metatable at the top of the stack and on every
+// metatable above it (bases that only the runtime knows by name, and its
+// common class), which see assignments to the class tables below them.
+void installFastEvents(lua_State* L) {
+    const int top = lua_gettop(L);
+    for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
+        const int mt = lua_gettop(L);
+        replaceEvent(L, mt, "__index", fastClassIndex, 4, [L] {
+            lua_pushstring(L, ".get");
+            lua_pushnil(L);
+            lua_pushnil(L);
+            lua_pushnumber(L, 0);
+        });
+        replaceEvent(L, mt, "__newindex", fastClassNewIndex, 0, [] {});
+        if (!lua_getmetatable(L, mt)) break;
+    }
+    lua_settop(L, top);
+}
+
 }  // namespace
+
+void toluafix_fastclass(lua_State* L, const char* name) {
+    dropClassCaches();
+    char constName[160];
+    std::snprintf(constName, sizeof constName, "const %s", name);
+    const char* const names[] = {name, constName};
+    for (const char* mtName : names) {
+        luaL_getmetatable(L, mtName);
+        installFastEvents(L);
+        lua_pop(L, 1);
+    }
+}
+
+CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
+    const int idx = narg == 0 ? 1 : narg;
+    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+    lua_pushlightuserdata(L, &s_ccobjectClassKey);
+    lua_rawget(L, -2);
+    const bool marked = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    if (!marked) return nullptr;
+    void* raw = *static_cast<void**>(lua_touserdata(L, idx));
+    if (raw == nullptr) toluafix_raise(L, narg, nullptr);
+    return static_cast<CCObject*>(raw);
+}
 
 void toluafix_raise(lua_State* L, int narg, const char* expected) {
     lua_Debug ar;

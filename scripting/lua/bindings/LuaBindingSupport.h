@@ -12,8 +12,10 @@
 #define SCRIPTING_LUA_BINDINGS_LUABINDINGSUPPORT_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 #include "base/CCObject.h"
 #include "tolua_fix.h"
@@ -65,14 +67,58 @@ inline void toluafix_markclass(lua_State* L, const char* luaName) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) toluafix_mark_ccobject_class(L, luaName);
 }
 
+// Gives the class metatables registered under name (plain and const) the
+// faster member lookup below; the runtime's own lookup stays in charge of
+// everything but the common case. Safe to call again for the same class.
+void toluafix_fastclass(lua_State* L, const char* name);
+
+// The engine object held by argument narg (0: self, at index 1) when it is a
+// userdata of a marked class; such a userdata whose object was destroyed raises.
+// Anything else (a table with a ".c_instance", a plain value, a foreign
+// userdata) gives null and is left to the general checks.
+CCObject* toluafix_ccobject_at(lua_State* L, int narg);
+
+// dynamic_cast<T*> of a live object, remembering the answer for the last
+// dynamic type seen: a wrapper is mostly called on objects of one class, and
+// the answer (null or the pointer adjustment) is fixed by the dynamic type.
+template <typename T>
+inline T* toluafix_downcast(CCObject* obj) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, CCObject>) {
+        return obj;
+    } else {
+        struct Answer {
+            const std::type_info* type;
+            std::ptrdiff_t delta;
+            bool ok;
+        };
+        static thread_local Answer last{nullptr, 0, false};
+        const std::type_info* type = &typeid(*obj);
+        if (last.type != type) {
+            U* cast = dynamic_cast<U*>(obj);
+            last.type = type;
+            last.ok = cast != nullptr;
+            last.delta = cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : 0;
+        }
+        return last.ok ? reinterpret_cast<U*>(reinterpret_cast<char*>(obj) + last.delta) : nullptr;
+    }
+}
+
 // Self of a member function or variable. constName is the "const" form of the
 // type's Lua name, which accepts both forms of the value.
 template <typename T>
 inline T* toluafix_toself(lua_State* L, const char* constName) {
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        if (CCObject* obj = toluafix_ccobject_at(L, 0)) {
+            T* self = toluafix_downcast<T>(obj);
+            if (self == nullptr) toluafix_raise(L, 0, constName + 6);
+            return self;
+        }
+    }
     void* raw = tolua_tousertype(L, 1, nullptr);
     if (raw == nullptr) toluafix_raise(L, 0, nullptr);
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        T* self = toluafix_is_ccobject_value(L, 1) ? dynamic_cast<T*>(static_cast<CCObject*>(raw))
+        T* self = toluafix_is_ccobject_value(L, 1) ? toluafix_downcast<T>(static_cast<CCObject*>(raw))
                   : toluafix_is_type(L, 1, constName) ? static_cast<T*>(raw)
                                                       : nullptr;
         if (self == nullptr) toluafix_raise(L, 0, constName + 6);
@@ -89,6 +135,13 @@ inline T* toluafix_toself(lua_State* L, const char* constName) {
 template <typename T>
 inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* constName) {
     if (lua_gettop(L) < narg) return static_cast<T*>(def);
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        if (CCObject* live = toluafix_ccobject_at(L, narg)) {
+            T* obj = toluafix_downcast<T>(live);
+            if (obj == nullptr) toluafix_raise(L, narg, constName + 6);
+            return obj;
+        }
+    }
     void* raw = tolua_tousertype(L, narg, nullptr);
     if (raw == nullptr) {
         if (lua_isuserdata(L, narg)) toluafix_raise(L, narg, nullptr);
@@ -97,7 +150,7 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
         // A type without a class table of its own is not marked; its values were
         // pushed under their own class name, so the name test is enough.
-        T* obj = toluafix_is_ccobject_value(L, narg) ? dynamic_cast<T*>(static_cast<CCObject*>(raw))
+        T* obj = toluafix_is_ccobject_value(L, narg) ? toluafix_downcast<T>(static_cast<CCObject*>(raw))
                  : toluafix_is_type(L, narg, constName) ? static_cast<T*>(raw)
                                                         : nullptr;
         if (obj == nullptr) toluafix_raise(L, narg, constName + 6);

@@ -182,10 +182,12 @@ local function rewrite(text)
   -- Array indices stay checked in release builds.
   text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
 
-  -- Mark the class tables of engine objects.
+  -- Mark the class tables of engine objects; every class gets the faster
+  -- member lookup.
   text = string.gsub(text, '(\n%s*tolua_cclass%(tolua_S,"([^"]+)","([^"]+)","[^"]*",[^\n]-%);)',
     function(line, lname, name)
       return line .. ' toluafix_markclass<' .. name .. '>(tolua_S,"' .. lname .. '");'
+        .. ' toluafix_fastclass(tolua_S,"' .. name .. '");'
     end)
   return text
 end
