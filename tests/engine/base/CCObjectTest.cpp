@@ -5,12 +5,13 @@
 
 #include "BaseTestSupport.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/StubScriptEngine.h"
 
 namespace {
 
 // Records which objects the engine was told about (addresses only: the
 // objects are gone by the time anyone looks).
-class RecordingEngine : public CCScriptEngineProtocol {
+class RecordingEngine : public StubScriptEngine {
 public:
     RecordingEngine(ccScriptType type, std::vector<std::uintptr_t>* removed)
         : m_type(type), m_removed(removed) {}
@@ -19,19 +20,6 @@ public:
     void removeScriptObjectByCCObject(CCObject* pObj) override {
         m_removed->push_back(reinterpret_cast<std::uintptr_t>(pObj));
     }
-    int executeString(const char*) override { return 0; }
-    int executeScriptFile(const char*) override { return 0; }
-    int executeGlobalFunction(const char*) override { return 0; }
-    int executeNodeEvent(CCNode*, int) override { return 0; }
-    int executeMenuItemEvent(CCMenuItem*) override { return 0; }
-    int executeNotificationEvent(CCNotificationCenter*, const char*) override { return 0; }
-    int executeCallFuncActionEvent(CCCallFunc*, CCObject*) override { return 0; }
-    int executeSchedule(int, float, CCNode*) override { return 0; }
-    int executeLayerTouchesEvent(CCLayer*, int, CCSet*) override { return 0; }
-    int executeLayerTouchEvent(CCLayer*, int, CCTouch*) override { return 0; }
-    int executeLayerKeypadEvent(CCLayer*, int) override { return 0; }
-    int executeAccelerometerEvent(CCLayer*, CCAcceleration*) override { return 0; }
-    int executeEvent(int, const char*, CCObject*, const char*) override { return 0; }
     bool handleAssert(const char*) override { return true; }
 
 private:

@@ -2,28 +2,12 @@
 #include "engine/core/support/CoreTestFixture.h"
 
 #include "scheduler/CCScheduler.h"
+#include "support/StubScriptEngine.h"
 
 namespace {
 
 // Implements only what the protocol leaves abstract, to see its defaults.
-class BareEngine : public CCScriptEngineProtocol {
-public:
-    void removeScriptObjectByCCObject(CCObject*) override {}
-    int executeString(const char*) override { return 0; }
-    int executeScriptFile(const char*) override { return 0; }
-    int executeGlobalFunction(const char*) override { return 0; }
-    int executeNodeEvent(CCNode*, int) override { return 0; }
-    int executeMenuItemEvent(CCMenuItem*) override { return 0; }
-    int executeNotificationEvent(CCNotificationCenter*, const char*) override { return 0; }
-    int executeCallFuncActionEvent(CCCallFunc*, CCObject*) override { return 0; }
-    int executeSchedule(int, float, CCNode*) override { return 0; }
-    int executeLayerTouchesEvent(CCLayer*, int, CCSet*) override { return 0; }
-    int executeLayerTouchEvent(CCLayer*, int, CCTouch*) override { return 0; }
-    int executeLayerKeypadEvent(CCLayer*, int) override { return 0; }
-    int executeAccelerometerEvent(CCLayer*, CCAcceleration*) override { return 0; }
-    int executeEvent(int, const char*, CCObject*, const char*) override { return 0; }
-    bool handleAssert(const char*) override { return false; }
-};
+using BareEngine = StubScriptEngine;
 
 using ScriptSupportTest = CoreTest;
 

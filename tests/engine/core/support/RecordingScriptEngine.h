@@ -11,6 +11,7 @@
 #include "nodes/CCNode.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/CCNotificationCenter.h"
+#include "support/StubScriptEngine.h"
 
 struct NodeEventRecord {
     CCNode* node;
@@ -24,7 +25,7 @@ struct ScheduleRecord {
     CCNode* node;
 };
 
-class RecordingScriptEngine : public CCScriptEngineProtocol {
+class RecordingScriptEngine : public StubScriptEngine {
 public:
     explicit RecordingScriptEngine(ccScriptType type = kScriptTypeLua, bool* destroyedFlag = nullptr)
         : m_type(type), m_destroyedFlag(destroyedFlag) {}
@@ -37,9 +38,6 @@ public:
     ccScriptType getScriptType() override { return m_type; }
     void removeScriptObjectByCCObject(CCObject*) override { ++removedObjects; }
     void removeScriptHandler(int nHandler) override { removedHandlers.push_back(nHandler); }
-    int executeString(const char*) override { return 0; }
-    int executeScriptFile(const char*) override { return 0; }
-    int executeGlobalFunction(const char*) override { return 0; }
 
     int executeNodeEvent(CCNode* pNode, int nAction) override {
         nodeEvents.push_back({pNode, nAction, pNode->getScriptHandler()});
@@ -48,7 +46,6 @@ public:
         }
         return 0;
     }
-    int executeMenuItemEvent(CCMenuItem*) override { return 0; }
     // Finds the handler the way the Lua engine does: by name, from the centre.
     int executeNotificationEvent(CCNotificationCenter* center, const char* name) override {
         const int handler = center->getObserverHandlerByName(name);
@@ -58,7 +55,6 @@ public:
         }
         return 0;
     }
-    int executeCallFuncActionEvent(CCCallFunc*, CCObject*) override { return 0; }
     int executeSchedule(int nHandler, float dt, CCNode* pNode) override {
         schedules.push_back({nHandler, dt, pNode});
         if (onSchedule) {
@@ -66,12 +62,6 @@ public:
         }
         return 0;
     }
-    int executeLayerTouchesEvent(CCLayer*, int, CCSet*) override { return 0; }
-    int executeLayerTouchEvent(CCLayer*, int, CCTouch*) override { return 0; }
-    int executeLayerKeypadEvent(CCLayer*, int) override { return 0; }
-    int executeAccelerometerEvent(CCLayer*, CCAcceleration*) override { return 0; }
-    int executeEvent(int, const char*, CCObject*, const char*) override { return 0; }
-    bool handleAssert(const char*) override { return false; }
 
     std::vector<int> eventsOf(CCNode* node) const {
         std::vector<int> out;
