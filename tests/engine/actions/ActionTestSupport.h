@@ -14,6 +14,7 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "nodes/CCNode.h"
+#include "support/ActionCopy.h"
 
 using Log = std::vector<std::string>;
 
@@ -61,18 +62,9 @@ public:
     }
     CCFiniteTimeAction* reverse() override { return Probe::create(m_fDuration, m_log, m_name + "'"); }
     CCObject* copyWithZone(CCZone* pZone) override {
-        CCZone* newZone = nullptr;
-        Probe* copy = nullptr;
-        if (pZone && pZone->m_pCopyObject) {
-            copy = static_cast<Probe*>(pZone->m_pCopyObject);
-        } else {
-            copy = new Probe();
-            pZone = newZone = new CCZone(copy);
-        }
-        CCActionInterval::copyWithZone(pZone);
+        Probe* copy = copyTestAction<Probe, CCActionInterval>(this, pZone);
         copy->m_log = m_log;
         copy->m_name = m_name;
-        delete newZone;
         return copy;
     }
 
@@ -109,18 +101,9 @@ public:
         }
     }
     CCObject* copyWithZone(CCZone* pZone) override {
-        CCZone* newZone = nullptr;
-        InstantProbe* copy = nullptr;
-        if (pZone && pZone->m_pCopyObject) {
-            copy = static_cast<InstantProbe*>(pZone->m_pCopyObject);
-        } else {
-            copy = new InstantProbe();
-            pZone = newZone = new CCZone(copy);
-        }
-        CCActionInstant::copyWithZone(pZone);
+        InstantProbe* copy = copyTestAction<InstantProbe, CCActionInstant>(this, pZone);
         copy->m_log = m_log;
         copy->m_name = m_name;
-        delete newZone;
         return copy;
     }
 

@@ -11,6 +11,7 @@
 #include "actions/CCActionManager.h"
 #include "base/CCSet.h"
 #include "nodes/CCNode.h"
+#include "support/ActionCopy.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ public:
     }
     CCFiniteTimeAction* reverse() override { return Probe::create(m_fDuration); }
     CCObject* copyWithZone(CCZone* pZone) override {
-        CCZone* newZone = nullptr;
-        Probe* copy = nullptr;
-        if (pZone && pZone->m_pCopyObject) {
-            copy = static_cast<Probe*>(pZone->m_pCopyObject);
-        } else {
-            copy = new Probe();
-            pZone = newZone = new CCZone(copy);
-        }
-        CCActionInterval::copyWithZone(pZone);
-        delete newZone;
-        return copy;
+        return copyTestAction<Probe, CCActionInterval>(this, pZone);
     }
 
     float lastT = -1;
