@@ -102,8 +102,9 @@ bool mayBeNumber(lua_State* L, const char* key) {
 // value, so a member replaced or removed there is seen at once. A member added
 // to a class table through assignment passes __newindex, which drops every
 // cache: it may shadow a remembered one further up the chain. So does the
-// registration of a class. (A rawset into a class table below the one holding
-// a remembered member goes unnoticed until the next drop.)
+// registration of a class. (A member rawset into a class table below the one
+// holding a remembered member goes unnoticed until the next drop; checking
+// every level on each call would cost as much as the walk it saves.)
 std::atomic<std::uint64_t> s_classEpoch{1};
 
 void dropClassCaches() {
@@ -200,11 +201,47 @@ int fastClassIndex(lua_State* L) {
     return 1;
 }
 
+// __newindex of a class metatable. Userdata go to the runtime (variable
+// setters, then the peer). A table here is a class table below this one, and
+// the key is new to it: its static variable setter if it has one, else the
+// value is stored in it. The runtime would first hand the assignment to the
+// __newindex of the class table's metatable's metatable (meant for modules
+// nested in modules); for a class table that is this same event again, and
+// the recursion ends only when the stack overflows, so a script could not add
+// a member to any class but the root one.
 int fastClassNewIndex(lua_State* L) {
-    // A table here is a class table (or a module-like table below one): the
-    // key may be new to it. Userdata keep their fields in peers.
-    if (lua_type(L, 1) == LUA_TTABLE) dropClassCaches();
-    return runtimeEvent(L);
+    if (lua_type(L, 1) != LUA_TTABLE) return runtimeEvent(L);
+    dropClassCaches();
+    lua_settop(L, 3);
+    lua_pushstring(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, 4)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 4);
+        if (lua_iscfunction(L, 5)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
+        lua_pushstring(L, "__newindex");
+        lua_rawget(L, -2);
+        lua_CFunction event = lua_tocfunction(L, -1);
+        const bool classEvent = event == fastClassNewIndex ||
+                                event == lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent));
+        if (lua_isfunction(L, -1) && !classEvent) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_call(L, 3, 0);
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
 }
 
 // Replaces the event of the metatable at mt by a closure over the runtime's
