@@ -15,6 +15,7 @@
 #include "platform/CCEGLView.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/EAGLView.h"
+#include "support/HeadlessView.h"
 
 namespace {
 
@@ -69,36 +70,20 @@ class RootViewControllerTest : public testing::Test {
 protected:
     void SetUp() override {
         CCPoolManager::sharedPoolManager()->push();
-        EAGLView::setHeadless(true);
-        view = EAGLView::viewWithFrame(CCRect(0, 0, 64, 96), kEAGLColorFormatRGBA8,
-                                       GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        view = openHeadlessView(64, 96);
         ASSERT_NE(view, nullptr);
-        view->retain();
-        CCEGLView* glView = CCEGLView::sharedOpenGLView();
-        glView->updateFrameSizeFromSurface();
-        glView->setDesignResolutionSize(64, 96, kResolutionExactFit);
-        CCEGLViewProtocol::resetTouchSlots();
         dispatcher = new CCTouchDispatcher();
         dispatcher->init();
         recorder = new TouchRecorder();
         dispatcher->addTargetedDelegate(recorder, 0, true);
-        glView->setTouchDelegate(dispatcher);
+        CCEGLView::sharedOpenGLView()->setTouchDelegate(dispatcher);
     }
 
     void TearDown() override {
         controller.reset();
-        if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
-            director->end();
-            director->mainLoop();
-        }
-        CCEGLViewProtocol::resetTouchSlots();
-        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+        closeHeadlessView(view);
         if (dispatcher != nullptr) dispatcher->release();
         if (recorder != nullptr) recorder->release();
-        if (view != nullptr) {
-            view->removeFromSuperview();
-            view->release();
-        }
         CCPoolManager::sharedPoolManager()->pop();
     }
 

@@ -12,6 +12,7 @@
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/EAGLView.h"
+#include "support/HeadlessView.h"
 
 // Objects autoreleased in a test are released when it ends.
 class PoolTest : public testing::Test {
@@ -25,28 +26,12 @@ class SurfaceTest : public PoolTest {
 protected:
     void SetUp() override {
         PoolTest::SetUp();
-        EAGLView::setHeadless(true);
-        m_view = EAGLView::viewWithFrame(CCRect(0, 0, 64, 96), kEAGLColorFormatRGBA8,
-                                         GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        m_view = openHeadlessView(64, 96);
         ASSERT_NE(m_view, nullptr);
-        m_view->retain();
-        CCEGLView* glView = CCEGLView::sharedOpenGLView();
-        glView->updateFrameSizeFromSurface();
-        glView->setDesignResolutionSize(64, 96, kResolutionExactFit);
-        CCEGLViewProtocol::resetTouchSlots();
     }
     void TearDown() override {
         // Ends a director a test made: its next pass purges it and ends the view.
-        if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
-            director->end();
-            director->mainLoop();
-        }
-        CCEGLViewProtocol::resetTouchSlots();
-        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
-        if (m_view != nullptr) {
-            m_view->removeFromSuperview();
-            m_view->release();
-        }
+        closeHeadlessView(m_view);
         PoolTest::TearDown();
     }
 
