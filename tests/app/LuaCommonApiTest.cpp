@@ -17,6 +17,7 @@
 #include "scheduler/CCScheduler.h"
 #include "script/GameScriptRegistry.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/LuaRun.h"
 #include "tolua_fix.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +44,7 @@ protected:
     }
 
     void TearDown() override {
-        lua_settop(L, 0);
-        for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
+        collectLuaGarbage(L);
         CommonApi::purgeAsyncResponse();
         CommonApi::resetVideo();
         CCPoolManager::sharedPoolManager()->pop();
@@ -53,18 +53,7 @@ protected:
     }
 
     // Runs a chunk; "" when it ran without error, else the error.
-    std::string run(const std::string& code) {
-        lua_getglobal(L, "debug");
-        lua_getfield(L, -1, "traceback");
-        lua_remove(L, -2);
-        const int handler = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, handler) != 0) {
-            result = lua_tostring(L, -1);
-        }
-        lua_settop(L, handler - 1);
-        return result;
-    }
+    std::string run(const std::string& code) { return runLuaChunk(L, code); }
 
     lua_State* L = nullptr;
     std::string dir;

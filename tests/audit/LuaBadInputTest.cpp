@@ -21,13 +21,9 @@
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/LuaSceneFixture.h"
 
 namespace {
-
-std::string scriptsDir() {
-    const char* dir = std::getenv("TEST_SCRIPTS_DIR");
-    return dir != nullptr ? dir : LUA_TEST_SCRIPTS_DIR;
-}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -97,28 +93,11 @@ int luaAccelerate(lua_State* L) {
 
 // The Lua host over a running director on a small headless view (textures need
 // a GL context), with a temporary folder of broken resource files.
-class LuaBadInput : public ::testing::Test {
+class LuaBadInput : public LuaSceneTest {
 protected:
-    static void SetUpTestSuite() {
-        CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
-        CCFileUtils::sharedFileUtils()->addSearchPath(scriptsDir().c_str());
-    }
-
     void SetUp() override {
-        engine = CCLuaEngine::defaultEngine();
-        L = engine->getLuaStack()->getLuaState();
-        CCPoolManager::sharedPoolManager()->push();
-        EAGLView::setHeadless(true);
-        m_view = EAGLView::viewWithFrame(CCRect(0, 0, 64, 96), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES,
-                                         false, nullptr, false, 0);
-        ASSERT_NE(m_view, nullptr);
-        m_view->retain();
-        CCEGLView* glView = CCEGLView::sharedOpenGLView();
-        glView->updateFrameSizeFromSurface();
-        glView->setDesignResolutionSize(64, 96, kResolutionExactFit);
-        CCEGLViewProtocol::resetTouchSlots();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(glView);
+        LuaSceneTest::SetUp();
+        if (HasFatalFailure()) return;
         lua_register(L, "touch", luaTouch);
         lua_register(L, "accelerate", luaAccelerate);
 
@@ -140,34 +119,8 @@ protected:
 
     void TearDown() override {
         run("cases = nil");
-        if (CCDirector* current = CCDirector::sharedDirectorIfAny()) {
-            current->end();
-            current->mainLoop();
-        }
-        CCEGLViewProtocol::resetTouchSlots();
-        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
-        if (m_view != nullptr) {
-            m_view->removeFromSuperview();
-            m_view->release();
-        }
-        CCPoolManager::sharedPoolManager()->pop();
-        lua_settop(L, 0);
-        for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
+        LuaSceneTest::TearDown();
         std::system(("rm -rf '" + tmp + "'").c_str());
-    }
-
-    // Runs a chunk; "" or the error with its traceback.
-    std::string run(const std::string& code) {
-        lua_getglobal(L, "debug");
-        lua_getfield(L, -1, "traceback");
-        lua_remove(L, -2);
-        const int handler = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, handler) != 0) {
-            result = lua_tostring(L, -1);
-        }
-        lua_settop(L, handler - 1);
-        return result;
     }
 
     // Loads a script of tests/scripts/audit that returns a table of cases
@@ -222,10 +175,6 @@ protected:
         }
     }
 
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
-    CCDirector* director = nullptr;
-    EAGLView* m_view = nullptr;
     std::string tmp;
 };
 

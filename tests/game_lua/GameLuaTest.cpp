@@ -19,6 +19,7 @@
 #include "platform/CCFileUtils.h"
 #include "script/GameScriptRegistry.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/LuaRun.h"
 #include "update/PackageInstaller.h"
 #include "update/VersionUpdate.h"
 
@@ -35,10 +36,7 @@ std::string noise(size_t size) {
     return bytes;
 }
 
-std::string scriptsDir() {
-    const char* dir = std::getenv("TEST_SCRIPTS_DIR");
-    return dir != nullptr ? dir : GAME_LUA_SCRIPTS_DIR;
-}
+std::string scriptsDir() { return testScriptsDir(GAME_LUA_SCRIPTS_DIR); }
 
 class GameLuaTest : public ::testing::Test {
 protected:
@@ -78,10 +76,9 @@ protected:
         // The connection's threads end here whatever the script left running.
         SocketConnection::getInstance()->dispose();
         setScriptTestServers(nullptr, nullptr);
-        lua_settop(L, 0);
         lua_pushnil(L);
         lua_setglobal(L, "TEST");
-        for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
+        collectLuaGarbage(L);
         CCPoolManager::sharedPoolManager()->pop();
         CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
@@ -104,22 +101,7 @@ protected:
 
     // Runs a script of tests/scripts/game; "" when it ran to its end, else the
     // error with its traceback.
-    std::string runScript(const std::string& name) {
-        const std::string path = scriptsDir() + "/game/" + name;
-        lua_getglobal(L, "debug");
-        lua_getfield(L, -1, "traceback");
-        lua_remove(L, -2);
-        const int handler = lua_gettop(L);
-        if (luaL_loadfile(L, path.c_str()) != 0) {
-            std::string message = lua_tostring(L, -1);
-            lua_settop(L, handler - 1);
-            return message;
-        }
-        std::string result;
-        if (lua_pcall(L, 0, 0, handler) != 0) result = lua_tostring(L, -1);
-        lua_settop(L, handler - 1);
-        return result;
-    }
+    std::string runScript(const std::string& name) { return runLuaFile(L, scriptsDir() + "/game/" + name); }
 
     // Builds a package, serves it at path and returns its digest.
     std::string servePackage(const std::string& path, const std::vector<ZipEntry>& entries) {

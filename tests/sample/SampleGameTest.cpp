@@ -28,6 +28,8 @@
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "support/HeadlessView.h"
+#include "support/LuaRun.h"
 
 namespace {
 
@@ -182,13 +184,9 @@ protected:
     void SetUp() override {
         CCPoolManager::sharedPoolManager()->push();
         CCFileUtils::setResourceRoot(SAMPLE_RESOURCES_DIR);
-        EAGLView::setHeadless(true);
-        m_view = EAGLView::viewWithFrame(CCRect(0, 0, kWidth, kHeight), kEAGLColorFormatRGBA8,
-                                         GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        // The application's start-up chooses the design resolution.
+        m_view = openHeadlessView(kWidth, kHeight, false);
         ASSERT_NE(m_view, nullptr);
-        m_view->retain();
-        CCEGLView::sharedOpenGLView()->updateFrameSizeFromSurface();
-        CCEGLViewProtocol::resetTouchSlots();
         // The sample logs through CCLuaLog when the engine offers it; this one
         // keeps the lines for the test. It is in place before Main.lua runs.
         L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
@@ -198,21 +196,9 @@ protected:
     }
 
     void TearDown() override {
-        if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
-            director->end();
-            director->mainLoop();
-        }
-        CCEGLViewProtocol::resetTouchSlots();
-        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
-        if (m_view != nullptr) {
-            m_view->removeFromSuperview();
-            m_view->release();
-        }
+        closeHeadlessView(m_view);
         CCPoolManager::sharedPoolManager()->pop();
-        if (L != nullptr) {
-            lua_settop(L, 0);
-            for (int i = 0; i < 4; ++i) lua_gc(L, LUA_GCCOLLECT, 0);
-        }
+        if (L != nullptr) collectLuaGarbage(L);
     }
 
     // Frames a little apart, so that the scheduler sees time pass.

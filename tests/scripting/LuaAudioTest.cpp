@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LuaTestFixture.h"
+#include "support/LuaTestFixture.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // LuaBindingsTest.cpp: the generated engine interface, driven by scripts.
-#include "LuaTestFixture.h"
+#include "support/LuaTestFixture.h"
 #include "math/Matrix4.h"
 #include "nodes/CCNode.h"
 #include "tolua_fix.h"

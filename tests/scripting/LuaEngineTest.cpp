@@ -1,6 +1,6 @@
 // LuaEngineTest.cpp: engine events reach Lua handlers with their argument
 // shapes; an error in a handler is caught.
-#include "LuaTestFixture.h"
+#include "support/LuaTestFixture.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionManager.h"
 #include "base/CCArray.h"

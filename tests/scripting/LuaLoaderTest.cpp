@@ -1,6 +1,6 @@
 // LuaLoaderTest.cpp: `require` through the engine's search paths.
 #include "CCLuaLoader.h"
-#include "LuaTestFixture.h"
+#include "support/LuaTestFixture.h"
 
 using LuaLoader = LuaHostTest;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "LuaSceneFixture.h"
+#include "support/LuaSceneFixture.h"
 #include "base/CCSet.h"
 #include "scheduler/CCScheduler.h"
 #include "base/CCArray.h"

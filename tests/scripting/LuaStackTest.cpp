@@ -4,7 +4,7 @@
 
 #include "CCLuaBridge.h"
 #include "CCLuaLoader.h"
-#include "LuaTestFixture.h"
+#include "support/LuaTestFixture.h"
 #include "base/CCArray.h"
 #include "base/CCBool.h"
 #include "base/CCDouble.h"
