@@ -3,15 +3,12 @@
 // with the game's services registered.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 
 #include "DesignResolution.h"
 #include "MovieFixture.h"
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -71,36 +69,18 @@ protected:
     // Runs the game headless on the test's resources with extra environment;
     // errors holds what it logged (standard output and error).
     GameRun runGame(long frames, const std::vector<std::string>& env, const std::string& screenshot = "") {
-        const std::string errorsPath = (dir / "stderr.txt").string();
-        std::vector<std::string> args = {GAME_EXECUTABLE, "--headless", "--size", "64x96", "--frames",
-                                         std::to_string(frames), "--resources", (dir / "res").string()};
+        std::vector<std::string> args = {"--headless", "--size", "64x96", "--frames", std::to_string(frames),
+                                         "--resources", (dir / "res").string()};
         if (!screenshot.empty()) {
             args.push_back("--screenshot");
             args.push_back(screenshot);
         }
         const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            const int fd = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        ChildRun child = runCapturingOutput(GAME_EXECUTABLE, args, env);
         GameRun run;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::ifstream in(errorsPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        run.errors = text.str();
+        run.status = child.status;
+        run.errors = std::move(child.output);
         return run;
     }
 

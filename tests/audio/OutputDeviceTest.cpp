@@ -4,8 +4,6 @@
 // The sound library reads its configuration once per process, so each case runs this
 // executable again with its own environment (the DISABLED_ tests are those children).
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,40 +19,13 @@
 #include "CDSoundEngine.h"
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace {
 
 using audiotest::ScratchDir;
 
 constexpr int kRate = 44100;
-
-// Runs one disabled test of this executable with extra environment; its exit status.
-int runChild(const std::string& test, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& extra : extraEnv) {
-            replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-        }
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The 16-bit samples of a RIFF/WAVE file's data chunk.
 std::vector<std::int16_t> readWaveSamples(const std::string& path, int* channels, int* rate) {
@@ -127,7 +98,7 @@ TEST(OutputDevice, KnownTonesReachTheOutputAtTheirPitchAndLevel) {
     const std::string config = dir.file("alsoft.conf");
     std::ofstream(config) << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
                           << "\n[wave]\nfile = " << recording << "\n";
-    ASSERT_EQ(runChild("DISABLED_OutputDeviceChild.PlayTwoTones",
+    ASSERT_EQ(runTestInChild("DISABLED_OutputDeviceChild.PlayTwoTones",
                        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config}), 0);
 
     int channels = 0;
@@ -173,7 +144,7 @@ TEST(DISABLED_OutputDeviceChild, PlayTwoTones) {
 }
 
 TEST(OutputDevice, WithoutAnyDeviceTheGameCarriesOnSilently) {
-    EXPECT_EQ(runChild("DISABLED_OutputDeviceChild.NoDevice", {"ALSOFT_DRIVERS=no-such-driver"}), 0);
+    EXPECT_EQ(runTestInChild("DISABLED_OutputDeviceChild.NoDevice", {"ALSOFT_DRIVERS=no-such-driver"}), 0);
 }
 
 TEST(DISABLED_OutputDeviceChild, NoDevice) {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +26,7 @@
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "support/ChildProcess.h"
 #include "support/HeadlessView.h"
 #include "support/LuaRun.h"
 
@@ -102,43 +101,12 @@ testing::AssertionResult inOrder(const std::string& text, const std::vector<std:
     return testing::AssertionSuccess();
 }
 
-struct GameRun {
-    int status = -1;
-    std::string output;
-};
-
-GameRun runGame(const std::vector<std::string>& args) {
-    const std::string outputPath = tempPath("sample-output-") + ".txt";
-    std::vector<std::string> copies = args;
-    copies.insert(copies.begin(), GAME_EXECUTABLE);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<char*> argv;
-        for (std::string& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    GameRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    std::ifstream in(outputPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.output = text.str();
-    std::remove(outputPath.c_str());
-    return run;
-}
+ChildRun runGame(const std::vector<std::string>& args) { return runCapturingOutput(GAME_EXECUTABLE, args); }
 
 TEST(SampleGameTest, TheGameRunsTheSampleHeadlessAndItsScreenshotShowsTheScene) {
     const std::string shot = tempPath("sample-shot-") + ".png";
     std::remove(shot.c_str());
-    const GameRun run = runGame({"--headless", "--frames", "24", "--size", "240x400", "--screenshot", shot,
+    const ChildRun run = runGame({"--headless", "--frames", "24", "--size", "240x400", "--screenshot", shot,
                                  "--resources", SAMPLE_RESOURCES_DIR});
     ASSERT_EQ(run.status, 0) << run.output;
 

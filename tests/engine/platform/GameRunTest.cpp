@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,50 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 namespace {
 
-struct GameRun {
-    int status = -1;  // the exit status, -1 when the game did not exit
-    std::string output;  // standard output and error
-};
-
 // Runs the game with the arguments and extra environment entries ("NAME=value").
-GameRun runGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    char outputPattern[] = "/tmp/game-run-XXXXXX";
-    const int outputFd = mkstemp(outputPattern);
-    std::vector<char*> argv;
-    std::string program = GAME_EXECUTABLE;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopies = env;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (std::string& entry : envCopies) putenv(entry.data());
-        if (outputFd >= 0) {
-            dup2(outputFd, 1);
-            dup2(outputFd, 2);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    GameRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    if (outputFd >= 0) {
-        std::ifstream in(outputPattern);
-        std::stringstream text;
-        text << in.rdbuf();
-        run.output = text.str();
-        close(outputFd);
-        unlink(outputPattern);
-    }
-    return run;
+ChildRun runGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return runCapturingOutput(GAME_EXECUTABLE, args, env);
 }
 
 // A game of the platform fixtures: its folder holds script/Main.lua.
@@ -87,7 +52,7 @@ TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
     // The bundled sample draws; a game with an empty Main.lua leaves the screen clear.
-    const GameRun run = runGame({"--headless", "--frames", "4", "--size", "72x128", "--screenshot", shot,
+    const ChildRun run = runGame({"--headless", "--frames", "4", "--size", "72x128", "--screenshot", shot,
                                  "--resources", fixtureGame("empty-game")});
     ASSERT_EQ(run.status, 0) << run.output;
     int width = 0;
@@ -124,7 +89,7 @@ TEST(GameRunTest, AnUnwritableScreenshotFailsTheRun) {
 TEST(GameRunTest, AnAlertInAnOffScreenWindowIsLoggedWithoutWaiting) {
     const auto start = std::chrono::steady_clock::now();
     // Without the logout, 2,400 frames would take 100 s.
-    const GameRun run = runGame({"--frames", "2400", "--size", "32x48", "--resources", fixtureGame("logout-game")},
+    const ChildRun run = runGame({"--frames", "2400", "--size", "32x48", "--resources", fixtureGame("logout-game")},
                                 {"SDL_VIDEODRIVER=offscreen", "GAME_USER_CENTER_LOGOUT=guid-7"});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 0) << run.output;
