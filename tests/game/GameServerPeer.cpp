@@ -1,6 +1,8 @@
 // GameServerPeer.cpp: the raw-bytes game server of the connection tests.
 #include "GameServerPeer.h"
 
+#include "LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -28,26 +30,6 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-int listenOnLoopback(int backlog, unsigned short* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, backlog) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 }  // namespace
 
 GameServerPeer::GameServerPeer(int backlog) : m_listener(-1), m_client(-1), m_port(0) {
@@ -71,20 +53,7 @@ bool GameServerPeer::accept(std::chrono::milliseconds timeout) {
     return m_client >= 0;
 }
 
-bool GameServerPeer::sendBytes(const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(m_client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool GameServerPeer::sendBytes(const std::string& bytes) { return sendAll(m_client, bytes); }
 
 bool GameServerPeer::readExactly(char* out, size_t n, std::chrono::steady_clock::time_point deadline) {
     size_t got = 0;

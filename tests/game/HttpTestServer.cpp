@@ -1,6 +1,8 @@
 // HttpTestServer.cpp: the in-memory HTTP server of the hot-update tests.
 #include "HttpTestServer.h"
 
+#include "LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -13,21 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool sendAll(int fd, const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 const char* reason(int status) {
     switch (status) {
@@ -44,18 +31,7 @@ const char* reason(int status) {
 HttpTestServer::HttpTestServer()
     : m_listener(-1), m_port(0), m_stop(false), m_ignoreRange(false), m_noLength(false),
       m_chunk(0), m_pauseMillis(0) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener >= 0 &&
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(m_listener, 16) == 0 &&
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        m_port = ntohs(address.sin_port);
-    }
+    m_listener = listenOnLoopback(16, &m_port);
     m_thread = std::thread(&HttpTestServer::serve, this);
 }
 
