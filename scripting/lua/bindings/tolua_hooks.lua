@@ -24,6 +24,8 @@ local call_shims = {
   ["CCFileUtils::purgeFileUtils("] = "lua_CCFileUtils_purgeFileUtils(tolua_S",
   ["self->getChildren()"] = "lua_CCNode_getChildren(self)",
   ["self->getDescendants()"] = "lua_CCSpriteBatchNode_getDescendants(self)",
+  ["CCSequence::create("] = "lua_CCSequence_create(tolua_S,",
+  ["CCSpawn::create("] = "lua_CCSpawn_create(tolua_S,",
 }
 
 -- Member calls routed through a shim of LuaEngineShims.h, by wrapper
@@ -41,6 +43,10 @@ local member_shims = {
   CCSpriteBatchNode_highestAtlasIndexInChild = { "highestAtlasIndexInChild", "lua_CCSpriteBatchNode_highestAtlasIndexInChild" },
   CCSpriteBatchNode_lowestAtlasIndexInChild = { "lowestAtlasIndexInChild", "lua_CCSpriteBatchNode_lowestAtlasIndexInChild" },
   CCSpriteBatchNode_atlasIndexForChild = { "atlasIndexForChild", "lua_CCSpriteBatchNode_atlasIndexForChild" },
+  CCAction_getTarget = { "getTarget", "lua_CCAction_getTarget" },
+  CCAction_getOriginalTarget = { "getOriginalTarget", "lua_CCAction_getOriginalTarget" },
+  CCActionInterval_reverse = { "reverse", "lua_CCActionInterval_reverse" },
+  CCReverseTime_reverse = { "reverse", "lua_CCReverseTime_reverse" },
 }
 
 local buffer = {}
@@ -115,6 +121,7 @@ local function rewrite(text)
     text = string.gsub(text, "(static int tolua_[%w_]-_" .. wrapper .. "%d%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
       function(body)
         used = true
+        body = string.gsub(body, "self%->" .. shim[1] .. "%(%)", shim[2] .. "(self)")
         return (string.gsub(body, "self%->" .. shim[1] .. "%(", shim[2] .. "(self,"))
       end)
     if not used and string.find(text, "_" .. wrapper .. "00", 1, true) then
@@ -196,4 +203,16 @@ function post_output_hook(package)
   local text = table.concat(buffer)
   buffer = {}
   original_write(rewrite(text))
+end
+
+-- Action durations: a float parameter named actionDuration goes through
+-- toluafix_duration (LuaActionShims.h): a NaN, negative or infinite duration
+-- becomes 0.
+local duration_builddeclaration = classDeclaration.builddeclaration
+function classDeclaration:builddeclaration(narg, cplusplus)
+  local line = duration_builddeclaration(self, narg, cplusplus)
+  if self.name == 'actionDuration' and bare(self.type) == 'float' then
+    line = string.gsub(line, "^(%s*float actionDuration = )(.*);(%s*)$", "%1toluafix_duration(%2);%3")
+  end
+  return line
 end
