@@ -474,36 +474,33 @@ void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID) {
     }
 }
 
-void CCScheduler::pauseTarget(CCObject* pTarget) {
+namespace {
+
+// Pauses or resumes both the timers and the update of a target.
+void setTargetPaused(_hashSelectorEntry* timers, _hashUpdateEntry* updates, CCObject* pTarget, bool paused) {
     if (!pTarget) {
         return;
     }
     _hashSelectorEntry* element = nullptr;
-    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
+    HASH_FIND_PTR(timers, &pTarget, element);
     if (element) {
-        element->paused = true;
+        element->paused = paused;
     }
     _hashUpdateEntry* elementUpdate = nullptr;
-    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, elementUpdate);
+    HASH_FIND_PTR(updates, &pTarget, elementUpdate);
     if (elementUpdate) {
-        elementUpdate->entry->paused = true;
+        elementUpdate->entry->paused = paused;
     }
 }
 
+}  // namespace
+
+void CCScheduler::pauseTarget(CCObject* pTarget) {
+    setTargetPaused(m_pHashForTimers, m_pHashForUpdates, pTarget, true);
+}
+
 void CCScheduler::resumeTarget(CCObject* pTarget) {
-    if (!pTarget) {
-        return;
-    }
-    _hashSelectorEntry* element = nullptr;
-    HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
-    if (element) {
-        element->paused = false;
-    }
-    _hashUpdateEntry* elementUpdate = nullptr;
-    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, elementUpdate);
-    if (elementUpdate) {
-        elementUpdate->entry->paused = false;
-    }
+    setTargetPaused(m_pHashForTimers, m_pHashForUpdates, pTarget, false);
 }
 
 bool CCScheduler::isTargetPaused(CCObject* pTarget) {
