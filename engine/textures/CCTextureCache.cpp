@@ -22,6 +22,24 @@ std::string fullPathOf(const char* name) {
     return CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
 }
 
+// A texture the texture itself reads from a file (compressed formats), cached
+// under the path as given.
+CCTexture2D* addTextureFile(CCDictionary* textures, const char* path, bool (CCTexture2D::*init)(const char*)) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    const std::string key(path);
+    CCTexture2D* texture = static_cast<CCTexture2D*>(textures->objectForKey(key));
+    if (texture != nullptr) return texture;
+    const std::string fullPath = fullPathOf(path);
+    texture = new CCTexture2D();
+    if ((texture->*init)(fullPath.c_str())) {
+        textures->setObject(texture, key);
+        texture->autorelease();
+        return texture;
+    }
+    texture->release();
+    return nullptr;
+}
+
 }  // namespace
 
 CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary()) {}
@@ -72,35 +90,11 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
 }
 
 CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    const std::string key(path);
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
-    if (texture != nullptr) return texture;
-    const std::string fullPath = fullPathOf(path);
-    texture = new CCTexture2D();
-    if (texture->initWithPVRFile(fullPath.c_str())) {
-        m_pTextures->setObject(texture, key);
-        texture->autorelease();
-        return texture;
-    }
-    texture->release();
-    return nullptr;
+    return addTextureFile(m_pTextures, path, &CCTexture2D::initWithPVRFile);
 }
 
 CCTexture2D* CCTextureCache::addPKMImage(const char* path) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    const std::string key(path);
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
-    if (texture != nullptr) return texture;
-    const std::string fullPath = fullPathOf(path);
-    texture = new CCTexture2D();
-    if (texture->initWithETCFile(fullPath.c_str())) {
-        m_pTextures->setObject(texture, key);
-        texture->autorelease();
-        return texture;
-    }
-    texture->release();
-    return nullptr;
+    return addTextureFile(m_pTextures, path, &CCTexture2D::initWithETCFile);
 }
 
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {
