@@ -93,17 +93,8 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* pobTexture, const CCRect& rect,
 bool CCSpriteFrame::initWithTextureFilename(const char* filename, const CCRect& rect,
                                             bool rotated, const CCPoint& offset,
                                             const CCSize& originalSize) {
-    setTexture(nullptr);
     m_strTextureFilename = filename != nullptr ? filename : "";
-    const float f = contentScale();
-    m_obRectInPixels = rect;
-    m_obRect = rectToPoints(rect);
-    m_obOffsetInPixels = offset;
-    m_obOffset = CCPoint(offset.x / f, offset.y / f);
-    m_obOriginalSizeInPixels = originalSize;
-    m_obOriginalSize = CCSize(originalSize.width / f, originalSize.height / f);
-    m_bRotated = rotated;
-    return true;
+    return initWithTexture(nullptr, rect, rotated, offset, originalSize);
 }
 
 void CCSpriteFrame::setRect(const CCRect& rect) {
