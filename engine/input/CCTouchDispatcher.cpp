@@ -52,39 +52,30 @@ void CCTouchDispatcher::insertHandler(CCTouchHandler* pHandler, CCArray* pArray)
     pArray->insertObject(pHandler, index);
 }
 
-void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority) {
-    CCTouchHandler* handler = CCStandardTouchHandler::handlerWithDelegate(pDelegate, nPriority);
-    if (handler == nullptr) return;
+void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, CCArray* pArray) {
+    if (pHandler == nullptr) return;
     if (!m_bLocked) {
-        insertHandler(handler, m_pStandardHandlers);
+        insertHandler(pHandler, pArray);
         return;
     }
-    auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), pDelegate);
+    auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), pHandler->getDelegate());
     if (pending != m_handlersToRemove.end()) {
         // Removed and re-added in one dispatch: it simply stays as it was.
         m_handlersToRemove.erase(pending);
         return;
     }
-    m_pHandlersToAdd->addObject(handler);
+    m_pHandlersToAdd->addObject(pHandler);
     m_bToAdd = true;
+}
+
+void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority) {
+    addHandler(CCStandardTouchHandler::handlerWithDelegate(pDelegate, nPriority), m_pStandardHandlers);
 }
 
 void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority,
                                             bool bSwallowsTouches) {
-    CCTouchHandler* handler =
-        CCTargetedTouchHandler::handlerWithDelegate(pDelegate, nPriority, bSwallowsTouches);
-    if (handler == nullptr) return;
-    if (!m_bLocked) {
-        insertHandler(handler, m_pTargetedHandlers);
-        return;
-    }
-    auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), pDelegate);
-    if (pending != m_handlersToRemove.end()) {
-        m_handlersToRemove.erase(pending);
-        return;
-    }
-    m_pHandlersToAdd->addObject(handler);
-    m_bToAdd = true;
+    addHandler(CCTargetedTouchHandler::handlerWithDelegate(pDelegate, nPriority, bSwallowsTouches),
+               m_pTargetedHandlers);
 }
 
 void CCTouchDispatcher::removeDelegateNow(CCTouchDelegate* pDelegate) {

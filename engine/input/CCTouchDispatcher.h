@@ -65,6 +65,8 @@ public:
 
 protected:
     void insertHandler(CCTouchHandler* pHandler, CCArray* pArray);
+    // Adds now, or after the dispatch under way when one is.
+    void addHandler(CCTouchHandler* pHandler, CCArray* pArray);
     void removeDelegateNow(CCTouchDelegate* pDelegate);
     void removeAllDelegatesNow();
     void sortHandlers(CCArray* pArray);
