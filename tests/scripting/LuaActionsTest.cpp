@@ -1,0 +1,66 @@
+// LuaActionsTest.cpp: actions made and run by a script on the running director,
+// stepped with a fixed delta so that positions and calls are exact.
+#include "support/LuaSceneFixture.h"
+#include "scheduler/CCScheduler.h"
+
+namespace {
+
+// advance(dt): one scheduler step of dt seconds (the action manager among them).
+int advance(lua_State* L) {
+    CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(L, 1)));
+    return 0;
+}
+
+}  // namespace
+
+class LuaActionsTest : public LuaSceneTest {
+protected:
+    void SetUp() override {
+        LuaSceneTest::SetUp();
+        lua_register(L, "advance", advance);
+        ASSERT_EQ(loadSteps("actions_test.lua"), "");
+        ASSERT_EQ(step("build"), "");
+        frame();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(step("teardown"), "");
+        frame();
+        run("advance = nil");
+        LuaSceneTest::TearDown();
+    }
+};
+
+TEST_F(LuaActionsTest, TimelinesRunToTheirEnds) {
+    EXPECT_EQ(step("timelines"), "");
+    frame();
+}
+
+TEST_F(LuaActionsTest, TagsStoppingAndTheActionManager) {
+    EXPECT_EQ(step("control"), "");
+    frame();
+}
+
+TEST_F(LuaActionsTest, CreatorsAndTheValuesTheyKeep) {
+    EXPECT_EQ(step("creators"), "");
+    frame();
+}
+
+TEST_F(LuaActionsTest, BadInputRaisesOrIsMadeHarmless) {
+    EXPECT_EQ(step("badInput"), "");
+    frame();
+}
+
+// An action taken off its node keeps the node's address; once the frame has
+// freed the node, the script must not get it back as a target.
+TEST_F(LuaActionsTest, ActionsOutliveTheirTargets) {
+    ASSERT_EQ(step("orphan"), "");
+    frame();
+    EXPECT_EQ(step("orphanAfterFrame"), "");
+    frame();
+}
+
+TEST_F(LuaActionsTest, EveryActionFunctionWithHostileArguments) {
+    EXPECT_EQ(step("sweep"), "");
+    frame();
+}
