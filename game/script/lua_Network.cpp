@@ -42,7 +42,7 @@ int positionArgument(lua_State* L, const char* type, int limit) {
 
 int lua_Request_create(lua_State* L) {
     // The script owns this reference and gives it up with release.
-    toluafix_pushresult<Request>(L, new Request(), "Request");
+    toluafix_pushowned<Request>(L, new Request(), "Request");
     return 1;
 }
 
@@ -211,12 +211,12 @@ int lua_SocketConnection_getIp(lua_State* L) {
 }  // namespace
 
 int tolua_Game_collect_Request(lua_State* L) {
-    toluafix_collect<Request>(tolua_tousertype(L, 1, nullptr));
+    toluafix_collect<Request>(L, tolua_tousertype(L, 1, nullptr));
     return 0;
 }
 
 int tolua_Game_collect_Response(lua_State* L) {
-    toluafix_collect<Response>(tolua_tousertype(L, 1, nullptr));
+    toluafix_collect<Response>(L, tolua_tousertype(L, 1, nullptr));
     return 0;
 }
 

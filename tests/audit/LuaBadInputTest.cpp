@@ -185,4 +185,4 @@ TEST_F(LuaBadInput, Sprites) { runAll("sprites.lua"); }
 TEST_F(LuaBadInput, Platform) { runAll("platform.lua"); }
 TEST_F(LuaBadInput, Objects) { runAll("objects.lua"); }
 TEST_F(LuaBadInput, EveryBoundFunction) { runAll("sweep.lua"); }
-TEST_F(LuaBadInput, DISABLED_KnownFaults) { runAll("known_faults.lua"); }
+TEST_F(LuaBadInput, KnownFaults) { runAll("known_faults.lua"); }

@@ -70,12 +70,29 @@ void pushViewOwner(lua_State* L, int idx) {
     lua_remove(L, -2);
 }
 
+int collectAnyCCObject(lua_State* L) {
+    toluafix_collect<CCObject>(L, tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
 void markMetatable(lua_State* L, const char* name) {
     luaL_getmetatable(L, name);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
+        // A class without a collector of its own would get the runtime's, which
+        // frees the object's memory outright when a script hands one of its
+        // values to the collector (tolua.takeownership).
+        lua_pushstring(L, ".collector");
+        lua_rawget(L, -2);
+        const bool missing = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (missing) {
+            lua_pushstring(L, ".collector");
+            lua_pushcfunction(L, collectAnyCCObject);
+            lua_rawset(L, -3);
+        }
     }
     lua_pop(L, 1);
 }
@@ -495,4 +512,34 @@ void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
         lua_rawset(L, ubox);
     }
     lua_settop(L, top);
+}
+
+void toluafix_script_retain(lua_State* L, CCObject* obj) {
+    toluafix_add_script_ref(L, obj->m_nLuaID);
+    obj->retain();
+}
+
+namespace {
+
+// Takes one of the script's references to obj, or raises.
+void takeScriptRef(lua_State* L, CCObject* obj, const char* what) {
+    if (toluafix_take_script_ref(L, obj->m_nLuaID) == 0)
+        luaL_error(L, "%s of an object this script does not own (retain it first, or use an object it made with new)",
+                   what);
+}
+
+}  // namespace
+
+void toluafix_script_release(lua_State* L, CCObject* obj, const char* what) {
+    takeScriptRef(L, obj, what);
+    obj->release();
+}
+
+CCObject* toluafix_script_autorelease(lua_State* L, CCObject* obj) {
+    takeScriptRef(L, obj, "autorelease");
+    return obj->autorelease();
+}
+
+void toluafix_collect_ccobject(lua_State* L, CCObject* obj) {
+    if (toluafix_take_script_ref(L, obj->m_nLuaID) != 0) obj->release();
 }

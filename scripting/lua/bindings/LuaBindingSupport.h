@@ -219,23 +219,45 @@ inline void toluafix_pushinterface(lua_State* L, T* self, const char* type) {
 // A nested field of the value at argument 1: a view of it.
 void toluafix_pushfield(lua_State* L, void* field, const char* type);
 
-// Collector of a Lua-owned value: engine objects are released (the engine may
-// hold them too), plain values deleted. Null (a dead value) is ignored.
+// retain(), release() and autorelease() called by a script. A script gives back
+// only the references it owns (see toluafix_add_script_ref); a release beyond
+// them raises a Lua error and changes nothing, so a script cannot free an
+// object that the engine still holds.
+void toluafix_script_retain(lua_State* L, CCObject* obj);
+void toluafix_script_release(lua_State* L, CCObject* obj, const char* what = "release");
+CCObject* toluafix_script_autorelease(lua_State* L, CCObject* obj);
+
+// Pushes an object result that the script owns: a new object, a copy, a
+// service's fresh object. Anything but an engine object is pushed as a result.
 template <typename T>
-inline void toluafix_collect(void* raw) {
+inline void toluafix_pushowned(lua_State* L, T* p, const char* type) {
+    toluafix_pushresult(L, p, type);
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        if (p != nullptr) toluafix_add_script_ref(L, const_cast<std::remove_cv_t<T>*>(p)->m_nLuaID);
+    }
+}
+
+// Collector of a Lua-owned value: an engine object gives back one reference the
+// script owns (the one new_local made, unless the script released it since),
+// and none when it owns none; plain values are deleted. Null (a dead value) is
+// ignored.
+void toluafix_collect_ccobject(lua_State* L, CCObject* obj);
+
+template <typename T>
+inline void toluafix_collect(lua_State* L, void* raw) {
     if (raw == nullptr) return;
     if constexpr (std::is_base_of_v<CCObject, T>) {
-        static_cast<CCObject*>(raw)->release();
+        toluafix_collect_ccobject(L, static_cast<CCObject*>(raw));
     } else {
         delete static_cast<T*>(raw);
     }
 }
 
-// `delete` called by a script.
+// `delete` called by a script: an engine object is released as by release().
 template <typename T>
-inline void toluafix_delete(T* self) {
+inline void toluafix_delete(lua_State* L, T* self) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        const_cast<std::remove_cv_t<T>*>(self)->release();
+        toluafix_script_release(L, const_cast<std::remove_cv_t<T>*>(self), "delete");
     } else {
         delete self;
     }

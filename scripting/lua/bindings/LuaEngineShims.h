@@ -24,8 +24,8 @@ class CCTextureAtlas;
 CCApplication* lua_CCApplication_sharedApplication();
 // The application belongs to the program: a script cannot destroy it.
 template <>
-inline void toluafix_collect<CCApplication>(void*) {}
-inline void toluafix_delete(CCApplication*) {}
+inline void toluafix_collect<CCApplication>(lua_State*, void*) {}
+inline void toluafix_delete(lua_State*, CCApplication*) {}
 
 // Purges the file utilities and cuts loose the script values of the old object.
 void lua_CCFileUtils_purgeFileUtils(lua_State* L);

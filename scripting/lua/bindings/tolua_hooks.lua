@@ -5,6 +5,8 @@
 --  * a Lua function passed for a LUA_FUNCTION parameter becomes a handler id;
 --  * numbers become integers by truncation with defined wrap-around;
 --  * collectors and `delete` release engine objects instead of deleting them;
+--  * retain, release, autorelease and delete from scripts count the references
+--    each object's scripts own (new, copies, retains) and give back only those;
 --  * fields, references into self and interface casts are views of self:
 --    they keep self alive and stay out of the per-address userdata table;
 --  * `#define NAME VALUE` registers the literal value (constants whose engine
@@ -151,7 +153,7 @@ local function rewrite(text)
   text = string.gsub(text,
     "(static int tolua_collect_[%w_]+ %(lua_State%* tolua_S%)\n{\n) ([^\n]-)%* self = [^\n]*\n%s*Mtolua_delete%(self%);",
     function(head, t)
-      return head .. ' toluafix_collect<' .. t .. '>(tolua_tousertype(tolua_S,1,0));'
+      return head .. ' toluafix_collect<' .. t .. '>(tolua_S,tolua_tousertype(tolua_S,1,0));'
     end)
 
   -- Checked self.
@@ -162,11 +164,20 @@ local function rewrite(text)
     end)
 
   -- `delete` of a script.
-  text = string.gsub(text, "Mtolua_delete%(self%);", "toluafix_delete(self);")
+  text = string.gsub(text, "Mtolua_delete%(self%);", "toluafix_delete(tolua_S,self);")
+
+  -- Reference counting from scripts: a script gives back only what it owns.
+  text = string.gsub(text, "self%->retain%(%);", "toluafix_script_retain(tolua_S,self);")
+  text = string.gsub(text, "self%->release%(%);", "toluafix_script_release(tolua_S,self);")
+  text = string.gsub(text, "self%->autorelease%(%)", "toluafix_script_autorelease(tolua_S,self)")
 
   -- Object and reference results.
   text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)(&?tolua_ret),"([^"]+)"%);',
     'toluafix_pushresult(tolua_S,%1,"%2");')
+
+  -- Objects made by new and copies belong to the script that asked for them.
+  text = string.gsub(text, "(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
+  text = string.gsub(text, "(= %([^;\n]-%)%s*self%->copy%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
 
   -- Nested fields.
   text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+),"([^"]+)"%);',

@@ -8,6 +8,7 @@ namespace {
 const char kPtrMapping[] = "toluafix_refid_ptr_mapping";
 const char kTypeMapping[] = "toluafix_refid_type_mapping";
 const char kFunctionMapping[] = "toluafix_refid_function_mapping";
+const char kOwnedMapping[] = "toluafix_refid_owned_mapping";
 
 int s_function_ref_id = 0;
 
@@ -43,6 +44,7 @@ void toluafix_open(lua_State* L) {
     newRegistryTable(L, kPtrMapping);
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
+    newRegistryTable(L, kOwnedMapping);
 }
 
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type) {
@@ -72,6 +74,14 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     if (refid == 0) return -1;
     const int top = lua_gettop(L);
+
+    pushRegistryTable(L, kOwnedMapping);
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
 
     pushRegistryTable(L, kPtrMapping);  // ptr_mapping
     lua_pushinteger(L, refid);
@@ -140,6 +150,52 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_settop(L, top);
     return 0;
+}
+
+int toluafix_script_refs(lua_State* L, int refid) {
+    if (refid == 0) return 0;
+    pushRegistryTable(L, kOwnedMapping);
+    int count = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_rawget(L, -2);
+        count = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return count;
+}
+
+namespace {
+
+void setScriptRefs(lua_State* L, int refid, int count) {
+    pushRegistryTable(L, kOwnedMapping);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newRegistryTable(L, kOwnedMapping);
+        pushRegistryTable(L, kOwnedMapping);
+    }
+    lua_pushinteger(L, refid);
+    if (count > 0)
+        lua_pushinteger(L, count);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+void toluafix_add_script_ref(lua_State* L, int refid) {
+    if (refid == 0) return;
+    setScriptRefs(L, refid, toluafix_script_refs(L, refid) + 1);
+}
+
+int toluafix_take_script_ref(lua_State* L, int refid) {
+    const int count = toluafix_script_refs(L, refid);
+    if (count <= 0) return 0;
+    setScriptRefs(L, refid, count - 1);
+    return 1;
 }
 
 int toluafix_ref_function(lua_State* L, int lo, int def) {

@@ -10,7 +10,7 @@
 // bindings turn it into a handler id.
 typedef int LUA_FUNCTION;
 
-// Creates the three registry tables (replacing whatever is there).
+// Creates the registry tables (replacing whatever is there).
 void toluafix_open(lua_State* L);
 
 // Pushes an engine object; records id -> object and id -> type name on its first
@@ -22,6 +22,17 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
 // 0 removed; -1 id 0, no type or a box entry that is no userdata; -2 unknown id;
 // -3 no userdata.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+
+// References that scripts own, by object id: one for each retain() made from
+// Lua and one for an object a script made with new (or was handed as its own).
+// release(), autorelease() and delete() from Lua may give back only these; the
+// engine's own references are never the script's to drop. The count goes with
+// the object's other bookkeeping when the object dies.
+void toluafix_add_script_ref(lua_State* L, int refid);
+// Takes one owned reference: 1 when there was one, 0 (and nothing changes)
+// when the script owns none.
+int toluafix_take_script_ref(lua_State* L, int refid);
+int toluafix_script_refs(lua_State* L, int refid);
 
 // Registers the function at the absolute stack index lo and returns a new
 // handler id (the first is 1); any other value gives 0. def is unused.
