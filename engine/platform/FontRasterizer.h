@@ -1,9 +1,11 @@
-// FontRasterizer.h: text in system fonts and in fonts shipped with the game.
-// Today it measures; drawing label bitmaps will join it here, on the same font
-// resolution and per-code-point fallback, so a label and its measured size agree.
+// FontRasterizer.h: text in system fonts and in fonts shipped with the game:
+// measuring it and drawing it into label bitmaps. Both run one layout (same font
+// resolution, per-code-point fallback and line breaking), so a label's bitmap
+// holds exactly the lines, and the size, that measuring reports.
 //
 // A font name ending in ".ttf", ".ttc" or ".otf" is a file of the game's,
-// resolved through CCFileUtils. Any other name is a family asked of the system;
+// resolved through CCFileUtils; when no such file loads, the file name without
+// folder and extension is tried as a system family. Any other name is a family asked of the system;
 // when the system has no such family, or the file cannot be loaded, the default
 // chain is used instead, so text is never measured with nothing. Every code
 // point is looked up along the chain (the named font, then the default sans,
@@ -42,6 +44,34 @@ public:
     // be loaded. Either out pointer may be null.
     bool measure(const std::string& utf8, const std::string& fontName, float sizePoints,
                  float maxWidth, float maxHeight, float* outWidth, float* outHeight);
+
+    enum class Align { Left, Center, Right };
+
+    // How draw() paints: colours are 0..1. The stroke is stroke size pixels
+    // wide, centred on the glyph outlines, drawn over the fill. The shadow is
+    // the text's silhouette in black at a third of full opacity, shifted by the
+    // offset (y up) and blurred over about shadowBlur pixels, under the text.
+    struct Style {
+        float fillR = 1.0f, fillG = 1.0f, fillB = 1.0f;
+        bool stroke = false;
+        float strokeR = 0.0f, strokeG = 0.0f, strokeB = 0.0f;
+        float strokeSize = 0.0f;
+        bool shadow = false;
+        float shadowOffsetX = 0.0f, shadowOffsetY = 0.0f;
+        float shadowBlur = 0.0f;
+    };
+
+    // Draws utf8 laid out exactly as measure() with the same font, size,
+    // maxWidth and maxHeight lays it out, into rgba: bufWidth x bufHeight
+    // pixels, 4 bytes each, rows top to bottom, premultiplied alpha, painted
+    // over what is there. The first line's top is at row originY; each line is
+    // placed by align inside the columns [originX, originX + boxWidth). Sizes
+    // are in pixels. Whatever falls outside the buffer is clipped. False, with
+    // the buffer untouched, where measure() fails, or on a null or empty buffer.
+    bool draw(const std::string& utf8, const std::string& fontName, float sizePoints,
+              float maxWidth, float maxHeight, Align align, float originX, float originY,
+              float boxWidth, const Style& style, unsigned char* rgba, int bufWidth,
+              int bufHeight);
 
     // Whether fontName resolves to a font of its own, rather than to the
     // default chain (a family the system lacks, a missing or broken file).

@@ -1,12 +1,16 @@
-// FontRasterizer.cpp: font resolution through fontconfig and text measuring with
-// FreeType. Widths come from the fonts' unhinted advances in font units, scaled
-// to the size asked for, so any size (fractional ones included) measures alike
-// and no per-size state is needed to measure.
+// FontRasterizer.cpp: font resolution through fontconfig, text measuring and
+// drawing with FreeType. Widths come from the fonts' unhinted advances in font
+// units, scaled to the size asked for, so any size (fractional ones included)
+// measures alike and no per-size state is needed to measure. Drawing places
+// each glyph at the pen position those same advances give, rendered unhinted,
+// so the drawn text never runs past the measured box.
 #include "platform/FontRasterizer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 
 #include <fontconfig/fontconfig.h>
 
@@ -18,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/CCCommon.h"
@@ -121,7 +126,35 @@ bool breaksAnywhere(char32_t c) {
            (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+// "fonts/Marker Felt.ttf" -> "Marker Felt".
+std::string fileStem(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
 bool positiveFinite(float v) { return std::isfinite(v) && v > 0.0f; }
+
+}  // namespace
+
+namespace {
+
+// One laid-out text: the code points, each one's advance in pixels, and the
+// lines as ranges of code points with their visible width.
+struct Layout {
+    struct Line {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        double width = 0;
+    };
+    std::vector<char32_t> text;
+    std::vector<double> advances;
+    std::vector<Line> lines;
+    double widest = 0;
+    double lineHeight = 0;
+};
 
 }  // namespace
 
@@ -130,7 +163,9 @@ struct FontRasterizer::Impl {
         FT_Face face = nullptr;
         std::unique_ptr<unsigned char[]> data;  // a game font read into memory
         float lineHeightEm = 1.2f;
+        float ascenderEm = 0.9f;
         float unitsPerEm = 1.0f;
+        FT_F26Dot6 pixelSize = 0;  // the size last set on face, 26.6
 
         ~Face() {
             if (face != nullptr) FT_Done_Face(face);
@@ -198,6 +233,10 @@ struct FontRasterizer::Impl {
         float height = static_cast<float>(face->height);
         if (height <= 0) height = static_cast<float>(face->ascender - face->descender);
         if (height > 0) entry->lineHeightEm = height / entry->unitsPerEm;
+        if (face->ascender > 0) entry->ascenderEm = static_cast<float>(face->ascender) / entry->unitsPerEm;
+        // Some fonts give a line height below their ascender; the baseline
+        // must stay inside the line.
+        entry->ascenderEm = std::min(entry->ascenderEm, entry->lineHeightEm);
         Face* raw = entry.get();
         faces[key] = std::move(entry);
         return raw;
@@ -346,7 +385,12 @@ struct FontRasterizer::Impl {
         auto entry = std::make_unique<Chain>();
         Face* own = nullptr;
         if (!name.empty()) {
-            own = isFontFileName(name) ? gameFace(name) : familyFace(name);
+            if (isFontFileName(name)) {
+                own = gameFace(name);
+                if (own == nullptr) own = familyFace(fileStem(name));
+            } else {
+                own = familyFace(name);
+            }
             if (own == nullptr)
                 CCLog("FontRasterizer: no font \"%s\"; using the default fonts", name.c_str());
         }
@@ -359,6 +403,19 @@ struct FontRasterizer::Impl {
         chains[name] = std::move(entry);
         return raw;
     }
+
+    // The face and glyph that show c: the chain's first face that maps it,
+    // then any system font covering it, then the first face's missing glyph.
+    std::pair<Face*, FT_UInt> glyphFor(Chain& chain, char32_t c) {
+        for (Face* face : chain.faces) {
+            if (const FT_UInt glyph = FT_Get_Char_Index(face->face, c)) return {face, glyph};
+        }
+        if (Face* face = coveringFace(c)) return {face, FT_Get_Char_Index(face->face, c)};
+        return {chain.faces.front(), 0};
+    }
+
+    void layoutText(Chain& chain, const std::string& utf8, double size, float maxWidth,
+                    float maxHeight, Layout& out);
 
     float advanceEm(Chain& chain, char32_t c) {
         if (isZeroWidth(c)) return 0.0f;
@@ -415,31 +472,24 @@ bool FontRasterizer::hasFont(const std::string& fontName) {
     return chain != nullptr && chain->own;
 }
 
-bool FontRasterizer::measure(const std::string& utf8, const std::string& fontName,
-                             float sizePoints, float maxWidth, float maxHeight, float* outWidth,
-                             float* outHeight) {
-    if (outWidth != nullptr) *outWidth = 0.0f;
-    if (outHeight != nullptr) *outHeight = 0.0f;
-    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
-    if (utf8.empty()) return true;
-    Impl::Chain* chain = m_impl->chain(fontName);
-    if (chain == nullptr || chain->faces.empty()) return false;
 
-    const double size = sizePoints;
+// The one layout behind measure() and draw(). Spaces never wrap: they hang
+// past the end of the line and do not count in its width.
+void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, double size,
+                                      float maxWidth, float maxHeight, Layout& out) {
     const bool wraps = positiveFinite(maxWidth);
     const double boxWidth = maxWidth;
-    const double lineHeight = static_cast<double>(chain->faces.front()->lineHeightEm) * size;
+    out.lineHeight = static_cast<double>(chain.faces.front()->lineHeightEm) * size;
     // The first line always counts; later ones only while they fit the box.
     std::size_t maxLines = SIZE_MAX;
-    if (positiveFinite(maxHeight) && lineHeight > 0)
-        maxLines = std::max<std::size_t>(1, static_cast<std::size_t>(std::min(
-                                                static_cast<double>(maxHeight) / lineHeight, 1e18)));
+    if (positiveFinite(maxHeight) && out.lineHeight > 0)
+        maxLines = std::max<std::size_t>(
+            1, static_cast<std::size_t>(std::min(static_cast<double>(maxHeight) / out.lineHeight, 1e18)));
 
-    const std::vector<char32_t> text = decodeUtf8(utf8);
-    const double spaceAdvance = m_impl->advanceEm(*chain, ' ') * size;
+    out.text = decodeUtf8(utf8);
+    const std::vector<char32_t>& text = out.text;
+    const double spaceAdvance = advanceEm(chain, ' ') * size;
 
-    double widest = 0;
-    std::size_t lines = 0;
     // The line being laid out: its width with and without the spaces it ends
     // with, where it starts, and the last place it may break with the width
     // of what lies before that place.
@@ -448,45 +498,45 @@ bool FontRasterizer::measure(const std::string& utf8, const std::string& fontNam
     std::size_t start = 0;
     std::size_t breakAt = 0;
     double widthAtBreak = 0;
-    std::vector<double> advances(text.size());
+    out.advances.assign(text.size(), 0.0);
+    std::vector<double>& advances = out.advances;
 
-    auto endLine = [&](double lineWidth) {
-        widest = std::max(widest, lineWidth);
-        ++lines;
+    auto endLine = [&](std::size_t end, double lineWidth) {
+        out.widest = std::max(out.widest, lineWidth);
+        out.lines.push_back({start, end, lineWidth});
     };
-    for (std::size_t i = 0; i < text.size() && lines < maxLines; ++i) {
+    for (std::size_t i = 0; i < text.size() && out.lines.size() < maxLines; ++i) {
         const char32_t c = text[i];
         if (c == '\n' || c == '\r') {
-            endLine(visible);
+            endLine(i, visible);
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             width = visible = widthAtBreak = 0;
             start = breakAt = i + 1;
             continue;
         }
         if (isSpace(c)) {
-            // Spaces never wrap: they hang past the end of the line.
-            advances[i] = c == '\t' ? 4 * spaceAdvance : m_impl->advanceEm(*chain, c) * size;
+            advances[i] = c == '\t' ? 4 * spaceAdvance : advanceEm(chain, c) * size;
             width += advances[i];
             breakAt = i + 1;
             widthAtBreak = visible;
             continue;
         }
-        const double advance = m_impl->advanceEm(*chain, c) * size;
+        const double advance = advanceEm(chain, c) * size;
         advances[i] = advance;
         if (breaksAnywhere(c) && i > start) {
             breakAt = i;
             widthAtBreak = visible;
         }
-        while (wraps && i > start && width + advance > boxWidth && lines < maxLines) {
+        while (wraps && i > start && width + advance > boxWidth && out.lines.size() < maxLines) {
             if (breakAt > start && breakAt <= i) {
                 // Carry the unfinished word (never holding spaces) to a new line.
-                endLine(widthAtBreak);
+                endLine(breakAt, widthAtBreak);
                 start = breakAt;
                 width = 0;
                 for (std::size_t k = start; k < i; ++k) width += advances[k];
             } else {
                 // One word wider than the box: break it between characters.
-                endLine(visible);
+                endLine(i, visible);
                 start = i;
                 width = 0;
             }
@@ -502,9 +552,218 @@ bool FontRasterizer::measure(const std::string& utf8, const std::string& fontNam
         }
     }
     // A text ending in a line break adds no empty line after it.
-    if (lines < maxLines && start < text.size()) endLine(visible);
+    if (out.lines.size() < maxLines && start < text.size()) endLine(text.size(), visible);
+}
 
-    if (outWidth != nullptr) *outWidth = static_cast<float>(widest);
-    if (outHeight != nullptr) *outHeight = static_cast<float>(static_cast<double>(lines) * lineHeight);
+bool FontRasterizer::measure(const std::string& utf8, const std::string& fontName,
+                             float sizePoints, float maxWidth, float maxHeight, float* outWidth,
+                             float* outHeight) {
+    if (outWidth != nullptr) *outWidth = 0.0f;
+    if (outHeight != nullptr) *outHeight = 0.0f;
+    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
+    if (utf8.empty()) return true;
+    Impl::Chain* chain = m_impl->chain(fontName);
+    if (chain == nullptr || chain->faces.empty()) return false;
+
+    Layout layout;
+    m_impl->layoutText(*chain, utf8, sizePoints, maxWidth, maxHeight, layout);
+    if (outWidth != nullptr) *outWidth = static_cast<float>(layout.widest);
+    if (outHeight != nullptr)
+        *outHeight = static_cast<float>(static_cast<double>(layout.lines.size()) * layout.lineHeight);
+    return true;
+}
+
+namespace {
+
+// Coverage of one layer (fill, stroke) over the whole buffer.
+using Mask = std::vector<unsigned char>;
+
+// Adds a rendered glyph to mask with its top-left pixel at (left, top); the
+// stronger coverage wins where glyphs overlap.
+void blit(Mask& mask, int width, int height, const FT_Bitmap& bitmap, int left, int top) {
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+    const int rows = static_cast<int>(bitmap.rows);
+    const int cols = static_cast<int>(bitmap.width);
+    for (int y = 0; y < rows; ++y) {
+        const int row = top + y;
+        if (row < 0 || row >= height) continue;
+        const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        unsigned char* dst = mask.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        for (int x = 0; x < cols; ++x) {
+            const int col = left + x;
+            if (col < 0 || col >= width) continue;
+            dst[col] = std::max(dst[col], src[x]);
+        }
+    }
+}
+
+// Renders glyph (already loaded into its face's slot) into mask with the pen
+// at (penX, baseline); with a stroker, renders its stroke instead.
+void renderGlyph(FT_GlyphSlot slot, FT_Stroker stroker, double penX, double baseline, Mask& mask,
+                 int width, int height) {
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(slot, &glyph) != 0) return;
+    if (stroker != nullptr && glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+        FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
+        FT_Done_Glyph(glyph);
+        return;
+    }
+    // Whole pixels go to the placement, the fraction to the rendering, so
+    // glyphs sit where the unhinted advances put them.
+    const double baseX = std::floor(penX);
+    const double baseY = std::floor(baseline);
+    FT_Vector origin;
+    origin.x = static_cast<FT_Pos>(std::lround((penX - baseX) * 64.0));
+    origin.y = static_cast<FT_Pos>(-std::lround((baseline - baseY) * 64.0));
+    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        blit(mask, width, height, bitmapGlyph->bitmap, static_cast<int>(baseX) + bitmapGlyph->left,
+             static_cast<int>(baseY) - bitmapGlyph->top);
+    }
+    FT_Done_Glyph(glyph);
+}
+
+// Three box blurs of radius r approach a Gaussian; coverage stays 0..255.
+void blur(std::vector<float>& layer, int width, int height, int radius) {
+    if (radius <= 0) return;
+    std::vector<float> tmp(layer.size());
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            const float* src = layer.data() + static_cast<std::size_t>(y) * width;
+            float* dst = tmp.data() + static_cast<std::size_t>(y) * width;
+            float sum = 0;
+            for (int x = -radius; x <= radius; ++x) sum += (x >= 0 && x < width) ? src[x] : 0.0f;
+            for (int x = 0; x < width; ++x) {
+                dst[x] = sum * scale;
+                const int out = x - radius;
+                const int in = x + radius + 1;
+                if (out >= 0) sum -= src[out];
+                if (in < width) sum += src[in];
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            float sum = 0;
+            auto at = [&](int y) { return tmp[static_cast<std::size_t>(y) * width + x]; };
+            for (int y = -radius; y <= radius; ++y) sum += (y >= 0 && y < height) ? at(y) : 0.0f;
+            for (int y = 0; y < height; ++y) {
+                layer[static_cast<std::size_t>(y) * width + x] = sum * scale;
+                const int out = y - radius;
+                const int in = y + radius + 1;
+                if (out >= 0) sum -= at(out);
+                if (in < height) sum += at(in);
+            }
+        }
+    }
+}
+
+// Paints colour (0..1) at coverage * opacity over the premultiplied pixel.
+inline void over(unsigned char* px, float r, float g, float b, float alpha) {
+    if (alpha <= 0.0f) return;
+    const float keep = 1.0f - alpha;
+    const float src[4] = {r * alpha, g * alpha, b * alpha, alpha};
+    for (int k = 0; k < 4; ++k) {
+        const float v = src[k] * 255.0f + static_cast<float>(px[k]) * keep;
+        px[k] = static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
+    }
+}
+
+float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+}  // namespace
+
+bool FontRasterizer::draw(const std::string& utf8, const std::string& fontName, float sizePoints,
+                          float maxWidth, float maxHeight, Align align, float originX,
+                          float originY, float boxWidth, const Style& style, unsigned char* rgba,
+                          int bufWidth, int bufHeight) {
+    if (rgba == nullptr || bufWidth <= 0 || bufHeight <= 0) return false;
+    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
+    if (utf8.empty()) return true;
+    Impl::Chain* chain = m_impl->chain(fontName);
+    if (chain == nullptr || chain->faces.empty()) return false;
+
+    Layout layout;
+    m_impl->layoutText(*chain, utf8, sizePoints, maxWidth, maxHeight, layout);
+
+    const std::size_t pixels = static_cast<std::size_t>(bufWidth) * static_cast<std::size_t>(bufHeight);
+    Mask fill(pixels, 0);
+    Mask stroke;
+    FT_Stroker stroker = nullptr;
+    const bool stroked = style.stroke && positiveFinite(style.strokeSize);
+    if (stroked) {
+        if (FT_Stroker_New(m_impl->library, &stroker) != 0) return false;
+        // The stroke is centred on the outline: half its width each side.
+        const double radius = std::min(static_cast<double>(style.strokeSize), 1e4) * 32.0;
+        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(std::lround(radius)), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+        stroke.assign(pixels, 0);
+    }
+
+    const FT_F26Dot6 pixelSize = static_cast<FT_F26Dot6>(std::lround(static_cast<double>(sizePoints) * 64.0));
+    const double ascent = static_cast<double>(chain->faces.front()->ascenderEm) * sizePoints;
+    const double originXd = std::isfinite(originX) ? originX : 0.0;
+    const double originYd = std::isfinite(originY) ? originY : 0.0;
+    const double box = std::isfinite(boxWidth) ? boxWidth : 0.0;
+    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
+        const Layout::Line& line = layout.lines[l];
+        const double baseline = originYd + static_cast<double>(l) * layout.lineHeight + ascent;
+        if (baseline - layout.lineHeight > bufHeight) break;
+        double pen = originXd;
+        if (align == Align::Center) pen += (box - line.width) / 2;
+        else if (align == Align::Right) pen += box - line.width;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const char32_t c = layout.text[i];
+            const double advance = layout.advances[i];
+            if (isSpace(c) || isZeroWidth(c) || pen > bufWidth) {
+                pen += advance;
+                continue;
+            }
+            auto [face, glyph] = m_impl->glyphFor(*chain, c);
+            if (face->pixelSize != pixelSize) {
+                if (FT_Set_Char_Size(face->face, 0, pixelSize, 72, 72) != 0) {
+                    pen += advance;
+                    continue;
+                }
+                face->pixelSize = pixelSize;
+            }
+            if (FT_Load_Glyph(face->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+                renderGlyph(face->face->glyph, nullptr, pen, baseline, fill, bufWidth, bufHeight);
+                if (stroked)
+                    renderGlyph(face->face->glyph, stroker, pen, baseline, stroke, bufWidth, bufHeight);
+            }
+            pen += advance;
+        }
+    }
+    if (stroker != nullptr) FT_Stroker_Done(stroker);
+
+    if (style.shadow) {
+        // The silhouette of everything drawn, shifted and blurred.
+        std::vector<float> shadow(pixels, 0.0f);
+        const long dx = std::isfinite(style.shadowOffsetX)
+                            ? std::lround(std::clamp(style.shadowOffsetX, -1e6f, 1e6f)) : 0;
+        const long dy = std::isfinite(style.shadowOffsetY)
+                            ? -std::lround(std::clamp(style.shadowOffsetY, -1e6f, 1e6f)) : 0;
+        for (int y = 0; y < bufHeight; ++y) {
+            const long sy = y - dy;
+            if (sy < 0 || sy >= bufHeight) continue;
+            for (int x = 0; x < bufWidth; ++x) {
+                const long sx = x - dx;
+                if (sx < 0 || sx >= bufWidth) continue;
+                const std::size_t from = static_cast<std::size_t>(sy) * bufWidth + static_cast<std::size_t>(sx);
+                shadow[static_cast<std::size_t>(y) * bufWidth + x] =
+                    std::max(fill[from], stroked ? stroke[from] : static_cast<unsigned char>(0));
+            }
+        }
+        const float blurSize = std::isfinite(style.shadowBlur) ? std::clamp(style.shadowBlur, 0.0f, 64.0f) : 0.0f;
+        blur(shadow, bufWidth, bufHeight, static_cast<int>(std::lround(blurSize / 2)));
+        for (std::size_t p = 0; p < pixels; ++p)
+            over(rgba + p * 4, 0.0f, 0.0f, 0.0f, shadow[p] / 255.0f / 3.0f);
+    }
+    const float fr = unit(style.fillR), fg = unit(style.fillG), fb = unit(style.fillB);
+    const float sr = unit(style.strokeR), sg = unit(style.strokeG), sb = unit(style.strokeB);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        over(rgba + p * 4, fr, fg, fb, fill[p] / 255.0f);
+        if (stroked) over(rgba + p * 4, sr, sg, sb, stroke[p] / 255.0f);
+    }
     return true;
 }
