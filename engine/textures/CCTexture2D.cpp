@@ -235,6 +235,13 @@ bool CCTexture2D::initWithImage(CCImage* uiImage) {
     return true;
 }
 
+// A text box side in whole pixels; what no int can hold (NaN, huge, negative)
+// becomes 0, "no box", or a box too large for any texture.
+static int boxSide(float side) {
+    if (!(side > 0.0f)) return 0;
+    return side >= 2.0e9f ? 2000000000 : static_cast<int>(side);
+}
+
 bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textDefinition) {
     unsigned int vertical;
     switch (textDefinition.m_vertAlignment) {
@@ -258,8 +265,8 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
 
     CCImage* image = new CCImage();
     const bool rendered = image->initWithStyledString(
-        text, static_cast<int>(textDefinition.m_dimensions.width),
-        static_cast<int>(textDefinition.m_dimensions.height), align,
+        text, boxSide(textDefinition.m_dimensions.width),
+        boxSide(textDefinition.m_dimensions.height), align,
         textDefinition.m_fontName.c_str(), textDefinition.m_fontSize,
         textDefinition.m_fontFillColor.r / 255.0f, textDefinition.m_fontFillColor.g / 255.0f,
         textDefinition.m_fontFillColor.b / 255.0f, shadowOn,
