@@ -14,6 +14,11 @@ TEST_F(LuaBindings, ScriptsSeeTheInterface) {
     }
 }
 
+// Methods that scripts add to, replace in or remove from the class tables are
+// seen at once from objects of the class and its subclasses, however often the
+// member was looked up before; peers come first; fields stay fields.
+TEST_F(LuaBindings, ScriptsChangeClassTables) { EXPECT_EQ(runScript("class_tables_test.lua"), ""); }
+
 TEST_F(LuaBindings, EveryConstantReadsBackItsValue) {
     EXPECT_EQ(runScript("constants_test.lua", scriptsDir() + "/constants_expected.lua"), "");
 }
