@@ -313,9 +313,21 @@ void CCRepeat::update(float t) {
         return;
     }
     const float share = m_pInnerAction->getDuration() / m_fDuration;
-    while (t > m_fNextDt && m_uTotal < m_uTimes) {
+    // The last round is not restarted: a restarted relative action (a rotate or
+    // move by) would otherwise run once more when it is finished below. A count
+    // in the billions (a script's -1) makes the share vanish in the sum, so one
+    // update runs a bounded number of rounds instead of looping for seconds.
+    const unsigned int kMaxRoundsPerUpdate = 1u << 16;
+    unsigned int rounds = 0;
+    bool lastRoundEnded = false;
+    while (t > m_fNextDt && m_uTotal < m_uTimes && rounds < kMaxRoundsPerUpdate) {
         m_pInnerAction->update(1.0f);
         m_uTotal++;
+        rounds++;
+        if (m_uTotal == m_uTimes) {
+            lastRoundEnded = true;
+            break;
+        }
         m_pInnerAction->stop();
         m_pInnerAction->startWithTarget(m_pTarget);
         m_fNextDt += share;
@@ -328,7 +340,7 @@ void CCRepeat::update(float t) {
         return;
     }
     if (m_uTotal == m_uTimes) {
-        m_pInnerAction->update(1.0f);
+        if (!lastRoundEnded) m_pInnerAction->update(1.0f);
         m_pInnerAction->stop();
     } else {
         m_pInnerAction->update(t - (m_fNextDt - share));

@@ -168,6 +168,35 @@ TEST_F(PropertyActionsTest, ToActionsRecomputeTheirDeltaAtEveryStart) {
     }
 }
 
+TEST_F(PropertyActionsTest, RepeatedRelativeActionsEndAfterExactlyTheirCount) {
+    // Summed deadlines can land a hair below 1; the last round must not run twice.
+    const struct {
+        unsigned int times;
+        float duration;
+        float dt;
+    } cases[] = {
+        {3, 0.1f, 0.05f}, {3, 0.1f, 1.0f}, {10, 0.1f, 0.05f}, {10, 0.1f, 0.07f},
+        {7, 0.3f, 0.11f}, {2, 1.0f, 0.25f}, {5, 0.2f, 10.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.times << " x " << c.duration << " by " << c.dt);
+        CCNode* node = CCNode::create();
+        runToEnd(CCRepeat::create(CCRotateBy::create(c.duration, 10), c.times), node, c.dt);
+        EXPECT_NEAR(node->getRotation(), 10.0f * static_cast<float>(c.times), 1e-3f);
+    }
+}
+
+TEST_F(PropertyActionsTest, AHugeRepeatCountKeepsEachUpdateShort) {
+    // A script's -1 arrives as 4294967295 rounds.
+    CCNode* node = CCNode::create();
+    CCRepeat* repeat = CCRepeat::create(CCMoveBy::create(0.1f, CCPoint(1, 0)), 0xFFFFFFFFu);
+    repeat->startWithTarget(node);
+    repeat->update(0.5f);
+    repeat->update(1.0f);
+    EXPECT_FALSE(repeat->isDone());
+    repeat->stop();
+}
+
 TEST_F(PropertyActionsTest, ByActionsAreUndoneByTheirReverse) {
     const struct {
         const char* name;
