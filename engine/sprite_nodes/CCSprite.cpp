@@ -10,8 +10,11 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -122,6 +125,17 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame) {
     return nullptr;
 }
 
+CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
+    CCSpriteFrame* frame =
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
+    if (frame == nullptr) {
+        CCLog("CCSprite: no sprite frame named %s",
+              pszSpriteFrameName != nullptr ? pszSpriteFrameName : "(null)");
+        return nullptr;
+    }
+    return createWithSpriteFrame(frame);
+}
+
 bool CCSprite::init() { return initWithTexture(nullptr, CCRect(0, 0, 0, 0)); }
 
 bool CCSprite::initWithTexture(CCTexture2D* pTexture) {
@@ -175,6 +189,17 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* pSpriteFrame) {
     const bool ok = initWithTexture(pSpriteFrame->getTexture(), pSpriteFrame->getRect());
     setDisplayFrame(pSpriteFrame);
     return ok;
+}
+
+bool CCSprite::initWithSpriteFrameName(const char* pszSpriteFrameName) {
+    CCSpriteFrame* frame =
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
+    if (frame == nullptr) {
+        CCLog("CCSprite: no sprite frame named %s",
+              pszSpriteFrameName != nullptr ? pszSpriteFrameName : "(null)");
+        return false;
+    }
+    return initWithSpriteFrame(frame);
 }
 
 bool CCSprite::initWithFile(const char* pszFilename) {
@@ -582,6 +607,23 @@ CCSpriteFrame* CCSprite::displayFrame() {
         CCPoint(m_obUnflippedOffsetPositionFromCenter.x * f,
                 m_obUnflippedOffsetPositionFromCenter.y * f),
         CCSize(m_obContentSize.width * f, m_obContentSize.height * f));
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex) {
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    if (animation == nullptr) {
+        CCLog("CCSprite: no animation named %s", animationName != nullptr ? animationName : "(null)");
+        return;
+    }
+    CCArray* frames = animation->getFrames();
+    if (frames == nullptr || frameIndex < 0 ||
+        static_cast<unsigned int>(frameIndex) >= frames->count()) {
+        CCLog("CCSprite: animation %s has no frame %d", animationName, frameIndex);
+        return;
+    }
+    CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(frameIndex));
+    if (frame == nullptr) return;
+    setDisplayFrame(frame->getSpriteFrame());
 }
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode) {

@@ -30,12 +30,16 @@ public:
     static CCSprite* createWithTexture(CCTexture2D* pTexture);
     static CCSprite* createWithTexture(CCTexture2D* pTexture, const CCRect& rect);
     static CCSprite* createWithSpriteFrame(CCSpriteFrame* pSpriteFrame);
+    // The sprite-frame cache's frame of that name (or alias); null when it has none.
+    static CCSprite* createWithSpriteFrameName(const char* pszSpriteFrameName);
 
     bool init() override;
     virtual bool initWithTexture(CCTexture2D* pTexture);
     virtual bool initWithTexture(CCTexture2D* pTexture, const CCRect& rect);
     virtual bool initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool rotated);
     virtual bool initWithSpriteFrame(CCSpriteFrame* pSpriteFrame);
+    // False when the sprite-frame cache has no frame of that name.
+    virtual bool initWithSpriteFrameName(const char* pszSpriteFrameName);
     virtual bool initWithFile(const char* pszFilename);
     virtual bool initWithFile(const char* pszFilename, const CCRect& rect);
 
@@ -56,6 +60,9 @@ public:
     virtual bool isFrameDisplayed(CCSpriteFrame* pFrame);
     // Autoreleased.
     virtual CCSpriteFrame* displayFrame();
+    // Shows a frame of an animation of the animation cache; nothing (logged) for
+    // an unknown animation or an index outside its frames.
+    virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
 
     virtual bool isDirty() { return m_bDirty; }
     virtual void setDirty(bool bDirty) { m_bDirty = bDirty; }

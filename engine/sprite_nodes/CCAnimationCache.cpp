@@ -1,0 +1,246 @@
+// CCAnimationCache.cpp: the animation store and the animation-file reader.
+#include "sprite_nodes/CCAnimationCache.h"
+
+#include <cmath>
+
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "base/ccMacros.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+
+namespace {
+
+CCAnimationCache* s_pSharedAnimationCache = nullptr;
+
+// Plists give only string keys; a hand-built dictionary of integer keys would
+// read every name as empty.
+CCDictionary* stringKeyedDictionary(CCObject* object) {
+    CCDictionary* dict = dynamic_cast<CCDictionary*>(object);
+    if (dict == nullptr) return nullptr;
+    if (dict->m_eDictType == kCCDictInt && dict->count() > 0) return nullptr;
+    return dict;
+}
+
+// Delays come from files that arrive by hot update; a delay that is not a
+// finite, non-negative number would make every split time of the player NaN.
+bool usableDelay(float delay) { return std::isfinite(delay) && delay >= 0.0f; }
+
+}  // namespace
+
+CCAnimationCache::CCAnimationCache() : m_pAnimations(nullptr) {}
+
+CCAnimationCache::~CCAnimationCache() { CC_SAFE_RELEASE(m_pAnimations); }
+
+CCAnimationCache* CCAnimationCache::sharedAnimationCache() {
+    if (s_pSharedAnimationCache == nullptr) {
+        s_pSharedAnimationCache = new CCAnimationCache();
+        s_pSharedAnimationCache->init();
+    }
+    return s_pSharedAnimationCache;
+}
+
+void CCAnimationCache::purgeSharedAnimationCache() { CC_SAFE_RELEASE_NULL(s_pSharedAnimationCache); }
+
+bool CCAnimationCache::init() {
+    CC_SAFE_RELEASE(m_pAnimations);
+    m_pAnimations = new CCDictionary();
+    return true;
+}
+
+void CCAnimationCache::addAnimation(CCAnimation* animation, const char* name) {
+    if (animation == nullptr || name == nullptr) {
+        CCLog("CCAnimationCache: addAnimation needs an animation and a name");
+        return;
+    }
+    m_pAnimations->setObject(animation, name);
+}
+
+void CCAnimationCache::removeAnimationByName(const char* name) {
+    if (name == nullptr) return;
+    m_pAnimations->removeObjectForKey(name);
+}
+
+CCAnimation* CCAnimationCache::animationByName(const char* name) {
+    if (name == nullptr) return nullptr;
+    return static_cast<CCAnimation*>(m_pAnimations->objectForKey(name));
+}
+
+void CCAnimationCache::parseVersion1(CCDictionary* animations) {
+    CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(animations, element) {
+        const char* name = element->getStrKey();
+        CCDictionary* animationDict = stringKeyedDictionary(element->getObject());
+        if (animationDict == nullptr) {
+            CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", name);
+            continue;
+        }
+        CCArray* frameNames = dynamic_cast<CCArray*>(animationDict->objectForKey("frames"));
+        if (frameNames == nullptr) {
+            CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", name);
+            continue;
+        }
+        const float delay = animationDict->valueForKey("delay")->floatValue();
+        if (!usableDelay(delay)) {
+            CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", name);
+            continue;
+        }
+
+        CCArray* frames = CCArray::createWithCapacity(frameNames->count());
+        for (unsigned int i = 0; i < frameNames->count(); ++i) {
+            CCString* frameName = dynamic_cast<CCString*>(frameNames->objectAtIndex(i));
+            CCSpriteFrame* spriteFrame =
+                frameName != nullptr ? frameCache->spriteFrameByName(frameName->getCString())
+                                     : nullptr;
+            if (spriteFrame == nullptr) {
+                CCLog("CCAnimationCache: animation \"%s\" refers to a missing sprite frame \"%s\"",
+                      name, frameName != nullptr ? frameName->getCString() : "(not a name)");
+                continue;
+            }
+            CCAnimationFrame* frame = new CCAnimationFrame();
+            frame->initWithSpriteFrame(spriteFrame, 1, nullptr);
+            frames->addObject(frame);
+            frame->release();
+        }
+        if (frames->count() == 0) {
+            CCLog("CCAnimationCache: animation \"%s\" has none of its frames; not added", name);
+            continue;
+        }
+        addAnimation(CCAnimation::create(frames, delay, 1), name);
+    }
+}
+
+void CCAnimationCache::parseVersion2(CCDictionary* animations) {
+    CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(animations, element) {
+        const char* name = element->getStrKey();
+        CCDictionary* animationDict = stringKeyedDictionary(element->getObject());
+        if (animationDict == nullptr) {
+            CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", name);
+            continue;
+        }
+        const std::string loops = animationDict->valueForKey("loops")->getCString();
+        const bool restoreOriginalFrame =
+            animationDict->valueForKey("restoreOriginalFrame")->boolValue();
+        CCArray* frameList = dynamic_cast<CCArray*>(animationDict->objectForKey("frames"));
+        if (frameList == nullptr) {
+            CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", name);
+            continue;
+        }
+        const float delayPerUnit = animationDict->valueForKey("delayPerUnit")->floatValue();
+        if (!usableDelay(delayPerUnit)) {
+            CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", name);
+            continue;
+        }
+
+        CCArray* frames = CCArray::createWithCapacity(frameList->count());
+        for (unsigned int i = 0; i < frameList->count(); ++i) {
+            CCDictionary* frameDict = stringKeyedDictionary(frameList->objectAtIndex(i));
+            if (frameDict == nullptr) {
+                CCLog("CCAnimationCache: a frame of animation \"%s\" is not a dictionary", name);
+                continue;
+            }
+            const char* spriteFrameName = frameDict->valueForKey("spriteframe")->getCString();
+            CCSpriteFrame* spriteFrame = frameCache->spriteFrameByName(spriteFrameName);
+            if (spriteFrame == nullptr) {
+                CCLog("CCAnimationCache: animation \"%s\" refers to a missing sprite frame \"%s\"",
+                      name, spriteFrameName);
+                continue;
+            }
+            const float delayUnits = frameDict->valueForKey("delayUnits")->floatValue();
+            if (!usableDelay(delayUnits)) {
+                CCLog("CCAnimationCache: frame \"%s\" of animation \"%s\" has unusable delay units",
+                      spriteFrameName, name);
+                continue;
+            }
+            CCObject* notification = frameDict->objectForKey("notification");
+            CCDictionary* userInfo = dynamic_cast<CCDictionary*>(notification);
+            if (notification != nullptr && userInfo == nullptr) {
+                CCLog("CCAnimationCache: the notification of frame \"%s\" is not a dictionary",
+                      spriteFrameName);
+            }
+            CCAnimationFrame* frame = new CCAnimationFrame();
+            frame->initWithSpriteFrame(spriteFrame, delayUnits, userInfo);
+            frames->addObject(frame);
+            frame->release();
+        }
+
+        const unsigned int loopCount =
+            loops.empty() ? 1u : static_cast<unsigned int>(CCString(loops).intValue());
+        CCAnimation* animation = new CCAnimation();
+        animation->initWithAnimationFrames(frames, delayPerUnit, loopCount);
+        animation->setRestoreOriginalFrame(restoreOriginalFrame);
+        addAnimation(animation, name);
+        animation->release();
+    }
+}
+
+void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary) {
+    if (dictionary == nullptr) {
+        CCLog("CCAnimationCache: no animation dictionary");
+        return;
+    }
+    CCObject* animationsObject = dictionary->objectForKey("animations");
+    CCDictionary* animations = stringKeyedDictionary(animationsObject);
+    if (animations == nullptr) {
+        CCLog("CCAnimationCache: %s", animationsObject == nullptr
+                                          ? "no \"animations\" dictionary; nothing added"
+                                          : "\"animations\" is not a dictionary; nothing added");
+        return;
+    }
+
+    int version = 1;
+    CCObject* propertiesObject = dictionary->objectForKey("properties");
+    if (propertiesObject != nullptr) {
+        CCDictionary* properties = stringKeyedDictionary(propertiesObject);
+        if (properties == nullptr) {
+            CCLog("CCAnimationCache: \"properties\" is not a dictionary; nothing added");
+            return;
+        }
+        version = properties->valueForKey("format")->intValue();
+        CCObject* sheetsObject = properties->objectForKey("spritesheets");
+        CCArray* sheets = dynamic_cast<CCArray*>(sheetsObject);
+        if (sheetsObject != nullptr && sheets == nullptr) {
+            CCLog("CCAnimationCache: \"spritesheets\" is not an array");
+        }
+        if (sheets != nullptr) {
+            CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
+            for (unsigned int i = 0; i < sheets->count(); ++i) {
+                CCString* sheet = dynamic_cast<CCString*>(sheets->objectAtIndex(i));
+                if (sheet == nullptr) {
+                    CCLog("CCAnimationCache: a sprite sheet entry is not a name");
+                    continue;
+                }
+                frameCache->addSpriteFramesWithFile(sheet->getCString());
+            }
+        }
+    }
+
+    switch (version) {
+        case 1: parseVersion1(animations); break;
+        case 2: parseVersion2(animations); break;
+        default:
+            CCLog("CCAnimationCache: unknown animation file format %d; nothing added", version);
+            break;
+    }
+}
+
+void CCAnimationCache::addAnimationsWithFile(const char* plist) {
+    if (plist == nullptr || *plist == '\0') {
+        CCLog("CCAnimationCache: no animation file name");
+        return;
+    }
+    const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
+    CCDictionary* dict = CCDictionary::createWithContentsOfFile(path.c_str());
+    if (dict == nullptr) {
+        CCLog("CCAnimationCache: cannot read animation file %s", plist);
+        return;
+    }
+    addAnimationsWithDictionary(dict);
+}
