@@ -1,0 +1,312 @@
+// SpriteFrameCacheTest.cpp: sprite sheets of every format, texture paths, aliases,
+// the rules of loading once and of removal, and sheets that arrive broken.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "FramesTestSupport.h"
+#include "base/CCArray.h"
+#include "director/CCDirector.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+
+using namespace frames_test;
+
+namespace {
+
+CCSpriteFrameCache* cache() { return CCSpriteFrameCache::sharedSpriteFrameCache(); }
+
+std::string frame2(const std::string& name, const std::string& rect, bool rotated = false) {
+    return dict(name, entry("frame", rect) + entry("offset", "{1,-2}") +
+                          entry("sourceSize", "{20,20}") +
+                          "<key>rotated</key>" + (rotated ? "<true/>" : "<false/>"));
+}
+
+std::string sheet2(const std::string& frames, const std::string& texture = "") {
+    std::string metadata = "<key>format</key><integer>2</integer>";
+    if (!texture.empty()) metadata += entry("textureFileName", texture);
+    return plist(dict("frames", frames) + dict("metadata", metadata));
+}
+
+void expectFrame(CCSpriteFrame* frame, const CCRect& rect, bool rotated, const CCPoint& offset,
+                 const CCSize& original) {
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->getRectInPixels().equals(rect))
+        << frame->getRectInPixels().origin.x << "," << frame->getRectInPixels().origin.y << ","
+        << frame->getRectInPixels().size.width << "," << frame->getRectInPixels().size.height;
+    EXPECT_EQ(frame->isRotated(), rotated);
+    EXPECT_TRUE(frame->getOffsetInPixels().equals(offset));
+    EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(original));
+}
+
+}  // namespace
+
+TEST_F(FramesTest, EachSheetFormatGivesItsFrames) {
+    struct Case {
+        const char* name;
+        std::string metadata;  // empty: no metadata at all
+        std::string frame;
+        CCRect rect;
+        bool rotated;
+        CCPoint offset;
+        CCSize original;
+    };
+    const Case cases[] = {
+        {"format 0 without metadata", "",
+         entry("x", "2") + entry("y", "4") + entry("width", "10") + entry("height", "12") +
+             entry("offsetX", "1.5") + entry("offsetY", "-1") +
+             entry("originalWidth", "-40") + entry("originalHeight", "30"),
+         CCRect(2, 4, 10, 12), false, CCPoint(1.5f, -1), CCSize(40, 30)},
+        {"format 1 ignores rotated", "<key>format</key><integer>1</integer>",
+         entry("frame", "{{2,4},{10,12}}") + entry("offset", "{1,2}") +
+             entry("sourceSize", "{14,16}") + "<key>rotated</key><true/>",
+         CCRect(2, 4, 10, 12), false, CCPoint(1, 2), CCSize(14, 16)},
+        {"format 2 rotated", "<key>format</key><integer>2</integer>",
+         entry("frame", "{{2,4},{10,12}}") + entry("offset", "{1,2}") +
+             entry("sourceSize", "{14,16}") + "<key>rotated</key><true/>",
+         CCRect(2, 4, 10, 12), true, CCPoint(1, 2), CCSize(14, 16)},
+        {"format 3 takes only the origin of textureRect", "<key>format</key><integer>3</integer>",
+         entry("spriteSize", "{10,12}") + entry("spriteOffset", "{-1,3}") +
+             entry("spriteSourceSize", "{14,16}") + entry("textureRect", "{{2,4},{99,99}}") +
+             "<key>textureRotated</key><false/>",
+         CCRect(2, 4, 10, 12), false, CCPoint(-1, 3), CCSize(14, 16)},
+    };
+    writeImage("hero.png", 64, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body = dict("frames", dict("f.png", c.frame));
+        if (!c.metadata.empty()) body += dict("metadata", c.metadata);
+        writeText("hero.plist", plist(body));
+        cache()->removeSpriteFrames();
+        cache()->addSpriteFramesWithFile("hero.plist");
+        CCSpriteFrame* frame = cache()->spriteFrameByName("f.png");
+        expectFrame(frame, c.rect, c.rotated, c.offset, c.original);
+        if (frame != nullptr) {
+            EXPECT_EQ(frame->getTexture(), texture("hero.png"));
+        }
+    }
+}
+
+TEST_F(FramesTest, TextureComesFromMetadataOrFromTheSheetName) {
+    struct Case {
+        const char* plist;
+        const char* metadataTexture;  // "" for none
+        const char* image;            // where the texture must be found
+    };
+    const Case cases[] = {
+        {"hero.plist", "", "hero.png"},
+        {"sheets/ui.plist", "ui_tex.png", "sheets/ui_tex.png"},
+        // Only the last path component loses its extension.
+        {"packs.v2/hero", "", "packs.v2/hero.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plist);
+        writeImage(c.image, 32, 32);
+        writeText(c.plist, sheet2(frame2(std::string(c.plist) + "#f", "{{0,0},{8,8}}"),
+                                  c.metadataTexture));
+        cache()->addSpriteFramesWithFile(c.plist);
+        CCSpriteFrame* frame = cache()->spriteFrameByName((std::string(c.plist) + "#f").c_str());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->getTexture(), texture(c.image));
+    }
+}
+
+TEST_F(FramesTest, ContentScaleFactorDividesPointValues) {
+    CCDirector::sharedDirector()->setContentScaleFactor(2.0f);
+    writeImage("hero.png", 64, 64);
+    writeText("hero.plist", sheet2(frame2("f", "{{0,0},{64,32}}")));
+    cache()->addSpriteFramesWithFile("hero.plist");
+    CCSpriteFrame* frame = cache()->spriteFrameByName("f");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->getRect().equals(CCRect(0, 0, 32, 16)));
+    EXPECT_TRUE(frame->getRectInPixels().equals(CCRect(0, 0, 64, 32)));
+}
+
+TEST_F(FramesTest, ASheetIsReadOnceAndLoadingNeverReplacesFrames) {
+    writeImage("hero.png", 64, 64);
+    writeText("hero.plist", sheet2(frame2("a", "{{0,0},{8,8}}")));
+    cache()->addSpriteFramesWithFile("hero.plist");
+    CCSpriteFrame* a = cache()->spriteFrameByName("a");
+    ASSERT_NE(a, nullptr);
+
+    // The file changes; the one-argument form does not look at it again.
+    writeText("hero.plist", sheet2(frame2("a", "{{8,8},{4,4}}") + frame2("b", "{{0,0},{2,2}}")));
+    cache()->addSpriteFramesWithFile("hero.plist");
+    EXPECT_EQ(cache()->spriteFrameByName("b"), nullptr);
+
+    // The texture forms read the file each time, but "a" stays the frame it was.
+    cache()->addSpriteFramesWithFile("hero.plist", "hero.png");
+    EXPECT_NE(cache()->spriteFrameByName("b"), nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("a"), a);
+    EXPECT_TRUE(a->getRectInPixels().equals(CCRect(0, 0, 8, 8)));
+
+    // Removing any frame forgets every loaded sheet.
+    writeText("hero.plist", sheet2(frame2("c", "{{0,0},{2,2}}")));
+    cache()->removeSpriteFrameByName("b");
+    cache()->addSpriteFramesWithFile("hero.plist");
+    EXPECT_NE(cache()->spriteFrameByName("c"), nullptr);
+
+    // A texture that does not load: nothing is added.
+    writeText("other.plist", sheet2(frame2("o", "{{0,0},{2,2}}")));
+    cache()->addSpriteFramesWithFile("other.plist", "missing.png");
+    cache()->addSpriteFramesWithFile("other.plist", static_cast<CCTexture2D*>(nullptr));
+    EXPECT_EQ(cache()->spriteFrameByName("o"), nullptr);
+}
+
+TEST_F(FramesTest, AliasesReachTheirFrameUntilItIsRemoved) {
+    writeImage("hero.png", 64, 64);
+    const std::string frame =
+        entry("spriteSize", "{4,4}") + entry("spriteOffset", "{0,0}") +
+        entry("spriteSourceSize", "{4,4}") + entry("textureRect", "{{0,0},{4,4}}") +
+        array("aliases", "<string>first</string><string>second</string>");
+    writeText("hero.plist", plist(dict("frames", dict("real", frame)) +
+                                  dict("metadata", "<key>format</key><integer>3</integer>")));
+    cache()->addSpriteFramesWithFile("hero.plist");
+    CCSpriteFrame* real = cache()->spriteFrameByName("real");
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("first"), real);
+    EXPECT_EQ(cache()->spriteFrameByName("second"), real);
+
+    CCSprite* sprite = CCSprite::createWithSpriteFrameName("second");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->isFrameDisplayed(real));
+
+    // Removing through an alias removes the frame and that alias; the other
+    // alias is left behind and resolves to nothing.
+    cache()->removeSpriteFrameByName("first");
+    EXPECT_EQ(cache()->spriteFrameByName("real"), nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("first"), nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("second"), nullptr);
+    EXPECT_EQ(CCSprite::createWithSpriteFrameName("second"), nullptr);
+    EXPECT_EQ(CCSprite::createWithSpriteFrameName(nullptr), nullptr);
+    CCSprite* unnamed = new CCSprite();
+    EXPECT_FALSE(unnamed->initWithSpriteFrameName("nothing"));
+    unnamed->release();
+}
+
+TEST_F(FramesTest, RemovalByUseByFileAndByTexture) {
+    writeImage("hero.png", 64, 64);
+    writeImage("other.png", 16, 16);
+    writeText("hero.plist", sheet2(frame2("kept", "{{0,0},{8,8}}") +
+                                   frame2("shown", "{{8,0},{8,8}}") +
+                                   frame2("idle", "{{16,0},{8,8}}")));
+    writeText("other.plist", sheet2(frame2("o1", "{{0,0},{8,8}}") + frame2("o2", "{{8,8},{8,8}}")));
+    cache()->addSpriteFramesWithFile("hero.plist");
+    cache()->addSpriteFramesWithFile("other.plist");
+
+    CCSpriteFrame* kept = cache()->spriteFrameByName("kept");
+    kept->retain();
+    // A sprite shows a frame without holding it.
+    CCSprite* sprite = CCSprite::createWithSpriteFrameName("shown");
+    ASSERT_NE(sprite, nullptr);
+
+    cache()->removeUnusedSpriteFrames();
+    EXPECT_EQ(cache()->spriteFrameByName("kept"), kept);
+    EXPECT_EQ(cache()->spriteFrameByName("shown"), nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("idle"), nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("o1"), nullptr);
+    kept->release();
+
+    // Something was removed, so the sheets load again.
+    cache()->addSpriteFramesWithFile("other.plist");
+    cache()->addSpriteFramesWithFile("hero.plist");
+    EXPECT_NE(cache()->spriteFrameByName("idle"), nullptr);
+    EXPECT_NE(cache()->spriteFrameByName("o1"), nullptr);
+
+    cache()->removeSpriteFramesFromTexture(texture("other.png"));
+    EXPECT_EQ(cache()->spriteFrameByName("o1"), nullptr);
+    EXPECT_EQ(cache()->spriteFrameByName("o2"), nullptr);
+    EXPECT_NE(cache()->spriteFrameByName("idle"), nullptr);
+
+    cache()->removeSpriteFramesFromFile("hero.plist");
+    EXPECT_EQ(cache()->spriteFrameByName("idle"), nullptr);
+    // The file was forgotten, so it loads again.
+    cache()->addSpriteFramesWithFile("hero.plist");
+    EXPECT_NE(cache()->spriteFrameByName("idle"), nullptr);
+
+    cache()->removeSpriteFramesFromFile("missing.plist");
+    cache()->removeSpriteFrameByName(nullptr);
+    cache()->removeSpriteFrames();
+    EXPECT_EQ(cache()->spriteFrameByName("idle"), nullptr);
+}
+
+// Sheets come with hot updates: whatever is wrong with one, loading logs it and
+// adds only the frames that are sound; a sheet that is not usable as a whole
+// adds nothing and is not recorded, so a repaired file loads later.
+TEST_F(FramesTest, BrokenSheetsAreRefusedWithALogLine) {
+    const std::string good = frame2("good", "{{0,0},{8,8}}");
+    struct Case {
+        const char* name;
+        std::string text;  // the sheet; empty: no file at all
+        bool goodLoads;    // "good" is in the cache afterwards
+        bool bad;          // "bad" is in the cache afterwards
+    };
+    const Case cases[] = {
+        {"no file", "", false, false},
+        {"not a property list", "{ this is not xml", false, false},
+        {"frames is a string", plist(entry("frames", "nope")), false, false},
+        {"no frames", plist(dict("metadata", "<key>format</key><integer>2</integer>")), false,
+         false},
+        {"metadata is an array", plist(dict("frames", good) + array("metadata", "")), false,
+         false},
+        {"unknown format",
+         plist(dict("frames", good) + dict("metadata", "<key>format</key><integer>7</integer>")),
+         false, false},
+        {"negative format",
+         plist(dict("frames", good) + dict("metadata", "<key>format</key><integer>-1</integer>")),
+         false, false},
+        {"missing texture", sheet2(good, "absent.png"), false, false},
+        {"frame is a string", sheet2(good + entry("bad", "{{0,0},{8,8}}")), true, false},
+        {"frame is an array", sheet2(good + array("bad", "<string>x</string>")), true, false},
+        {"rect not finite", sheet2(good + frame2("bad", "{{nan,0},{8,8}}")), true, false},
+        {"rect infinite", sheet2(good + frame2("bad", "{{0,0},{1e50,8}}")), true, false},
+        {"negative width", sheet2(good + frame2("bad", "{{8,8},{-4,8}}")), true, false},
+        {"outside the texture", sheet2(good + frame2("bad", "{{60,0},{8,8}}")), true, false},
+        {"turned outside the texture", sheet2(good + frame2("bad", "{{0,40},{30,8}}", true)), true,
+         false},
+        {"turned inside the texture", sheet2(good + frame2("bad", "{{56,0},{30,8}}", true)), true,
+         true},
+        {"missing keys read as zero", sheet2(good + dict("bad", "")), true, true},
+        {"aliases not an array",
+         plist(dict("frames",
+                    dict("good", entry("spriteSize", "{4,4}") + entry("textureRect", "{{0,0},{4,4}}") +
+                                     entry("aliases", "bad"))) +
+               dict("metadata", "<key>format</key><integer>3</integer>")),
+         true, false},
+    };
+    writeImage("broken.png", 64, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache()->removeSpriteFrames();
+        if (c.text.empty()) {
+            std::remove(fullPath("broken.plist").c_str());
+        } else {
+            writeText("broken.plist", c.text);
+        }
+        testing::internal::CaptureStdout();
+        cache()->addSpriteFramesWithFile("broken.plist");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cache()->spriteFrameByName("good") != nullptr, c.goodLoads);
+        EXPECT_EQ(cache()->spriteFrameByName("bad") != nullptr, c.bad);
+        if (!c.goodLoads || !c.bad) {
+            EXPECT_NE(log.find("CCSpriteFrameCache"), std::string::npos) << log;
+        }
+
+        // The repaired sheet loads: a refused one was not recorded as loaded.
+        if (!c.goodLoads) {
+            writeText("broken.plist", sheet2(good));
+            cache()->addSpriteFramesWithFile("broken.plist");
+            EXPECT_NE(cache()->spriteFrameByName("good"), nullptr);
+        }
+    }
+    // Null names from scripts.
+    cache()->addSpriteFramesWithFile(nullptr);
+    cache()->addSpriteFramesWithFile(nullptr, "hero.png");
+    cache()->addSpriteFramesWithFile("hero.plist", static_cast<const char*>(nullptr));
+    cache()->addSpriteFrame(nullptr, "x");
+    EXPECT_EQ(cache()->spriteFrameByName(nullptr), nullptr);
+    cache()->removeSpriteFramesFromFile(nullptr);
+}
