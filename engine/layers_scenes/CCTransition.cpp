@@ -1,0 +1,412 @@
+// CCTransition.cpp: the base transition, its oriented base and the transitions
+// that move, scale, rotate or fade whole scenes.
+#include "layers_scenes/CCTransition.h"
+
+#include "actions/CCActionEase.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionProperty.h"
+#include "director/CCDirector.h"
+#include "input/CCTouchDispatcher.h"
+#include "layers_scenes/CCLayer.h"
+#include "nodes/CCCamera.h"
+#include "platform/CCCommon.h"
+
+namespace {
+
+// Autoreleases a transition whose initialisation succeeded; frees it otherwise.
+template <typename T>
+T* autoreleasedOrNull(T* transition, bool initialised) {
+    if (initialised) {
+        transition->autorelease();
+        return transition;
+    }
+    transition->release();
+    return nullptr;
+}
+
+template <typename T>
+T* createPlain(float t, CCScene* scene) {
+    T* transition = new T();
+    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene));
+}
+
+void setDispatchTouches(bool on) {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director == nullptr) return;
+    if (CCTouchDispatcher* dispatcher = director->getTouchDispatcher()) dispatcher->setDispatchEvents(on);
+}
+
+CCSize winSize() { return CCDirector::sharedDirector()->getWinSize(); }
+
+// Puts the scene back where a scene sits when nothing moves it.
+void resetScene(CCScene* scene, bool visible) {
+    scene->setVisible(visible);
+    scene->setPosition(CCPoint(0, 0));
+    scene->setScale(1.0f);
+    scene->setRotation(0.0f);
+    scene->getCamera()->restore();
+}
+
+}  // namespace
+
+// CCTransitionScene
+
+CCTransitionScene::CCTransitionScene()
+    : m_pInScene(nullptr),
+      m_pOutScene(nullptr),
+      m_fDuration(0),
+      m_bIsInSceneOnTop(false),
+      m_bIsSendCleanupToScene(false) {}
+
+CCTransitionScene::~CCTransitionScene() {
+    CC_SAFE_RELEASE(m_pInScene);
+    CC_SAFE_RELEASE(m_pOutScene);
+}
+
+CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionScene>(t, scene);
+}
+
+bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
+    if (scene == nullptr) {
+        CCLog("CCTransitionScene: the scene to show is null");
+        return false;
+    }
+    if (!CCScene::init()) return false;
+    CCDirector* director = CCDirector::sharedDirector();
+    CCScene* running = director->getRunningScene();
+    // The scene would be drawn twice and entered while it runs.
+    if (scene == running) {
+        CCLog("CCTransitionScene: the scene to show is the running scene");
+        return false;
+    }
+
+    m_fDuration = t;
+    scene->retain();
+    CC_SAFE_RELEASE(m_pInScene);
+    m_pInScene = scene;
+
+    CCScene* out = running;
+    if (out == nullptr) {
+        out = CCScene::create();
+        if (out == nullptr) return false;
+        out->init();
+    }
+    out->retain();
+    CC_SAFE_RELEASE(m_pOutScene);
+    m_pOutScene = out;
+
+    sceneOrder();
+    return true;
+}
+
+void CCTransitionScene::sceneOrder() { m_bIsInSceneOnTop = true; }
+
+void CCTransitionScene::draw() {
+    CCScene::draw();
+    if (m_pInScene == nullptr || m_pOutScene == nullptr) return;
+    if (m_bIsInSceneOnTop) {
+        m_pOutScene->visit();
+        m_pInScene->visit();
+    } else {
+        m_pInScene->visit();
+        m_pOutScene->visit();
+    }
+}
+
+void CCTransitionScene::finish() {
+    if (m_pInScene == nullptr || m_pOutScene == nullptr) return;
+    resetScene(m_pInScene, true);
+    resetScene(m_pOutScene, false);
+    schedule(schedule_selector(CCTransitionScene::setNewScene), 0);
+}
+
+void CCTransitionScene::setNewScene(float) {
+    unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    CCDirector* director = CCDirector::sharedDirector();
+    m_bIsSendCleanupToScene = director->isSendCleanupToScene();
+    director->replaceScene(m_pInScene);
+    // Shown again in case it is pushed back on stage later.
+    m_pOutScene->setVisible(true);
+}
+
+void CCTransitionScene::hideOutShowIn() {
+    if (m_pInScene == nullptr || m_pOutScene == nullptr) return;
+    m_pInScene->setVisible(true);
+    m_pOutScene->setVisible(false);
+}
+
+void CCTransitionScene::onEnter() {
+    CCScene::onEnter();
+    setDispatchTouches(false);
+    if (m_pOutScene != nullptr) m_pOutScene->onExitTransitionDidStart();
+    if (m_pInScene != nullptr) m_pInScene->onEnter();
+}
+
+void CCTransitionScene::onExit() {
+    CCScene::onExit();
+    setDispatchTouches(true);
+    if (m_pOutScene != nullptr) m_pOutScene->onExit();
+    if (m_pInScene != nullptr) m_pInScene->onEnterTransitionDidFinish();
+}
+
+void CCTransitionScene::cleanup() {
+    CCScene::cleanup();
+    if (m_bIsSendCleanupToScene && m_pOutScene != nullptr) m_pOutScene->cleanup();
+}
+
+// CCTransitionSceneOriented
+
+CCTransitionSceneOriented::CCTransitionSceneOriented() : m_eOrientation(kCCTransitionOrientationLeftOver) {}
+
+CCTransitionSceneOriented::~CCTransitionSceneOriented() {}
+
+CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
+    CCTransitionSceneOriented* transition = new CCTransitionSceneOriented();
+    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene, orientation));
+}
+
+bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
+    if (!CCTransitionScene::initWithDuration(t, scene)) return false;
+    m_eOrientation = orientation;
+    return true;
+}
+
+// CCTransitionRotoZoom
+
+CCTransitionRotoZoom* CCTransitionRotoZoom::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionRotoZoom>(t, scene);
+}
+
+void CCTransitionRotoZoom::onEnter() {
+    CCTransitionScene::onEnter();
+    m_pInScene->setScale(0.001f);
+    m_pOutScene->setScale(1.0f);
+    m_pInScene->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    m_pOutScene->setAnchorPoint(CCPoint(0.5f, 0.5f));
+
+    const float half = m_fDuration / 2;
+    CCActionInterval* rotozoom = CCSequence::create(
+        CCSpawn::create(CCScaleBy::create(half, 0.001f), CCRotateBy::create(half, 720), nullptr),
+        CCDelayTime::create(half), nullptr);
+    m_pOutScene->runAction(rotozoom);
+    m_pInScene->runAction(CCSequence::create(rotozoom->reverse(),
+                                             CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
+                                             nullptr));
+}
+
+// CCTransitionJumpZoom
+
+CCTransitionJumpZoom* CCTransitionJumpZoom::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionJumpZoom>(t, scene);
+}
+
+void CCTransitionJumpZoom::onEnter() {
+    CCTransitionScene::onEnter();
+    const CCSize s = winSize();
+    m_pInScene->setScale(0.5f);
+    m_pInScene->setPosition(CCPoint(s.width, 0));
+    m_pInScene->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    m_pOutScene->setAnchorPoint(CCPoint(0.5f, 0.5f));
+
+    const float quarter = m_fDuration / 4;
+    CCActionInterval* jump = CCJumpBy::create(quarter, CCPoint(-s.width, 0), s.width / 4, 2);
+    // Each chain gets its own jump: one object in both would move whichever scene
+    // started it last when the two chains meet in one frame.
+    CCActionInterval* inJump = static_cast<CCActionInterval*>(jump->copy());
+    inJump->autorelease();
+
+    m_pOutScene->runAction(CCSequence::create(CCScaleTo::create(quarter, 0.5f), jump, nullptr));
+    m_pInScene->runAction(CCSequence::create(CCDelayTime::create(m_fDuration / 2),
+                                             CCSequence::create(inJump, CCScaleTo::create(quarter, 1.0f), nullptr),
+                                             CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
+                                             nullptr));
+}
+
+// CCTransitionMoveIn
+
+CCTransitionMoveInL* CCTransitionMoveInL::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionMoveInL>(t, scene);
+}
+
+void CCTransitionMoveInL::onEnter() {
+    CCTransitionScene::onEnter();
+    initScenes();
+    m_pInScene->runAction(CCSequence::create(easeActionWithAction(action()),
+                                             CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
+                                             nullptr));
+}
+
+CCActionInterval* CCTransitionMoveInL::easeActionWithAction(CCActionInterval* action) {
+    return CCEaseOut::create(action, 2.0f);
+}
+
+CCActionInterval* CCTransitionMoveInL::action() { return CCMoveTo::create(m_fDuration, CCPoint(0, 0)); }
+
+void CCTransitionMoveInL::initScenes() { m_pInScene->setPosition(CCPoint(-winSize().width, 0)); }
+
+CCTransitionMoveInR* CCTransitionMoveInR::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionMoveInR>(t, scene);
+}
+
+void CCTransitionMoveInR::initScenes() { m_pInScene->setPosition(CCPoint(winSize().width, 0)); }
+
+CCTransitionMoveInT* CCTransitionMoveInT::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionMoveInT>(t, scene);
+}
+
+void CCTransitionMoveInT::initScenes() { m_pInScene->setPosition(CCPoint(0, winSize().height)); }
+
+CCTransitionMoveInB* CCTransitionMoveInB::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionMoveInB>(t, scene);
+}
+
+void CCTransitionMoveInB::initScenes() { m_pInScene->setPosition(CCPoint(0, -winSize().height)); }
+
+// CCTransitionSlideIn
+
+// Half a point short of the window, so the two scenes overlap instead of leaving a
+// seam where they meet.
+static const float kSlideOverlap = 0.5f;
+
+CCTransitionSlideInL* CCTransitionSlideInL::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionSlideInL>(t, scene);
+}
+
+void CCTransitionSlideInL::onEnter() {
+    CCTransitionScene::onEnter();
+    initScenes();
+    CCActionInterval* in = action();
+    CCActionInterval* out = action();
+    m_pInScene->runAction(easeActionWithAction(in));
+    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(out),
+                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
+                                              nullptr));
+}
+
+void CCTransitionSlideInL::sceneOrder() { m_bIsInSceneOnTop = false; }
+
+CCActionInterval* CCTransitionSlideInL::easeActionWithAction(CCActionInterval* action) {
+    return CCEaseOut::create(action, 2.0f);
+}
+
+CCActionInterval* CCTransitionSlideInL::action() {
+    return CCMoveBy::create(m_fDuration, CCPoint(winSize().width - kSlideOverlap, 0));
+}
+
+void CCTransitionSlideInL::initScenes() {
+    m_pInScene->setPosition(CCPoint(-(winSize().width - kSlideOverlap), 0));
+}
+
+CCTransitionSlideInR* CCTransitionSlideInR::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionSlideInR>(t, scene);
+}
+
+void CCTransitionSlideInR::sceneOrder() { m_bIsInSceneOnTop = true; }
+
+CCActionInterval* CCTransitionSlideInR::action() {
+    return CCMoveBy::create(m_fDuration, CCPoint(-(winSize().width - kSlideOverlap), 0));
+}
+
+void CCTransitionSlideInR::initScenes() { m_pInScene->setPosition(CCPoint(winSize().width - kSlideOverlap, 0)); }
+
+CCTransitionSlideInT* CCTransitionSlideInT::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionSlideInT>(t, scene);
+}
+
+void CCTransitionSlideInT::sceneOrder() { m_bIsInSceneOnTop = false; }
+
+CCActionInterval* CCTransitionSlideInT::action() {
+    return CCMoveBy::create(m_fDuration, CCPoint(0, -(winSize().height - kSlideOverlap)));
+}
+
+void CCTransitionSlideInT::initScenes() { m_pInScene->setPosition(CCPoint(0, winSize().height - kSlideOverlap)); }
+
+CCTransitionSlideInB* CCTransitionSlideInB::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionSlideInB>(t, scene);
+}
+
+void CCTransitionSlideInB::sceneOrder() { m_bIsInSceneOnTop = true; }
+
+CCActionInterval* CCTransitionSlideInB::action() {
+    return CCMoveBy::create(m_fDuration, CCPoint(0, winSize().height - kSlideOverlap));
+}
+
+void CCTransitionSlideInB::initScenes() {
+    m_pInScene->setPosition(CCPoint(0, -(winSize().height - kSlideOverlap)));
+}
+
+// CCTransitionShrinkGrow
+
+CCTransitionShrinkGrow* CCTransitionShrinkGrow::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionShrinkGrow>(t, scene);
+}
+
+void CCTransitionShrinkGrow::onEnter() {
+    CCTransitionScene::onEnter();
+    m_pInScene->setScale(0.001f);
+    m_pOutScene->setScale(1.0f);
+    m_pInScene->setAnchorPoint(CCPoint(2 / 3.0f, 0.5f));
+    m_pOutScene->setAnchorPoint(CCPoint(1 / 3.0f, 0.5f));
+
+    m_pInScene->runAction(easeActionWithAction(CCScaleTo::create(m_fDuration, 1.0f)));
+    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(CCScaleTo::create(m_fDuration, 0.01f)),
+                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
+                                              nullptr));
+}
+
+CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action) {
+    return CCEaseOut::create(action, 2.0f);
+}
+
+// CCTransitionFade
+
+CCTransitionFade::CCTransitionFade() : m_tColor(ccc4(0, 0, 0, 0)) {}
+
+CCTransitionFade::~CCTransitionFade() {}
+
+CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene) {
+    return create(t, scene, ccc3(0, 0, 0));
+}
+
+CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene, const ccColor3B& color) {
+    CCTransitionFade* transition = new CCTransitionFade();
+    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene, color));
+}
+
+bool CCTransitionFade::initWithDuration(float t, CCScene* scene) {
+    return initWithDuration(t, scene, ccc3(0, 0, 0));
+}
+
+bool CCTransitionFade::initWithDuration(float t, CCScene* scene, const ccColor3B& color) {
+    if (!CCTransitionScene::initWithDuration(t, scene)) return false;
+    m_tColor = ccc4(color.r, color.g, color.b, 0);
+    return true;
+}
+
+void CCTransitionFade::onEnter() {
+    CCTransitionScene::onEnter();
+    const CCSize s = winSize();
+    CCLayerColor* layer = CCLayerColor::create(m_tColor, s.width, s.height);
+    if (layer == nullptr) {
+        // Nothing to fade through: hand over at once rather than never.
+        hideOutShowIn();
+        finish();
+        return;
+    }
+    m_pInScene->setVisible(false);
+    addChild(layer, 2, kCCTransitionFadeLayerTag);
+    CCNode* f = getChildByTag(kCCTransitionFadeLayerTag);
+    const float half = m_fDuration / 2;
+    f->runAction(CCSequence::create(CCFadeIn::create(half),
+                                    CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
+                                    CCFadeOut::create(half),
+                                    CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
+                                    nullptr));
+}
+
+void CCTransitionFade::onExit() {
+    CCTransitionScene::onExit();
+    removeChildByTag(kCCTransitionFadeLayerTag, false);
+}

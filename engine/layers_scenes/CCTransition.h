@@ -1,0 +1,196 @@
+// CCTransition.h: scenes that take the stage from the running scene and hand it
+// to the next one while actions move, scale, rotate or fade the two.
+#ifndef ENGINE_LAYERS_SCENES_CCTRANSITION_H
+#define ENGINE_LAYERS_SCENES_CCTRANSITION_H
+
+#include "base/ccTypes.h"
+#include "layers_scenes/CCScene.h"
+
+class CCActionInterval;
+
+// Left and up share a value, as do right and down.
+enum tOrientation {
+    kCCTransitionOrientationLeftOver = 0,
+    kCCTransitionOrientationRightOver = 1,
+    kCCTransitionOrientationUpOver = 0,
+    kCCTransitionOrientationDownOver = 1,
+};
+
+// Transitions that ease their main action.
+class CCTransitionEaseScene {
+public:
+    virtual ~CCTransitionEaseScene() {}
+    virtual CCActionInterval* easeActionWithAction(CCActionInterval* action) = 0;
+};
+
+// Holds the scene that was running (out) and the one to show (in), draws both,
+// and when its actions call finish asks the director to run the in scene. Touch
+// dispatch is off from its enter to its exit.
+class CCTransitionScene : public CCScene {
+public:
+    CCTransitionScene();
+    ~CCTransitionScene() override;
+
+    // Null when the scene is null, is the running scene, or there is no director.
+    static CCTransitionScene* create(float t, CCScene* scene);
+
+    bool isTransitionScene() const override { return true; }
+
+    // Takes the running scene (or a new empty scene) as the out scene.
+    virtual bool initWithDuration(float t, CCScene* scene);
+    // Sets whether the in scene is drawn over the out scene.
+    virtual void sceneOrder();
+
+    void draw() override;
+    void onEnter() override;
+    void onExit() override;
+    void cleanup() override;
+
+    // Resets both scenes and hands over to the in scene at the next scheduler pass.
+    void finish();
+    void hideOutShowIn();
+    // Scheduled by finish.
+    void setNewScene(float dt);
+
+    CCScene* getInScene() const { return m_pInScene; }
+    CCScene* getOutScene() const { return m_pOutScene; }
+    float getDuration() const { return m_fDuration; }
+    bool isInSceneOnTop() const { return m_bIsInSceneOnTop; }
+
+protected:
+    CCScene* m_pInScene;
+    CCScene* m_pOutScene;
+    float m_fDuration;
+    bool m_bIsInSceneOnTop;
+    bool m_bIsSendCleanupToScene;
+};
+
+class CCTransitionSceneOriented : public CCTransitionScene {
+public:
+    CCTransitionSceneOriented();
+    ~CCTransitionSceneOriented() override;
+
+    static CCTransitionSceneOriented* create(float t, CCScene* scene, tOrientation orientation);
+
+    using CCTransitionScene::initWithDuration;
+    virtual bool initWithDuration(float t, CCScene* scene, tOrientation orientation);
+
+    tOrientation getOrientation() const { return m_eOrientation; }
+
+protected:
+    tOrientation m_eOrientation;
+};
+
+// The in scene grows from tiny while both spin, the out scene shrinks.
+class CCTransitionRotoZoom : public CCTransitionScene {
+public:
+    static CCTransitionRotoZoom* create(float t, CCScene* scene);
+    void onEnter() override;
+};
+
+// The out scene shrinks and jumps away, the in scene jumps in and grows.
+class CCTransitionJumpZoom : public CCTransitionScene {
+public:
+    static CCTransitionJumpZoom* create(float t, CCScene* scene);
+    void onEnter() override;
+};
+
+// The in scene moves over the out scene from the left.
+class CCTransitionMoveInL : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    static CCTransitionMoveInL* create(float t, CCScene* scene);
+    void onEnter() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+    virtual CCActionInterval* action();
+    virtual void initScenes();
+};
+
+class CCTransitionMoveInR : public CCTransitionMoveInL {
+public:
+    static CCTransitionMoveInR* create(float t, CCScene* scene);
+    void initScenes() override;
+};
+
+class CCTransitionMoveInT : public CCTransitionMoveInL {
+public:
+    static CCTransitionMoveInT* create(float t, CCScene* scene);
+    void initScenes() override;
+};
+
+class CCTransitionMoveInB : public CCTransitionMoveInL {
+public:
+    static CCTransitionMoveInB* create(float t, CCScene* scene);
+    void initScenes() override;
+};
+
+// The in scene pushes the out scene away, from the left; both move by the window
+// width less half a point so no seam shows between them.
+class CCTransitionSlideInL : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    static CCTransitionSlideInL* create(float t, CCScene* scene);
+    void onEnter() override;
+    void sceneOrder() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+    virtual CCActionInterval* action();
+    virtual void initScenes();
+};
+
+class CCTransitionSlideInR : public CCTransitionSlideInL {
+public:
+    static CCTransitionSlideInR* create(float t, CCScene* scene);
+    void sceneOrder() override;
+    CCActionInterval* action() override;
+    void initScenes() override;
+};
+
+class CCTransitionSlideInT : public CCTransitionSlideInL {
+public:
+    static CCTransitionSlideInT* create(float t, CCScene* scene);
+    void sceneOrder() override;
+    CCActionInterval* action() override;
+    void initScenes() override;
+};
+
+class CCTransitionSlideInB : public CCTransitionSlideInL {
+public:
+    static CCTransitionSlideInB* create(float t, CCScene* scene);
+    void sceneOrder() override;
+    CCActionInterval* action() override;
+    void initScenes() override;
+};
+
+// The out scene shrinks towards its left third while the in scene grows from its
+// right third.
+class CCTransitionShrinkGrow : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    static CCTransitionShrinkGrow* create(float t, CCScene* scene);
+    void onEnter() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+// A colour fades in over the out scene, then out over the in scene.
+class CCTransitionFade : public CCTransitionScene {
+public:
+    CCTransitionFade();
+    ~CCTransitionFade() override;
+
+    // Black.
+    static CCTransitionFade* create(float t, CCScene* scene);
+    static CCTransitionFade* create(float t, CCScene* scene, const ccColor3B& color);
+
+    bool initWithDuration(float t, CCScene* scene) override;
+    virtual bool initWithDuration(float t, CCScene* scene, const ccColor3B& color);
+
+    void onEnter() override;
+    void onExit() override;
+
+    const ccColor4B& getColor() const { return m_tColor; }
+
+protected:
+    ccColor4B m_tColor;
+};
+
+// The tag of the layer a fade adds over the scenes.
+const int kCCTransitionFadeLayerTag = static_cast<int>(0xFADEFADEu);
+
+#endif
