@@ -1,0 +1,192 @@
+#include "misc_nodes/CCClippingNode.h"
+
+#include "base/CCArray.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
+#include "math/MatrixStack.h"
+#include "platform/CCCommon.h"
+#include "platform/CCGL.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+
+namespace {
+
+GLint s_nStencilBits = -1;
+GLint s_nLayer = -1;
+bool s_bNestingWarned = false;
+
+void setProgram(CCNode* node, CCGLProgram* program) {
+    node->setShaderProgram(program);
+    CCArray* children = node->getChildren();
+    if (children == nullptr) return;
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        setProgram(static_cast<CCNode*>(children->objectAtIndex(i)), program);
+    }
+}
+
+// The bit is reset over the whole target whatever the current transforms: identity
+// matrices put the unit square exactly over the viewport.
+void fillViewport() {
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPushMatrix();
+    kmGLLoadIdentity();
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPushMatrix();
+    kmGLLoadIdentity();
+    ccDrawSolidRect(CCPoint(-1.0f, -1.0f), CCPoint(1.0f, 1.0f), ccc4f(1, 1, 1, 1));
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPopMatrix();
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPopMatrix();
+}
+
+}  // namespace
+
+CCClippingNode::CCClippingNode() : m_pStencil(nullptr), m_fAlphaThreshold(0.0f), m_bInverted(false) {}
+
+CCClippingNode::~CCClippingNode() {
+    if (m_pStencil != nullptr) m_pStencil->release();
+    m_pStencil = nullptr;
+}
+
+CCClippingNode* CCClippingNode::create() { return create(nullptr); }
+
+CCClippingNode* CCClippingNode::create(CCNode* pStencil) {
+    CCClippingNode* node = new CCClippingNode();
+    if (node->init(pStencil)) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+bool CCClippingNode::init() { return init(nullptr); }
+
+bool CCClippingNode::init(CCNode* pStencil) {
+    setStencil(pStencil);
+    m_fAlphaThreshold = 1.0f;
+    m_bInverted = false;
+    if (s_nStencilBits < 0) {
+        // The count belongs to the window's surface, not to a render texture that
+        // may be bound right now.
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (framebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        if (framebuffer != 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        s_nStencilBits = bits;
+    }
+    return true;
+}
+
+int CCClippingNode::stencilBits() { return s_nStencilBits; }
+
+void CCClippingNode::setStencil(CCNode* pStencil) {
+    if (pStencil != nullptr) pStencil->retain();
+    if (m_pStencil != nullptr) m_pStencil->release();
+    m_pStencil = pStencil;
+}
+
+void CCClippingNode::onEnter() {
+    CCNode::onEnter();
+    if (m_pStencil != nullptr) m_pStencil->onEnter();
+}
+
+void CCClippingNode::onEnterTransitionDidFinish() {
+    CCNode::onEnterTransitionDidFinish();
+    if (m_pStencil != nullptr) m_pStencil->onEnterTransitionDidFinish();
+}
+
+void CCClippingNode::onExitTransitionDidStart() {
+    if (m_pStencil != nullptr) m_pStencil->onExitTransitionDidStart();
+    CCNode::onExitTransitionDidStart();
+}
+
+void CCClippingNode::onExit() {
+    if (m_pStencil != nullptr) m_pStencil->onExit();
+    CCNode::onExit();
+}
+
+void CCClippingNode::visit() {
+    if (s_nStencilBits < 1) {
+        CCNode::visit();
+        return;
+    }
+    if (m_pStencil == nullptr || !m_pStencil->isVisible()) {
+        if (m_bInverted) CCNode::visit();
+        return;
+    }
+    const GLint layer = s_nLayer + 1;
+    if (layer >= s_nStencilBits) {
+        if (!s_bNestingWarned) {
+            s_bNestingWarned = true;
+            CCLog("Nesting more than %d stencils is not supported. Everything will be drawn "
+                  "without stencil for this node and its childs.",
+                  s_nStencilBits);
+        }
+        CCNode::visit();
+        return;
+    }
+    s_nLayer = layer;
+
+    const GLuint mask = layer < 32 ? (1u << layer) : 0u;
+    const GLuint lower = mask - 1;
+    const GLuint upto = mask | lower;
+
+    const GLboolean stencilWasEnabled = glIsEnabled(GL_STENCIL_TEST);
+    GLint writeMask = ~0;
+    GLint func = GL_ALWAYS;
+    GLint ref = 0;
+    GLint valueMask = ~0;
+    GLint fail = GL_KEEP;
+    GLint passDepthFail = GL_KEEP;
+    GLint passDepthPass = GL_KEEP;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
+    glGetIntegerv(GL_STENCIL_FUNC, &func);
+    glGetIntegerv(GL_STENCIL_REF, &ref);
+    glGetIntegerv(GL_STENCIL_VALUE_MASK, &valueMask);
+    glGetIntegerv(GL_STENCIL_FAIL, &fail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &passDepthFail);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &passDepthPass);
+
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(mask);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    GLboolean depthWriteMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
+    glDepthMask(GL_FALSE);
+
+    glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
+    glStencilOp(m_bInverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    fillViewport();
+
+    glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
+    glStencilOp(m_bInverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    if (m_fAlphaThreshold < 1.0f) {
+        CCGLProgram* program =
+            CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest);
+        if (program != nullptr) {
+            const GLint location = program->getUniformLocationForName(kCCUniformAlphaTestValue);
+            program->use();
+            program->setUniformLocationWith1f(location, m_fAlphaThreshold);
+            setProgram(m_pStencil, program);
+        }
+    }
+    kmGLPushMatrix();
+    transform();
+    m_pStencil->visit();
+    kmGLPopMatrix();
+
+    glDepthMask(depthWriteMask);
+    glStencilFunc(GL_EQUAL, static_cast<GLint>(upto), upto);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    CCNode::visit();
+
+    glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
+    glStencilOp(static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail),
+                static_cast<GLenum>(passDepthPass));
+    glStencilMask(static_cast<GLuint>(writeMask));
+    if (!stencilWasEnabled) glDisable(GL_STENCIL_TEST);
+    s_nLayer = layer - 1;
+}

@@ -1,0 +1,41 @@
+// CCClippingNode.h: draws its children only where its stencil node draws (or,
+// inverted, only where it does not), one stencil bit per nesting level.
+#ifndef ENGINE_MISC_NODES_CCCLIPPINGNODE_H
+#define ENGINE_MISC_NODES_CCCLIPPINGNODE_H
+
+#include "nodes/CCNode.h"
+
+class CCClippingNode : public CCNode {
+public:
+    CCClippingNode();
+    ~CCClippingNode() override;
+
+    static CCClippingNode* create();
+    static CCClippingNode* create(CCNode* pStencil);
+
+    bool init() override;
+    virtual bool init(CCNode* pStencil);
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+    void onExit() override;
+    void visit() override;
+
+    CCNode* getStencil() const { return m_pStencil; }
+    void setStencil(CCNode* pStencil);
+    float getAlphaThreshold() const { return m_fAlphaThreshold; }
+    void setAlphaThreshold(float fAlphaThreshold) { m_fAlphaThreshold = fAlphaThreshold; }
+    bool isInverted() const { return m_bInverted; }
+    void setInverted(bool bInverted) { m_bInverted = bInverted; }
+
+    // The stencil bit count read at the first initialisation (-1 before).
+    static int stencilBits();
+
+protected:
+    CCNode* m_pStencil;
+    float m_fAlphaThreshold;
+    bool m_bInverted;
+};
+
+#endif  // ENGINE_MISC_NODES_CCCLIPPINGNODE_H

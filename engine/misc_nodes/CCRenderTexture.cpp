@@ -1,0 +1,326 @@
+#include "misc_nodes/CCRenderTexture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "director/CCDirector.h"
+#include "math/Matrix4.h"
+#include "math/MatrixStack.h"
+#include "platform/CCCommon.h"
+#include "platform/CCConfiguration.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/ccUtils.h"
+
+namespace {
+
+// Script-supplied names stay inside the writable directory.
+bool safeRelativeName(const char* name) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
+    const std::string s(name);
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find_first_of("/\\", start);
+        if (end == std::string::npos) end = s.size();
+        if (s.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+CCRenderTexture::CCRenderTexture()
+    : m_pSprite(nullptr),
+      m_uFBO(0),
+      m_uDepthRenderBufffer(0),
+      m_nOldFBO(0),
+      m_pTexture(nullptr),
+      m_pTextureCopy(nullptr),
+      m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888) {}
+
+CCRenderTexture::~CCRenderTexture() {
+    if (m_pSprite != nullptr) m_pSprite->release();
+    if (m_pTextureCopy != nullptr) m_pTextureCopy->release();
+    if (m_uFBO != 0) glDeleteFramebuffers(1, &m_uFBO);
+    if (m_uDepthRenderBufffer != 0) glDeleteRenderbuffers(1, &m_uDepthRenderBufffer);
+}
+
+CCRenderTexture* CCRenderTexture::create(int w, int h, CCTexture2DPixelFormat eFormat,
+                                         GLuint uDepthStencilFormat) {
+    CCRenderTexture* rt = new CCRenderTexture();
+    if (rt->initWithWidthAndHeight(w, h, eFormat, uDepthStencilFormat)) {
+        rt->autorelease();
+        return rt;
+    }
+    delete rt;
+    return nullptr;
+}
+
+CCRenderTexture* CCRenderTexture::create(int w, int h, CCTexture2DPixelFormat eFormat) {
+    return create(w, h, eFormat, 0);
+}
+
+CCRenderTexture* CCRenderTexture::create(int w, int h) {
+    return create(w, h, kCCTexture2DPixelFormat_RGBA8888, 0);
+}
+
+bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat) {
+    return initWithWidthAndHeight(w, h, eFormat, 0);
+}
+
+bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat,
+                                             GLuint uDepthStencilFormat) {
+    if (m_pTexture != nullptr) return false;
+    CCDirector* director = CCDirector::sharedDirector();
+    const float scale = director->getContentScaleFactor();
+    const float fw = static_cast<float>(w) * scale;
+    const float fh = static_cast<float>(h) * scale;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (!(fw >= 1.0f && fh >= 1.0f) || fw > static_cast<float>(maxSize) ||
+        fh > static_cast<float>(maxSize)) {
+        CCLog("CCRenderTexture: size %d x %d is not drawable", w, h);
+        return false;
+    }
+
+    GLint oldFBO = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
+    unsigned int powW = static_cast<unsigned int>(fw);
+    unsigned int powH = static_cast<unsigned int>(fh);
+    if (!CCConfiguration::sharedConfiguration()->supportsNPOT()) {
+        powW = ccNextPOT(powW);
+        powH = ccNextPOT(powH);
+    }
+    std::vector<unsigned char> data;
+    try {
+        data.assign(static_cast<size_t>(powW) * powH * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    m_ePixelFormat = eFormat;
+    CCTexture2D* texture = new CCTexture2D();
+    if (!texture->initWithData(data.data(), eFormat, powW, powH, CCSize(fw, fh))) {
+        texture->release();
+        return false;
+    }
+    m_pTexture = texture;
+    GLint oldRBO = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRBO);
+
+    glGenFramebuffers(1, &m_uFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           m_pTexture->getName(), 0);
+    if (uDepthStencilFormat != 0) {
+        glGenRenderbuffers(1, &m_uDepthRenderBufffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uDepthRenderBufffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, uDepthStencilFormat, static_cast<GLsizei>(powW),
+                              static_cast<GLsizei>(powH));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  m_uDepthRenderBufffer);
+        if (uDepthStencilFormat == GL_DEPTH24_STENCIL8_OES) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      m_uDepthRenderBufffer);
+        }
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRBO));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+    // Formats without colour channels (A8, I8, AI88) cannot be drawn into; a
+    // texture nothing can reach is worse than no render texture.
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        CCLog("CCRenderTexture: the framebuffer is incomplete (0x%x)", status);
+        m_pTexture->release();
+        m_pTexture = nullptr;
+        return false;
+    }
+
+    m_pTexture->setAliasTexParameters();
+    CCSprite* sprite = CCSprite::createWithTexture(m_pTexture);
+    // The sprite holds the texture from now on.
+    m_pTexture->release();
+    if (sprite == nullptr) {
+        m_pTexture = nullptr;
+        return false;
+    }
+    setSprite(sprite);
+    m_pSprite->setScaleY(-1.0f);
+    m_pSprite->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+    addChild(m_pSprite);
+    return true;
+}
+
+CCSprite* CCRenderTexture::getSprite() { return m_pSprite; }
+
+void CCRenderTexture::setSprite(CCSprite* sprite) {
+    if (sprite != nullptr) sprite->retain();
+    if (m_pSprite != nullptr) m_pSprite->release();
+    m_pSprite = sprite;
+}
+
+void CCRenderTexture::begin() {
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPushMatrix();
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPushMatrix();
+
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setProjection(director->getProjection());
+
+    const CCSize texSize = m_pTexture != nullptr ? m_pTexture->getContentSizeInPixels() : CCSize(1, 1);
+    glViewport(0, 0, static_cast<GLsizei>(texSize.width), static_cast<GLsizei>(texSize.height));
+
+    const CCSize winSize = director->getWinSizeInPixels();
+    if (texSize.width > 0 && texSize.height > 0 && winSize.width > 0 && winSize.height > 0) {
+        const float widthRatio = winSize.width / texSize.width;
+        const float heightRatio = winSize.height / texSize.height;
+        kmMat4 orthoMatrix;
+        kmMat4OrthographicProjection(&orthoMatrix, -1.0f / widthRatio, 1.0f / widthRatio,
+                                     -1.0f / heightRatio, 1.0f / heightRatio, -1, 1);
+        kmGLMultMatrix(&orthoMatrix);
+    }
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+}
+
+void CCRenderTexture::beginWithClear(float r, float g, float b, float a) {
+    beginWithClear(r, g, b, a, 0, 0, GL_COLOR_BUFFER_BIT);
+}
+
+void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue) {
+    beginWithClear(r, g, b, a, depthValue, 0, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue,
+                                     int stencilValue) {
+    beginWithClear(r, g, b, a, depthValue, stencilValue,
+                   GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue,
+                                     int stencilValue, GLbitfield flags) {
+    begin();
+    GLfloat clearColor[4] = {0, 0, 0, 0};
+    GLfloat depthClearValue = 0;
+    GLint stencilClearValue = 0;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glClearColor(r, g, b, a);
+    if (flags & GL_DEPTH_BUFFER_BIT) {
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
+        glClearDepthf(depthValue);
+    }
+    if (flags & GL_STENCIL_BUFFER_BIT) {
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClearValue);
+        glClearStencil(stencilValue);
+    }
+    glClear(flags);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (flags & GL_DEPTH_BUFFER_BIT) glClearDepthf(depthClearValue);
+    if (flags & GL_STENCIL_BUFFER_BIT) glClearStencil(stencilClearValue);
+}
+
+void CCRenderTexture::end() {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+    CCDirector::sharedDirector()->setViewport();
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLPopMatrix();
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPopMatrix();
+}
+
+void CCRenderTexture::clear(float r, float g, float b, float a) {
+    beginWithClear(r, g, b, a);
+    end();
+}
+
+void CCRenderTexture::clearDepth(float depthValue) {
+    begin();
+    GLfloat depthClearValue = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
+    glClearDepthf(depthValue);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepthf(depthClearValue);
+    end();
+}
+
+void CCRenderTexture::clearStencil(int stencilValue) {
+    GLint stencilClearValue = 0;
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClearValue);
+    glClearStencil(stencilValue);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(stencilClearValue);
+}
+
+CCImage* CCRenderTexture::newCCImage(bool flipImage) {
+    if (m_pTexture == nullptr) return nullptr;
+    const CCSize size = m_pTexture->getContentSizeInPixels();
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    if (width <= 0 || height <= 0) return nullptr;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<size_t>(height));
+
+    begin();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    end();
+
+    if (flipImage) {
+        std::vector<unsigned char> row(rowBytes);
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            unsigned char* a = pixels.data() + rowBytes * static_cast<size_t>(top);
+            unsigned char* b = pixels.data() + rowBytes * static_cast<size_t>(bottom);
+            std::memcpy(row.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, row.data(), rowBytes);
+        }
+    }
+
+    CCImage* image = new CCImage();
+    if (!image->initWithImageData(pixels.data(), static_cast<int>(pixels.size()),
+                                  CCImage::kFmtRawData, width, height, 8)) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+bool CCRenderTexture::saveToFile(const char* szFilePath) {
+    if (szFilePath == nullptr) return false;
+    CCImage* image = newCCImage(true);
+    if (image == nullptr) return false;
+    const bool saved = image->saveToFile(szFilePath, false);
+    delete image;
+    return saved;
+}
+
+bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
+    (void)format;  // the name's extension decides
+    if (!safeRelativeName(name)) {
+        CCLog("CCRenderTexture::saveToFile: refused the name %s", name != nullptr ? name : "(null)");
+        return false;
+    }
+    CCImage* image = newCCImage(true);
+    if (image == nullptr) return false;
+    const std::string path = CCFileUtils::sharedFileUtils()->getWritablePath() + name;
+    const bool saved = image->saveToFile(path.c_str(), true);
+    delete image;
+    return saved;
+}
+
+void CCRenderTexture::visit() {
+    if (!m_bVisible) return;
+    kmGLPushMatrix();
+    transform();
+    if (m_pSprite != nullptr) m_pSprite->visit();
+    draw();
+    kmGLPopMatrix();
+    m_uOrderOfArrival = 0;
+}
+
+void CCRenderTexture::draw() {}

@@ -1,0 +1,78 @@
+// CCRenderTexture.h: a node owning an off-screen framebuffer with a texture
+// attached; nodes visited between begin and end draw into it, and a child sprite
+// (flipped vertically) shows the result.
+#ifndef ENGINE_MISC_NODES_CCRENDERTEXTURE_H
+#define ENGINE_MISC_NODES_CCRENDERTEXTURE_H
+
+#include "nodes/CCNode.h"
+#include "platform/CCGL.h"
+#include "textures/CCTexture2D.h"
+
+class CCImage;
+class CCSprite;
+
+enum tCCImageFormat {
+    kCCImageFormatJPEG = 0,
+    kCCImageFormatPNG = 1,
+};
+
+class CCRenderTexture : public CCNode {
+public:
+    CCRenderTexture();
+    ~CCRenderTexture() override;
+
+    // Width and height in points. False/null when the buffer cannot be allocated
+    // or the framebuffer cannot be rendered to (formats without colour channels).
+    static CCRenderTexture* create(int w, int h, CCTexture2DPixelFormat eFormat,
+                                   GLuint uDepthStencilFormat);
+    static CCRenderTexture* create(int w, int h, CCTexture2DPixelFormat eFormat);
+    static CCRenderTexture* create(int w, int h);
+    bool initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat);
+    bool initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat,
+                                GLuint uDepthStencilFormat);
+
+    virtual CCSprite* getSprite();
+    virtual void setSprite(CCSprite* sprite);
+
+    void begin();
+    void beginWithClear(float r, float g, float b, float a);
+    void beginWithClear(float r, float g, float b, float a, float depthValue);
+    void beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue);
+    void end();
+    // The script-facing name of end.
+    void endToLua() { end(); }
+
+    void clear(float r, float g, float b, float a);
+    void clearDepth(float depthValue);
+    // Clears the stencil of whatever framebuffer is bound.
+    void clearStencil(int stencilValue);
+
+    // A new image owned by the caller (not autoreleased); null without a texture.
+    CCImage* newCCImage(bool flipImage = true);
+    // PNG or JPEG following the path's name.
+    bool saveToFile(const char* szFilePath);
+    // Under the writable directory; alpha is dropped, the name decides the format.
+    // Absolute names and names with ".." are refused.
+    bool saveToFile(const char* name, tCCImageFormat format);
+
+    void visit() override;
+    void draw() override;
+
+    GLuint getFramebuffer() const { return m_uFBO; }
+    GLuint getDepthRenderBuffer() const { return m_uDepthRenderBufffer; }
+    CCTexture2D* getTexture() const { return m_pTexture; }
+
+private:
+    void beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue,
+                        GLbitfield flags);
+
+    CCSprite* m_pSprite;
+    GLuint m_uFBO;
+    GLuint m_uDepthRenderBufffer;
+    GLint m_nOldFBO;
+    CCTexture2D* m_pTexture;
+    CCTexture2D* m_pTextureCopy;
+    CCTexture2DPixelFormat m_ePixelFormat;
+};
+
+#endif  // ENGINE_MISC_NODES_CCRENDERTEXTURE_H
