@@ -1,0 +1,1 @@
+// ClippingNodeTest.cpp

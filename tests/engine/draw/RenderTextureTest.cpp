@@ -1,0 +1,1 @@
+// RenderTextureTest.cpp
