@@ -13,6 +13,7 @@
 #include "input/CCAccelerometerDelegate.h"
 #include "input/CCTouch.h"
 #include "layers_scenes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "nodes/CCNode.h"
 #include "support/CCNotificationCenter.h"
 
@@ -135,11 +136,29 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
     return ret;
 }
 
-// Menu items are not part of the engine yet: the event has no source to read a
-// handler from.
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
-    (void)pMenuItem;
-    return 0;
+    if (pMenuItem == nullptr) return 0;
+    const int handler = pMenuItem->getScriptTapHandler();
+    if (handler == 0) return 0;
+    m_stack->pushInt(pMenuItem->getTag());
+    // The runtime pushes nothing for a type without a class table, which would
+    // shift the arguments; until the items have their own, the item goes as
+    // the nearest class scripts know.
+    lua_State* L = m_stack->getLuaState();
+    const char* type = "CCMenuItem";
+    for (const char* candidate : {"CCMenuItem", "CCNodeRGBA", "CCNode", "CCObject"}) {
+        luaL_getmetatable(L, candidate);
+        const bool known = lua_istable(L, -1);
+        lua_pop(L, 1);
+        if (known) {
+            type = candidate;
+            break;
+        }
+    }
+    m_stack->pushCCObject(pMenuItem, type);
+    const int ret = m_stack->executeFunctionByHandler(handler, 2);
+    m_stack->clean();
+    return ret;
 }
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget) {

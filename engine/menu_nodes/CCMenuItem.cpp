@@ -1,0 +1,543 @@
+// CCMenuItem.cpp: menu items: callbacks and script tap handlers, the label zoom,
+// image swapping and toggles.
+#include "menu_nodes/CCMenuItem.h"
+
+#include "actions/CCActionProperty.h"
+#include "base/CCArray.h"
+#include "label_nodes/CCLabelProtocol.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "script_support/CCScriptSupport.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+
+namespace {
+
+const float kZoomDuration = 0.1f;
+const float kZoomFactor = 1.2f;
+const ccColor3B kDefaultDisabledColor = {126, 126, 126};
+
+unsigned int s_fontSize = 32;
+std::string s_fontName = "Marker Felt";
+
+CCScriptEngineProtocol* scriptEngine() {
+    return CCScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
+template <typename T>
+T* autoreleasedOrNull(T* item, bool ok) {
+    if (ok) {
+        item->autorelease();
+        return item;
+    }
+    delete item;
+    return nullptr;
+}
+
+}  // namespace
+
+CCMenuItem::CCMenuItem()
+    : m_bSelected(false),
+      m_bEnabled(false),
+      m_pListener(nullptr),
+      m_pfnSelector(nullptr),
+      m_nScriptTapHandler(0) {}
+
+CCMenuItem::~CCMenuItem() { unregisterScriptTapHandler(); }
+
+CCMenuItem* CCMenuItem::create() { return create(nullptr, nullptr); }
+
+CCMenuItem* CCMenuItem::create(CCObject* rec, SEL_MenuHandler selector) {
+    CCMenuItem* item = new CCMenuItem();
+    return autoreleasedOrNull(item, item->initWithTarget(rec, selector));
+}
+
+bool CCMenuItem::initWithTarget(CCObject* rec, SEL_MenuHandler selector) {
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
+    m_pListener = rec;
+    m_pfnSelector = selector;
+    m_bEnabled = true;
+    m_bSelected = false;
+    return true;
+}
+
+void CCMenuItem::setTarget(CCObject* rec, SEL_MenuHandler selector) {
+    m_pListener = rec;
+    m_pfnSelector = selector;
+}
+
+CCRect CCMenuItem::rect() {
+    return CCRect(m_obPosition.x - m_obContentSize.width * m_obAnchorPoint.x,
+                  m_obPosition.y - m_obContentSize.height * m_obAnchorPoint.y,
+                  m_obContentSize.width, m_obContentSize.height);
+}
+
+void CCMenuItem::activate() {
+    if (!m_bEnabled) return;
+    // The callback or the script may remove this item (or its menu) from the tree.
+    retain();
+    if (m_pListener != nullptr && m_pfnSelector != nullptr) {
+        (m_pListener->*m_pfnSelector)(this);
+    }
+    if (m_eScriptType != kScriptTypeNone) {
+        if (CCScriptEngineProtocol* engine = scriptEngine()) engine->executeMenuItemEvent(this);
+    }
+    release();
+}
+
+void CCMenuItem::selected() { m_bSelected = true; }
+
+void CCMenuItem::unselected() { m_bSelected = false; }
+
+void CCMenuItem::registerScriptTapHandler(int nHandler) {
+    unregisterScriptTapHandler();
+    m_nScriptTapHandler = nHandler;
+}
+
+void CCMenuItem::unregisterScriptTapHandler() {
+    if (m_nScriptTapHandler == 0) return;
+    if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        engine->removeScriptHandler(m_nScriptTapHandler);
+    }
+    m_nScriptTapHandler = 0;
+}
+
+bool CCMenuItem::isEnabled() { return m_bEnabled; }
+
+void CCMenuItem::setEnabled(bool value) { m_bEnabled = value; }
+
+bool CCMenuItem::isSelected() { return m_bSelected; }
+
+// Label items.
+
+CCMenuItemLabel::CCMenuItemLabel()
+    : m_tDisabledColor(kDefaultDisabledColor),
+      m_pLabel(nullptr),
+      m_tColorBackup(ccc3(255, 255, 255)),
+      m_fOriginalScale(1.0f) {}
+
+CCMenuItemLabel::~CCMenuItemLabel() {}
+
+CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label, CCObject* target,
+                                         SEL_MenuHandler selector) {
+    CCMenuItemLabel* item = new CCMenuItemLabel();
+    return autoreleasedOrNull(item, item->initWithLabel(label, target, selector));
+}
+
+CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label) { return create(label, nullptr, nullptr); }
+
+bool CCMenuItemLabel::initWithLabel(CCNode* label, CCObject* target, SEL_MenuHandler selector) {
+    CCMenuItem::initWithTarget(target, selector);
+    m_fOriginalScale = 1.0f;
+    m_tColorBackup = ccc3(255, 255, 255);
+    setDisabledColor(kDefaultDisabledColor);
+    setLabel(label);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void CCMenuItemLabel::setString(const char* label) {
+    CCLabelProtocol* text = dynamic_cast<CCLabelProtocol*>(m_pLabel);
+    if (text == nullptr) return;
+    text->setString(label);
+    setContentSize(m_pLabel->getContentSize());
+}
+
+const ccColor3B& CCMenuItemLabel::getDisabledColor() { return m_tDisabledColor; }
+
+void CCMenuItemLabel::setDisabledColor(const ccColor3B& color) { m_tDisabledColor = color; }
+
+CCNode* CCMenuItemLabel::getLabel() { return m_pLabel; }
+
+void CCMenuItemLabel::setLabel(CCNode* label) {
+    // Installing the label already shown would remove it with cleanup below.
+    if (label == m_pLabel) return;
+    if (label != nullptr) {
+        addChild(label);
+        label->setAnchorPoint(CCPoint(0, 0));
+        setContentSize(label->getContentSize());
+    }
+    if (m_pLabel != nullptr) removeChild(m_pLabel, true);
+    m_pLabel = label;
+}
+
+void CCMenuItemLabel::activate() {
+    if (!m_bEnabled) return;
+    stopAllActions();
+    setScale(m_fOriginalScale);
+    CCMenuItem::activate();
+}
+
+void CCMenuItemLabel::selected() {
+    if (!m_bEnabled) return;
+    CCMenuItem::selected();
+    if (CCAction* zoom = getActionByTag(kCCZoomActionTag)) {
+        // Pressed again while scaling back: the scale to return to stays.
+        stopAction(zoom);
+    } else {
+        m_fOriginalScale = getScale();
+    }
+    CCAction* zoomIn = CCScaleTo::create(kZoomDuration, m_fOriginalScale * kZoomFactor);
+    zoomIn->setTag(kCCZoomActionTag);
+    runAction(zoomIn);
+}
+
+void CCMenuItemLabel::unselected() {
+    if (!m_bEnabled) return;
+    CCMenuItem::unselected();
+    stopActionByTag(kCCZoomActionTag);
+    CCAction* zoomOut = CCScaleTo::create(kZoomDuration, m_fOriginalScale);
+    zoomOut->setTag(kCCZoomActionTag);
+    runAction(zoomOut);
+}
+
+void CCMenuItemLabel::setEnabled(bool enabled) {
+    if (m_bEnabled != enabled) {
+        if (CCRGBAProtocol* colored = dynamic_cast<CCRGBAProtocol*>(m_pLabel)) {
+            if (!enabled) {
+                m_tColorBackup = colored->getColor();
+                colored->setColor(m_tDisabledColor);
+            } else {
+                colored->setColor(m_tColorBackup);
+            }
+        }
+    }
+    CCMenuItem::setEnabled(enabled);
+}
+
+// Font items.
+
+CCMenuItemFont::CCMenuItemFont() : m_uFontSize(0) {}
+
+CCMenuItemFont::~CCMenuItemFont() {}
+
+void CCMenuItemFont::setFontSize(unsigned int s) { s_fontSize = s; }
+
+unsigned int CCMenuItemFont::fontSize() { return s_fontSize; }
+
+void CCMenuItemFont::setFontName(const char* name) { s_fontName = name != nullptr ? name : ""; }
+
+const char* CCMenuItemFont::fontName() { return s_fontName.c_str(); }
+
+CCMenuItemFont* CCMenuItemFont::create(const char* value) { return create(value, nullptr, nullptr); }
+
+CCMenuItemFont* CCMenuItemFont::create(const char* value, CCObject* target,
+                                       SEL_MenuHandler selector) {
+    CCMenuItemFont* item = new CCMenuItemFont();
+    return autoreleasedOrNull(item, item->initWithString(value, target, selector));
+}
+
+bool CCMenuItemFont::initWithString(const char* value, CCObject* target, SEL_MenuHandler selector) {
+    m_strFontName = s_fontName;
+    m_uFontSize = s_fontSize;
+    CCLabelTTF* label = CCLabelTTF::create(value != nullptr ? value : "", m_strFontName.c_str(),
+                                           static_cast<float>(m_uFontSize));
+    if (label == nullptr) return false;
+    return initWithLabel(label, target, selector);
+}
+
+void CCMenuItemFont::setFontSizeObj(unsigned int s) {
+    m_uFontSize = s;
+    recreateLabel();
+}
+
+unsigned int CCMenuItemFont::fontSizeObj() { return m_uFontSize; }
+
+void CCMenuItemFont::setFontNameObj(const char* name) {
+    m_strFontName = name != nullptr ? name : "";
+    recreateLabel();
+}
+
+const char* CCMenuItemFont::fontNameObj() { return m_strFontName.c_str(); }
+
+void CCMenuItemFont::recreateLabel() {
+    CCLabelProtocol* text = dynamic_cast<CCLabelProtocol*>(m_pLabel);
+    const char* current = text != nullptr ? text->getString() : nullptr;
+    // The label is replaced below: its text must outlive it.
+    const std::string value = current != nullptr ? current : "";
+    CCLabelTTF* label =
+        CCLabelTTF::create(value.c_str(), m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    if (label != nullptr) setLabel(label);
+}
+
+// Sprite items.
+
+CCMenuItemSprite::CCMenuItemSprite()
+    : m_pNormalImage(nullptr), m_pSelectedImage(nullptr), m_pDisabledImage(nullptr) {}
+
+CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normalSprite, CCNode* selectedSprite,
+                                           CCNode* disabledSprite) {
+    return create(normalSprite, selectedSprite, disabledSprite, nullptr, nullptr);
+}
+
+CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normalSprite, CCNode* selectedSprite,
+                                           CCObject* target, SEL_MenuHandler selector) {
+    return create(normalSprite, selectedSprite, nullptr, target, selector);
+}
+
+CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normalSprite, CCNode* selectedSprite,
+                                           CCNode* disabledSprite, CCObject* target,
+                                           SEL_MenuHandler selector) {
+    CCMenuItemSprite* item = new CCMenuItemSprite();
+    return autoreleasedOrNull(
+        item, item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, target, selector));
+}
+
+bool CCMenuItemSprite::initWithNormalSprite(CCNode* normalSprite, CCNode* selectedSprite,
+                                            CCNode* disabledSprite, CCObject* target,
+                                            SEL_MenuHandler selector) {
+    CCMenuItem::initWithTarget(target, selector);
+    setNormalImage(normalSprite);
+    setSelectedImage(selectedSprite);
+    setDisabledImage(disabledSprite);
+    if (m_pNormalImage != nullptr) setContentSize(m_pNormalImage->getContentSize());
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
+    if (pImage != nullptr) {
+        addChild(pImage, 0, tag);
+        pImage->setAnchorPoint(CCPoint(0, 0));
+    }
+    if (slot != nullptr) removeChild(slot, true);
+    slot = pImage;
+}
+
+CCNode* CCMenuItemSprite::getNormalImage() { return m_pNormalImage; }
+
+void CCMenuItemSprite::setNormalImage(CCNode* pImage) {
+    if (pImage == m_pNormalImage) return;
+    replaceImage(m_pNormalImage, pImage, kCCNormalTag);
+    if (pImage != nullptr) setContentSize(pImage->getContentSize());
+    updateImagesVisibility();
+}
+
+CCNode* CCMenuItemSprite::getSelectedImage() { return m_pSelectedImage; }
+
+void CCMenuItemSprite::setSelectedImage(CCNode* pImage) {
+    // The same node again would be added twice, then removed with cleanup; the
+    // normal image cannot take a second slot.
+    if (pImage == m_pSelectedImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
+    replaceImage(m_pSelectedImage, pImage, kCCSelectedTag);
+    updateImagesVisibility();
+}
+
+CCNode* CCMenuItemSprite::getDisabledImage() { return m_pDisabledImage; }
+
+void CCMenuItemSprite::setDisabledImage(CCNode* pImage) {
+    if (pImage == m_pDisabledImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
+    replaceImage(m_pDisabledImage, pImage, kCCDisableTag);
+    updateImagesVisibility();
+}
+
+void CCMenuItemSprite::selected() {
+    CCMenuItem::selected();
+    if (m_pNormalImage == nullptr) return;
+    if (m_pDisabledImage != nullptr) m_pDisabledImage->setVisible(false);
+    if (m_pSelectedImage != nullptr) {
+        m_pNormalImage->setVisible(false);
+        m_pSelectedImage->setVisible(true);
+    } else {
+        m_pNormalImage->setVisible(true);
+    }
+}
+
+void CCMenuItemSprite::unselected() {
+    CCMenuItem::unselected();
+    if (m_pNormalImage == nullptr) return;
+    m_pNormalImage->setVisible(true);
+    if (m_pSelectedImage != nullptr) m_pSelectedImage->setVisible(false);
+    if (m_pDisabledImage != nullptr) m_pDisabledImage->setVisible(false);
+}
+
+void CCMenuItemSprite::setEnabled(bool bEnabled) {
+    if (m_bEnabled == bEnabled) return;
+    CCMenuItem::setEnabled(bEnabled);
+    updateImagesVisibility();
+}
+
+void CCMenuItemSprite::updateImagesVisibility() {
+    if (!m_bEnabled && m_pDisabledImage != nullptr) {
+        if (m_pNormalImage != nullptr) m_pNormalImage->setVisible(false);
+        if (m_pSelectedImage != nullptr) m_pSelectedImage->setVisible(false);
+        m_pDisabledImage->setVisible(true);
+    } else {
+        if (m_pNormalImage != nullptr) m_pNormalImage->setVisible(true);
+        if (m_pSelectedImage != nullptr) m_pSelectedImage->setVisible(false);
+        if (m_pDisabledImage != nullptr) m_pDisabledImage->setVisible(false);
+    }
+}
+
+// Image items.
+
+CCMenuItemImage::CCMenuItemImage() {}
+
+CCMenuItemImage* CCMenuItemImage::create() {
+    CCMenuItemImage* item = new CCMenuItemImage();
+    return autoreleasedOrNull(item, item->init());
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage) {
+    return create(normalImage, selectedImage, nullptr, nullptr, nullptr);
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
+                                         const char* disabledImage) {
+    return create(normalImage, selectedImage, disabledImage, nullptr, nullptr);
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
+                                         CCObject* target, SEL_MenuHandler selector) {
+    return create(normalImage, selectedImage, nullptr, target, selector);
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
+                                         const char* disabledImage, CCObject* target,
+                                         SEL_MenuHandler selector) {
+    CCMenuItemImage* item = new CCMenuItemImage();
+    return autoreleasedOrNull(
+        item, item->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector));
+}
+
+bool CCMenuItemImage::init() { return initWithNormalImage(nullptr, nullptr, nullptr, nullptr, nullptr); }
+
+bool CCMenuItemImage::initWithNormalImage(const char* normalImage, const char* selectedImage,
+                                          const char* disabledImage, CCObject* target,
+                                          SEL_MenuHandler selector) {
+    CCNode* normal = normalImage != nullptr ? CCSprite::create(normalImage) : nullptr;
+    CCNode* selected = selectedImage != nullptr ? CCSprite::create(selectedImage) : nullptr;
+    CCNode* disabled = disabledImage != nullptr ? CCSprite::create(disabledImage) : nullptr;
+    return initWithNormalSprite(normal, selected, disabled, target, selector);
+}
+
+void CCMenuItemImage::setNormalSpriteFrame(CCSpriteFrame* frame) {
+    if (frame != nullptr) setNormalImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+void CCMenuItemImage::setSelectedSpriteFrame(CCSpriteFrame* frame) {
+    if (frame != nullptr) setSelectedImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+void CCMenuItemImage::setDisabledSpriteFrame(CCSpriteFrame* frame) {
+    if (frame != nullptr) setDisabledImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+// Toggles.
+
+CCMenuItemToggle::CCMenuItemToggle() : m_uSelectedIndex(0), m_pSubItems(nullptr) {}
+
+CCMenuItemToggle::~CCMenuItemToggle() { CC_SAFE_RELEASE(m_pSubItems); }
+
+CCMenuItemToggle* CCMenuItemToggle::create() { return create(nullptr); }
+
+CCMenuItemToggle* CCMenuItemToggle::create(CCMenuItem* item) {
+    CCMenuItemToggle* toggle = new CCMenuItemToggle();
+    return autoreleasedOrNull(toggle, toggle->initWithItem(item));
+}
+
+CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuHandler selector,
+                                                     CCArray* menuItems) {
+    CCMenuItemToggle* toggle = new CCMenuItemToggle();
+    return autoreleasedOrNull(toggle, toggle->initWithArray(target, selector, menuItems));
+}
+
+CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuHandler selector,
+                                                     CCMenuItem* item, ...) {
+    va_list args;
+    va_start(args, item);
+    CCMenuItemToggle* toggle = new CCMenuItemToggle();
+    const bool ok = toggle->initWithTarget(target, selector, item, args);
+    va_end(args);
+    return autoreleasedOrNull(toggle, ok);
+}
+
+bool CCMenuItemToggle::initWithTarget(CCObject* target, SEL_MenuHandler selector,
+                                      CCMenuItem* item, va_list args) {
+    CCArray* items = CCArray::create();
+    for (CCMenuItem* i = item; i != nullptr; i = va_arg(args, CCMenuItem*)) items->addObject(i);
+    return initWithArray(target, selector, items);
+}
+
+bool CCMenuItemToggle::initWithItem(CCMenuItem* item) {
+    CCArray* items = CCArray::create();
+    if (item != nullptr) items->addObject(item);
+    return initWithArray(nullptr, nullptr, items);
+}
+
+bool CCMenuItemToggle::initWithArray(CCObject* target, SEL_MenuHandler selector, CCArray* items) {
+    CCMenuItem::initWithTarget(target, selector);
+    setSubItems(CCArray::create());
+    const unsigned int count = items != nullptr ? items->count() : 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        addSubItem(dynamic_cast<CCMenuItem*>(items->objectAtIndex(i)));
+    }
+    m_uSelectedIndex = 0xFFFFFFFFu;
+    setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void CCMenuItemToggle::addSubItem(CCMenuItem* item) {
+    if (item == nullptr) return;
+    if (m_pSubItems == nullptr) setSubItems(CCArray::create());
+    m_pSubItems->addObject(item);
+}
+
+unsigned int CCMenuItemToggle::subItemCount() const {
+    return m_pSubItems != nullptr ? m_pSubItems->count() : 0;
+}
+
+CCMenuItem* CCMenuItemToggle::subItemAt(unsigned int index) const {
+    // Scripts may hand over an array holding other objects.
+    if (index >= subItemCount()) return nullptr;
+    return dynamic_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(index));
+}
+
+CCMenuItem* CCMenuItemToggle::selectedItem() { return subItemAt(m_uSelectedIndex); }
+
+unsigned int CCMenuItemToggle::getSelectedIndex() { return m_uSelectedIndex; }
+
+void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
+    CCMenuItem* item = subItemAt(index);
+    if (index == m_uSelectedIndex || item == nullptr) return;
+    m_uSelectedIndex = index;
+    if (CCNode* current = getChildByTag(kCCCurrentItem)) current->removeFromParentAndCleanup(false);
+    addChild(item, 0, kCCCurrentItem);
+    const CCSize& s = item->getContentSize();
+    setContentSize(s);
+    item->setPosition(CCPoint(s.width / 2, s.height / 2));
+}
+
+CCArray* CCMenuItemToggle::getSubItems() { return m_pSubItems; }
+
+void CCMenuItemToggle::setSubItems(CCArray* items) {
+    CC_SAFE_RETAIN(items);
+    CC_SAFE_RELEASE(m_pSubItems);
+    m_pSubItems = items;
+}
+
+void CCMenuItemToggle::activate() {
+    if (m_bEnabled && subItemCount() > 0) setSelectedIndex((m_uSelectedIndex + 1) % subItemCount());
+    CCMenuItem::activate();
+}
+
+void CCMenuItemToggle::selected() {
+    CCMenuItem::selected();
+    if (CCMenuItem* item = selectedItem()) item->selected();
+}
+
+void CCMenuItemToggle::unselected() {
+    CCMenuItem::unselected();
+    if (CCMenuItem* item = selectedItem()) item->unselected();
+}
+
+void CCMenuItemToggle::setEnabled(bool var) {
+    if (m_bEnabled == var) return;
+    m_bEnabled = var;
+    for (unsigned int i = 0; i < subItemCount(); ++i) {
+        if (CCMenuItem* item = subItemAt(i)) item->setEnabled(var);
+    }
+}
