@@ -1,1 +1,203 @@
-// ClippingNodeTest.cpp
+// ClippingNodeTest.cpp: content drawn only inside (or outside) the stencil, nested
+// nodes, the alpha threshold and the stencil state left as it was.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "DrawTestSupport.h"
+#include "draw_nodes/CCDrawNode.h"
+#include "layers_scenes/CCLayer.h"
+#include "misc_nodes/CCClippingNode.h"
+#include "sprite_nodes/CCSprite.h"
+#include "textures/CCTexture2D.h"
+
+using namespace render_test;
+
+namespace {
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kNone{0, 0, 0, 0};
+
+// A filled rectangle, clockwise, for stencils.
+CCDrawNode* box(float x0, float y0, float x1, float y1) {
+    CCDrawNode* node = CCDrawNode::create();
+    const CCPoint v[4] = {CCPoint(x0, y0), CCPoint(x0, y1), CCPoint(x1, y1), CCPoint(x1, y0)};
+    node->drawPolygon(v, 4, ccc4f(1, 1, 1, 1), 0, ccc4f(0, 0, 0, 0));
+    return node;
+}
+
+CCClippingNode* clipperWithRedContent(CCNode* stencil) {
+    CCClippingNode* clipper = CCClippingNode::create(stencil);
+    clipper->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
+    return clipper;
+}
+
+class ClippingNodeTest : public DrawTest {};
+
+TEST_F(ClippingNodeTest, ContentShowsOnlyInsideTheStencil) {
+    CCClippingNode* clipper = clipperWithRedContent(box(10, 10, 30, 30));
+    ASSERT_NE(clipper, nullptr);
+    EXPECT_EQ(CCClippingNode::stencilBits(), 8);
+    EXPECT_FLOAT_EQ(clipper->getAlphaThreshold(), 1.0f);
+    drawFrame(clipper);
+    EXPECT_EQ(readPixel(20, 20), kRed);
+    EXPECT_EQ(readPixel(5, 5), kNone);
+    EXPECT_EQ(readPixel(40, 20), kNone);
+    EXPECT_EQ(readPixel(20, 40), kNone);
+
+    clipper->setInverted(true);
+    drawFrame(clipper);
+    EXPECT_EQ(readPixel(20, 20), kNone);
+    EXPECT_EQ(readPixel(5, 5), kRed);
+    EXPECT_EQ(readPixel(60, 60), kRed);
+
+    // The stencil moves with the clipping node.
+    clipper->setInverted(false);
+    clipper->setPosition(CCPoint(20, 0));
+    drawFrame(clipper);
+    EXPECT_EQ(readPixel(40, 20), kRed);
+    EXPECT_EQ(readPixel(20, 20), kNone);
+}
+
+TEST_F(ClippingNodeTest, MissingOrHiddenStencil) {
+    const struct {
+        const char* name;
+        bool hasStencil;
+        bool inverted;
+        bool drawn;
+    } cases[] = {
+        {"no stencil", false, false, false},
+        {"no stencil, inverted", false, true, true},
+        {"hidden stencil", true, false, false},
+        {"hidden stencil, inverted", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* stencil = nullptr;
+        if (c.hasStencil) {
+            stencil = box(10, 10, 30, 30);
+            stencil->setVisible(false);
+        }
+        CCClippingNode* clipper = clipperWithRedContent(stencil);
+        clipper->setInverted(c.inverted);
+        drawFrame(clipper);
+        EXPECT_EQ(readPixel(20, 20), c.drawn ? kRed : kNone);
+        EXPECT_EQ(readPixel(50, 50), c.drawn ? kRed : kNone);
+    }
+}
+
+TEST_F(ClippingNodeTest, NestedNodesIntersectAndInvertedMovedNodesCoverTheWindow) {
+    CCClippingNode* outer = CCClippingNode::create(box(0, 0, 40, 40));
+    CCClippingNode* inner = clipperWithRedContent(box(20, 20, 64, 64));
+    outer->addChild(inner);
+    drawFrame(outer);
+    EXPECT_EQ(readPixel(30, 30), kRed);
+    EXPECT_EQ(readPixel(10, 10), kNone);  // only in the outer stencil
+    EXPECT_EQ(readPixel(50, 50), kNone);  // only in the inner stencil
+
+    // An inverted node under a moved parent still sets its bit over the whole window.
+    CCNode* parent = CCNode::create();
+    parent->setPosition(CCPoint(40, 40));
+    CCClippingNode* inverted = CCClippingNode::create(box(0, 0, 10, 10));
+    inverted->setInverted(true);
+    CCLayerColor* content = CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64);
+    content->setPosition(CCPoint(-40, -40));  // the whole window
+    inverted->addChild(content);
+    parent->addChild(inverted);
+    drawFrame(parent);
+    EXPECT_EQ(readPixel(45, 45), kNone);
+    EXPECT_EQ(readPixel(5, 5), kRed);
+    EXPECT_EQ(readPixel(55, 55), kRed);
+}
+
+TEST_F(ClippingNodeTest, NestingBeyondTheStencilBitsDrawsUnclipped) {
+    CCNode* root = CCNode::create();
+    CCNode* parent = root;
+    for (int i = 0; i < 9; ++i) {
+        CCClippingNode* clipper = CCClippingNode::create(box(0, 0, 32, 64));
+        parent->addChild(clipper);
+        parent = clipper;
+    }
+    parent->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
+    drawFrame(root);
+    // Eight levels clip to the left half; the ninth adds nothing and breaks nothing.
+    EXPECT_EQ(readPixel(10, 10), kRed);
+    EXPECT_EQ(readPixel(50, 10), kNone);
+}
+
+TEST_F(ClippingNodeTest, AlphaThresholdClipsToTheOpaqueShape) {
+    // 16 x 16, opaque in the middle 8 x 8, transparent around.
+    std::vector<unsigned char> pixels(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y) {
+        for (int x = 4; x < 12; ++x) {
+            unsigned char* p = &pixels[(y * 16 + x) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    }
+    const struct {
+        float threshold;
+        bool cornerDrawn;
+    } cases[] = {{0.5f, false}, {1.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        CCTexture2D* texture = new CCTexture2D();
+        ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16,
+                                          CCSize(16, 16)));
+        texture->setAliasTexParameters();
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        texture->release();
+        sprite->setPosition(CCPoint(32, 32));  // covers 24..40
+        CCClippingNode* clipper = clipperWithRedContent(sprite);
+        clipper->setAlphaThreshold(c.threshold);
+        drawFrame(clipper);
+        EXPECT_EQ(readPixel(32, 32), kRed);
+        EXPECT_EQ(readPixel(25, 25), c.cornerDrawn ? kRed : kNone);
+        EXPECT_EQ(readPixel(10, 10), kNone);
+    }
+}
+
+TEST_F(ClippingNodeTest, StencilStateIsRestored) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_LEQUAL, 3, 0x0F);
+    glStencilOp(GL_INCR, GL_DECR, GL_INVERT);
+    glStencilMask(0xF0);
+    drawFrame(clipperWithRedContent(box(10, 10, 30, 30)));
+    GLint v = 0;
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+    glGetIntegerv(GL_STENCIL_FUNC, &v);
+    EXPECT_EQ(v, GL_LEQUAL);
+    glGetIntegerv(GL_STENCIL_REF, &v);
+    EXPECT_EQ(v, 3);
+    glGetIntegerv(GL_STENCIL_VALUE_MASK, &v);
+    EXPECT_EQ(v, 0x0F);
+    glGetIntegerv(GL_STENCIL_FAIL, &v);
+    EXPECT_EQ(v, GL_INCR);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &v);
+    EXPECT_EQ(v, GL_DECR);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &v);
+    EXPECT_EQ(v, GL_INVERT);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &v);
+    EXPECT_EQ(v, 0xF0);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0xFF);
+    glDisable(GL_STENCIL_TEST);
+
+    drawFrame(clipperWithRedContent(box(10, 10, 30, 30)));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
+
+TEST_F(ClippingNodeTest, LifecycleReachesTheStencil) {
+    CCNode* stencil = CCNode::create();
+    CCClippingNode* clipper = CCClippingNode::create(stencil);
+    clipper->onEnter();
+    EXPECT_TRUE(stencil->isRunning());
+    clipper->onExit();
+    EXPECT_FALSE(stencil->isRunning());
+    // Replacing the stencil releases the old one without harm.
+    clipper->setStencil(CCNode::create());
+    clipper->setStencil(nullptr);
+    EXPECT_EQ(clipper->getStencil(), nullptr);
+}
+
+}  // namespace
