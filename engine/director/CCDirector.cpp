@@ -8,6 +8,7 @@
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/ccMacros.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "input/CCKeypadDispatcher.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
@@ -582,6 +583,7 @@ void CCDirector::purgeDirector() {
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
+    ccDrawFree();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
