@@ -12,6 +12,7 @@
 #include "input/CCKeypadDispatcher.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
+#include "layers_scenes/CCTransition.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCNode.h"
 #include "platform/CCAccelerometer.h"
@@ -256,7 +257,13 @@ void CCDirector::endToLua() { m_bPurgeDirecotorInNextLoop = true; }
 unsigned int CCDirector::getSceneStackDepth() const { return m_pobScenesStack->count(); }
 
 void CCDirector::setNextScene() {
-    const bool runningIsTransition = m_pRunningScene != nullptr && m_pRunningScene->isTransitionScene();
+    // Only the scene a transition hands over to was entered by it already; any
+    // other scene replacing a transition enters as usual.
+    bool runningIsTransition = false;
+    if (m_pRunningScene != nullptr && m_pRunningScene->isTransitionScene()) {
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
+        runningIsTransition = transition == nullptr || transition->getInScene() == m_pNextScene;
+    }
     const bool newIsTransition = m_pNextScene->isTransitionScene();
 
     // A transition drives the exit of the scene it replaces itself.

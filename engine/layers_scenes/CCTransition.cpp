@@ -31,6 +31,9 @@ T* createPlain(float t, CCScene* scene) {
     return autoreleasedOrNull(transition, transition->initWithDuration(t, scene));
 }
 
+// Marks the actions a transition runs on its scenes.
+const int kTransitionActionTag = 0x7A5E;
+
 void setDispatchTouches(bool on) {
     CCDirector* director = CCDirector::sharedDirector();
     if (director == nullptr) return;
@@ -57,7 +60,8 @@ CCTransitionScene::CCTransitionScene()
       m_pOutScene(nullptr),
       m_fDuration(0),
       m_bIsInSceneOnTop(false),
-      m_bIsSendCleanupToScene(false) {}
+      m_bIsSendCleanupToScene(false),
+      m_bHandedOver(false) {}
 
 CCTransitionScene::~CCTransitionScene() {
     CC_SAFE_RELEASE(m_pInScene);
@@ -124,6 +128,7 @@ void CCTransitionScene::finish() {
 
 void CCTransitionScene::setNewScene(float) {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    m_bHandedOver = true;
     CCDirector* director = CCDirector::sharedDirector();
     m_bIsSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(m_pInScene);
@@ -148,12 +153,35 @@ void CCTransitionScene::onExit() {
     CCScene::onExit();
     setDispatchTouches(true);
     if (m_pOutScene != nullptr) m_pOutScene->onExit();
-    if (m_pInScene != nullptr) m_pInScene->onEnterTransitionDidFinish();
+    if (m_pInScene == nullptr) return;
+    if (m_bHandedOver) {
+        m_pInScene->onEnterTransitionDidFinish();
+    } else {
+        // Replaced or ended before the hand-over: the in scene never takes the
+        // stage, so it leaves with the transition instead of running off stage.
+        m_pInScene->onExit();
+    }
 }
 
 void CCTransitionScene::cleanup() {
     CCScene::cleanup();
+    if (!m_bHandedOver) {
+        for (CCScene* scene : {m_pInScene, m_pOutScene}) {
+            if (scene == nullptr) continue;
+            // Bounded, should a stop ever leave its action findable.
+            for (unsigned int n = scene->numberOfRunningActions(); n > 0; --n) {
+                if (scene->getActionByTag(kTransitionActionTag) == nullptr) break;
+                scene->stopActionByTag(kTransitionActionTag);
+            }
+        }
+    }
     if (m_bIsSendCleanupToScene && m_pOutScene != nullptr) m_pOutScene->cleanup();
+}
+
+void CCTransitionScene::runOnScene(CCScene* scene, CCAction* action) {
+    if (scene == nullptr || action == nullptr) return;
+    action->setTag(kTransitionActionTag);
+    scene->runAction(action);
 }
 
 // CCTransitionSceneOriented
@@ -190,8 +218,8 @@ void CCTransitionRotoZoom::onEnter() {
     CCActionInterval* rotozoom = CCSequence::create(
         CCSpawn::create(CCScaleBy::create(half, 0.001f), CCRotateBy::create(half, 720), nullptr),
         CCDelayTime::create(half), nullptr);
-    m_pOutScene->runAction(rotozoom);
-    m_pInScene->runAction(CCSequence::create(rotozoom->reverse(),
+    runOnScene(m_pOutScene, rotozoom);
+    runOnScene(m_pInScene, CCSequence::create(rotozoom->reverse(),
                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
                                              nullptr));
 }
@@ -217,8 +245,8 @@ void CCTransitionJumpZoom::onEnter() {
     CCActionInterval* inJump = static_cast<CCActionInterval*>(jump->copy());
     inJump->autorelease();
 
-    m_pOutScene->runAction(CCSequence::create(CCScaleTo::create(quarter, 0.5f), jump, nullptr));
-    m_pInScene->runAction(CCSequence::create(CCDelayTime::create(m_fDuration / 2),
+    runOnScene(m_pOutScene, CCSequence::create(CCScaleTo::create(quarter, 0.5f), jump, nullptr));
+    runOnScene(m_pInScene, CCSequence::create(CCDelayTime::create(m_fDuration / 2),
                                              CCSequence::create(inJump, CCScaleTo::create(quarter, 1.0f), nullptr),
                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
                                              nullptr));
@@ -233,7 +261,7 @@ CCTransitionMoveInL* CCTransitionMoveInL::create(float t, CCScene* scene) {
 void CCTransitionMoveInL::onEnter() {
     CCTransitionScene::onEnter();
     initScenes();
-    m_pInScene->runAction(CCSequence::create(easeActionWithAction(action()),
+    runOnScene(m_pInScene, CCSequence::create(easeActionWithAction(action()),
                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
                                              nullptr));
 }
@@ -279,8 +307,8 @@ void CCTransitionSlideInL::onEnter() {
     initScenes();
     CCActionInterval* in = action();
     CCActionInterval* out = action();
-    m_pInScene->runAction(easeActionWithAction(in));
-    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(out),
+    runOnScene(m_pInScene, easeActionWithAction(in));
+    runOnScene(m_pOutScene, CCSequence::create(easeActionWithAction(out),
                                               CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
                                               nullptr));
 }
@@ -350,8 +378,8 @@ void CCTransitionShrinkGrow::onEnter() {
     m_pInScene->setAnchorPoint(CCPoint(2 / 3.0f, 0.5f));
     m_pOutScene->setAnchorPoint(CCPoint(1 / 3.0f, 0.5f));
 
-    m_pInScene->runAction(easeActionWithAction(CCScaleTo::create(m_fDuration, 1.0f)));
-    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(CCScaleTo::create(m_fDuration, 0.01f)),
+    runOnScene(m_pInScene, easeActionWithAction(CCScaleTo::create(m_fDuration, 1.0f)));
+    runOnScene(m_pOutScene, CCSequence::create(easeActionWithAction(CCScaleTo::create(m_fDuration, 0.01f)),
                                               CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
                                               nullptr));
 }

@@ -6,6 +6,7 @@
 #include "base/ccTypes.h"
 #include "layers_scenes/CCScene.h"
 
+class CCAction;
 class CCActionInterval;
 
 // Left and up share a value, as do right and down.
@@ -43,7 +44,12 @@ public:
 
     void draw() override;
     void onEnter() override;
+    // The in scene's enter finishes here, or, when the transition is replaced or
+    // ended before it hands over, the in scene exits with it.
     void onExit() override;
+    // Also stops the actions it started on its scenes when it has not handed over
+    // (the director ended or another scene replaced it): they would call finish
+    // later and put the in scene on stage over whatever runs then.
     void cleanup() override;
 
     // Resets both scenes and hands over to the in scene at the next scheduler pass.
@@ -58,11 +64,16 @@ public:
     bool isInSceneOnTop() const { return m_bIsInSceneOnTop; }
 
 protected:
+    // Runs one of the transition's own actions on one of its scenes, so that a
+    // transition dropped before it hands over can stop them.
+    void runOnScene(CCScene* scene, CCAction* action);
+
     CCScene* m_pInScene;
     CCScene* m_pOutScene;
     float m_fDuration;
     bool m_bIsInSceneOnTop;
     bool m_bIsSendCleanupToScene;
+    bool m_bHandedOver;
 };
 
 class CCTransitionSceneOriented : public CCTransitionScene {
