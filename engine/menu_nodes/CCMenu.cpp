@@ -181,7 +181,10 @@ void CCMenu::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     (void)touch;
     (void)event;
     if (m_eState != kCCMenuStateTrackingTouch) return;
-    // The item's callback may remove the item or this menu from the tree.
+    // The touch is over before the callback runs: a callback that takes the menu
+    // off the stage must not have the item unselected a second time. The callback
+    // may also remove the item or this menu from the tree.
+    m_eState = kCCMenuStateWaiting;
     retain();
     if (CCMenuItem* item = m_pSelectedItem) {
         item->retain();
@@ -189,7 +192,6 @@ void CCMenu::ccTouchEnded(CCTouch* touch, CCEvent* event) {
         item->activate();
         item->release();
     }
-    m_eState = kCCMenuStateWaiting;
     release();
 }
 

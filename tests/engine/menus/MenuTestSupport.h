@@ -1,0 +1,171 @@
+// MenuTestSupport.h: a running director on a headless 480x320 view, touches fed
+// through the GL view in GL coordinates, and items and layers that log what the
+// menu does to them.
+#ifndef TESTS_ENGINE_MENUS_MENUTESTSUPPORT_H
+#define TESTS_ENGINE_MENUS_MENUTESTSUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "scheduler/CCScheduler.h"
+#include "input/CCTouchDispatcher.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
+#include "menu_nodes/CCMenu.h"
+#include "menu_nodes/CCMenuItem.h"
+#include "platform/CCEGLView.h"
+#include "script_support/CCScriptSupport.h"
+#include "support/HeadlessView.h"
+
+// Geometry compares within FLT_EPSILON, as the engine's equals does.
+inline bool operator==(const CCPoint& a, const CCPoint& b) { return a.equals(b); }
+inline bool operator==(const CCSize& a, const CCSize& b) { return a.equals(b); }
+inline bool operator==(const CCRect& a, const CCRect& b) { return a.equals(b); }
+inline bool operator==(const ccColor3B& a, const ccColor3B& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+inline void PrintTo(const CCPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const CCSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+inline void PrintTo(const CCRect& r, std::ostream* os) {
+    *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height << ")";
+}
+inline void PrintTo(const ccColor3B& c, std::ostream* os) {
+    *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
+using Calls = std::vector<std::string>;
+
+struct CallLog {
+    Calls calls;
+    void add(const std::string& s) { calls.push_back(s); }
+};
+
+// An item of a fixed size that logs the menu's calls by name.
+class LoggingItem : public CCMenuItem {
+public:
+    static LoggingItem* create(const std::string& name, CallLog& log, float w = 80, float h = 40) {
+        LoggingItem* item = new LoggingItem(name, log);
+        item->initWithTarget(nullptr, nullptr);
+        item->setContentSize(CCSize(w, h));
+        item->autorelease();
+        return item;
+    }
+    void selected() override {
+        m_log.add(m_name + ".selected");
+        CCMenuItem::selected();
+    }
+    void unselected() override {
+        m_log.add(m_name + ".unselected");
+        CCMenuItem::unselected();
+    }
+    void activate() override {
+        m_log.add(m_name + ".activate");
+        CCMenuItem::activate();
+    }
+
+private:
+    LoggingItem(std::string name, CallLog& log) : m_name(std::move(name)), m_log(log) {}
+    std::string m_name;
+    CallLog& m_log;
+};
+
+// A target of native item callbacks; runs `action` with the sender.
+class TapTarget : public CCObject {
+public:
+    explicit TapTarget(CallLog& log) : m_log(log) {}
+    std::function<void(CCObject*)> action;
+    void tapped(CCObject* sender) {
+        m_log.add("tap" + std::to_string(static_cast<CCNode*>(sender)->getTag()));
+        if (action) action(sender);
+    }
+
+private:
+    CallLog& m_log;
+};
+
+// A full-screen layer under the menu that claims every touch it sees.
+class LoggingLayer : public CCLayer {
+public:
+    static LoggingLayer* create(CallLog& log) {
+        LoggingLayer* layer = new LoggingLayer(log);
+        layer->init();
+        layer->setTouchMode(kCCTouchesOneByOne);
+        layer->setTouchEnabled(true);
+        layer->autorelease();
+        return layer;
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        m_log.add("layer.began");
+        return true;
+    }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { m_log.add("layer.ended"); }
+
+private:
+    explicit LoggingLayer(CallLog& log) : m_log(log) {}
+    CallLog& m_log;
+};
+
+class MenuTest : public ::testing::Test {
+protected:
+    static constexpr float kWidth = 480;
+    static constexpr float kHeight = 320;
+
+    void SetUp() override {
+        CCPoolManager::sharedPoolManager()->push();
+        m_view = openHeadlessView(kWidth, kHeight);
+        ASSERT_NE(m_view, nullptr);
+        director = CCDirector::sharedDirector();
+        director->setOpenGLView(CCEGLView::sharedOpenGLView());
+        director->pause();
+        scene = CCScene::create();
+        director->runWithScene(scene);
+        frame();
+    }
+    void TearDown() override {
+        closeHeadlessView(m_view);
+        CCPoolManager::sharedPoolManager()->pop();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+    }
+
+    // One scheduler pass of dt seconds and a frame.
+    void frame(float dt = 0) {
+        director->getScheduler()->update(dt);
+        director->drawScene();
+    }
+
+    // A touch at (x, y) in GL coordinates (origin bottom left), through the view.
+    void touch(int phase, float x, float y, int id = 1) {
+        float vx = x;
+        float vy = kHeight - y;
+        CCEGLView* view = CCEGLView::sharedOpenGLView();
+        switch (phase) {
+            case kCCTouchBegan:
+                view->handleTouchesBegin(1, &id, &vx, &vy);
+                break;
+            case kCCTouchMoved:
+                view->handleTouchesMove(1, &id, &vx, &vy);
+                break;
+            case kCCTouchEnded:
+                view->handleTouchesEnd(1, &id, &vx, &vy);
+                break;
+            default:
+                view->handleTouchesCancel(1, &id, &vx, &vy);
+                break;
+        }
+    }
+    void tap(float x, float y) {
+        touch(kCCTouchBegan, x, y);
+        touch(kCCTouchEnded, x, y);
+    }
+
+    CCDirector* director = nullptr;
+    CCScene* scene = nullptr;
+    EAGLView* m_view = nullptr;
+};
+
+#endif
