@@ -130,3 +130,8 @@ TEST_F(LuaFramesTest, PurgedCachesLeaveScriptsSafe) {
     EXPECT_EQ(step("purgeAfterFrame"), "");
     frame();
 }
+
+TEST_F(LuaFramesTest, CamerasFromScriptsAndNodes) {
+    EXPECT_EQ(step("camera"), "");
+    frame();
+}

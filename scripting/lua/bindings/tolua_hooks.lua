@@ -49,6 +49,9 @@ local member_shims = {
   CCAction_getOriginalTarget = { "getOriginalTarget", "lua_CCAction_getOriginalTarget" },
   CCActionInterval_reverse = { "reverse", "lua_CCActionInterval_reverse" },
   CCReverseTime_reverse = { "reverse", "lua_CCReverseTime_reverse" },
+  CCCamera_getEyeXYZ = { "getEyeXYZ", "lua_CCCamera_getEyeXYZ" },
+  CCCamera_getCenterXYZ = { "getCenterXYZ", "lua_CCCamera_getCenterXYZ" },
+  CCCamera_getUpXYZ = { "getUpXYZ", "lua_CCCamera_getUpXYZ" },
 }
 
 local buffer = {}
