@@ -545,27 +545,33 @@ void CCLabelBMFont::createFontChars() {
         CCSprite* fontChar = sprites[i];
         if (fontChar != nullptr) {
             fontChar->setVisible(true);
-        } else {
+        } else if (texture != nullptr) {
+            // A label whose page image did not load has no texture and takes no
+            // glyphs; its text is still measured.
             fontChar = new CCSprite();
             fontChar->initWithTexture(texture, rect);
             addChild(fontChar, i, i);
-            // A label whose page image did not load has no texture and takes no glyphs.
-            const bool added = fontChar->getParent() == this;
-            fontChar->release();
-            if (!added) continue;
-            fontChar->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
-            fontChar->updateDisplayedColor(m_tDisplayedColor);
-            fontChar->updateDisplayedOpacity(m_cDisplayedOpacity);
-            sprites[i] = fontChar;
+            if (fontChar->getParent() == this) {
+                fontChar->release();
+                fontChar->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
+                fontChar->updateDisplayedColor(m_tDisplayedColor);
+                fontChar->updateDisplayedOpacity(m_cDisplayedOpacity);
+                sprites[i] = fontChar;
+            } else {
+                fontChar->release();
+                fontChar = nullptr;
+            }
         }
-        fontChar->setTextureRect(rect, false, rect.size);
-
-        const double x = static_cast<double>(nextFontPositionX) + def->xOffset +
-                         def->rect.size.width * 0.5 + kerning;
-        const double y = static_cast<double>(nextFontPositionY) +
-                         static_cast<double>(commonHeight - def->yOffset) -
-                         rect.size.height * 0.5 * scale;
-        fontChar->setPosition(CCPoint(static_cast<float>(x / scale), static_cast<float>(y / scale)));
+        if (fontChar != nullptr) {
+            fontChar->setTextureRect(rect, false, rect.size);
+            const double x = static_cast<double>(nextFontPositionX) + def->xOffset +
+                             def->rect.size.width * 0.5 + kerning;
+            const double y = static_cast<double>(nextFontPositionY) +
+                             static_cast<double>(commonHeight - def->yOffset) -
+                             rect.size.height * 0.5 * scale;
+            fontChar->setPosition(
+                CCPoint(static_cast<float>(x / scale), static_cast<float>(y / scale)));
+        }
 
         nextFontPositionX += def->xAdvance + kerning;
         longestLine = std::max(longestLine, nextFontPositionX);
