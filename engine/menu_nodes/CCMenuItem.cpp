@@ -4,6 +4,7 @@
 
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelProtocol.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "script_support/CCScriptSupport.h"
@@ -203,6 +204,34 @@ void CCMenuItemLabel::setEnabled(bool enabled) {
         }
     }
     CCMenuItem::setEnabled(enabled);
+}
+
+// Character-map items.
+
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* charMapFile,
+                                                 int itemWidth, int itemHeight, char startCharMap) {
+    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, nullptr, nullptr);
+}
+
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* charMapFile,
+                                                 int itemWidth, int itemHeight, char startCharMap,
+                                                 CCObject* target, SEL_MenuHandler selector) {
+    CCMenuItemAtlasFont* item = new CCMenuItemAtlasFont();
+    return autoreleasedOrNull(item, item->initWithString(value, charMapFile, itemWidth, itemHeight,
+                                                         startCharMap, target, selector));
+}
+
+bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapFile, int itemWidth,
+                                         int itemHeight, char startCharMap, CCObject* target,
+                                         SEL_MenuHandler selector) {
+    // Scripts pass the sizes: a negative one would wrap to a huge cell.
+    if (charMapFile == nullptr || itemWidth <= 0 || itemHeight <= 0) return false;
+    CCLabelAtlas* label = CCLabelAtlas::create(value != nullptr ? value : "", charMapFile,
+                                               static_cast<unsigned int>(itemWidth),
+                                               static_cast<unsigned int>(itemHeight),
+                                               static_cast<unsigned char>(startCharMap));
+    if (label == nullptr) return false;
+    return initWithLabel(label, target, selector);
 }
 
 // Font items.

@@ -93,6 +93,19 @@ protected:
     float m_fOriginalScale;
 };
 
+// A label item with a character-map label.
+class CCMenuItemAtlasFont : public CCMenuItemLabel {
+public:
+    // Null when the character map does not load or a cell size is 0.
+    static CCMenuItemAtlasFont* create(const char* value, const char* charMapFile, int itemWidth,
+                                       int itemHeight, char startCharMap);
+    static CCMenuItemAtlasFont* create(const char* value, const char* charMapFile, int itemWidth,
+                                       int itemHeight, char startCharMap, CCObject* target,
+                                       SEL_MenuHandler selector);
+    bool initWithString(const char* value, const char* charMapFile, int itemWidth, int itemHeight,
+                        char startCharMap, CCObject* target, SEL_MenuHandler selector);
+};
+
 // A label item with a system-font label; new items take the class-wide font.
 class CCMenuItemFont : public CCMenuItemLabel {
 public:

@@ -8,6 +8,7 @@
 #include "MenuTestSupport.h"
 #include "base/CCArray.h"
 #include "base/CCString.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelProtocol.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCImage.h"
@@ -348,4 +349,30 @@ TEST_F(MenuItemTest, TogglesCycleTheirSubItems) {
     empty->setEnabled(false);
     EXPECT_EQ(empty->getChildrenCount(), 0u);
     target->release();
+}
+
+TEST_F(MenuItemTest, AtlasFontItemsShowACharacterMapLabel) {
+    // Four 10x10 cells for the digits 0..3.
+    std::vector<unsigned char> pixels(40 * 10 * 4, 255);
+    CCImage* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageData(pixels.data(), static_cast<int>(pixels.size()),
+                                         CCImage::kFmtRawData, 40, 10, 8));
+    const std::string path = ::testing::TempDir() + "menu_item_digits.png";
+    ASSERT_TRUE(image->saveToFile(path.c_str(), false));
+    image->release();
+
+    CCMenuItemAtlasFont* item = CCMenuItemAtlasFont::create("123", path.c_str(), 10, 10, '0');
+    ASSERT_NE(item, nullptr);
+    CCLabelAtlas* label = dynamic_cast<CCLabelAtlas*>(item->getLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->getString(), "123");
+    EXPECT_EQ(item->getContentSize(), CCSize(30, 10));
+    item->setString("3");
+    EXPECT_EQ(item->getContentSize(), CCSize(10, 10));
+
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", "no/such/map.png", 10, 10, '0'), nullptr);
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", path.c_str(), 0, 10, '0'), nullptr);
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", path.c_str(), -10, 10, '0'), nullptr);
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", nullptr, 10, 10, '0'), nullptr);
+    std::remove(path.c_str());
 }
