@@ -131,6 +131,11 @@ TEST_F(LuaFramesTest, PurgedCachesLeaveScriptsSafe) {
     frame();
 }
 
+TEST_F(LuaFramesTest, AtlasNodesDrawTilesAndRefuseBadSizes) {
+    EXPECT_EQ(step("atlasNode"), "");
+    frame();
+}
+
 TEST_F(LuaFramesTest, CamerasFromScriptsAndNodes) {
     EXPECT_EQ(step("camera"), "");
     frame();

@@ -398,6 +398,46 @@ function s.purgeAfterFrame()
   kept.walk:release()
 end
 
+-- The atlas node over the sheet's image: 8x8 tiles, 8 per row.
+function s.atlasNode()
+  local atlas = CCAtlasNode:create("chars.png", 8, 8, 4)
+  expect(tolua.type(atlas), "CCAtlasNode")
+  expect(atlas:getQuadsToDraw(), 4)
+  expect(tolua.type(atlas:getTexture()), "CCTexture2D")
+  expect(tolua.type(atlas:getTextureAtlas()), "CCTextureAtlas")
+  local set = ccColor3B()
+  set.r, set.g, set.b = 10, 20, 30
+  atlas:setColor(set)
+  local color = atlas:getColor()
+  expect(color.r .. "," .. color.g .. "," .. color.b, "10,20,30")
+  color.r = 99
+  expect(atlas:getColor().r, 10, "getColor gives a copy")
+  atlas:setOpacity(300)
+  expect(atlas:getOpacity(), 44, "the opacity keeps its low 8 bits")
+  atlas:setOpacityModifyRGB(false)
+  expect(atlas:isOpacityModifyRGB(), false)
+  atlas:updateAtlasValues()
+  scene:addChild(atlas)
+  -- More quads than the atlas holds, no atlas, no texture: drawn without harm.
+  atlas:setQuadsToDraw(-1)
+  expect(atlas:getQuadsToDraw(), 4294967295)
+  atlas:visit()
+  atlas:setTexture(nil)
+  atlas:visit()
+  atlas:setTextureAtlas(nil)
+  expect(atlas:getTexture(), nil)
+  atlas:setTexture(nil)
+  atlas:visit()
+  kept.atlas = atlas
+
+  expect(CCAtlasNode:create("missing.png", 8, 8, 4), nil, "an image that cannot be loaded")
+  expect(CCAtlasNode:create("chars.png", 0, 8, 4), nil, "a tile of no width")
+  expect(CCAtlasNode:create(nil, 8, 8, 4), nil, "no image")
+  expect(CCAtlasNode:create("chars.png", 8, 8, 2 ^ 32 - 1), nil, "more items than an atlas may hold")
+  fails(function() CCAtlasNode.setQuadsToDraw(CCNode:create(), 1) end, "invalid 'self'")
+  fails(function() atlas:setTextureAtlas(atlas) end, "expected CCTextureAtlas")
+end
+
 -- The look-at camera: scripts' own (new, new_local) and a node's.
 function s.camera()
   local eps = CCCamera:getZEye()
