@@ -373,7 +373,8 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnArray) {
         }
         const CCSize& size = child->getContentSize();
         columnWidth = widerOf(columnWidth, size.width);
-        child->setPosition(CCPoint(x + static_cast<float>(columnWidths[column] / 2), y - winSize.height / 2));
+        child->setPosition(
+            CCPoint(x + static_cast<float>(columnWidths[column] / 2), y - winSize.height / 2));
         y -= size.height + 10;
         if (++rowsOccupied >= columnRows) {
             x += static_cast<float>(columnWidth + 5);

@@ -226,10 +226,9 @@ bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapF
                                          SEL_MenuHandler selector) {
     // Scripts pass the sizes: a negative one would wrap to a huge cell.
     if (charMapFile == nullptr || itemWidth <= 0 || itemHeight <= 0) return false;
-    CCLabelAtlas* label = CCLabelAtlas::create(value != nullptr ? value : "", charMapFile,
-                                               static_cast<unsigned int>(itemWidth),
-                                               static_cast<unsigned int>(itemHeight),
-                                               static_cast<unsigned char>(startCharMap));
+    CCLabelAtlas* label = CCLabelAtlas::create(
+        value != nullptr ? value : "", charMapFile, static_cast<unsigned int>(itemWidth),
+        static_cast<unsigned int>(itemHeight), static_cast<unsigned char>(startCharMap));
     if (label == nullptr) return false;
     return initWithLabel(label, target, selector);
 }
@@ -248,7 +247,9 @@ void CCMenuItemFont::setFontName(const char* name) { s_fontName = name != nullpt
 
 const char* CCMenuItemFont::fontName() { return s_fontName.c_str(); }
 
-CCMenuItemFont* CCMenuItemFont::create(const char* value) { return create(value, nullptr, nullptr); }
+CCMenuItemFont* CCMenuItemFont::create(const char* value) {
+    return create(value, nullptr, nullptr);
+}
 
 CCMenuItemFont* CCMenuItemFont::create(const char* value, CCObject* target,
                                        SEL_MenuHandler selector) {
@@ -308,8 +309,8 @@ CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normalSprite, CCNode* selecte
                                            CCNode* disabledSprite, CCObject* target,
                                            SEL_MenuHandler selector) {
     CCMenuItemSprite* item = new CCMenuItemSprite();
-    return autoreleasedOrNull(
-        item, item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, target, selector));
+    return autoreleasedOrNull(item, item->initWithNormalSprite(normalSprite, selectedSprite,
+                                                               disabledSprite, target, selector));
 }
 
 bool CCMenuItemSprite::initWithNormalSprite(CCNode* normalSprite, CCNode* selectedSprite,
@@ -426,11 +427,13 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* se
                                          const char* disabledImage, CCObject* target,
                                          SEL_MenuHandler selector) {
     CCMenuItemImage* item = new CCMenuItemImage();
-    return autoreleasedOrNull(
-        item, item->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector));
+    return autoreleasedOrNull(item, item->initWithNormalImage(normalImage, selectedImage,
+                                                              disabledImage, target, selector));
 }
 
-bool CCMenuItemImage::init() { return initWithNormalImage(nullptr, nullptr, nullptr, nullptr, nullptr); }
+bool CCMenuItemImage::init() {
+    return initWithNormalImage(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 bool CCMenuItemImage::initWithNormalImage(const char* normalImage, const char* selectedImage,
                                           const char* disabledImage, CCObject* target,
@@ -482,8 +485,8 @@ CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuH
     return autoreleasedOrNull(toggle, ok);
 }
 
-bool CCMenuItemToggle::initWithTarget(CCObject* target, SEL_MenuHandler selector,
-                                      CCMenuItem* item, va_list args) {
+bool CCMenuItemToggle::initWithTarget(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item,
+                                      va_list args) {
     CCArray* items = CCArray::create();
     for (CCMenuItem* i = item; i != nullptr; i = va_arg(args, CCMenuItem*)) items->addObject(i);
     return initWithArray(target, selector, items);

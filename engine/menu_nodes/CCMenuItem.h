@@ -142,13 +142,13 @@ public:
 
     static CCMenuItemSprite* create(CCNode* normalSprite, CCNode* selectedSprite,
                                     CCNode* disabledSprite = nullptr);
-    static CCMenuItemSprite* create(CCNode* normalSprite, CCNode* selectedSprite,
-                                    CCObject* target, SEL_MenuHandler selector);
+    static CCMenuItemSprite* create(CCNode* normalSprite, CCNode* selectedSprite, CCObject* target,
+                                    SEL_MenuHandler selector);
     static CCMenuItemSprite* create(CCNode* normalSprite, CCNode* selectedSprite,
                                     CCNode* disabledSprite, CCObject* target,
                                     SEL_MenuHandler selector);
-    bool initWithNormalSprite(CCNode* normalSprite, CCNode* selectedSprite,
-                              CCNode* disabledSprite, CCObject* target, SEL_MenuHandler selector);
+    bool initWithNormalSprite(CCNode* normalSprite, CCNode* selectedSprite, CCNode* disabledSprite,
+                              CCObject* target, SEL_MenuHandler selector);
 
     virtual CCNode* getNormalImage();
     // The item takes the normal image's content size.
@@ -192,8 +192,7 @@ public:
     bool init() override;
     // Null names give no image; a file that does not load gives none either.
     bool initWithNormalImage(const char* normalImage, const char* selectedImage,
-                             const char* disabledImage, CCObject* target,
-                             SEL_MenuHandler selector);
+                             const char* disabledImage, CCObject* target, SEL_MenuHandler selector);
 
     // Null frames are ignored.
     void setNormalSpriteFrame(CCSpriteFrame* frame);
@@ -216,8 +215,7 @@ public:
                                               CCMenuItem* item, ...);
     bool initWithItem(CCMenuItem* item);
     using CCMenuItem::initWithTarget;
-    bool initWithTarget(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item,
-                        va_list args);
+    bool initWithTarget(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item, va_list args);
     // Objects of the array that are not items are skipped.
     bool initWithArray(CCObject* target, SEL_MenuHandler selector, CCArray* items);
 

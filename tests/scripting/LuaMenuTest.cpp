@@ -107,7 +107,8 @@ TEST_F(LuaMenu, ATapOnTheStageReachesLuaOnceEvenWhenTheHandlerRemovesTheMenu) {
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
 
-    ASSERT_EQ(run("onTap = function(item) item:getParent():removeFromParentAndCleanup(true) end"), "");
+    ASSERT_EQ(run("onTap = function(item) item:getParent():removeFromParentAndCleanup(true) end"),
+              "");
     tapCentre();
     EXPECT_EQ(taps(), "2 7 item 7");
     EXPECT_EQ(scene->getChildrenCount(), 0u);

@@ -40,7 +40,9 @@ class TapRecordingEngine : public StubScriptEngine {
 public:
     explicit TapRecordingEngine(CallLog& log) : m_log(log) {}
     ccScriptType getScriptType() override { return kScriptTypeLua; }
-    void removeScriptHandler(int handler) override { m_log.add("remove" + std::to_string(handler)); }
+    void removeScriptHandler(int handler) override {
+        m_log.add("remove" + std::to_string(handler));
+    }
     int executeMenuItemEvent(CCMenuItem* item) override {
         m_log.add("script" + std::to_string(item->getTag()) + "/" +
                   std::to_string(item->getScriptTapHandler()));

@@ -99,17 +99,26 @@ TEST_F(MenuTouchTest, TouchesSelectAndActivateTheItemUnderThem) {
          {{kCCTouchBegan, kOnA}, {kCCTouchMoved, kOff}, {kCCTouchEnded, kOff}},
          {"A.selected", "A.unselected"}},
         {"off and back onto A",
-         {{kCCTouchBegan, kOnA}, {kCCTouchMoved, kOff}, {kCCTouchMoved, kOnA}, {kCCTouchEnded, kOnA}},
+         {{kCCTouchBegan, kOnA},
+          {kCCTouchMoved, kOff},
+          {kCCTouchMoved, kOnA},
+          {kCCTouchEnded, kOnA}},
          {"A.selected", "A.unselected", "A.selected", "A.unselected", "A.activate", "tap1"}},
-        {"moving within A", {{kCCTouchBegan, kOnA}, {kCCTouchMoved, CCPoint(150, 170)}, {kCCTouchEnded, kOnA}},
+        {"moving within A",
+         {{kCCTouchBegan, kOnA}, {kCCTouchMoved, CCPoint(150, 170)}, {kCCTouchEnded, kOnA}},
          {"A.selected", "A.unselected", "A.activate", "tap1"}},
-        {"edges count", {{kCCTouchBegan, kCornerOfA}, {kCCTouchEnded, kCornerOfA}},
+        {"edges count",
+         {{kCCTouchBegan, kCornerOfA}, {kCCTouchEnded, kCornerOfA}},
          {"A.selected", "A.unselected", "A.activate", "tap1"}},
-        {"just outside the edge", {{kCCTouchBegan, CCPoint(99, 140)}, {kCCTouchEnded, CCPoint(99, 140)}},
+        {"just outside the edge",
+         {{kCCTouchBegan, CCPoint(99, 140)}, {kCCTouchEnded, CCPoint(99, 140)}},
          {"layer.began", "layer.ended"}},
-        {"a miss reaches the layer below", {{kCCTouchBegan, kOff}, {kCCTouchEnded, kOnA}},
+        {"a miss reaches the layer below",
+         {{kCCTouchBegan, kOff}, {kCCTouchEnded, kOnA}},
          {"layer.began", "layer.ended"}},
-        {"cancelled", {{kCCTouchBegan, kOnA}, {kCCTouchCancelled, kOnA}}, {"A.selected", "A.unselected"}},
+        {"cancelled",
+         {{kCCTouchBegan, kOnA}, {kCCTouchCancelled, kOnA}},
+         {"A.selected", "A.unselected"}},
     };
     CCMenu* menu = makeMenu();
     for (const Case& c : cases) {
@@ -159,7 +168,8 @@ TEST_F(MenuTouchTest, ItemsAreHitInTheirOwnSpace) {
     holder->addChild(menu);
     tap(115, 85);
     tap(121, 100);
-    EXPECT_EQ(log.calls, (Calls{"C.selected", "C.unselected", "C.activate", "layer.began", "layer.ended"}));
+    EXPECT_EQ(log.calls,
+              (Calls{"C.selected", "C.unselected", "C.activate", "layer.began", "layer.ended"}));
 }
 
 TEST_F(MenuTouchTest, OneTouchAtATime) {
@@ -168,7 +178,8 @@ TEST_F(MenuTouchTest, OneTouchAtATime) {
     touch(kCCTouchBegan, kOnB.x, kOnB.y, 2);  // refused while A is tracked
     touch(kCCTouchEnded, kOnB.x, kOnB.y, 2);
     touch(kCCTouchEnded, kOnA.x, kOnA.y, 1);
-    EXPECT_EQ(log.calls, (Calls{"A.selected", "layer.began", "layer.ended", "A.unselected", "A.activate", "tap1"}));
+    EXPECT_EQ(log.calls, (Calls{"A.selected", "layer.began", "layer.ended", "A.unselected",
+                                "A.activate", "tap1"}));
     EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
 }
 
@@ -213,7 +224,8 @@ TEST_F(MenuTouchTest, TheTapCallbackMayRemoveTheMenuOrTheItem) {
         std::function<void(CCObject*)> action;
     };
     const Case cases[] = {
-        {"menu", [](CCObject* sender) { static_cast<CCNode*>(sender)->getParent()->removeFromParent(); }},
+        {"menu",
+         [](CCObject* sender) { static_cast<CCNode*>(sender)->getParent()->removeFromParent(); }},
         {"item", [](CCObject* sender) { static_cast<CCNode*>(sender)->removeFromParent(); }},
         {"all of the holder", [this](CCObject*) { holder->removeAllChildren(); }},
     };
@@ -254,7 +266,8 @@ protected:
     static std::vector<CCPoint> positions(CCMenu* menu) {
         std::vector<CCPoint> out;
         for (unsigned int i = 0; i < menu->getChildrenCount(); ++i) {
-            out.push_back(static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition());
+            out.push_back(
+                static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition());
         }
         return out;
     }
@@ -312,12 +325,9 @@ TEST_F(MenuLayoutTest, CountsThatDoNotFitLeaveThePositions) {
     CCArray* notNumbers = CCArray::create();
     notNumbers->addObject(CCString::create("3"));
     const Case cases[] = {
-        {"no array", nullptr},
-        {"empty", CCArray::create()},
-        {"too few rows", counts({1})},
-        {"a row left part empty", counts({2, 2})},
-        {"zero", counts({0, 3})},
-        {"negative", counts({-1, 4})},
+        {"no array", nullptr},         {"empty", CCArray::create()},
+        {"too few rows", counts({1})}, {"a row left part empty", counts({2, 2})},
+        {"zero", counts({0, 3})},      {"negative", counts({-1, 4})},
         {"not numbers", notNumbers},
     };
     CCMenu* menu = menuOf({{40, 20}, {60, 30}, {50, 10}});

@@ -32,7 +32,8 @@ inline bool operator==(const ccColor3B& a, const ccColor3B& b) {
 inline void PrintTo(const CCPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 inline void PrintTo(const CCSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 inline void PrintTo(const CCRect& r, std::ostream* os) {
-    *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height << ")";
+    *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height
+        << ")";
 }
 inline void PrintTo(const ccColor3B& c, std::ostream* os) {
     *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
