@@ -140,3 +140,8 @@ TEST_F(LuaFramesTest, CamerasFromScriptsAndNodes) {
     EXPECT_EQ(step("camera"), "");
     frame();
 }
+
+TEST_F(LuaFramesTest, EveryFunctionWithHostileArguments) {
+    EXPECT_EQ(step("sweep"), "");
+    frame(2);
+}

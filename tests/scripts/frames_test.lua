@@ -493,6 +493,67 @@ function s.camera()
   scene:removeChild(node, true)
 end
 
+-- Every function of these tables, with selves of each class and arguments from
+-- a pool of hostile values (a fixed seed, so a failure repeats): a call may
+-- raise a Lua error, none may crash or trip the sanitizers.
+function s.sweep()
+  local classes = { "CCSprite", "CCSpriteFrameCache", "CCAnimationFrame", "CCAnimation", "CCAnimationCache",
+    "CCAnimate", "CCAtlasNode", "CCCamera" }
+  -- Calls that hand the script references it must give back or take ones it
+  -- does not hold, and purges (each has its own test).
+  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true,
+    purgeSharedSpriteFrameCache = true, purgeSharedAnimationCache = true }
+  local seed = 4242
+  local function random(n)
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % n + 1
+  end
+  local sheet = frames()
+  sheet:addSpriteFramesWithFile("chars.plist")
+  animations():addAnimationsWithFile("anims.plist")
+  local a = sheet:spriteFrameByName("a")
+  local walk = animations():animationByName("walk")
+  local node = CCNode:create()
+  scene:addChild(node)
+  local sprite = CCSprite:createWithSpriteFrameName("b")
+  scene:addChild(sprite)
+  local atlas = CCAtlasNode:create("chars.png", 8, 8, 3)
+  scene:addChild(atlas)
+  local frame = CCAnimationFrame:new_local()
+  local list = CCArray:create()
+  list:addObject(a)
+  list:addObject(CCString:create("a"))
+  local objects = { node, sprite, atlas, a, walk, frame, list, sheet, animations(), CCAnimate:create(walk),
+    CCAnimation:create(), CCDictionary:create(), CCCamera:new_local(), node:getCamera(), a:getTexture(),
+    atlas:getTextureAtlas() }
+  sprite:runAction(objects[10])
+  local values = { false, true, 0, 1, -1, 2, 0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 32, -2 ^ 63, 1e300, 0.5, "", "a",
+    "walk", "chars.plist", "chars.png", "missing.plist", "/", string.rep("s", 3000), CCRect(0, 0, 8, 8),
+    CCRect(0 / 0, 0, -5, 1e30), ccColor3B(), CCPoint(1, 1), function() end, {}, {a} }
+  for _, o in ipairs(objects) do values[#values + 1] = o end
+  for _, name in ipairs(classes) do
+    local class = _G[name]
+    local fnames = {}
+    for k, v in pairs(class) do
+      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
+          and not skipped[k] then
+        fnames[#fnames + 1] = k
+      end
+    end
+    table.sort(fnames)
+    for _, fname in ipairs(fnames) do
+      for trial = 1, 24 do
+        local self = trial <= 2 and class or objects[random(#objects)]
+        local args, n = {}, random(5) - 1
+        for i = 1, n do args[i] = values[random(#values)] end
+        pcall(class[fname], self, unpack(args, 1, n))
+      end
+    end
+    advance(0.05)
+  end
+  for _ = 1, 10 do advance(0.1) end
+end
+
 function s.teardown()
   kept = {}
   if scene then scene:removeAllChildrenWithCleanup(true) end
