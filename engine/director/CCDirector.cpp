@@ -11,6 +11,8 @@
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "input/CCKeypadDispatcher.h"
 #include "input/CCTouchDispatcher.h"
+#include "label_nodes/CCLabelAtlas.h"
+#include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "math/MatrixStack.h"
@@ -21,6 +23,7 @@
 #include "platform/CCDirectorCaller.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
 #include "platform/CCGL.h"
 #include "scheduler/CCScheduler.h"
 #include "shaders/CCShaderCache.h"
@@ -28,6 +31,7 @@
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/image_support/ccFPSImages.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -355,6 +359,11 @@ void CCDirector::showStats() {
             m_fpsText = text;
             std::snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
             m_drawsText = text;
+            if (m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
+                m_pSPFLabel->setString(m_spfText.c_str());
+                m_pFPSLabel->setString(m_fpsText.c_str());
+                m_pDrawsLabel->setString(m_drawsText.c_str());
+            }
         }
         if (m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
             m_pDrawsLabel->visit();
@@ -377,8 +386,46 @@ void CCDirector::createStatsLabel() {
                                    ? m_pobOpenGLView->getDesignResolutionSize().height
                                    : m_obWinSizeInPoints.height;
     m_fStatsScale = designHeight / 320.0f;
-    // The labels (character-map labels from the embedded digit image) are made here once
-    // such labels exist; until then only the texts are kept.
+    // The labels need a GL context for their texture: the view brings it.
+    if (m_pobOpenGLView == nullptr) return;
+
+    const CCTexture2DPixelFormat oldFormat = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    CCTexture2D* texture = nullptr;
+    CCImage* image = new CCImage();
+    if (image->initWithImageData(const_cast<unsigned char*>(cc_fps_images_png),
+                                 static_cast<int>(cc_fps_images_len()), CCImage::kFmtUnKnown)) {
+        texture = CCTextureCache::sharedTextureCache()->addUIImage(image, "cc_fps_images");
+    }
+    image->release();
+
+    auto makeLabel = [this, texture](const char* text) -> CCLabelAtlas* {
+        if (texture == nullptr) return nullptr;
+        CCLabelAtlas* label = new CCLabelAtlas();
+        label->setIgnoresContentScale(true);
+        if (!label->initWithString(text, texture, 12, 32, '.')) {
+            label->release();
+            return nullptr;
+        }
+        label->setScale(m_fStatsScale);
+        return label;
+    };
+    m_pFPSLabel = makeLabel("00.0");
+    m_pSPFLabel = makeLabel("0.000");
+    m_pDrawsLabel = makeLabel("000");
+    CCTexture2D::setDefaultAlphaPixelFormat(oldFormat);
+    if (m_pFPSLabel == nullptr || m_pSPFLabel == nullptr || m_pDrawsLabel == nullptr) {
+        CCLog("CCDirector: the statistics labels could not be made");
+        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+        return;
+    }
+
+    const CCPoint origin = m_pobOpenGLView->getVisibleOrigin();
+    m_pDrawsLabel->setPosition(CCPoint(origin.x, origin.y + 34 * m_fStatsScale));
+    m_pSPFLabel->setPosition(CCPoint(origin.x, origin.y + 17 * m_fStatsScale));
+    m_pFPSLabel->setPosition(origin);
 }
 
 // View and projection
@@ -562,6 +609,7 @@ void CCDirector::setNotificationNode(CCNode* node) {
 }
 
 void CCDirector::purgeCachedData() {
+    CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView != nullptr) CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
@@ -587,6 +635,7 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
+    CCLabelBMFont::purgeCachedData();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();

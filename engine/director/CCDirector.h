@@ -12,6 +12,7 @@
 #include "director/TypeInfo.h"
 #include "platform/CCTime.h"
 
+class CCLabelAtlas;
 class CCScheduler;
 class CCActionManager;
 class CCNode;
@@ -96,10 +97,14 @@ public:
     void setDisplayStats(bool bDisplayStats) { m_bDisplayStats = bDisplayStats; }
     float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
     float getFrameRate() const { return m_fFrameRate; }
-    // The texts the statistics labels show (the labels themselves are not drawn yet).
+    // The texts the statistics labels show.
     const std::string& getFPSText() const { return m_fpsText; }
     const std::string& getSPFText() const { return m_spfText; }
     const std::string& getDrawCallsText() const { return m_drawsText; }
+    // The statistics labels; null until a view is set.
+    CCLabelAtlas* getFPSLabel() { return m_pFPSLabel; }
+    CCLabelAtlas* getSPFLabel() { return m_pSPFLabel; }
+    CCLabelAtlas* getDrawsLabel() { return m_pDrawsLabel; }
 
     // The view.
     CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
@@ -173,10 +178,10 @@ protected:
     bool m_bDisplayStats;
     float m_fAccumDt;
     float m_fFrameRate;
-    // The statistics labels; not made until character-map labels exist.
-    CCNode* m_pFPSLabel;
-    CCNode* m_pSPFLabel;
-    CCNode* m_pDrawsLabel;
+    // The statistics labels, owned.
+    CCLabelAtlas* m_pFPSLabel;
+    CCLabelAtlas* m_pSPFLabel;
+    CCLabelAtlas* m_pDrawsLabel;
     bool m_bPaused;
     unsigned int m_uTotalFrames;
     unsigned int m_uFrames;
