@@ -475,13 +475,15 @@ void CCLabelBMFont::setString(unsigned short* newString, bool needUpdateLabel) {
 }
 
 void CCLabelBMFont::glyphSprites(int length, bool visibleOnly, std::vector<CCSprite*>* out) {
-    out->assign(static_cast<size_t>(std::max(length, 0)), nullptr);
+    // Indices past the glyph limit never have a glyph.
+    const int count = std::min(std::max(length, 0), static_cast<int>(kMaxGlyphs));
+    out->assign(static_cast<size_t>(count), nullptr);
     if (m_pChildren == nullptr) return;
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pChildren, object) {
         CCNode* child = static_cast<CCNode*>(object);
         const int tag = child->getTag();
-        if (tag < 0 || tag >= length || (*out)[tag] != nullptr) continue;
+        if (tag < 0 || tag >= count || (*out)[tag] != nullptr) continue;
         CCSprite* sprite = dynamic_cast<CCSprite*>(child);
         if (sprite == nullptr) continue;
         // The first child with a tag is the glyph (as a lookup by tag would find),
@@ -619,7 +621,7 @@ void CCLabelBMFont::updateLabel() {
                 ++i;
                 continue;
             }
-            CCSprite* sprite = sprites[i];
+            CCSprite* sprite = i < static_cast<int>(sprites.size()) ? sprites[i] : nullptr;
             if (sprite == nullptr) {
                 word.push_back(c);
                 ++i;
@@ -688,11 +690,14 @@ void CCLabelBMFont::updateLabel() {
         std::vector<CCSprite*> sprites;
         glyphSprites(length, true, &sprites);
         const float labelWidth = m_obContentSize.width;
+        const int glyphCount = static_cast<int>(sprites.size());
         int lineStart = 0;
         for (int index = 0; index <= length; ++index) {
             if (index < length && m_sString[index] != '\n') continue;
             CCSprite* last = nullptr;
-            for (int t = index - 1; t >= lineStart && last == nullptr; --t) last = sprites[t];
+            for (int t = std::min(index, glyphCount) - 1; t >= lineStart && last == nullptr; --t) {
+                last = sprites[t];
+            }
             if (last != nullptr) {
                 const float lineWidth = last->getPositionX() + last->getContentSize().width / 2;
                 float shift = 0;
@@ -702,7 +707,7 @@ void CCLabelBMFont::updateLabel() {
                     shift = labelWidth - lineWidth;
                 }
                 if (shift != 0) {
-                    for (int t = lineStart; t < index; ++t) {
+                    for (int t = lineStart; t < std::min(index, glyphCount); ++t) {
                         CCSprite* sprite = sprites[t];
                         if (sprite == nullptr) continue;
                         sprite->setPosition(

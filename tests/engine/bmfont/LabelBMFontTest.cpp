@@ -277,4 +277,8 @@ TEST_F(LabelBMFontTest, HugeTextsLayOutABoundedNumberOfGlyphs) {
     CCLabelBMFont* label = make(text.c_str());
     EXPECT_EQ(label->getChildrenCount(), static_cast<unsigned int>(CCLabelBMFont::kMaxGlyphs));
     EXPECT_EQ(std::string(label->getString()).size(), text.size());
+    // Wrapping and aligning walk past the last glyph without reading beyond it.
+    label->setWidth(200);
+    label->setAlignment(kCCTextAlignmentRight);
+    EXPECT_EQ(label->getChildrenCount(), static_cast<unsigned int>(CCLabelBMFont::kMaxGlyphs));
 }
