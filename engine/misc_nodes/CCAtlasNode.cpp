@@ -2,6 +2,8 @@
 // tint uniform, and one draw call for the first quads-to-draw quads.
 #include "misc_nodes/CCAtlasNode.h"
 
+#include <climits>
+
 #include "base/ccMacros.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -9,6 +11,18 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
+
+namespace {
+
+// Whole items along one side. A tiny content scale can make a point size larger
+// than an int holds; such a count is capped rather than converted out of range.
+int itemCount(float length, unsigned int item) {
+    const double count = static_cast<double>(length) / item;
+    if (!(count > 0)) return 0;
+    return count >= INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+}  // namespace
 
 CCAtlasNode::CCAtlasNode()
     : m_uItemsPerRow(0),
@@ -84,8 +98,8 @@ void CCAtlasNode::calculateMaxItems() {
     }
     CCSize size = m_bIgnoreContentScaleFactor ? texture->getContentSizeInPixels()
                                               : texture->getContentSize();
-    m_uItemsPerColumn = static_cast<int>(size.height / static_cast<float>(m_uItemHeight));
-    m_uItemsPerRow = static_cast<int>(size.width / static_cast<float>(m_uItemWidth));
+    m_uItemsPerColumn = itemCount(size.height, m_uItemHeight);
+    m_uItemsPerRow = itemCount(size.width, m_uItemWidth);
 }
 
 void CCAtlasNode::updateBlendFunc() {
