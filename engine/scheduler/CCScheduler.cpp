@@ -373,6 +373,25 @@ void CCScheduler::unscheduleUpdateForTarget(const CCObject* pTarget) {
     }
 }
 
+void CCScheduler::removeAllTimersOf(_hashSelectorEntry* element) {
+    if (element->timers) {
+        if (element->currentTimer && ccArrayContainsObject(element->timers, element->currentTimer) &&
+            !element->currentTimerSalvaged) {
+            element->currentTimer->retain();
+            element->currentTimerSalvaged = true;
+        }
+        for (unsigned int i = 0; i < element->timers->num; ++i) {
+            static_cast<CCTimer*>(element->timers->arr[i])->setScheduler(nullptr);
+        }
+        ccArrayRemoveAllObjects(element->timers);
+    }
+    if (m_pCurrentTarget == element) {
+        m_bCurrentTargetSalvaged = true;
+    } else {
+        removeHashElement(element);
+    }
+}
+
 void CCScheduler::unscheduleAllForTarget(CCObject* pTarget) {
     if (!pTarget) {
         return;
@@ -380,22 +399,7 @@ void CCScheduler::unscheduleAllForTarget(CCObject* pTarget) {
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
     if (element) {
-        if (element->timers) {
-            if (element->currentTimer && ccArrayContainsObject(element->timers, element->currentTimer) &&
-                !element->currentTimerSalvaged) {
-                element->currentTimer->retain();
-                element->currentTimerSalvaged = true;
-            }
-            for (unsigned int i = 0; i < element->timers->num; ++i) {
-                static_cast<CCTimer*>(element->timers->arr[i])->setScheduler(nullptr);
-            }
-            ccArrayRemoveAllObjects(element->timers);
-        }
-        if (m_pCurrentTarget == element) {
-            m_bCurrentTargetSalvaged = true;
-        } else {
-            removeHashElement(element);
-        }
+        removeAllTimersOf(element);
     }
     unscheduleUpdateForTarget(pTarget);
 }
@@ -408,22 +412,7 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
     _hashSelectorEntry* element = m_pHashForTimers;
     while (element) {
         _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(element->hh.next);
-        if (element->timers) {
-            if (element->currentTimer && ccArrayContainsObject(element->timers, element->currentTimer) &&
-                !element->currentTimerSalvaged) {
-                element->currentTimer->retain();
-                element->currentTimerSalvaged = true;
-            }
-            for (unsigned int i = 0; i < element->timers->num; ++i) {
-                static_cast<CCTimer*>(element->timers->arr[i])->setScheduler(nullptr);
-            }
-            ccArrayRemoveAllObjects(element->timers);
-        }
-        if (m_pCurrentTarget == element) {
-            m_bCurrentTargetSalvaged = true;
-        } else {
-            removeHashElement(element);
-        }
+        removeAllTimersOf(element);
         element = next;
     }
 

@@ -114,6 +114,7 @@ public:
 
 private:
     void removeHashElement(_hashSelectorEntry* pElement);
+    void removeAllTimersOf(_hashSelectorEntry* element);
     void removeUpdateFromHash(_listEntry* entry);
     void priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);
     void appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused);
