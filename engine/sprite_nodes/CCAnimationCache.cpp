@@ -30,6 +30,35 @@ CCDictionary* stringKeyedDictionary(CCObject* object) {
 // finite, non-negative number would make every split time of the player NaN.
 bool usableDelay(float delay) { return std::isfinite(delay) && delay >= 0.0f; }
 
+struct AnimationEntry {
+    CCDictionary* dict;
+    CCArray* frames;
+    float delay;
+};
+
+// What both file versions need of an animation before reading its frames: a
+// dictionary with a "frames" array and a usable delay under delayKey. Says why
+// an entry is skipped.
+bool readAnimationEntry(const char* name, CCObject* object, const char* delayKey,
+                        AnimationEntry& entry) {
+    entry.dict = stringKeyedDictionary(object);
+    if (entry.dict == nullptr) {
+        CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", name);
+        return false;
+    }
+    entry.frames = dynamic_cast<CCArray*>(entry.dict->objectForKey("frames"));
+    if (entry.frames == nullptr) {
+        CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", name);
+        return false;
+    }
+    entry.delay = entry.dict->valueForKey(delayKey)->floatValue();
+    if (!usableDelay(entry.delay)) {
+        CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", name);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CCAnimationCache::CCAnimationCache() : m_pAnimations(nullptr) {}
@@ -75,21 +104,10 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations) {
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(animations, element) {
         const char* name = element->getStrKey();
-        CCDictionary* animationDict = stringKeyedDictionary(element->getObject());
-        if (animationDict == nullptr) {
-            CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", name);
-            continue;
-        }
-        CCArray* frameNames = dynamic_cast<CCArray*>(animationDict->objectForKey("frames"));
-        if (frameNames == nullptr) {
-            CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", name);
-            continue;
-        }
-        const float delay = animationDict->valueForKey("delay")->floatValue();
-        if (!usableDelay(delay)) {
-            CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", name);
-            continue;
-        }
+        AnimationEntry entry;
+        if (!readAnimationEntry(name, element->getObject(), "delay", entry)) continue;
+        CCArray* frameNames = entry.frames;
+        const float delay = entry.delay;
 
         CCArray* frames = CCArray::createWithCapacity(frameNames->count());
         for (unsigned int i = 0; i < frameNames->count(); ++i) {
@@ -120,24 +138,13 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(animations, element) {
         const char* name = element->getStrKey();
-        CCDictionary* animationDict = stringKeyedDictionary(element->getObject());
-        if (animationDict == nullptr) {
-            CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", name);
-            continue;
-        }
-        const std::string loops = animationDict->valueForKey("loops")->getCString();
+        AnimationEntry entry;
+        if (!readAnimationEntry(name, element->getObject(), "delayPerUnit", entry)) continue;
+        CCArray* frameList = entry.frames;
+        const float delayPerUnit = entry.delay;
+        const std::string loops = entry.dict->valueForKey("loops")->getCString();
         const bool restoreOriginalFrame =
-            animationDict->valueForKey("restoreOriginalFrame")->boolValue();
-        CCArray* frameList = dynamic_cast<CCArray*>(animationDict->objectForKey("frames"));
-        if (frameList == nullptr) {
-            CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", name);
-            continue;
-        }
-        const float delayPerUnit = animationDict->valueForKey("delayPerUnit")->floatValue();
-        if (!usableDelay(delayPerUnit)) {
-            CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", name);
-            continue;
-        }
+            entry.dict->valueForKey("restoreOriginalFrame")->boolValue();
 
         CCArray* frames = CCArray::createWithCapacity(frameList->count());
         for (unsigned int i = 0; i < frameList->count(); ++i) {
