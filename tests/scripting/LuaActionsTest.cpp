@@ -1,34 +1,10 @@
 // LuaActionsTest.cpp: actions made and run by a script on the running director,
 // stepped with a fixed delta so that positions and calls are exact.
 #include "support/LuaSceneFixture.h"
-#include "scheduler/CCScheduler.h"
 
-namespace {
-
-// advance(dt): one scheduler step of dt seconds (the action manager among them).
-int advance(lua_State* L) {
-    CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(L, 1)));
-    return 0;
-}
-
-}  // namespace
-
-class LuaActionsTest : public LuaSceneTest {
+class LuaActionsTest : public LuaStepScriptTest {
 protected:
-    void SetUp() override {
-        LuaSceneTest::SetUp();
-        lua_register(L, "advance", advance);
-        ASSERT_EQ(loadSteps("actions_test.lua"), "");
-        ASSERT_EQ(step("build"), "");
-        frame();
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(step("teardown"), "");
-        frame();
-        run("advance = nil");
-        LuaSceneTest::TearDown();
-    }
+    LuaActionsTest() : LuaStepScriptTest("actions_test.lua") {}
 };
 
 TEST_F(LuaActionsTest, TimelinesRunToTheirEnds) {

@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "platform/CCImage.h"
-#include "scheduler/CCScheduler.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
-
-// advance(dt): one scheduler step of dt seconds (the action manager among them).
-int advance(lua_State* L) {
-    CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(L, 1)));
-    return 0;
-}
 
 std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -39,10 +32,11 @@ const char* const kFiles[] = {"chars.png", "chars.plist", "anims.plist"};
 
 }  // namespace
 
-class LuaFramesTest : public LuaSceneTest {
+class LuaFramesTest : public LuaStepScriptTest {
 protected:
-    void SetUp() override {
-        LuaSceneTest::SetUp();
+    LuaFramesTest() : LuaStepScriptTest("frames_test.lua") {}
+
+    void beforeSteps() override {
         char tmpl[] = "/tmp/lua-frames-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
@@ -50,22 +44,14 @@ protected:
         CCFileUtils* files = CCFileUtils::sharedFileUtils();
         m_savedPaths = files->getSearchPaths();
         files->addSearchPath(m_dir.c_str());
-        lua_register(L, "advance", advance);
-        ASSERT_EQ(loadSteps("frames_test.lua"), "");
-        ASSERT_EQ(step("build"), "");
-        frame();
     }
 
-    void TearDown() override {
-        EXPECT_EQ(step("teardown"), "");
-        frame();
-        run("advance = nil");
+    void afterSteps() override {
         CCAnimationCache::purgeSharedAnimationCache();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
         for (const char* name : kFiles) unlink((m_dir + "/" + name).c_str());
         rmdir(m_dir.c_str());
-        LuaSceneTest::TearDown();
     }
 
     void writeText(const std::string& name, const std::string& text) {

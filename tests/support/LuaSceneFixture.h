@@ -7,6 +7,7 @@
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/EAGLView.h"
+#include "scheduler/CCScheduler.h"
 #include "support/HeadlessView.h"
 #include "support/LuaTestFixture.h"
 
@@ -47,6 +48,46 @@ protected:
 
     CCDirector* director = nullptr;
     EAGLView* m_view = nullptr;
+};
+
+// One step script for every test of a fixture, stepped with a fixed delta so
+// that positions and calls are exact: `advance(dt)` runs one scheduler step of
+// dt seconds (the action manager among them); the script's "build" step runs
+// before each test and its "teardown" step after it. beforeSteps and
+// afterSteps set up and clean up what the script relies on.
+class LuaStepScriptTest : public LuaSceneTest {
+protected:
+    explicit LuaStepScriptTest(const char* script) : m_script(script) {}
+
+    void SetUp() override {
+        LuaSceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        beforeSteps();
+        if (HasFatalFailure()) return;
+        lua_register(L, "advance", advance);
+        ASSERT_EQ(loadSteps(m_script), "");
+        ASSERT_EQ(step("build"), "");
+        frame();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(step("teardown"), "");
+        frame();
+        run("advance = nil");
+        afterSteps();
+        LuaSceneTest::TearDown();
+    }
+
+    virtual void beforeSteps() {}
+    virtual void afterSteps() {}
+
+private:
+    static int advance(lua_State* L) {
+        CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(L, 1)));
+        return 0;
+    }
+
+    const char* m_script;
 };
 
 #endif
