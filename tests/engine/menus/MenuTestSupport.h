@@ -21,6 +21,7 @@
 #include "platform/CCEGLView.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/HeadlessView.h"
+#include "support/PausedDirectorFixture.h"
 
 // Geometry compares within FLT_EPSILON, as the engine's equals does.
 inline bool operator==(const CCPoint& a, const CCPoint& b) { return a.equals(b); }
@@ -111,32 +112,19 @@ private:
     CallLog& m_log;
 };
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public PausedDirectorTest {
 protected:
     static constexpr float kWidth = 480;
     static constexpr float kHeight = 320;
 
+    MenuTest() : PausedDirectorTest(kWidth, kHeight) {}
+
     void SetUp() override {
-        CCPoolManager::sharedPoolManager()->push();
-        m_view = openHeadlessView(kWidth, kHeight);
-        ASSERT_NE(m_view, nullptr);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedOpenGLView());
-        director->pause();
+        PausedDirectorTest::SetUp();
+        if (HasFatalFailure()) return;
         scene = CCScene::create();
         director->runWithScene(scene);
         frame();
-    }
-    void TearDown() override {
-        closeHeadlessView(m_view);
-        CCPoolManager::sharedPoolManager()->pop();
-        CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
-    }
-
-    // One scheduler pass of dt seconds and a frame.
-    void frame(float dt = 0) {
-        director->getScheduler()->update(dt);
-        director->drawScene();
     }
 
     // A touch at (x, y) in GL coordinates (origin bottom left), through the view.
@@ -164,9 +152,7 @@ protected:
         touch(kCCTouchEnded, x, y);
     }
 
-    CCDirector* director = nullptr;
     CCScene* scene = nullptr;
-    EAGLView* m_view = nullptr;
 };
 
 #endif

@@ -21,6 +21,7 @@
 #include "scheduler/CCScheduler.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/HeadlessView.h"
+#include "support/PausedDirectorFixture.h"
 
 namespace {
 
@@ -77,22 +78,9 @@ public:
 
 using Calls = std::vector<std::string>;
 
-class TransitionTest : public ::testing::Test {
+class TransitionTest : public PausedDirectorTest {
 protected:
-    void SetUp() override {
-        CCPoolManager::sharedPoolManager()->push();
-        m_view = openHeadlessView(kWidth, kHeight);
-        ASSERT_NE(m_view, nullptr);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(CCEGLView::sharedOpenGLView());
-        // Frames advance only by the steps a test gives.
-        director->pause();
-    }
-    void TearDown() override {
-        closeHeadlessView(m_view);
-        CCPoolManager::sharedPoolManager()->pop();
-        CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
-    }
+    TransitionTest() : PausedDirectorTest(kWidth, kHeight) {}
 
     // Owned by the engine manager; install before making the nodes it should hear.
     RecordingScriptEngine* installEngine(ccScriptType type) {
@@ -101,11 +89,6 @@ protected:
         return engine;
     }
 
-    // One scheduler pass of dt seconds, then a frame (scene changes take effect).
-    void frame(float dt = 0) {
-        director->getScheduler()->update(dt);
-        director->drawScene();
-    }
     // Hands the transition to the director and lets it enter; the next step of its
     // actions counts from zero.
     void startTransition(CCTransitionScene* transition, bool push = false) {
@@ -119,11 +102,7 @@ protected:
     }
     bool touchesOn() { return director->getTouchDispatcher()->isDispatchEvents(); }
 
-    CCDirector* director = nullptr;
     CallLog log;
-
-private:
-    EAGLView* m_view = nullptr;
 };
 
 // The hand-over, with scripts of either kind listening: only a script engine of
