@@ -347,6 +347,8 @@ void CCDirector::showStats() {
     m_fAccumDt += m_fDeltaTime;
 
     if (m_bDisplayStats) {
+        const bool haveLabels =
+            m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr;
         if (m_fAccumDt > 0.5f) {
             // Large values must not overflow: the texts are sized for any float.
             char text[64];
@@ -359,13 +361,13 @@ void CCDirector::showStats() {
             m_fpsText = text;
             std::snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
             m_drawsText = text;
-            if (m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
+            if (haveLabels) {
                 m_pSPFLabel->setString(m_spfText.c_str());
                 m_pFPSLabel->setString(m_fpsText.c_str());
                 m_pDrawsLabel->setString(m_drawsText.c_str());
             }
         }
-        if (m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
+        if (haveLabels) {
             m_pDrawsLabel->visit();
             m_pFPSLabel->visit();
             m_pSPFLabel->visit();
