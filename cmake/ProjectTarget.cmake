@@ -8,9 +8,9 @@ function(project_target t)
     -Wformat=2              # CCLog and friends take printf formats
     -Werror)
   if(ENGINE_SANITIZE)
-    target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+    target_compile_options(${t} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                                         -fno-sanitize-recover=undefined)
-    target_link_options(${t} PRIVATE -fsanitize=address,undefined)
+    target_link_options(${t} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
   endif()
 endfunction()
 
@@ -18,8 +18,8 @@ endfunction()
 function(generated_target t)
   target_compile_options(${t} PRIVATE -w)
   if(ENGINE_SANITIZE)
-    target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+    target_compile_options(${t} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                                         -fno-sanitize-recover=undefined)
-    target_link_options(${t} PRIVATE -fsanitize=address,undefined)
+    target_link_options(${t} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
   endif()
 endfunction()
