@@ -84,15 +84,23 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
 
     m_sLayerName = layerInfo->m_sName;
     m_tLayerSize = size;
-    // The layer info's tile array belongs to the layer from here (the map
-    // clears the info's own-tiles flag); a size that holds no tiles gives none.
+    // The layer keeps a copy of the tiles: the info keeps its own array, so a
+    // layer made by a script from the same info cannot free it twice. A size
+    // that holds no tiles gives none.
     m_uTileCount = CCTMXLayerInfo::tileCountForSize(size);
-    m_pTiles = m_uTileCount > 0 ? layerInfo->m_pTiles : nullptr;
-    if (m_pTiles == nullptr) m_uTileCount = 0;
+    CC_SAFE_DELETE_ARRAY(m_pTiles);
+    if (m_uTileCount > 0 && layerInfo->m_pTiles != nullptr) {
+        m_pTiles = new unsigned int[m_uTileCount];
+        std::copy(layerInfo->m_pTiles, layerInfo->m_pTiles + m_uTileCount, m_pTiles);
+    } else {
+        m_uTileCount = 0;
+    }
     m_uMinGID = layerInfo->m_uMinGID;
     m_uMaxGID = layerInfo->m_uMaxGID;
     m_cOpacity = layerInfo->m_cOpacity;
-    setProperties(CCDictionary::createWithDictionary(layerInfo->getProperties()));
+    setProperties(layerInfo->getProperties() != nullptr
+                      ? CCDictionary::createWithDictionary(layerInfo->getProperties())
+                      : CCDictionary::create());
     m_fContentScaleFactor = CCDirector::sharedDirector()->getContentScaleFactor();
 
     setTileSet(tilesetInfo);
@@ -290,6 +298,8 @@ int CCTMXLayer::vertexZForPos(const CCPoint& pos) {
 }
 
 CCRect CCTMXLayer::tileRectForGID(unsigned int gid) {
+    // A script may have taken the tileset away: such tiles show nothing.
+    if (m_pTileSet == nullptr) return CCRect(0, 0, 0, 0);
     CCRect rect = m_pTileSet->rectForGID(gid);
     return CCRect(rect.origin.x / m_fContentScaleFactor, rect.origin.y / m_fContentScaleFactor,
                   rect.size.width / m_fContentScaleFactor, rect.size.height / m_fContentScaleFactor);

@@ -115,7 +115,6 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         if (tileset == nullptr) continue;
         CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, mapInfo);
         if (layer == nullptr) continue;
-        layerInfo->m_bOwnTiles = false;
         layer->setupTiles();
         CCNode::addChild(layer, idx, idx);
         const CCSize current = getContentSize();

@@ -260,7 +260,11 @@ std::string CCTMXMapInfo::directoryOfMap() const {
 }
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts) {
-    if (name == nullptr) return;
+    // Scripts can replace or take away the arrays and dictionaries read into.
+    if (name == nullptr || m_pTilesets == nullptr || m_pLayers == nullptr || m_pObjectGroups == nullptr ||
+        m_pTileProperties == nullptr) {
+        return;
+    }
     const Attributes attributes = readAttributes(atts);
     const std::string element(name);
 
@@ -373,7 +377,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
                             intOf(attributes, "height");
         object->setObject(CCString::createWithFormat("%d", static_cast<int>(x)), std::string("x"));
         object->setObject(CCString::createWithFormat("%d", static_cast<int>(y)), std::string("y"));
-        group->getObjects()->addObject(object);
+        if (CCArray* objects = group->getObjects()) objects->addObject(object);
         object->release();
         m_nParentElement = TMXPropertyObject;
     } else if (element == "property") {
