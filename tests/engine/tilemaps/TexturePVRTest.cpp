@@ -134,14 +134,18 @@ TEST_F(TexturePVRTest, EveryUncompressedFormatInBothVersionsAndWrappings) {
     for (const Format& f : kFormats) {
         const Bytes data = payload(f);
         const bool alpha = std::string(f.name).find('A') != std::string::npos;
+        const Bytes v2 = pvrV2(f.v2Code, 4, 4, static_cast<uint32_t>(data.size()), alpha, data);
+        const Bytes v3 = pvrV3(f.v3Low, f.v3High, 4, 4, 3, 15, data);  // levels from byte 67
         const struct {
             std::string name;
             Bytes bytes;
         } files[] = {
-            {std::string(f.name) + "-v2.pvr", pvrV2(f.v2Code, 4, 4, static_cast<uint32_t>(data.size()), alpha, data)},
-            {std::string(f.name) + "-v3.pvr", pvrV3(f.v3Low, f.v3High, 4, 4, 3, 15, data)},
-            {std::string(f.name) + "-v2.pvr.ccz", cczBytes(pvrV2(f.v2Code, 4, 4, static_cast<uint32_t>(data.size()), alpha, data))},
-            {std::string(f.name) + "-v3.PVR.GZ", deflateBytes(pvrV3(f.v3Low, f.v3High, 4, 4, 3, 15, data), 31)},
+            {std::string(f.name) + "-v2.pvr", v2},
+            {std::string(f.name) + "-v3.pvr", v3},
+            {std::string(f.name) + "-v2.pvr.ccz", cczBytes(v2)},
+            {std::string(f.name) + "-v3.pvr.ccz", cczBytes(v3)},
+            {std::string(f.name) + "-v2.pvr.gz", deflateBytes(v2, 31)},
+            {std::string(f.name) + "-v3.PVR.GZ", deflateBytes(v3, 31)},
         };
         for (const auto& file : files) {
             SCOPED_TRACE(file.name);
