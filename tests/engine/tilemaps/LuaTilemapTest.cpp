@@ -1,6 +1,8 @@
 // LuaTilemapTest.cpp: tile maps, the TGA-laid tile map and the parallax node
 // driven from a script (tests/scripts/tilemap_test.lua), with bad arguments.
 // The test writes the map files into a temporary folder on the search paths.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
