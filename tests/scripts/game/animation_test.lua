@@ -227,6 +227,14 @@ function s.hostile()
   a:setZOrder(1e300)
   a:setScale("big")
   expect(container:getPositionX(), 0, "nothing moved the container")
+
+  -- A copy plays the same file in a container of its own; the script owns it.
+  local c = tolua.cast(a:copy(), "Animation")
+  expect(c:getFrameCount(), 4)
+  expect(layer:getChildrenCount(), 2, "the copy's container")
+  c:release()
+  expect(layer:getChildrenCount(), 1, "the released copy took its container")
+  expect(a:reverse(), nil, "no reverse")
   layer:runAction(a)
   advance(0)
   for _ = 1, 5 do advance(0.1) end
