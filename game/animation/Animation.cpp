@@ -199,6 +199,10 @@ void Animation::update(float t) {
 }
 
 void Animation::showFrame(unsigned int frame) {
+    // A frame missing from the cache is reloaded once per frame shown, not once
+    // per layer: an image that cannot be loaded must not cost every layer a
+    // file lookup.
+    bool reloaded = false;
     const unsigned int layers = m_pLayers->count();
     for (unsigned int layer = 0; layer < layers; ++layer) {
         FrameData* record = m_pData->frameAt(layer, frame);
@@ -214,7 +218,10 @@ void Animation::showFrame(unsigned int frame) {
             if (node != nullptr) node->setVisible(false);
         } else {
             const char* name = image->name.c_str();
-            if (cachedFrame(name) == nullptr) m_pData->reloadSpriteFrames();
+            if (!reloaded && cachedFrame(name) == nullptr) {
+                m_pData->reloadSpriteFrames();
+                reloaded = true;
+            }
             CCSpriteFrame* spriteFrame = cachedFrame(name);
             if (node == nullptr) {
                 node = makeLayerSprite(entry, layer, name, image->anchor);

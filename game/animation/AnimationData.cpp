@@ -224,7 +224,8 @@ void AnimationData::loadResource(const std::string& name) {
 void AnimationData::registerImageFrame() {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(m_resourcePath.c_str());
     if (texture == nullptr) {
-        CCLog("AnimationData: image %s could not be loaded", m_resourcePath.c_str());
+        if (!m_bImageFailureLogged) CCLog("AnimationData: image %s could not be loaded", m_resourcePath.c_str());
+        m_bImageFailureLogged = true;
         return;
     }
     const CCSize size = texture->getContentSize();

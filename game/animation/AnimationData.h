@@ -63,8 +63,8 @@ public:
 class AnimationData : public CCObject {
 public:
     enum ResourceKind { kResourceNone = 0, kResourceImage = 1, kResourceSheet = 2 };
-    static const unsigned char kKeepImage = 254;
-    static const unsigned char kHidden = 255;
+    static constexpr unsigned char kKeepImage = 254;
+    static constexpr unsigned char kHidden = 255;
 
     AnimationData();
     ~AnimationData() override;
@@ -80,6 +80,7 @@ public:
 
     // Registers the sprite frames of the last image or sheet resource again
     // (for when the sprite-frame cache was purged since the file was read).
+    // An image that cannot be loaded is logged the first time only.
     void reloadSpriteFrames();
 
     unsigned char getFps() const { return m_fps; }
@@ -117,6 +118,7 @@ private:
     void registerImageFrame();
 
     signed char m_resourceKind = kResourceNone;
+    bool m_bImageFailureLogged = false;
     std::string m_frameName;
     std::string m_resourcePath;
     std::string m_sound;

@@ -461,3 +461,28 @@ TEST_F(AnimationPlayerTest, ACopyPlaysTheSameFileAndThereIsNoReverse) {
     EXPECT_NE(sequence->copy()->autorelease(), nullptr);
     EXPECT_EQ(sequence->reverse(), nullptr);
 }
+
+TEST_F(AnimationPlayerTest, FramesMissingFromTheCacheAreReloadedFromTheFile) {
+    Animation* a = play("reload.anim", countingFile(3, 10));
+    ASSERT_NE(a, nullptr);
+    a->update(timeOf(0, 3));
+    CCSprite* sprite = dynamic_cast<CCSprite*>(onlyChild(a->getContainer()));
+    ASSERT_NE(sprite, nullptr);
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    a->update(timeOf(1, 3));
+    EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("w.png"), nullptr);
+    EXPECT_TRUE(sprite->isVisible());
+
+    // A name that no resource provides: the layer shows nothing, and an
+    // inserted sprite is hidden rather than given a frame it cannot have.
+    AnimationFile f = countingFile(3, 10);
+    f.images[0].name = "elsewhere.png";
+    Animation* lost = play("lost.anim", f);
+    ASSERT_NE(lost, nullptr);
+    lost->update(timeOf(0, 3));
+    EXPECT_EQ(lost->getContainer()->getChildrenCount(), 0u);
+    CCSprite* mine = CCSprite::create("w.png");
+    lost->insert(mine, 0, kAsChild);
+    lost->update(timeOf(1, 3));
+    EXPECT_FALSE(mine->isVisible());
+}
