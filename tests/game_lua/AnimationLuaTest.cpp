@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ using namespace anim_test;
 namespace {
 
 // walk.anim: 10 fps, 4 frames; layer 0 shows w.png at (10 i, 0) in frame i,
-// layer 1 is hidden until frame 2. still.anim has a frame rate of 0, cut.anim
-// is walk.anim cut short.
+// layer 1 is hidden until frame 2. still.anim has a frame rate of 0; cut.anim
+// is walk.anim cut short, nan.anim has a NaN scale, zero.anim a zero byte in an
+// image name and wide.anim claims 200 layers.
 AnimationFile walkFile() {
     AnimationFile f;
     f.fps = 10;
@@ -70,6 +72,15 @@ protected:
         std::vector<unsigned char> cut = walk.bytes();
         cut.resize(cut.size() - 3);
         writeBytes(m_dir + "/cut.anim", cut);
+        AnimationFile nan = walk;
+        nan.layers[0][1].scaleX = std::numeric_limits<float>::quiet_NaN();
+        writeAnimation(m_dir + "/nan.anim", nan);
+        AnimationFile zero = walk;
+        zero.images[0].name = std::string("w.png\0", 6);
+        writeAnimation(m_dir + "/zero.anim", zero);
+        AnimationFile wide = walk;
+        wide.layerCount = 200;
+        writeAnimation(m_dir + "/wide.anim", wide);
 
         CCFileUtils* files = CCFileUtils::sharedFileUtils();
         m_savedPaths = files->getSearchPaths();

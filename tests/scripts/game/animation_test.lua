@@ -1,9 +1,10 @@
 -- animation_test.lua: the game's frame animations from Lua. The test writes,
 -- into a folder on the search paths, "w.png" (8x8 white), "walk.anim" (10 fps,
--- 4 frames; layer 0 shows w.png at (10 i, 0) in frame i, layer 1 is hidden
--- until frame 2 and names the sound "step.wav"), "still.anim" (a frame rate of
--- 0) and "cut.anim" (walk.anim cut short). advance(dt) (set by the test) steps
--- the director's scheduler, and with it the action manager.
+-- 4 frames, the sound "step.wav"; layer 0 shows w.png at (10 i, 0) in frame i,
+-- layer 1 is hidden until frame 2), "still.anim" (a frame rate of 0) and files
+-- that are refused: "cut.anim" (walk.anim cut short), "nan.anim", "zero.anim"
+-- and "wide.anim". advance(dt) (set by the test) steps the director's
+-- scheduler, and with it the action manager.
 local director = CCDirector:sharedDirector()
 
 local function expect(got, want, what)
@@ -176,6 +177,9 @@ function s.refused()
   expect(Animation:create({}, layer), nil, "a table as name")
   expect(Animation:create("missing.anim", layer), nil, "a missing file")
   expect(Animation:create("cut.anim", layer), nil, "a file cut short")
+  expect(Animation:create("nan.anim", layer), nil, "a NaN scale")
+  expect(Animation:create("zero.anim", layer), nil, "a zero byte in a name")
+  expect(Animation:create("wide.anim", layer), nil, "more layers than records")
   expect(Animation:create("still.anim", layer), nil, "a frame rate of 0")
   -- The dot form leaves the name at index 1, which is not read.
   expect(Animation.create("walk.anim", layer), nil, "the dot form")
