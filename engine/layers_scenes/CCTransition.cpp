@@ -16,7 +16,7 @@ namespace {
 
 // Autoreleases a transition whose initialisation succeeded; frees it otherwise.
 template <typename T>
-T* autoreleasedOrNull(T* transition, bool initialised) {
+T* autoreleasedOrReleased(T* transition, bool initialised) {
     if (initialised) {
         transition->autorelease();
         return transition;
@@ -28,7 +28,7 @@ T* autoreleasedOrNull(T* transition, bool initialised) {
 template <typename T>
 T* createPlain(float t, CCScene* scene) {
     T* transition = new T();
-    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene));
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene));
 }
 
 // Marks the actions a transition runs on its scenes.
@@ -192,7 +192,7 @@ CCTransitionSceneOriented::~CCTransitionSceneOriented() {}
 
 CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
     CCTransitionSceneOriented* transition = new CCTransitionSceneOriented();
-    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene, orientation));
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, orientation));
 }
 
 bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
@@ -400,7 +400,7 @@ CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene) {
 
 CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene, const ccColor3B& color) {
     CCTransitionFade* transition = new CCTransitionFade();
-    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene, color));
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, color));
 }
 
 bool CCTransitionFade::initWithDuration(float t, CCScene* scene) {
