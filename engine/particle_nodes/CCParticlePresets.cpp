@@ -227,7 +227,10 @@ T* createPreset() {
         system->autorelease();
         return system;
     }
-    delete system;
+    // A load can fail after the update was scheduled, and the scheduler keeps
+    // what it schedules: the object goes once the scheduler lets it go.
+    system->unscheduleUpdate();
+    system->release();
     return nullptr;
 }
 

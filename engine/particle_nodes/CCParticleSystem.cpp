@@ -186,7 +186,10 @@ CCParticleSystem* CCParticleSystem::create(const char* plistFile) {
         system->autorelease();
         return system;
     }
-    delete system;
+    // A load can fail after the update was scheduled, and the scheduler keeps
+    // what it schedules: the object goes once the scheduler lets it go.
+    system->unscheduleUpdate();
+    system->release();
     return nullptr;
 }
 
@@ -614,15 +617,13 @@ void CCParticleSystem::update(float dt) {
                 --m_uParticleCount;
 
                 if (m_uParticleCount == 0 && m_bIsAutoRemoveOnFinish) {
+                    // Unscheduling and removal may drop the last references to
+                    // this system while its update still runs: it lives to the
+                    // end of the frame instead.
+                    retain();
+                    autorelease();
                     unscheduleUpdate();
-                    if (CCNode* parent = m_pParent) {
-                        // Removing may drop the last reference to this system
-                        // while its update still runs: it lives to the end of
-                        // the frame instead.
-                        retain();
-                        autorelease();
-                        parent->removeChild(this, true);
-                    }
+                    if (m_pParent != nullptr) m_pParent->removeChild(this, true);
                     return;
                 }
             }

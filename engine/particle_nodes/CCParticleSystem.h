@@ -79,7 +79,7 @@ struct tCCParticle {
 class CCParticleSystem : public CCNode, public CCTextureProtocol {
 public:
     // 16-bit vertex numbers address at most this many quads; no system holds more.
-    static const unsigned int kMaxParticles = 16384;
+    static constexpr unsigned int kMaxParticles = 16384;
 
     CCParticleSystem();
     ~CCParticleSystem() override;

@@ -70,7 +70,10 @@ CCParticleSystemQuad* CCParticleSystemQuad::create() {
         system->autorelease();
         return system;
     }
-    delete system;
+    // A load can fail after the update was scheduled, and the scheduler keeps
+    // what it schedules: the object goes once the scheduler lets it go.
+    system->unscheduleUpdate();
+    system->release();
     return nullptr;
 }
 
@@ -80,7 +83,10 @@ CCParticleSystemQuad* CCParticleSystemQuad::create(const char* plistFile) {
         system->autorelease();
         return system;
     }
-    delete system;
+    // A load can fail after the update was scheduled, and the scheduler keeps
+    // what it schedules: the object goes once the scheduler lets it go.
+    system->unscheduleUpdate();
+    system->release();
     return nullptr;
 }
 
