@@ -209,6 +209,12 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles) {
     tCCParticle* particles = static_cast<tCCParticle*>(
         calloc(numberOfParticles ? numberOfParticles : 1, sizeof(tCCParticle)));
     if (particles == nullptr) return false;
+    // The live particles go; in a batch their quads must not stay drawn.
+    if (m_pBatchNode != nullptr) {
+        for (unsigned int i = 0; i < m_uParticleCount; ++i) {
+            m_pBatchNode->disableParticle(m_uAtlasIndex + m_pParticles[i].atlasIndex);
+        }
+    }
     free(m_pParticles);
     m_pParticles = particles;
     m_uTotalParticles = numberOfParticles;

@@ -113,6 +113,14 @@ TEST_F(ParticleBatchNodeTest, SeveralSystemsDrawInOneCall) {
     EXPECT_EQ(readPixel(52, 52), kBlack);
     EXPECT_EQ(readPixel(12, 12), kRed);
 
+    // Initialised again with its count, a batched system starts empty: its old
+    // particles no longer show.
+    ASSERT_TRUE(left->initWithTotalParticles(1));
+    EXPECT_EQ(left->getBatchNode(), batch);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(12, 12), kBlack);
+    EXPECT_EQ(readPixel(12, 52), kRed);
+
     // An empty batch draws nothing at all.
     CCParticleBatchNode* empty = CCParticleBatchNode::createWithTexture(white);
     const unsigned int emptyBefore = g_uNumberOfDraws;
