@@ -16,6 +16,7 @@ CCFileUtils:sharedFileUtils():addSearchPath("res")
 device.report()
 
 local scene = playfield.createScene()
+require("script.sample.sparkle").play(scene)
 require("script.sample.effects").addTo(scene)
 CCDirector:sharedDirector():runWithScene(scene)
 support.log("running")

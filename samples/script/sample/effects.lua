@@ -1,6 +1,6 @@
 -- effects.lua: a particle effect for the sample's scene. A ready-made emitter (the
 -- sun: additive orange particles that fade out as they drift from its centre)
--- glows in the top right corner. Presets need no particle file: their one
+-- glows in the top left corner. Presets need no particle file: their one
 -- texture, a soft white disc, is built into the engine.
 local support = require "script.sample.support"
 
@@ -15,7 +15,7 @@ function effects.addTo(scene)
     local sun = CCParticleSun:create()
     if sun == nil then error("the sun preset could not be made") end
     -- Presets start in the middle of the window; this one moves to the corner.
-    sun:setPosition(CCPoint(size.width * 0.83, size.height * 0.85))
+    sun:setPosition(CCPoint(size.width * 0.2, size.height * 0.85))
     scene:addChild(sun, 2, effects.SUN)
     support.log("sun effect: %d particles at most, %.0f per second", sun:getTotalParticles(), sun:getEmissionRate())
     return sun
