@@ -17,5 +17,6 @@ device.report()
 
 local scene = playfield.createScene()
 require("script.sample.sparkle").play(scene)
+require("script.sample.effects").addTo(scene)
 CCDirector:sharedDirector():runWithScene(scene)
 support.log("running")
