@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include <json/reader.h>
@@ -18,7 +19,12 @@ void parse(const char* text, std::size_t length, Json::Value& root) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     // A failure is not reported: whatever was read before the error stays.
-    reader->parse(text, text + length, &root, &errors);
+    // Nesting past the parser's depth limit throws; such a document is dropped.
+    try {
+        reader->parse(text, text + length, &root, &errors);
+    } catch (const std::exception&) {
+        root = Json::Value();
+    }
 }
 
 const Json::Value* member(const Json::Value& value, const char* key) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "armature/datas/CCDatas.h"
+#include "armature/utils/ArmatureScheduler.h"
 #include "armature/utils/CCArmatureDataManager.h"
-#include "director/CCDirector.h"
 #include "platform/CCFileUtils.h"
 #include "scheduler/CCScheduler.h"
 
@@ -140,7 +140,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
     }
 
     if (m_uPendingCount == 0) {
-        CCDirector::sharedDirector()->getScheduler()->scheduleSelector(
+        armatureScheduler()->scheduleSelector(
             schedule_selector(CCDataReaderHelper::deliverLoadedData), this, 0, false);
     }
     ++m_uPendingCount;
@@ -246,7 +246,7 @@ void CCDataReaderHelper::deliverLoadedData(float dt) {
     // a new count and schedules delivery again.
     if (m_uPendingCount == 0) {
         m_uTotalCount = 0;
-        CCDirector::sharedDirector()->getScheduler()->unscheduleSelector(
+        armatureScheduler()->unscheduleSelector(
             schedule_selector(CCDataReaderHelper::deliverLoadedData), this);
     }
 
