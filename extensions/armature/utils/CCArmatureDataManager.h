@@ -4,7 +4,8 @@
 //
 // Every operation takes the registry's lock: the loader thread consults stored
 // armatures while it decodes, so the main thread locks too. Records are added,
-// replaced and released on the main thread only.
+// replaced and released on the main thread only, and a stored armature's bones
+// are not changed afterwards (the loader copies them under the lock).
 #ifndef EXTENSIONS_ARMATURE_UTILS_CCARMATUREDATAMANAGER_H
 #define EXTENSIONS_ARMATURE_UTILS_CCARMATUREDATAMANAGER_H
 
