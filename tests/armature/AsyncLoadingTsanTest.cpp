@@ -165,9 +165,10 @@ TEST_F(AsyncLoadingTsanTest, PurgeWithRequestsPendingDeliversThemAll) {
         manager()->addArmatureFileInfoAsync(("p" + std::to_string(i) + ".json").c_str(), recorder,
                                             schedule_selector(ProgressRecorder::onProgress));
     }
+    manager()->addArmatureFileInfoAsync("missing.json", recorder, schedule_selector(ProgressRecorder::onProgress));
     CCArmatureDataManager::purge();  // reader and manager go; the scheduler keeps the reader
     ASSERT_NE(armature_test::stepUntil([old] { return old->getPendingCount() == 0; }), -1);
-    EXPECT_EQ(recorder->values.size(), 6u);
+    EXPECT_EQ(recorder->values.size(), 7u);
     EXPECT_NE(manager()->getArmatureData("p5"), nullptr);  // delivered into a new manager
     old->release();
 }
