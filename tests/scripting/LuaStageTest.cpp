@@ -114,3 +114,18 @@ TEST_F(LuaStage, TextFieldsTakeTypedText) {
     EXPECT_FALSE(SDL_IsTextInputActive());
     frame();
 }
+
+TEST_F(LuaStage, ATextFieldDestroyedWhileAttachedStopsTextInput) {
+    ASSERT_EQ(step("fieldDropAttach"), "");
+    frame();  // only the stage holds the field now
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    EXPECT_EQ(step("fieldDrop"), "");
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    typeText("nobody");
+    m_view->pollEvents();
+}
+
+TEST_F(LuaStage, EveryFunctionWithHostileArguments) {
+    EXPECT_EQ(step("sweep"), "");
+    frame();
+}

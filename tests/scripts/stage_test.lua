@@ -384,4 +384,100 @@ function s.fieldEdit()
   assert(field:attachWithIME() and field:detachWithIME())
 end
 
+-- Every function of the new tables and the global functions, called with
+-- values from a pool of hostile ones (a fixed seed, so a failure repeats): a
+-- call may raise a Lua error, none may crash or trip the sanitizers.
+function s.sweep()
+  local classes = { "CCLabelTTF", "CCLabelBMFont", "CCLabelAtlas", "CCMenu", "CCMenuItem", "CCMenuItemLabel",
+    "CCMenuItemAtlasFont", "CCMenuItemFont", "CCMenuItemSprite", "CCMenuItemImage", "CCMenuItemToggle",
+    "CCTexture2D", "CCTextureAtlas", "CCTextureCache", "CCRenderTexture", "CCImage", "CCNotificationCenter",
+    "CCTextFieldTTF", "ccTexParams", "CCTransitionFade", "CCTransitionCrossFade", "CCTransitionMoveInL",
+    "CCTransitionSceneOriented", "ccQuad2", "ccAnimationFrameData", "ccV2F_C4F_T2F_Quad", "_G" }
+  -- Calls that hand the script references it must give back or take ones it
+  -- does not hold, purges, process-wide defaults, files written at the given
+  -- name, the GL matrix stack and unbalanced render-texture passes (each has its
+  -- own test).
+  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true,
+    newCCImage = true, purgeSharedTextureCache = true, purgeNotificationCenter = true, purgeCachedData = true,
+    setDefaultAlphaPixelFormat = true, setFontName = true, setFontSize = true, saveToFile = true,
+    begin = true, beginWithClear = true, endToLua = true, CCMessageBox = true, CCLuaLog = true,
+    kmGLFreeAll = true, kmGLPushMatrix = true, kmGLPopMatrix = true, kmGLMatrixMode = true,
+    kmGLLoadIdentity = true, kmGLLoadMatrix = true, kmGLMultMatrix = true, kmGLTranslatef = true,
+    kmGLRotatef = true, kmGLScalef = true, kmGLGetMatrix = true, attachWithIME = true }
+  local globals = {}
+  for k, v in pairs(_G) do
+    if type(v) == "function" and (k:find("^cc") or k:find("^CC") or k:find("^__CC") or k:find("^km")
+        or k == "vertex2" or k == "vertex3" or k == "tex2" or k == "clampf") then
+      globals[k] = v
+    end
+  end
+  local seed = 1515
+  local function random(n)
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % n + 1
+  end
+  local digits = writeImage("sweep.png", 16, 8, {1, 1, 1})
+  local label = CCLabelTTF:create("a", "DejaVu Sans", 10)
+  local atlasLabel = CCLabelAtlas:create("01", digits, 8, 8, 48)
+  local item = CCMenuItemFont:create("i")
+  local toggle = CCMenuItemToggle:create(CCMenuItemFont:create("t"))
+  local menu = CCMenu:createWithItem(item)
+  local tex = CCTextureCache:sharedTextureCache():addImage(digits)
+  local rt = CCRenderTexture:create(8, 8)
+  local field = CCTextFieldTTF:textFieldWithPlaceHolder("p", "DejaVu Sans", 10)
+  local holder = CCNode:create()
+  scene:addChild(holder)
+  for _, n in ipairs({ label, atlasLabel, menu, toggle, rt, field }) do holder:addChild(n) end
+  local list = CCArray:create(); list:addObject(item); list:addObject(CCString:create("x"))
+  local objects = { label, atlasLabel, item, toggle, menu, tex, rt, field, holder, list,
+    CCTextureAtlas:createWithTexture(tex, 2), CCTextureCache:sharedTextureCache(), CCImage:new_local(),
+    CCNotificationCenter:new_local(), CCScene:create(), CCLabelBMFont:create(), CCMenuItemSprite:create(nil, nil),
+    ccTexParams(), ccV3F_C4B_T2F_Quad(), ccQuad2(), rt:getSprite(), CCSpriteFrame:createWithTexture(tex, CCRect(0, 0, 4, 4)) }
+  local values = { false, true, 0, 1, -1, 2, 0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 32, -2 ^ 63, 1e300, 0.5, "", "a",
+    "sweep.png", digits, "missing.fnt", "/", string.rep("s", 300), "\255\254", CCRect(0, 0, 8, 8),
+    CCRect(0 / 0, 0, -5, 1e30), CCSize(1e9, -1), ccColor3B(), ccc4(1, 2, 3, 4), ccc4f(0.5, 0.5, 0.5, 1),
+    CCPoint(1, 1), CCAffineTransformMakeIdentity(), function() end, {}, { label }, nil }
+  for _, o in ipairs(objects) do values[#values + 1] = o end
+  for _, name in ipairs(classes) do
+    local class = name == "_G" and globals or _G[name]
+    local fnames = {}
+    for k, v in pairs(class) do
+      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__%l")
+          and not skipped[k] then
+        fnames[#fnames + 1] = k
+      end
+    end
+    table.sort(fnames)
+    for _, fname in ipairs(fnames) do
+      for trial = 1, 16 do
+        local args, n = {}, random(6) - 1
+        if name ~= "_G" then
+          args[1] = trial <= 2 and class or objects[random(#objects)]
+          n = n + 1
+        end
+        for i = #args + 1, n do args[i] = values[random(#values)] end
+        pcall(class[fname], unpack(args, 1, n))
+      end
+    end
+    advance(0.05)
+  end
+  for _ = 1, 5 do advance(0.1); frame() end
+  field:detachWithIME()
+  holder:removeFromParentAndCleanup(true)
+  CCNotificationCenter:purgeNotificationCenter()
+end
+
+local dropped
+function s.fieldDropAttach()
+  dropped = CCTextFieldTTF:textFieldWithPlaceHolder("x", "DejaVu Sans", 12)
+  scene:addChild(dropped)
+  assert(dropped:attachWithIME())
+end
+
+function s.fieldDrop()
+  dropped:removeFromParentAndCleanup(true)
+  assert(not pcall(dropped.getString, dropped), "the field is gone")
+  dropped = nil
+end
+
 return s
