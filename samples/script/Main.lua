@@ -25,6 +25,7 @@ device.report()
 
 local function firstScene()
   local scene = playfield.createScene()
+  require("script.sample.sparkle").play(scene)
   scoreboard.decorate(scene, firstScene)
   return scene
 end

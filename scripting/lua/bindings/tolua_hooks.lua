@@ -59,6 +59,11 @@ local member_shims = {
   CCImage_getData = { "getData", "lua_CCImage_getData" },
   CCTextureAtlas_setQuads = { "setQuads", "lua_CCTextureAtlas_setQuads" },
   CCTextureAtlas_getQuads = { "getQuads", "lua_CCTextureAtlas_getQuads" },
+  CCTMXLayer_setTiles = { "setTiles", "lua_CCTMXLayer_setTiles" },
+  CCTMXLayer_setTileGID = { "setTileGID", "lua_CCTMXLayer_setTileGID" },
+  CCTMXMapInfo_startElement = { "startElement", "lua_CCTMXMapInfo_startElement" },
+  CCTMXMapInfo_endElement = { "endElement", "lua_CCTMXMapInfo_endElement" },
+  CCTMXMapInfo_textHandler = { "textHandler", "lua_CCTMXMapInfo_textHandler" },
 }
 
 local buffer = {}
