@@ -26,6 +26,7 @@ TEST_F(LuaServices, SettingsNotificationsAndImages) {
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(runScript("services_test.lua", dir), "");
     CCUserDefault::purgeSharedUserDefault();
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // The child half: writes or reads settings as SETTINGS_PHASE says, in a Lua
@@ -63,4 +64,5 @@ TEST_F(LuaServices, SettingsSurviveARestartOfTheHost) {
     readEnv.push_back("SETTINGS_PHASE=read");
     ASSERT_EQ(runTestInChild("DISABLED_LuaSettingsChild.Run", writeEnv), 0);
     EXPECT_EQ(runTestInChild("DISABLED_LuaSettingsChild.Run", readEnv), 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
