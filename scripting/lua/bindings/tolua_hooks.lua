@@ -52,6 +52,8 @@ local member_shims = {
   CCCamera_getEyeXYZ = { "getEyeXYZ", "lua_CCCamera_getEyeXYZ" },
   CCCamera_getCenterXYZ = { "getCenterXYZ", "lua_CCCamera_getCenterXYZ" },
   CCCamera_getUpXYZ = { "getUpXYZ", "lua_CCCamera_getUpXYZ" },
+  UIWidget_setParent = { "setParent", "lua_UIWidget_setParent" },
+  UIWidget_setWidgetParent = { "setWidgetParent", "lua_UIWidget_setParent" },
 }
 
 local buffer = {}
