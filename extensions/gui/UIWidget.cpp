@@ -192,6 +192,8 @@ void UIWidget::reorderChild(UIWidget* child) {
 
 CCArray* UIWidget::getChildren() { return m_children; }
 
+CCNode* UIWidget::getVirtualRenderer() { return m_pRenderer; }
+
 UIWidget* UIWidget::getChildByName(const char* name) {
     return UIHelper::instance()->seekWidgetByName(this, name);
 }
