@@ -94,6 +94,23 @@ inline void writeText(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// Property-list text of a sprite sheet; `frames` holds frame(...) entries.
+inline std::string sheetPlist(const std::string& frames, const std::string& texture) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>frames</key><dict>" + frames + "</dict>"
+           "<key>metadata</key><dict><key>format</key><integer>2</integer>"
+           "<key>textureFileName</key><string>" + texture + "</string></dict></dict></plist>\n";
+}
+
+// One frame at (x, y) of w x h points as shown (stored turned when rotated).
+inline std::string frame(const std::string& name, int x, int y, int w, int h, bool rotated = false) {
+    const std::string size = "{" + std::to_string(w) + "," + std::to_string(h) + "}";
+    return "<key>" + name + "</key><dict><key>frame</key><string>{{" + std::to_string(x) + "," +
+           std::to_string(y) + "}," + size + "}</string><key>offset</key><string>{0,0}</string>"
+           "<key>rotated</key>" + (rotated ? "<true/>" : "<false/>") +
+           "<key>sourceSize</key><string>" + size + "</string></dict>";
+}
+
 }  // namespace gui_test
 
 class GuiTest : public PausedDirectorTest {
