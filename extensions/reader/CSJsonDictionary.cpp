@@ -20,7 +20,7 @@ bool isNumeric(const Json::Value& v) { return v.isInt() || v.isUInt() || v.isDou
 
 CSJsonDictionary::CSJsonDictionary() : m_cValue(new Json::Value()) {}
 
-CSJsonDictionary::~CSJsonDictionary() { m_cValue->clear(); }
+CSJsonDictionary::~CSJsonDictionary() {}
 
 void CSJsonDictionary::initWithDescription(const char* pszDescription) {
     *m_cValue = Json::Value();
