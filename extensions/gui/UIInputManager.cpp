@@ -33,13 +33,13 @@ UIInputManager::~UIInputManager() {
 
 bool UIInputManager::checkTouchEvent(UIWidget* root, const CCPoint& touchPoint) {
     if (root == nullptr) return false;
-    // Children are the root's own array; a snapshot survives a handler that
-    // rebuilds the tree while the test runs.
+    // No handler runs until a widget claims the point, and the search ends
+    // there, so the children are walked in place; the count is read afresh.
     CCArray* children = root->getChildren();
-    if (children != nullptr && children->count() > 0) {
-        CCArray* snapshot = CCArray::createWithArray(children);
-        for (int i = static_cast<int>(snapshot->count()) - 1; i >= 0; --i) {
-            if (checkTouchEvent(static_cast<UIWidget*>(snapshot->objectAtIndex(i)), touchPoint)) return true;
+    if (children != nullptr) {
+        for (int i = static_cast<int>(children->count()) - 1; i >= 0; --i) {
+            if (i >= static_cast<int>(children->count())) continue;
+            if (checkTouchEvent(static_cast<UIWidget*>(children->objectAtIndex(i)), touchPoint)) return true;
         }
     }
     if (root->isEnabled() && root->isTouchEnabled() && root->hitTest(touchPoint) &&
