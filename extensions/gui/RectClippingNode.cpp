@@ -34,6 +34,7 @@ void RectClippingNode::drawStencil() {
 
 bool RectClippingNode::init() {
     m_pInnerStencil = CCDrawNode::create();
+    if (m_pInnerStencil == nullptr) return false;
     drawStencil();
     return CCClippingNode::init(m_pInnerStencil);
 }

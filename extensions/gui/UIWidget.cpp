@@ -97,6 +97,7 @@ bool UIWidget::init() {
     m_children = CCArray::create();
     m_children->retain();
     initRenderer();
+    if (m_pRenderer == nullptr) return false;
     m_pRenderer->retain();
     m_pRenderer->setZOrder(m_nWidgetZOrder);
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pRenderer)) {
