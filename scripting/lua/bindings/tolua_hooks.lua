@@ -64,6 +64,8 @@ local member_shims = {
   CCTMXMapInfo_startElement = { "startElement", "lua_CCTMXMapInfo_startElement" },
   CCTMXMapInfo_endElement = { "endElement", "lua_CCTMXMapInfo_endElement" },
   CCTMXMapInfo_textHandler = { "textHandler", "lua_CCTMXMapInfo_textHandler" },
+  UIWidget_setParent = { "setParent", "lua_UIWidget_setParent" },
+  UIWidget_setWidgetParent = { "setWidgetParent", "lua_UIWidget_setParent" },
 }
 
 local buffer = {}
@@ -194,6 +196,12 @@ local function rewrite(text)
   text = string.gsub(text, "(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
   text = string.gsub(text, "(= %([^;\n]-%)%s*self%->copy%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
   text = string.gsub(text, "(= %([^;\n]-%)%s*self%->newCCImage%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
+
+  -- A margin made by `new` has no `delete` in the interface: the collector frees it.
+  text = string.gsub(text, "(static int tolua_[%w_]-_UIMargin_new0%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+    function(body)
+      return (string.gsub(body, 'toluafix_pushowned%(tolua_S,tolua_ret,"UIMargin"%);', '%0 toluafix_register_gc(tolua_S);'))
+    end)
 
   -- Nested fields.
   text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+),"([^"]+)"%);',
