@@ -295,7 +295,14 @@ Placement placeWindow(const PlatformWindowConfig& config) {
     Placement place;
     place.width = config.width;
     place.height = config.height;
-    if (!config.fitToDisplay || config.headless) return place;
+    if (config.headless) return place;
+    SDL_Rect bounds{};
+    if (config.fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        // Already the display's size and place: without a window manager to carry out the
+        // fullscreen request, the window still covers the display.
+        return {bounds.x, bounds.y, bounds.w, bounds.h};
+    }
+    if (!config.fitToDisplay) return place;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= kFrameAllowance) {
         return place;
