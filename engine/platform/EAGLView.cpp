@@ -171,12 +171,12 @@ void EAGLView::layoutSubviews() {
                     static_cast<float>(m_window->drawableHeight()));
     m_frame.size = CCSize(static_cast<float>(m_window->windowWidth()),
                           static_cast<float>(m_window->windowHeight()));
+    ccPrintGLError(__func__, __LINE__);
     if (!previous.equals(m_size)) {
         std::printf("engine: surface size: %dx%d\n", getWidth(), getHeight());
         std::fflush(stdout);
+        if (s_sharedView == this) CCEGLView::sharedOpenGLView()->resizeFrame(m_size.width, m_size.height);
     }
-    ccPrintGLError(__func__, __LINE__);
-    if (s_sharedView == this) CCEGLView::sharedOpenGLView()->resizeFrame(m_size.width, m_size.height);
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director != nullptr && director->getOpenGLView() != nullptr) director->drawScene();
 }

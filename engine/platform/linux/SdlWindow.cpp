@@ -391,7 +391,7 @@ bool platformDisplayAvailable(std::string& why) {
     ensureRuntimeDir();
     // Left alone, SDL would quietly take its off-screen driver when the display is gone.
     bool opened = false;
-    for (const char* driver : {"wayland", "x11"}) {
+    for (const char* driver : {"x11", "wayland"}) {
         if ((std::strcmp(driver, "x11") == 0 && !hasX11) ||
             (std::strcmp(driver, "wayland") == 0 && !hasWayland)) {
             continue;
