@@ -43,6 +43,14 @@ void prepareSoundOutput() {
     });
 }
 
+namespace {
+
+// Changing the environment is only safe while no other thread may read it: at start-up,
+// before main, rather than on whichever thread first opens a device.
+[[maybe_unused]] const bool g_preparedAtStart = (prepareSoundOutput(), true);
+
+}  // namespace
+
 ALCdevice* openSoundOutputDevice() {
     prepareSoundOutput();
     ALCdevice* device = alcOpenDevice(nullptr);

@@ -5,7 +5,7 @@
 
 #include <AL/alc.h>
 
-// Readies the sound library's logging; call before its first use in the process.
+// Readies the sound library's logging; done once, at start-up, before main.
 // Unless ALSOFT_LOGLEVEL asks for the library's own messages, it and the ALSA library
 // under it stay quiet: without a sound card they print a screenful of errors for what
 // is one fact.
