@@ -16,5 +16,6 @@ CCFileUtils:sharedFileUtils():addSearchPath("res")
 device.report()
 
 local scene = playfield.createScene()
+require("script.sample.sparkle").play(scene)
 CCDirector:sharedDirector():runWithScene(scene)
 support.log("running")

@@ -197,3 +197,33 @@ int ccInflateCCZFile(const char* filename, unsigned char** out) {
     delete[] compressed;
     return result;
 }
+
+unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                      unsigned char** out, unsigned int limit) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    if (in == nullptr || limit == 0 || limit == 0xFFFFFFFFu) return 0;
+    // One byte more than allowed: a stream that fills it is too long.
+    const unsigned int capacity = limit + 1;
+    unsigned char* buffer = allocate(capacity);
+    if (buffer == nullptr) return 0;
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = inLength;
+    stream.next_out = buffer;
+    stream.avail_out = capacity;
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+        delete[] buffer;
+        return 0;
+    }
+    const int err = inflate(&stream, Z_FINISH);
+    const unsigned long produced = stream.total_out;
+    inflateEnd(&stream);
+    if (err != Z_STREAM_END || produced > limit) {
+        delete[] buffer;
+        return 0;
+    }
+    *out = buffer;
+    return static_cast<unsigned int>(produced);
+}

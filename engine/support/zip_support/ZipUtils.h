@@ -26,3 +26,9 @@ int ccInflateCCZData(const unsigned char* data, unsigned long length, unsigned c
 
 // A CCZ header announcing more than this is refused.
 const unsigned int kCCZMaxUncompressedLength = 256u * 1024u * 1024u;
+
+// Inflates a zlib or gzip stream into at most `limit` bytes: data that comes
+// from outside and must have a known size is never inflated further. Returns
+// the inflated length, or 0 with *out null when the stream is bad or longer.
+unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                      unsigned char** out, unsigned int limit);

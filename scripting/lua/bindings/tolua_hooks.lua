@@ -52,6 +52,11 @@ local member_shims = {
   CCCamera_getEyeXYZ = { "getEyeXYZ", "lua_CCCamera_getEyeXYZ" },
   CCCamera_getCenterXYZ = { "getCenterXYZ", "lua_CCCamera_getCenterXYZ" },
   CCCamera_getUpXYZ = { "getUpXYZ", "lua_CCCamera_getUpXYZ" },
+  CCTMXLayer_setTiles = { "setTiles", "lua_CCTMXLayer_setTiles" },
+  CCTMXLayer_setTileGID = { "setTileGID", "lua_CCTMXLayer_setTileGID" },
+  CCTMXMapInfo_startElement = { "startElement", "lua_CCTMXMapInfo_startElement" },
+  CCTMXMapInfo_endElement = { "endElement", "lua_CCTMXMapInfo_endElement" },
+  CCTMXMapInfo_textHandler = { "textHandler", "lua_CCTMXMapInfo_textHandler" },
 }
 
 local buffer = {}
