@@ -7,6 +7,7 @@
 #include "DesignResolution.h"
 #include "SimpleAudioEngine.h"
 #include "director/CCDirector.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "script/GameScriptRegistry.h"
@@ -37,7 +38,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     const char* const entry = "script/Main.lua";
     std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(entry);
     if (path.empty() || path[0] != '/') path = CCFileUtils::getResourceRoot() + entry;
-    engine->executeScriptFile(path.c_str());
+    // Lua shortens long file names in its messages: the log names the file in full.
+    if (engine->executeScriptFile(path.c_str()) != 0) {
+        CCLog("%s did not run to its end; the game runs what it set up", path.c_str());
+    }
     return true;
 }
 

@@ -122,8 +122,8 @@ TEST_F(CommandLineTest, AFailingMainLuaIsNamedByItsFullPath) {
     const fs::path game = makeGame("failing", "\n\nerror('broken on purpose')");
     const ChildRun run = runGame({"--headless", "--frames", "2", "--size", "16x16", "--resources", game.string()});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("[LUA ERROR] " + (game / "script/Main.lua").string() + ":3: broken on purpose"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("Main.lua:3: broken on purpose"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find((game / "script/Main.lua").string() + " did not run to its end"), std::string::npos)
         << run.output;
 }
 
