@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test stopped by its time limit must not leave an X server or a game behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out >= 0) {
             dup2(out, 1);
