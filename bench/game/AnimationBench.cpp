@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "AnimationFileBuilder.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
@@ -33,30 +34,6 @@ namespace {
 
 const int kWidth = 480;
 const int kHeight = 854;
-
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
 
 // A folder on the search paths holding the benchmark's image and files.
 const std::string& resourceDir() {
@@ -96,19 +73,8 @@ anim_test::AnimationFile circlingFile(int layers, int frames, unsigned char fps)
     return f;
 }
 
-void setUpFrame() {
-    glViewport(0, 0, kWidth, kHeight);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-}
-
 void BM_AnimationPlayers(benchmark::State& state) {
-    if (sharedWindow() == nullptr || resourceDir().empty()) {
+    if (benchWindow(kWidth, kHeight) == nullptr || resourceDir().empty()) {
         state.SkipWithError("no GL context or no temporary folder");
         return;
     }
@@ -132,7 +98,7 @@ void BM_AnimationPlayers(benchmark::State& state) {
         manager->addAction(CCRepeatForever::create(animation), layer, false);
     }
     CCPoolManager::sharedPoolManager()->pop();
-    setUpFrame();
+    benchOrthoFrame(kWidth, kHeight);
     manager->update(0);
 
     using Clock = std::chrono::steady_clock;
@@ -163,7 +129,7 @@ void BM_AnimationPlayers(benchmark::State& state) {
 }
 
 void BM_ReadAnimationFile(benchmark::State& state) {
-    if (sharedWindow() == nullptr || resourceDir().empty()) {
+    if (benchWindow(kWidth, kHeight) == nullptr || resourceDir().empty()) {
         state.SkipWithError("no GL context or no temporary folder");
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "platform/CCConfiguration.h"
@@ -31,30 +32,8 @@ namespace {
 constexpr int kPanels = 20;
 constexpr int kLeavesPerPanel = 24;  // 20 + 20 x 24 = 500 widgets under the root
 
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
 // Widgets draw through shaders made at creation: a headless GL context first.
-bool glReady() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = 480;
-        config.height = 480;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(480, 480));
-        }
-        return made;
-    }();
-    return window != nullptr;
-}
+bool glReady() { return benchWindow(480, 480) != nullptr; }
 
 // The figure printed (with an "s" unit) reads as `unit`s per item.
 benchmark::Counter per(int items, double unit) {

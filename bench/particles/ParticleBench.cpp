@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCLayer.h"
@@ -27,32 +28,6 @@ const int kWidth = 480;
 const int kHeight = 854;
 const int kEmitters = 10;
 const unsigned int kParticles = 1000;
-
-void* loadProc(const char* name, void* user) {
-    return static_cast<PlatformWindow*>(user)->glProc(name);
-}
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
 
 // A 16x16 white disc, alpha falling towards the edge.
 CCTexture2D* particleTexture() {
@@ -73,17 +48,6 @@ CCTexture2D* particleTexture() {
         return made;
     }();
     return texture;
-}
-
-void setUpFrame() {
-    glViewport(0, 0, kWidth, kHeight);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
 }
 
 // A fountain that keeps its 1,000 particles alive: they turn in a gravity well
@@ -114,7 +78,7 @@ CCParticleSystemQuad* fountain(int i) {
 }
 
 void runParticles(benchmark::State& state, bool batched) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -134,7 +98,7 @@ void runParticles(benchmark::State& state, bool batched) {
         system->update(0.01f);  // fills every slot
         systems.push_back(system);
     }
-    setUpFrame();
+    benchOrthoFrame(kWidth, kHeight);
 
     using Clock = std::chrono::steady_clock;
     double updateSeconds = 0;

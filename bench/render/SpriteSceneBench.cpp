@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCLayer.h"
@@ -24,32 +25,6 @@ namespace {
 
 const int kWidth = 480;
 const int kHeight = 854;
-
-void* loadProc(const char* name, void* user) {
-    return static_cast<PlatformWindow*>(user)->glProc(name);
-}
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
 
 CCTexture2D* spriteTexture() {
     static CCTexture2D* texture = [] {
@@ -68,17 +43,6 @@ CCTexture2D* spriteTexture() {
     return texture;
 }
 
-void setUpFrame() {
-    glViewport(0, 0, kWidth, kHeight);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-}
-
 // A small deterministic walk so every sprite moves every frame.
 struct Walker {
     unsigned int state = 12345;
@@ -89,7 +53,7 @@ struct Walker {
 };
 
 void runScene(benchmark::State& state, bool batched) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -111,7 +75,7 @@ void runScene(benchmark::State& state, bool batched) {
         parent->addChild(sprite);
         sprites.push_back(sprite);
     }
-    setUpFrame();
+    benchOrthoFrame(kWidth, kHeight);
 
     using Clock = std::chrono::steady_clock;
     double engineSeconds = 0;

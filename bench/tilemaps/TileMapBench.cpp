@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "math/MatrixStack.h"
@@ -27,30 +28,6 @@ const int kWidth = 480;
 const int kHeight = 854;
 const int kMapTiles = 200;
 const int kTile = 32;
-
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
 
 std::string base64(const std::vector<unsigned char>& in) {
     static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -115,19 +92,8 @@ const std::string& mapFolder() {
     return folder;
 }
 
-void setUpFrame() {
-    glViewport(0, 0, kWidth, kHeight);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-}
-
 void BM_LoadMap(benchmark::State& state) {
-    if (sharedWindow() == nullptr || mapFolder().empty()) {
+    if (benchWindow(kWidth, kHeight) == nullptr || mapFolder().empty()) {
         state.SkipWithError("no GL context or folder");
         return;
     }
@@ -143,7 +109,7 @@ void BM_LoadMap(benchmark::State& state) {
 }
 
 void BM_ScrollMap(benchmark::State& state) {
-    if (sharedWindow() == nullptr || mapFolder().empty()) {
+    if (benchWindow(kWidth, kHeight) == nullptr || mapFolder().empty()) {
         state.SkipWithError("no GL context or folder");
         return;
     }
@@ -153,7 +119,7 @@ void BM_ScrollMap(benchmark::State& state) {
         return;
     }
     map->retain();
-    setUpFrame();
+    benchOrthoFrame(kWidth, kHeight);
     using Clock = std::chrono::steady_clock;
     double engineSeconds = 0;
     double glSeconds = 0;
