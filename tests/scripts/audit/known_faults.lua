@@ -27,6 +27,28 @@ cases.releaseMoreThanRetained = function()
   end
 end
 
+-- A frame with a NaN time scale (or a timer given a NaN interval) must not
+-- stop the scheduled functions for good.
+cases.nanTimeScaleStopsNothing = function()
+  local scheduler = director:getScheduler()
+  local calls = 0
+  local id = scheduler:scheduleScriptFunc(function() calls = calls + 1 end, 0, false)
+  for _, v in ipairs({ 0/0, 1/0, -1/0 }) do
+    assert(scheduler:scheduleScriptFunc(function() end, v, false) == 0, "interval refused")
+  end
+  scheduler:setTimeScale(0/0)
+  return function()
+    scheduler:setTimeScale(1)
+    local before = calls
+    return function()
+      return function()
+        scheduler:unscheduleScriptEntry(id)
+        assert(calls >= before + 2, "still called: " .. before .. " then " .. calls)
+      end
+    end
+  end
+end
+
 -- The scene stack: the director holds the scene it will enter next, so pops,
 -- replaces and a script's release in the frame before cannot free it. Each
 -- case runs its operations inside a scheduled function, in the frame that then

@@ -20,6 +20,7 @@ local function sequence(seed, frames)
   local ended = false     -- the stack emptied: the director ends next frame
   local kept = {}         -- scenes this script retained, one retain each
   local handlerOps = 0
+  local finished = false  -- the sequence is over: handlers run by a later purge do nothing
   local op
 
   local function newScene()
@@ -41,7 +42,7 @@ local function sequence(seed, frames)
   end
 
   op = function()
-    if ended then return end
+    if ended or finished then return end
     local which = rand(8)
     if depth == 0 then
       d():runWithScene(anyScene())
@@ -99,6 +100,7 @@ local function sequence(seed, frames)
       burst()
     end
     if frame < frames then return step end
+    finished = true
     for _, scene in ipairs(kept) do scene:release() end
     kept = {}
   end
