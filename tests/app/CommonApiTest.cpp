@@ -241,6 +241,15 @@ TEST_F(CommonApiTest, CreateFileMakesDirectoriesAndEmptiesFiles) {
     EXPECT_STREQ(CommonApi::createFile((dir / "no/such/file").c_str(), false), R"({"value":0})");
     EXPECT_STREQ(CommonApi::createFile((dir / "no/such/dir").c_str(), true), R"({"value":0})");
     EXPECT_STREQ(CommonApi::createFile(nullptr, false), R"({"value":0})");
+
+    // Only regular files: a FIFO without a reader would block the main
+    // thread in the open, a device is no file; a folder is not emptied.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string& special : {(dir / "fifo").string(), std::string("/dev/zero"), dir.string()}) {
+        SCOPED_TRACE(special);
+        EXPECT_STREQ(CommonApi::createFile(special.c_str(), false), R"({"value":0})");
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 TEST_F(CommonApiTest, RenameFileMovesAndReportsFailure) {
