@@ -7,6 +7,14 @@ function(project_target t)
     -Woverloaded-virtual    # the node hierarchy overrides a lot; catch a missed signature
     -Wformat=2              # CCLog and friends take printf formats
     -Werror)
+  # Only the shared libraries a program really calls are loaded at its start:
+  # the engine library carries the movie decoder's and others' dependencies,
+  # and loading some 180 libraries costs every test process and the game's
+  # start-up about a third of a second.
+  get_target_property(type ${t} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${t} PRIVATE -Wl,--as-needed)
+  endif()
   if(ENGINE_SANITIZE)
     target_compile_options(${t} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                                         -fno-sanitize-recover=undefined)

@@ -21,6 +21,7 @@
 #include "CDAudioSession.h"
 #include "CDConfig.h"
 #include "CDMusicPlayer.h"
+#include "OutputDevice.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex());
         State& s = state();
         if (s.users == 0) {
+            prepareSoundOutput();
             if (threadContextApi().set == nullptr) return nullptr;
-            s.device = alcOpenDevice(nullptr);
+            s.device = openSoundOutputDevice();
             if (s.device == nullptr) return nullptr;
             s.context = alcCreateContext(s.device, nullptr);
             if (s.context == nullptr) {

@@ -12,6 +12,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "textures/CCTexturePVR.h"
 
 namespace {
 
@@ -282,15 +283,44 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
 }
 
 bool CCTexture2D::initWithPVRFile(const char* file) {
-    // PVR containers need a loader of their own, which this engine does not have
-    // yet; the texture cache then reports the file as unloadable.
-    (void)file;
-    return false;
+    CCTexturePVR* pvr = new CCTexturePVR();
+    if (!pvr->initWithContentsOfFile(file)) {
+        pvr->release();
+        return false;
+    }
+    pvr->setRetainName(true);
+    if (m_uName) ccGLDeleteTexture(m_uName);
+    m_uName = pvr->getName();
+    m_fMaxS = 1.0f;
+    m_fMaxT = 1.0f;
+    m_uPixelsWide = pvr->getWidth();
+    m_uPixelsHigh = pvr->getHeight();
+    m_tContentSize = CCSize(static_cast<float>(m_uPixelsWide), static_cast<float>(m_uPixelsHigh));
+    // Version 3 files say themselves whether their alpha is premultiplied; the
+    // class-wide flag is for version 2 files, which cannot.
+    m_bHasPremultipliedAlpha = pvr->isForcedPremultipliedAlpha() ? pvr->hasPremultipliedAlpha()
+                                                                 : s_PVRHaveAlphaPremultiplied;
+    m_ePixelFormat = pvr->getFormat();
+    m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
+    pvr->release();
+    return true;
 }
 
 bool CCTexture2D::initWithETCFile(const char* file) {
-    (void)file;
-    return false;
+    CCTextureETC* etc = new CCTextureETC();
+    const bool ok = etc->initWithFile(file);
+    if (ok) {
+        if (m_uName) ccGLDeleteTexture(m_uName);
+        m_uName = etc->getName();
+        m_fMaxS = 1.0f;
+        m_fMaxT = 1.0f;
+        m_uPixelsWide = etc->getWidth();
+        m_uPixelsHigh = etc->getHeight();
+        m_tContentSize = CCSize(static_cast<float>(m_uPixelsWide), static_cast<float>(m_uPixelsHigh));
+        m_bHasPremultipliedAlpha = true;
+    }
+    etc->release();
+    return ok;
 }
 
 void CCTexture2D::setTexParameters(ccTexParams* texParams) {

@@ -65,6 +65,7 @@ std::vector<GameScriptClass>& registeredClasses() {
         {"SocketConnection", "", collectNothing, tolua_Game_SocketConnection_functions},
         {"VersionUpdate", "CCObject", tolua_Game_collect_VersionUpdate,
          tolua_Game_VersionUpdate_functions},
+        {"Animation", "CCActionInterval", tolua_Game_collect_Animation, tolua_Game_Animation_functions},
     };
     return classes;
 }

@@ -125,6 +125,7 @@ TEST(SampleGameTest, TheGameRunsTheSampleHeadlessAndItsScreenshotShowsTheScene) 
                                      "sample: hero enter", "sample: layer enter",
                                      "sample: the scheduler calls tick every frame", "sample: layer exit",
                                      "sample: hero exit", "sample: layer cleanup", "sample: hero cleanup"}));
+    EXPECT_NE(run.output.find("sample: frame animation: 24 frames at 12 fps"), std::string::npos) << run.output;
 
     Picture picture;
     ASSERT_TRUE(picture.load(shot));

@@ -1,6 +1,12 @@
-// TestMain.cpp: the main of every test executable.
-#include <dlfcn.h>
+// TestMain.cpp: the main of every test executable, and the process set-up that
+// runs before any static initialiser of the tests: the test environment and
+// private folders for the process.
+#include <ftw.h>
+#include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,7 +16,8 @@
 // The sanitizers read these before main; they hold what LSAN_OPTIONS,
 // ASAN_OPTIONS and UBSAN_OPTIONS would say for the tests themselves.
 extern "C" const char* __lsan_default_suppressions() {
-    // One-time allocations of Mesa's drivers (see pinGraphicsDrivers).
+    // One-time allocations of Mesa's drivers, which the platform layer keeps
+    // loaded once a window opens (openPlatformWindow), so that they can be named.
     return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\n";
 }
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
@@ -18,13 +25,13 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 
 namespace {
 
-// KEY=VALUE lines written by tests/CMakeLists.txt: offscreen video, null audio,
-// private XDG folders. Child processes the tests start inherit them, and a test
-// that starts its own binary as a child with a changed variable (another audio
+// KEY=VALUE lines written by tests/CMakeLists.txt: offscreen video, null audio
+// and the like. Child processes the tests start inherit them, and a test that
+// starts its own binary as a child with a changed variable (another audio
 // driver, say) must keep that change: the file is read once per process tree.
-void loadTestEnvironment() {
+bool loadTestEnvironment() {
 #ifdef TEST_ENV_FILE
-    if (std::getenv("TEST_ENV_LOADED") != nullptr) return;
+    if (std::getenv("TEST_ENV_LOADED") != nullptr) return false;
     setenv("TEST_ENV_LOADED", "1", 1);
     std::ifstream in(TEST_ENV_FILE);
     std::string line;
@@ -33,28 +40,72 @@ void loadTestEnvironment() {
         if (eq == std::string::npos || eq == 0) continue;
         setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
     }
+    return true;
+#else
+    return false;
 #endif
 }
 
-// SDL loads and unloads Mesa's drivers on its own; LeakSanitizer then reports
-// their one-time allocations from a module that is gone and cannot be
-// suppressed by name. Keeping the drivers loaded for the whole run lets the
-// suppressions name them.
-void pinGraphicsDrivers() {
-    const char* const libraries[] = {
-        "libEGL_mesa.so.0", "libEGL.so.1", "libGLESv2.so.2", "libgbm.so.1", "libglapi.so.0",
-        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+// Plain data: set before the C++ static initialisers run.
+char g_privateRoot[4096];
+pid_t g_privateRootOwner = 0;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    std::remove(path);
+    return 0;
+}
+
+void removePrivateFolders() {
+    // Forked children that call exit() run this too; only the process that
+    // made the folders removes them.
+    if (g_privateRoot[0] == '\0' || getpid() != g_privateRootOwner) return;
+    nftw(g_privateRoot, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    g_privateRoot[0] = '\0';
+}
+
+// Tests run in parallel, and everything the engine writes (user defaults, the
+// writable update folder, caches) lives under HOME and the XDG folders: every
+// test process tree gets its own, removed when the process ends. TMPDIR points
+// inside too, so scratch files made with mkdtemp are private and cleaned up.
+void makePrivateFolders() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                          "/game-test-XXXXXX";
+    if (pattern.size() >= sizeof g_privateRoot || mkdtemp(pattern.data()) == nullptr) {
+        std::perror("test main: cannot make the private folder");
+        std::abort();
+    }
+    pattern.copy(g_privateRoot, pattern.size());
+    g_privateRoot[pattern.size()] = '\0';
+    g_privateRootOwner = getpid();
+    const struct {
+        const char* variable;
+        const char* folder;
+    } folders[] = {
+        {"HOME", "home"},         {"XDG_DATA_HOME", "data"},    {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "runtime"},
+        {"TMPDIR", "tmp"},
     };
-    for (const char* name : libraries) {
-        dlopen(name, RTLD_NOW | RTLD_NODELETE);  // absent libraries are fine
+    for (const auto& f : folders) {
+        const std::string path = pattern + "/" + f.folder;
+        ::mkdir(path.c_str(), 0700);  // the runtime folder must be private to its user
+        setenv(f.variable, path.c_str(), 1);
+    }
+    setenv("TEST_PRIVATE_ROOT", g_privateRoot, 1);
+    std::atexit(removePrivateFolders);
+}
+
+// Before every other static initialiser of the executable: some read the
+// environment (the file utilities' writable path, for one).
+__attribute__((constructor(101))) void prepareTestProcess() {
+    if (loadTestEnvironment() || std::getenv("TEST_PRIVATE_ROOT") == nullptr) {
+        makePrivateFolders();
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    loadTestEnvironment();
-    pinGraphicsDrivers();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -37,10 +38,20 @@ std::uint16_t readBigEndian16(const unsigned char* p) {
 
 unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                      unsigned char** out, unsigned int outLengthHint) {
+    return ccInflateMemoryWithHintAndLimit(in, inLength, out, outLengthHint,
+                                           static_cast<unsigned int>(kMaxInflatedLength));
+}
+
+unsigned int ccInflateMemoryWithHintAndLimit(const unsigned char* in, unsigned int inLength,
+                                             unsigned char** out, unsigned int outLengthHint,
+                                             unsigned int maxLength) {
     if (out == nullptr) return 0;
     *out = nullptr;
     // A zero hint can never grow by doubling.
     if (in == nullptr || outLengthHint == 0) return 0;
+    const std::uint64_t limit = std::min<std::uint64_t>(maxLength, kMaxInflatedLength);
+    if (outLengthHint > limit) outLengthHint = static_cast<unsigned int>(limit);
+    if (outLengthHint == 0) return 0;
 
     std::uint64_t bufferSize = outLengthHint;
     unsigned char* buffer = allocate(bufferSize);
@@ -70,8 +81,10 @@ unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLen
             delete[] buffer;
             return 0;
         }
-        const std::uint64_t grown = bufferSize * 2;
-        unsigned char* larger = grown <= kMaxInflatedLength ? allocate(grown) : nullptr;
+        // Doubling stops at the limit; a buffer already that large means the
+        // stream is longer than allowed.
+        const std::uint64_t grown = std::min<std::uint64_t>(bufferSize * 2, limit);
+        unsigned char* larger = grown > bufferSize ? allocate(grown) : nullptr;
         if (larger == nullptr) {
             inflateEnd(&stream);
             delete[] buffer;
@@ -196,4 +209,34 @@ int ccInflateCCZFile(const char* filename, unsigned char** out) {
     const int result = ccInflateCCZData(compressed, fileLength, out);
     delete[] compressed;
     return result;
+}
+
+unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                      unsigned char** out, unsigned int limit) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    if (in == nullptr || limit == 0 || limit == 0xFFFFFFFFu) return 0;
+    // One byte more than allowed: a stream that fills it is too long.
+    const unsigned int capacity = limit + 1;
+    unsigned char* buffer = allocate(capacity);
+    if (buffer == nullptr) return 0;
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = inLength;
+    stream.next_out = buffer;
+    stream.avail_out = capacity;
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+        delete[] buffer;
+        return 0;
+    }
+    const int err = inflate(&stream, Z_FINISH);
+    const unsigned long produced = stream.total_out;
+    inflateEnd(&stream);
+    if (err != Z_STREAM_END || produced > limit) {
+        delete[] buffer;
+        return 0;
+    }
+    *out = buffer;
+    return static_cast<unsigned int>(produced);
 }

@@ -10,6 +10,12 @@
 unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                      unsigned char** out, unsigned int outLengthHint);
 
+// The same, refusing a stream that inflates past maxLength bytes (data from
+// outside, such as images embedded in resource files).
+unsigned int ccInflateMemoryWithHintAndLimit(const unsigned char* in, unsigned int inLength,
+                                             unsigned char** out, unsigned int outLengthHint,
+                                             unsigned int maxLength);
+
 // ccInflateMemoryWithHint with a 256 KB first buffer.
 unsigned int ccInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out);
 
@@ -26,3 +32,9 @@ int ccInflateCCZData(const unsigned char* data, unsigned long length, unsigned c
 
 // A CCZ header announcing more than this is refused.
 const unsigned int kCCZMaxUncompressedLength = 256u * 1024u * 1024u;
+
+// Inflates a zlib or gzip stream into at most `limit` bytes: data that comes
+// from outside and must have a known size is never inflated further. Returns
+// the inflated length, or 0 with *out null when the stream is bad or longer.
+unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                      unsigned char** out, unsigned int limit);

@@ -1,0 +1,190 @@
+// TileMapBench.cpp: a 200x200 orthogonal map of 32-pixel tiles with two layers,
+// scrolled every frame on a 480x854 view (the engine's share of a frame and the
+// time GL then needs to finish it), and the time to load such a map from its file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "math/MatrixStack.h"
+#include "platform/CCConfiguration.h"
+#include "platform/CCImage.h"
+#include "platform/PlatformWindow.h"
+#include "shaders/ccGLStateCache.h"
+#include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+
+namespace {
+
+const int kWidth = 480;
+const int kHeight = 854;
+const int kMapTiles = 200;
+const int kTile = 32;
+
+void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
+
+PlatformWindow* sharedWindow() {
+    static std::unique_ptr<PlatformWindow> window = [] {
+        PlatformWindowConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.headless = true;
+        config.depthBits = 24;
+        config.stencilBits = 8;
+        std::string error;
+        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
+        if (made) {
+            made->makeCurrent();
+            ccLoadGLExtensions(loadProc, made.get());
+            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+            CCPoolManager::sharedPoolManager()->push();
+            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
+        }
+        return made;
+    }();
+    return window.get();
+}
+
+std::string base64(const std::vector<unsigned char>& in) {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i + 1 == in.size()) {
+        out += kAlphabet[in[i] >> 2];
+        out += kAlphabet[(in[i] & 3) << 4];
+        out += "==";
+    } else if (i + 2 == in.size()) {
+        const unsigned v = (in[i] << 8) | in[i + 1];
+        out += kAlphabet[v >> 10];
+        out += kAlphabet[(v >> 4) & 63];
+        out += kAlphabet[(v & 15) << 2];
+        out += "=";
+    }
+    return out;
+}
+
+// A folder with "tiles.png" (256x256: 64 tiles of 32 pixels) and "map.tmx": a
+// full ground layer and a decoration layer with every third tile set.
+const std::string& mapFolder() {
+    static const std::string folder = [] {
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/bench-tilemap-XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr) return std::string();
+        std::vector<unsigned char> pixels(256 * 256 * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const size_t p = i / 4;
+            pixels[i] = static_cast<unsigned char>(p * 7);
+            pixels[i + 1] = static_cast<unsigned char>(p / 256);
+            pixels[i + 2] = static_cast<unsigned char>(p % 256);
+            pixels[i + 3] = 255;
+        }
+        CCImage image;
+        image.initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, 256, 256, 8);
+        image.saveToFile((pattern + "/tiles.png").c_str(), false);
+        std::string doc = "<?xml version=\"1.0\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" width=\"200\" "
+                          "height=\"200\" tilewidth=\"32\" tileheight=\"32\">\n<tileset firstgid=\"1\" "
+                          "name=\"t\" tilewidth=\"32\" tileheight=\"32\"><image source=\"tiles.png\"/></tileset>\n";
+        for (int layer = 0; layer < 2; ++layer) {
+            std::vector<unsigned char> bytes;
+            for (int i = 0; i < kMapTiles * kMapTiles; ++i) {
+                const unsigned gid = layer == 0 ? 1u + static_cast<unsigned>(i % 64)
+                                                : (i % 3 == 0 ? 1u + static_cast<unsigned>((i * 7) % 64) : 0u);
+                for (int s = 0; s < 32; s += 8) bytes.push_back(static_cast<unsigned char>(gid >> s));
+            }
+            doc += "<layer name=\"l" + std::to_string(layer) + "\" width=\"200\" height=\"200\"><data "
+                   "encoding=\"base64\">" + base64(bytes) + "</data></layer>\n";
+        }
+        doc += "</map>\n";
+        std::ofstream(pattern + "/map.tmx") << doc;
+        return pattern;
+    }();
+    return folder;
+}
+
+void setUpFrame() {
+    glViewport(0, 0, kWidth, kHeight);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
+    kmGLMultMatrix(&ortho);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+}
+
+void BM_LoadMap(benchmark::State& state) {
+    if (sharedWindow() == nullptr || mapFolder().empty()) {
+        state.SkipWithError("no GL context or folder");
+        return;
+    }
+    const std::string path = mapFolder() + "/map.tmx";
+    for (auto _ : state) {
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCTMXTiledMap* map = new CCTMXTiledMap();
+        if (!map->initWithTMXFile(path.c_str())) state.SkipWithError("map did not load");
+        map->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+    }
+}
+
+void BM_ScrollMap(benchmark::State& state) {
+    if (sharedWindow() == nullptr || mapFolder().empty()) {
+        state.SkipWithError("no GL context or folder");
+        return;
+    }
+    CCTMXTiledMap* map = CCTMXTiledMap::create((mapFolder() + "/map.tmx").c_str());
+    if (map == nullptr) {
+        state.SkipWithError("map did not load");
+        return;
+    }
+    map->retain();
+    setUpFrame();
+    using Clock = std::chrono::steady_clock;
+    double engineSeconds = 0;
+    double glSeconds = 0;
+    unsigned int draws = 0;
+    float offset = 0;
+    const float range = static_cast<float>(kMapTiles * kTile - kHeight);
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        offset += 3.0f;
+        if (offset > range) offset = 0;
+        map->setPosition(CCPoint(-offset * 0.5f, -offset));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_uNumberOfDraws = 0;
+        map->visit();
+        const Clock::time_point submitted = Clock::now();
+        glFinish();
+        const Clock::time_point finished = Clock::now();
+        engineSeconds += std::chrono::duration<double>(submitted - start).count();
+        glSeconds += std::chrono::duration<double>(finished - submitted).count();
+        draws = g_uNumberOfDraws;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
+    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
+    state.counters["draw_calls"] = draws;
+    map->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ScrollMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,0 +1,406 @@
+// CCTexturePVR.cpp: reading PVR v2/v3 containers, cutting mipmap levels and
+// uploading them; the refused ETC1 loader.
+#include "textures/CCTexturePVR.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/CCCommon.h"
+#include "platform/CCConfiguration.h"
+#include "platform/CCFileUtils.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/zip_support/ZipUtils.h"
+
+namespace {
+
+#ifndef GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
+#define GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG 0x8C00
+#define GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG 0x8C01
+#define GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG 0x8C02
+#define GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
+#endif
+
+// GL ES has no BGRA upload here: these rows are swizzled to RGBA on the CPU and
+// uploaded as RGBA.
+const GLenum kBGRAMarker = 0xFFFF0001u;
+
+enum FormatRow {
+    kRowBGRA8888,
+    kRowRGBA8888,
+    kRowRGBA4444,
+    kRowRGBA5551,
+    kRowRGB565,
+    kRowRGB888,
+    kRowA8,
+    kRowI8,
+    kRowAI88,
+    kRowPVRTC2RGB,
+    kRowPVRTC2RGBA,
+    kRowPVRTC4RGB,
+    kRowPVRTC4RGBA,
+};
+
+const ccPVRTexturePixelFormatInfo kPixelFormats[] = {
+    {GL_RGBA, kBGRAMarker, GL_UNSIGNED_BYTE, 32, false, true, kCCTexture2DPixelFormat_RGBA8888},
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 32, false, true, kCCTexture2DPixelFormat_RGBA8888},
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 16, false, true, kCCTexture2DPixelFormat_RGBA4444},
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 16, false, true, kCCTexture2DPixelFormat_RGB5A1},
+    {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, false, false, kCCTexture2DPixelFormat_RGB565},
+    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24, false, false, kCCTexture2DPixelFormat_RGB888},
+    {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, false, kCCTexture2DPixelFormat_A8},
+    {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, false, kCCTexture2DPixelFormat_I8},
+    {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, true,
+     kCCTexture2DPixelFormat_AI88},
+    {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0xFFFFFFFFu, 0xFFFFFFFFu, 2, true, false,
+     kCCTexture2DPixelFormat_PVRTC2},
+    {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0xFFFFFFFFu, 0xFFFFFFFFu, 2, true, true,
+     kCCTexture2DPixelFormat_PVRTC2},
+    {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0xFFFFFFFFu, 0xFFFFFFFFu, 4, true, false,
+     kCCTexture2DPixelFormat_PVRTC4},
+    {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFFu, 0xFFFFFFFFu, 4, true, true,
+     kCCTexture2DPixelFormat_PVRTC4},
+};
+
+struct V2Format {
+    unsigned int code;
+    FormatRow row;
+};
+// Searched in this order; the PVRTC ones only with PVRTC support.
+const V2Format kV2Formats[] = {
+    {0x1A, kRowBGRA8888}, {0x12, kRowRGBA8888}, {0x10, kRowRGBA4444}, {0x11, kRowRGBA5551},
+    {0x13, kRowRGB565},   {0x15, kRowRGB888},   {0x1B, kRowA8},       {0x16, kRowI8},
+    {0x17, kRowAI88},     {0x18, kRowPVRTC2RGBA}, {0x19, kRowPVRTC4RGBA},
+};
+const unsigned int kV2PlainFormats = 9;
+
+struct V3Format {
+    std::uint64_t format;
+    FormatRow row;
+};
+constexpr std::uint64_t v3(std::uint32_t high, std::uint32_t low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+const V3Format kV3Formats[] = {
+    {v3(0x08080808, 0x61726762), kRowBGRA8888}, {v3(0x08080808, 0x61626772), kRowRGBA8888},
+    {v3(0x04040404, 0x61626772), kRowRGBA4444}, {v3(0x01050505, 0x61626772), kRowRGBA5551},
+    {v3(0x00050605, 0x00626772), kRowRGB565},   {v3(0x00080808, 0x00626772), kRowRGB888},
+    {v3(0x8, 0x61), kRowA8},                    {v3(0x8, 0x6C), kRowI8},
+    {v3(0x0808, 0x616C), kRowAI88},             {v3(0, 0), kRowPVRTC2RGB},
+    {v3(0, 1), kRowPVRTC2RGBA},                 {v3(0, 2), kRowPVRTC4RGB},
+    {v3(0, 3), kRowPVRTC4RGBA},
+};
+const unsigned int kV3PlainFormats = 9;
+
+const unsigned int kHeaderLength = 52;
+const std::uint32_t kV2Tag = 0x21525650u;      // "PVR!"
+const std::uint32_t kV3Version = 0x03525650u;  // "PVR" 3
+
+std::uint32_t readLE32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+bool isPowerOfTwo(unsigned int v) { return v != 0 && (v & (v - 1)) == 0; }
+
+bool supportsPVRTC() { return CCConfiguration::sharedConfiguration()->supportsPVRTC(); }
+
+// Bytes of one level of w x h, counted in blocks of at least 2 x 2.
+std::uint64_t levelSize(const ccPVRTexturePixelFormatInfo& info, FormatRow row, unsigned int w,
+                        unsigned int h) {
+    unsigned int blockSize = 1;
+    unsigned int widthBlocks = w;
+    unsigned int heightBlocks = h;
+    if (row == kRowPVRTC4RGB || row == kRowPVRTC4RGBA) {
+        blockSize = 4 * 4;
+        widthBlocks = w / 4;
+        heightBlocks = h / 4;
+    } else if (row == kRowPVRTC2RGB || row == kRowPVRTC2RGBA) {
+        blockSize = 8 * 4;
+        widthBlocks = w / 8;
+        heightBlocks = h / 4;
+    }
+    widthBlocks = std::max(widthBlocks, 2u);
+    heightBlocks = std::max(heightBlocks, 2u);
+    return static_cast<std::uint64_t>(widthBlocks) * heightBlocks * (blockSize * info.bpp / 8);
+}
+
+FormatRow rowOf(const ccPVRTexturePixelFormatInfo* info) {
+    return static_cast<FormatRow>(info - kPixelFormats);
+}
+
+}  // namespace
+
+CCTexturePVR::CCTexturePVR()
+    : m_uNumberOfMipmaps(0),
+      m_uWidth(0),
+      m_uHeight(0),
+      m_uName(0),
+      m_bHasAlpha(false),
+      m_bHasPremultipliedAlpha(false),
+      m_bForcePremultipliedAlpha(false),
+      m_bRetainName(false),
+      m_eFormat(kCCTexture2DPixelFormat_Default),
+      m_pPixelFormatInfo(nullptr) {
+    std::memset(m_asMipmaps, 0, sizeof(m_asMipmaps));
+}
+
+CCTexturePVR::~CCTexturePVR() {
+    if (m_uName != 0 && !m_bRetainName) ccGLDeleteTexture(m_uName);
+}
+
+CCTexturePVR* CCTexturePVR::create(const char* path) {
+    CCTexturePVR* pvr = new CCTexturePVR();
+    if (pvr->initWithContentsOfFile(path)) {
+        pvr->autorelease();
+        return pvr;
+    }
+    pvr->release();
+    return nullptr;
+}
+
+bool CCTexturePVR::addMipmap(unsigned char* address, unsigned int len) {
+    if (m_uNumberOfMipmaps >= CC_PVRMIPMAP_MAX) return false;
+    m_asMipmaps[m_uNumberOfMipmaps].address = address;
+    m_asMipmaps[m_uNumberOfMipmaps].len = len;
+    ++m_uNumberOfMipmaps;
+    return true;
+}
+
+int CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
+    if (len < kHeaderLength || readLE32(data + 44) != kV2Tag) return 0;
+    const unsigned int height = readLE32(data + 4);
+    const unsigned int width = readLE32(data + 8);
+    const unsigned int code = readLE32(data + 16) & 0xFFu;
+    CCConfiguration* config = CCConfiguration::sharedConfiguration();
+    if (!config->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) return 0;
+
+    const unsigned int searched = supportsPVRTC() ? sizeof(kV2Formats) / sizeof(kV2Formats[0])
+                                                  : kV2PlainFormats;
+    const ccPVRTexturePixelFormatInfo* info = nullptr;
+    for (unsigned int i = 0; i < searched; ++i) {
+        if (kV2Formats[i].code == code) {
+            info = &kPixelFormats[kV2Formats[i].row];
+            break;
+        }
+    }
+    if (info == nullptr) return 0;
+
+    m_pPixelFormatInfo = info;
+    m_uNumberOfMipmaps = 0;
+    m_uWidth = width;
+    m_uHeight = height;
+    m_bHasAlpha = readLE32(data + 40) != 0;
+    m_eFormat = info->ccPixelFormat;
+
+    // The header's data length may not reach past the file.
+    const unsigned int dataLength = std::min(readLE32(data + 20), len - kHeaderLength);
+    unsigned int dataOffset = 0;
+    unsigned int w = width;
+    unsigned int h = height;
+    while (dataOffset < dataLength) {
+        const std::uint64_t size = levelSize(*info, rowOf(info), w, h);
+        const unsigned int packetLength =
+            static_cast<unsigned int>(std::min<std::uint64_t>(size, dataLength - dataOffset));
+        if (!addMipmap(data + kHeaderLength + dataOffset, packetLength)) {
+            CCLog("CCTexturePVR: more than %d mipmap levels", CC_PVRMIPMAP_MAX);
+            return -1;
+        }
+        dataOffset += packetLength;
+        w = std::max(w >> 1, 1u);
+        h = std::max(h >> 1, 1u);
+    }
+    return 1;
+}
+
+int CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
+    if (len < kHeaderLength || readLE32(data) != kV3Version) return 0;
+    const std::uint64_t format = v3(readLE32(data + 12), readLE32(data + 8));
+    const unsigned int searched = supportsPVRTC() ? sizeof(kV3Formats) / sizeof(kV3Formats[0])
+                                                  : kV3PlainFormats;
+    const ccPVRTexturePixelFormatInfo* info = nullptr;
+    for (unsigned int i = 0; i < searched; ++i) {
+        if (kV3Formats[i].format == format) {
+            info = &kPixelFormats[kV3Formats[i].row];
+            break;
+        }
+    }
+    if (info == nullptr) return 0;
+
+    m_pPixelFormatInfo = info;
+    m_eFormat = info->ccPixelFormat;
+    m_bHasAlpha = info->alpha;
+    m_bForcePremultipliedAlpha = true;
+    m_bHasPremultipliedAlpha = (readLE32(data + 4) & 2u) != 0;
+    const unsigned int height = readLE32(data + 24);
+    const unsigned int width = readLE32(data + 28);
+    const unsigned int mipmaps = readLE32(data + 44);
+    const unsigned int metadata = readLE32(data + 48);
+    m_uWidth = width;
+    m_uHeight = height;
+    m_uNumberOfMipmaps = 0;
+    if (mipmaps > CC_PVRMIPMAP_MAX) {
+        CCLog("CCTexturePVR: %u mipmap levels declared, at most %d are read", mipmaps,
+              CC_PVRMIPMAP_MAX);
+        return -1;
+    }
+    if (metadata > len - kHeaderLength) {
+        CCLog("CCTexturePVR: metadata of %u bytes reaches past the file", metadata);
+        return -1;
+    }
+
+    unsigned int dataOffset = kHeaderLength + metadata;
+    unsigned int w = width;
+    unsigned int h = height;
+    for (unsigned int i = 0; i < mipmaps; ++i) {
+        const std::uint64_t size = levelSize(*info, rowOf(info), w, h);
+        const unsigned int packetLength =
+            static_cast<unsigned int>(std::min<std::uint64_t>(size, len - dataOffset));
+        addMipmap(data + dataOffset, packetLength);
+        dataOffset += packetLength;
+        w = std::max(w >> 1, 1u);
+        h = std::max(h >> 1, 1u);
+    }
+    return 1;
+}
+
+bool CCTexturePVR::createGLTexture() {
+    if (m_uNumberOfMipmaps == 0) return true;
+    const ccPVRTexturePixelFormatInfo& info = *m_pPixelFormatInfo;
+    if (info.compressed && !supportsPVRTC()) {
+        CCLog("CCTexturePVR: this GPU cannot take PVRTC textures");
+        return false;
+    }
+    const int maxSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (m_uWidth == 0 || m_uHeight == 0 || m_uWidth > static_cast<unsigned int>(maxSize) ||
+        m_uHeight > static_cast<unsigned int>(maxSize)) {
+        CCLog("CCTexturePVR: a texture of %ux%u pixels cannot be made", m_uWidth, m_uHeight);
+        return false;
+    }
+    // Uncompressed levels are read whole by GL: a level cut short by the end of
+    // the file would be read past it.
+    {
+        unsigned int w = m_uWidth;
+        unsigned int h = m_uHeight;
+        for (unsigned int i = 0; i < m_uNumberOfMipmaps; ++i) {
+            const std::uint64_t needed = static_cast<std::uint64_t>(w) * h * info.bpp / 8;
+            if (!info.compressed && m_asMipmaps[i].len < needed) {
+                CCLog("CCTexturePVR: mipmap level %u holds %u of its %llu bytes", i,
+                      m_asMipmaps[i].len, static_cast<unsigned long long>(needed));
+                return false;
+            }
+            w = std::max(w >> 1, 1u);
+            h = std::max(h >> 1, 1u);
+        }
+    }
+
+    if (m_uName != 0) {
+        ccGLDeleteTexture(m_uName);
+        m_uName = 0;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &m_uName);
+    // Through the state cache, so that its record of the bound name stays true.
+    ccGLBindTexture2D(m_uName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    m_uNumberOfMipmaps == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    unsigned int w = m_uWidth;
+    unsigned int h = m_uHeight;
+    for (unsigned int i = 0; i < m_uNumberOfMipmaps; ++i) {
+        unsigned char* bytes = m_asMipmaps[i].address;
+        const GLsizei datalen = static_cast<GLsizei>(m_asMipmaps[i].len);
+        if (info.compressed) {
+            glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), info.internalFormat,
+                                   static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, datalen,
+                                   bytes);
+        } else {
+            GLenum format = info.format;
+            if (format == kBGRAMarker) {
+                const std::size_t count = static_cast<std::size_t>(w) * h;
+                for (std::size_t p = 0; p < count; ++p) std::swap(bytes[p * 4], bytes[p * 4 + 2]);
+                format = GL_RGBA;
+            }
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
+                         static_cast<GLint>(info.internalFormat), static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), 0, format, info.type, bytes);
+        }
+        const GLenum err = glGetError();
+        if (err != GL_NO_ERROR) {
+            CCLog("CCTexturePVR: GL error 0x%04X uploading mipmap level %u", err, i);
+            return false;
+        }
+        w = std::max(w >> 1, 1u);
+        h = std::max(h >> 1, 1u);
+    }
+    return true;
+}
+
+bool CCTexturePVR::initWithContentsOfFile(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    std::string lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+
+    unsigned char* data = nullptr;
+    long long length = 0;
+    if (lower.find(".ccz") != std::string::npos) {
+        length = ccInflateCCZFile(path, &data);
+    } else if (lower.find(".gz") != std::string::npos) {
+        length = ccInflateGZipFile(path, &data);
+    } else {
+        unsigned long size = 0;
+        data = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
+        length = data != nullptr ? static_cast<long long>(size) : -1;
+    }
+    if (length < 0 || data == nullptr) {
+        delete[] data;
+        CCLog("CCTexturePVR: cannot read %s", path);
+        return false;
+    }
+
+    m_uNumberOfMipmaps = 0;
+    m_uWidth = 0;
+    m_uHeight = 0;
+    if (m_uName != 0 && !m_bRetainName) ccGLDeleteTexture(m_uName);
+    m_uName = 0;
+    m_bHasAlpha = false;
+    m_bHasPremultipliedAlpha = false;
+    m_bForcePremultipliedAlpha = false;
+    m_bRetainName = false;
+    m_pPixelFormatInfo = nullptr;
+
+    const unsigned int len =
+        static_cast<unsigned int>(std::min<long long>(length, 0xFFFFFFFFll));
+    int unpacked = unpackPVRv2Data(data, len);
+    if (unpacked == 0) unpacked = unpackPVRv3Data(data, len);
+    bool ok = false;
+    if (unpacked == 0) {
+        CCLog("CCTexturePVR: %s is no PVR file of a format this GPU takes", path);
+    } else if (unpacked > 0) {
+        ok = createGLTexture();
+    }
+    delete[] data;
+    if (!ok) {
+        if (m_uName != 0) ccGLDeleteTexture(m_uName);
+        m_uName = 0;
+        m_uNumberOfMipmaps = 0;
+    }
+    // The levels pointed into the freed buffer.
+    std::memset(m_asMipmaps, 0, sizeof(m_asMipmaps));
+    return ok;
+}
+
+bool CCTextureETC::initWithFile(const char* file) { return loadPKMFile(file); }
+
+bool CCTextureETC::loadPKMFile(const char* file) {
+    (void)file;
+    return false;
+}

@@ -1,0 +1,539 @@
+// CCTMXLayer.cpp: tile layers: positions by orientation, vertex z, flip flags,
+// and the atlas index bookkeeping behind tileAt, setTileGID and removeTileAt.
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "director/CCDirector.h"
+#include "platform/CCCommon.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/SpriteSupport.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+#include "textures/CCTextureCache.h"
+
+namespace {
+
+CCPoint pixelsToPoints(const CCPoint& p) {
+    const float factor = directorContentScale();
+    return CCPoint(p.x / factor, p.y / factor);
+}
+
+}  // namespace
+
+CCTMXLayer::CCTMXLayer()
+    : m_tLayerSize(CCSizeZero),
+      m_tMapTileSize(CCSizeZero),
+      m_pTiles(nullptr),
+      m_uTileCount(0),
+      m_pTileSet(nullptr),
+      m_uLayerOrientation(CCTMXOrientationOrtho),
+      m_pProperties(nullptr),
+      m_cOpacity(255),
+      m_uMinGID(100000),
+      m_uMaxGID(0),
+      m_nVertexZvalue(0),
+      m_bUseAutomaticVertexZ(false),
+      m_fAlphaFuncValue(0.0f),
+      m_pReusedTile(nullptr),
+      m_fContentScaleFactor(1.0f) {}
+
+CCTMXLayer::~CCTMXLayer() {
+    CC_SAFE_RELEASE(m_pTileSet);
+    CC_SAFE_RELEASE(m_pReusedTile);
+    CC_SAFE_RELEASE(m_pProperties);
+    CC_SAFE_DELETE_ARRAY(m_pTiles);
+}
+
+CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
+                               CCTMXMapInfo* mapInfo) {
+    CCTMXLayer* layer = new CCTMXLayer();
+    if (layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
+        layer->autorelease();
+        return layer;
+    }
+    layer->release();
+    return nullptr;
+}
+
+bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
+                                     CCTMXMapInfo* mapInfo) {
+    if (layerInfo == nullptr || mapInfo == nullptr) return false;
+    const CCSize size = layerInfo->m_tLayerSize;
+    const double total = static_cast<double>(size.width) * size.height;
+    const unsigned int capacity =
+        total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u;
+
+    CCTexture2D* texture = nullptr;
+    if (tilesetInfo != nullptr) {
+        texture = CCTextureCache::sharedTextureCache()->addImage(tilesetInfo->m_sSourceImage.c_str());
+    }
+    // Tiles without a picture cannot be drawn, nor their size in the image found.
+    if (texture == nullptr) {
+        CCLog("TMX: layer %s has no tileset image", layerInfo->m_sName.c_str());
+        return false;
+    }
+    if (!CCSpriteBatchNode::initWithTexture(texture, capacity)) return false;
+
+    m_sLayerName = layerInfo->m_sName;
+    m_tLayerSize = size;
+    // The layer keeps a copy of the tiles: the info keeps its own array, so a
+    // layer made by a script from the same info cannot free it twice. A size
+    // that holds no tiles gives none.
+    m_uTileCount = CCTMXLayerInfo::tileCountForSize(size);
+    CC_SAFE_DELETE_ARRAY(m_pTiles);
+    if (m_uTileCount > 0 && layerInfo->m_pTiles != nullptr) {
+        m_pTiles = new unsigned int[m_uTileCount];
+        std::copy(layerInfo->m_pTiles, layerInfo->m_pTiles + m_uTileCount, m_pTiles);
+    } else {
+        m_uTileCount = 0;
+    }
+    m_uMinGID = layerInfo->m_uMinGID;
+    m_uMaxGID = layerInfo->m_uMaxGID;
+    m_cOpacity = layerInfo->m_cOpacity;
+    setProperties(layerInfo->getProperties() != nullptr
+                      ? CCDictionary::createWithDictionary(layerInfo->getProperties())
+                      : CCDictionary::create());
+    m_fContentScaleFactor = CCDirector::sharedDirector()->getContentScaleFactor();
+
+    setTileSet(tilesetInfo);
+    m_tMapTileSize = mapInfo->getTileSize();
+    m_uLayerOrientation = static_cast<unsigned int>(mapInfo->getOrientation());
+
+    const CCPoint offset = calculateLayerOffset(layerInfo->m_tOffset);
+    setPosition(CCPoint(offset.x / m_fContentScaleFactor, offset.y / m_fContentScaleFactor));
+
+    m_atlasIndexArray.clear();
+    m_atlasIndexArray.reserve(std::min(m_uTileCount, 1u << 16));
+
+    setContentSize(CCSize(m_tLayerSize.width * m_tMapTileSize.width / m_fContentScaleFactor,
+                          m_tLayerSize.height * m_tMapTileSize.height / m_fContentScaleFactor));
+    m_bUseAutomaticVertexZ = false;
+    m_nVertexZvalue = 0;
+    return true;
+}
+
+void CCTMXLayer::releaseMap() {
+    CC_SAFE_DELETE_ARRAY(m_pTiles);
+    m_uTileCount = 0;
+    std::vector<unsigned int>().swap(m_atlasIndexArray);
+}
+
+void CCTMXLayer::setTiles(unsigned int* tiles) {
+    if (tiles == m_pTiles) return;
+    delete[] m_pTiles;
+    m_pTiles = tiles;
+    m_uTileCount = tiles != nullptr ? CCTMXLayerInfo::tileCountForSize(m_tLayerSize) : 0;
+}
+
+void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileSet) {
+    CC_SAFE_RETAIN(tileSet);
+    CC_SAFE_RELEASE(m_pTileSet);
+    m_pTileSet = tileSet;
+}
+
+void CCTMXLayer::setProperties(CCDictionary* properties) {
+    CC_SAFE_RETAIN(properties);
+    CC_SAFE_RELEASE(m_pProperties);
+    m_pProperties = properties;
+}
+
+CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
+    if (propertyName == nullptr || m_pProperties == nullptr) return nullptr;
+    return dynamic_cast<CCString*>(m_pProperties->objectForKey(std::string(propertyName)));
+}
+
+void CCTMXLayer::parseInternalProperties() {
+    CCString* vertexz = propertyNamed("cc_vertexz");
+    if (vertexz == nullptr) return;
+    if (std::string(vertexz->getCString()) == "automatic") {
+        m_bUseAutomaticVertexZ = true;
+        CCString* alphaFuncVal = propertyNamed("cc_alpha_func");
+        m_fAlphaFuncValue = alphaFuncVal != nullptr ? alphaFuncVal->floatValue() : 0.0f;
+        CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
+        CCGLProgram* program =
+            shaders != nullptr ? shaders->programForKey(kCCShader_PositionTextureColorAlphaTest) : nullptr;
+        if (program != nullptr) setShaderProgram(program);
+    } else {
+        m_nVertexZvalue = vertexz->intValue();
+    }
+}
+
+void CCTMXLayer::draw() {
+    // The alpha-test value is one uniform of a shared program that other nodes
+    // (clipping nodes) set too: ours is set for every draw of this layer.
+    if (m_bUseAutomaticVertexZ) {
+        CCGLProgram* program = getShaderProgram();
+        if (program != nullptr) {
+            program->use();
+            const GLint location = glGetUniformLocation(program->getProgram(), kCCUniformAlphaTestValue);
+            program->setUniformLocationWith1f(location, m_fAlphaFuncValue);
+        }
+    }
+    CCSpriteBatchNode::draw();
+}
+
+void CCTMXLayer::setupTiles() {
+    if (m_pTileSet == nullptr || getTexture() == nullptr) return;
+    m_pTileSet->m_tImageSize = getTexture()->getContentSizeInPixels();
+    getTexture()->setAliasTexParameters();
+    parseInternalProperties();
+    if (m_pTiles == nullptr) return;
+
+    const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
+    const unsigned int height = static_cast<unsigned int>(m_tLayerSize.height);
+    for (unsigned int row = 0; row < height; ++row) {
+        for (unsigned int col = 0; col < width; ++col) {
+            const unsigned int gid = m_pTiles[col + width * row];
+            if (gid == 0) continue;
+            if (!appendTileForGID(gid, CCPoint(static_cast<float>(col), static_cast<float>(row)))) {
+                // The atlas cannot grow: the rest of the layer stays empty.
+                for (unsigned int z = col + width * row; z < m_uTileCount; ++z) {
+                    if (!std::binary_search(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z)) {
+                        m_pTiles[z] = 0;
+                    }
+                }
+                return;
+            }
+            m_uMinGID = std::min(gid, m_uMinGID);
+            m_uMaxGID = std::max(gid, m_uMaxGID);
+        }
+    }
+}
+
+bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int* z) {
+    if (m_pTiles == nullptr) {
+        CCLog("CCTMXLayer::%s: layer %s has no tiles (released or never read)", caller,
+              m_sLayerName.c_str());
+        return false;
+    }
+    const float width = m_tLayerSize.width;
+    const float height = m_tLayerSize.height;
+    if (!(pos.x >= 0.0f && pos.x < width && pos.y >= 0.0f && pos.y < height)) {
+        CCLog("CCTMXLayer::%s: tile (%g, %g) is outside layer %s of %gx%g", caller, pos.x, pos.y,
+              m_sLayerName.c_str(), width, height);
+        return false;
+    }
+    const unsigned long long index = static_cast<unsigned long long>(pos.x) +
+                                     static_cast<unsigned long long>(pos.y) *
+                                         static_cast<unsigned long long>(width);
+    if (index >= m_uTileCount) {
+        CCLog("CCTMXLayer::%s: tile (%g, %g) is outside the tiles of layer %s", caller, pos.x, pos.y,
+              m_sLayerName.c_str());
+        return false;
+    }
+    *z = static_cast<unsigned int>(index);
+    return true;
+}
+
+CCPoint CCTMXLayer::calculateLayerOffset(const CCPoint& pos) {
+    switch (m_uLayerOrientation) {
+        case CCTMXOrientationOrtho:
+            return CCPoint(pos.x * m_tMapTileSize.width, -pos.y * m_tMapTileSize.height);
+        case CCTMXOrientationIso:
+            return CCPoint(m_tMapTileSize.width / 2 * (pos.x - pos.y),
+                           m_tMapTileSize.height / 2 * (-pos.x - pos.y));
+        default:
+            // Hexagonal maps take no offset.
+            return CCPointZero;
+    }
+}
+
+CCPoint CCTMXLayer::positionAt(const CCPoint& pos) {
+    CCPoint ret;
+    switch (m_uLayerOrientation) {
+        case CCTMXOrientationOrtho: ret = positionForOrthoAt(pos); break;
+        case CCTMXOrientationIso: ret = positionForIsoAt(pos); break;
+        case CCTMXOrientationHex: ret = positionForHexAt(pos); break;
+        default: ret = CCPointZero; break;
+    }
+    return pixelsToPoints(ret);
+}
+
+CCPoint CCTMXLayer::positionForOrthoAt(const CCPoint& pos) {
+    return CCPoint(pos.x * m_tMapTileSize.width,
+                   (m_tLayerSize.height - pos.y - 1) * m_tMapTileSize.height);
+}
+
+CCPoint CCTMXLayer::positionForIsoAt(const CCPoint& pos) {
+    return CCPoint(m_tMapTileSize.width / 2 * (m_tLayerSize.width + pos.x - pos.y - 1),
+                   m_tMapTileSize.height / 2 * ((m_tLayerSize.height * 2 - pos.x - pos.y) - 2));
+}
+
+CCPoint CCTMXLayer::positionForHexAt(const CCPoint& pos) {
+    float diffY = 0;
+    const float col = pos.x;
+    if (col > -2147483648.0f && col < 2147483648.0f && static_cast<int>(col) % 2 == 1) {
+        diffY = -m_tMapTileSize.height / 2;
+    }
+    return CCPoint(pos.x * m_tMapTileSize.width * 3 / 4,
+                   (m_tLayerSize.height - pos.y - 1) * m_tMapTileSize.height + diffY);
+}
+
+int CCTMXLayer::vertexZForPos(const CCPoint& pos) {
+    if (!m_bUseAutomaticVertexZ) return m_nVertexZvalue;
+    double z = 0;
+    switch (m_uLayerOrientation) {
+        case CCTMXOrientationIso: {
+            const unsigned int maxVal =
+                static_cast<unsigned int>(std::max(0.0f, m_tLayerSize.width + m_tLayerSize.height));
+            z = -(static_cast<double>(maxVal) - (pos.x + pos.y));
+            break;
+        }
+        case CCTMXOrientationOrtho:
+            z = -(m_tLayerSize.height - pos.y);
+            break;
+        default:
+            z = 0;
+            break;
+    }
+    return z > -2147483648.0 && z < 2147483648.0 ? static_cast<int>(z) : 0;
+}
+
+CCRect CCTMXLayer::tileRectForGID(unsigned int gid) {
+    // A script may have taken the tileset away: such tiles show nothing.
+    if (m_pTileSet == nullptr) return CCRect(0, 0, 0, 0);
+    CCRect rect = m_pTileSet->rectForGID(gid);
+    return CCRect(rect.origin.x / m_fContentScaleFactor, rect.origin.y / m_fContentScaleFactor,
+                  rect.size.width / m_fContentScaleFactor, rect.size.height / m_fContentScaleFactor);
+}
+
+CCSprite* CCTMXLayer::reusedTileWithRect(const CCRect& rect) {
+    if (m_pReusedTile == nullptr) {
+        m_pReusedTile = new CCSprite();
+        m_pReusedTile->initWithTexture(getTexture(), rect, false);
+        m_pReusedTile->setBatchNode(this);
+    } else {
+        m_pReusedTile->setBatchNode(nullptr);
+        m_pReusedTile->setTextureRect(rect, false, rect.size);
+        m_pReusedTile->setBatchNode(this);
+    }
+    return m_pReusedTile;
+}
+
+void CCTMXLayer::setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned int gid) {
+    sprite->setPosition(positionAt(pos));
+    sprite->setVertexZ(static_cast<float>(vertexZForPos(pos)));
+    sprite->setAnchorPoint(CCPointZero);
+    sprite->setOpacity(m_cOpacity);
+    sprite->setFlipX(false);
+    sprite->setFlipY(false);
+    sprite->setRotation(0.0f);
+    sprite->setAnchorPoint(CCPointZero);
+
+    if (gid & kCCTMXTileDiagonalFlag) {
+        // Turned by a quarter about its centre; the flags choose the turn.
+        sprite->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        const CCPoint at = positionAt(pos);
+        sprite->setPosition(CCPoint(at.x + sprite->getContentSize().height / 2,
+                                    at.y + sprite->getContentSize().width / 2));
+        const unsigned int flag = gid & (kCCTMXTileHorizontalFlag | kCCTMXTileVerticalFlag);
+        if (flag == kCCTMXTileHorizontalFlag) {
+            sprite->setRotation(90.0f);
+        } else if (flag == kCCTMXTileVerticalFlag) {
+            sprite->setRotation(270.0f);
+        } else if (flag == (kCCTMXTileVerticalFlag | kCCTMXTileHorizontalFlag)) {
+            sprite->setRotation(90.0f);
+            sprite->setFlipX(true);
+        } else {
+            sprite->setRotation(270.0f);
+            sprite->setFlipX(true);
+        }
+    } else {
+        if (gid & kCCTMXTileHorizontalFlag) sprite->setFlipX(true);
+        if (gid & kCCTMXTileVerticalFlag) sprite->setFlipY(true);
+    }
+}
+
+bool CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos) {
+    const CCRect rect = tileRectForGID(gid);
+    const unsigned int z = static_cast<unsigned int>(pos.x) +
+                           static_cast<unsigned int>(pos.y) * static_cast<unsigned int>(m_tLayerSize.width);
+    CCSprite* tile = reusedTileWithRect(rect);
+    setupTileSprite(tile, pos, gid);
+    const unsigned int index = static_cast<unsigned int>(m_atlasIndexArray.size());
+    const unsigned int before = m_pobTextureAtlas->getTotalQuads();
+    insertSpriteQuadAt(tile, index);
+    if (m_pobTextureAtlas->getTotalQuads() != before + 1) return false;
+    m_atlasIndexArray.push_back(z);
+    return true;
+}
+
+bool CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos) {
+    const CCRect rect = tileRectForGID(gid);
+    unsigned int z = 0;
+    if (!tileIndex(pos, "setTileGID", &z)) return false;
+    CCSprite* tile = reusedTileWithRect(rect);
+    setupTileSprite(tile, pos, gid);
+    const unsigned int index = atlasIndexForNewZ(z);
+    const unsigned int before = m_pobTextureAtlas->getTotalQuads();
+    insertSpriteQuadAt(tile, index);
+    if (m_pobTextureAtlas->getTotalQuads() != before + 1) {
+        CCLog("CCTMXLayer::setTileGID: no room for another tile in layer %s", m_sLayerName.c_str());
+        return false;
+    }
+    m_atlasIndexArray.insert(m_atlasIndexArray.begin() + index, z);
+    if (m_pChildren != nullptr) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            CCSprite* child = dynamic_cast<CCSprite*>(m_pChildren->objectAtIndex(i));
+            if (child == nullptr) break;
+            if (child->getAtlasIndex() >= index) child->setAtlasIndex(child->getAtlasIndex() + 1);
+        }
+    }
+    m_pTiles[z] = gid;
+    return true;
+}
+
+void CCTMXLayer::updateTileForGID(unsigned int gid, const CCPoint& pos) {
+    unsigned int z = 0;
+    if (!tileIndex(pos, "setTileGID", &z)) return;
+    unsigned int index = 0;
+    if (!atlasIndexForExistantZ(z, &index)) return;
+    const CCRect rect = tileRectForGID(gid);
+    CCSprite* tile = reusedTileWithRect(rect);
+    setupTileSprite(tile, pos, gid);
+    tile->setAtlasIndex(index);
+    tile->setDirty(true);
+    tile->updateTransform();
+    m_pTiles[z] = gid;
+}
+
+bool CCTMXLayer::atlasIndexForExistantZ(unsigned int z, unsigned int* index) {
+    const auto it = std::lower_bound(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z);
+    if (it == m_atlasIndexArray.end() || *it != z) {
+        CCLog("CCTMXLayer: tile %u of layer %s has no quad", z, m_sLayerName.c_str());
+        return false;
+    }
+    *index = static_cast<unsigned int>(it - m_atlasIndexArray.begin());
+    return true;
+}
+
+unsigned int CCTMXLayer::atlasIndexForNewZ(unsigned int z) {
+    const auto it = std::upper_bound(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z);
+    return static_cast<unsigned int>(it - m_atlasIndexArray.begin());
+}
+
+CCSprite* CCTMXLayer::tileSpriteAt(unsigned int z) {
+    if (z > 0x7FFFFFFFu) return nullptr;
+    return dynamic_cast<CCSprite*>(getChildByTag(static_cast<int>(z)));
+}
+
+CCSprite* CCTMXLayer::tileAt(const CCPoint& pos) {
+    unsigned int z = 0;
+    if (!tileIndex(pos, "tileAt", &z)) return nullptr;
+    const unsigned int gid = m_pTiles[z] & kCCFlippedMask;
+    if (gid == 0) return nullptr;
+    if (CCSprite* existing = tileSpriteAt(z)) return existing;
+    unsigned int index = 0;
+    if (!atlasIndexForExistantZ(z, &index)) return nullptr;
+
+    const CCRect rect = tileRectForGID(gid);
+    CCSprite* tile = new CCSprite();
+    tile->initWithTexture(getTexture(), rect);
+    tile->setBatchNode(this);
+    tile->setPosition(positionAt(pos));
+    tile->setVertexZ(static_cast<float>(vertexZForPos(pos)));
+    tile->setAnchorPoint(CCPointZero);
+    tile->setOpacity(m_cOpacity);
+    addChildWithoutQuad(tile, index, static_cast<int>(z));
+    tile->release();
+    return tile;
+}
+
+unsigned int CCTMXLayer::tileGIDAt(const CCPoint& pos) { return tileGIDAt(pos, nullptr); }
+
+unsigned int CCTMXLayer::tileGIDAt(const CCPoint& pos, ccTMXTileFlags* flags) {
+    unsigned int z = 0;
+    if (!tileIndex(pos, "tileGIDAt", &z)) {
+        if (flags != nullptr) *flags = static_cast<ccTMXTileFlags>(0);
+        return 0;
+    }
+    const unsigned int tile = m_pTiles[z];
+    if (flags != nullptr) *flags = static_cast<ccTMXTileFlags>(tile & kCCFlipedAll);
+    return tile & kCCFlippedMask;
+}
+
+void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos) {
+    setTileGID(gid, pos, static_cast<ccTMXTileFlags>(0));
+}
+
+void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags flags) {
+    unsigned int z = 0;
+    if (!tileIndex(pos, "setTileGID", &z)) return;
+    // Flag bits inside the GID count as flags: a GID whose tile id is 0 empties
+    // the place instead of making a quad that the layer would take for none.
+    const unsigned int flagBits = (static_cast<unsigned int>(flags) | gid) & kCCFlipedAll;
+    gid &= kCCFlippedMask;
+    const unsigned int current = m_pTiles[z];
+    const unsigned int currentGID = current & kCCFlippedMask;
+    if (currentGID == gid && (current & kCCFlipedAll) == flagBits) return;
+    const unsigned int gidAndFlags = gid | flagBits;
+
+    if (gid == 0) {
+        removeTileAt(pos);
+    } else if (currentGID == 0) {
+        insertTileForGID(gidAndFlags, pos);
+    } else if (CCSprite* sprite = tileSpriteAt(z)) {
+        const CCRect rect = tileRectForGID(gid);
+        sprite->setTextureRect(rect, false, rect.size);
+        if (flagBits != 0) setupTileSprite(sprite, pos, gidAndFlags);
+        m_pTiles[z] = gidAndFlags;
+    } else {
+        updateTileForGID(gidAndFlags, pos);
+    }
+}
+
+void CCTMXLayer::removeTileAt(const CCPoint& pos) {
+    unsigned int z = 0;
+    if (!tileIndex(pos, "removeTileAt", &z)) return;
+    if ((m_pTiles[z] & kCCFlippedMask) == 0) return;
+    unsigned int atlasIndex = 0;
+    if (!atlasIndexForExistantZ(z, &atlasIndex)) return;
+    m_pTiles[z] = 0;
+    m_atlasIndexArray.erase(m_atlasIndexArray.begin() + atlasIndex);
+
+    if (CCSprite* sprite = tileSpriteAt(z)) {
+        CCSpriteBatchNode::removeChild(sprite, true);
+    } else {
+        m_pobTextureAtlas->removeQuadAtIndex(atlasIndex);
+        if (m_pChildren != nullptr) {
+            for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+                CCSprite* child = dynamic_cast<CCSprite*>(m_pChildren->objectAtIndex(i));
+                if (child == nullptr) break;
+                if (child->getAtlasIndex() >= atlasIndex) child->setAtlasIndex(child->getAtlasIndex() - 1);
+            }
+        }
+    }
+}
+
+void CCTMXLayer::addChild(CCNode* /*child*/, int /*zOrder*/, int /*tag*/) {}
+
+void CCTMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
+    // Each tile sprite goes as removeChild takes it (its tile emptied), so the
+    // quads of the other tiles and their bookkeeping stay as they are.
+    if (m_pChildren == nullptr) return;
+    while (m_pChildren->count() > 0) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->lastObject());
+        const unsigned int before = m_pChildren->count();
+        removeChild(child, cleanup);
+        if (m_pChildren->count() == before) CCSpriteBatchNode::removeChild(child, cleanup);
+    }
+}
+
+void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
+    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+    if (sprite == nullptr || sprite->getParent() != this) return;
+    const unsigned int atlasIndex = sprite->getAtlasIndex();
+    if (m_pTiles != nullptr && atlasIndex < m_atlasIndexArray.size()) {
+        const unsigned int z = m_atlasIndexArray[atlasIndex];
+        if (z < m_uTileCount) m_pTiles[z] = 0;
+        m_atlasIndexArray.erase(m_atlasIndexArray.begin() + atlasIndex);
+    }
+    CCSpriteBatchNode::removeChild(sprite, cleanup);
+}

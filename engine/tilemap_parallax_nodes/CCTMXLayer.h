@@ -1,0 +1,119 @@
+// CCTMXLayer.h: one layer of a tile map, drawn as a sprite batch: one atlas
+// quad per non-empty tile, produced by a single reused sprite. A tile becomes a
+// real sprite child only when asked for with tileAt.
+#ifndef ENGINE_TILEMAP_PARALLAX_NODES_CCTMXLAYER_H
+#define ENGINE_TILEMAP_PARALLAX_NODES_CCTMXLAYER_H
+
+#include <string>
+#include <vector>
+
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "tilemap_parallax_nodes/CCTMXXMLParser.h"
+
+class CCDictionary;
+class CCSprite;
+class CCString;
+
+class CCTMXLayer : public CCSpriteBatchNode {
+public:
+    CCTMXLayer();
+    ~CCTMXLayer() override;
+
+    // Autoreleased, or null when the layer cannot be made (no tileset image).
+    static CCTMXLayer* create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
+                              CCTMXMapInfo* mapInfo);
+    bool initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
+                             CCTMXMapInfo* mapInfo);
+
+    // Builds the quads of all tiles; called once after creation.
+    void setupTiles();
+    // Frees the tiles and the quad bookkeeping: the layer still draws, but its
+    // tiles can no longer be read or changed.
+    void releaseMap();
+
+    // Tile coordinates are (column, row), row 0 at the top. Coordinates outside
+    // the layer, and every call after releaseMap, are refused: null, 0 or
+    // nothing changed, with one log line.
+    CCSprite* tileAt(const CCPoint& tileCoordinate);
+    unsigned int tileGIDAt(const CCPoint& tileCoordinate);
+    // Also the tile's flip flags (when flags is not null).
+    unsigned int tileGIDAt(const CCPoint& tileCoordinate, ccTMXTileFlags* flags);
+    void setTileGID(unsigned int gid, const CCPoint& tileCoordinate);
+    void setTileGID(unsigned int gid, const CCPoint& tileCoordinate, ccTMXTileFlags flags);
+    void removeTileAt(const CCPoint& tileCoordinate);
+    // In points.
+    CCPoint positionAt(const CCPoint& tileCoordinate);
+    CCString* propertyNamed(const char* propertyName);
+
+    virtual const CCSize& getLayerSize() { return m_tLayerSize; }
+    virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }
+    virtual const CCSize& getMapTileSize() { return m_tMapTileSize; }
+    virtual void setMapTileSize(const CCSize& size) { m_tMapTileSize = size; }
+    virtual unsigned int* getTiles() { return m_pTiles; }
+    // Takes over a new[] array of layer width x height GIDs (freed by the layer).
+    virtual void setTiles(unsigned int* tiles);
+    virtual CCTMXTilesetInfo* getTileSet() { return m_pTileSet; }
+    virtual void setTileSet(CCTMXTilesetInfo* tileSet);
+    virtual unsigned int getLayerOrientation() { return m_uLayerOrientation; }
+    virtual void setLayerOrientation(unsigned int orientation) { m_uLayerOrientation = orientation; }
+    virtual CCDictionary* getProperties() { return m_pProperties; }
+    virtual void setProperties(CCDictionary* properties);
+
+    const char* getLayerName() { return m_sLayerName.c_str(); }
+    void setLayerName(const char* layerName) { m_sLayerName = layerName != nullptr ? layerName : ""; }
+
+    // Tiles are added only through tileAt and setTileGID: other children are ignored.
+    void addChild(CCNode* child, int zOrder, int tag) override;
+    using CCSpriteBatchNode::addChild;
+    // A tile sprite taken away empties its tile.
+    void removeChild(CCNode* child, bool cleanup) override;
+    using CCSpriteBatchNode::removeChild;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void draw() override;
+
+private:
+    CCTMXLayer(const CCTMXLayer&) = delete;
+    CCTMXLayer& operator=(const CCTMXLayer&) = delete;
+
+    // The tile index of a coordinate inside the layer, or false (logged) when
+    // the coordinate is outside it or the map was released.
+    bool tileIndex(const CCPoint& pos, const char* caller, unsigned int* z);
+    CCPoint calculateLayerOffset(const CCPoint& offset);
+    CCPoint positionForOrthoAt(const CCPoint& pos);
+    CCPoint positionForIsoAt(const CCPoint& pos);
+    CCPoint positionForHexAt(const CCPoint& pos);
+    int vertexZForPos(const CCPoint& pos);
+    void parseInternalProperties();
+    CCSprite* reusedTileWithRect(const CCRect& rect);
+    void setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned int gid);
+    CCRect tileRectForGID(unsigned int gid);
+    bool appendTileForGID(unsigned int gid, const CCPoint& pos);
+    bool insertTileForGID(unsigned int gid, const CCPoint& pos);
+    void updateTileForGID(unsigned int gid, const CCPoint& pos);
+    // Position of z in the atlas index array, or false.
+    bool atlasIndexForExistantZ(unsigned int z, unsigned int* index);
+    unsigned int atlasIndexForNewZ(unsigned int z);
+    CCSprite* tileSpriteAt(unsigned int z);
+
+    CCSize m_tLayerSize;
+    CCSize m_tMapTileSize;
+    unsigned int* m_pTiles;
+    // How many GIDs m_pTiles holds (the layer size may be changed afterwards).
+    unsigned int m_uTileCount;
+    CCTMXTilesetInfo* m_pTileSet;  // retained
+    unsigned int m_uLayerOrientation;
+    CCDictionary* m_pProperties;  // retained
+    std::string m_sLayerName;
+    unsigned char m_cOpacity;
+    unsigned int m_uMinGID;
+    unsigned int m_uMaxGID;
+    int m_nVertexZvalue;
+    bool m_bUseAutomaticVertexZ;
+    float m_fAlphaFuncValue;
+    CCSprite* m_pReusedTile;  // owned, never a child
+    // For each atlas quad in order, the tile index of its tile; ascending.
+    std::vector<unsigned int> m_atlasIndexArray;
+    float m_fContentScaleFactor;
+};
+
+#endif  // ENGINE_TILEMAP_PARALLAX_NODES_CCTMXLAYER_H

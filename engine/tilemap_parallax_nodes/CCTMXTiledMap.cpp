@@ -1,0 +1,155 @@
+// CCTMXTiledMap.cpp: building the layers of a map and the look-ups by name.
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
+#include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
+
+CCTMXTiledMap::CCTMXTiledMap()
+    : m_tMapSize(CCSizeZero),
+      m_tTileSize(CCSizeZero),
+      m_nMapOrientation(CCTMXOrientationOrtho),
+      m_pObjectGroups(nullptr),
+      m_pProperties(nullptr),
+      m_pTileProperties(nullptr) {}
+
+CCTMXTiledMap::~CCTMXTiledMap() {
+    CC_SAFE_RELEASE(m_pProperties);
+    CC_SAFE_RELEASE(m_pObjectGroups);
+    CC_SAFE_RELEASE(m_pTileProperties);
+}
+
+CCTMXTiledMap* CCTMXTiledMap::create(const char* tmxFile) {
+    CCTMXTiledMap* map = new CCTMXTiledMap();
+    if (map->initWithTMXFile(tmxFile)) {
+        map->autorelease();
+        return map;
+    }
+    map->release();
+    return nullptr;
+}
+
+CCTMXTiledMap* CCTMXTiledMap::createWithXML(const char* tmxString, const char* resourcePath) {
+    // A text that does not parse gives no map, as a file that does not parse.
+    CCTMXTiledMap* map = new CCTMXTiledMap();
+    if (map->initWithXML(tmxString, resourcePath)) {
+        map->autorelease();
+        return map;
+    }
+    map->release();
+    return nullptr;
+}
+
+bool CCTMXTiledMap::initWithTMXFile(const char* tmxFile) {
+    setContentSize(CCSizeZero);
+    CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithTMXFile(tmxFile);
+    if (mapInfo == nullptr) return false;
+    buildWithMapInfo(mapInfo);
+    return true;
+}
+
+bool CCTMXTiledMap::initWithXML(const char* tmxString, const char* resourcePath) {
+    setContentSize(CCSizeZero);
+    CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithXML(tmxString, resourcePath);
+    if (mapInfo == nullptr) return false;
+    buildWithMapInfo(mapInfo);
+    return true;
+}
+
+void CCTMXTiledMap::setObjectGroups(CCArray* groups) {
+    CC_SAFE_RETAIN(groups);
+    CC_SAFE_RELEASE(m_pObjectGroups);
+    m_pObjectGroups = groups;
+}
+
+void CCTMXTiledMap::setProperties(CCDictionary* properties) {
+    CC_SAFE_RETAIN(properties);
+    CC_SAFE_RELEASE(m_pProperties);
+    m_pProperties = properties;
+}
+
+CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
+    CCArray* tilesets = mapInfo->getTilesets();
+    const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize);
+    if (tilesets == nullptr || layerInfo->m_pTiles == nullptr || tiles == 0) return nullptr;
+    const unsigned int width = static_cast<unsigned int>(layerInfo->m_tLayerSize.width);
+    const unsigned int height = static_cast<unsigned int>(layerInfo->m_tLayerSize.height);
+    for (unsigned int i = tilesets->count(); i-- > 0;) {
+        CCTMXTilesetInfo* tileset = dynamic_cast<CCTMXTilesetInfo*>(tilesets->objectAtIndex(i));
+        if (tileset == nullptr) break;
+        for (unsigned int row = 0; row < height; ++row) {
+            for (unsigned int col = 0; col < width; ++col) {
+                const unsigned int gid = layerInfo->m_pTiles[col + row * width];
+                if (gid != 0 && (gid & kCCFlippedMask) >= tileset->m_uFirstGid) return tileset;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
+    m_tMapSize = mapInfo->getMapSize();
+    m_tTileSize = mapInfo->getTileSize();
+    m_nMapOrientation = mapInfo->getOrientation();
+    setObjectGroups(mapInfo->getObjectGroups());
+    setProperties(mapInfo->getProperties());
+    CC_SAFE_RETAIN(mapInfo->getTileProperties());
+    CC_SAFE_RELEASE(m_pTileProperties);
+    m_pTileProperties = mapInfo->getTileProperties();
+
+    CCArray* layers = mapInfo->getLayers();
+    if (layers == nullptr) return;
+    int idx = 0;
+    for (unsigned int i = 0; i < layers->count(); ++i) {
+        CCTMXLayerInfo* layerInfo = dynamic_cast<CCTMXLayerInfo*>(layers->objectAtIndex(i));
+        if (layerInfo == nullptr) break;
+        if (!layerInfo->m_bVisible) continue;
+        // A layer without tiles (all empty, or data that did not decode) has
+        // no tileset to draw from: it gets no node and no index.
+        CCTMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
+        if (tileset == nullptr) continue;
+        CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, mapInfo);
+        if (layer == nullptr) continue;
+        layer->setupTiles();
+        CCNode::addChild(layer, idx, idx);
+        const CCSize current = getContentSize();
+        const CCSize size = layer->getContentSize();
+        setContentSize(CCSize(std::max(current.width, size.width), std::max(current.height, size.height)));
+        ++idx;
+    }
+}
+
+CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName) {
+    if (layerName == nullptr || m_pChildren == nullptr) return nullptr;
+    for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+        CCObject* child = m_pChildren->objectAtIndex(i);
+        if (child == nullptr) break;
+        CCTMXLayer* layer = dynamic_cast<CCTMXLayer*>(child);
+        if (layer != nullptr && std::strcmp(layer->getLayerName(), layerName) == 0) return layer;
+    }
+    return nullptr;
+}
+
+CCTMXObjectGroup* CCTMXTiledMap::objectGroupNamed(const char* groupName) {
+    if (groupName == nullptr || m_pObjectGroups == nullptr) return nullptr;
+    for (unsigned int i = 0; i < m_pObjectGroups->count(); ++i) {
+        CCTMXObjectGroup* group = dynamic_cast<CCTMXObjectGroup*>(m_pObjectGroups->objectAtIndex(i));
+        if (group != nullptr && std::strcmp(group->getGroupName(), groupName) == 0) return group;
+    }
+    return nullptr;
+}
+
+CCString* CCTMXTiledMap::propertyNamed(const char* propertyName) {
+    if (propertyName == nullptr || m_pProperties == nullptr) return nullptr;
+    return dynamic_cast<CCString*>(m_pProperties->objectForKey(std::string(propertyName)));
+}
+
+CCDictionary* CCTMXTiledMap::propertiesForGID(int gid) {
+    if (m_pTileProperties == nullptr) return nullptr;
+    return dynamic_cast<CCDictionary*>(m_pTileProperties->objectForKey(gid));
+}

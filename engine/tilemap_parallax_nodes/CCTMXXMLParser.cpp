@@ -1,0 +1,500 @@
+// CCTMXXMLParser.cpp: the TMX reader (a SAX delegate), its tileset and layer
+// records, external tilesets and the base64 / gzip / zlib tile data.
+#include "tilemap_parallax_nodes/CCTMXXMLParser.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "support/base64.h"
+#include "support/zip_support/ZipUtils.h"
+#include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
+
+namespace {
+
+using Attributes = std::map<std::string, std::string>;
+
+// The first of two equal names wins; a name without a value ends the list.
+Attributes readAttributes(const char** atts) {
+    Attributes result;
+    if (atts == nullptr) return result;
+    for (int i = 0; atts[i] != nullptr && atts[i + 1] != nullptr; i += 2) {
+        result.emplace(atts[i], atts[i + 1]);
+    }
+    return result;
+}
+
+const std::string& valueOf(const Attributes& attributes, const char* name) {
+    static const std::string empty;
+    const auto it = attributes.find(name);
+    return it != attributes.end() ? it->second : empty;
+}
+
+int intOf(const Attributes& attributes, const char* name) {
+    return std::atoi(valueOf(attributes, name).c_str());
+}
+
+double realOf(const Attributes& attributes, const char* name) {
+    return std::atof(valueOf(attributes, name).c_str());
+}
+
+// C casts of doubles that no int holds are undefined: such values become 0.
+int toInt(double v) {
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+    return static_cast<int>(v);
+}
+
+template <typename T>
+T* lastOf(CCArray* array) {
+    if (array == nullptr || array->count() == 0) return nullptr;
+    return dynamic_cast<T*>(array->lastObject());
+}
+
+CCString* text(const std::string& value) { return CCString::create(value); }
+
+}  // namespace
+
+CCTMXLayerInfo::CCTMXLayerInfo()
+    : m_pProperties(new CCDictionary()),
+      m_sName(""),
+      m_tLayerSize(CCSizeZero),
+      m_pTiles(nullptr),
+      m_bVisible(true),
+      m_cOpacity(255),
+      m_bOwnTiles(true),
+      m_uMinGID(100000),
+      m_uMaxGID(0),
+      m_tOffset(CCPointZero) {}
+
+CCTMXLayerInfo::~CCTMXLayerInfo() {
+    CC_SAFE_RELEASE(m_pProperties);
+    if (m_bOwnTiles) CC_SAFE_DELETE_ARRAY(m_pTiles);
+}
+
+void CCTMXLayerInfo::setProperties(CCDictionary* properties) {
+    CC_SAFE_RETAIN(properties);
+    CC_SAFE_RELEASE(m_pProperties);
+    m_pProperties = properties;
+}
+
+unsigned int CCTMXLayerInfo::tileCountForSize(const CCSize& layerSize) {
+    const double w = layerSize.width;
+    const double h = layerSize.height;
+    if (!(w >= 1.0 && h >= 1.0) || w != std::floor(w) || h != std::floor(h)) return 0;
+    const double count = w * h;
+    if (!(count <= static_cast<double>(kCCTMXMaxLayerTiles))) return 0;
+    return static_cast<unsigned int>(count);
+}
+
+CCTMXTilesetInfo::CCTMXTilesetInfo()
+    : m_uFirstGid(0),
+      m_tTileSize(CCSizeZero),
+      m_uSpacing(0),
+      m_uMargin(0),
+      m_tImageSize(CCSizeZero) {}
+
+CCTMXTilesetInfo::~CCTMXTilesetInfo() {}
+
+CCRect CCTMXTilesetInfo::rectForGID(unsigned int gid) {
+    CCRect rect;
+    rect.size = m_tTileSize;
+    gid &= kCCFlippedMask;
+    gid = gid - m_uFirstGid;
+    const double columnsReal = (m_tImageSize.width - 2.0f * static_cast<float>(m_uMargin) +
+                                static_cast<float>(m_uSpacing)) /
+                               (m_tTileSize.width + static_cast<float>(m_uSpacing));
+    // A tileset narrower than one tile has no columns: every tile is the first.
+    const int columns = columnsReal >= 1.0 && columnsReal < 2147483648.0
+                            ? static_cast<int>(columnsReal) : 0;
+    if (columns <= 0) {
+        rect.origin = CCPoint(static_cast<float>(m_uMargin), static_cast<float>(m_uMargin));
+        return rect;
+    }
+    const unsigned int ucolumns = static_cast<unsigned int>(columns);
+    rect.origin.x = static_cast<float>(gid % ucolumns) * (m_tTileSize.width + m_uSpacing) +
+                    static_cast<float>(m_uMargin);
+    rect.origin.y = static_cast<float>(gid / ucolumns) * (m_tTileSize.height + m_uSpacing) +
+                    static_cast<float>(m_uMargin);
+    return rect;
+}
+
+CCTMXMapInfo::CCTMXMapInfo()
+    : m_nOrientation(CCTMXOrientationOrtho),
+      m_tMapSize(CCSizeZero),
+      m_tTileSize(CCSizeZero),
+      m_pLayers(nullptr),
+      m_pTilesets(nullptr),
+      m_pObjectGroups(nullptr),
+      m_nParentElement(TMXPropertyNone),
+      m_uParentGID(0),
+      m_nLayerAttribs(TMXLayerAttribNone),
+      m_bStoringCharacters(false),
+      m_pProperties(nullptr),
+      m_pTileProperties(nullptr),
+      m_uCurrentFirstGID(0),
+      m_nExternalDepth(0) {}
+
+CCTMXMapInfo::~CCTMXMapInfo() {
+    CC_SAFE_RELEASE(m_pTilesets);
+    CC_SAFE_RELEASE(m_pLayers);
+    CC_SAFE_RELEASE(m_pProperties);
+    CC_SAFE_RELEASE(m_pTileProperties);
+    CC_SAFE_RELEASE(m_pObjectGroups);
+}
+
+void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePath) {
+    CC_SAFE_RELEASE(m_pTilesets);
+    m_pTilesets = new CCArray();
+    m_pTilesets->init();
+    CC_SAFE_RELEASE(m_pLayers);
+    m_pLayers = new CCArray();
+    m_pLayers->init();
+    if (tmxFileName != nullptr) {
+        m_sTMXFileName = CCFileUtils::sharedFileUtils()->fullPathForFilename(tmxFileName);
+    }
+    if (resourcePath != nullptr) m_sResources = resourcePath;
+    CC_SAFE_RELEASE(m_pObjectGroups);
+    m_pObjectGroups = new CCArray();
+    m_pObjectGroups->initWithCapacity(4);
+    CC_SAFE_RELEASE(m_pProperties);
+    m_pProperties = new CCDictionary();
+    CC_SAFE_RELEASE(m_pTileProperties);
+    m_pTileProperties = new CCDictionary();
+    m_sCurrentString = "";
+    m_bStoringCharacters = false;
+    m_nLayerAttribs = TMXLayerAttribNone;
+    m_nParentElement = TMXPropertyNone;
+    m_uCurrentFirstGID = 0;
+}
+
+CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const char* tmxFile) {
+    CCTMXMapInfo* info = new CCTMXMapInfo();
+    if (info->initWithTMXFile(tmxFile)) {
+        info->autorelease();
+        return info;
+    }
+    info->release();
+    return nullptr;
+}
+
+CCTMXMapInfo* CCTMXMapInfo::formatWithXML(const char* tmxString, const char* resourcePath) {
+    CCTMXMapInfo* info = new CCTMXMapInfo();
+    if (info->initWithXML(tmxString, resourcePath)) {
+        info->autorelease();
+        return info;
+    }
+    info->release();
+    return nullptr;
+}
+
+bool CCTMXMapInfo::initWithTMXFile(const char* tmxFile) {
+    if (tmxFile == nullptr || *tmxFile == '\0') return false;
+    internalInit(tmxFile, nullptr);
+    return parseXMLFile(m_sTMXFileName.c_str());
+}
+
+bool CCTMXMapInfo::initWithXML(const char* tmxString, const char* resourcePath) {
+    internalInit(nullptr, resourcePath);
+    return parseXMLString(tmxString);
+}
+
+void CCTMXMapInfo::setLayers(CCArray* layers) {
+    CC_SAFE_RETAIN(layers);
+    CC_SAFE_RELEASE(m_pLayers);
+    m_pLayers = layers;
+}
+
+void CCTMXMapInfo::setTilesets(CCArray* tilesets) {
+    CC_SAFE_RETAIN(tilesets);
+    CC_SAFE_RELEASE(m_pTilesets);
+    m_pTilesets = tilesets;
+}
+
+void CCTMXMapInfo::setObjectGroups(CCArray* groups) {
+    CC_SAFE_RETAIN(groups);
+    CC_SAFE_RELEASE(m_pObjectGroups);
+    m_pObjectGroups = groups;
+}
+
+void CCTMXMapInfo::setProperties(CCDictionary* properties) {
+    CC_SAFE_RETAIN(properties);
+    CC_SAFE_RELEASE(m_pProperties);
+    m_pProperties = properties;
+}
+
+void CCTMXMapInfo::setTileProperties(CCDictionary* tileProperties) {
+    CC_SAFE_RETAIN(tileProperties);
+    CC_SAFE_RELEASE(m_pTileProperties);
+    m_pTileProperties = tileProperties;
+}
+
+bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename) {
+    if (xmlFilename == nullptr || *xmlFilename == '\0') return false;
+    CCSAXParser parser;
+    if (!parser.init("UTF-8")) return false;
+    parser.setDelegator(this);
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename);
+    return parser.parse(fullPath.c_str());
+}
+
+bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
+    if (xmlString == nullptr || *xmlString == '\0') return false;
+    CCSAXParser parser;
+    if (!parser.init("UTF-8")) return false;
+    parser.setDelegator(this);
+    return parser.parse(xmlString, static_cast<unsigned int>(std::strlen(xmlString)));
+}
+
+std::string CCTMXMapInfo::directoryOfMap() const {
+    const std::string::size_type slash = m_sTMXFileName.rfind('/');
+    if (slash != std::string::npos) return m_sTMXFileName.substr(0, slash + 1);
+    return m_sResources.empty() ? std::string() : m_sResources + "/";
+}
+
+void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts) {
+    // Scripts can replace or take away the arrays and dictionaries read into.
+    if (name == nullptr || m_pTilesets == nullptr || m_pLayers == nullptr || m_pObjectGroups == nullptr ||
+        m_pTileProperties == nullptr) {
+        return;
+    }
+    const Attributes attributes = readAttributes(atts);
+    const std::string element(name);
+
+    if (element == "map") {
+        const std::string& orientation = valueOf(attributes, "orientation");
+        if (orientation == "orthogonal") m_nOrientation = CCTMXOrientationOrtho;
+        else if (orientation == "isometric") m_nOrientation = CCTMXOrientationIso;
+        else if (orientation == "hexagonal") m_nOrientation = CCTMXOrientationHex;
+        m_tMapSize = CCSize(static_cast<float>(realOf(attributes, "width")),
+                            static_cast<float>(realOf(attributes, "height")));
+        m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
+                             static_cast<float>(realOf(attributes, "tileheight")));
+        m_nParentElement = TMXPropertyMap;
+    } else if (element == "tileset") {
+        const std::string& source = valueOf(attributes, "source");
+        if (!source.empty()) {
+            // A tileset file that names another tileset file is not followed:
+            // two files naming each other would recurse without end.
+            if (m_nExternalDepth > 0) {
+                CCLog("TMX: the tileset file %s is not read: tileset files are followed one level",
+                      source.c_str());
+                return;
+            }
+            const std::string path =
+                CCFileUtils::sharedFileUtils()->fullPathForFilename((directoryOfMap() + source).c_str());
+            m_uCurrentFirstGID = static_cast<unsigned int>(intOf(attributes, "firstgid"));
+            ++m_nExternalDepth;
+            parseXMLFile(path.c_str());
+            --m_nExternalDepth;
+        } else {
+            CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
+            tileset->m_sName = valueOf(attributes, "name");
+            if (m_uCurrentFirstGID == 0) {
+                tileset->m_uFirstGid = static_cast<unsigned int>(intOf(attributes, "firstgid"));
+            } else {
+                tileset->m_uFirstGid = m_uCurrentFirstGID;
+                m_uCurrentFirstGID = 0;
+            }
+            tileset->m_uSpacing = static_cast<unsigned int>(intOf(attributes, "spacing"));
+            tileset->m_uMargin = static_cast<unsigned int>(intOf(attributes, "margin"));
+            tileset->m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
+                                          static_cast<float>(realOf(attributes, "tileheight")));
+            m_pTilesets->addObject(tileset);
+            tileset->release();
+        }
+    } else if (element == "tile") {
+        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+        if (tileset == nullptr) return;  // a tile outside any tileset
+        m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(intOf(attributes, "id"));
+        CCDictionary* properties = new CCDictionary();
+        m_pTileProperties->setObject(properties, static_cast<int>(m_uParentGID));
+        properties->release();
+        m_nParentElement = TMXPropertyTile;
+    } else if (element == "layer") {
+        CCTMXLayerInfo* layer = new CCTMXLayerInfo();
+        layer->m_sName = valueOf(attributes, "name");
+        layer->m_tLayerSize = CCSize(static_cast<float>(realOf(attributes, "width")),
+                                     static_cast<float>(realOf(attributes, "height")));
+        layer->m_bVisible = valueOf(attributes, "visible") != "0";
+        const std::string& opacity = valueOf(attributes, "opacity");
+        if (!opacity.empty()) {
+            layer->m_cOpacity = static_cast<unsigned char>(
+                static_cast<unsigned int>(toInt(std::atof(opacity.c_str()) * 255.0)) & 0xFFu);
+        } else {
+            layer->m_cOpacity = 255;
+        }
+        layer->m_tOffset = CCPoint(static_cast<float>(realOf(attributes, "x")),
+                                   static_cast<float>(realOf(attributes, "y")));
+        m_pLayers->addObject(layer);
+        layer->release();
+        m_nParentElement = TMXPropertyLayer;
+    } else if (element == "objectgroup") {
+        CCTMXObjectGroup* group = new CCTMXObjectGroup();
+        group->setGroupName(valueOf(attributes, "name").c_str());
+        group->setPositionOffset(
+            CCPoint(static_cast<float>(realOf(attributes, "x") * m_tTileSize.width),
+                    static_cast<float>(realOf(attributes, "y") * m_tTileSize.height)));
+        m_pObjectGroups->addObject(group);
+        group->release();
+        m_nParentElement = TMXPropertyObjectGroup;
+    } else if (element == "image") {
+        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+        if (tileset == nullptr) return;  // an image outside any tileset
+        tileset->m_sSourceImage = directoryOfMap() + valueOf(attributes, "source");
+    } else if (element == "data") {
+        // Each data element says its own encoding: a compressed layer does not
+        // make the next, uncompressed one fail to inflate.
+        m_nLayerAttribs = TMXLayerAttribNone;
+        const std::string& encoding = valueOf(attributes, "encoding");
+        const std::string& compression = valueOf(attributes, "compression");
+        if (encoding == "base64") {
+            m_nLayerAttribs |= TMXLayerAttribBase64;
+            m_bStoringCharacters = true;
+            m_sCurrentString.clear();
+            if (compression == "gzip") m_nLayerAttribs |= TMXLayerAttribGzip;
+            else if (compression == "zlib") m_nLayerAttribs |= TMXLayerAttribZlib;
+        }
+    } else if (element == "object") {
+        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+        if (group == nullptr) return;  // an object outside any group
+        CCDictionary* object = new CCDictionary();
+        for (const char* key : {"name", "type", "width", "height", "gid"}) {
+            object->setObject(text(valueOf(attributes, key)), std::string(key));
+        }
+        const CCPoint& offset = group->getPositionOffset();
+        const long long x = static_cast<long long>(intOf(attributes, "x")) + toInt(offset.x);
+        const long long y = static_cast<long long>(toInt(static_cast<double>(m_tMapSize.height) *
+                                                         m_tTileSize.height)) -
+                            (static_cast<long long>(intOf(attributes, "y")) + toInt(offset.y)) -
+                            intOf(attributes, "height");
+        object->setObject(CCString::createWithFormat("%d", static_cast<int>(x)), std::string("x"));
+        object->setObject(CCString::createWithFormat("%d", static_cast<int>(y)), std::string("y"));
+        if (CCArray* objects = group->getObjects()) objects->addObject(object);
+        object->release();
+        m_nParentElement = TMXPropertyObject;
+    } else if (element == "property") {
+        const std::string& propertyName = valueOf(attributes, "name");
+        CCString* value = text(valueOf(attributes, "value"));
+        CCDictionary* target = nullptr;
+        switch (m_nParentElement) {
+            case TMXPropertyMap: target = m_pProperties; break;
+            case TMXPropertyLayer:
+                if (CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers)) target = layer->getProperties();
+                break;
+            case TMXPropertyObjectGroup:
+                if (CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups)) {
+                    target = group->getProperties();
+                }
+                break;
+            case TMXPropertyObject:
+                if (CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups)) {
+                    target = lastOf<CCDictionary>(group->getObjects());
+                }
+                break;
+            case TMXPropertyTile:
+                target = dynamic_cast<CCDictionary*>(
+                    m_pTileProperties->objectForKey(static_cast<int>(m_uParentGID)));
+                break;
+            default: break;
+        }
+        if (target != nullptr) target->setObject(value, propertyName);
+    } else if (element == "polygon") {
+        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+        CCDictionary* object = group != nullptr ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
+        if (object == nullptr) return;  // a polygon outside any object
+        const CCPoint& offset = group->getPositionOffset();
+        CCArray* points = CCArray::create();
+        std::istringstream pairs(valueOf(attributes, "points"));
+        std::string pair;
+        while (std::getline(pairs, pair, ' ')) {
+            if (pair.empty()) continue;
+            CCDictionary* point = CCDictionary::create();
+            const std::string::size_type comma = pair.find(',');
+            const std::string xText = pair.substr(0, comma);
+            if (!xText.empty()) {
+                const int x = std::atoi(xText.c_str()) + toInt(offset.x);
+                point->setObject(CCString::createWithFormat("%d", x), std::string("x"));
+            }
+            if (comma != std::string::npos) {
+                const int y = std::atoi(pair.c_str() + comma + 1) + toInt(offset.y);
+                point->setObject(CCString::createWithFormat("%d", y), std::string("y"));
+            }
+            points->addObject(point);
+        }
+        object->setObject(points, std::string("points"));
+    }
+}
+
+void CCTMXMapInfo::decodeLayerData() {
+    m_bStoringCharacters = false;
+    CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
+    if (layer == nullptr) return;  // data outside any layer
+    const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize);
+    if (tiles == 0) {
+        CCLog("TMX: layer %s has no usable size (%gx%g); its tiles are not read",
+              layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height);
+        return;
+    }
+    const unsigned int expected = tiles * 4u;
+
+    unsigned char* decoded = nullptr;
+    const unsigned int decodedLength = base64Decode(
+        reinterpret_cast<const unsigned char*>(m_sCurrentString.data()),
+        static_cast<unsigned int>(m_sCurrentString.size()), &decoded);
+    if (decoded == nullptr) return;
+
+    unsigned char* bytes = decoded;
+    unsigned int length = decodedLength;
+    if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+        unsigned char* inflated = nullptr;
+        length = ccInflateMemoryWithLimit(decoded, decodedLength, &inflated, expected);
+        delete[] decoded;
+        if (inflated == nullptr) {
+            CCLog("TMX: the tiles of layer %s do not inflate to %u bytes", layer->m_sName.c_str(),
+                  expected);
+            return;
+        }
+        bytes = inflated;
+    }
+    if (length != expected) {
+        CCLog("TMX: layer %s holds %u bytes of tiles where %u were expected",
+              layer->m_sName.c_str(), length, expected);
+        delete[] bytes;
+        return;
+    }
+    unsigned int* gids = new unsigned int[tiles];
+    for (unsigned int i = 0; i < tiles; ++i) {
+        const unsigned char* p = bytes + i * 4u;
+        gids[i] = static_cast<unsigned int>(p[0]) | (static_cast<unsigned int>(p[1]) << 8) |
+                  (static_cast<unsigned int>(p[2]) << 16) | (static_cast<unsigned int>(p[3]) << 24);
+    }
+    delete[] bytes;
+    if (layer->m_bOwnTiles) delete[] layer->m_pTiles;
+    layer->m_pTiles = gids;
+    layer->m_bOwnTiles = true;
+    m_sCurrentString.clear();
+}
+
+void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
+    if (name == nullptr) return;
+    const std::string element(name);
+    if (element == "data" && (m_nLayerAttribs & TMXLayerAttribBase64)) {
+        decodeLayerData();
+    } else if (element == "map" || element == "layer" || element == "objectgroup" ||
+               element == "object") {
+        m_nParentElement = TMXPropertyNone;
+    }
+}
+
+void CCTMXMapInfo::textHandler(void* /*ctx*/, const char* ch, int len) {
+    if (!m_bStoringCharacters || ch == nullptr || len <= 0) return;
+    m_sCurrentString.append(ch, static_cast<std::string::size_type>(len));
+}

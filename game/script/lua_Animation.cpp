@@ -1,0 +1,157 @@
+// lua_Animation.cpp: the scripts' Animation table. A nil self, node, point or
+// rectangle skips the call, as scripts have always relied on; a self of
+// another class or one whose animation is gone raises a Lua error. An object
+// argument of the wrong class counts as nil. The animations handed out carry
+// their object ids, so a script holding one after it ended sees a dead value.
+#include <tolua++.h>
+
+#include "GameScriptArgs.h"
+#include "GameScriptRegistry.h"
+#include "animation/Animation.h"
+#include "animation/AnimationDataManager.h"
+#include "base/CCGeometry.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+Animation* optionalSelf(lua_State* L) {
+    if (lua_isnoneornil(L, 1)) return nullptr;
+    return toluafix_toself<Animation>(L, "const Animation");
+}
+
+// A value of the named type at index, else null.
+template <typename T>
+T* valueArg(lua_State* L, int index, const char* constName) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !toluafix_is_type(L, index, constName)) return nullptr;
+    if (!toluafix_is_alive(L, index)) return nullptr;
+    return static_cast<T*>(tolua_tousertype(L, index, nullptr));
+}
+
+int lua_Animation_create(lua_State* L) {
+    const char* fileName = gameScriptString(L, 2);
+    CCNode* parent = gameScriptObject<CCNode>(L, 3);
+    if (fileName == nullptr || parent == nullptr) return 0;
+    toluafix_pushresult<Animation>(L, Animation::create(fileName, parent), "Animation");
+    return 1;
+}
+
+int lua_Animation_setPosition(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    const CCPoint* point = valueArg<CCPoint>(L, 2, "const CCPoint");
+    if (self != nullptr && point != nullptr) self->getContainer()->setPosition(*point);
+    return 0;
+}
+
+int lua_Animation_setRotation(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) self->getContainer()->setRotation(gameScriptInt<float>(L, 2));
+    return 0;
+}
+
+int lua_Animation_setVisible(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) self->getContainer()->setVisible(gameScriptBool(L, 2));
+    return 0;
+}
+
+int lua_Animation_move(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    const CCPoint* point = valueArg<CCPoint>(L, 2, "const CCPoint");
+    if (self != nullptr && point != nullptr) {
+        self->move(*point, gameScriptInt<int>(L, 3), gameScriptInt<int>(L, 4));
+    }
+    return 0;
+}
+
+int lua_Animation_rotate(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) {
+        self->rotate(gameScriptInt<float>(L, 2), gameScriptInt<int>(L, 3), gameScriptInt<int>(L, 4));
+    }
+    return 0;
+}
+
+int lua_Animation_insert(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    CCNode* node = gameScriptObject<CCNode>(L, 2);
+    if (self != nullptr && node != nullptr) {
+        self->insert(node, gameScriptInt<unsigned int>(L, 3), gameScriptInt<char>(L, 4));
+    }
+    return 0;
+}
+
+int lua_Animation_remove(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) self->getContainer()->removeFromParentAndCleanup(true);
+    return 0;
+}
+
+int lua_Animation_getFrameIndex(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    if (self == nullptr) return 0;
+    tolua_pushnumber(L, static_cast<unsigned int>(self->getFrameIndex()));
+    return 1;
+}
+
+int lua_Animation_getFrameCount(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    if (self == nullptr) return 0;
+    tolua_pushnumber(L, self->getFrameCount());
+    return 1;
+}
+
+int lua_Animation_getFps(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    if (self == nullptr) return 0;
+    tolua_pushnumber(L, self->getFps());
+    return 1;
+}
+
+int lua_Animation_setFps(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) self->setFps(gameScriptInt<unsigned char>(L, 2));
+    return 0;
+}
+
+int lua_Animation_setZOrder(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) self->getContainer()->setZOrder(gameScriptInt<int>(L, 2));
+    return 0;
+}
+
+int lua_Animation_setScale(lua_State* L) {
+    if (Animation* self = optionalSelf(L)) self->getContainer()->setScale(gameScriptInt<float>(L, 2));
+    return 0;
+}
+
+int lua_Animation_setClipRect(lua_State* L) {
+    Animation* self = optionalSelf(L);
+    const CCRect* rect = valueArg<CCRect>(L, 2, "const CCRect");
+    if (self != nullptr && rect != nullptr) self->setClipRect(*rect, gameScriptInt<int>(L, 3));
+    return 0;
+}
+
+int lua_Animation_disposeAnimationDataManager(lua_State*) {
+    AnimationDataManager::disposeAnimationDataManager();
+    return 0;
+}
+
+}  // namespace
+
+int tolua_Game_collect_Animation(lua_State* L) {
+    toluafix_collect<Animation>(L, tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+void tolua_Game_Animation_functions(lua_State* L) {
+    tolua_function(L, "create", lua_Animation_create);
+    tolua_function(L, "setPosition", lua_Animation_setPosition);
+    tolua_function(L, "setRotation", lua_Animation_setRotation);
+    tolua_function(L, "setVisible", lua_Animation_setVisible);
+    tolua_function(L, "move", lua_Animation_move);
+    tolua_function(L, "rotate", lua_Animation_rotate);
+    tolua_function(L, "insert", lua_Animation_insert);
+    tolua_function(L, "remove", lua_Animation_remove);
+    tolua_function(L, "getFrameIndex", lua_Animation_getFrameIndex);
+    tolua_function(L, "getFrameCount", lua_Animation_getFrameCount);
+    tolua_function(L, "getFps", lua_Animation_getFps);
+    tolua_function(L, "setFps", lua_Animation_setFps);
+    tolua_function(L, "setZOrder", lua_Animation_setZOrder);
+    tolua_function(L, "setScale", lua_Animation_setScale);
+    tolua_function(L, "setClipRect", lua_Animation_setClipRect);
+    tolua_function(L, "disposeAnimationDataManager", lua_Animation_disposeAnimationDataManager);
+}

@@ -1,0 +1,294 @@
+// TMXMapTest.cpp: reading TMX documents (attributes, objects, properties,
+// external tilesets, tile data encodings) and building tiled maps from them;
+// corrupt and hostile documents.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+
+#include "TilemapTestSupport.h"
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
+#include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "tilemap_parallax_nodes/CCTMXXMLParser.h"
+
+using namespace render_test;
+using namespace tilemap_test;
+
+namespace {
+
+std::string str(CCDictionary* dict, const char* key) {
+    CCString* s = dict != nullptr ? dynamic_cast<CCString*>(dict->objectForKey(std::string(key))) : nullptr;
+    return s != nullptr ? s->getCString() : "<none>";
+}
+
+CCTMXLayerInfo* layerInfo(CCTMXMapInfo* info, unsigned int i) {
+    return static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(i));
+}
+
+class TMXMapTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        dir = makeTempDir("tmx");
+        writeFile(dir + "/sheet.png", tileSheetPng());
+    }
+
+    std::string write(const std::string& name, const std::string& text) {
+        writeFile(dir + "/" + name, Bytes(text.begin(), text.end()));
+        return dir + "/" + name;
+    }
+
+    std::string sheet(int firstgid = 1, const std::string& extra = "") {
+        return tilesetElement("sheet", firstgid, kTile, kTile, "sheet.png", 32, 16, extra);
+    }
+
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(TMXMapTest, ReadsMapLayersAndTheirAttributes) {
+    const std::string body =
+        sheet() + "<properties><property name=\"level\" value=\"3\"/></properties>\n" +
+        layerElement("half", 2, 2, {1, 2, 3, 4}, " opacity=\"0.5\" x=\"1\" y=\"2\"", "",
+                     "<properties><property name=\"kind\" value=\"ground\"/><property name=\"kind\" value=\"sky\"/></properties>") +
+        layerElement("whole", 2, 2, {0, 0, 0, 1}, " visible=\"false\"") +
+        layerElement("hidden", 2, 2, {1, 1, 1, 1}, " visible=\"0\" opacity=\"\"");
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(write("m.tmx", mapDocument("isometric", 2, 2, 8, 8, body)).c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getOrientation(), CCTMXOrientationIso);
+    EXPECT_EQ(info->getMapSize().width, 2);
+    EXPECT_EQ(info->getTileSize().height, 8);
+    EXPECT_EQ(str(info->getProperties(), "level"), "3");
+    ASSERT_EQ(info->getLayers()->count(), 3u);
+    struct Expect {
+        const char* name;
+        unsigned char opacity;
+        bool visible;
+    };
+    const Expect expected[] = {{"half", 127, true}, {"whole", 255, true}, {"hidden", 255, false}};
+    for (unsigned int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        CCTMXLayerInfo* layer = layerInfo(info, i);
+        EXPECT_EQ(layer->m_sName, expected[i].name);
+        EXPECT_EQ(layer->m_cOpacity, expected[i].opacity);
+        EXPECT_EQ(layer->m_bVisible, expected[i].visible);
+        ASSERT_NE(layer->m_pTiles, nullptr);
+    }
+    EXPECT_EQ(layerInfo(info, 0)->m_pTiles[3], 4u);
+    EXPECT_EQ(layerInfo(info, 0)->m_tOffset.x, 1);
+    EXPECT_EQ(layerInfo(info, 0)->m_tOffset.y, 2);
+    EXPECT_EQ(str(layerInfo(info, 0)->getProperties(), "kind"), "sky") << "the later property wins";
+
+    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+    EXPECT_EQ(tileset->m_sSourceImage, dir + "/sheet.png");
+    EXPECT_EQ(tileset->m_uFirstGid, 1u);
+}
+
+TEST_F(TMXMapTest, ObjectsTheirPositionsPolygonsAndProperties) {
+    const std::string body =
+        sheet() +
+        "<objectgroup name=\"things\"><properties><property name=\"g\" value=\"1\"/></properties>"
+        "<object name=\"door\" type=\"exit\" x=\"10\" y=\"32\" width=\"8\" height=\"16\">"
+        "<properties><property name=\"to\" value=\"hall\"/></properties></object>"
+        "<object name=\"door\" x=\"0\" y=\"0\"/>"
+        "<object name=\"shape\" x=\"1\" y=\"2\"><polygon points=\"0,0 10,5\"/></object>"
+        "</objectgroup>"
+        "<objectgroup name=\"lower\" y=\"1\"><object name=\"o\" y=\"32\" height=\"16\"/></objectgroup>";
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(mapDocument("orthogonal", 10, 10, 32, 32, body).c_str(), dir.c_str());
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getObjectGroups()->count(), 2u);
+    CCTMXObjectGroup* things = static_cast<CCTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0));
+    EXPECT_STREQ(things->getGroupName(), "things");
+    EXPECT_STREQ(things->propertyNamed("g")->getCString(), "1");
+    EXPECT_EQ(things->propertyNamed("nope"), nullptr);
+    CCDictionary* door = things->objectNamed("door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(str(door, "type"), "exit") << "the first of two objects with one name";
+    EXPECT_EQ(str(door, "x"), "10");
+    EXPECT_EQ(str(door, "y"), "272") << "320 - 32 - 16";
+    EXPECT_EQ(str(door, "to"), "hall");
+    EXPECT_EQ(str(door, "gid"), "");
+    EXPECT_EQ(things->objectNamed("missing"), nullptr);
+
+    CCArray* points = dynamic_cast<CCArray*>(things->objectNamed("shape")->objectForKey(std::string("points")));
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->count(), 2u);
+    EXPECT_EQ(str(static_cast<CCDictionary*>(points->objectAtIndex(1)), "x"), "10");
+    EXPECT_EQ(str(static_cast<CCDictionary*>(points->objectAtIndex(1)), "y"), "5");
+
+    CCTMXObjectGroup* lower = static_cast<CCTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(1));
+    EXPECT_EQ(lower->getPositionOffset().y, 32);
+    EXPECT_EQ(str(lower->objectNamed("o"), "y"), "240") << "the group's offset lowers it by one tile";
+}
+
+TEST_F(TMXMapTest, TilePropertiesAndTilesetRectangles) {
+    const std::string body =
+        tilesetElement("t", 1, 32, 32, "sheet.png", 100, 100,
+                       " spacing=\"1\" margin=\"2\"") +
+        "<tile id=\"3\"><properties><property name=\"a\" value=\"1\"/></properties></tile>"
+        "<tile id=\"4\"></tile><tile id=\"4\"><properties><property name=\"b\" value=\"2\"/></properties></tile>";
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(mapDocument("orthogonal", 1, 1, 32, 32, body).c_str(), "");
+    ASSERT_NE(info, nullptr);
+    CCDictionary* tiles = info->getTileProperties();
+    EXPECT_EQ(str(static_cast<CCDictionary*>(tiles->objectForKey(4)), "a"), "1");
+    EXPECT_EQ(str(static_cast<CCDictionary*>(tiles->objectForKey(5)), "b"), "2");
+    EXPECT_EQ(tiles->objectForKey(2), nullptr);
+
+    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+    tileset->m_tImageSize = CCSize(100, 100);
+    struct Case {
+        unsigned int gid;
+        float x, y;
+    };
+    // Columns = (100 - 4 + 1) / 33 = 2.
+    const Case cases[] = {{1, 2, 2}, {2, 35, 2}, {3, 2, 35}, {4, 35, 35},
+                          {2 | kCCTMXTileHorizontalFlag, 35, 2}, {2 | kCCFlipedAll, 35, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gid);
+        const CCRect r = tileset->rectForGID(c.gid);
+        EXPECT_EQ(r.origin.x, c.x);
+        EXPECT_EQ(r.origin.y, c.y);
+        EXPECT_EQ(r.size.width, 32);
+    }
+    // An image narrower than a tile has no columns: the margin origin, no division by zero.
+    tileset->m_tImageSize = CCSize(10, 10);
+    EXPECT_EQ(tileset->rectForGID(7).origin.x, 2);
+}
+
+TEST_F(TMXMapTest, ExternalTilesetsAreFollowedOneLevel) {
+    ASSERT_EQ(mkdir((dir + "/maps").c_str(), 0700), 0);
+    writeFile(dir + "/maps/sheet.png", tileSheetPng());
+    write("maps/tiles.tsx", "<?xml version=\"1.0\"?><tileset name=\"ext\" tilewidth=\"8\" tileheight=\"8\">"
+                            "<image source=\"sheet.png\"/><tile id=\"0\"><properties><property name=\"p\" value=\"x\"/>"
+                            "</properties></tile><tileset source=\"loop.tsx\" firstgid=\"50\"/></tileset>");
+    write("maps/loop.tsx", "<tileset source=\"tiles.tsx\" firstgid=\"60\"/>");
+    const std::string body = "<tileset firstgid=\"7\" source=\"tiles.tsx\"/>" +
+                             layerElement("l", 2, 1, {7, 8});
+    const std::string path = write("maps/level1.tmx", mapDocument("orthogonal", 2, 1, 8, 8, body));
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets()->count(), 1u) << "the tileset file's own reference is not followed";
+    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+    EXPECT_EQ(tileset->m_sName, "ext");
+    EXPECT_EQ(tileset->m_uFirstGid, 7u) << "the map's firstgid";
+    EXPECT_EQ(tileset->m_sSourceImage, dir + "/maps/sheet.png");
+    EXPECT_NE(info->getTileProperties()->objectForKey(7), nullptr);
+
+    CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->layerNamed("l"), nullptr);
+    EXPECT_EQ(map->layerNamed("l")->tileGIDAt(CCPoint(1, 0)), 8u);
+}
+
+TEST_F(TMXMapTest, TileDataInEveryEncodingAndMixedInOneFile) {
+    const std::vector<uint32_t> gids = {1, 2 | kCCTMXTileVerticalFlag, 3, 0};
+    const std::string body = sheet() + layerElement("plain", 2, 2, gids) +
+                             layerElement("gzip", 2, 2, gids, "", "gzip") +
+                             layerElement("zlib", 2, 2, gids, "", "zlib") +
+                             layerElement("after", 2, 2, gids);
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    ASSERT_NE(info, nullptr);
+    for (unsigned int i = 0; i < 4; ++i) {
+        CCTMXLayerInfo* layer = layerInfo(info, i);
+        SCOPED_TRACE(layer->m_sName);
+        ASSERT_NE(layer->m_pTiles, nullptr) << "an uncompressed layer after a compressed one still reads";
+        for (unsigned int t = 0; t < 4; ++t) EXPECT_EQ(layer->m_pTiles[t], gids[t]);
+    }
+}
+
+TEST_F(TMXMapTest, TiledMapBuildsVisibleLayersWithTheirTilesets) {
+    const std::string body =
+        "<properties><property name=\"m\" value=\"v\"/></properties>" +
+        sheet(1) + tilesetElement("second", 101, kTile, kTile, "sheet.png", 32, 16) +
+        layerElement("first", 2, 2, {1, 2, 3, 4}) + layerElement("invisible", 2, 2, {1, 1, 1, 1}, " visible=\"0\"") +
+        layerElement("third", 3, 1, {101, 150, 0}) + layerElement("both", 2, 1, {1, 101}) +
+        layerElement("empty", 2, 2, {0, 0, 0, 0}) + "<objectgroup name=\"g\"/>";
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getChildrenCount(), 3u) << "invisible and all-empty layers get no node";
+    EXPECT_EQ(map->getChildByTag(0), map->layerNamed("first"));
+    EXPECT_EQ(map->layerNamed("first")->getZOrder(), 0);
+    EXPECT_EQ(map->getChildByTag(1), map->layerNamed("third"));
+    EXPECT_EQ(map->layerNamed("third")->getZOrder(), 1);
+    EXPECT_EQ(map->layerNamed("invisible"), nullptr);
+    EXPECT_EQ(map->layerNamed(nullptr), nullptr);
+    EXPECT_EQ(map->layerNamed("first")->getTileSet()->m_uFirstGid, 1u);
+    EXPECT_EQ(map->layerNamed("third")->getTileSet()->m_uFirstGid, 101u);
+    EXPECT_EQ(map->layerNamed("both")->getTileSet()->m_uFirstGid, 101u) << "later tilesets are tried first";
+    EXPECT_EQ(map->getContentSize().width, 24) << "the widest layer";
+    EXPECT_EQ(map->getContentSize().height, 16) << "the highest layer";
+    EXPECT_STREQ(map->propertyNamed("m")->getCString(), "v");
+    EXPECT_EQ(map->propertyNamed("x"), nullptr);
+    EXPECT_NE(map->objectGroupNamed("g"), nullptr);
+    EXPECT_EQ(map->objectGroupNamed("h"), nullptr);
+    EXPECT_EQ(map->propertiesForGID(3), nullptr);
+    EXPECT_EQ(map->layerNamed("first")->getTileSet()->m_tImageSize.width, 32) << "set from the texture";
+
+    EXPECT_EQ(CCTMXTiledMap::create((dir + "/missing.tmx").c_str()), nullptr);
+    EXPECT_EQ(CCTMXTiledMap::createWithXML("", dir.c_str()), nullptr);
+    EXPECT_EQ(CCTMXMapInfo::formatWithXML(nullptr, nullptr), nullptr);
+}
+
+// Hot updates bring maps: whatever a document holds, reading it ends in a map
+// (perhaps with layers that have no tiles) or in null, never in a crash.
+TEST_F(TMXMapTest, CorruptAndHostileDocuments) {
+    const std::vector<uint32_t> four = {1, 2, 3, 4};
+    const Bytes bomb(4u << 20, 0);  // 4 MB of zeros in a 2x2 layer's data
+    const Bytes truncated = [&] {
+        Bytes z = deflateBytes(le32(four), 15);
+        z.resize(z.size() / 2);
+        return z;
+    }();
+    struct Case {
+        const char* what;
+        std::string prefix;  // before the tileset
+        std::string body;
+        bool tilesRead;
+    };
+    const Case cases[] = {
+        {"bad base64", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"base64\">!!!!</data></layer>", false},
+        {"too few tiles", "", layerElement("l", 3, 2, four), false},
+        {"too many tiles", "", layerElement("l", 1, 2, four), false},
+        {"truncated zlib", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"base64\" compression=\"zlib\">" +
+                               base64(truncated) + "</data></layer>", false},
+        {"inflates past the layer", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"base64\" compression=\"gzip\">" +
+                                        base64(deflateBytes(bomb, 31)) + "</data></layer>", false},
+        {"negative size", "", layerElement("l", -2, -2, four), false},
+        {"huge size", "", "<layer name=\"l\" width=\"100000\" height=\"100000\"><data encoding=\"base64\">AAAA</data></layer>", false},
+        {"fractional size", "", "<layer name=\"l\" width=\"2.5\" height=\"1.6\">" + dataElement(four) + "</layer>", false},
+        {"csv data", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,2,3,4</data></layer>", false},
+        {"plain layer", "", layerElement("l", 2, 2, four), true},
+        {"elements outside their parents",
+         "<tile id=\"1\"/><image source=\"x.png\"/><object name=\"o\"/><polygon points=\"1,2\"/>"
+         "<data encoding=\"base64\">AAAA</data>", layerElement("l", 2, 2, four), true},
+        {"tileset naming itself", "", "<tileset source=\"self.tmx\" firstgid=\"1\"/>" + layerElement("l", 2, 2, four), true},
+    };
+    write("self.tmx", mapDocument("orthogonal", 2, 2, 8, 8, "<tileset source=\"self.tmx\" firstgid=\"1\"/>"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string doc = mapDocument("orthogonal", 2, 2, 8, 8, c.prefix + sheet() + c.body);
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(write("case.tmx", doc).c_str());
+        ASSERT_NE(info, nullptr);
+        ASSERT_GE(info->getLayers()->count(), 1u);
+        EXPECT_EQ(layerInfo(info, info->getLayers()->count() - 1)->m_pTiles != nullptr, c.tilesRead);
+        CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(doc.c_str(), dir.c_str());
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getChildrenCount(), c.tilesRead ? 1u : 0u);
+        drawFrame(map);
+    }
+    // Malformed XML reads what came before the error; a map with no tileset
+    // image makes no layer.
+    EXPECT_NE(CCTMXTiledMap::createWithXML("<map><layer name=\"x\" width=\"1\" height=\"1\"><data", dir.c_str()), nullptr);
+    CCTMXTiledMap* noImage = CCTMXTiledMap::createWithXML(
+        mapDocument("orthogonal", 2, 2, 8, 8, tilesetElement("t", 1, 8, 8, "none.png", 8, 8) + layerElement("l", 2, 2, four)).c_str(),
+        dir.c_str());
+    ASSERT_NE(noImage, nullptr);
+    EXPECT_EQ(noImage->getChildrenCount(), 0u);
+}

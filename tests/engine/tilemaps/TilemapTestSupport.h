@@ -1,0 +1,143 @@
+// TilemapTestSupport.h: makers of the files the tile-map and PVR tests read:
+// tileset images, TMX documents with base64 (and gzip or zlib) layers, and the
+// compressions the engine unwraps.
+#ifndef TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
+#define TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/RenderTestSupport.h"
+
+namespace tilemap_test {
+
+using render_test::Bytes;
+
+inline std::string base64(const Bytes& in) {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i + 1 == in.size()) {
+        const unsigned v = in[i] << 16;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == in.size()) {
+        const unsigned v = (in[i] << 16) | (in[i + 1] << 8);
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += "=";
+    }
+    return out;
+}
+
+// windowBits 15: zlib; 31: gzip.
+inline Bytes deflateBytes(const Bytes& in, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, in.size()) + 32);
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The engine's ".ccz" container around zlib data.
+inline Bytes cczBytes(const Bytes& in) {
+    Bytes out = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0};
+    const uint32_t n = static_cast<uint32_t>(in.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(n >> shift));
+    const Bytes z = deflateBytes(in, 15);
+    out.insert(out.end(), z.begin(), z.end());
+    return out;
+}
+
+inline Bytes le32(const std::vector<uint32_t>& values) {
+    Bytes out;
+    for (uint32_t v : values) {
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(v >> shift));
+    }
+    return out;
+}
+
+// A <data> element of GIDs: "" plain base64, "gzip" or "zlib".
+inline std::string dataElement(const std::vector<uint32_t>& gids, const std::string& compression = "") {
+    Bytes bytes = le32(gids);
+    if (compression == "gzip") bytes = deflateBytes(bytes, 31);
+    if (compression == "zlib") bytes = deflateBytes(bytes, 15);
+    std::string attrs = "encoding=\"base64\"";
+    if (!compression.empty()) attrs += " compression=\"" + compression + "\"";
+    return "<data " + attrs + ">\n   " + base64(bytes) + "\n  </data>";
+}
+
+inline std::string layerElement(const std::string& name, int w, int h, const std::vector<uint32_t>& gids,
+                                const std::string& extra = "", const std::string& compression = "",
+                                const std::string& inner = "") {
+    return "<layer name=\"" + name + "\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\"" + extra + ">" + inner + dataElement(gids, compression) + "</layer>\n";
+}
+
+inline std::string mapDocument(const std::string& orientation, int w, int h, int tw, int th,
+                               const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"" + orientation +
+           "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" tilewidth=\"" +
+           std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) + "\">\n" + body + "</map>\n";
+}
+
+inline std::string tilesetElement(const std::string& name, int firstgid, int tw, int th,
+                                  const std::string& image, int iw, int ih, const std::string& extra = "") {
+    return "<tileset name=\"" + name + "\" firstgid=\"" + std::to_string(firstgid) + "\" tilewidth=\"" +
+           std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) + "\"" + extra + "><image source=\"" +
+           image + "\" width=\"" + std::to_string(iw) + "\" height=\"" + std::to_string(ih) + "\"/></tileset>\n";
+}
+
+// 8x8 tiles in a 32x16 sheet (channels R G B A, rows top first): GIDs 1-4 are
+// solid red, green, blue and white; GID 5 has quadrants red (top left), green
+// (top right), blue (bottom left) and white (bottom right); GIDs 6-8 are
+// yellow, cyan and magenta.
+const int kTile = 8;
+inline Bytes tileSheetPixels() {
+    const int w = 32, h = 16;
+    Bytes px(static_cast<size_t>(w) * h * 4, 255);
+    const ccColor4B solid[8] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                {255, 255, 255, 255}, {0, 0, 0, 255},     {255, 255, 0, 255},
+                                {0, 255, 255, 255}, {255, 0, 255, 255}};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int tile = (y / kTile) * 4 + x / kTile;
+            ccColor4B c = solid[tile];
+            if (tile == 4) {
+                const bool right = (x % kTile) >= kTile / 2;
+                const bool bottom = (y % kTile) >= kTile / 2;
+                c = bottom ? (right ? solid[3] : solid[2]) : (right ? solid[1] : solid[0]);
+            }
+            unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    return px;
+}
+
+inline Bytes tileSheetPng() { return render_test::encodePng(32, 16, 4, tileSheetPixels()); }
+
+}  // namespace tilemap_test
+
+#endif  // TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
