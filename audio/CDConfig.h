@@ -8,6 +8,10 @@
 constexpr std::uint32_t kCDSoundMuted = 0x0FEEDBAB;
 constexpr std::uint32_t kCDNoSource = 0x0FEEDFAC;
 
+// Highest sample rate a sound or music file may declare; anything above is a
+// broken header (buffers are sized from it).
+constexpr int kCDMaxSampleRate = 384000;
+
 // The engine never generates more sources than this.
 constexpr int kCDSourceLimit = 32;
 

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Highest rate a buffer accepts; anything above is a broken header.
-constexpr int kMaxSampleRate = 384000;
-
 class SoundFile {
 public:
     explicit SoundFile(const char* path) { file_ = sf_open(path, SFM_READ, &info_); }
@@ -38,7 +35,7 @@ private:
 
 bool plausibleHeader(const SF_INFO& info) {
     return info.channels >= 1 && info.channels <= 2 && info.samplerate > 0 &&
-           info.samplerate <= kMaxSampleRate && info.frames > 0;
+           info.samplerate <= kCDMaxSampleRate && info.frames > 0;
 }
 
 std::int64_t fileLength(const char* path) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CDAudioSession.h"
+#include "CDConfig.h"
 #include "CDMusicPlayer.h"
 #include "OutputDevice.h"
 
@@ -473,7 +474,9 @@ std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, st
         if (error != nullptr) *error = sf_strerror(nullptr);
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames < 0) {
+    // The stream buffers are sized from the rate: the effects' limit holds here too.
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 ||
+        info.samplerate > kCDMaxSampleRate || info.frames < 0) {
         sf_close(file);
         if (error != nullptr) *error = "unsupported channel count or sample rate";
         return nullptr;

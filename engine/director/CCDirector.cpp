@@ -162,6 +162,7 @@ CCDirector::~CCDirector() {
     CC_SAFE_RELEASE(m_pSPFLabel);
     CC_SAFE_RELEASE(m_pDrawsLabel);
     CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNextScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScheduler);
@@ -192,7 +193,7 @@ void CCDirector::runWithScene(CCScene* pScene) {
     }
     m_bSendCleanupToScene = false;
     m_pobScenesStack->addObject(pScene);
-    m_pNextScene = pScene;
+    holdNextScene(pScene);
     startAnimation();
 }
 
@@ -203,7 +204,7 @@ void CCDirector::pushScene(CCScene* pScene) {
     }
     m_bSendCleanupToScene = false;
     m_pobScenesStack->addObject(pScene);
-    m_pNextScene = pScene;
+    holdNextScene(pScene);
 }
 
 void CCDirector::replaceScene(CCScene* pScene) {
@@ -219,7 +220,7 @@ void CCDirector::replaceScene(CCScene* pScene) {
     }
     m_bSendCleanupToScene = true;
     m_pobScenesStack->replaceObjectAtIndex(count - 1, pScene);
-    m_pNextScene = pScene;
+    holdNextScene(pScene);
 }
 
 void CCDirector::popScene() {
@@ -229,7 +230,7 @@ void CCDirector::popScene() {
         endToLua();
     } else {
         m_bSendCleanupToScene = true;
-        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
     }
 }
 
@@ -240,19 +241,22 @@ void CCDirector::popToSceneStackLevel(int level) {
         endToLua();
         return;
     }
-    unsigned int count = m_pobScenesStack->count();
-    if (static_cast<unsigned int>(level) >= count) return;
-    while (count > static_cast<unsigned int>(level)) {
+    const unsigned int target = static_cast<unsigned int>(level);
+    if (target >= m_pobScenesStack->count()) return;
+    // The scenes' handlers may push or pop themselves: the stack is read
+    // again after each, and a scene is held while its handlers run.
+    while (m_pobScenesStack->count() > target) {
         CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        current->retain();
         if (current->isRunning()) {
             current->onExitTransitionDidStart();
             current->onExit();
         }
         current->cleanup();
-        m_pobScenesStack->removeLastObject();
-        --count;
+        if (m_pobScenesStack->lastObject() == current) m_pobScenesStack->removeLastObject();
+        current->release();
     }
-    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
     m_bSendCleanupToScene = false;
 }
 
@@ -260,15 +264,26 @@ void CCDirector::endToLua() { m_bPurgeDirecotorInNextLoop = true; }
 
 unsigned int CCDirector::getSceneStackDepth() const { return m_pobScenesStack->count(); }
 
+void CCDirector::holdNextScene(CCScene* scene) {
+    CC_SAFE_RETAIN(scene);
+    CC_SAFE_RELEASE(m_pNextScene);
+    m_pNextScene = scene;
+}
+
 void CCDirector::setNextScene() {
+    // The director's hold on the scene passes to this call: an exit handler
+    // below may push or pop, which sets the scene of the frame after.
+    CCScene* next = m_pNextScene;
+    m_pNextScene = nullptr;
+
     // Only the scene a transition hands over to was entered by it already; any
     // other scene replacing a transition enters as usual.
     bool runningIsTransition = false;
     if (m_pRunningScene != nullptr && m_pRunningScene->isTransitionScene()) {
         CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
-        runningIsTransition = transition == nullptr || transition->getInScene() == m_pNextScene;
+        runningIsTransition = transition == nullptr || transition->getInScene() == next;
     }
-    const bool newIsTransition = m_pNextScene->isTransitionScene();
+    const bool newIsTransition = next->isTransitionScene();
 
     // A transition drives the exit of the scene it replaces itself.
     if (!newIsTransition && m_pRunningScene != nullptr) {
@@ -278,9 +293,7 @@ void CCDirector::setNextScene() {
     }
 
     CC_SAFE_RELEASE(m_pRunningScene);
-    m_pRunningScene = m_pNextScene;
-    m_pNextScene->retain();
-    m_pNextScene = nullptr;
+    m_pRunningScene = next;  // the hold taken over above
 
     // A transition that finishes enters the real scene itself.
     if (!runningIsTransition && m_pRunningScene != nullptr) {
@@ -627,7 +640,7 @@ void CCDirector::purgeDirector() {
         m_pRunningScene->release();
     }
     m_pRunningScene = nullptr;
-    m_pNextScene = nullptr;
+    CC_SAFE_RELEASE_NULL(m_pNextScene);
 
     m_pobScenesStack->removeAllObjects();
 

@@ -160,6 +160,8 @@ protected:
     // the director released (destroyed). Touch nothing of it afterwards.
     void purgeDirector();
     void setNextScene();
+    // The scene the next frame enters, retained; null for none.
+    void holdNextScene(CCScene* scene);
     void showStats();
     void createStatsLabel();
     void calculateMPF();
@@ -187,7 +189,9 @@ protected:
     unsigned int m_uFrames;
     float m_fSecondsPerFrame;
     CCScene* m_pRunningScene;  // retained
-    CCScene* m_pNextScene;     // not retained
+    // Retained: a pop or a script's release may drop every other owner of the
+    // scene before the next frame enters it.
+    CCScene* m_pNextScene;
     bool m_bSendCleanupToScene;
     CCArray* m_pobScenesStack;
     cc_timeval* m_pLastUpdate;

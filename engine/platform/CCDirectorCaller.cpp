@@ -2,8 +2,11 @@
 #include "platform/CCDirectorCaller.h"
 
 #include <chrono>
+#include <climits>
+#include <cmath>
 
 #include "director/CCDirector.h"
+#include "platform/CCCommon.h"
 
 namespace {
 
@@ -48,10 +51,20 @@ void CCDirectorCaller::restartLink() {
 }
 
 void CCDirectorCaller::setAnimationInterval(double seconds) {
-    int refreshes = static_cast<int>(seconds * 60);
-    // A link cannot fire more often than the display refreshes.
-    if (refreshes < 1) refreshes = 1;
-    m_interval = refreshes;
+    const double refreshes = seconds * 60;
+    if (std::isnan(refreshes)) {
+        CCLog("setAnimationInterval: refused interval %g", seconds);
+        return;
+    }
+    // A link cannot fire more often than the display refreshes; an interval
+    // beyond an int of refreshes is as good as never.
+    if (refreshes < 1) {
+        m_interval = 1;
+    } else if (refreshes >= static_cast<double>(INT_MAX)) {
+        m_interval = INT_MAX;
+    } else {
+        m_interval = static_cast<int>(refreshes);
+    }
     restartLink();
 }
 

@@ -1,6 +1,7 @@
 // CCEGLViewProtocol.cpp: design resolution, viewport and the five tracked touches.
 #include "platform/CCEGLViewProtocol.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "base/CCSet.h"
 #include "director/CCDirector.h"
 #include "input/CCTouch.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "input/CCTouchDelegateProtocol.h"
 #include "platform/CCGL.h"
@@ -132,16 +134,36 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
 
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
+bool CCEGLViewProtocol::rectInPixels(float x, float y, float w, float h, int pixels[4]) const {
+    const double values[4] = {
+        static_cast<double>(x * m_fScaleX + m_obViewPortRect.origin.x),
+        static_cast<double>(y * m_fScaleY + m_obViewPortRect.origin.y),
+        static_cast<double>(w * m_fScaleX), static_cast<double>(h * m_fScaleY)};
+    for (int i = 0; i < 4; ++i) {
+        // A script's NaN, infinity or huge number has no pixel: converting it
+        // to an int is undefined.
+        if (!(values[i] >= INT_MIN && values[i] <= INT_MAX)) return false;
+        pixels[i] = static_cast<int>(values[i]);
+    }
+    return true;
+}
+
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
-    glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
-               static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
+    int p[4];
+    if (!rectInPixels(x, y, w, h, p)) {
+        CCLog("setViewPortInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
+        return;
+    }
+    glViewport(p[0], p[1], p[2], p[3]);
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
-              static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
+    int p[4];
+    if (!rectInPixels(x, y, w, h, p)) {
+        CCLog("setScissorInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
+        return;
+    }
+    glScissor(p[0], p[1], p[2], p[3]);
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }

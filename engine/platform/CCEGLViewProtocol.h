@@ -80,6 +80,9 @@ public:
 protected:
     // The touches of ids that are tracked, updated and released from their slots.
     void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
+    // A rectangle in points as whole pixels of the surface; false when a value
+    // has none (not finite, beyond an int).
+    bool rectInPixels(float x, float y, float w, float h, int pixels[4]) const;
 
     EGLTouchDelegate* m_pDelegate;
     CCSize m_obScreenSize;

@@ -1,12 +1,14 @@
 // CCScheduler.cpp: the scheduler of per-frame updates, timers and script functions.
 #include "scheduler/CCScheduler.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include <uthash.h>
 #include <utlist.h>
 
 #include "base/CCArray.h"
+#include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 
 // An update registration; lives in one of the three priority lists.
@@ -71,10 +73,30 @@ CCTimer* CCTimer::timerWithScriptHandler(int nHandler, float fSeconds) {
     return timer;
 }
 
+namespace {
+
+// Scripts hand timers any number. Every comparison with NaN is false, so a
+// NaN interval, delta or elapsed time would stop a timer for good.
+float usableInterval(float seconds, const char* call) {
+    if (std::isfinite(seconds)) return seconds;
+    CCLog("%s: refused interval %g", call, static_cast<double>(seconds));
+    return 0.0f;
+}
+
+}  // namespace
+
+void CCTimer::setInterval(float fInterval) {
+    if (!std::isfinite(fInterval)) {
+        CCLog("CCTimer::setInterval: refused interval %g", static_cast<double>(fInterval));
+        return;
+    }
+    m_fInterval = fInterval;
+}
+
 bool CCTimer::initWithScriptHandler(int nHandler, float fSeconds) {
     m_nScriptHandler = nHandler;
     m_fElapsed = -1;
-    m_fInterval = fSeconds;
+    m_fInterval = usableInterval(fSeconds, "CCTimer");
     return true;
 }
 
@@ -87,7 +109,7 @@ bool CCTimer::initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float 
     m_pTarget = pTarget;
     m_pfnSelector = pfnSelector;
     m_fElapsed = -1;
-    m_fInterval = fSeconds;
+    m_fInterval = usableInterval(fSeconds, "CCTimer");
     m_fDelay = fDelay;
     m_bUseDelay = fDelay > 0.0f;
     m_uRepeat = nRepeat;
@@ -107,6 +129,7 @@ void CCTimer::fire() {
 }
 
 void CCTimer::update(float dt) {
+    if (!std::isfinite(dt)) return;
     if (m_fElapsed == -1) {
         // The first call only starts the clock.
         m_fElapsed = 0;
@@ -186,6 +209,10 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, 
 
 void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, float fInterval,
                                    unsigned int repeat, float delay, bool bPaused) {
+    if (!std::isfinite(fInterval)) {
+        CCLog("scheduleSelector: refused interval %g", static_cast<double>(fInterval));
+        return;
+    }
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, element);
     if (!element) {
@@ -440,6 +467,10 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
 }
 
 unsigned int CCScheduler::scheduleScriptFunc(int nHandler, float fInterval, bool bPaused) {
+    if (!std::isfinite(fInterval)) {
+        CCLog("scheduleScriptFunc: refused interval %g", static_cast<double>(fInterval));
+        return 0;
+    }
     CCSchedulerScriptHandlerEntry* entry = CCSchedulerScriptHandlerEntry::create(nHandler, fInterval, bPaused);
     if (!m_pScriptHandlerEntries) {
         m_pScriptHandlerEntries = CCArray::createWithCapacity(20);
@@ -537,11 +568,21 @@ bool CCScheduler::hasTimerElement(CCObject* pTarget) const {
     return element != nullptr;
 }
 
+void CCScheduler::setTimeScale(float fTimeScale) {
+    if (!std::isfinite(fTimeScale)) {
+        CCLog("setTimeScale: refused scale %g", static_cast<double>(fTimeScale));
+        return;
+    }
+    m_fTimeScale = fTimeScale;
+}
+
 void CCScheduler::update(float dt) {
     m_bUpdateHashLocked = true;
     if (m_fTimeScale != 1.0f) {
         dt *= m_fTimeScale;
     }
+    // A huge scale may still overflow the step.
+    if (!std::isfinite(dt)) dt = 0;
 
     _listEntry* entry = nullptr;
     _listEntry* tmp = nullptr;

@@ -32,7 +32,8 @@ public:
     CCTimer();
 
     float getInterval() const { return m_fInterval; }
-    void setInterval(float fInterval) { m_fInterval = fInterval; }
+    // A NaN or infinite interval is refused (logged): the timer keeps its own.
+    void setInterval(float fInterval);
     SEL_SCHEDULE getSelector() const { return m_pfnSelector; }
     int getScriptHandler() const { return m_nScriptHandler; }
 
@@ -74,7 +75,9 @@ public:
     ~CCScheduler() override;
 
     float getTimeScale() const { return m_fTimeScale; }
-    void setTimeScale(float fTimeScale) { m_fTimeScale = fTimeScale; }
+    // A NaN or infinite scale is refused (logged): it would stop every timer
+    // for good, also after the scale was set back.
+    void setTimeScale(float fTimeScale);
 
     // Called by the director once per frame.
     void update(float dt) override;

@@ -1,6 +1,7 @@
 // ccFileSystem.cpp: XDG folders, directory creation and atomic writes.
 #include "support/ccFileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 const char* const kCCApplicationFolderName = "game-client";
@@ -83,4 +85,24 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_
     if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
     if (!ok) unlink(name.data());
     return ok;
+}
+
+void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= path.size()) return;
+    const std::string dir = path.substr(0, slash + 1);
+    const std::string prefix = path.substr(slash + 1) + ".tmp-";
+    DIR* handle = opendir(dir.c_str());
+    if (handle == nullptr) return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(handle)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st;
+        const std::string full = dir + name;
+        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < olderThanSeconds) continue;
+        unlink(full.c_str());
+    }
+    closedir(handle);
 }

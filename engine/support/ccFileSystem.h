@@ -20,3 +20,9 @@ bool ccCreateDirectories(const std::string& dir);
 // then renamed over path, so readers see the old or the new file, never a
 // partial one. True only when every step succeeded.
 bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+// Removes what atomic writes of path that were cut short (the process ended
+// between creating the temporary file and renaming it) left: the regular
+// files named path + ".tmp-" + 6 characters, unchanged for olderThanSeconds
+// (a younger one may be another process's write in progress).
+void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds);

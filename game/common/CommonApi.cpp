@@ -300,10 +300,15 @@ const char* CommonApi::createFile(const char* path, bool isDirectory) {
     std::fflush(stdout);
     if (path == nullptr) return kValueFailed;
     if (isDirectory) return mkdir(path, 0777) == 0 ? kValueOk : kValueFailed;
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return kValueFailed;
-    std::fclose(f);
-    return kValueOk;
+    // Created or emptied like fopen "wb" would, but only a regular file: the
+    // open of a FIFO would wait for a reader on the main thread, and a device
+    // is no file to empty. O_NONBLOCK keeps the open itself from waiting.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return kValueFailed;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0;
+    close(fd);
+    return ok ? kValueOk : kValueFailed;
 }
 
 const char* CommonApi::deleteFile(const char* path) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include <json/json.h>
@@ -15,7 +16,13 @@ int jsonCommandType(const char* json) {
     Json::Value root;
     std::string errors;
     const char* end = json + std::strlen(json);
-    if (!reader->parse(json, end, &root, &errors)) return 0;
+    // Nesting past the reader's depth limit is reported by an exception,
+    // which must not reach the script that sent the command.
+    try {
+        if (!reader->parse(json, end, &root, &errors)) return 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
     if (!root.isObject() || !root.isMember("type")) return 0;
     const Json::Value& type = root["type"];
     // jsoncpp's asInt converts booleans and throws on strings and on numbers

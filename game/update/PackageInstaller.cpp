@@ -17,10 +17,20 @@
 #include <minizip/unzip.h>
 #include <openssl/evp.h>
 
+#include "platform/CCCommon.h"
+
 namespace {
 
 const size_t kBlockSize = 4096;
+// Folders the installer keeps for itself in the update folder: a package
+// being unpacked, and a package committed whose files are being moved into
+// place.
 const char kStagingPrefix[] = ".unpack-";
+const char kCommitPrefix[] = ".commit-";
+
+bool hasPrefix(const std::string& name, const char* prefix) {
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 struct UnzCloser {
     void operator()(void* file) const { unzClose(static_cast<unzFile>(file)); }
@@ -159,7 +169,7 @@ bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t* total,
 }
 
 bool unpack(const std::string& zipPath, const std::string& staging, const std::string& dest,
-            const std::string& stagingName, std::string* error) {
+            std::string* error) {
     UnzHandle zip(unzOpen64(zipPath.c_str()));
     if (!zip) {
         return fail(error, "not a zip archive: " + zipPath);
@@ -193,8 +203,7 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                                    std::string(raw, strnlen(raw, length)));
         }
         std::string name(raw, length);
-        if (name.compare(0, stagingName.size() + 1, stagingName + "/") == 0 ||
-            name == stagingName) {
+        if (hasPrefix(name, kStagingPrefix) || hasPrefix(name, kCommitPrefix)) {
             return fail(error, "entry refused (reserved name): " + name);
         }
         if (name.back() == '/') {
@@ -246,19 +255,39 @@ bool checkMove(const std::string& from, const std::string& to, std::string* erro
     return true;
 }
 
+// Moves every entry of a committed package into place. Each step is one
+// rename, and an entry moved is gone from the source, so a move cut short (the
+// process ended) finishes by running it again. An entry that cannot move does
+// not stop the others.
 bool move(const std::string& from, const std::string& to, std::string* error) {
+    bool ok = true;
     for (const std::string& name : listDirectory(from)) {
         const std::string source = from + "/" + name;
         const std::string target = to + "/" + name;
         if (isRealDirectory(source) && isRealDirectory(target)) {
-            if (!move(source, target, error)) {
-                return false;
-            }
+            ok = move(source, target, error) && ok;
         } else if (rename(source.c_str(), target.c_str()) != 0) {
-            return fail(error, "cannot move " + target + " into place: " + errnoText());
+            ok = fail(error, "cannot move " + target + " into place: " + errnoText());
         }
     }
-    return true;
+    return ok;
+}
+
+void syncDirectory(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// The update folder without trailing slashes; empty when none was given.
+std::string folderPath(const std::string& destDir) {
+    std::string dest = destDir;
+    while (dest.size() > 1 && dest.back() == '/') {
+        dest.pop_back();
+    }
+    return dest;
 }
 
 bool isHexDigest(const std::string& text) {
@@ -270,8 +299,20 @@ bool isHexDigest(const std::string& text) {
 }  // namespace
 
 std::string PackageInstaller::sha256OfFile(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file has an end: a device would be hashed for ever and a
+    // FIFO would block the open. O_NONBLOCK keeps the open itself from waiting.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string();
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::string();
+    }
+    FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
+        close(fd);
         return std::string();
     }
     std::unique_ptr<EVP_MD_CTX, EvpCloser> context(EVP_MD_CTX_new());
@@ -330,8 +371,33 @@ const char* PackageInstaller::checkEntryName(const char* name, size_t length) {
     return nullptr;
 }
 
-bool PackageInstaller::install(const std::string& zipPath, const std::string& expectedSha256,
-                               const std::string& destDir, std::string* error) {
+void PackageInstaller::recover(const std::string& destDir) {
+    const std::string dest = folderPath(destDir);
+    if (dest.empty() || !isRealDirectory(dest)) {
+        return;
+    }
+    for (const std::string& name : listDirectory(dest)) {
+        const std::string path = dest + "/" + name;
+        if (!isRealDirectory(path)) {
+            continue;
+        }
+        if (hasPrefix(name, kCommitPrefix)) {
+            // Committed before the process ended: its files go into place.
+            std::string error;
+            if (!apply(path, dest, &error)) {
+                CCLog("PackageInstaller: an interrupted update finished with an error: %s",
+                      error.c_str());
+            }
+        } else if (hasPrefix(name, kStagingPrefix)) {
+            // Unpacking was cut short: nothing of it was installed.
+            removeTree(path);
+        }
+    }
+}
+
+bool PackageInstaller::stage(const std::string& zipPath, const std::string& expectedSha256,
+                             const std::string& destDir, std::string* committed,
+                             std::string* error) {
     if (!isHexDigest(expectedSha256)) {
         return fail(error, "no valid SHA-256 digest given for the package");
     }
@@ -346,10 +412,7 @@ bool PackageInstaller::install(const std::string& zipPath, const std::string& ex
         return fail(error, "the package digest " + actual + " is not the expected " + expected);
     }
 
-    std::string dest = destDir;
-    while (dest.size() > 1 && dest.back() == '/') {
-        dest.pop_back();
-    }
+    const std::string dest = folderPath(destDir);
     if (dest.empty()) {
         return fail(error, "no update folder");
     }
@@ -362,17 +425,11 @@ bool PackageInstaller::install(const std::string& zipPath, const std::string& ex
         return fail(error, "the update folder " + dest + " is not a folder");
     }
 
-    // A staging folder left by an install that was cut short (the process
-    // ended) holds nothing anyone will finish.
-    for (const std::string& name : listDirectory(dest)) {
-        if (name.compare(0, sizeof kStagingPrefix - 1, kStagingPrefix) == 0 &&
-            isRealDirectory(dest + "/" + name)) {
-            removeTree(dest + "/" + name);
-        }
-    }
+    // An update the process committed before it ended is finished first, so
+    // that this one builds on it; one cut short while unpacking goes.
+    recover(dest);
 
-    // Inside the update folder, so that the final renames stay on one file
-    // system.
+    // Inside the update folder, so that the renames stay on one file system.
     std::string pattern = (dest == "/" ? std::string() : dest) + "/" + kStagingPrefix + "XXXXXX";
     std::vector<char> templ(pattern.begin(), pattern.end());
     templ.push_back('\0');
@@ -381,10 +438,41 @@ bool PackageInstaller::install(const std::string& zipPath, const std::string& ex
     }
     const std::string staging(templ.data());
     chmod(staging.c_str(), 0755);
-    const std::string stagingName = staging.substr(staging.rfind('/') + 1);
 
-    const bool ok = unpack(zipPath, staging, dest, stagingName, error) &&
-                    checkMove(staging, dest, error) && move(staging, dest, error);
-    removeTree(staging);
+    if (!unpack(zipPath, staging, dest, error) || !checkMove(staging, dest, error)) {
+        removeTree(staging);
+        return false;
+    }
+    // The one step that decides: before it the update folder is as it was
+    // (the staging folder goes at the next start); after it the whole
+    // package is installed, also when the process ends before every file
+    // moved (the next start moves the rest).
+    const std::string commit = staging.substr(0, staging.rfind('/') + 1) + kCommitPrefix +
+                               staging.substr(staging.rfind('/') + 1 + sizeof kStagingPrefix - 1);
+    if (rename(staging.c_str(), commit.c_str()) != 0) {
+        const std::string why = errnoText();
+        removeTree(staging);
+        return fail(error, "cannot commit the package: " + why);
+    }
+    syncDirectory(dest);
+    if (committed) {
+        *committed = commit;
+    }
+    return true;
+}
+
+bool PackageInstaller::apply(const std::string& committed, const std::string& destDir,
+                             std::string* error) {
+    const std::string dest = folderPath(destDir);
+    const bool ok = move(committed, dest, error);
+    removeTree(committed);
+    syncDirectory(dest);
     return ok;
+}
+
+bool PackageInstaller::install(const std::string& zipPath, const std::string& expectedSha256,
+                               const std::string& destDir, std::string* error) {
+    std::string committed;
+    return stage(zipPath, expectedSha256, destDir, &committed, error) &&
+           apply(committed, destDir, error);
 }

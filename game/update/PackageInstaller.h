@@ -1,5 +1,6 @@
 // PackageInstaller.h: checks a downloaded update package against the digest
-// the scripts expect and unpacks it into the update folder, all or nothing.
+// the scripts expect and unpacks it into the update folder, all or nothing,
+// also when the process is killed on the way.
 #ifndef GAME_UPDATE_PACKAGEINSTALLER_H
 #define GAME_UPDATE_PACKAGEINSTALLER_H
 
@@ -16,7 +17,8 @@ public:
     static const unsigned long kMaxEntries = 65536;
     static const std::uint64_t kMaxTotalBytes = 1024ULL * 1024 * 1024;
 
-    // 64 lowercase hex digits, or empty when the file cannot be read.
+    // 64 lowercase hex digits, or empty when the file cannot be read or is not
+    // a regular file.
     static std::string sha256OfFile(const std::string& path);
 
     // Why a name is refused (absolute, a ".." component, empty, a NUL, a
@@ -25,14 +27,29 @@ public:
     static const char* checkEntryName(const char* name, size_t length);
 
     // Unpacks zipPath into destDir after checking that the archive's SHA-256
-    // digest is expectedSha256 (64 hex digits, either case). The entries go to
-    // a staging folder inside destDir first and are moved into place only
-    // when the whole archive unpacked. An archive must list each directory
-    // before the entries in it, unless the folder already has it. Directories
-    // are created 0755. On failure returns false with the reason in *error
-    // and leaves destDir untouched.
+    // digest is expectedSha256 (64 hex digits, either case): stage, then
+    // apply. An archive must list each directory before the entries in it,
+    // unless the folder already has it. Directories are created 0755. On
+    // failure returns false with the reason in *error and leaves destDir
+    // untouched.
     static bool install(const std::string& zipPath, const std::string& expectedSha256,
                         const std::string& destDir, std::string* error);
+
+    // The first half of install: checks the digest, unpacks the whole archive
+    // into a staging folder inside destDir and commits it with one rename.
+    // From then on the package counts as installed: *committed names the
+    // committed folder, whose files apply moves into place (or recover, at
+    // the next start, when the process ended first). Names starting with
+    // ".unpack-" or ".commit-" are the installer's own and refused in
+    // packages.
+    static bool stage(const std::string& zipPath, const std::string& expectedSha256,
+                      const std::string& destDir, std::string* committed, std::string* error);
+    // Moves a committed package's files into place and removes its folder.
+    static bool apply(const std::string& committed, const std::string& destDir,
+                      std::string* error);
+    // At start: finishes moving a package committed before the process ended,
+    // and removes what an unpack cut short left.
+    static void recover(const std::string& destDir);
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "update/VersionUpdate.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,7 +175,7 @@ VersionUpdate* VersionUpdate::create() {
 
 VersionUpdate::VersionUpdate()
     : m_state(kUpdateNone), m_progress(0), m_remoteSize(0), m_busy(false),
-      m_purgePending(false) {}
+      m_applyPending(false) {}
 
 VersionUpdate::~VersionUpdate() {
     if (m_worker.joinable()) {
@@ -195,7 +196,18 @@ bool VersionUpdate::busy(const char* call) {
 }
 
 void VersionUpdate::finishOnMainThread() {
-    if (m_purgePending.exchange(false)) {
+    if (m_applyPending.exchange(false)) {
+        // The files move on this thread, between two of the game's loads: a
+        // load sees the whole old package or the whole new one.
+        std::string error;
+        if (PackageInstaller::apply(m_committed, m_committedInto, &error)) {
+            m_state = kUpdateSuccess;
+        } else {
+            CCLog("VersionUpdate: %s installed with an error: %s", m_package.c_str(),
+                  error.c_str());
+            m_state = kUpdateFail;
+        }
+        m_committed.clear();
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
     }
 }
@@ -207,6 +219,13 @@ void VersionUpdate::startWorker(void (VersionUpdate::*work)(std::string, std::st
 }
 
 void VersionUpdate::setFirstSearchPath(const std::string& dir) {
+    finishOnMainThread();
+    // Start-up: an update the last run committed but did not finish moving is
+    // finished, one it did not commit is dropped, before anything loads from
+    // the folder. Not while this run unpacks into it.
+    if (!m_busy) {
+        PackageInstaller::recover(dir);
+    }
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     std::vector<std::string> paths = files->getSearchPaths();
     paths.insert(paths.begin(), dir);
@@ -263,8 +282,17 @@ int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
     } else {
         curl_off_t length = -1;
         curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        m_state = kUpdateSuccess;
-        m_remoteSize = static_cast<double>(length);
+        if (length > INT_MAX) {
+            // The answer is an int: a size it cannot hold is a failure, not
+            // a wrapped number.
+            CCLog("VersionUpdate: the remote size %lld does not fit the answer",
+                  static_cast<long long>(length));
+            m_state = kUpdateFail;
+            m_remoteSize = -1;
+        } else {
+            m_state = kUpdateSuccess;
+            m_remoteSize = static_cast<double>(length);
+        }
     }
     return static_cast<int>(m_remoteSize);
 }
@@ -346,18 +374,25 @@ void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
 
 void VersionUpdate::unzipWork(std::string zipPath, std::string sha256Hex, std::string dir) {
     std::string error;
-    const bool ok = PackageInstaller::install(zipPath, sha256Hex, dir, &error);
+    std::string committed;
+    const bool ok = PackageInstaller::stage(zipPath, sha256Hex, dir, &committed, &error);
     if (ok) {
-        m_purgePending = true;
+        // Read by the main thread once it sees the flag; the main thread
+        // reports the success once the files are in place.
+        m_committed = committed;
+        m_committedInto = dir;
+        m_applyPending = true;
     } else {
         CCLog("VersionUpdate: %s not installed: %s", zipPath.c_str(), error.c_str());
+        m_state = kUpdateFail;
     }
     m_busy = false;
-    m_state = ok ? kUpdateSuccess : kUpdateFail;
 }
 
 void VersionUpdate::resetState() {
-    finishOnMainThread();
+    if (busy("resetState")) {
+        return;
+    }
     m_state = kUpdateNone;
 }
 

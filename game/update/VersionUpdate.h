@@ -28,7 +28,8 @@ public:
     static VersionUpdate* create();
 
     // Puts dir in front of the file utilities' search paths and makes it the
-    // destination of uncompress.
+    // destination of uncompress. First finishes or drops, in dir, an update a
+    // killed run left half done.
     void setFirstSearchPath(const std::string& dir);
 
     // Blocks. The body of a 200 answer (at most kMaxVersionText bytes), valid
@@ -37,7 +38,8 @@ public:
     const char* getVersionCode(const char* url, int connectTimeoutSeconds);
 
     // Blocks. The remote file's size from a header-only request; -1 when the
-    // request failed (kUpdateFail) or the server sent no length (kUpdateSuccess).
+    // request failed or the size does not fit an int (kUpdateFail), or when the
+    // server sent no length (kUpdateSuccess).
     // timeout is accepted and not used.
     int getAssertFileSize(const char* url, int timeout);
 
@@ -50,10 +52,14 @@ public:
     // Unpacks the zip archive into the first search path on the worker thread,
     // only when its SHA-256 digest equals sha256Hex (64 hex digits): a missing
     // or different digest fails without unpacking. The state stays kUpdateNone
-    // while it runs. On success the file utilities forget their resolved
-    // paths, so the new files load from then on.
+    // while it runs. The unpacked package is committed on the worker and its
+    // files moved into place on the main thread by the getState call that
+    // reports the success; the file utilities then forget their resolved
+    // paths, so the new files load from then on. A run killed on the way
+    // leaves the old files or (after the next setFirstSearchPath) the new.
     void uncompress(const char* zipPath, const char* sha256Hex);
 
+    // Refused while a download or unpack runs, like the other calls.
     void resetState();
     signed char getState();
     signed char getProgress() const;
@@ -83,13 +89,16 @@ private:
     std::string m_downloadUrl;
     std::string m_downloadFile;
     std::string m_package;
+    // A package the worker committed, for the main thread to move into place.
+    std::string m_committed;
+    std::string m_committedInto;
     std::atomic<signed char> m_state;
     std::atomic<signed char> m_progress;
     double m_remoteSize;
 
     std::thread m_worker;
     std::atomic<bool> m_busy;
-    std::atomic<bool> m_purgePending;
+    std::atomic<bool> m_applyPending;
 
     static VersionUpdate* s_instance;
 };

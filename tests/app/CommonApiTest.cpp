@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +20,9 @@
 #include "base/CCString.h"
 #include "common/CommonApi.h"
 #include "common/MoviePlayerViewController.h"
+#include "director/CCDirector.h"
 #include "nodes/CCNode.h"
+#include "platform/CCDirectorCaller.h"
 #include "platform/CCFileUtils.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +103,23 @@ TEST_F(CommonApiTest, SyncRequestAnswersEachTypeAndRefusesMalformedCommands) {
         EXPECT_STREQ(CommonApi::syncRequest(c.json), c.reply);
     }
     EXPECT_STREQ(CommonApi::syncRequest(nullptr), R"({"value":0})");
+
+    // Nesting deeper than the parser goes is malformed like the rest, for both
+    // entry points (the parser reports it by an exception).
+    for (int depth : {999, 1001, 5000}) {
+        SCOPED_TRACE(depth);
+        const std::string arrays = std::string(depth, '[') + std::string(depth, ']');
+        const std::string objects = R"({"type":2,"a":)" + arrays + "}";
+        EXPECT_STREQ(CommonApi::syncRequest(arrays.c_str()), R"({"value":0})");
+        EXPECT_STREQ(CommonApi::syncRequest((std::string(depth, '[') + "2").c_str()), R"({"value":0})");
+        CommonApi::asyncRequest(arrays.c_str());
+        CommonApi::asyncRequest((R"({"type":10,"a":)" + arrays + "}").c_str());
+        if (depth < 1000) {
+            EXPECT_STREQ(CommonApi::syncRequest(objects.c_str()), R"({"value":1,"isAvailable":true})");
+        } else {
+            EXPECT_STREQ(CommonApi::syncRequest(objects.c_str()), R"({"value":0})");
+        }
+    }
 }
 
 TEST_F(CommonApiTest, DeviceInfoIsValidJsonWithTheWritablePathQuoted) {
@@ -220,6 +241,15 @@ TEST_F(CommonApiTest, CreateFileMakesDirectoriesAndEmptiesFiles) {
     EXPECT_STREQ(CommonApi::createFile((dir / "no/such/file").c_str(), false), R"({"value":0})");
     EXPECT_STREQ(CommonApi::createFile((dir / "no/such/dir").c_str(), true), R"({"value":0})");
     EXPECT_STREQ(CommonApi::createFile(nullptr, false), R"({"value":0})");
+
+    // Only regular files: a FIFO without a reader would block the main
+    // thread in the open, a device is no file; a folder is not emptied.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string& special : {(dir / "fifo").string(), std::string("/dev/zero"), dir.string()}) {
+        SCOPED_TRACE(special);
+        EXPECT_STREQ(CommonApi::createFile(special.c_str(), false), R"({"value":0})");
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 TEST_F(CommonApiTest, RenameFileMovesAndReportsFailure) {
@@ -362,6 +392,23 @@ TEST_F(CommonApiTest, CurrentTimeMillisFollowsTheClockModuloAMillionSeconds) {
     if (b >= a) {
         EXPECT_GE(b - a, 15);
     }
+}
+
+TEST_F(CommonApiTest, AnimationIntervalBeyondAnIntOfRefreshesIsTheLongest) {
+    CCDirector* director = CCDirector::sharedDirector();
+    director->startAnimation();
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    CommonApi::setAnimationInterval(2147483648.0);
+    EXPECT_EQ(caller->interval(), INT_MAX);
+    CommonApi::setAnimationInterval(1.0 / 30);
+    EXPECT_EQ(caller->interval(), 2);
+    for (double refused : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        CommonApi::setAnimationInterval(refused);
+        EXPECT_EQ(caller->interval(), 2);
+    }
+    director->end();
+    director->mainLoop();
+    CCDirectorCaller::destroy();
 }
 
 }  // namespace

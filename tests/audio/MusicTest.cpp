@@ -2,6 +2,8 @@
 // volume and mute, the session's modes and interruptions, and going to the background.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "AudioTestSupport.h"
@@ -135,6 +137,28 @@ TEST_F(LongAudioSourceTest, AFileThatCannotBeOpenedLeavesNoPlayer) {
     EXPECT_EQ(source_->audioSourcePlayer(), nullptr);
     source_->load(long_);
     EXPECT_NE(source_->audioSourcePlayer(), nullptr);
+}
+
+TEST_F(LongAudioSourceTest, AHeaderDeclaringAnAbsurdRateLeavesNoPlayer) {
+    // A few frames that claim rates far past any real file: the stream buffers
+    // are sized from the rate, so such a file is refused at once.
+    struct Case {
+        int rate;
+        bool plays;
+    };
+    const Case cases[] = {{2147483647, false}, {384001, false}, {384000, true}, {8000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        WavSpec spec;
+        spec.sampleRate = c.rate;
+        spec.frames = 1000;
+        const std::string path = dir_.write("rate-" + std::to_string(c.rate) + ".wav",
+                                            audiotest::wavFile(spec));
+        const auto start = std::chrono::steady_clock::now();
+        source_->load(path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(source_->audioSourcePlayer() != nullptr, c.plays);
+    }
 }
 
 TEST_F(LongAudioSourceTest, VolumeAndMute) {

@@ -181,6 +181,7 @@ protected:
 TEST_F(LuaBadInput, Containers) { runAll("containers.lua"); }
 TEST_F(LuaBadInput, Nodes) { runAll("nodes.lua"); }
 TEST_F(LuaBadInput, Scenes) { runAll("scenes.lua"); }
+TEST_F(LuaBadInput, SceneStackSequences) { runAll("scene_stack.lua"); }
 TEST_F(LuaBadInput, Sprites) { runAll("sprites.lua"); }
 TEST_F(LuaBadInput, Platform) { runAll("platform.lua"); }
 TEST_F(LuaBadInput, Objects) { runAll("objects.lua"); }

@@ -62,6 +62,11 @@ void HttpTestServer::setIgnoreRange(bool ignore) {
     m_ignoreRange = ignore;
 }
 
+void HttpTestServer::setHeadLength(const std::string& path, const std::string& length) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_headLengths[path] = length;
+}
+
 void HttpTestServer::setNoLength(bool noLength) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_noLength = noLength;
@@ -160,12 +165,17 @@ void HttpTestServer::answer(int client) {
             }
         }
     }
+    const auto headLength = m_headLengths.find(path);
+    std::string length = std::to_string(body.size());
+    if (method == "HEAD" && headLength != m_headLengths.end()) {
+        length = headLength->second;
+    }
     lock.unlock();
 
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" +
                        extra + "Connection: close\r\n";
     if (!noLength) {
-        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        head += "Content-Length: " + length + "\r\n";
     }
     head += "\r\n";
     if (!sendAll(client, head) || method == "HEAD") {

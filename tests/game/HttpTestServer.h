@@ -31,6 +31,9 @@ public:
     void setIgnoreRange(bool ignore);
     // Leaves out Content-Length (the body ends with the connection).
     void setNoLength(bool noLength);
+    // A HEAD request for the path is answered with this Content-Length,
+    // whatever the file holds.
+    void setHeadLength(const std::string& path, const std::string& length);
     // Sends bodies in chunks of this many bytes with a pause after each.
     void setThrottle(size_t chunk, int pauseMillis);
 
@@ -49,6 +52,7 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::string> m_files;
     std::map<std::string, int> m_statuses;
+    std::map<std::string, std::string> m_headLengths;
     bool m_ignoreRange;
     bool m_noLength;
     size_t m_chunk;

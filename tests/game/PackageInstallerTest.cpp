@@ -167,6 +167,10 @@ TEST_F(PackageInstallerTest, BadNamesFailWithNothingWritten) {
         std::string("nul\0.lua", 8),
         "..\\escape.lua",
         "script\\main.lua",
+        // The installer's own folders: a package must not plant a commit
+        // that the next start would move into place.
+        ".commit-abcdef/evil.lua",
+        ".unpack-abcdef/evil.lua",
     };
     const Tree destBefore = snapshot(m_dest);
     const Tree outsideBefore = outside();
@@ -248,6 +252,30 @@ TEST_F(PackageInstallerTest, LeftoverStagingFoldersAreRemoved) {
     std::string error;
     ASSERT_TRUE(install({{"a.lua", "a"}}, &error)) << error;
     EXPECT_EQ(snapshot(m_dest), (Tree{{"old.lua", "old"}, {"a.lua", "a"}}));
+}
+
+TEST_F(PackageInstallerTest, ACommittedPackageCutShortIsFinishedAtStart) {
+    // A package committed, two of its files moved into place, then the
+    // process ended.
+    std::string committed;
+    std::string error;
+    ASSERT_TRUE(writeZip(m_zip, {{"old.lua", "new"}, {"script/", ""}, {"script/a.lua", "a"},
+                                 {"script/b.lua", "b"}}));
+    ASSERT_TRUE(PackageInstaller::stage(m_zip, PackageInstaller::sha256OfFile(m_zip), m_dest,
+                                        &committed, &error)) << error;
+    EXPECT_EQ(snapshot(m_dest).at("old.lua"), "old");
+    ASSERT_EQ(rename((committed + "/old.lua").c_str(), (m_dest + "/old.lua").c_str()), 0);
+    ASSERT_TRUE(makeDirs(m_dest + "/script"));
+    ASSERT_EQ(rename((committed + "/script/a.lua").c_str(), (m_dest + "/script/a.lua").c_str()), 0);
+
+    PackageInstaller::recover(m_dest);
+    const Tree expected = {{"old.lua", "new"},
+                           {"script", "<dir>"},
+                           {"script/a.lua", "a"},
+                           {"script/b.lua", "b"}};
+    EXPECT_EQ(snapshot(m_dest), expected);
+    PackageInstaller::recover(m_dest);  // nothing left to do
+    EXPECT_EQ(snapshot(m_dest), expected);
 }
 
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {

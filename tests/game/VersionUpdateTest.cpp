@@ -129,6 +129,25 @@ TEST_F(VersionUpdateTest, RemoteSize) {
 
     EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/missing.bin").c_str(), 5), -1);
     EXPECT_EQ(m_update->getState(), kUpdateFail);
+
+    // A length the int answer cannot hold fails instead of wrapping.
+    struct Case {
+        const char* length;
+        int size;
+        signed char state;
+    };
+    const Case lengths[] = {
+        {"2147483647", 2147483647, kUpdateSuccess},
+        {"2147483648", -1, kUpdateFail},
+        {"4294967296", -1, kUpdateFail},
+        {"9223372036854775807", -1, kUpdateFail},
+    };
+    for (const Case& c : lengths) {
+        SCOPED_TRACE(c.length);
+        m_server.setHeadLength("/file.bin", c.length);
+        EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/file.bin").c_str(), 5), c.size);
+        EXPECT_EQ(m_update->getState(), c.state);
+    }
 }
 
 TEST_F(VersionUpdateTest, DownloadsAndResumes) {
@@ -213,6 +232,9 @@ TEST_F(VersionUpdateTest, ProgressAndOverlappingCalls) {
                 EXPECT_EQ(m_update->getState(), kUpdateProgress);
                 EXPECT_EQ(m_update->getVersionCode(m_server.url("/file.bin").c_str(), 5), nullptr);
                 m_update->uncompress(m_file.c_str(), std::string(64, '0').c_str());
+                EXPECT_EQ(m_update->getState(), kUpdateProgress);
+                // Not even a reset: the download is still writing.
+                m_update->resetState();
                 EXPECT_EQ(m_update->getState(), kUpdateProgress);
             }
         }
@@ -313,6 +335,15 @@ TEST_F(VersionUpdatePackageTest, UnverifiedOrHostilePackagesInstallNothing) {
     m_update->uncompress(nullptr, digest.c_str());
     EXPECT_EQ(finish(), kUpdateFail);
     EXPECT_EQ(loadScript(), "return 'shipped'");
+
+    // Only regular files are packages: a device never ends, a FIFO blocks.
+    const std::string fifo = m_temp.path() + "/fifo.zip";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& special : {std::string("/dev/zero"), fifo, m_temp.path()}) {
+        SCOPED_TRACE(special);
+        m_update->uncompress(special.c_str(), digest.c_str());
+        EXPECT_EQ(finish(2s), kUpdateFail);
+    }
 
     const std::string slip = m_temp.path() + "/slip.zip";
     ASSERT_TRUE(writeZip(slip, {{"script/", ""},

@@ -28,6 +28,8 @@ namespace {
 
 const char* const kLegacyFileName = "UserDefault.xml";
 const char* const kStoreFileName = "UserDefault.plist";
+// A temporary file of a flush this old is no write in progress.
+const int kStaleTemporarySeconds = 60;
 
 struct StoredValue {
     enum Kind { Bool, Integer, Real, String } kind = String;
@@ -155,6 +157,9 @@ private:
         if (m_loaded) return;
         m_loaded = true;
         m_values.clear();
+        // A kill during an earlier flush leaves its temporary file (the
+        // settings file itself stays whole): nothing else would remove it.
+        ccRemoveStaleTemporaryFiles(CCUserDefault::getStoreFilePath(), kStaleTemporarySeconds);
         tinyxml2::XMLDocument document;
         if (document.LoadFile(CCUserDefault::getStoreFilePath().c_str()) != tinyxml2::XML_SUCCESS) {
             return;

@@ -1,4 +1,5 @@
 // SchedulerTest.cpp: timers, update lists, script entries and removal while running.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,41 @@ TEST_F(SchedulerTest, TimeScaleStretchesTime) {
     frames(1, 0.25f);  // 2 s of frames
     EXPECT_EQ(probe.ticks, 1);
     EXPECT_FLOAT_EQ(probe.lastDt, 1.0f);
+    scheduler->unscheduleAll();
+}
+
+TEST_F(SchedulerTest, NonFiniteScalesIntervalsAndStepsStopNoTimer) {
+    RecordingScriptEngine* engine = installEngine();
+    Probe probe;
+    scheduler->scheduleSelector(schedule_selector(Probe::tick), &probe, 0.5f, false);
+    scheduler->scheduleScriptFunc(31, 0.0f, false);
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    for (float bad : {nan, inf, -inf}) {
+        SCOPED_TRACE(bad);
+        scheduler->setTimeScale(bad);
+        EXPECT_EQ(scheduler->getTimeScale(), 1.0f);
+        EXPECT_EQ(scheduler->scheduleScriptFunc(32, bad, false), 0u);
+        scheduler->scheduleSelector(schedule_selector(Probe::tock), &probe, bad, false);
+        scheduler->update(bad);  // a step without a length is no step
+    }
+    EXPECT_EQ(probe.tocks, 0);
+    // A huge finite scale that overflows the step counts as no step either.
+    scheduler->setTimeScale(3e38f);
+    scheduler->update(10.0f);
+    scheduler->setTimeScale(1.0f);
+    const size_t before = engine->schedules.size();
+    frames(5, 0.25f);
+    EXPECT_EQ(probe.ticks, 2);
+    EXPECT_EQ(engine->schedules.size(), before + 5);
+    for (const ScheduleRecord& r : engine->schedules) {
+        EXPECT_EQ(r.handler, 31);
+    }
+
+    CCTimer* timer = CCTimer::timerWithScriptHandler(0, 1.0f);
+    timer->setInterval(nan);
+    EXPECT_EQ(timer->getInterval(), 1.0f);
+    EXPECT_EQ(CCTimer::timerWithScriptHandler(0, inf)->getInterval(), 0.0f);
     scheduler->unscheduleAll();
 }
 

@@ -2,7 +2,13 @@
 // out of the legacy "UserDefault.xml".
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "FilesTestSupport.h"
 #include "platform/CCFileUtils.h"
@@ -79,6 +85,48 @@ TEST_F(UserDefaultTest, TypedValuesPersistAcrossAReload) {
     // Null keys are ignored, not dereferenced.
     defaults->setIntegerForKey(nullptr, 1);
     EXPECT_EQ(defaults->getIntegerForKey(nullptr, 9), 9);
+}
+
+TEST_F(UserDefaultTest, FlushesCutShortLeaveNoTemporaryFilesBehind) {
+    defaults->setIntegerForKey("kept", 5);
+    defaults->flush();
+    CCUserDefault::purgeSharedUserDefault();
+
+    // What a kill between a flush's temporary file and its rename leaves, an
+    // hour ago; beside it a flush of another process still in progress, and
+    // files that only look alike.
+    const std::string store = CCUserDefault::getStoreFilePath();
+    const std::string dir = store.substr(0, store.rfind('/') + 1);
+    struct Case {
+        std::string name;
+        bool stale;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"UserDefault.plist.tmp-a1B2c3", true, true},
+        {"UserDefault.plist.tmp-zzzzzz", true, true},
+        {"UserDefault.plist.tmp-new123", false, false},
+        {"UserDefault.plist.tmp-toolong", true, false},
+        {"Other.plist.tmp-a1B2c3", true, false},
+    };
+    for (const Case& c : cases) {
+        FILE* f = std::fopen((dir + c.name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<?xml version=\"1.0\"?><plist><dict><key>kept</key><integer>1", f);
+        std::fclose(f);
+        if (c.stale) {
+            const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir + c.name).c_str(), times, 0), 0);
+        }
+    }
+
+    defaults = CCUserDefault::sharedUserDefault();
+    EXPECT_EQ(defaults->getIntegerForKey("kept"), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(access((dir + c.name).c_str(), F_OK) != 0, c.removed);
+        unlink((dir + c.name).c_str());
+    }
 }
 
 TEST_F(UserDefaultTest, LegacyEntriesMoveOneKeyAtATime) {

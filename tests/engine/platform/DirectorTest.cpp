@@ -1,6 +1,8 @@
 // DirectorTest.cpp: the scene stack, the frame loop, pause and resume, frame pacing of the
 // display link, and ending the director.
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <thread>
 
 #include "PlatformTestSupport.h"
@@ -255,13 +257,28 @@ TEST(DisplayLinkTest, IntervalIsWholeSixtiethsOfASecond) {
         double seconds;
         int refreshes;
     };
-    const Case kCases[] = {{1.0 / 60, 1}, {1.0 / 30, 2}, {1.0 / 24, 2}, {0.25, 15}, {1.0 / 120, 1}};
+    // Scripts reach this with any number: beyond an int of refreshes it stops
+    // at the largest, below one refresh at one.
+    const Case kCases[] = {{1.0 / 60, 1},
+                           {1.0 / 30, 2},
+                           {1.0 / 24, 2},
+                           {0.25, 15},
+                           {1.0 / 120, 1},
+                           {2147483648.0, INT_MAX},
+                           {1e300, INT_MAX},
+                           {HUGE_VAL, INT_MAX},
+                           {-HUGE_VAL, 1},
+                           {-5, 1}};
     CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.seconds);
         caller->setAnimationInterval(c.seconds);
         EXPECT_EQ(caller->interval(), c.refreshes);
     }
+    // NaN is refused: the interval stays.
+    caller->setAnimationInterval(1.0 / 30);
+    caller->setAnimationInterval(std::nan(""));
+    EXPECT_EQ(caller->interval(), 2);
     CCDirectorCaller::destroy();
     EXPECT_FALSE(CCDirectorCaller::exists());
 }

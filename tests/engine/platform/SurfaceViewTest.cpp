@@ -3,6 +3,9 @@
 // input to the attached IME delegate, and the keyboard's notifications and touch rules.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "PlatformTestSupport.h"
 #include "base/CCSet.h"
 #include "input/CCTouch.h"
@@ -165,6 +168,33 @@ TEST_F(SurfaceViewTest, ViewPointsAreScaledToPixelsOnAHighDensityScreen) {
     EXPECT_FLOAT_EQ(recorder->began[0].x, 20);
     EXPECT_FLOAT_EQ(recorder->began[0].y, 40);
     m_view->setContentScaleFactor(1);
+}
+
+TEST_F(SurfaceViewTest, ViewportAndScissorRefuseValuesWithoutAPixel) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    view->setViewPortInPoints(1, 2, 30, 40);
+    view->setScissorInPoints(3, 4, 10, 20);
+    const GLint viewport[4] = {1, 2, 30, 40};
+    const GLint scissor[4] = {3, 4, 10, 20};
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    const float bad[] = {nan, inf, -inf, 3e9f, -3e9f, 1e30f};
+    for (float v : bad) {
+        SCOPED_TRACE(v);
+        for (int at = 0; at < 4; ++at) {
+            float r[4] = {0, 0, 8, 8};
+            r[at] = v;
+            view->setViewPortInPoints(r[0], r[1], r[2], r[3]);
+            view->setScissorInPoints(r[0], r[1], r[2], r[3]);
+            GLint box[4] = {};
+            glGetIntegerv(GL_VIEWPORT, box);
+            EXPECT_TRUE(std::equal(box, box + 4, viewport));
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            EXPECT_TRUE(std::equal(box, box + 4, scissor));
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    view->setViewPortInPoints(0, 0, 64, 96);
 }
 
 TEST_F(SurfaceViewTest, FingersGetSmallStableIds) {
