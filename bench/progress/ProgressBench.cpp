@@ -81,6 +81,7 @@ void BM_MotionStreaks(benchmark::State& state) {
     setUpFrame();
     using Clock = std::chrono::steady_clock;
     double engineSeconds = 0;
+    double updateSeconds = 0;
     double glSeconds = 0;
     unsigned int frame = 0;
     for (auto _ : state) {
@@ -92,6 +93,7 @@ void BM_MotionStreaks(benchmark::State& state) {
             streaks[i]->setPosition(CCPoint(240 + r * cosf(a), 427 + r * sinf(a)));
             streaks[i]->update(1.0f / 60);
         }
+        updateSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         root->visit();
         const Clock::time_point submitted = Clock::now();
@@ -102,6 +104,7 @@ void BM_MotionStreaks(benchmark::State& state) {
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
+    state.counters["update_ms"] = updateSeconds * 1000.0 / frames;
     state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
     for (CCMotionStreak* streak : streaks) streak->unscheduleUpdate();
     root->removeAllChildrenWithCleanup(true);
@@ -153,5 +156,5 @@ void BM_CatmullRomStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MotionStreaks)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MotionStreaks)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CatmullRomStep)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
