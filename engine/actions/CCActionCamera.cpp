@@ -93,8 +93,12 @@ void CCOrbitCamera::update(float time) {
 }
 
 void CCOrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azimuth) {
+    if (!newRadius || !zenith || !azimuth) return;
     CCCamera* camera = targetCamera();
-    if (!camera || !newRadius || !zenith || !azimuth) return;
+    if (!camera) {
+        *newRadius = *zenith = *azimuth = 0;
+        return;
+    }
     float ex, ey, ez, cx, cy, cz;
     camera->getEyeXYZ(&ex, &ey, &ez);
     camera->getCenterXYZ(&cx, &cy, &cz);

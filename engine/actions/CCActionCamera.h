@@ -28,7 +28,7 @@ public:
 
     // The spherical coordinates of the target camera's eye about its centre:
     // radius in multiples of getZEye, zenith and azimuth in radians. Without a
-    // target (or camera) the three are left as they are.
+    // target (before a start) the three are 0.
     void sphericalRadius(float* newRadius, float* zenith, float* azimuth);
 
     CCObject* copyWithZone(CCZone* pZone) override;

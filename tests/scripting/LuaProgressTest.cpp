@@ -85,3 +85,8 @@ TEST_F(LuaProgressTest, BadArgumentsAreRefusedOrHarmless) {
     EXPECT_EQ(step("listAfterFrame"), "");
     frame();
 }
+
+TEST_F(LuaProgressTest, EveryFunctionWithHostileArguments) {
+    EXPECT_EQ(step("sweep"), "");
+    frame(2);
+}

@@ -214,10 +214,11 @@ function s.camera()
   scene:addChild(node)
   local orbit = CCOrbitCamera:create(1, 1, 0, 0, 180, 0, 0)
   expect(tolua.type(orbit), "CCOrbitCamera")
-  -- Before a start there is no camera: the numbers come back as given.
+  -- Before a start there is no camera: three zeros, whatever is passed.
   local r, z, a = orbit:sphericalRadius(1, 2, 3)
-  expect(r, 1)
-  expect(a, 3)
+  expect(r, 0)
+  expect(z, 0)
+  expect(a, 0)
   node:runAction(orbit)
   advance(0)
   advance(0.5)
@@ -300,6 +301,72 @@ function s.badInput()
   advance(0)
   advance(2)
   expect(node:getPositionX(), 1, "one point places the node")
+end
+
+-- Every function of these tables, called on every kind of self with hostile
+-- arguments, while the objects are on stage and run: errors are fine, crashes
+-- and sanitizer reports are not.
+function s.sweep()
+  local classes = { "CCMotionStreak", "CCActionCamera", "CCOrbitCamera", "CCPointArray", "CCCardinalSplineTo",
+    "CCCardinalSplineBy", "CCCatmullRomTo", "CCCatmullRomBy", "CCProgressTo", "CCProgressFromTo",
+    "CCProgressTimer" }
+  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true }
+  local seed = 1717
+  local function random(n)
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % n + 1
+  end
+  local node = CCNode:create()
+  scene:addChild(node)
+  local streak = CCMotionStreak:create(0.5, -1, 6, ccc3(9, 9, 9), "white.png")
+  scene:addChild(streak)
+  local t = timer()
+  local pts = CCPointArray:create(3)
+  pts:addControlPoint(ccp(0, 0))
+  pts:addControlPoint(ccp(5, 9))
+  local orbit = CCOrbitCamera:create(0.2, 1, 1, 0, 90, 0, 45)
+  local spline = CCCardinalSplineBy:create(0.3, pts, 0.2)
+  local objects = { node, streak, t, pts, orbit, spline, CCCatmullRomTo:create(0.3, pts), CCProgressTo:create(0.2, 50),
+    CCProgressFromTo:create(0.2, 10, 90), CCSprite:create("white.png"), streak:getTexture(), pts:getControlPoints(),
+    CCPointArray:create(0), node:getCamera() }
+  node:runAction(orbit)
+  t:runAction(CCProgressTo:create(0.3, 80))
+  node:runAction(spline)
+  local values = { false, true, 0, 1, -1, 2, 0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 32, -2 ^ 63, 1e300, 0.5, "", "a",
+    "white.png", "missing.png", string.rep("s", 3000), CCRect(0, 0, 8, 8), ccColor3B(), CCPoint(1, 1),
+    CCPoint(0 / 0, 1 / 0), function() end, {} }
+  for _, o in ipairs(objects) do values[#values + 1] = o end
+  for _, name in ipairs(classes) do
+    local class = _G[name]
+    local fnames = {}
+    for k, v in pairs(class) do
+      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
+          and not skipped[k] then
+        fnames[#fnames + 1] = k
+      end
+    end
+    table.sort(fnames)
+    for _, fname in ipairs(fnames) do
+      for trial = 1, 24 do
+        local self = trial <= 2 and class or objects[random(#objects)]
+        local args, n = {}, random(6) - 1
+        for i = 1, n do args[i] = values[random(#values)] end
+        local ok, result = pcall(class[fname], self, unpack(args, 1, n))
+        -- Made objects go on stage or run, so that they draw and step.
+        if ok and type(result) == "userdata" then
+          if tolua.type(result) == "CCMotionStreak" or tolua.type(result) == "CCProgressTimer" then
+            scene:addChild(result)
+          elseif string.find(tolua.type(result), "Action") or string.find(tolua.type(result), "Spline")
+              or string.find(tolua.type(result), "CatmullRom") or string.find(tolua.type(result), "Progress")
+              or string.find(tolua.type(result), "Orbit") then
+            pcall(node.runAction, node, result)
+          end
+        end
+      end
+    end
+    advance(0.05)
+  end
+  for _ = 1, 10 do advance(0.1) end
 end
 
 -- After the frame that released its array, the list value is either refused

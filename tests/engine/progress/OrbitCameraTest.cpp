@@ -80,11 +80,13 @@ TEST_F(OrbitCameraTest, EyeOnTheCentreAndMissingTargets) {
     EXPECT_FLOAT_EQ(r, 1) << "FLT_EPSILON in multiples of getZEye";
     EXPECT_FALSE(std::isnan(azimuth));
 
-    // Before a start there is no camera: nothing is written or moved.
+    // Before a start there is no camera: zeros, and nothing moves.
     CCOrbitCamera* idle = CCOrbitCamera::create(1, 1, 0, 0, 0, 0, 0);
     float a = 5, b = 6, c = 7;
     idle->sphericalRadius(&a, &b, &c);
-    EXPECT_EQ(a, 5.0f);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(c, 0.0f);
     idle->update(0.5f);
 
     // The reverse plays this same action backwards.
