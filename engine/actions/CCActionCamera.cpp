@@ -9,9 +9,9 @@
 #include "nodes/CCNode.h"
 
 namespace {
-const float kDegToRad = 0.017453292f;
-const float kRadToDeg = 57.29578f;
-const float kPi = 3.1415927f;
+const float kOrbitDegToRad = 0.017453292f;
+const float kOrbitRadToDeg = 57.29578f;
+const float kOrbitPi = 3.1415927f;
 }  // namespace
 
 // CCActionCamera
@@ -54,8 +54,8 @@ bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, f
     m_fDeltaAngleZ = deltaAngleZ;
     m_fAngleX = angleX;
     m_fDeltaAngleX = deltaAngleX;
-    m_fRadDeltaZ = deltaAngleZ * kDegToRad;
-    m_fRadDeltaX = deltaAngleX * kDegToRad;
+    m_fRadDeltaZ = deltaAngleZ * kOrbitDegToRad;
+    m_fRadDeltaX = deltaAngleX * kOrbitDegToRad;
     return true;
 }
 
@@ -74,10 +74,10 @@ void CCOrbitCamera::startWithTarget(CCNode* pTarget) {
     float r = 0, zenith = 0, azimuth = 0;
     sphericalRadius(&r, &zenith, &azimuth);
     if (std::isnan(m_fRadius)) m_fRadius = r;
-    if (std::isnan(m_fAngleZ)) m_fAngleZ = zenith * kRadToDeg;
-    if (std::isnan(m_fAngleX)) m_fAngleX = azimuth * kRadToDeg;
-    m_fRadZ = m_fAngleZ * kDegToRad;
-    m_fRadX = m_fAngleX * kDegToRad;
+    if (std::isnan(m_fAngleZ)) m_fAngleZ = zenith * kOrbitRadToDeg;
+    if (std::isnan(m_fAngleX)) m_fAngleX = azimuth * kOrbitRadToDeg;
+    m_fRadZ = m_fAngleZ * kOrbitDegToRad;
+    m_fRadX = m_fAngleX * kOrbitDegToRad;
 }
 
 void CCOrbitCamera::update(float time) {
@@ -112,7 +112,7 @@ void CCOrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azim
     if (r == 0.0f) r = FLT_EPSILON;
 
     *zenith = acosf(z / r);
-    *azimuth = x < 0 ? kPi - asinf(y / s) : asinf(y / s);
+    *azimuth = x < 0 ? kOrbitPi - asinf(y / s) : asinf(y / s);
     *newRadius = r / CCCamera::getZEye();
 }
 

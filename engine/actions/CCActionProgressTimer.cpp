@@ -5,7 +5,7 @@
 #include "misc_nodes/CCProgressTimer.h"
 
 namespace {
-CCProgressTimer* timerOf(CCNode* node) { return dynamic_cast<CCProgressTimer*>(node); }
+CCProgressTimer* progressTimerOf(CCNode* node) { return dynamic_cast<CCProgressTimer*>(node); }
 }  // namespace
 
 // CCProgressTo
@@ -35,14 +35,14 @@ CCObject* CCProgressTo::copyWithZone(CCZone* pZone) {
 
 void CCProgressTo::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
-    CCProgressTimer* timer = timerOf(pTarget);
+    CCProgressTimer* timer = progressTimerOf(pTarget);
     m_fFrom = timer ? timer->getPercentage() : 0;
     // A full bar animates again from empty.
     if (m_fFrom == 100) m_fFrom = 0;
 }
 
 void CCProgressTo::update(float time) {
-    if (CCProgressTimer* timer = timerOf(m_pTarget)) timer->setPercentage(m_fFrom + (m_fTo - m_fFrom) * time);
+    if (CCProgressTimer* timer = progressTimerOf(m_pTarget)) timer->setPercentage(m_fFrom + (m_fTo - m_fFrom) * time);
 }
 
 // CCProgressFromTo
@@ -76,5 +76,5 @@ CCActionInterval* CCProgressFromTo::reverse() { return CCProgressFromTo::create(
 void CCProgressFromTo::startWithTarget(CCNode* pTarget) { CCActionInterval::startWithTarget(pTarget); }
 
 void CCProgressFromTo::update(float time) {
-    if (CCProgressTimer* timer = timerOf(m_pTarget)) timer->setPercentage(m_fFrom + (m_fTo - m_fFrom) * time);
+    if (CCProgressTimer* timer = progressTimerOf(m_pTarget)) timer->setPercentage(m_fFrom + (m_fTo - m_fFrom) * time);
 }
