@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "actions/CCActionCatmullRom.h"
 #include "director/CCDirector.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -183,6 +184,36 @@ void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCP
     vertices[segments] = ccVertex2F{destination.x, destination.y};
     drawArray(GL_LINE_STRIP, vertices.data(), static_cast<GLsizei>(segments + 1), s_tColor);
 }
+
+void ccDrawCardinalSpline(CCPointArray* config, float tension, unsigned int segments) {
+    if (config == nullptr || config->count() == 0) return;
+    if (segments == 0 || segments > kCCDrawMaxVertices - 1) return;
+    std::vector<ccVertex2F> vertices(segments + 1);
+    const unsigned int n = config->count();
+    const float deltaT = 1.0f / static_cast<float>(n);
+    for (unsigned int i = 0; i <= segments; ++i) {
+        const float dt = static_cast<float>(i) / static_cast<float>(segments);
+        unsigned int p;
+        float lt;
+        if (dt == 1) {
+            p = n - 1;
+            lt = 1;
+        } else {
+            p = static_cast<unsigned int>(dt / deltaT);
+            lt = (dt - deltaT * static_cast<float>(p)) / deltaT;
+        }
+        // Indices out of range read the nearest end (p - 1 wraps for the first).
+        CCPoint pp0 = config->getControlPointAtIndex(p - 1);
+        CCPoint pp1 = config->getControlPointAtIndex(p + 0);
+        CCPoint pp2 = config->getControlPointAtIndex(p + 1);
+        CCPoint pp3 = config->getControlPointAtIndex(p + 2);
+        const CCPoint newPos = ccCardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
+        vertices[i] = ccVertex2F{newPos.x, newPos.y};
+    }
+    drawArray(GL_LINE_STRIP, vertices.data(), static_cast<GLsizei>(segments + 1), s_tColor);
+}
+
+void ccDrawCatmullRom(CCPointArray* points, unsigned int segments) { ccDrawCardinalSpline(points, 0.5f, segments); }
 
 void ccDrawColor4F(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { s_tColor = ccColor4F{r, g, b, a}; }
 

@@ -9,6 +9,8 @@
 #include "base/ccTypes.h"
 #include "platform/CCGL.h"
 
+class CCPointArray;
+
 // Upper bound on vertices or segments of one primitive: larger requests are
 // refused rather than allocated.
 const unsigned int kCCDrawMaxVertices = 1u << 20;
@@ -32,6 +34,11 @@ void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoi
                       unsigned int segments);
 void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
                        const CCPoint& destination, unsigned int segments);
+// The cardinal spline through the points (clamped at both ends), as a line
+// strip of segments + 1 vertices; ccDrawCatmullRom is tension 0.5. An empty
+// array draws nothing.
+void ccDrawCardinalSpline(CCPointArray* config, float tension, unsigned int segments);
+void ccDrawCatmullRom(CCPointArray* points, unsigned int segments);
 
 void ccDrawColor4F(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void ccDrawColor4B(GLubyte r, GLubyte g, GLubyte b, GLubyte a);

@@ -64,6 +64,9 @@ local member_shims = {
   CCTMXMapInfo_startElement = { "startElement", "lua_CCTMXMapInfo_startElement" },
   CCTMXMapInfo_endElement = { "endElement", "lua_CCTMXMapInfo_endElement" },
   CCTMXMapInfo_textHandler = { "textHandler", "lua_CCTMXMapInfo_textHandler" },
+  CCOrbitCamera_sphericalRadius = { "sphericalRadius", "lua_CCOrbitCamera_sphericalRadius" },
+  CCPointArray_setControlPoints = { "setControlPoints", "lua_CCPointArray_setControlPoints" },
+  CCProgressTimer_setType = { "setType", "lua_CCProgressTimer_setType" },
   UIWidget_setParent = { "setParent", "lua_UIWidget_setParent" },
   UIWidget_setWidgetParent = { "setWidgetParent", "lua_UIWidget_setParent" },
 }

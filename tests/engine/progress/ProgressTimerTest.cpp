@@ -1,0 +1,287 @@
+// ProgressTimerTest.cpp: the radial and bar geometry read back as pixels (each
+// midpoint and direction), the rebuild rules, and the progress actions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "actions/CCActionProgressTimer.h"
+#include "misc_nodes/CCProgressTimer.h"
+#include "nodes/CCNode.h"
+#include "sprite_nodes/CCSprite.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/RenderTestSupport.h"
+
+using namespace render_test;
+
+namespace {
+
+// The 32x32 quadrant texture: red top left, green top right, blue bottom left,
+// white bottom right. The timer covers (16, 16)-(48, 48) on the target.
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
+const Pixel kWhite{255, 255, 255, 255};
+const Pixel kNone{0, 0, 0, 0};
+
+class ProgressTimerTest : public RenderTest {
+protected:
+    CCProgressTimer* makeTimer() {
+        CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+        timer->setPosition(CCPoint(32, 32));
+        return timer;
+    }
+    // Whether the sprite shows at the centre of each quadrant, top left, top
+    // right, bottom left, bottom right.
+    void expectQuadrants(CCProgressTimer* timer, bool tl, bool tr, bool bl, bool br) {
+        drawFrame(timer);
+        EXPECT_EQ(readPixel(24, 40), tl ? kRed : kNone) << "top left";
+        EXPECT_EQ(readPixel(40, 40), tr ? kGreen : kNone) << "top right";
+        EXPECT_EQ(readPixel(24, 24), bl ? kBlue : kNone) << "bottom left";
+        EXPECT_EQ(readPixel(40, 24), br ? kWhite : kNone) << "bottom right";
+    }
+};
+
+TEST_F(ProgressTimerTest, InitialisationDefaults) {
+    CCProgressTimer* timer = makeTimer();
+    EXPECT_EQ(timer->getType(), kCCProgressTimerTypeRadial);
+    EXPECT_EQ(timer->getPercentage(), 0.0f);
+    EXPECT_FALSE(timer->isReverseDirection());
+    EXPECT_EQ(timer->getMidpoint().x, 0.5f);
+    EXPECT_EQ(timer->getBarChangeRate().y, 1.0f);
+    EXPECT_EQ(timer->getAnchorPoint().x, 0.5f);
+    EXPECT_EQ(timer->getContentSize().width, 32.0f);
+    EXPECT_EQ(timer->getVertexData(), nullptr);
+    // Nothing is drawn before the first percentage change.
+    drawFrame(timer);
+    EXPECT_EQ(g_uNumberOfDraws, 0u);
+}
+
+TEST_F(ProgressTimerTest, RadialQuarterIsTwelveToThreeOClock) {
+    CCProgressTimer* timer = makeTimer();
+    timer->setPercentage(25);
+    ASSERT_EQ(timer->getVertexDataCount(), 4);
+    const ccV2F_C4B_T2F* v = timer->getVertexData();
+    // midpoint, top centre, top-right corner, hit (1, 0.5) in sprite points.
+    const float expected[4][2] = {{16, 16}, {16, 32}, {32, 32}, {32, 16}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(v[i].vertices.x, expected[i][0], 1e-4) << i;
+        EXPECT_NEAR(v[i].vertices.y, expected[i][1], 1e-4) << i;
+    }
+    expectQuadrants(timer, false, true, false, false);
+    EXPECT_EQ(g_uNumberOfDraws, 1u);
+}
+
+TEST_F(ProgressTimerTest, RadialSweepsByPercentageDirectionAndMidpoint) {
+    struct Case {
+        float percent;
+        bool reverse;
+        CCPoint midpoint;
+        bool tl, tr, bl, br;
+        int vertices;
+    };
+    const Case cases[] = {
+        {25, false, CCPoint(0.5f, 0.5f), false, true, false, false, 4},
+        {50, false, CCPoint(0.5f, 0.5f), false, true, false, true, 5},
+        {75, false, CCPoint(0.5f, 0.5f), false, true, true, true, 6},
+        {100, false, CCPoint(0.5f, 0.5f), true, true, true, true, 7},
+        {25, true, CCPoint(0.5f, 0.5f), true, false, false, false, 4},
+        {50, true, CCPoint(0.5f, 0.5f), true, false, true, false, 5},
+        // About the bottom-left corner a quarter turn covers the whole square.
+        {25, false, CCPoint(0, 0), true, true, true, true, -1},
+        {0, false, CCPoint(0.5f, 0.5f), false, false, false, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.percent << "% reverse " << c.reverse << " midpoint " << c.midpoint.x);
+        CCProgressTimer* timer = makeTimer();
+        timer->setReverseProgress(c.reverse);
+        timer->setMidpoint(c.midpoint);
+        timer->setPercentage(c.percent == 0 ? 1 : c.percent);
+        timer->setPercentage(c.percent);
+        if (c.vertices > 0) {
+            EXPECT_EQ(timer->getVertexDataCount(), c.vertices);
+        }
+        expectQuadrants(timer, c.tl, c.tr, c.bl, c.br);
+    }
+}
+
+TEST_F(ProgressTimerTest, BarsGrowFromTheMidpointAndReversedBarsCutTheBoxOut) {
+    struct Case {
+        CCPoint midpoint;
+        CCPoint rate;
+        bool reverse;
+        int litX0, litX1;  // columns shown on row 24, within 16..48
+        int vertices;
+    };
+    const Case cases[] = {
+        // Left 30 % at full height.
+        {CCPoint(0, 0.5f), CCPoint(1, 0), false, 16, 26, 4},
+        // Right 30 %: the box is shifted back inside the square.
+        {CCPoint(1, 0.5f), CCPoint(1, 0), false, 38, 48, 4},
+        // From the centre both ways.
+        {CCPoint(0.5f, 0.5f), CCPoint(1, 0), false, 27, 37, 4},
+        // Reversed: everything but the left 30 %.
+        {CCPoint(0, 0.5f), CCPoint(1, 0), true, 26, 48, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "midpoint " << c.midpoint.x << " reverse " << c.reverse);
+        CCProgressTimer* timer = makeTimer();
+        timer->setType(kCCProgressTimerTypeBar);
+        timer->setMidpoint(c.midpoint);
+        timer->setBarChangeRate(c.rate);
+        timer->setReverseProgress(c.reverse);
+        timer->setPercentage(30);
+        EXPECT_EQ(timer->getVertexDataCount(), c.vertices);
+        drawFrame(timer);
+        EXPECT_EQ(g_uNumberOfDraws, c.reverse ? 2u : 1u);
+        g_uNumberOfDraws = 0;
+        for (int x = 16; x < 48; ++x) {
+            const bool lit = readPixel(x, 24).a != 0;
+            // The box edges fall inside a column at 30 %: skip them.
+            if (x == c.litX0 - 1 || x == c.litX0 || x == c.litX1 - 1 || x == c.litX1) continue;
+            EXPECT_EQ(lit, x >= c.litX0 && x < c.litX1) << "column " << x;
+        }
+        EXPECT_EQ(readPixel(20, 12), kNone);
+    }
+}
+
+TEST_F(ProgressTimerTest, VerticalBarAlongY) {
+    CCProgressTimer* timer = makeTimer();
+    timer->setType(kCCProgressTimerTypeBar);
+    timer->setMidpoint(CCPoint(0.5f, 0));
+    timer->setBarChangeRate(CCPoint(0, 1));
+    timer->setPercentage(50);
+    // The bottom half: blue and white.
+    expectQuadrants(timer, false, false, true, true);
+}
+
+TEST_F(ProgressTimerTest, PercentageClampsAndOnlyAChangeRebuilds) {
+    CCProgressTimer* timer = makeTimer();
+    timer->setPercentage(150);
+    EXPECT_EQ(timer->getPercentage(), 100.0f);
+    timer->setPercentage(-5);
+    EXPECT_EQ(timer->getPercentage(), 0.0f);
+    timer->setPercentage(NAN);
+    EXPECT_EQ(timer->getPercentage(), 0.0f);
+
+    timer->setPercentage(40);
+    // A type change drops the geometry; the same percentage does not rebuild it.
+    timer->setType(kCCProgressTimerTypeBar);
+    EXPECT_EQ(timer->getVertexData(), nullptr);
+    timer->setPercentage(40);
+    EXPECT_EQ(timer->getVertexData(), nullptr);
+    drawFrame(timer);
+    EXPECT_EQ(g_uNumberOfDraws, 0u);
+    timer->setPercentage(41);
+    EXPECT_NE(timer->getVertexData(), nullptr);
+
+    // The midpoint is clamped into the unit square; the rate is not.
+    timer->setMidpoint(CCPoint(-1, 3));
+    EXPECT_EQ(timer->getMidpoint().x, 0.0f);
+    EXPECT_EQ(timer->getMidpoint().y, 1.0f);
+    timer->setBarChangeRate(CCPoint(2, -1));
+    EXPECT_EQ(timer->getBarChangeRate().x, 2.0f);
+}
+
+// setReverseDirection changes the flag without dropping a bar's four vertices:
+// the next rebuild needs eight and must not write past the old four.
+TEST_F(ProgressTimerTest, ReverseDirectionOnABarReallocates) {
+    CCProgressTimer* timer = makeTimer();
+    timer->setType(kCCProgressTimerTypeBar);
+    timer->setBarChangeRate(CCPoint(1, 0));
+    timer->setPercentage(50);
+    ASSERT_EQ(timer->getVertexDataCount(), 4);
+    timer->setReverseDirection(true);
+    timer->setPercentage(60);
+    EXPECT_EQ(timer->getVertexDataCount(), 8);
+    timer->setReverseDirection(false);
+    timer->setPercentage(70);
+    EXPECT_EQ(timer->getVertexDataCount(), 4);
+}
+
+TEST_F(ProgressTimerTest, ColourAndOpacityAreTheSpritesAndTintTheGeometry) {
+    CCProgressTimer* timer = makeTimer();
+    timer->setPercentage(100);
+    timer->setColor(ccc3(0, 255, 0));
+    EXPECT_EQ(timer->getSprite()->getColor().r, 0);
+    EXPECT_EQ(timer->getColor().g, 255);
+    drawFrame(timer);
+    // Red tinted by green is black.
+    EXPECT_EQ(readPixel(24, 40), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(readPixel(40, 40), kGreen);
+    timer->setOpacity(0);
+    EXPECT_EQ(timer->getOpacity(), 0);
+    EXPECT_EQ(timer->getVertexData()[0].colors.a, 0);
+}
+
+TEST_F(ProgressTimerTest, NullSpriteDrawsNothing) {
+    CCProgressTimer* timer = CCProgressTimer::create(nullptr);
+    ASSERT_NE(timer, nullptr);
+    timer->setPercentage(50);
+    timer->setColor(ccc3(1, 2, 3));
+    timer->setOpacity(4);
+    EXPECT_EQ(timer->getVertexData(), nullptr);
+    drawFrame(timer);
+    EXPECT_EQ(g_uNumberOfDraws, 0u);
+    // A sprite given later draws once the percentage changes.
+    timer->setSprite(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+    timer->setPosition(CCPoint(32, 32));
+    timer->setPercentage(100);
+    drawFrame(timer);
+    EXPECT_EQ(readPixel(24, 40), kRed);
+}
+
+TEST_F(ProgressTimerTest, ProgressToStartsFromTheTimersPercentage) {
+    struct Case {
+        float start;
+        float from;
+    };
+    // A full timer starts again from empty.
+    for (const Case& c : {Case{40, 40}, Case{100, 0}, Case{0, 0}}) {
+        CCProgressTimer* timer = makeTimer();
+        timer->setPercentage(c.start);
+        CCProgressTo* action = CCProgressTo::create(2, 100);
+        action->startWithTarget(timer);
+        action->update(0.5f);
+        EXPECT_FLOAT_EQ(timer->getPercentage(), c.from + (100 - c.from) * 0.5f) << c.start;
+        action->update(1);
+        EXPECT_EQ(timer->getPercentage(), 100.0f);
+    }
+    EXPECT_EQ(CCProgressTo::create(1, 50)->reverse(), nullptr);
+}
+
+TEST_F(ProgressTimerTest, ProgressFromToAndItsReverse) {
+    CCProgressTimer* timer = makeTimer();
+    CCProgressFromTo* action = CCProgressFromTo::create(1, 20, 80);
+    action->startWithTarget(timer);
+    action->update(0.25f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 35);
+
+    CCActionInterval* back = action->reverse();
+    ASSERT_NE(back, nullptr);
+    back->startWithTarget(timer);
+    back->update(0);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 80);
+    back->update(1);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 20);
+
+    CCProgressFromTo* copy = static_cast<CCProgressFromTo*>(action->copy()->autorelease());
+    copy->startWithTarget(timer);
+    copy->update(1);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 80);
+    EXPECT_FLOAT_EQ(copy->getDuration(), 1);
+}
+
+// On anything but a progress timer the actions do nothing.
+TEST_F(ProgressTimerTest, ProgressActionsIgnoreOtherTargets) {
+    CCNode* node = CCNode::create();
+    node->setPosition(CCPoint(3, 4));
+    CCProgressTo* to = CCProgressTo::create(1, 50);
+    to->startWithTarget(node);
+    to->update(0.5f);
+    CCProgressFromTo* fromTo = CCProgressFromTo::create(1, 0, 50);
+    fromTo->startWithTarget(node);
+    fromTo->update(0.5f);
+    EXPECT_EQ(node->getPosition().x, 3.0f);
+}
+
+}  // namespace
