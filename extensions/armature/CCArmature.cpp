@@ -75,7 +75,8 @@ CCArmature::~CCArmature() {
         m_pTopBoneList->removeAllObjects();
         m_pTopBoneList->release();
     }
-    delete m_pAnimation;
+    // Held as a reference (not deleted outright): a script's view of it is told when it goes.
+    CC_SAFE_RELEASE(m_pAnimation);
     CC_SAFE_RELEASE(m_pShapeList);
     CC_SAFE_RELEASE(m_pArmatureData);
 }
@@ -103,7 +104,7 @@ bool CCArmature::init(const char* name) {
     }
 
     removeAllChildren();
-    delete m_pAnimation;
+    CC_SAFE_RELEASE(m_pAnimation);
     m_pAnimation = new CCArmatureAnimation();
     m_pAnimation->init(this);
     if (m_pBoneDic != nullptr) {
