@@ -1,4 +1,3 @@
-#include "base/CCPointExtension.h"
 #include "armature/display/CCDecorativeDisplay.h"
 
 #include "armature/datas/CCDatas.h"

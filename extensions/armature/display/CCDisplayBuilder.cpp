@@ -1,4 +1,3 @@
-#include "base/CCPointExtension.h"
 #include "armature/display/CCDisplayBuilder.h"
 
 #include "armature/CCArmature.h"
@@ -10,6 +9,7 @@
 #include "armature/utils/CCArmatureDataManager.h"
 #include "armature/utils/CCTransformMath.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "base/CCPointExtension.h"
 #include "platform/CCCommon.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include "base/CCPointExtension.h"
 #include "armature/display/CCDisplayManager.h"
 
 #include "armature/CCArmature.h"
@@ -7,6 +6,7 @@
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayBuilder.h"
 #include "armature/physics/CCColliderDetector.h"
+#include "base/CCPointExtension.h"
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
 #include "particle_nodes/CCParticleSystemQuad.h"

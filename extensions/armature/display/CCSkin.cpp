@@ -1,9 +1,9 @@
-#include "base/CCPointExtension.h"
 #include "armature/display/CCSkin.h"
 
 #include "armature/CCArmature.h"
 #include "armature/CCBone.h"
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
+#include "base/CCPointExtension.h"
 #include "textures/CCTextureAtlas.h"
 
 CCSkin* CCSkin::create() {

@@ -1,4 +1,3 @@
-#include "base/CCPointExtension.h"
 #include "armature/physics/CCColliderDetector.h"
 
 #include <vector>
@@ -8,6 +7,7 @@
 
 #include "armature/CCBone.h"
 #include "armature/datas/CCDatas.h"
+#include "base/CCPointExtension.h"
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
