@@ -191,7 +191,12 @@ CCBone* CCArmature::makeBone(const char* boneName) {
 }
 
 void CCArmature::addBone(CCBone* bone, const char* parentName) {
-    if (bone == nullptr) return;
+    // Before init (an armature made with new) there is nowhere to keep bones.
+    if (bone == nullptr || m_pBoneDic == nullptr) return;
+    if (bone->getArmature() != nullptr && bone->getArmature() != this) {
+        CCLog("armature %s: bone %s belongs to another armature", m_strName.c_str(), bone->getName().c_str());
+        return;
+    }
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
     if (parent != nullptr && parent != bone) {
         parent->attachChildBone(bone);
@@ -204,7 +209,7 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
 }
 
 void CCArmature::removeBone(CCBone* bone, bool recursion) {
-    if (bone == nullptr) return;
+    if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
     bone->retain();
     bone->setArmature(nullptr);
     bone->detachFromParentBone(recursion);
@@ -220,7 +225,7 @@ CCBone* CCArmature::getBone(const char* name) const {
 }
 
 void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
-    if (bone == nullptr) return;
+    if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
     bone->retain();
     if (CCBone* oldParent = bone->getParentBone()) {
         if (CCArray* siblings = oldParent->getChildBones()) siblings->removeObject(bone);
@@ -248,6 +253,7 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
 }
 
 void CCArmature::update(float dt) {
+    if (m_pAnimation == nullptr) return;
     // A script handler run from a movement event may drop the last reference.
     retain();
     m_pAnimation->update(dt);

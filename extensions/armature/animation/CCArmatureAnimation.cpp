@@ -45,6 +45,8 @@ CCArmatureAnimation::~CCArmatureAnimation() {
 }
 
 bool CCArmatureAnimation::init(CCArmature* armature) {
+    // Everything here walks the armature's bones: there is nothing to play without one.
+    if (armature == nullptr) return false;
     m_pArmature = armature;
     CC_SAFE_RELEASE(m_pTweenList);
     m_pTweenList = new CCArray();
@@ -61,20 +63,22 @@ void CCArmatureAnimation::setAnimationData(CCAnimationData* data) {
 
 void CCArmatureAnimation::pause() {
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->pause(); }
+    if (m_pTweenList != nullptr) CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->pause(); }
     CCProcessBase::pause();
 }
 
 void CCArmatureAnimation::resume() {
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->resume(); }
+    if (m_pTweenList != nullptr) CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->resume(); }
     CCProcessBase::resume();
 }
 
 void CCArmatureAnimation::stop() {
-    CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->stop(); }
-    m_pTweenList->removeAllObjects();
+    if (m_pTweenList != nullptr) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->stop(); }
+        m_pTweenList->removeAllObjects();
+    }
     CCProcessBase::stop();
 }
 
@@ -86,6 +90,7 @@ void CCArmatureAnimation::setSpeedScale(float speedScale) {
     if (speedScale == m_fSpeedScale) return;
     m_fSpeedScale = speedScale;
     m_fProcessScale = m_pMovementData == nullptr ? m_fSpeedScale : m_fSpeedScale * m_pMovementData->scale;
+    if (m_pArmature == nullptr) return;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
         CCBone* bone = static_cast<CCBone*>(element->getObject());
@@ -99,6 +104,7 @@ void CCArmatureAnimation::setSpeedScale(float speedScale) {
 void CCArmatureAnimation::setAnimationInternal(float animationInternal) {
     if (animationInternal == m_fAnimationInternal) return;
     m_fAnimationInternal = animationInternal;
+    if (m_pArmature == nullptr) return;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
         CCBone* bone = static_cast<CCBone*>(element->getObject());
@@ -111,6 +117,10 @@ void CCArmatureAnimation::setAnimationInternal(float animationInternal) {
 
 void CCArmatureAnimation::play(const char* animationName, int durationTo, int durationTween, int loop,
                                int tweenEasing) {
+    if (m_pArmature == nullptr) {
+        CCLog("armature animation: not initialised with an armature, nothing to play");
+        return;
+    }
     CCMovementData* movement = nullptr;
     if (m_pAnimationData != nullptr && animationName != nullptr) {
         movement = m_pAnimationData->getMovement(animationName);
@@ -170,6 +180,10 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
 
 void CCArmatureAnimation::playByIndex(int animationIndex, int durationTo, int durationTween, int loop,
                                       int tweenEasing) {
+    if (m_pArmature == nullptr) {
+        CCLog("armature animation: not initialised with an armature, nothing to play");
+        return;
+    }
     if (m_pAnimationData == nullptr || animationIndex < 0 ||
         static_cast<size_t>(animationIndex) >= m_pAnimationData->movementNames.size()) {
         CCLog("armature %s: no movement at index %d", m_pArmature->getName().c_str(), animationIndex);
@@ -189,6 +203,7 @@ std::string CCArmatureAnimation::getCurrentMovementID() {
 }
 
 void CCArmatureAnimation::update(float dt) {
+    if (m_pArmature == nullptr) return;
     CCProcessBase::update(dt);
     // A movement event handler may start another movement: walk a snapshot.
     CCArray* tweens = m_pTweenList;
