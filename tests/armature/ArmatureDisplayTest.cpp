@@ -17,6 +17,7 @@
 #include "armature/physics/CCColliderDetector.h"
 #include "base/CCPointExtension.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "shaders/ccGLStateCache.h"
 #include "textures/CCTextureAtlas.h"
 
 using render_test::Pixel;
@@ -37,6 +38,10 @@ const char* kKnight = R"({
    {"name":"edge","display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":6,"y":0}]}]}]},
   {"name":"ouroboros","version":0.3,"bone_data":[
    {"name":"self","display_data":[{"displayType":1,"name":"ouroboros"}]}]},
+  {"name":"trio","version":0.3,"bone_data":[
+   {"name":"a","z":0,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":-8}]}]},
+   {"name":"b","z":1,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":0}]}]},
+   {"name":"c","z":2,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":8}]}]}]},
   {"name":"ghost","version":0.3,"bone_data":[
    {"name":"g","display_data":[{"displayType":0,"name":"missing.png"}]}]}],
  "animation_data":[
@@ -46,6 +51,9 @@ const char* kKnight = R"({
      {"name":"edge","frame_data":[{"fi":0,"x":0,"dI":0},{"fi":4,"x":8,"dI":0}]}]}]},
   {"name":"ouroboros","mov_data":[{"name":"m","dr":2,"mov_bone_data":[
      {"name":"self","frame_data":[{"fi":0,"dI":0}]}]}]},
+  {"name":"trio","mov_data":[{"name":"show","dr":1,"mov_bone_data":[
+     {"name":"a","frame_data":[{"fi":0,"dI":0}]},{"name":"b","frame_data":[{"fi":0,"dI":0}]},
+     {"name":"c","frame_data":[{"fi":0,"dI":0}]}]}]},
   {"name":"ghost","mov_data":[]}],
  "texture_data":[{"name":"red","width":4,"height":4,"pX":0.5,"pY":0.5,
    "contour_data":[{"vertex":[{"x":-2,"y":-2},{"x":2,"y":-2},{"x":2,"y":2},{"x":-2,"y":2}]}]}]
@@ -98,6 +106,25 @@ TEST_F(ArmatureDisplayTest, SkinIsDrawnWhereItsBonePutsIt) {
     EXPECT_EQ(armature->getBoneAtPoint(32, 32), nullptr);
     drawFrame(armature);
     EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(ArmatureDisplayTest, SpritesOfOneAtlasBatchUntilABlendTypeSplitsThem) {
+    CCArmature* armature = CCArmature::create("trio");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(ccp(32, 32));
+    g_uNumberOfDraws = 0;
+    drawFrame(armature);
+    EXPECT_EQ(g_uNumberOfDraws, 1u);
+    EXPECT_TRUE(pixelNear(readPixel(24, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(40, 32), Pixel{255, 0, 0, 255}));
+
+    // Additive in the middle: three calls, the middle one adding onto the clear colour.
+    armature->getBone("b")->setBlendType(8);
+    g_uNumberOfDraws = 0;
+    drawFrame(armature);
+    EXPECT_EQ(g_uNumberOfDraws, 3u);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(24, 32), Pixel{255, 0, 0, 255}));
 }
 
 TEST_F(ArmatureDisplayTest, SwitchingBetweenSpriteArmatureAndParticles) {
