@@ -88,6 +88,17 @@ bool CCArmature::init(const char* name, CCBone* parentBone) {
     return init(name);
 }
 
+void CCArmature::setAnimation(CCArmatureAnimation* animation) {
+    if (animation == m_pAnimation) return;
+    if (animation != nullptr && animation->getArmature() != this) {
+        CCLog("armature %s: an animation of another armature is not taken", m_strName.c_str());
+        return;
+    }
+    CC_SAFE_RETAIN(animation);
+    CC_SAFE_RELEASE(m_pAnimation);
+    m_pAnimation = animation;
+}
+
 void CCArmature::setArmatureData(CCArmatureData* data) {
     if (data == m_pArmatureData) return;
     CC_SAFE_RETAIN(data);

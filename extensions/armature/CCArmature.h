@@ -48,7 +48,8 @@ public:
     virtual void updateOffsetPoint();
     void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
     ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
-    virtual void setAnimation(CCArmatureAnimation* animation) { m_pAnimation = animation; }
+    // Retained; an animation initialised for another armature is refused (logged).
+    virtual void setAnimation(CCArmatureAnimation* animation);
     virtual CCArmatureAnimation* getAnimation() { return m_pAnimation; }
     // The collider bodies (ColliderBody) whose shapes are attached to the
     // physics body, rebuilt on each call; null without a body.

@@ -102,3 +102,18 @@ loose:resume()
 loose:stop()
 expect(loose:getMovementCount(), 0)
 loose:delete()
+
+-- An animation is taken only by its own armature.
+local first = CCArmature:create("hero")
+local second = CCArmature:create("hero")
+second:setAnimation(first:getAnimation())
+expect(second:getAnimation() ~= nil, true)
+second:getAnimation():play("move")
+second:update(dt)
+local own = CCArmatureAnimation:create(second)
+second:setAnimation(own)
+-- A new animation holds no movements until it is given the animation data.
+expect(second:getAnimation():getMovementCount(), 0)
+second:getAnimation():play("once")
+expect(second:getAnimation():getCurrentMovementID(), "")
+second:update(dt)

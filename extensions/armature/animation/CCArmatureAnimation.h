@@ -69,6 +69,7 @@ public:
     int getScriptHandler() const { return m_nScriptHandler; }
 
     CCArray* getTweenList() const { return m_pTweenList; }
+    CCArmature* getArmature() const { return m_pArmature; }
 
 private:
     void dispatchMovementEvent(MovementEventType type);
