@@ -224,6 +224,10 @@ def main():
     packages = []
     with open(os.path.join(folder, "Engine.pkg"), encoding="utf-8") as f:
         names = re.findall(r'^\$pfile\s+"([^"]+)"', f.read(), re.M)
+    # Units generated apart (their own open function) follow the engine's.
+    names += sorted(os.path.join(unit, f) for unit in sorted(os.listdir(folder))
+                    if os.path.isdir(os.path.join(folder, unit))
+                    for f in os.listdir(os.path.join(folder, unit)) if f.endswith(".pkg"))
     for name in names:
         p = Package(name)
         parse(os.path.join(folder, name), enums, p)

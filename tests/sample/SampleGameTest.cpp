@@ -126,6 +126,7 @@ TEST(SampleGameTest, TheGameRunsTheSampleHeadlessAndItsScreenshotShowsTheScene) 
                                      "sample: the scheduler calls tick every frame", "sample: layer exit",
                                      "sample: hero exit", "sample: layer cleanup", "sample: hero cleanup"}));
     EXPECT_NE(run.output.find("sample: frame animation: 24 frames at 12 fps"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("sample: skeletal animation: 2 movements"), std::string::npos) << run.output;
 
     Picture picture;
     ASSERT_TRUE(picture.load(shot));

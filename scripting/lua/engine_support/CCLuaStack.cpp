@@ -54,6 +54,7 @@ bool CCLuaStack::init() {
     m_state = luaL_newstate();
     luaL_openlibs(m_state);
     tolua_Engine_open(m_state);
+    tolua_Armature_open(m_state);
     toluafix_open(m_state);
 
     luaL_register(m_state, "_G", kGlobalFunctions);

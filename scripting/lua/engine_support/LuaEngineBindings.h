@@ -6,5 +6,7 @@
 
 // Registers the engine's classes, functions and constants; returns 1.
 int tolua_Engine_open(lua_State* tolua_S);
+// Registers the skeletal animation classes; needs the engine's opened first.
+int tolua_Armature_open(lua_State* tolua_S);
 
 #endif

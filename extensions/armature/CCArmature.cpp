@@ -1,0 +1,515 @@
+#include "armature/CCArmature.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include <chipmunk/chipmunk.h>
+
+#include "armature/CCBone.h"
+#include "armature/animation/CCArmatureAnimation.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDecorativeDisplay.h"
+#include "armature/display/CCDisplayManager.h"
+#include "armature/display/CCSkin.h"
+#include "armature/physics/CCColliderDetector.h"
+#include "armature/utils/CCArmatureDataManager.h"
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/CCPointExtension.h"
+#include "base/ccMacros.h"
+#include "math/MatrixStack.h"
+#include "platform/CCCommon.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "textures/CCTextureAtlas.h"
+
+namespace {
+// Data whose bones name each other as parents would recurse without end.
+const int kMaxBoneChainDepth = 256;
+}
+
+CCArmature* CCArmature::create() { return create(nullptr); }
+
+CCArmature* CCArmature::create(const char* name) {
+    CCArmature* armature = new CCArmature();
+    if (armature->init(name)) {
+        armature->autorelease();
+        return armature;
+    }
+    delete armature;
+    return nullptr;
+}
+
+CCArmature* CCArmature::create(const char* name, CCBone* parentBone) {
+    CCArmature* armature = new CCArmature();
+    if (armature->init(name, parentBone)) {
+        armature->autorelease();
+        return armature;
+    }
+    delete armature;
+    return nullptr;
+}
+
+CCArmature::CCArmature()
+    : m_pArmatureData(nullptr),
+      m_pBatchNode(nullptr),
+      m_pAtlas(nullptr),
+      m_pParentBone(nullptr),
+      m_fVersion(0),
+      m_bArmatureTransformDirty(true),
+      m_pBoneDic(nullptr),
+      m_pTopBoneList(nullptr),
+      m_sBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+      m_pAnimation(nullptr),
+      m_pBody(nullptr),
+      m_pShapeList(nullptr),
+      m_iMakeBoneDepth(0) {}
+
+CCArmature::~CCArmature() {
+    if (m_pBoneDic != nullptr) {
+        m_pBoneDic->removeAllObjects();
+        m_pBoneDic->release();
+    }
+    if (m_pTopBoneList != nullptr) {
+        m_pTopBoneList->removeAllObjects();
+        m_pTopBoneList->release();
+    }
+    // Held as a reference (not deleted outright): a script's view of it is told when it goes.
+    CC_SAFE_RELEASE(m_pAnimation);
+    CC_SAFE_RELEASE(m_pShapeList);
+    CC_SAFE_RELEASE(m_pArmatureData);
+}
+
+bool CCArmature::init() { return init(nullptr); }
+
+bool CCArmature::init(const char* name, CCBone* parentBone) {
+    m_pParentBone = parentBone;
+    return init(name);
+}
+
+void CCArmature::setAnimation(CCArmatureAnimation* animation) {
+    if (animation == m_pAnimation) return;
+    if (animation != nullptr && animation->getArmature() != this) {
+        CCLog("armature %s: an animation of another armature is not taken", m_strName.c_str());
+        return;
+    }
+    CC_SAFE_RETAIN(animation);
+    CC_SAFE_RELEASE(m_pAnimation);
+    m_pAnimation = animation;
+}
+
+void CCArmature::setArmatureData(CCArmatureData* data) {
+    if (data == m_pArmatureData) return;
+    CC_SAFE_RETAIN(data);
+    CC_SAFE_RELEASE(m_pArmatureData);
+    m_pArmatureData = data;
+}
+
+bool CCArmature::init(const char* name) {
+    CCNodeRGBA::init();
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
+    if (name != nullptr && name[0] != '\0' && manager->getArmatureData(name) == nullptr) {
+        CCLog("armature: no armature named \"%s\" is loaded", name);
+        return false;
+    }
+
+    removeAllChildren();
+    CC_SAFE_RELEASE(m_pAnimation);
+    m_pAnimation = new CCArmatureAnimation();
+    m_pAnimation->init(this);
+    if (m_pBoneDic != nullptr) {
+        m_pBoneDic->removeAllObjects();
+        m_pBoneDic->release();
+    }
+    if (m_pTopBoneList != nullptr) {
+        m_pTopBoneList->removeAllObjects();
+        m_pTopBoneList->release();
+    }
+    m_pBoneDic = new CCDictionary();
+    m_pTopBoneList = new CCArray();
+    m_pTopBoneList->init();
+
+    m_sBlendFunc.src = GL_ONE;
+    m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
+    m_strName = name != nullptr ? name : "";
+
+    if (!m_strName.empty()) {
+        CCAnimationData* animationData = manager->getAnimationData(m_strName.c_str());
+        m_pAnimation->setAnimationData(animationData);
+        setArmatureData(manager->getArmatureData(m_strName.c_str()));
+
+        CCMovementData* firstMovement = nullptr;
+        if (animationData != nullptr && !animationData->movementNames.empty()) {
+            firstMovement = animationData->getMovement(animationData->movementNames[0].c_str());
+        }
+        // Bones are made from a snapshot: making one never changes the definition.
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(&m_pArmatureData->bones, element) {
+            CCBone* bone = makeBone(element->getStrKey());
+            if (bone == nullptr || firstMovement == nullptr) continue;
+            CCMovementBoneData* track = firstMovement->getMovementBone(bone->getName().c_str());
+            if (track != nullptr && track->frames.count() > 0) {
+                CCFrameData* frame = static_cast<CCFrameData*>(track->frames.objectAtIndex(0));
+                bone->getTweenData()->copyFrom(frame);
+                bone->switchDisplay(frame->displayIndex, false);
+            }
+        }
+        update(0);
+        updateOffsetPoint();
+    } else {
+        m_strName = "new_armature";
+        CCArmatureData* armatureData = CCArmatureData::create();
+        armatureData->name = m_strName;
+        CCAnimationData* animationData = CCAnimationData::create();
+        animationData->name = m_strName;
+        manager->addArmatureData(m_strName.c_str(), armatureData);
+        manager->addAnimationData(m_strName.c_str(), animationData);
+        setArmatureData(armatureData);
+        m_pAnimation->setAnimationData(animationData);
+    }
+
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    unscheduleUpdate();
+    scheduleUpdate();
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    return true;
+}
+
+CCBone* CCArmature::makeBone(const char* boneName) {
+    if (CCBone* existing = getBone(boneName)) return existing;
+    CCBoneData* boneData = m_pArmatureData->getBone(boneName);
+    if (boneData == nullptr) return nullptr;
+
+    CCBone* bone = nullptr;
+    if (!boneData->parentName.empty() && boneData->parentName != boneData->name &&
+        m_iMakeBoneDepth < kMaxBoneChainDepth) {
+        ++m_iMakeBoneDepth;
+        makeBone(boneData->parentName.c_str());
+        --m_iMakeBoneDepth;
+        // The parent chain may have made this bone already when it loops back.
+        if (CCBone* existing = getBone(boneName)) return existing;
+        bone = CCBone::create(boneName);
+        addBone(bone, boneData->parentName.c_str());
+    } else {
+        bone = CCBone::create(boneName);
+        addBone(bone, "");
+    }
+    bone->setBoneData(boneData);
+    bone->switchDisplay(-1, false);
+    return bone;
+}
+
+void CCArmature::addBone(CCBone* bone, const char* parentName) {
+    // Before init (an armature made with new) there is nowhere to keep bones.
+    if (bone == nullptr || m_pBoneDic == nullptr) return;
+    if (bone->getArmature() != nullptr && bone->getArmature() != this) {
+        CCLog("armature %s: bone %s belongs to another armature", m_strName.c_str(), bone->getName().c_str());
+        return;
+    }
+    CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
+    if (parent != nullptr && parent != bone) {
+        parent->attachChildBone(bone);
+    } else if (m_pTopBoneList->indexOfObject(bone) == CC_INVALID_INDEX) {
+        m_pTopBoneList->addObject(bone);
+    }
+    bone->setArmature(this);
+    m_pBoneDic->setObject(bone, bone->getName());
+    if (bone->getParent() == nullptr) addChild(bone, bone->getZOrder());
+}
+
+void CCArmature::removeBone(CCBone* bone, bool recursion) {
+    if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
+    bone->retain();
+    bone->setArmature(nullptr);
+    bone->detachFromParentBone(recursion);
+    if (m_pTopBoneList->indexOfObject(bone) != CC_INVALID_INDEX) m_pTopBoneList->removeObject(bone);
+    if (m_pBoneDic->objectForKey(bone->getName()) == bone) m_pBoneDic->removeObjectForKey(bone->getName());
+    removeChild(bone, true);
+    bone->release();
+}
+
+CCBone* CCArmature::getBone(const char* name) const {
+    if (name == nullptr || m_pBoneDic == nullptr) return nullptr;
+    return static_cast<CCBone*>(m_pBoneDic->objectForKey(std::string(name)));
+}
+
+void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
+    if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
+    bone->retain();
+    if (CCBone* oldParent = bone->getParentBone()) {
+        if (CCArray* siblings = oldParent->getChildBones()) siblings->removeObject(bone);
+        bone->setParentBone(nullptr);
+    }
+    if (parentName != nullptr) {
+        CCBone* parent = getBone(parentName);
+        // A bone cannot adopt itself or one of its ancestors: that would loop.
+        for (CCBone* up = parent; up != nullptr; up = up->getParentBone()) {
+            if (up == bone) {
+                CCLog("armature %s: bone %s cannot move under its own descendant %s", m_strName.c_str(),
+                      bone->getName().c_str(), parentName);
+                parent = nullptr;
+                break;
+            }
+        }
+        if (parent != nullptr) {
+            parent->attachChildBone(bone);
+            if (m_pTopBoneList->indexOfObject(bone) != CC_INVALID_INDEX) m_pTopBoneList->removeObject(bone);
+        } else if (m_pTopBoneList->indexOfObject(bone) == CC_INVALID_INDEX) {
+            m_pTopBoneList->addObject(bone);
+        }
+    }
+    bone->release();
+}
+
+void CCArmature::update(float dt) {
+    if (m_pAnimation == nullptr) return;
+    // A script handler run from a movement event may drop the last reference.
+    retain();
+    m_pAnimation->update(dt);
+    CCObject* object = nullptr;
+    CCArray* topBones = m_pTopBoneList;
+    topBones->retain();
+    CCARRAY_FOREACH(topBones, object) { static_cast<CCBone*>(object)->update(dt); }
+    topBones->release();
+    m_bArmatureTransformDirty = false;
+    release();
+}
+
+CCAffineTransform CCArmature::nodeToParentTransform() {
+    if (m_bTransformDirty) {
+        m_bArmatureTransformDirty = true;
+        float x = m_obPosition.x;
+        float y = m_obPosition.y;
+        if (m_bIgnoreAnchorPointForPosition) {
+            x += m_obAnchorPointInPoints.x;
+            y += m_obAnchorPointInPoints.y;
+        }
+        float cx = 1, sx = 0, cy = 1, sy = 0;
+        if (m_fRotationX != 0 || m_fRotationY != 0) {
+            const float rx = -m_fRotationX * 0.017453292f;
+            const float ry = -m_fRotationY * 0.017453292f;
+            cx = std::cos(rx);
+            sx = std::sin(rx);
+            cy = std::cos(ry);
+            sy = std::sin(ry);
+        }
+        x += cy * m_pOffsetPoint.x * m_fScaleX - sx * m_pOffsetPoint.y * m_fScaleY;
+        y += sy * m_pOffsetPoint.x * m_fScaleX + cx * m_pOffsetPoint.y * m_fScaleY;
+
+        const bool needsSkewMatrix = m_fSkewX != 0 || m_fSkewY != 0;
+        const CCPoint& anchor = m_obAnchorPointInPoints;
+        if (!needsSkewMatrix && !anchor.equals(CCPointZero)) {
+            x += cy * -anchor.x * m_fScaleX - sx * -anchor.y * m_fScaleY;
+            y += sy * -anchor.x * m_fScaleX + cx * -anchor.y * m_fScaleY;
+        }
+        m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
+        if (needsSkewMatrix) {
+            const CCAffineTransform skew = CCAffineTransformMake(1.0f, std::tan(m_fSkewY * 0.017453292f),
+                                                                 std::tan(m_fSkewX * 0.017453292f), 1.0f, 0, 0);
+            m_sTransform = CCAffineTransformConcat(skew, m_sTransform);
+            if (!anchor.equals(CCPointZero)) {
+                m_sTransform = CCAffineTransformTranslate(m_sTransform, -anchor.x, -anchor.y);
+            }
+        }
+        if (m_bAdditionalTransformDirty) {
+            m_sTransform = CCAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
+            m_bAdditionalTransformDirty = false;
+        }
+        m_bTransformDirty = false;
+    }
+    return m_sTransform;
+}
+
+void CCArmature::applyBlendType(int blendType) {
+    switch (blendType) {
+        case 3: ccGLBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
+        case 5: ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR); break;
+        case 8: ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+        default: ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    }
+}
+
+void CCArmature::flush() {
+    m_pAtlas->drawQuads();
+    m_pAtlas->removeAllQuads();
+}
+
+void CCArmature::setUpDraw() {
+    ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
+    if (CCGLProgram* program = getShaderProgram()) {
+        program->use();
+        program->setUniformsForBuiltins();
+    }
+    ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+}
+
+void CCArmature::draw() {
+    if (m_pParentBone == nullptr) {
+        setUpDraw();
+        // Atlases are not kept from frame to frame: one may be gone by the next.
+        m_pAtlas = nullptr;
+    }
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) {
+        CCBone* bone = dynamic_cast<CCBone*>(object);
+        if (bone == nullptr) {
+            if (m_pAtlas != nullptr) flush();
+            static_cast<CCNode*>(object)->visit();
+            setUpDraw();
+            continue;
+        }
+        CCNode* node = bone->getDisplayManager()->getDisplayNode();
+        CCDecorativeDisplay* display = bone->getDisplayManager()->getCurrentDecorativeDisplay();
+        if (node == nullptr || display == nullptr || display->getDisplayData() == nullptr) continue;
+        switch (display->getDisplayData()->displayType) {
+            case kCCArmatureDisplaySprite: {
+                CCSkin* skin = static_cast<CCSkin*>(node);
+                CCTextureAtlas* atlas = skin->getTextureAtlas();
+                if (atlas == nullptr) break;
+                const int blendType = bone->getBlendType();
+                if (m_pAtlas != nullptr && (m_pAtlas != atlas || blendType != 0)) flush();
+                m_pAtlas = atlas;
+                if (m_pAtlas->getCapacity() == m_pAtlas->getTotalQuads() &&
+                    !m_pAtlas->resizeCapacity(m_pAtlas->getCapacity() * 2)) {
+                    return;
+                }
+                skin->updateTransform();
+                if (blendType != 0) {
+                    applyBlendType(blendType);
+                    flush();
+                    ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+                }
+                break;
+            }
+            case kCCArmatureDisplayArmature: {
+                CCArmature* child = static_cast<CCArmature*>(node);
+                // The nested armature starts from this batch and hands back the one it ends with.
+                child->setTextureAtlas(m_pAtlas);
+                child->draw();
+                m_pAtlas = child->getTextureAtlas();
+                break;
+            }
+            default:
+                if (m_pAtlas != nullptr) flush();
+                node->visit();
+                setUpDraw();
+                break;
+        }
+    }
+    if (m_pAtlas != nullptr && m_pBatchNode == nullptr && m_pParentBone == nullptr) {
+        flush();
+        m_pAtlas = nullptr;
+    }
+}
+
+void CCArmature::visit() {
+    if (!m_bVisible) return;
+    kmGLPushMatrix();
+    transform();
+    sortAllChildren();
+    draw();
+    m_uOrderOfArrival = 0;
+    kmGLPopMatrix();
+}
+
+CCRect CCArmature::boundingBox() {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    CCRect box(0, 0, 0, 0);
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) {
+        CCBone* bone = dynamic_cast<CCBone*>(object);
+        if (bone == nullptr) continue;
+        const CCRect r = bone->getDisplayManager()->displayBoundingBox();
+        if (first) {
+            minX = r.getMinX();
+            minY = r.getMinY();
+            maxX = r.getMaxX();
+            maxY = r.getMaxY();
+            first = false;
+        } else {
+            minX = r.getMinX() < minX ? r.getMinX() : minX;
+            minY = r.getMinY() < minY ? r.getMinY() : minY;
+            maxX = r.getMaxX() > maxX ? r.getMaxX() : maxX;
+            maxY = r.getMaxY() > maxY ? r.getMaxY() : maxY;
+        }
+        box.setRect(minX, minY, maxX - minX, maxY - minY);
+    }
+    return box;
+}
+
+void CCArmature::updateOffsetPoint() {
+    const CCRect rect = boundingBox();
+    setContentSize(rect.size);
+    m_pOffsetPoint = ccp(-rect.origin.x, -rect.origin.y);
+    if (rect.size.width != 0 && rect.size.height != 0) {
+        setAnchorPoint(ccp(m_pOffsetPoint.x / rect.size.width, m_pOffsetPoint.y / rect.size.height));
+    }
+}
+
+CCBone* CCArmature::getBoneAtPoint(float x, float y) {
+    if (m_pChildren == nullptr) return nullptr;
+    for (int i = static_cast<int>(m_pChildren->count()) - 1; i >= 0; --i) {
+        CCBone* bone = dynamic_cast<CCBone*>(m_pChildren->objectAtIndex(static_cast<unsigned int>(i)));
+        if (bone != nullptr && bone->getDisplayManager()->hitTest(x, y)) return bone;
+    }
+    return nullptr;
+}
+
+int CCArmature::getNestingDepth() {
+    int depth = 0;
+    for (CCBone* host = m_pParentBone; host != nullptr && host->getArmature() != nullptr;
+         host = host->getArmature()->getParentBone()) {
+        ++depth;
+    }
+    return depth;
+}
+
+void CCArmature::setBody(cpBody* body) {
+    if (m_pBody == body) return;
+    m_pBody = body;
+    if (m_pBody != nullptr) cpBodySetUserData(m_pBody, this);
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) {
+        CCBone* bone = dynamic_cast<CCBone*>(object);
+        if (bone == nullptr || bone->getDisplayManager()->getDecorativeDisplayList() == nullptr) continue;
+        CCObject* item = nullptr;
+        CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
+            CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
+            if (detector != nullptr) detector->setBody(m_pBody);
+        }
+    }
+}
+
+namespace {
+void collectShape(cpBody* body, cpShape* shape, void* data) {
+    (void)body;
+    static_cast<std::unordered_set<cpShape*>*>(data)->insert(shape);
+}
+}  // namespace
+
+CCArray* CCArmature::getShapeList() {
+    if (m_pBody == nullptr) return nullptr;
+    std::unordered_set<cpShape*> shapes;
+    cpBodyEachShape(m_pBody, collectShape, &shapes);
+    CC_SAFE_RELEASE(m_pShapeList);
+    m_pShapeList = new CCArray();
+    m_pShapeList->init();
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) {
+        CCBone* bone = dynamic_cast<CCBone*>(object);
+        if (bone == nullptr || bone->getDisplayManager()->getDecorativeDisplayList() == nullptr) continue;
+        CCObject* item = nullptr;
+        CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
+            CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
+            if (detector == nullptr) continue;
+            CCObject* entry = nullptr;
+            CCARRAY_FOREACH(detector->getColliderBodyList(), entry) {
+                if (shapes.count(static_cast<ColliderBody*>(entry)->getShape()) > 0) m_pShapeList->addObject(entry);
+            }
+        }
+    }
+    return m_pShapeList;
+}

@@ -1,0 +1,108 @@
+// CCArmature.h: the scene node that shows one skeletal animation: its bones,
+// built from the armature definition of its name, and the movement player.
+// It draws its bones' displays itself, batching consecutive sprites of one
+// texture atlas into one draw call; an armature shown by a bone (nested) pours
+// its sprites into its host's batch.
+#ifndef EXTENSIONS_ARMATURE_CCARMATURE_H
+#define EXTENSIONS_ARMATURE_CCARMATURE_H
+
+#include <string>
+
+#include "base/CCGeometry.h"
+#include "nodes/CCNodeRGBA.h"
+#include "textures/CCProtocols.h"
+
+class CCArmatureAnimation;
+class CCArmatureData;
+class CCArray;
+class CCBone;
+class CCDictionary;
+class CCTextureAtlas;
+struct cpBody;
+
+class CCArmature : public CCNodeRGBA, public CCBlendProtocol {
+public:
+    // Autoreleased, or null when init fails (a name the data manager holds no
+    // armature for, logged).
+    static CCArmature* create();
+    static CCArmature* create(const char* name);
+    static CCArmature* create(const char* name, CCBone* parentBone);
+
+    CCArmature();
+    ~CCArmature() override;
+
+    void update(float dt) override;
+    bool init() override;
+    void draw() override;
+    void visit() override;
+    CCAffineTransform nodeToParentTransform() override;
+
+    virtual bool init(const char* name);
+    virtual bool init(const char* name, CCBone* parentBone);
+    // parentName may be null or name no bone: the bone is then a top bone.
+    virtual void addBone(CCBone* bone, const char* parentName);
+    virtual CCBone* getBone(const char* name) const;
+    virtual void changeBoneParent(CCBone* bone, const char* parentName);
+    virtual void removeBone(CCBone* bone, bool recursion);
+    virtual CCRect boundingBox();
+    virtual void updateOffsetPoint();
+    void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
+    ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
+    // Retained; an animation initialised for another armature is refused (logged).
+    virtual void setAnimation(CCArmatureAnimation* animation);
+    virtual CCArmatureAnimation* getAnimation() { return m_pAnimation; }
+    // The collider bodies (ColliderBody) whose shapes are attached to the
+    // physics body, rebuilt on each call; null without a body.
+    virtual CCArray* getShapeList();
+    virtual CCArmatureData* getArmatureData() { return m_pArmatureData; }
+    virtual void setArmatureData(CCArmatureData* data);
+    virtual CCNode* getBatchNode() { return m_pBatchNode; }
+    virtual void setBatchNode(CCNode* batchNode) { m_pBatchNode = batchNode; }
+    virtual std::string getName() { return m_strName; }
+    virtual void setName(const std::string& name) { m_strName = name; }
+    virtual CCTextureAtlas* getTextureAtlas() { return m_pAtlas; }
+    virtual void setTextureAtlas(CCTextureAtlas* atlas) { m_pAtlas = atlas; }
+    virtual CCBone* getParentBone() { return m_pParentBone; }
+    virtual void setParentBone(CCBone* parentBone) { m_pParentBone = parentBone; }
+    virtual float getVersion() { return m_fVersion; }
+    virtual void setVersion(float version) { m_fVersion = version; }
+    virtual bool isArmatureTransformDirty() { return m_bArmatureTransformDirty; }
+    virtual cpBody* getBody() { return m_pBody; }
+    virtual void setBody(cpBody* body);
+
+    CCDictionary* getBoneDic() { return m_pBoneDic; }
+    CCArray* getTopBoneList() { return m_pTopBoneList; }
+    // The topmost bone whose shown sprite holds the world point, or null.
+    CCBone* getBoneAtPoint(float x, float y);
+    const CCPoint& getOffsetPoint() const { return m_pOffsetPoint; }
+
+    // How many armatures deep this one is shown inside bones (0 at the top).
+    int getNestingDepth();
+
+protected:
+    CCBone* makeBone(const char* boneName);
+    void applyBlendType(int blendType);
+    // Draws and empties the current atlas.
+    void flush();
+    void setUpDraw();
+
+    CCArmatureData* m_pArmatureData;
+    CCNode* m_pBatchNode;
+    std::string m_strName;
+    CCTextureAtlas* m_pAtlas;
+    CCBone* m_pParentBone;
+    float m_fVersion;
+    bool m_bArmatureTransformDirty;
+    CCDictionary* m_pBoneDic;
+    CCArray* m_pTopBoneList;
+    ccBlendFunc m_sBlendFunc;
+    CCPoint m_pOffsetPoint;
+    CCArmatureAnimation* m_pAnimation;
+    cpBody* m_pBody;
+    // Keeps getShapeList's answer alive until the next call.
+    CCArray* m_pShapeList;
+    // Guards against a bone data whose parent chain loops.
+    int m_iMakeBoneDepth;
+};
+
+#endif

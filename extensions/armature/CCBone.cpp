@@ -1,0 +1,248 @@
+#include "armature/CCBone.h"
+
+#include "armature/CCArmature.h"
+#include "armature/animation/CCArmatureAnimation.h"
+#include "armature/animation/CCTween.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDecorativeDisplay.h"
+#include "armature/display/CCDisplayBuilder.h"
+#include "armature/display/CCDisplayManager.h"
+#include "armature/physics/CCColliderDetector.h"
+#include "armature/utils/CCTransformMath.h"
+#include "base/CCArray.h"
+#include "base/ccMacros.h"
+
+namespace {
+const float kRelativeTweenVersion = 0.3f;
+}
+
+CCBone* CCBone::create() { return create(nullptr); }
+
+CCBone* CCBone::create(const char* name) {
+    CCBone* bone = new CCBone();
+    if (bone->init(name)) {
+        bone->autorelease();
+        return bone;
+    }
+    delete bone;
+    return nullptr;
+}
+
+CCBone::CCBone()
+    : m_pBoneData(nullptr),
+      m_pArmature(nullptr),
+      m_pChildArmature(nullptr),
+      m_pDisplayManager(nullptr),
+      m_bIgnoreMovementBoneData(false),
+      m_iBlendType(0),
+      m_pTween(nullptr),
+      m_pTweenData(nullptr),
+      m_pParentBone(nullptr),
+      m_bTransformDirty(true),
+      m_tWorldTransform(CCAffineTransformMakeIdentity()),
+      m_pWorldInfo(nullptr),
+      m_pChildBones(nullptr) {}
+
+CCBone::~CCBone() {
+    delete m_pTweenData;
+    delete m_pTween;
+    delete m_pDisplayManager;
+    delete m_pWorldInfo;
+    CC_SAFE_RELEASE(m_pChildBones);
+    CC_SAFE_RELEASE(m_pBoneData);
+    CC_SAFE_RELEASE(m_pChildArmature);
+}
+
+bool CCBone::init() { return init(nullptr); }
+
+bool CCBone::init(const char* name) {
+    CCNodeRGBA::init();
+    if (name != nullptr) m_strName = name;
+
+    delete m_pTweenData;
+    m_pTweenData = new CCFrameData();
+    delete m_pTween;
+    m_pTween = new CCTween();
+    m_pTween->init(this);
+    delete m_pDisplayManager;
+    m_pDisplayManager = new CCDisplayManager();
+    m_pDisplayManager->init(this);
+    delete m_pWorldInfo;
+    m_pWorldInfo = new CCBaseData();
+    return true;
+}
+
+void CCBone::setBoneData(CCBoneData* boneData) {
+    if (boneData == nullptr) return;
+    if (boneData != m_pBoneData) {
+        boneData->retain();
+        CC_SAFE_RELEASE(m_pBoneData);
+        m_pBoneData = boneData;
+    }
+    m_strName = m_pBoneData->name;
+    m_nZOrder = m_pBoneData->zOrder;
+    m_pDisplayManager->buildDisplayList(m_pBoneData);
+}
+
+void CCBone::setArmature(CCArmature* armature) {
+    m_pArmature = armature;
+    if (m_pArmature != nullptr) m_pTween->setAnimation(m_pArmature->getAnimation());
+}
+
+bool CCBone::hasRelativeTweenData() {
+    return m_pArmature != nullptr && m_pArmature->getArmatureData() != nullptr &&
+           m_pArmature->getArmatureData()->version >= kRelativeTweenVersion;
+}
+
+void CCBone::update(float dt) {
+    CCBone* hostBone = m_pArmature != nullptr ? m_pArmature->getParentBone() : nullptr;
+    if (m_pParentBone != nullptr) m_bTransformDirty = m_bTransformDirty || m_pParentBone->isTransformDirty();
+    if (hostBone != nullptr && !m_bTransformDirty) m_bTransformDirty = hostBone->isTransformDirty();
+
+    if (m_bTransformDirty) {
+        // The rest values are added into the world values only: the tween data
+        // keeps values relative to the bone data, so a bone whose tween has
+        // stopped does not drift each time a parent moves it.
+        m_pWorldInfo->copyFrom(m_pTweenData);
+        if (hasRelativeTweenData() && m_pBoneData != nullptr) {
+            CCTransformMath::addData(m_pWorldInfo, m_pBoneData);
+            m_pWorldInfo->scaleX -= 1;
+            m_pWorldInfo->scaleY -= 1;
+        }
+        m_pWorldInfo->x += m_obPosition.x;
+        m_pWorldInfo->y += m_obPosition.y;
+        m_pWorldInfo->scaleX *= m_fScaleX;
+        m_pWorldInfo->scaleY *= m_fScaleY;
+        m_pWorldInfo->skewX += m_fSkewX + m_fRotationX;
+        m_pWorldInfo->skewY += m_fSkewY - m_fRotationY;
+
+        if (m_pParentBone != nullptr) {
+            applyParentTransform(m_pParentBone);
+        } else if (hostBone != nullptr) {
+            applyParentTransform(hostBone);
+        }
+        CCTransformMath::dataToTransform(m_pWorldInfo, m_tWorldTransform);
+    }
+
+    const bool armatureDirty = m_pArmature != nullptr && m_pArmature->isArmatureTransformDirty();
+    CCDisplayBuilder::refreshDisplay(this, m_pDisplayManager->getCurrentDecorativeDisplay(), dt,
+                                     m_bTransformDirty || armatureDirty);
+
+    if (m_pChildBones != nullptr) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildBones, object) { static_cast<CCBone*>(object)->update(dt); }
+    }
+    m_bTransformDirty = false;
+}
+
+void CCBone::applyParentTransform(CCBone* parent) {
+    const float x = m_pWorldInfo->x;
+    const float y = m_pWorldInfo->y;
+    const CCAffineTransform& t = parent->m_tWorldTransform;
+    const CCBaseData* parentInfo = parent->m_pWorldInfo;
+    m_pWorldInfo->x = x * t.a + y * t.c + parentInfo->x;
+    m_pWorldInfo->y = x * t.b + y * t.d + parentInfo->y;
+    m_pWorldInfo->scaleX *= parentInfo->scaleX;
+    m_pWorldInfo->scaleY *= parentInfo->scaleY;
+    m_pWorldInfo->skewX += parentInfo->skewX;
+    m_pWorldInfo->skewY += parentInfo->skewY;
+}
+
+void CCBone::refreshDisplayColor() {
+    CCNode* display = m_pDisplayManager->getDisplayNode();
+    CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(display);
+    if (rgba == nullptr) return;
+    ccColor3B color;
+    color.r = static_cast<GLubyte>(_displayedColor.r * m_pTweenData->r / 255);
+    color.g = static_cast<GLubyte>(_displayedColor.g * m_pTweenData->g / 255);
+    color.b = static_cast<GLubyte>(_displayedColor.b * m_pTweenData->b / 255);
+    rgba->setColor(color);
+    rgba->setOpacity(static_cast<GLubyte>(_displayedOpacity * m_pTweenData->a / 255));
+}
+
+void CCBone::setOpacity(GLubyte opacity) {
+    CCNodeRGBA::setOpacity(opacity);
+    refreshDisplayColor();
+}
+
+void CCBone::setColor(const ccColor3B& color) {
+    CCNodeRGBA::setColor(color);
+    refreshDisplayColor();
+}
+
+void CCBone::updateDisplayedColor(const ccColor3B& parentColor) {
+    _realColor = ccc3(255, 255, 255);
+    CCNodeRGBA::updateDisplayedColor(parentColor);
+    refreshDisplayColor();
+}
+
+void CCBone::updateDisplayedOpacity(GLubyte parentOpacity) {
+    _realOpacity = 255;
+    CCNodeRGBA::updateDisplayedOpacity(parentOpacity);
+    refreshDisplayColor();
+}
+
+void CCBone::refreshZOrder() {
+    if (hasRelativeTweenData() && m_pBoneData != nullptr) {
+        setZOrder(m_pTweenData->zOrder + m_pBoneData->zOrder);
+    } else {
+        setZOrder(m_pTweenData->zOrder);
+    }
+}
+
+void CCBone::setZOrder(int zOrder) {
+    if (m_nZOrder != zOrder) CCNode::setZOrder(zOrder);
+}
+
+void CCBone::attachChildBone(CCBone* child) {
+    if (child == nullptr) return;
+    if (m_pChildBones == nullptr) {
+        m_pChildBones = CCArray::createWithCapacity(4);
+        m_pChildBones->retain();
+    }
+    if (m_pChildBones->indexOfObject(child) == CC_INVALID_INDEX) {
+        m_pChildBones->addObject(child);
+        child->setParentBone(this);
+    }
+}
+
+void CCBone::detachChildBone(CCBone* child, bool recursion) {
+    if (child == nullptr || m_pChildBones == nullptr || m_pChildBones->indexOfObject(child) == CC_INVALID_INDEX) {
+        return;
+    }
+    if (recursion && child->m_pChildBones != nullptr) {
+        // The child's list shrinks as its children leave it.
+        while (child->m_pChildBones->count() > 0) {
+            child->detachChildBone(static_cast<CCBone*>(child->m_pChildBones->lastObject()), recursion);
+        }
+    }
+    child->setParentBone(nullptr);
+    child->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+    m_pChildBones->removeObject(child);
+}
+
+void CCBone::detachFromParentBone(bool recursion) {
+    if (m_pParentBone != nullptr) m_pParentBone->detachChildBone(this, recursion);
+}
+
+void CCBone::setChildArmature(CCArmature* armature) {
+    if (m_pChildArmature == armature) return;
+    CC_SAFE_RETAIN(armature);
+    CC_SAFE_RELEASE(m_pChildArmature);
+    m_pChildArmature = armature;
+}
+
+CCAffineTransform CCBone::nodeToArmatureTransform() { return m_tWorldTransform; }
+
+CCAffineTransform CCBone::nodeToWorldTransform() {
+    if (m_pArmature == nullptr) return m_tWorldTransform;
+    return CCAffineTransformConcat(m_tWorldTransform, m_pArmature->nodeToWorldTransform());
+}
+
+CCArray* CCBone::getColliderBodyList() {
+    CCDecorativeDisplay* display = m_pDisplayManager->getCurrentDecorativeDisplay();
+    if (display == nullptr || display->getColliderDetector() == nullptr) return nullptr;
+    return display->getColliderDetector()->getColliderBodyList();
+}
+
+void CCBone::switchDisplay(int index, bool force) { m_pDisplayManager->switchDisplay(index, force); }

@@ -1,0 +1,306 @@
+#include "armature/animation/CCArmatureAnimation.h"
+
+#include <cmath>
+
+#include "armature/CCArmature.h"
+#include "armature/CCBone.h"
+#include "armature/animation/CCTween.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDisplayManager.h"
+#include "base/CCArray.h"
+#include "base/CCDictionary.h"
+#include "base/ccMacros.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
+
+CCArmatureAnimation* CCArmatureAnimation::create(CCArmature* armature) {
+    CCArmatureAnimation* animation = new CCArmatureAnimation();
+    if (animation->init(armature)) {
+        animation->autorelease();
+        return animation;
+    }
+    delete animation;
+    return nullptr;
+}
+
+CCArmatureAnimation::CCArmatureAnimation()
+    : m_pAnimationData(nullptr),
+      m_fSpeedScale(1),
+      m_pMovementData(nullptr),
+      m_pArmature(nullptr),
+      m_pTweenList(nullptr),
+      m_nScriptHandler(0),
+      m_bScriptHandlerArmed(false),
+      m_sMovementEventCallFunc(nullptr),
+      m_sFrameEventCallFunc(nullptr),
+      m_sMovementEventTarget(nullptr),
+      m_sFrameEventTarget(nullptr) {}
+
+CCArmatureAnimation::~CCArmatureAnimation() {
+    CC_SAFE_RELEASE(m_pTweenList);
+    CC_SAFE_RELEASE(m_pAnimationData);
+    CC_SAFE_RELEASE(m_sMovementEventTarget);
+    CC_SAFE_RELEASE(m_sFrameEventTarget);
+    releaseScriptHandler();
+}
+
+bool CCArmatureAnimation::init(CCArmature* armature) {
+    // Everything here walks the armature's bones: there is nothing to play without one.
+    if (armature == nullptr) return false;
+    m_pArmature = armature;
+    CC_SAFE_RELEASE(m_pTweenList);
+    m_pTweenList = new CCArray();
+    m_pTweenList->init();
+    return true;
+}
+
+void CCArmatureAnimation::setAnimationData(CCAnimationData* data) {
+    if (data == m_pAnimationData) return;
+    CC_SAFE_RETAIN(data);
+    CC_SAFE_RELEASE(m_pAnimationData);
+    m_pAnimationData = data;
+}
+
+void CCArmatureAnimation::pause() {
+    CCObject* object = nullptr;
+    if (m_pTweenList != nullptr) CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->pause(); }
+    CCProcessBase::pause();
+}
+
+void CCArmatureAnimation::resume() {
+    CCObject* object = nullptr;
+    if (m_pTweenList != nullptr) CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->resume(); }
+    CCProcessBase::resume();
+}
+
+void CCArmatureAnimation::stop() {
+    if (m_pTweenList != nullptr) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->stop(); }
+        m_pTweenList->removeAllObjects();
+    }
+    CCProcessBase::stop();
+}
+
+void CCArmatureAnimation::setAnimationScale(float animationScale) { setSpeedScale(animationScale); }
+float CCArmatureAnimation::getAnimationScale() { return getSpeedScale(); }
+float CCArmatureAnimation::getSpeedScale() { return m_fSpeedScale; }
+
+void CCArmatureAnimation::setSpeedScale(float speedScale) {
+    if (speedScale == m_fSpeedScale) return;
+    m_fSpeedScale = speedScale;
+    m_fProcessScale = m_pMovementData == nullptr ? m_fSpeedScale : m_fSpeedScale * m_pMovementData->scale;
+    if (m_pArmature == nullptr) return;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
+        CCBone* bone = static_cast<CCBone*>(element->getObject());
+        bone->getTween()->setProcessScale(m_fProcessScale);
+        if (bone->getChildArmature() != nullptr) {
+            bone->getChildArmature()->getAnimation()->setProcessScale(m_fProcessScale);
+        }
+    }
+}
+
+void CCArmatureAnimation::setAnimationInternal(float animationInternal) {
+    if (animationInternal == m_fAnimationInternal) return;
+    m_fAnimationInternal = animationInternal;
+    if (m_pArmature == nullptr) return;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
+        CCBone* bone = static_cast<CCBone*>(element->getObject());
+        bone->getTween()->setAnimationInternal(m_fAnimationInternal);
+        if (bone->getChildArmature() != nullptr) {
+            bone->getChildArmature()->getAnimation()->setAnimationInternal(m_fAnimationInternal);
+        }
+    }
+}
+
+void CCArmatureAnimation::play(const char* animationName, int durationTo, int durationTween, int loop,
+                               int tweenEasing) {
+    if (m_pArmature == nullptr) {
+        CCLog("armature animation: not initialised with an armature, nothing to play");
+        return;
+    }
+    CCMovementData* movement = nullptr;
+    if (m_pAnimationData != nullptr && animationName != nullptr) {
+        movement = m_pAnimationData->getMovement(animationName);
+    }
+    if (movement == nullptr) {
+        CCLog("armature %s: no movement named \"%s\"", m_pArmature->getName().c_str(),
+              animationName != nullptr ? animationName : "(null)");
+        return;
+    }
+    m_pMovementData = movement;
+    m_iRawDuration = m_pMovementData->duration;
+    m_strMovementID = animationName;
+    m_fProcessScale = m_fSpeedScale * m_pMovementData->scale;
+
+    durationTo = durationTo == -1 ? m_pMovementData->durationTo : durationTo;
+    durationTween = durationTween == -1 ? m_pMovementData->durationTween : durationTween;
+    durationTween = durationTween == 0 ? m_pMovementData->duration : durationTween;
+    tweenEasing = tweenEasing == kCCArmatureEasingNone ? m_pMovementData->tweenEasing : tweenEasing;
+    loop = loop < 0 ? (m_pMovementData->loop ? 1 : 0) : loop;
+
+    CCProcessBase::play(nullptr, durationTo, durationTween, loop, tweenEasing);
+
+    if (m_iRawDuration == 0) {
+        m_eLoopType = kCCArmatureSingleFrame;
+    } else {
+        if (loop != 0) {
+            m_eLoopType = kCCArmatureAnimationToLoop;
+        } else {
+            m_eLoopType = kCCArmatureToSingle;
+            m_iRawDuration--;
+        }
+        m_iDurationTween = durationTween;
+    }
+
+    m_pTweenList->removeAllObjects();
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
+        CCBone* bone = static_cast<CCBone*>(element->getObject());
+        CCMovementBoneData* track = m_pMovementData->getMovementBone(bone->getName().c_str());
+        CCTween* tween = bone->getTween();
+        if (track != nullptr && track->frames.count() > 0) {
+            m_pTweenList->addObject(tween);
+            track->duration = static_cast<float>(m_pMovementData->duration);
+            tween->play(track, durationTo, durationTween, loop, tweenEasing);
+            tween->setProcessScale(m_fProcessScale);
+            tween->setAnimationInternal(m_fAnimationInternal);
+            if (bone->getChildArmature() != nullptr) {
+                bone->getChildArmature()->getAnimation()->setProcessScale(m_fProcessScale);
+                bone->getChildArmature()->getAnimation()->setAnimationInternal(m_fAnimationInternal);
+            }
+        } else if (!bone->isIgnoreMovementBoneData()) {
+            bone->getDisplayManager()->switchDisplay(-1, false);
+            tween->stop();
+        }
+    }
+}
+
+void CCArmatureAnimation::playByIndex(int animationIndex, int durationTo, int durationTween, int loop,
+                                      int tweenEasing) {
+    if (m_pArmature == nullptr) {
+        CCLog("armature animation: not initialised with an armature, nothing to play");
+        return;
+    }
+    if (m_pAnimationData == nullptr || animationIndex < 0 ||
+        static_cast<size_t>(animationIndex) >= m_pAnimationData->movementNames.size()) {
+        CCLog("armature %s: no movement at index %d", m_pArmature->getName().c_str(), animationIndex);
+        return;
+    }
+    const std::string name = m_pAnimationData->movementNames[static_cast<size_t>(animationIndex)];
+    play(name.c_str(), durationTo, durationTween, loop, tweenEasing);
+}
+
+int CCArmatureAnimation::getMovementCount() {
+    return m_pAnimationData != nullptr ? m_pAnimationData->getMovementCount() : 0;
+}
+
+std::string CCArmatureAnimation::getCurrentMovementID() {
+    if (m_bIsComplete) return "";
+    return m_strMovementID;
+}
+
+void CCArmatureAnimation::update(float dt) {
+    if (m_pArmature == nullptr) return;
+    CCProcessBase::update(dt);
+    // A movement event handler may start another movement: walk a snapshot.
+    CCArray* tweens = m_pTweenList;
+    tweens->retain();
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(tweens, object) { static_cast<CCTween*>(object)->update(dt); }
+    tweens->release();
+}
+
+void CCArmatureAnimation::dispatchMovementEvent(MovementEventType type) {
+    if (m_sMovementEventTarget != nullptr && m_sMovementEventCallFunc != nullptr) {
+        (m_sMovementEventTarget->*m_sMovementEventCallFunc)(m_pArmature, type, m_strMovementID.c_str());
+    }
+}
+
+void CCArmatureAnimation::updateHandler() {
+    if (m_fCurrentPercent < 1) return;
+    switch (m_eLoopType) {
+        case kCCArmatureToSingle:
+            m_eLoopType = kCCArmatureSingle;
+            m_fCurrentFrame = (m_fCurrentPercent - 1) * m_iNextFrameIndex;
+            m_fCurrentPercent = m_fCurrentFrame / m_iDurationTween;
+            if (m_fCurrentPercent < 1) {
+                m_iNextFrameIndex = m_iDurationTween;
+                dispatchMovementEvent(START);
+            }
+            break;
+        case kCCArmatureAnimationToLoop:
+            m_eLoopType = kCCArmatureAnimationLoop;
+            m_fCurrentPercent = std::fmod(m_fCurrentPercent, 1.0f);
+            m_fCurrentFrame = m_iNextFrameIndex == 0
+                                  ? 0
+                                  : std::fmod(m_fCurrentFrame, static_cast<float>(m_iNextFrameIndex));
+            m_iNextFrameIndex = m_iDurationTween > 0 ? m_iDurationTween : 1;
+            dispatchMovementEvent(START);
+            break;
+        case kCCArmatureSingle:
+        case kCCArmatureSingleFrame:
+            m_fCurrentPercent = 1;
+            m_bIsComplete = true;
+            m_bIsPlaying = false;
+            dispatchMovementEvent(COMPLETE);
+            executeLuaFunc();
+            break;
+        default:
+            m_fCurrentFrame = std::fmod(m_fCurrentFrame, static_cast<float>(m_iNextFrameIndex));
+            dispatchMovementEvent(LOOP_COMPLETE);
+            executeLuaFunc();
+            break;
+    }
+}
+
+void CCArmatureAnimation::setMovementEventCallFunc(CCObject* target, SEL_MovementEventCallFunc callFunc) {
+    if (target != m_sMovementEventTarget) {
+        CC_SAFE_RETAIN(target);
+        CC_SAFE_RELEASE(m_sMovementEventTarget);
+        m_sMovementEventTarget = target;
+    }
+    m_sMovementEventCallFunc = callFunc;
+}
+
+void CCArmatureAnimation::setFrameEventCallFunc(CCObject* target, SEL_FrameEventCallFunc callFunc) {
+    if (target != m_sFrameEventTarget) {
+        CC_SAFE_RETAIN(target);
+        CC_SAFE_RELEASE(m_sFrameEventTarget);
+        m_sFrameEventTarget = target;
+    }
+    m_sFrameEventCallFunc = callFunc;
+}
+
+void CCArmatureAnimation::dispatchFrameEvent(CCBone* bone, const char* frameEventName, int originFrameIndex,
+                                             int currentFrameIndex) {
+    if (m_sFrameEventTarget != nullptr && m_sFrameEventCallFunc != nullptr) {
+        (m_sFrameEventTarget->*m_sFrameEventCallFunc)(bone, frameEventName, originFrameIndex,
+                                                      currentFrameIndex);
+    }
+}
+
+void CCArmatureAnimation::releaseScriptHandler() {
+    if (m_nScriptHandler != 0) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) engine->removeScriptHandler(m_nScriptHandler);
+        m_nScriptHandler = 0;
+    }
+    m_bScriptHandlerArmed = false;
+}
+
+void CCArmatureAnimation::bindingMovementFunc(int handler) {
+    if (handler != m_nScriptHandler) releaseScriptHandler();
+    m_nScriptHandler = handler;
+    m_bScriptHandlerArmed = handler != 0;
+}
+
+void CCArmatureAnimation::executeLuaFunc() {
+    if (!m_bScriptHandlerArmed) return;
+    m_bScriptHandlerArmed = false;
+    CCScriptEngineProtocol* engine = currentScriptEngine();
+    if (engine == nullptr) return;
+    CCArray* noArgs = CCArray::create();
+    engine->executeEventWithArgs(m_nScriptHandler, noArgs);
+}

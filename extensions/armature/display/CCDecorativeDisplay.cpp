@@ -1,0 +1,46 @@
+#include "armature/display/CCDecorativeDisplay.h"
+
+#include "armature/datas/CCDatas.h"
+#include "armature/physics/CCColliderDetector.h"
+#include "base/ccMacros.h"
+#include "nodes/CCNode.h"
+
+CCDecorativeDisplay* CCDecorativeDisplay::create() {
+    CCDecorativeDisplay* display = new CCDecorativeDisplay();
+    if (display->init()) {
+        display->autorelease();
+        return display;
+    }
+    delete display;
+    return nullptr;
+}
+
+CCDecorativeDisplay::CCDecorativeDisplay()
+    : m_pDisplay(nullptr), m_pDisplayData(nullptr), m_pColliderDetector(nullptr) {}
+
+CCDecorativeDisplay::~CCDecorativeDisplay() {
+    CC_SAFE_RELEASE(m_pDisplayData);
+    CC_SAFE_RELEASE(m_pDisplay);
+    CC_SAFE_RELEASE(m_pColliderDetector);
+}
+
+void CCDecorativeDisplay::setDisplay(CCNode* display) {
+    if (display == m_pDisplay) return;
+    CC_SAFE_RETAIN(display);
+    CC_SAFE_RELEASE(m_pDisplay);
+    m_pDisplay = display;
+}
+
+void CCDecorativeDisplay::setDisplayData(CCDisplayData* data) {
+    if (data == m_pDisplayData) return;
+    CC_SAFE_RETAIN(data);
+    CC_SAFE_RELEASE(m_pDisplayData);
+    m_pDisplayData = data;
+}
+
+void CCDecorativeDisplay::setColliderDetector(CCColliderDetector* detector) {
+    if (detector == m_pColliderDetector) return;
+    CC_SAFE_RETAIN(detector);
+    CC_SAFE_RELEASE(m_pColliderDetector);
+    m_pColliderDetector = detector;
+}

@@ -1,0 +1,146 @@
+#include "armature/display/CCDisplayBuilder.h"
+
+#include "armature/CCArmature.h"
+#include "armature/CCBone.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDecorativeDisplay.h"
+#include "armature/display/CCSkin.h"
+#include "armature/physics/CCColliderDetector.h"
+#include "armature/utils/CCArmatureDataManager.h"
+#include "armature/utils/CCTransformMath.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "base/CCPointExtension.h"
+#include "platform/CCCommon.h"
+
+namespace {
+const float kRelativeTweenVersion = 0.3f;
+}
+
+std::string CCDisplayBuilder::stripExtension(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+void CCDisplayBuilder::buildDisplay(CCBone* bone, CCDecorativeDisplay* display) {
+    switch (display->getDisplayData()->displayType) {
+        case kCCArmatureDisplaySprite: buildSpriteDisplay(bone, display); break;
+        case kCCArmatureDisplayArmature: buildArmatureDisplay(bone, display); break;
+        case kCCArmatureDisplayParticle: buildParticleDisplay(bone, display); break;
+        default: break;
+    }
+}
+
+void CCDisplayBuilder::buildSpriteDisplay(CCBone* bone, CCDecorativeDisplay* display) {
+    CCSpriteDisplayData* data = static_cast<CCSpriteDisplayData*>(display->getDisplayData());
+    const std::string textureName = stripExtension(data->displayName);
+    CCSkin* skin = nullptr;
+    if (!textureName.empty()) {
+        skin = CCSkin::createWithSpriteFrameName((textureName + ".png").c_str());
+        if (skin == nullptr) {
+            CCLog("armature bone %s: no sprite frame %s.png, the display stays empty", bone->getName().c_str(),
+                  textureName.c_str());
+        }
+    }
+    if (skin == nullptr) skin = CCSkin::create();
+    skin->setBone(bone);
+    setUpSpriteDisplay(bone, display, data->displayName, skin);
+    CCArmature* armature = bone->getArmature();
+    if (armature != nullptr && armature->getArmatureData() != nullptr) {
+        if (armature->getArmatureData()->version < kRelativeTweenVersion) {
+            if (bone->getBoneData() != nullptr) skin->setSkinData(*bone->getBoneData());
+        } else {
+            skin->setSkinData(data->skinTransform);
+        }
+    }
+    display->setDisplay(skin);
+}
+
+void CCDisplayBuilder::setUpSpriteDisplay(CCBone* bone, CCDecorativeDisplay* display,
+                                          const std::string& displayName, CCSkin* skin) {
+    const std::string textureName = stripExtension(displayName);
+    CCTextureData* textureData =
+        CCArmatureDataManager::sharedArmatureDataManager()->getTextureData(textureName.c_str());
+    if (textureData == nullptr) return;
+    skin->setAnchorPoint(ccp(textureData->pivotX, textureData->pivotY));
+    if (textureData->contours.count() > 0) {
+        CCColliderDetector* detector = CCColliderDetector::create(bone);
+        detector->addContourList(&textureData->contours);
+        display->setColliderDetector(detector);
+    }
+}
+
+void CCDisplayBuilder::buildArmatureDisplay(CCBone* bone, CCDecorativeDisplay* display) {
+    CCArmatureDisplayData* data = static_cast<CCArmatureDisplayData*>(display->getDisplayData());
+    int depth = 1;
+    CCArmature* host = bone->getArmature();
+    if (host != nullptr) depth += host->getNestingDepth();
+    if (depth > kMaxArmatureNesting) {
+        CCLog("armature bone %s: armature %s nested more than %d deep, not shown", bone->getName().c_str(),
+              data->displayName.c_str(), kMaxArmatureNesting);
+        return;
+    }
+    CCArmature* armature = CCArmature::create(data->displayName.c_str(), bone);
+    if (armature == nullptr) return;
+    armature->setName(bone->getName() + "_armatureChild");
+    display->setDisplay(armature);
+}
+
+void CCDisplayBuilder::buildParticleDisplay(CCBone* bone, CCDecorativeDisplay* display) {
+    CCParticleDisplayData* data = static_cast<CCParticleDisplayData*>(display->getDisplayData());
+    CCParticleSystemQuad* system = CCParticleSystemQuad::create(data->plist.c_str());
+    if (system == nullptr) {
+        CCLog("armature bone %s: particle file %s could not be loaded", bone->getName().c_str(),
+              data->plist.c_str());
+        return;
+    }
+    display->setDisplay(system);
+}
+
+void CCDisplayBuilder::refreshDisplay(CCBone* bone, CCDecorativeDisplay* display, float dt, bool dirty) {
+    if (display == nullptr || display->getDisplayData() == nullptr) return;
+    CCNode* node = display->getDisplay();
+    if (node == nullptr) return;
+    CCColliderDetector* detector = display->getColliderDetector();
+    if (dirty && detector != nullptr && detector->getBody() != nullptr && bone->getArmature() != nullptr) {
+        CCAffineTransform t = node->nodeToParentTransform();
+        const CCPoint anchor = CCPointApplyAffineTransform(node->getAnchorPointInPoints(), t);
+        t.tx = anchor.x;
+        t.ty = anchor.y;
+        t = CCAffineTransformConcat(t, bone->getArmature()->nodeToParentTransform());
+        detector->applyTransform(t);
+    }
+    switch (display->getDisplayData()->displayType) {
+        case kCCArmatureDisplaySprite: refreshSpriteDisplay(bone, static_cast<CCSkin*>(node), dt, dirty); break;
+        case kCCArmatureDisplayArmature:
+            refreshArmatureDisplay(bone, static_cast<CCArmature*>(node), dt, dirty);
+            break;
+        case kCCArmatureDisplayParticle:
+            refreshParticleDisplay(bone, static_cast<CCParticleSystem*>(node), dt, dirty);
+            break;
+        default: node->setAdditionalTransform(bone->nodeToArmatureTransform()); break;
+    }
+}
+
+void CCDisplayBuilder::refreshSpriteDisplay(CCBone* bone, CCSkin* skin, float dt, bool dirty) {
+    (void)bone;
+    (void)dt;
+    if (dirty) skin->applyBoneTransform();
+}
+
+void CCDisplayBuilder::refreshArmatureDisplay(CCBone* bone, CCArmature* armature, float dt, bool dirty) {
+    (void)bone;
+    (void)dirty;
+    if (armature == nullptr) return;
+    armature->sortAllChildren();
+    armature->update(dt);
+}
+
+void CCDisplayBuilder::refreshParticleDisplay(CCBone* bone, CCParticleSystem* system, float dt, bool dirty) {
+    (void)dirty;
+    CCBaseData record;
+    CCTransformMath::transformToData(bone->nodeToArmatureTransform(), &record);
+    system->setPosition(ccp(record.x, record.y));
+    system->setScaleX(record.scaleX);
+    system->setScaleY(record.scaleY);
+    system->update(dt);
+}

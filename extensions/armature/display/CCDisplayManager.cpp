@@ -1,0 +1,143 @@
+#include "armature/display/CCDisplayManager.h"
+
+#include "armature/CCArmature.h"
+#include "armature/CCBone.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDecorativeDisplay.h"
+#include "armature/display/CCDisplayBuilder.h"
+#include "armature/physics/CCColliderDetector.h"
+#include "base/CCPointExtension.h"
+#include "base/CCArray.h"
+#include "base/ccMacros.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "platform/CCCommon.h"
+#include "sprite_nodes/CCSprite.h"
+
+CCDisplayManager* CCDisplayManager::create(CCBone* bone) {
+    CCDisplayManager* manager = new CCDisplayManager();
+    if (manager->init(bone)) {
+        manager->autorelease();
+        return manager;
+    }
+    delete manager;
+    return nullptr;
+}
+
+CCDisplayManager::CCDisplayManager()
+    : m_pDecoDisplayList(nullptr),
+      m_pDisplayRenderNode(nullptr),
+      m_pCurrentDecoDisplay(nullptr),
+      m_iDisplayIndex(-1),
+      m_bForceChangeDisplay(false),
+      m_bVisible(true),
+      m_pBone(nullptr) {}
+
+CCDisplayManager::~CCDisplayManager() {
+    CC_SAFE_RELEASE(m_pDecoDisplayList);
+    if (m_pDisplayRenderNode != nullptr) {
+        m_pDisplayRenderNode->removeFromParentAndCleanup(true);
+        m_pDisplayRenderNode->release();
+    }
+}
+
+bool CCDisplayManager::init(CCBone* bone) {
+    m_pBone = bone;
+    buildDisplayList(m_pBone->getBoneData());
+    return true;
+}
+
+void CCDisplayManager::buildDisplayList(CCBoneData* boneData) {
+    CC_SAFE_RELEASE(m_pDecoDisplayList);
+    m_pDecoDisplayList = new CCArray();
+    m_pDecoDisplayList->init();
+    if (boneData == nullptr) return;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(&boneData->displays, object) {
+        CCDecorativeDisplay* display = CCDecorativeDisplay::create();
+        display->setDisplayData(static_cast<CCDisplayData*>(object));
+        CCDisplayBuilder::buildDisplay(m_pBone, display);
+        m_pDecoDisplayList->addObject(display);
+    }
+}
+
+void CCDisplayManager::switchDisplay(int index, bool force) {
+    m_bForceChangeDisplay = force;
+    if (index >= 0 && static_cast<unsigned int>(index) >= m_pDecoDisplayList->count()) {
+        CCLog("armature bone %s: no display %d, hidden instead", m_pBone->getName().c_str(), index);
+        index = -1;
+    }
+    if (index == m_iDisplayIndex) return;
+    m_iDisplayIndex = index;
+    if (index < 0) {
+        if (m_pDisplayRenderNode != nullptr) m_pDisplayRenderNode->removeFromParentAndCleanup(true);
+        // Also a display that built no node stops being current (its collider goes quiet).
+        setCurrentDecorativeDisplay(nullptr);
+        return;
+    }
+    setCurrentDecorativeDisplay(
+        static_cast<CCDecorativeDisplay*>(m_pDecoDisplayList->objectAtIndex(static_cast<unsigned int>(index))));
+}
+
+void CCDisplayManager::setCurrentDecorativeDisplay(CCDecorativeDisplay* display) {
+    if (m_pCurrentDecoDisplay != nullptr && m_pCurrentDecoDisplay->getColliderDetector() != nullptr) {
+        m_pCurrentDecoDisplay->getColliderDetector()->setActive(false);
+    }
+    m_pCurrentDecoDisplay = display;
+    if (m_pCurrentDecoDisplay != nullptr && m_pCurrentDecoDisplay->getColliderDetector() != nullptr) {
+        m_pCurrentDecoDisplay->getColliderDetector()->setActive(true);
+    }
+    CCNode* displayNode = m_pCurrentDecoDisplay != nullptr ? m_pCurrentDecoDisplay->getDisplay() : nullptr;
+    if (m_pDisplayRenderNode != nullptr) {
+        if (dynamic_cast<CCArmature*>(m_pDisplayRenderNode) != nullptr) m_pBone->setChildArmature(nullptr);
+        m_pDisplayRenderNode->removeFromParentAndCleanup(true);
+        m_pDisplayRenderNode->release();
+        m_pDisplayRenderNode = nullptr;
+    }
+    m_pDisplayRenderNode = displayNode;
+    if (m_pDisplayRenderNode == nullptr) return;
+    if (CCArmature* armature = dynamic_cast<CCArmature*>(m_pDisplayRenderNode)) {
+        m_pBone->setChildArmature(armature);
+    } else if (CCParticleSystemQuad* particles = dynamic_cast<CCParticleSystemQuad*>(m_pDisplayRenderNode)) {
+        particles->resetSystem();
+    }
+    if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pDisplayRenderNode)) {
+        rgba->setColor(m_pBone->getDisplayedColor());
+        rgba->setOpacity(m_pBone->getDisplayedOpacity());
+    }
+    m_pDisplayRenderNode->retain();
+    m_pDisplayRenderNode->setVisible(m_bVisible);
+}
+
+CCDecorativeDisplay* CCDisplayManager::getDecorativeDisplay(int index) {
+    if (index < 0 || static_cast<unsigned int>(index) >= m_pDecoDisplayList->count()) return nullptr;
+    return static_cast<CCDecorativeDisplay*>(m_pDecoDisplayList->objectAtIndex(static_cast<unsigned int>(index)));
+}
+
+void CCDisplayManager::setVisible(bool visible) {
+    if (m_pDisplayRenderNode == nullptr) return;
+    m_bVisible = visible;
+    m_pDisplayRenderNode->setVisible(visible);
+}
+
+CCRect CCDisplayManager::displayBoundingBox() {
+    if (m_pDisplayRenderNode == nullptr) return CCRect(0, 0, 0, 0);
+    return m_pDisplayRenderNode->boundingBox();
+}
+
+bool CCDisplayManager::hitTest(const CCPoint& point) {
+    if (!m_bVisible || m_iDisplayIndex < 0 || m_pCurrentDecoDisplay == nullptr ||
+        m_pCurrentDecoDisplay->getDisplayData() == nullptr) {
+        return false;
+    }
+    if (m_pCurrentDecoDisplay->getDisplayData()->displayType != kCCArmatureDisplaySprite) return false;
+    CCPoint out;
+    return spriteContainsPoint(static_cast<CCSprite*>(m_pDisplayRenderNode), point, out);
+}
+
+bool CCDisplayManager::hitTest(float x, float y) { return hitTest(ccp(x, y)); }
+
+bool spriteContainsPoint(CCSprite* sprite, const CCPoint& point, CCPoint& out) {
+    out = sprite->convertToNodeSpace(point);
+    const CCSize& size = sprite->getContentSize();
+    return CCRect(0, 0, size.width, size.height).containsPoint(out);
+}

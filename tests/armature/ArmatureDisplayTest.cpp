@@ -1,0 +1,237 @@
+// ArmatureDisplayTest.cpp: what bones show: skins drawn through the shared
+// atlas and read back as pixels, display switching between a sprite, a nested
+// armature and a particle system, nesting cycles in data, missing frames, the
+// hit test, and collider shapes on a physics body.
+#include <gtest/gtest.h>
+
+#include <chipmunk/chipmunk.h>
+
+#include <string>
+
+#include "ArmatureRuntimeFixture.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDecorativeDisplay.h"
+#include "armature/display/CCDisplayBuilder.h"
+#include "armature/display/CCDisplayManager.h"
+#include "armature/display/CCSkin.h"
+#include "armature/physics/CCColliderDetector.h"
+#include "base/CCPointExtension.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "shaders/ccGLStateCache.h"
+#include "textures/CCTextureAtlas.h"
+
+using render_test::Pixel;
+using render_test::pixelNear;
+
+namespace {
+
+// "knight": body shows red.png (display 0), the "blade" armature (1) or sparks
+// (2); blade's own bone shows red.png. "ouroboros" shows itself.
+const char* kKnight = R"({
+ "armature_data":[
+  {"name":"knight","version":0.3,"bone_data":[
+   {"name":"body","display_data":[
+     {"displayType":0,"name":"red.png","skin_data":[{"x":0,"y":0}]},
+     {"displayType":1,"name":"blade"},
+     {"displayType":2,"plist":"sparks.plist"}]}]},
+  {"name":"blade","version":0.3,"bone_data":[
+   {"name":"edge","display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":6,"y":0}]}]}]},
+  {"name":"ouroboros","version":0.3,"bone_data":[
+   {"name":"self","display_data":[{"displayType":1,"name":"ouroboros"}]}]},
+  {"name":"trio","version":0.3,"bone_data":[
+   {"name":"a","z":0,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":-8}]}]},
+   {"name":"b","z":1,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":0}]}]},
+   {"name":"c","z":2,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":8}]}]}]},
+  {"name":"ghost","version":0.3,"bone_data":[
+   {"name":"g","display_data":[{"displayType":0,"name":"missing.png"}]}]}],
+ "animation_data":[
+  {"name":"knight","mov_data":[{"name":"stand","dr":2,"to":0,"mov_bone_data":[
+     {"name":"body","frame_data":[{"fi":0,"dI":0},{"fi":2,"dI":0}]}]}]},
+  {"name":"blade","mov_data":[{"name":"swing","dr":4,"to":0,"mov_bone_data":[
+     {"name":"edge","frame_data":[{"fi":0,"x":0,"dI":0},{"fi":4,"x":8,"dI":0}]}]}]},
+  {"name":"ouroboros","mov_data":[{"name":"m","dr":2,"mov_bone_data":[
+     {"name":"self","frame_data":[{"fi":0,"dI":0}]}]}]},
+  {"name":"trio","mov_data":[{"name":"show","dr":1,"mov_bone_data":[
+     {"name":"a","frame_data":[{"fi":0,"dI":0}]},{"name":"b","frame_data":[{"fi":0,"dI":0}]},
+     {"name":"c","frame_data":[{"fi":0,"dI":0}]}]}]},
+  {"name":"ghost","mov_data":[]}],
+ "texture_data":[{"name":"red","width":4,"height":4,"pX":0.5,"pY":0.5,
+   "contour_data":[{"vertex":[{"x":-2,"y":-2},{"x":2,"y":-2},{"x":2,"y":2},{"x":-2,"y":2}]}]}]
+})";
+
+const char* kSparks =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+    "<key>maxParticles</key><string>5</string><key>duration</key><real>-1</real>"
+    "<key>particleLifespan</key><real>1</real></dict></plist>\n";
+
+class ArmatureDisplayTest : public ArmatureRuntimeTest {
+protected:
+    void SetUp() override {
+        ArmatureRuntimeTest::SetUp();
+        addRedFrame();
+        write("sparks.plist", kSparks);
+        load(kKnight);
+    }
+};
+
+}  // namespace
+
+TEST_F(ArmatureDisplayTest, SkinIsDrawnWhereItsBonePutsIt) {
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    CCBone* body = armature->getBone("body");
+    CCSkin* skin = dynamic_cast<CCSkin*>(body->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getDisplayName(), "red.png");
+    EXPECT_NE(skin->getTextureAtlas(), nullptr);
+    // The box is the skin's 4 x 4 pixels around the bone; the anchor lands on the origin.
+    const CCRect box = armature->boundingBox();
+    EXPECT_FLOAT_EQ(box.origin.x, -2);
+    EXPECT_FLOAT_EQ(box.size.width, 4);
+    EXPECT_FLOAT_EQ(armature->getAnchorPoint().x, 0.5f);
+
+    armature->setPosition(ccp(32, 32));
+    drawFrame(armature);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(31, 31), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(36, 32), Pixel{0, 0, 0, 0}));
+    EXPECT_TRUE(pixelNear(readPixel(10, 10), Pixel{0, 0, 0, 0}));
+    // The atlas is emptied after the frame's flush.
+    EXPECT_EQ(skin->getTextureAtlas()->getTotalQuads(), 0u);
+
+    // The bone's hit test uses the skin's world place.
+    EXPECT_EQ(armature->getBoneAtPoint(32, 32), body);
+    EXPECT_EQ(armature->getBoneAtPoint(50, 50), nullptr);
+    body->getDisplayManager()->setVisible(false);
+    EXPECT_EQ(armature->getBoneAtPoint(32, 32), nullptr);
+    drawFrame(armature);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(ArmatureDisplayTest, SpritesOfOneAtlasBatchUntilABlendTypeSplitsThem) {
+    CCArmature* armature = CCArmature::create("trio");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(ccp(32, 32));
+    g_uNumberOfDraws = 0;
+    drawFrame(armature);
+    EXPECT_EQ(g_uNumberOfDraws, 1u);
+    EXPECT_TRUE(pixelNear(readPixel(24, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(40, 32), Pixel{255, 0, 0, 255}));
+
+    // Additive in the middle: three calls, the middle one adding onto the clear colour.
+    armature->getBone("b")->setBlendType(8);
+    g_uNumberOfDraws = 0;
+    drawFrame(armature);
+    EXPECT_EQ(g_uNumberOfDraws, 3u);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(24, 32), Pixel{255, 0, 0, 255}));
+}
+
+TEST_F(ArmatureDisplayTest, SwitchingBetweenSpriteArmatureAndParticles) {
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    CCBone* body = armature->getBone("body");
+    CCDisplayManager* displays = body->getDisplayManager();
+    ASSERT_EQ(displays->getDecorativeDisplayList()->count(), 3u);
+
+    body->switchDisplay(1, true);
+    CCArmature* blade = body->getChildArmature();
+    ASSERT_NE(blade, nullptr);
+    EXPECT_EQ(displays->getDisplayNode(), blade);
+    EXPECT_EQ(blade->getName(), "body_armatureChild");
+    EXPECT_EQ(blade->getParentBone(), body);
+    // The nested armature is advanced by its host's frames.
+    blade->getAnimation()->play("swing");
+    step(armature, 3);  // played time 2: edge at 4
+    EXPECT_NEAR(blade->getBone("edge")->getWorldInfo()->x, 4, 1e-4);
+    // And drawn into its host's batch: the skin sits 6 further on, centred at 32 + 10.
+    armature->setPosition(ccp(32, 32));
+    drawFrame(armature);
+    EXPECT_TRUE(pixelNear(readPixel(42, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{0, 0, 0, 0}));
+
+    // Forced: the key frames (display 0) leave the display alone.
+    step(armature, 3);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 1);
+
+    body->switchDisplay(2, true);
+    EXPECT_EQ(body->getChildArmature(), nullptr);
+    CCParticleSystemQuad* sparks = dynamic_cast<CCParticleSystemQuad*>(displays->getDisplayNode());
+    ASSERT_NE(sparks, nullptr);
+    step(armature, 2);
+    drawFrame(armature);
+
+    body->switchDisplay(-1, true);
+    EXPECT_EQ(displays->getDisplayNode(), nullptr);
+    EXPECT_EQ(displays->getCurrentDecorativeDisplay(), nullptr);
+    EXPECT_FALSE(displays->hitTest(32, 32));
+    EXPECT_EQ(displays->displayBoundingBox().size.width, 0);
+    body->switchDisplay(0, false);
+    EXPECT_NE(dynamic_cast<CCSkin*>(displays->getDisplayNode()), nullptr);
+}
+
+TEST_F(ArmatureDisplayTest, NestingCyclesAndMissingFramesStaySafe) {
+    CCArmature* ouroboros = CCArmature::create("ouroboros");
+    ASSERT_NE(ouroboros, nullptr);
+    int depth = 0;
+    for (CCArmature* a = ouroboros; a != nullptr; a = a->getBone("self")->getChildArmature()) ++depth;
+    EXPECT_EQ(depth, CCDisplayBuilder::kMaxArmatureNesting + 1);
+    step(ouroboros, 2);
+    drawFrame(ouroboros);
+
+    CCArmature* ghost = CCArmature::create("ghost");
+    ASSERT_NE(ghost, nullptr);
+    ghost->getBone("g")->switchDisplay(0, true);
+    CCSkin* skin = dynamic_cast<CCSkin*>(ghost->getBone("g")->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getTextureAtlas(), nullptr);
+    drawFrame(ghost);
+    // An armature with no bones at all.
+    EXPECT_EQ(CCDisplayBuilder::stripExtension("a.b.png"), "a.b");
+    EXPECT_EQ(CCDisplayBuilder::stripExtension("plain"), "plain");
+}
+
+TEST_F(ArmatureDisplayTest, CollidersAreSensorShapesOnTheBody) {
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    CCBone* body = armature->getBone("body");
+    EXPECT_EQ(armature->getShapeList(), nullptr);
+    ASSERT_NE(body->getColliderBodyList(), nullptr);
+
+    cpSpace* space = cpSpaceNew();
+    cpBody* physics = cpSpaceAddBody(space, cpBodyNew(1, 1));
+    armature->setBody(physics);
+    armature->setBody(physics);  // the same body again changes nothing
+    EXPECT_EQ(cpBodyGetUserData(physics), armature);
+    CCArray* shapes = armature->getShapeList();
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_EQ(shapes->count(), 1u);
+    cpShape* shape = static_cast<ColliderBody*>(shapes->objectAtIndex(0))->getShape();
+    EXPECT_TRUE(cpShapeGetSensor(shape));
+    EXPECT_EQ(cpShapeGetUserData(shape), body);
+    EXPECT_TRUE(cpSpaceContainsShape(space, shape));
+
+    // The shapes follow the bone: moved by the armature's position.
+    armature->setPosition(ccp(100, 0));
+    drawFrame(armature);  // the traversal rebuilds the armature's transform
+    step(armature, 1);
+    const cpBB bounds = cpShapeCacheBB(shape);
+    EXPECT_NEAR(bounds.l, 98, 1e-3);
+    EXPECT_NEAR(bounds.r, 102, 1e-3);
+
+    // Hidden: the shape leaves the space; shown again: it returns once.
+    body->switchDisplay(-1, true);
+    EXPECT_FALSE(cpSpaceContainsShape(space, shape));
+    EXPECT_EQ(armature->getShapeList()->count(), 0u);
+    body->switchDisplay(0, true);
+    EXPECT_TRUE(cpSpaceContainsShape(space, shape));
+    cpSpaceStep(space, 1.0 / 60);
+
+    // Taking the body away removes and frees the shapes; the space can then go.
+    armature->setBody(nullptr);
+    EXPECT_EQ(armature->getShapeList(), nullptr);
+    EXPECT_EQ(static_cast<ColliderBody*>(body->getColliderBodyList()->objectAtIndex(0))->getShape(), nullptr);
+    cpSpaceRemoveBody(space, physics);
+    cpBodyFree(physics);
+    cpSpaceFree(space);
+}

@@ -1,0 +1,271 @@
+// ArmaturePlaybackTest.cpp: armatures built from exports: the bone tree and
+// first pose, world transforms at chosen times against the bone formulas,
+// blend-in and loop types, movement and frame events in order, no drift over
+// a thousand looping frames, and hostile names, indices and key frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ArmatureRuntimeFixture.h"
+#include "armature/animation/CCTween.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDisplayManager.h"
+#include "armature/utils/CCEasing.h"
+
+namespace {
+
+// Two bones: root at rest (10, 20), arm under it at rest (5, 0); "move" loops
+// over 10 frames moving root by 10 in x and turning it by 1 radian; "once"
+// plays 4 frames once; "still" has no track for arm.
+const char* kHero = R"({
+ "armature_data":[{"name":"hero","version":0.3,"bone_data":[
+   {"name":"arm","parent":"root","x":5,"y":0,"z":1},
+   {"name":"root","x":10,"y":20}]}],
+ "animation_data":[{"name":"hero","mov_data":[
+   {"name":"move","dr":10,"to":0,"drTW":10,"lp":true,"mov_bone_data":[
+     {"name":"root","frame_data":[
+       {"fi":0,"x":0,"kX":0,"kY":0,"dI":-1},
+       {"fi":5,"x":5,"kX":0.5,"kY":0.5,"dI":-1,"evt":"step"},
+       {"fi":10,"x":10,"kX":1,"kY":1,"dI":-1}]},
+     {"name":"arm","frame_data":[{"fi":0,"dI":-1}]}]},
+   {"name":"once","dr":4,"to":0,"lp":false,"mov_bone_data":[
+     {"name":"root","frame_data":[{"fi":0,"x":0,"dI":-1},{"fi":4,"x":8,"dI":-1}]}]}
+ ]}]
+})";
+
+CCBaseData* world(CCArmature* armature, const char* bone) { return armature->getBone(bone)->getWorldInfo(); }
+
+}  // namespace
+
+TEST_F(ArmatureRuntimeTest, BonesAreMadeParentFirstWithTheFirstPose) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    CCBone* root = armature->getBone("root");
+    CCBone* arm = armature->getBone("arm");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->getParentBone(), root);
+    EXPECT_EQ(armature->getTopBoneList()->count(), 1u);
+    EXPECT_EQ(armature->getTopBoneList()->objectAtIndex(0), root);
+    EXPECT_EQ(arm->getParent(), armature);
+    // The first pose is key frame 0 of the first movement: rest values only.
+    EXPECT_FLOAT_EQ(world(armature, "root")->x, 10);
+    EXPECT_FLOAT_EQ(world(armature, "arm")->x, 15);
+    EXPECT_FLOAT_EQ(world(armature, "arm")->y, 20);
+    EXPECT_EQ(armature->getAnimation()->getMovementCount(), 2);
+}
+
+TEST_F(ArmatureRuntimeTest, WorldTransformsFollowTheBoneFormulas) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("move");
+    step(armature, 6);  // the first frame ends the zero-length blend-in: played time 5
+    CCBaseData* root = world(armature, "root");
+    EXPECT_NEAR(root->x, 15, 1e-4);
+    EXPECT_NEAR(root->y, 20, 1e-4);
+    EXPECT_NEAR(root->skewX, 0.5, 1e-5);
+    EXPECT_NEAR(root->skewY, 0.5, 1e-5);
+    EXPECT_NEAR(root->scaleX, 1, 1e-6);
+
+    // The child: rest (5, 0) through the parent's world transform.
+    const double a = std::cos(0.5), b = std::sin(0.5);
+    CCBaseData* arm = world(armature, "arm");
+    EXPECT_NEAR(arm->x, 5 * a + 15, 1e-4);
+    EXPECT_NEAR(arm->y, 5 * b + 20, 1e-4);
+    EXPECT_NEAR(arm->skewX, 0.5, 1e-5);
+    const CCAffineTransform t = armature->getBone("arm")->nodeToArmatureTransform();
+    EXPECT_NEAR(t.a, a, 1e-5);
+    EXPECT_NEAR(t.b, b, 1e-5);
+    EXPECT_NEAR(t.c, b, 1e-5);
+    EXPECT_NEAR(t.d, a, 1e-5);
+    EXPECT_NEAR(t.tx, 5 * a + 15, 1e-4);
+
+    // Node rotation X adds to the world skew X; rotation Y is subtracted from skew Y.
+    CCBone* rootBone = armature->getBone("root");
+    rootBone->setRotationX(0.25f);
+    rootBone->setRotationY(0.25f);
+    rootBone->setTransformDirty(true);
+    rootBone->update(0);
+    EXPECT_NEAR(root->skewX, 0.75, 1e-5);
+    EXPECT_NEAR(root->skewY, 0.25, 1e-5);
+}
+
+TEST_F(ArmatureRuntimeTest, LoopingMovementReportsStartOnceThenEveryLoop) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    EventRecorder* recorder = new EventRecorder();
+    listen(armature, recorder);
+    armature->getAnimation()->play("move");
+    step(armature, 1);
+    ASSERT_EQ(recorder->events.size(), 1u);
+    EXPECT_EQ(recorder->events[0], "START:move");
+    step(armature, 10);
+    step(armature, 10);
+    std::vector<std::string> movementEvents;
+    int frameEvents = 0;
+    for (const std::string& e : recorder->events) {
+        if (e.rfind("frame:", 0) == 0) {
+            ++frameEvents;
+            EXPECT_EQ(e.substr(0, 16), "frame:root:step:");
+        } else {
+            movementEvents.push_back(e);
+        }
+    }
+    EXPECT_EQ(movementEvents, (std::vector<std::string>{"START:move", "LOOP_COMPLETE:move", "LOOP_COMPLETE:move"}));
+    EXPECT_EQ(frameEvents, 2);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "move");
+    recorder->release();
+}
+
+TEST_F(ArmatureRuntimeTest, SinglePlayReportsStartThenCompleteOnce) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    EventRecorder* recorder = new EventRecorder();
+    listen(armature, recorder);
+    armature->getAnimation()->play("once");
+    step(armature, 1);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"START:once"}));
+    step(armature, 3);
+    EXPECT_EQ(recorder->events.size(), 1u);
+    step(armature, 1);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"START:once", "COMPLETE:once"}));
+    step(armature, 5);
+    EXPECT_EQ(recorder->events.size(), 2u);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "");
+    // Bones without a track in the movement are hidden and stopped.
+    EXPECT_TRUE(armature->getBone("arm")->getTween()->isComplete());
+    recorder->release();
+}
+
+TEST_F(ArmatureRuntimeTest, BlendInFollowsASineCurve) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("move");
+    step(armature, 6);  // root at x 5 (world 15)
+    // A blend-in of 4 frames back to key frame 0 of "once" (x 0): after two
+    // frames the bone is sin(0.5 × π/2) of the way.
+    armature->getAnimation()->play("once", 4);
+    step(armature, 2);
+    const double expected = 5 - 5 * std::sin(0.5 * 1.5707963267948966);
+    EXPECT_NEAR(world(armature, "root")->x - 10, expected, 1e-3);
+}
+
+TEST_F(ArmatureRuntimeTest, AThousandLoopingFramesDoNotDrift) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    // arm keeps its pose while root moves it every frame: its tween data is
+    // never rewritten, so any fold of its rest values into it would pile up.
+    armature->getBone("arm")->setIgnoreMovementBoneData(true);
+    armature->getAnimation()->play("still_missing");  // ignored: unknown
+    CCArmatureData* data = armature->getArmatureData();
+    ASSERT_NE(data, nullptr);
+    CCMovementData* move = armature->getAnimation()->getAnimationData()->getMovement("move");
+    move->movementBones.removeObjectForKey("arm");
+    armature->getAnimation()->play("move");
+    step(armature, 6);
+    const float x = world(armature, "arm")->x;
+    const float y = world(armature, "arm")->y;
+    step(armature, 1000);
+    EXPECT_NEAR(world(armature, "arm")->x, x, 1e-3);
+    EXPECT_NEAR(world(armature, "arm")->y, y, 1e-3);
+    EXPECT_NEAR(world(armature, "root")->x, 15, 1e-3);
+}
+
+TEST_F(ArmatureRuntimeTest, UnknownNamesAndIndicesAreIgnored) {
+    load(kHero);
+    EXPECT_EQ(CCArmature::create("nobody"), nullptr);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("move");
+    step(armature, 3);
+    const float x = world(armature, "root")->x;
+    armature->getAnimation()->play("nothing");
+    armature->getAnimation()->play(nullptr);
+    armature->getAnimation()->playByIndex(2);
+    armature->getAnimation()->playByIndex(-1);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "move");
+    step(armature, 1);
+    EXPECT_GT(world(armature, "root")->x, x);
+    armature->getAnimation()->playByIndex(1);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "once");
+    // A display index past the list hides the bone instead.
+    armature->getBone("root")->switchDisplay(7, true);
+    EXPECT_EQ(armature->getBone("root")->getDisplayManager()->getCurrentDisplayIndex(), -1);
+    EXPECT_TRUE(armature->getBone("root")->getDisplayManager()->isDisplayForced());
+}
+
+TEST_F(ArmatureRuntimeTest, UnsortedAndRepeatedKeyFramesEndTheSpanSearch) {
+    load(R"({"armature_data":[{"name":"bad","version":0.3,"bone_data":[{"name":"b"}]}],
+      "animation_data":[{"name":"bad","mov_data":[{"name":"m","dr":12,"to":0,"mov_bone_data":[
+        {"name":"b","frame_data":[{"fi":0,"dI":-1},{"fi":9,"dI":-1},{"fi":3,"dI":-1,"evt":"e"},
+                                  {"fi":3,"dI":-1},{"fi":11,"dI":-1}]}]}]}]})");
+    CCArmature* armature = CCArmature::create("bad");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("m");
+    step(armature, 40);
+    SUCCEED();
+}
+
+TEST_F(ArmatureRuntimeTest, SpeedScaleAndPauseReachEveryTween) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    CCArmatureAnimation* animation = armature->getAnimation();
+    animation->play("move");
+    step(armature, 1);
+    animation->setSpeedScale(2);
+    EXPECT_FLOAT_EQ(armature->getBone("root")->getTween()->getProcessScale(), 2);
+    step(armature, 2);  // played time 4
+    EXPECT_NEAR(world(armature, "root")->x, 14, 1e-4);
+    animation->pause();
+    EXPECT_TRUE(armature->getBone("root")->getTween()->isPause());
+    step(armature, 3);
+    EXPECT_NEAR(world(armature, "root")->x, 14, 1e-4);
+    animation->resume();
+    step(armature, 1);
+    EXPECT_NEAR(world(armature, "root")->x, 16, 1e-4);
+}
+
+TEST_F(ArmatureRuntimeTest, AnUnnamedArmatureRegistersEmptyRecords) {
+    CCArmature* armature = CCArmature::create();
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getName(), "new_armature");
+    EXPECT_EQ(manager()->getArmatureData("new_armature"), armature->getArmatureData());
+    EXPECT_EQ(manager()->getAnimationData("new_armature"), armature->getAnimation()->getAnimationData());
+    const CCRect box = armature->boundingBox();
+    EXPECT_EQ(box.size.width, 0);
+    // A bone added by hand under an unknown parent becomes a top bone.
+    CCBone* bone = CCBone::create("loose");
+    armature->addBone(bone, "nobody");
+    EXPECT_EQ(armature->getTopBoneList()->count(), 1u);
+    CCBone* child = CCBone::create("child");
+    armature->addBone(child, "loose");
+    EXPECT_EQ(child->getParentBone(), bone);
+    armature->changeBoneParent(child, nullptr);
+    EXPECT_EQ(child->getParentBone(), nullptr);
+    EXPECT_EQ(armature->getTopBoneList()->count(), 1u);
+    // Moving a bone under its own descendant would loop: it becomes a top bone.
+    armature->changeBoneParent(child, "loose");
+    armature->changeBoneParent(bone, "child");
+    EXPECT_EQ(bone->getParentBone(), nullptr);
+    armature->removeBone(child, true);
+    EXPECT_EQ(armature->getBone("child"), nullptr);
+    armature->update(0.01f);
+}
+
+TEST(ArmatureEasing, CurvesMeetTheirEnds) {
+    for (int type = 0; type <= 31; ++type) {
+        EXPECT_NEAR(CCEasing::ease(0, 1, 0, 1, type), 0, 1e-5) << type;
+        EXPECT_NEAR(CCEasing::ease(0, 1, 1, 1, type), 1, 1e-5) << type;
+    }
+    EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 6), 0.5, 1e-6);
+    EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 31), CCEasing::ease(0, 1, 0.5f, 1, 2), 1e-7);
+    EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 4), 0.25, 1e-6);
+}
