@@ -348,6 +348,7 @@ void UIDragPanel::update(float dt) {
 }
 
 void UIDragPanel::beginDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr || m_pInnerContainer == nullptr) return;  // made by new, never initialised
     const CCSize inner = m_pInnerContainer->getSize();
     if (inner.width <= m_size.width && inner.height <= m_size.height) {
         m_bTouchPressed = false;
@@ -369,6 +370,7 @@ void UIDragPanel::beginDrag(const CCPoint& touchPoint) {
 }
 
 void UIDragPanel::continueDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr || m_pInnerContainer == nullptr) return;
     if (!m_bTouchPressed || m_bBounceStartedInDrag) return;
     const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
     CCPoint delta = ccpSub(nsp, m_touchLastLocation);
@@ -390,6 +392,7 @@ void UIDragPanel::continueDrag(const CCPoint& touchPoint) {
 }
 
 void UIDragPanel::endDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr || m_pInnerContainer == nullptr) return;
     if (!m_bTouchPressed) return;
     m_bTouchPressed = false;
     m_bBounceStartedInDrag = false;

@@ -158,6 +158,7 @@ void UIListView::measureItemSpacing() {
 }
 
 void UIListView::initChildWithDataLength(int length) {
+    if (m_pChildPool == nullptr) return;
     Hold hold(this);
     m_nDataLength = length;
     m_nBegin = 0;
@@ -332,6 +333,7 @@ void UIListView::relink(CCArray* over) {
 }
 
 bool UIListView::scrollItems(float offset) {
+    if (m_pChildPool == nullptr) return false;
     Hold hold(this);
     UIWidget* first = m_pChildPool->count() > 0 ? static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0)) : nullptr;
     UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
@@ -411,6 +413,7 @@ float UIListView::axisOf(const CCPoint& touchPoint) {
 }
 
 void UIListView::beginDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;  // made by new, never initialised
     const float location = axisOf(touchPoint);
     m_fTouchStartLocation = location;
     m_fTouchMoveStartLocation = location;
@@ -431,6 +434,7 @@ void UIListView::beginDrag(const CCPoint& touchPoint) {
 }
 
 void UIListView::continueDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;
     const float location = axisOf(touchPoint);
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
     const float offset = location - m_fTouchMoveStartLocation;
@@ -446,6 +450,7 @@ void UIListView::continueDrag(const CCPoint& touchPoint) {
 }
 
 void UIListView::endDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;
     const float location = axisOf(touchPoint);
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
     const float whole = location - m_fTouchStartLocation;
@@ -582,6 +587,7 @@ void UIListView::startBounce() {
 void UIListView::bounceFinished() { m_bBounceEnable = true; }
 
 void UIListView::update(float dt) {
+    if (m_pChildPool == nullptr) return;
     Hold hold(this);
     if (m_bAutoScroll) {
         autoScrollStep(dt);

@@ -258,10 +258,12 @@ bool UIPageView::scrollPages(float offset) {
 }
 
 void UIPageView::beginDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;  // made by new, never initialised
     m_fTouchStartLocation = m_pRenderer->convertToNodeSpace(touchPoint).x;
 }
 
 void UIPageView::continueDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;
     const float x = m_pRenderer->convertToNodeSpace(touchPoint).x;
     const float offset = x - m_fTouchStartLocation;
     m_fTouchStartLocation = x;
@@ -274,6 +276,7 @@ void UIPageView::continueDrag(const CCPoint& touchPoint) {
 }
 
 void UIPageView::endDrag(const CCPoint&) {
+    if (m_pRenderer == nullptr) return;
     if (m_pages == nullptr) return;
     const int count = static_cast<int>(m_pages->count());
     if (m_nCurPageIdx < 0 || m_nCurPageIdx >= count) return;

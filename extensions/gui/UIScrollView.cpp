@@ -269,6 +269,7 @@ void UIScrollView::endRecordingSlide() {
 }
 
 void UIScrollView::beginDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;  // made by new, never initialised
     const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
     if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
         m_fTouchStartLocation = m_fTouchMoveStartLocation = nsp.y;
@@ -279,6 +280,7 @@ void UIScrollView::beginDrag(const CCPoint& touchPoint) {
 }
 
 void UIScrollView::continueDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;
     const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
     float offset = 0.0f;
     if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
@@ -296,6 +298,7 @@ void UIScrollView::continueDrag(const CCPoint& touchPoint) {
 }
 
 void UIScrollView::endDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;
     const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
     if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
         m_fTouchEndLocation = nsp.y;
