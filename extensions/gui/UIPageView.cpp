@@ -166,7 +166,11 @@ bool UIPageView::removeChild(UIWidget* widget) {
 void UIPageView::removeAllChildren() {
     if (m_pages != nullptr) m_pages->removeAllObjects();
     updateBoundaryPages();
-    Layout::removeAllChildren();
+    // This class's removeChild takes pages only; every child goes here.
+    if (m_children == nullptr) return;
+    CCArray* children = CCArray::createWithArray(m_children);
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(children, object) { UIWidget::removeChild(static_cast<UIWidget*>(object)); }
 }
 
 void UIPageView::onSizeChanged() {
