@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "base/CCAffineTransform.h"
 #include "base/CCPointExtension.h"
 #include "gui/UILayer.h"
 #include "gui/UITextField.h"
@@ -176,4 +177,41 @@ TEST_F(TextFieldWidgetTest, KeyboardFlagsBecomeEventsOnTheNextFrame) {
     EXPECT_FALSE(field->isSceneShiftArmed()) << "the hiding keyboard disarms the shift";
     EXPECT_STREQ(widget->getStringValue(), "h\xC3\xA9");
     EXPECT_STREQ(widget->getDescription(), "TextField");
+}
+
+TEST_F(TextFieldWidgetTest, AnArmedFieldKeepsTheSceneAboveAShownKeyboard) {
+    UITextField* widget = shown();
+    widget->setPosition(ccp(32, 50));
+    UICCTextField* field = widget->getTextRenderer();
+    CCScene* scene = director->getRunningScene();
+    CCIMEKeyboardNotificationInfo info;
+    info.end = CCRect(0, 0, 64, 30);
+    info.duration = 0.1f;
+
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.2f);
+    EXPECT_EQ(scene->getPosition().y, 0) << "not armed: the scene stays";
+
+    field->setSceneShiftArmed(true);
+    CCRect lowered = CCRectApplyAffineTransform(CCRect(0, 0, field->getContentSize().width,
+                                                       field->getContentSize().height),
+                                                field->nodeToWorldTransform());
+    lowered.origin.y -= 40;
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.05f);
+    frame(0.1f);
+    EXPECT_NEAR(scene->getPosition().y, 30 - lowered.getMinY(), 1e-3);
+
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillHide(info);
+    frame(0.05f);
+    frame(0.1f);
+    EXPECT_NEAR(scene->getPosition().y, 0, 1e-3);
+    EXPECT_FALSE(field->isSceneShiftArmed());
+
+    // The zero-height keyboard of this platform covers nothing.
+    field->setSceneShiftArmed(true);
+    info.end = CCRect(0, 0, 64, 0);
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.2f);
+    EXPECT_EQ(scene->getPosition().y, 0);
 }
