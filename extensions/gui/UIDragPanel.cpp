@@ -29,8 +29,7 @@ const char* const kBounceNames[8] = {"bounceToLeftBottom", "bounceToLeftTop", "b
                                      "bounceToRightTop",   "bounceToLeft",    "bounceToTop",
                                      "bounceToRight",      "bounceToBottom"};
 
-// The event code of a berth direction (1..8): LEFT, TOP, RIGHT, BOTTOM keep the
-// order of the directions table.
+// The event code of a berth direction (1..8).
 int berthCode(int direction) { return direction - 1; }
 
 }  // namespace
@@ -212,8 +211,7 @@ void UIDragPanel::raise(int code, const char* name) {
 void UIDragPanel::berthEvent() {
     const int direction = m_eBerthDirection;
     if (direction < DRAGPANEL_BERTH_DIR_LEFTBOTTOM || direction > DRAGPANEL_BERTH_DIR_BOTTOM) return;
-    int code = berthCode(direction);
-    // The events list LEFT, TOP, RIGHT, BOTTOM; the directions LEFT 5, TOP 6, RIGHT 7, BOTTOM 8.
+    const int code = berthCode(direction);
     raise(code, kBerthNames[code]);
 }
 
