@@ -5,6 +5,7 @@
 #include "reader/CCSGUIReader.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,11 @@
 #include "base/ccTypes.h"
 #include "director/CCDirector.h"
 #include "gui/Layout.h"
+#include "gui/UIDragPanel.h"
 #include "gui/UIHelper.h"
+#include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
+#include "gui/UITextField.h"
 #include "gui/UIWidget.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -32,6 +37,10 @@ using Dictionary = std::unique_ptr<cs::CSJsonDictionary>;
 DictionaryHelper* helper() { return DictionaryHelper::shareHelper(); }
 
 UIWidget* makeLayout() { return Layout::create(); }
+UIWidget* makeScrollView() { return UIScrollView::create(); }
+UIWidget* makeDragPanel() { return UIDragPanel::create(); }
+UIWidget* makePageView() { return UIPageView::create(); }
+UIWidget* makeTextField() { return UITextField::create(); }
 
 // atoi with a defined result for any text: the value wrapped to 32 bits.
 uint32_t partValue(const std::string& part) {
@@ -61,6 +70,10 @@ CCSGUIReader::CCSGUIReader() : m_strFilePath(""), m_bOlderVersion(false) {
     // as they are built; "ListView" documents yield no widget.
     m_widgetClasses = {
         {"Panel", &makeLayout, &CCSGUIReader::setPropsForLayoutFromJsonDictionary},
+        {"ScrollView", &makeScrollView, &CCSGUIReader::setPropsForScrollViewFromJsonDictionary},
+        {"DragPanel", &makeDragPanel, &CCSGUIReader::setPropsForDragPanelFromJsonDictionary},
+        {"PageView", &makePageView, &CCSGUIReader::setPropsForPageViewFromJsonDictionary},
+        {"TextField", &makeTextField, &CCSGUIReader::setPropsForTextFieldFromJsonDictionary},
         {"ListView", nullptr, nullptr},
     };
 }
@@ -303,6 +316,67 @@ void CCSGUIReader::setPropsForLayoutFromJsonDictionary(UIWidget* widget, cs::CSJ
         panel->setBackGroundImageCapInsets(
             CCRect(h->getFloatValue_json(options, "capInsetsX"), h->getFloatValue_json(options, "capInsetsY"),
                    h->getFloatValue_json(options, "capInsetsWidth"), h->getFloatValue_json(options, "capInsetsHeight")));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForScrollViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    setPropsForLayoutFromJsonDictionary(widget, options);
+    UIScrollView* view = dynamic_cast<UIScrollView*>(widget);
+    if (view == nullptr) return;
+    DictionaryHelper* h = helper();
+    view->setInnerContainerSize(CCSize(h->getFloatValue_json(options, "innerWidth"),
+                                       h->getFloatValue_json(options, "innerHeight")));
+    // Read as a number and truncated toward zero; a value no int holds means none.
+    const float direction = h->getFloatValue_json(options, "direction");
+    view->setDirection(std::isfinite(direction) && std::fabs(direction) < 2147483520.0f ? static_cast<int>(direction)
+                                                                                        : SCROLLVIEW_DIR_NONE);
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForDragPanelFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    setPropsForLayoutFromJsonDictionary(widget, options);
+    UIDragPanel* panel = dynamic_cast<UIDragPanel*>(widget);
+    if (panel == nullptr) return;
+    DictionaryHelper* h = helper();
+    panel->setBounceEnabled(h->getBooleanValue_json(options, "bounceEnable"));
+    panel->setInnerContainerSize(CCSize(h->getFloatValue_json(options, "innerWidth"),
+                                        h->getFloatValue_json(options, "innerHeight")));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForPageViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    setPropsForLayoutFromJsonDictionary(widget, options);
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForTextFieldFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    UITextField* field = dynamic_cast<UITextField*>(widget);
+    if (field == nullptr) return;
+    DictionaryHelper* h = helper();
+    if (h->checkObjectExist_json(options, "placeHolder")) {
+        field->setPlaceHolder(h->getStringValue_json(options, "placeHolder"));
+    }
+    field->setText(h->getStringValue_json(options, "text"));
+    if (h->checkObjectExist_json(options, "fontSize")) field->setFontSize(h->getIntValue_json(options, "fontSize"));
+    if (h->checkObjectExist_json(options, "fontName")) {
+        // A present key that holds no string changes nothing.
+        const char* fontName = h->getStringValue_json(options, "fontName");
+        if (fontName != nullptr) field->setFontName(fontName);
+    }
+    if (h->checkObjectExist_json(options, "touchSizeWidth") && h->checkObjectExist_json(options, "touchSizeHeight")) {
+        field->setTouchSize(CCSize(h->getFloatValue_json(options, "touchSizeWidth"),
+                                   h->getFloatValue_json(options, "touchSizeHeight")));
+    }
+    const bool maxLengthEnable = h->getBooleanValue_json(options, "maxLengthEnable");
+    field->setMaxLengthEnable(maxLengthEnable);
+    if (maxLengthEnable) field->setMaxLength(h->getIntValue_json(options, "maxLength"));
+    const bool passwordEnable = h->getBooleanValue_json(options, "passwordEnable");
+    field->setPasswordEnable(passwordEnable);
+    if (passwordEnable) {
+        const char* style = h->getStringValue_json(options, "passwordStyleText");
+        if (style != nullptr) field->setPasswordStyleText(style);
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }

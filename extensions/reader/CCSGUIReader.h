@@ -36,6 +36,11 @@ public:
     void setColorPropsForWidgetFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
     void setPropsForContainerWidgetFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
     void setPropsForLayoutFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    // The scrolling containers and the text field.
+    void setPropsForScrollViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForDragPanelFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForPageViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForTextFieldFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
 
     // What the class-option readers share.
     bool isOlderFormat() const { return m_bOlderVersion; }

@@ -1,0 +1,372 @@
+// UIPageView.cpp: page placement, dragging, the half-width turning rule and the
+// constant-speed scroll to a page.
+#include "gui/UIPageView.h"
+
+#include <cmath>
+
+#include "base/CCArray.h"
+#include "base/CCPointExtension.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+class Hold {
+public:
+    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
+    ~Hold() { m_object->release(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    CCObject* m_object;
+};
+
+}  // namespace
+
+UIPageView::UIPageView()
+    : m_nCurPageIdx(0),
+      m_pages(nullptr),
+      m_touchMoveDir(PAGEVIEW_TOUCHLEFT),
+      m_fTouchStartLocation(0.0f),
+      m_pLeftChild(nullptr),
+      m_pRightChild(nullptr),
+      m_fLeftBoundary(0.0f),
+      m_fRightBoundary(0.0f),
+      m_bIsAutoScrolling(false),
+      m_fAutoScrollDistance(0.0f),
+      m_fAutoScrollSpeed(0.0f),
+      m_nAutoScrollDir(0),
+      m_fChildFocusCancelOffset(5.0f),
+      m_pEventListener(nullptr),
+      m_pfnEventSelector(nullptr),
+      m_pPageTurningListener(nullptr),
+      m_pfnPageTurningSelector(nullptr) {}
+
+UIPageView::~UIPageView() {
+    if (m_pages != nullptr) m_pages->removeAllObjects();
+    CC_SAFE_RELEASE_NULL(m_pages);
+}
+
+UIPageView* UIPageView::create() {
+    UIPageView* widget = new UIPageView();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+bool UIPageView::init() {
+    if (!Layout::init()) return false;
+    m_pages = CCArray::create();
+    m_pages->retain();
+    setClippingEnabled(true);
+    setUpdateEnabled(true);
+    return true;
+}
+
+const char* UIPageView::getDescription() const { return "PageView"; }
+
+void UIPageView::setClippingEnabled(bool able) { Layout::setClippingEnabled(able); }
+
+void UIPageView::doLayout() {}
+
+float UIPageView::getPositionXByIndex(int idx) const {
+    return static_cast<float>(idx - m_nCurPageIdx) * m_size.width;
+}
+
+void UIPageView::addWidgetToPage(UIWidget* widget, int pageIdx, bool forceCreate) {
+    if (widget == nullptr || m_pages == nullptr) return;
+    const int count = static_cast<int>(m_pages->count());
+    if (pageIdx >= 0 && pageIdx < count) {
+        Layout* page = static_cast<Layout*>(m_pages->objectAtIndex(static_cast<unsigned int>(pageIdx)));
+        page->addChild(widget);
+        return;
+    }
+    if (!forceCreate) return;
+    Layout* page = Layout::create();
+    if (page == nullptr) return;
+    page->setSize(m_size);
+    page->addChild(widget);
+    addPage(page);
+}
+
+void UIPageView::addPage(Layout* page) {
+    if (page == nullptr || m_pages == nullptr || page->getWidgetType() != WidgetTypeContainer) return;
+    if (m_pages->containsObject(page)) return;
+    if (!page->getSize().equals(m_size)) page->setSize(m_size);
+    page->setPosition(ccp(getPositionXByIndex(static_cast<int>(m_pages->count())), 0.0f));
+    m_pages->addObject(page);
+    if (!UIWidget::addChild(page)) {
+        // A widget held by another tree cannot become a page here.
+        m_pages->removeObject(page);
+        return;
+    }
+    updateBoundaryPages();
+}
+
+void UIPageView::insertPage(Layout* page, int idx) {
+    if (idx < 0 || page == nullptr || m_pages == nullptr || page->getWidgetType() != WidgetTypeContainer) return;
+    if (m_pages->containsObject(page)) return;
+    const int count = static_cast<int>(m_pages->count());
+    if (idx >= count) {
+        addPage(page);
+        return;
+    }
+    if (page->getParent() != nullptr) return;
+    m_pages->insertObject(page, static_cast<unsigned int>(idx));
+    page->setPosition(ccp(getPositionXByIndex(idx), 0.0f));
+    UIWidget::addChild(page);
+    if (!page->getSize().equals(m_size)) page->setSize(m_size);
+    const int total = static_cast<int>(m_pages->count());
+    for (int i = idx + 1; i < total; ++i) {
+        UIWidget* behind = static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(i)));
+        const CCPoint pos = behind->getPosition();
+        behind->setPosition(ccp(pos.x + m_size.width, 0.0f));
+    }
+    updateBoundaryPages();
+}
+
+void UIPageView::removePage(Layout* page) {
+    if (page == nullptr) return;
+    Hold hold(this);
+    removeChild(page);
+    updateChildrenPosition();
+    updateBoundaryPages();
+}
+
+void UIPageView::removePageAtIndex(int index) {
+    if (m_pages == nullptr || index < 0 || index >= static_cast<int>(m_pages->count())) return;
+    removePage(static_cast<Layout*>(m_pages->objectAtIndex(static_cast<unsigned int>(index))));
+}
+
+void UIPageView::updateBoundaryPages() {
+    if (m_pages == nullptr || m_pages->count() == 0) {
+        m_pLeftChild = nullptr;
+        m_pRightChild = nullptr;
+        return;
+    }
+    m_pLeftChild = static_cast<UIWidget*>(m_pages->objectAtIndex(0));
+    m_pRightChild = static_cast<UIWidget*>(m_pages->lastObject());
+}
+
+bool UIPageView::addChild(UIWidget* widget) { return UIWidget::addChild(widget); }
+
+bool UIPageView::removeChild(UIWidget* widget) {
+    if (m_pages == nullptr || widget == nullptr || !m_pages->containsObject(widget)) return false;
+    Hold hold(widget);
+    m_pages->removeObject(widget);
+    const bool removed = UIWidget::removeChild(widget);
+    // The boundary pages must never point at a page that has gone.
+    updateBoundaryPages();
+    return removed;
+}
+
+void UIPageView::removeAllChildren() {
+    if (m_pages != nullptr) m_pages->removeAllObjects();
+    updateBoundaryPages();
+    // This class's removeChild takes pages only; every child goes here.
+    if (m_children == nullptr) return;
+    CCArray* children = CCArray::createWithArray(m_children);
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(children, object) { UIWidget::removeChild(static_cast<UIWidget*>(object)); }
+}
+
+void UIPageView::onSizeChanged() {
+    Layout::onSizeChanged();
+    m_fRightBoundary = m_size.width;
+    if (m_pages != nullptr) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pages, object) { static_cast<UIWidget*>(object)->setSize(m_size); }
+    }
+    updateChildrenPosition();
+}
+
+void UIPageView::updateChildrenPosition() {
+    if (m_pages == nullptr) return;
+    const int count = static_cast<int>(m_pages->count());
+    if (count <= 0) {
+        m_nCurPageIdx = 0;
+        return;
+    }
+    if (m_nCurPageIdx >= count) m_nCurPageIdx = count - 1;
+    for (int i = 0; i < count; ++i) {
+        UIWidget* page = static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(i)));
+        page->setPosition(ccp(getPositionXByIndex(i), 0.0f));
+    }
+}
+
+void UIPageView::scrollToPage(int idx) {
+    if (m_pages == nullptr || idx < 0 || idx >= static_cast<int>(m_pages->count())) return;
+    m_nCurPageIdx = idx;
+    UIWidget* page = static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(idx)));
+    m_fAutoScrollDistance = -page->getPosition().x;
+    m_fAutoScrollSpeed = std::fabs(m_fAutoScrollDistance) / 0.2f;
+    m_nAutoScrollDir = m_fAutoScrollDistance > 0.0f ? 1 : 0;
+    m_bIsAutoScrolling = true;
+}
+
+void UIPageView::update(float dt) {
+    if (!m_bIsAutoScrolling) return;
+    Hold hold(this);
+    const float step = m_fAutoScrollSpeed * dt;
+    if (m_nAutoScrollDir == 0) {
+        if (m_fAutoScrollDistance + step >= 0.0f) {
+            const float remaining = m_fAutoScrollDistance;
+            m_fAutoScrollDistance = 0.0f;
+            m_bIsAutoScrolling = false;
+            pageTurningEvent();
+            scrollPages(remaining);
+        } else {
+            m_fAutoScrollDistance += step;
+            scrollPages(-step);
+        }
+    } else {
+        if (m_fAutoScrollDistance - step > 0.0f) {
+            m_fAutoScrollDistance -= step;
+            scrollPages(step);
+        } else {
+            const float remaining = m_fAutoScrollDistance;
+            m_fAutoScrollDistance = 0.0f;
+            m_bIsAutoScrolling = false;
+            pageTurningEvent();
+            scrollPages(remaining);
+        }
+    }
+}
+
+bool UIPageView::scrollPages(float offset) {
+    if (m_pages == nullptr || m_pages->count() == 0 || m_pLeftChild == nullptr || m_pRightChild == nullptr) {
+        return false;
+    }
+    bool whole = true;
+    if (m_touchMoveDir == PAGEVIEW_TOUCHLEFT) {
+        if (m_pRightChild->getRightInParent() + offset <= m_fRightBoundary) {
+            offset = m_fRightBoundary - m_pRightChild->getRightInParent();
+            whole = false;
+        }
+    } else if (m_touchMoveDir == PAGEVIEW_TOUCHRIGHT) {
+        if (m_pLeftChild->getLeftInParent() + offset >= m_fLeftBoundary) {
+            offset = m_fLeftBoundary - m_pLeftChild->getLeftInParent();
+            whole = false;
+        }
+    }
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pages, object) {
+        UIWidget* page = static_cast<UIWidget*>(object);
+        const CCPoint pos = page->getPosition();
+        page->setPosition(ccp(pos.x + offset, pos.y));
+    }
+    return whole;
+}
+
+void UIPageView::beginDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;  // made by new, never initialised
+    m_fTouchStartLocation = m_pRenderer->convertToNodeSpace(touchPoint).x;
+}
+
+void UIPageView::continueDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;
+    const float x = m_pRenderer->convertToNodeSpace(touchPoint).x;
+    const float offset = x - m_fTouchStartLocation;
+    m_fTouchStartLocation = x;
+    if (offset < 0.0f) {
+        m_touchMoveDir = PAGEVIEW_TOUCHLEFT;
+    } else if (offset > 0.0f) {
+        m_touchMoveDir = PAGEVIEW_TOUCHRIGHT;
+    }
+    scrollPages(offset);
+}
+
+void UIPageView::endDrag(const CCPoint&) {
+    if (m_pRenderer == nullptr) return;
+    if (m_pages == nullptr) return;
+    const int count = static_cast<int>(m_pages->count());
+    if (m_nCurPageIdx < 0 || m_nCurPageIdx >= count) return;
+    UIWidget* page = static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(m_nCurPageIdx)));
+    const float curX = page->getPosition().x;
+    const float half = m_size.width / 2.0f;
+    if (curX <= -half) {
+        if (m_nCurPageIdx >= count - 1) {
+            scrollPages(-curX);
+        } else {
+            scrollToPage(m_nCurPageIdx + 1);
+        }
+    } else if (curX >= half) {
+        if (m_nCurPageIdx <= 0) {
+            scrollPages(-curX);
+        } else {
+            scrollToPage(m_nCurPageIdx - 1);
+        }
+    } else {
+        scrollToPage(m_nCurPageIdx);
+    }
+}
+
+void UIPageView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
+    if (!m_bTouchEnabled) return;
+    switch (handleState) {
+        case 0: beginDrag(touchPoint); break;
+        case 1:
+            if (std::fabs(sender->getTouchStartPos().x - touchPoint.x) > m_fChildFocusCancelOffset) {
+                sender->setFocused(false);
+                continueDrag(touchPoint);
+            }
+            break;
+        case 2: endDrag(touchPoint); break;
+        default: break;
+    }
+}
+
+void UIPageView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
+    Hold hold(this);
+    interceptChildTouch(handleState, sender, touchPoint);
+}
+
+bool UIPageView::onTouchBegan(const CCPoint& touchPoint) {
+    Hold hold(this);
+    const bool pass = UIWidget::onTouchBegan(touchPoint);
+    beginDrag(touchPoint);
+    return pass;
+}
+
+void UIPageView::onTouchMoved(const CCPoint& touchPoint) {
+    Hold hold(this);
+    m_touchMovePos = touchPoint;
+    continueDrag(touchPoint);
+    if (m_pWidgetParent != nullptr) m_pWidgetParent->checkChildInfo(1, this, touchPoint);
+    moveEvent();
+    if (!hitTest(touchPoint)) {
+        setFocused(false);
+        onTouchEnded(touchPoint);
+    }
+}
+
+void UIPageView::onTouchEnded(const CCPoint& touchPoint) {
+    Hold hold(this);
+    UIWidget::onTouchEnded(touchPoint);
+    endDrag(touchPoint);
+}
+
+void UIPageView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+
+void UIPageView::pageTurningEvent() {
+    if (m_pPageTurningListener != nullptr && m_pfnPageTurningSelector != nullptr) {
+        (m_pPageTurningListener->*m_pfnPageTurningSelector)(this);
+    }
+    if (m_pEventListener != nullptr && m_pfnEventSelector != nullptr) {
+        (m_pEventListener->*m_pfnEventSelector)(this, PAGEVIEW_EVENT_TURNING);
+    }
+    executeScriptEvent("initChild");
+}
+
+void UIPageView::addEventListener(CCObject* target, SEL_PageViewEvent selector) {
+    m_pEventListener = target;
+    m_pfnEventSelector = selector;
+}
+
+void UIPageView::addPageTurningEvent(CCObject* target, SEL_PageViewPageTurningEvent selector) {
+    m_pPageTurningListener = target;
+    m_pfnPageTurningSelector = selector;
+}

@@ -1,0 +1,400 @@
+// UIScrollView.cpp: dragging, the decelerating auto scroll, the end bounce and
+// the takeover of children's touches of the scroll view.
+#include "gui/UIScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionProperty.h"
+#include "base/CCArray.h"
+#include "base/CCPointExtension.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+class Hold {
+public:
+    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
+    ~Hold() { m_object->release(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    CCObject* m_object;
+};
+
+const char* const kEdgeEventNames[4] = {"scrollToTop", "scrollToBottom", "scrollToLeft", "scrollToRight"};
+
+}  // namespace
+
+UIScrollView::UIScrollView()
+    : m_pInnerContainer(nullptr),
+      m_eDirection(SCROLLVIEW_DIR_VERTICAL),
+      m_eMoveDirection(SCROLLVIEW_MOVE_DIR_NONE),
+      m_fTouchStartLocation(0.0f),
+      m_fTouchEndLocation(0.0f),
+      m_fTouchMoveStartLocation(0.0f),
+      m_fTopBoundary(0.0f),
+      m_fBottomBoundary(0.0f),
+      m_fLeftBoundary(0.0f),
+      m_fRightBoundary(0.0f),
+      m_bAutoScroll(false),
+      m_fAutoScrollSpeed(0.0f),
+      m_fAutoScrollAcceleration(2000.0f),
+      m_bBounceEnabled(true),
+      m_bBouncing(false),
+      m_bSlidTime(false),
+      m_fSlidTime(0.0f),
+      m_fChildFocusCancelOffset(5.0f),
+      m_pEventListener(nullptr),
+      m_pfnEventSelector(nullptr),
+      m_pEdgeListeners{nullptr, nullptr, nullptr, nullptr},
+      m_pfnEdgeSelectors{nullptr, nullptr, nullptr, nullptr} {}
+
+UIScrollView::~UIScrollView() = default;
+
+UIScrollView* UIScrollView::create() {
+    UIScrollView* widget = new UIScrollView();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+bool UIScrollView::init() {
+    if (!Layout::init()) return false;
+    setUpdateEnabled(true);
+    setTouchEnabled(true);
+    setClippingEnabled(true);
+    m_pInnerContainer->setTouchEnabled(false);
+    return true;
+}
+
+void UIScrollView::initRenderer() {
+    Layout::initRenderer();
+    m_pInnerContainer = Layout::create();
+    UIWidget::addChild(m_pInnerContainer);
+}
+
+void UIScrollView::onSizeChanged() {
+    Layout::onSizeChanged();
+    m_fTopBoundary = m_size.height;
+    m_fRightBoundary = m_size.width;
+    if (m_pInnerContainer == nullptr) return;
+    const CCSize inner = m_pInnerContainer->getSize();
+    m_pInnerContainer->setSize(CCSize(std::max(inner.width, m_size.width), std::max(inner.height, m_size.height)));
+    m_pInnerContainer->setPosition(ccp(0.0f, m_size.height - m_pInnerContainer->getSize().height));
+}
+
+void UIScrollView::setInnerContainerSize(const CCSize& size) {
+    if (m_pInnerContainer == nullptr) return;
+    CCSize inner(std::max(size.width, m_size.width), std::max(size.height, m_size.height));
+    m_pInnerContainer->setSize(inner);
+    m_pInnerContainer->setPosition(ccp(0.0f, m_size.height - m_pInnerContainer->getSize().height));
+}
+
+const CCSize& UIScrollView::getInnerContainerSize() const {
+    return m_pInnerContainer != nullptr ? m_pInnerContainer->getSize() : m_size;
+}
+
+bool UIScrollView::addChild(UIWidget* widget) {
+    return m_pInnerContainer != nullptr && m_pInnerContainer->addChild(widget);
+}
+
+bool UIScrollView::removeChild(UIWidget* child) {
+    return m_pInnerContainer != nullptr && m_pInnerContainer->removeChild(child);
+}
+
+void UIScrollView::removeAllChildren() {
+    if (m_pInnerContainer != nullptr) m_pInnerContainer->removeAllChildren();
+}
+
+CCArray* UIScrollView::getChildren() {
+    return m_pInnerContainer != nullptr ? m_pInnerContainer->getChildren() : nullptr;
+}
+
+void UIScrollView::setLayoutType(int type) {
+    if (m_pInnerContainer != nullptr) m_pInnerContainer->setLayoutType(type);
+}
+
+int UIScrollView::getLayoutType() const {
+    return m_pInnerContainer != nullptr ? m_pInnerContainer->getLayoutType() : Layout::getLayoutType();
+}
+
+void UIScrollView::doLayout() {
+    if (m_pInnerContainer != nullptr) m_pInnerContainer->doLayout();
+}
+
+void UIScrollView::setClippingEnabled(bool able) { Layout::setClippingEnabled(able); }
+
+const char* UIScrollView::getDescription() const { return "ScrollView"; }
+
+void UIScrollView::moveInnerContainer(float offset) {
+    if (m_pInnerContainer == nullptr) return;
+    const CCPoint pos = m_pInnerContainer->getPosition();
+    switch (m_eDirection) {
+        case SCROLLVIEW_DIR_VERTICAL: m_pInnerContainer->setPosition(ccp(pos.x, pos.y + offset)); break;
+        case SCROLLVIEW_DIR_HORIZONTAL: m_pInnerContainer->setPosition(ccp(pos.x + offset, pos.y)); break;
+        default: break;
+    }
+}
+
+bool UIScrollView::scrollInnerContainer(float offset) {
+    if (m_pInnerContainer == nullptr) return false;
+    int edge = -1;
+    switch (m_eDirection) {
+        case SCROLLVIEW_DIR_VERTICAL:
+            if (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_UP) {
+                if (m_pInnerContainer->getBottomInParent() + offset >= m_fBottomBoundary) {
+                    edge = SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM;
+                }
+            } else if (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_DOWN) {
+                if (m_pInnerContainer->getTopInParent() + offset <= m_fTopBoundary) edge = SCROLLVIEW_EVENT_SCROLL_TO_TOP;
+            }
+            break;
+        case SCROLLVIEW_DIR_HORIZONTAL:
+            if (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_RIGHT) {
+                if (m_pInnerContainer->getLeftInParent() + offset >= m_fLeftBoundary) edge = SCROLLVIEW_EVENT_SCROLL_TO_LEFT;
+            } else if (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_LEFT) {
+                if (m_pInnerContainer->getRightInParent() + offset <= m_fRightBoundary) {
+                    edge = SCROLLVIEW_EVENT_SCROLL_TO_RIGHT;
+                }
+            }
+            break;
+        default: return false;
+    }
+    if (edge < 0) {
+        moveInnerContainer(offset);
+        return true;
+    }
+    if (m_bSlidTime) m_bBouncing = true;
+    moveInnerContainer(offset / 4.0f);
+    raiseEdgeEvent(edge);
+    return false;
+}
+
+void UIScrollView::scrollToBottom() {
+    if (m_pInnerContainer == nullptr) return;
+    m_eMoveDirection = SCROLLVIEW_MOVE_DIR_UP;
+    scrollInnerContainer(m_pInnerContainer->getSize().height);
+}
+
+void UIScrollView::scrollToTop() {
+    if (m_pInnerContainer == nullptr) return;
+    m_eMoveDirection = SCROLLVIEW_MOVE_DIR_DOWN;
+    scrollInnerContainer(-m_pInnerContainer->getSize().height);
+}
+
+void UIScrollView::startAutoScrollChildren(float v) {
+    m_fAutoScrollSpeed = v;
+    m_bAutoScroll = true;
+}
+
+void UIScrollView::stopAutoScrollChildren() {
+    m_bAutoScroll = false;
+    m_fAutoScrollSpeed = 0.0f;
+}
+
+void UIScrollView::autoScrollChildren(float dt) {
+    const bool vertical = m_eDirection == SCROLLVIEW_DIR_VERTICAL &&
+                          (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_UP || m_eMoveDirection == SCROLLVIEW_MOVE_DIR_DOWN);
+    const bool horizontal =
+        m_eDirection == SCROLLVIEW_DIR_HORIZONTAL &&
+        (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_RIGHT || m_eMoveDirection == SCROLLVIEW_MOVE_DIR_LEFT);
+    if (!vertical && !horizontal) return;
+    m_fAutoScrollSpeed -= m_fAutoScrollAcceleration * dt;
+    float step = m_fAutoScrollSpeed * dt;
+    if (step <= 0.0f) {
+        step = 0.0f;
+        stopAutoScrollChildren();
+    }
+    const bool forward = m_eMoveDirection == SCROLLVIEW_MOVE_DIR_UP || m_eMoveDirection == SCROLLVIEW_MOVE_DIR_RIGHT;
+    if (scrollInnerContainer(forward ? step : -step)) return;
+    stopAutoScrollChildren();
+    if (m_bSlidTime || !m_bBounceEnabled || !m_bBouncing || m_pInnerContainer == nullptr) return;
+    CCPoint first, second;
+    switch (m_eMoveDirection) {
+        case SCROLLVIEW_MOVE_DIR_UP: {
+            const float d = m_fBottomBoundary - m_pInnerContainer->getBottomInParent();
+            first = ccp(0.0f, d - 20.0f);
+            second = ccp(0.0f, 20.0f);
+            break;
+        }
+        case SCROLLVIEW_MOVE_DIR_DOWN: {
+            const float d = m_fTopBoundary - m_pInnerContainer->getTopInParent();
+            first = ccp(0.0f, d + 20.0f);
+            second = ccp(0.0f, -20.0f);
+            break;
+        }
+        case SCROLLVIEW_MOVE_DIR_RIGHT: {
+            const float d = m_fLeftBoundary - m_pInnerContainer->getLeftInParent();
+            first = ccp(d - 20.0f, 0.0f);
+            second = ccp(20.0f, 0.0f);
+            break;
+        }
+        default: {
+            const float d = m_fRightBoundary - m_pInnerContainer->getRightInParent();
+            first = ccp(d + 20.0f, 0.0f);
+            second = ccp(-20.0f, 0.0f);
+            break;
+        }
+    }
+    m_pInnerContainer->runAction(CCSequence::create(CCMoveBy::create(0.18f, first), CCMoveBy::create(0.18f, second),
+                                                    CCCallFunc::create(this, callfunc_selector(UIScrollView::bounceFinished)),
+                                                    nullptr));
+    m_bBounceEnabled = false;
+}
+
+void UIScrollView::bounceFinished() { m_bBounceEnabled = true; }
+
+void UIScrollView::startRecordSlideAction() {
+    stopAutoScrollChildren();
+    m_bBouncing = false;
+    m_bSlidTime = true;
+    m_fSlidTime = 0.0f;
+}
+
+void UIScrollView::endRecordingSlide() {
+    // A release in the press frame has no measurable slide: no division by it.
+    if (m_fSlidTime <= 0.016f) return;
+    double speed = std::fabs(static_cast<double>(m_fTouchEndLocation) - m_fTouchStartLocation) / m_fSlidTime;
+    speed = std::min(speed, 2000.0);
+    startAutoScrollChildren(static_cast<float>(speed));
+    m_bSlidTime = false;
+    m_fSlidTime = 0.0f;
+}
+
+void UIScrollView::beginDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;  // made by new, never initialised
+    const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
+    if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
+        m_fTouchStartLocation = m_fTouchMoveStartLocation = nsp.y;
+    } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
+        m_fTouchStartLocation = m_fTouchMoveStartLocation = nsp.x;
+    }
+    if (m_bBounceEnabled) startRecordSlideAction();
+}
+
+void UIScrollView::continueDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;
+    const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
+    float offset = 0.0f;
+    if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
+        offset = nsp.y - m_fTouchMoveStartLocation;
+        m_fTouchMoveStartLocation = nsp.y;
+        if (offset < 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_DOWN;
+        else if (offset > 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_UP;
+    } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
+        offset = nsp.x - m_fTouchMoveStartLocation;
+        m_fTouchMoveStartLocation = nsp.x;
+        if (offset < 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_LEFT;
+        else if (offset > 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_RIGHT;
+    }
+    scrollInnerContainer(offset);
+}
+
+void UIScrollView::endDrag(const CCPoint& touchPoint) {
+    if (m_pRenderer == nullptr) return;
+    const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
+    if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
+        m_fTouchEndLocation = nsp.y;
+    } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
+        m_fTouchEndLocation = nsp.x;
+    }
+    endRecordingSlide();
+}
+
+void UIScrollView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
+    switch (handleState) {
+        case 0: beginDrag(touchPoint); break;
+        case 1: {
+            float offset = 0.0f;
+            if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
+                offset = std::fabs(sender->getTouchStartPos().y - touchPoint.y);
+            } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
+                offset = std::fabs(sender->getTouchStartPos().x - touchPoint.x);
+            }
+            if (offset > m_fChildFocusCancelOffset) {
+                sender->setFocused(false);
+                continueDrag(touchPoint);
+            }
+            break;
+        }
+        case 2: endDrag(touchPoint); break;
+        default: break;
+    }
+}
+
+void UIScrollView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
+    Hold hold(this);
+    interceptChildTouch(handleState, sender, touchPoint);
+}
+
+bool UIScrollView::onTouchBegan(const CCPoint& touchPoint) {
+    Hold hold(this);
+    const bool pass = UIWidget::onTouchBegan(touchPoint);
+    beginDrag(touchPoint);
+    return pass;
+}
+
+void UIScrollView::onTouchMoved(const CCPoint& touchPoint) {
+    Hold hold(this);
+    UIWidget::onTouchMoved(touchPoint);
+    continueDrag(touchPoint);
+}
+
+void UIScrollView::onTouchEnded(const CCPoint& touchPoint) {
+    Hold hold(this);
+    UIWidget::onTouchEnded(touchPoint);
+    endDrag(touchPoint);
+}
+
+void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+
+void UIScrollView::onTouchLongClicked(const CCPoint&) {}
+
+void UIScrollView::update(float dt) {
+    Hold hold(this);
+    if (m_bAutoScroll) autoScrollChildren(dt);
+    if (m_bSlidTime) m_fSlidTime += dt;
+}
+
+void UIScrollView::raiseEdgeEvent(int edge) {
+    Hold hold(this);
+    if (m_pEdgeListeners[edge] != nullptr && m_pfnEdgeSelectors[edge] != nullptr) {
+        (m_pEdgeListeners[edge]->*m_pfnEdgeSelectors[edge])(this);
+    }
+    if (m_pEventListener != nullptr && m_pfnEventSelector != nullptr) {
+        (m_pEventListener->*m_pfnEventSelector)(this, static_cast<ScrollviewEventType>(edge));
+    }
+    executeScriptEvent(kEdgeEventNames[edge]);
+}
+
+void UIScrollView::addEventListener(CCObject* target, SEL_ScrollViewEvent selector) {
+    m_pEventListener = target;
+    m_pfnEventSelector = selector;
+}
+
+void UIScrollView::addScrollToTopListener(CCObject* target, SEL_ScrollToEdgeEvent selector) {
+    m_pEdgeListeners[SCROLLVIEW_EVENT_SCROLL_TO_TOP] = target;
+    m_pfnEdgeSelectors[SCROLLVIEW_EVENT_SCROLL_TO_TOP] = selector;
+}
+
+void UIScrollView::addScrollToBottomListener(CCObject* target, SEL_ScrollToEdgeEvent selector) {
+    m_pEdgeListeners[SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM] = target;
+    m_pfnEdgeSelectors[SCROLLVIEW_EVENT_SCROLL_TO_BOTTOM] = selector;
+}
+
+void UIScrollView::addScrollToLeftListener(CCObject* target, SEL_ScrollToEdgeEvent selector) {
+    m_pEdgeListeners[SCROLLVIEW_EVENT_SCROLL_TO_LEFT] = target;
+    m_pfnEdgeSelectors[SCROLLVIEW_EVENT_SCROLL_TO_LEFT] = selector;
+}
+
+void UIScrollView::addScrollToRightListener(CCObject* target, SEL_ScrollToEdgeEvent selector) {
+    m_pEdgeListeners[SCROLLVIEW_EVENT_SCROLL_TO_RIGHT] = target;
+    m_pfnEdgeSelectors[SCROLLVIEW_EVENT_SCROLL_TO_RIGHT] = selector;
+}

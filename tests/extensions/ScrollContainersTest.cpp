@@ -1,0 +1,472 @@
+// ScrollContainersTest.cpp: the scroll view, page view, list view and drag panel
+// driven by injected touches over simulated frames, checked by positions and by
+// the sequence of script events.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "base/CCArray.h"
+#include "base/CCPointExtension.h"
+#include "gui/Layout.h"
+#include "gui/UIDragPanel.h"
+#include "gui/UILayer.h"
+#include "gui/UIListView.h"
+#include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
+#include "layers_scenes/CCScene.h"
+
+using gui_test::EventLog;
+using gui_test::RecordingEngine;
+
+class ScrollContainersTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        engine = new RecordingEngine(log);
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        layer = UILayer::create();
+        CCScene* scene = CCScene::create();
+        scene->addChild(layer);
+        director->runWithScene(scene);
+        frame();
+    }
+
+    // Adds the widget to the running layer and gives it script handler 1.
+    template <typename T>
+    T* shown(T* widget) {
+        layer->addWidget(widget);
+        widget->registerEventScript(1);
+        return widget;
+    }
+
+    void frames(int n, float dt) {
+        for (int i = 0; i < n; ++i) frame(dt);
+    }
+
+    // A touch-enabled plain widget of w x h at (x, y).
+    static UIWidget* plain(float x, float y, float w, float h) {
+        UIWidget* widget = UIWidget::create();
+        widget->ignoreContentAdaptWithSize(false);
+        widget->setSize(CCSize(w, h));
+        widget->setPosition(ccp(x, y));
+        widget->setTouchEnabled(true);
+        return widget;
+    }
+
+    int count(const std::string& entry) const {
+        int n = 0;
+        for (const std::string& e : log.entries) n += e == entry ? 1 : 0;
+        return n;
+    }
+
+    EventLog log;
+    RecordingEngine* engine = nullptr;
+    UILayer* layer = nullptr;
+};
+
+TEST_F(ScrollContainersTest, ScrollViewInnerContainerIsAtLeastTheViewAndTopAligned) {
+    UIScrollView* view = shown(UIScrollView::create());
+    view->setSize(CCSize(400, 300));
+    view->setInnerContainerSize(CCSize(200, 1000));
+    EXPECT_EQ(view->getInnerContainerSize().width, 400);
+    EXPECT_EQ(view->getInnerContainerSize().height, 1000);
+    EXPECT_EQ(view->getInnerContainer()->getPosition().y, -700);
+    EXPECT_EQ(view->getChildren(), view->getInnerContainer()->getChildren());
+    EXPECT_STREQ(view->getDescription(), "ScrollView");
+}
+
+TEST_F(ScrollContainersTest, ScrollViewMeetsTheTopOnEveryStepOfADragAgainstIt) {
+    UIScrollView* view = shown(UIScrollView::create());
+    view->setSize(CCSize(400, 300));
+    view->setInnerContainerSize(CCSize(10, 10));  // takes the view's size
+    Layout* inner = view->getInnerContainer();
+    ASSERT_EQ(inner->getPosition().y, 0);
+    view->onTouchBegan(ccp(50, 150));
+    view->onTouchMoved(ccp(50, 142));
+    view->onTouchMoved(ccp(50, 134));
+    EXPECT_FLOAT_EQ(inner->getPosition().y, -4) << "a quarter of each step";
+    EXPECT_EQ(count("1:scrollToTop"), 2);
+    view->onTouchEnded(ccp(50, 134));
+    // A release in the press frame: no auto scroll, the recording stays on.
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_TRUE(view->isRecordingSlide());
+    EXPECT_TRUE(std::isfinite(inner->getPosition().y));
+}
+
+TEST_F(ScrollContainersTest, ScrollViewFlickDeceleratesToAStop) {
+    UIScrollView* view = shown(UIScrollView::create());
+    view->setSize(CCSize(400, 300));
+    view->setInnerContainerSize(CCSize(400, 3000));
+    Layout* inner = view->getInnerContainer();
+    view->onTouchBegan(ccp(10, 20));
+    frame(0.05f);
+    view->onTouchMoved(ccp(10, 170));
+    frame(0.05f);
+    view->onTouchMoved(ccp(10, 320));
+    view->onTouchEnded(ccp(10, 320));
+    EXPECT_FLOAT_EQ(inner->getPosition().y, -2400);
+    ASSERT_TRUE(view->isAutoScrolling());
+    EXPECT_FLOAT_EQ(view->getAutoScrollSpeed(), 2000) << "3000 capped";
+    frames(9, 0.1f);
+    EXPECT_TRUE(view->isAutoScrolling());
+    frame(0.1f);
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_NEAR(inner->getPosition().y, -1500, 0.05);
+    EXPECT_EQ(count("1:scrollToBottom"), 0);
+}
+
+TEST_F(ScrollContainersTest, ScrollViewBouncesBackAfterAnOverScrolledDrag) {
+    UIScrollView* view = shown(UIScrollView::create());
+    view->setSize(CCSize(400, 300));
+    view->setInnerContainerSize(CCSize(400, 600));
+    Layout* inner = view->getInnerContainer();
+    view->onTouchBegan(ccp(10, 10));
+    frame(0.05f);
+    view->onTouchMoved(ccp(10, 290));  // bottom -300 -> -20
+    frame(0.05f);
+    view->onTouchMoved(ccp(10, 390));  // meets the end: a quarter of 100
+    EXPECT_FLOAT_EQ(inner->getBottomInParent(), 5);
+    view->onTouchEnded(ccp(10, 390));
+    ASSERT_TRUE(view->isAutoScrolling());
+    frame(0.05f);  // the first step meets the end: the bounce starts
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_FALSE(view->isBounceReady());
+    float lowest = inner->getBottomInParent();
+    for (int i = 0; i < 24; ++i) {
+        frame(0.02f);
+        lowest = std::min(lowest, inner->getBottomInParent());
+    }
+    EXPECT_NEAR(lowest, -20, 1.0) << "overshoots by 20";
+    EXPECT_NEAR(inner->getBottomInParent(), 0, 1e-3);
+    EXPECT_TRUE(view->isBounceReady());
+}
+
+TEST_F(ScrollContainersTest, ScrollViewTakesAChildTouchBeyondFivePoints) {
+    struct Case {
+        float move;
+        bool focused;
+        float innerY;
+    };
+    for (const Case& c : {Case{5, true, -700}, Case{6, false, -694}}) {
+        UIScrollView* view = shown(UIScrollView::create());
+        view->setSize(CCSize(400, 300));
+        view->setInnerContainerSize(CCSize(400, 1000));
+        UIWidget* child = plain(100, 800, 50, 50);
+        view->addChild(child);
+        child->onTouchBegan(ccp(100, 100));
+        child->onTouchMoved(ccp(100, 100 + c.move));
+        EXPECT_EQ(child->isFocused(), c.focused) << c.move;
+        EXPECT_FLOAT_EQ(view->getInnerContainer()->getPosition().y, c.innerY) << c.move;
+        child->onTouchEnded(ccp(100, 100 + c.move));
+        layer->removeWidget(view);
+    }
+}
+
+TEST_F(ScrollContainersTest, PageViewTurnsAtHalfAPageWidth) {
+    struct Case {
+        float drag;
+        int page;
+    };
+    for (const Case& c : {Case{-160, 1}, Case{-159, 0}}) {
+        UIPageView* view = shown(UIPageView::create());
+        view->setTouchEnabled(true);
+        view->setSize(CCSize(320, 100));
+        for (int i = 0; i < 3; ++i) view->addPage(Layout::create());
+        log.entries.clear();
+        view->onTouchBegan(ccp(200, 50));
+        view->onTouchMoved(ccp(200 + c.drag, 50));
+        view->onTouchEnded(ccp(200 + c.drag, 50));
+        frames(5, 0.05f);
+        EXPECT_EQ(view->getCurPageIndex(), c.page) << c.drag;
+        UIWidget* page = static_cast<UIWidget*>(view->getPages()->objectAtIndex(static_cast<unsigned>(c.page)));
+        EXPECT_NEAR(page->getPosition().x, 0, 1e-3) << c.drag;
+        EXPECT_EQ(log.joined(), "1:pushDown 1:move 1:releaseUp 1:initChild") << c.drag;
+        layer->removeWidget(view);
+    }
+}
+
+TEST_F(ScrollContainersTest, PageViewEndsPagesAndEditing) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setTouchEnabled(true);
+    view->setSize(CCSize(320, 100));
+    Layout* a = Layout::create();
+    Layout* b = Layout::create();
+    view->addPage(a);
+    view->addPage(b);
+    // On the first page a drag right does not move the pages.
+    view->onTouchBegan(ccp(100, 50));
+    view->onTouchMoved(ccp(150, 50));
+    EXPECT_EQ(a->getPosition().x, 0);
+    view->onTouchEnded(ccp(150, 50));
+    frames(5, 0.05f);
+
+    Layout* front = Layout::create();
+    view->insertPage(front, 0);
+    EXPECT_EQ(front->getPosition().x, 0);
+    EXPECT_EQ(a->getPosition().x, 320);
+    EXPECT_EQ(b->getPosition().x, 640);
+    EXPECT_EQ(view->getCurPageIndex(), 0);
+    EXPECT_EQ(front->getSize().width, 320);
+
+    UIWidget* loose = plain(0, 0, 10, 10);
+    EXPECT_TRUE(view->addChild(loose));
+    EXPECT_FALSE(view->removeChild(loose)) << "only pages are removed";
+    EXPECT_EQ(loose->getParent(), view);
+
+    view->addPage(Layout::create());
+    view->scrollToPage(3);
+    frames(6, 0.05f);
+    view->removePageAtIndex(3);
+    EXPECT_EQ(view->getCurPageIndex(), 2) << "an index past the end becomes the last";
+    EXPECT_EQ(b->getPosition().x, 0);
+    view->removePage(b, true);
+    EXPECT_EQ(view->getPages()->count(), 2u);
+    view->removeAllChildren();
+    view->onTouchBegan(ccp(100, 50));
+    view->onTouchMoved(ccp(50, 50));
+    view->onTouchEnded(ccp(50, 50));
+    frames(2, 0.05f);
+    EXPECT_EQ(view->getPages()->count(), 0u);
+    EXPECT_EQ(view->getChildren()->count(), 0u);
+}
+
+TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setTouchEnabled(true);
+    view->setSize(CCSize(320, 100));
+    view->addPage(Layout::create());
+    view->addPage(Layout::create());
+    UIWidget* child = plain(100, 50, 40, 40);
+    view->addWidgetToPage(child, 0, false);
+    child->onTouchBegan(ccp(100, 50));
+    child->onTouchMoved(ccp(100, 35));
+    EXPECT_TRUE(child->isFocused()) << "a vertical drag is not taken";
+    child->onTouchMoved(ccp(94, 35));
+    EXPECT_FALSE(child->isFocused());
+    EXPECT_FLOAT_EQ(child->getParent()->getPosition().x, -6);
+    child->onTouchEnded(ccp(94, 35));
+}
+
+namespace {
+
+// Serves a list view: accepts every refill inside the data, records the indices.
+class ListServer : public CCObject {
+public:
+    explicit ListServer(int length) : m_length(length) {}
+    void onEvent(CCObject* sender, ListViewEventType type) {
+        UIListView* list = static_cast<UIListView*>(sender);
+        const int index = list->getUpdateDataIndex();
+        (type == LISTVIEW_EVENT_INIT_CHILD ? inits : updates).push_back(index);
+        if (type == LISTVIEW_EVENT_UPDATE_CHILD) {
+            list->setUpdateSuccess(accept && index >= 0 && index < m_length);
+            if (removeOnUpdate && list->getChildren()->count() > 0) {
+                list->removeChild(static_cast<UIWidget*>(list->getChildren()->lastObject()));
+            }
+        }
+    }
+    std::vector<int> inits;
+    std::vector<int> updates;
+    bool accept = true;
+    bool removeOnUpdate = false;
+
+private:
+    int m_length;
+};
+
+}  // namespace
+
+class ListViewTest : public ScrollContainersTest {
+protected:
+    // Ten container items of 100 x 50 at y = 250, 200, ..., -200 in a 100 x 300 list.
+    UIListView* makeList(int length) {
+        UIListView* list = shown(UIListView::create());
+        list->setSize(CCSize(100, 300));
+        for (int i = 0; i < 10; ++i) {
+            Layout* item = Layout::create();
+            item->setSize(CCSize(100, 50));
+            item->setPosition(ccp(0, 250 - 50 * i));
+            list->addChild(item);
+        }
+        server = new ListServer(length);
+        server->autorelease();
+        list->addEventListener(server, listvieweventselector(ListServer::onEvent));
+        list->initChildWithDataLength(length);
+        return list;
+    }
+
+    // Drags the list up by `total` points in steps of `step`.
+    void dragUp(UIListView* list, float total, float step) {
+        float y = 10;
+        list->onTouchBegan(ccp(50, y));
+        for (float moved = 0; moved < total; moved += step) {
+            y += step;
+            list->onTouchMoved(ccp(50, y));
+        }
+        list->onTouchEnded(ccp(50, y));
+    }
+
+    ListServer* server = nullptr;
+};
+
+TEST_F(ListViewTest, InitialisesEveryChildAndMeasuresTheSpacing) {
+    UIListView* list = makeList(100);
+    EXPECT_EQ(server->inits, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(count("1:initChild"), 10);
+    EXPECT_EQ(list->getBegin(), 0);
+    EXPECT_EQ(list->getEnd(), 9);
+    EXPECT_EQ(list->getItemMargin(), 0);
+    EXPECT_EQ(list->getItemSpacing(), 50);
+    // A second call starts from empty pools.
+    list->initChildWithDataLength(100);
+    EXPECT_EQ(list->getItemPool()->count(), 10u);
+}
+
+TEST_F(ListViewTest, RecyclesOneItemPerSpacingAndRefusalsKeepTheItem) {
+    UIListView* list = makeList(100);
+    UIWidget* top = static_cast<UIWidget*>(list->getChildren()->objectAtIndex(0));
+    list->onTouchBegan(ccp(50, 10));
+    list->onTouchMoved(ccp(50, 90));  // 80 is cut to one spacing
+    EXPECT_EQ(top->getPosition().y, -200) << "relinked one spacing below the lowest";
+    EXPECT_EQ(server->updates, std::vector<int>{10});
+    EXPECT_EQ(count("1:updateChild"), 1);
+    EXPECT_EQ(list->getBegin(), 1);
+    EXPECT_EQ(list->getEnd(), 10);
+    // A jump of more than 100 points is ignored and keeps the last location.
+    list->onTouchMoved(ccp(50, 210));
+    EXPECT_EQ(top->getPosition().y, -200);
+    list->onTouchEnded(ccp(50, 90));
+
+    UIListView* refused = makeList(100);
+    server->accept = false;
+    UIWidget* first = static_cast<UIWidget*>(refused->getChildren()->objectAtIndex(0));
+    refused->onTouchBegan(ccp(50, 10));
+    refused->onTouchMoved(ccp(50, 60));
+    EXPECT_EQ(server->updates, std::vector<int>{10});
+    EXPECT_EQ(refused->getBegin(), 0);
+    EXPECT_EQ(refused->getEnd(), 9);
+    EXPECT_EQ(first->getPosition().y, 300) << "a refused item stays where it was";
+    refused->onTouchEnded(ccp(50, 60));
+}
+
+TEST_F(ListViewTest, AThousandItemsScrollWithTenLiveItems) {
+    UIListView* list = makeList(1000);
+    dragUp(list, 60000, 40);
+    EXPECT_EQ(list->getChildren()->count(), 10u);
+    EXPECT_EQ(list->getEnd(), 999);
+    EXPECT_EQ(list->getBegin(), 990);
+    ASSERT_EQ(server->updates.size(), 990u);
+    for (size_t i = 0; i < server->updates.size(); ++i) ASSERT_EQ(server->updates[i], static_cast<int>(i) + 10);
+    // The pool keeps data order: its last item is the lowest child; past the end
+    // of the data the drag only moves a quarter of each step.
+    UIWidget* last = static_cast<UIWidget*>(list->getItemPool()->lastObject());
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(list->getChildren(), object) {
+        EXPECT_GE(static_cast<UIWidget*>(object)->getPosition().y, last->getPosition().y);
+    }
+    EXPECT_TRUE(list->isOverscrolledWhileDragging());
+}
+
+TEST_F(ListViewTest, PullingTheFirstItemDownBouncesBack) {
+    UIListView* list = makeList(100);
+    UIWidget* first = static_cast<UIWidget*>(list->getChildren()->objectAtIndex(0));
+    list->onTouchBegan(ccp(50, 200));
+    frame(0.05f);
+    for (int i = 1; i <= 4; ++i) list->onTouchMoved(ccp(50, 200 - 40 * i));
+    EXPECT_FLOAT_EQ(first->getPosition().y, 210) << "a quarter of each step";
+    EXPECT_TRUE(list->isOverscrolledWhileDragging());
+    frame(0.05f);
+    list->onTouchEnded(ccp(50, 40));
+    ASSERT_TRUE(list->isAutoScrolling());
+    frames(12, 0.04f);
+    EXPECT_NEAR(first->getPosition().y, 250, 1e-3);
+    EXPECT_TRUE(list->isBounceReady());
+}
+
+TEST_F(ListViewTest, HandlersMayRemoveItemsDuringRecycling) {
+    UIListView* list = makeList(100);
+    server->removeOnUpdate = true;
+    dragUp(list, 400, 40);
+    EXPECT_LT(list->getChildren()->count(), 10u);
+    list->removeAllChildren();
+    EXPECT_EQ(list->getUpdateChild(), nullptr);
+    EXPECT_EQ(list->getItemPool()->count(), 0u);
+}
+
+class DragPanelTest : public ScrollContainersTest {
+protected:
+    UIDragPanel* makePanel(float inner) {
+        UIDragPanel* panel = shown(UIDragPanel::create());
+        panel->setSize(CCSize(200, 200));
+        panel->setInnerContainerSize(CCSize(inner, inner));
+        return panel;
+    }
+};
+
+TEST_F(DragPanelTest, AContainerThatFitsCannotBeDragged) {
+    UIDragPanel* panel = makePanel(200);
+    panel->onTouchBegan(ccp(100, 100));
+    panel->onTouchMoved(ccp(150, 150));
+    panel->onTouchEnded(ccp(150, 150));
+    EXPECT_EQ(panel->getInnerContainerPosition().x, 0);
+    EXPECT_EQ(panel->getInnerContainerPosition().y, 0);
+    EXPECT_EQ(log.joined(), "1:pushDown 1:move 1:releaseUp");
+    EXPECT_TRUE(panel->addChild(plain(0, 0, 1, 1)));
+}
+
+TEST_F(DragPanelTest, WithoutBounceADragStopsAtTheEdgeAndBerths) {
+    UIDragPanel* panel = makePanel(400);
+    panel->setInnerContainerPosition(ccp(-100, -100), false);
+    log.entries.clear();
+    panel->onTouchBegan(ccp(50, 100));
+    panel->onTouchMoved(ccp(180, 100));
+    EXPECT_EQ(panel->getInnerContainerPosition().x, 0);
+    EXPECT_EQ(panel->getInnerContainerPosition().y, -100);
+    EXPECT_EQ(log.joined(), "1:pushDown 1:move 1:berthToLeft");
+    EXPECT_TRUE(panel->isBerth());
+    panel->onTouchEnded(ccp(180, 100));
+    // An offset into the edge is clamped to nothing and berths again.
+    log.entries.clear();
+    panel->setInnerContainerOffset(ccp(10, 0), false);
+    EXPECT_EQ(panel->getInnerContainerPosition().x, 0);
+    EXPECT_EQ(log.joined(), "1:berthToLeft");
+}
+
+TEST_F(DragPanelTest, AReleaseGlidesByTheMeanSpeedPerFrame) {
+    UIDragPanel* panel = makePanel(600);
+    panel->setInnerContainerPosition(ccp(-200, -200), false);
+    panel->onTouchBegan(ccp(150, 100));
+    frames(5, 0.1f);
+    panel->onTouchMoved(ccp(30, 100));
+    panel->onTouchEnded(ccp(30, 100));
+    EXPECT_EQ(panel->getInnerContainerPosition().x, -320);
+    ASSERT_TRUE(panel->isMoving());
+    frames(8, 0.1f);
+    EXPECT_FALSE(panel->isMoving());
+    EXPECT_NEAR(panel->getInnerContainerPosition().x, -324, 1e-3) << "120 / (0.5 x 60)";
+    // A release in the press frame starts no glide and moves nothing to NaN.
+    panel->onTouchBegan(ccp(150, 100));
+    panel->onTouchMoved(ccp(140, 100));
+    panel->onTouchEnded(ccp(140, 100));
+    frames(3, 0.1f);
+    EXPECT_NEAR(panel->getInnerContainerPosition().x, -334, 1e-3);
+}
+
+TEST_F(DragPanelTest, WithBounceTheContentSpringsBackOnceTheFingerLeaves) {
+    UIDragPanel* panel = makePanel(600);
+    panel->setBounceEnabled(true);
+    panel->setInnerContainerPosition(ccp(-50, -200), false);
+    log.entries.clear();
+    panel->onTouchBegan(ccp(150, 100));
+    panel->onTouchMoved(ccp(190, 100));
+    panel->onTouchMoved(ccp(230, 100));  // left edge at 30, finger outside
+    EXPECT_EQ(panel->getInnerContainerPosition().x, 30);
+    panel->onTouchMoved(ccp(260, 100));  // ignored
+    EXPECT_EQ(panel->getInnerContainerPosition().x, 30);
+    frames(8, 0.1f);
+    EXPECT_NEAR(panel->getInnerContainerPosition().x, 0, 1e-3);
+    EXPECT_EQ(count("1:bounceToLeft"), 1);
+    panel->onTouchEnded(ccp(260, 100));
+}

@@ -1,0 +1,217 @@
+// TextFieldWidgetTest.cpp: the text-field widget and its text-field node: the
+// length limit in UTF-8 characters, password masking (read back as pixels),
+// keyboard flags turned into widget events on the next frame, and SDL text
+// events (Latin and CJK), Backspace and Return reaching the field.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "base/CCAffineTransform.h"
+#include "base/CCPointExtension.h"
+#include "gui/UILayer.h"
+#include "gui/UITextField.h"
+#include "layers_scenes/CCScene.h"
+#include "platform/CCIMEDispatcher.h"
+#include "platform/EAGLView.h"
+
+using gui_test::EventLog;
+using gui_test::RecordingEngine;
+
+class TextFieldWidgetTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(new RecordingEngine(log));
+        layer = UILayer::create();
+        CCScene* scene = CCScene::create();
+        scene->addChild(layer);
+        director->runWithScene(scene);
+        frame();
+    }
+
+    void TearDown() override {
+        if (CCIMEDelegate* attached = CCIMEDispatcher::sharedDispatcher()->attachedDelegate()) {
+            attached->detachWithIME();
+        }
+        GuiTest::TearDown();
+    }
+
+    UITextField* shown() {
+        UITextField* field = UITextField::create();
+        layer->addWidget(field);
+        field->registerEventScript(1);
+        return field;
+    }
+
+    static std::string shownText(UICCTextField* field) { return field->CCLabelTTF::getString(); }
+
+    static void type(const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof(event.text.text), "%s", text);
+        SDL_PushEvent(&event);
+    }
+    static void key(SDL_Keycode sym) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        SDL_PushEvent(&event);
+    }
+    static void poll() { EAGLView::sharedEGLView()->pollEvents(); }
+
+    std::vector<unsigned char> snapshot(UIWidget* widget) {
+        draw(widget->getRenderer());
+        std::vector<unsigned char> px(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    }
+
+    EventLog log;
+    UILayer* layer = nullptr;
+};
+
+TEST_F(TextFieldWidgetTest, TheLengthLimitCountsCharactersAndRefusesWholeInputs) {
+    UICCTextField* field = shown()->getTextRenderer();
+    field->setMaxLengthEnabled(true);
+    field->setMaxLength(5);
+    field->insertText("abcd", 4);
+    field->insertText("ef", 2);
+    EXPECT_STREQ(field->getString(), "abcd") << "6 > 5: refused whole";
+    field->insertText("e", 1);
+    EXPECT_STREQ(field->getString(), "abcde");
+    field->insertText("f", 1);
+    EXPECT_STREQ(field->getString(), "abcde");
+
+    UICCTextField* cjk = shown()->getTextRenderer();
+    cjk->setMaxLengthEnabled(true);
+    cjk->setMaxLength(3);
+    cjk->insertText("ab", 2);
+    cjk->insertText("\xE4\xB8\xAD\xE6\x96\x87", 6);
+    EXPECT_STREQ(cjk->getString(), "ab");
+    cjk->insertText("\xE4\xB8\xAD", 3);
+    EXPECT_STREQ(cjk->getString(), "ab\xE4\xB8\xAD");
+    EXPECT_EQ(cjk->getCharCount(), 3);
+    // A length past the text is cut to the text.
+    UICCTextField* longLength = shown()->getTextRenderer();
+    longLength->insertText("xy", 4096);
+    EXPECT_STREQ(longLength->getString(), "xy");
+}
+
+TEST_F(TextFieldWidgetTest, PasswordDisplayMasksEveryByteAndSetText) {
+    UITextField* widget = shown();
+    UICCTextField* field = widget->getTextRenderer();
+    field->setPasswordEnabled(true);
+    field->insertText("\xE4\xB8\xAD\xE6\x96\x87", 6);
+    EXPECT_EQ(shownText(field), "******");
+    widget->setText("secret");
+    EXPECT_STREQ(widget->getStringValue(), "secret");
+    EXPECT_EQ(shownText(field), "******") << "setText never shows the clear text";
+
+    struct Style {
+        const char* text;
+        bool accepted;
+    };
+    for (const Style& s : {Style{"#", true}, Style{"ab", false}, Style{" ", false}, Style{"", false}}) {
+        field->setPasswordStyleText("*");
+        field->setPasswordStyleText(s.text);
+        EXPECT_EQ(shownText(field), s.accepted ? "######" : "******") << "'" << s.text << "'";
+    }
+    field->deleteBackward();
+    EXPECT_EQ(shownText(field), "*****");
+}
+
+TEST_F(TextFieldWidgetTest, APasswordFieldDrawsOnlyTheMask) {
+    auto make = [this](bool password, const char* text) {
+        UITextField* field = shown();
+        field->setFontSize(12);
+        field->setPosition(ccp(32, 32));
+        field->setPasswordEnabled(password);
+        field->setText(text);
+        return field;
+    };
+    UITextField* secret = make(true, "Wjg@Q#");
+    const std::vector<unsigned char> masked = snapshot(secret);
+    layer->removeWidget(secret);
+    UITextField* stars = make(false, "******");
+    const std::vector<unsigned char> plain = snapshot(stars);
+    layer->removeWidget(stars);
+    UITextField* clear = make(false, "Wjg@Q#");
+    const std::vector<unsigned char> clearPixels = snapshot(clear);
+
+    bool inked = false;
+    for (unsigned char c : plain) inked = inked || c != 0;
+    ASSERT_TRUE(inked) << "the text is drawn";
+    EXPECT_TRUE(masked == plain) << "the secret looks exactly like six style characters";
+    EXPECT_FALSE(masked == clearPixels);
+}
+
+TEST_F(TextFieldWidgetTest, KeyboardFlagsBecomeEventsOnTheNextFrame) {
+    UITextField* widget = shown();
+    UICCTextField* field = widget->getTextRenderer();
+    widget->onTouchBegan(ccp(0, 0));
+    EXPECT_EQ(log.joined(), "1:pushDown 1:attachReady");
+    EXPECT_TRUE(field->isSceneShiftArmed());
+    frame(0.016f);
+    EXPECT_EQ(log.joined(), "1:pushDown 1:attachReady 1:attachWithIME");
+
+    log.entries.clear();
+    type("h\xC3\xA9");
+    type("\xE4\xB8\xAD");
+    poll();
+    EXPECT_STREQ(widget->getStringValue(), "h\xC3\xA9\xE4\xB8\xAD");
+    frame(0.016f);
+    EXPECT_EQ(log.joined(), "1:insertText");
+    key(SDLK_BACKSPACE);
+    poll();
+    EXPECT_STREQ(widget->getStringValue(), "h\xC3\xA9");
+    frame(0.016f);
+    key(SDLK_RETURN);
+    poll();
+    EXPECT_FALSE(field->getInsertText()) << "a newline sets no insert flag";
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr) << "Return ends editing";
+    frame(0.016f);
+    EXPECT_EQ(log.joined(), "1:insertText 1:deleteBackward 1:detachWithIME");
+    EXPECT_FALSE(field->isSceneShiftArmed()) << "the hiding keyboard disarms the shift";
+    EXPECT_STREQ(widget->getStringValue(), "h\xC3\xA9");
+    EXPECT_STREQ(widget->getDescription(), "TextField");
+}
+
+TEST_F(TextFieldWidgetTest, AnArmedFieldKeepsTheSceneAboveAShownKeyboard) {
+    UITextField* widget = shown();
+    widget->setPosition(ccp(32, 50));
+    UICCTextField* field = widget->getTextRenderer();
+    CCScene* scene = director->getRunningScene();
+    CCIMEKeyboardNotificationInfo info;
+    info.end = CCRect(0, 0, 64, 30);
+    info.duration = 0.1f;
+
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.2f);
+    EXPECT_EQ(scene->getPosition().y, 0) << "not armed: the scene stays";
+
+    field->setSceneShiftArmed(true);
+    CCRect lowered = CCRectApplyAffineTransform(CCRect(0, 0, field->getContentSize().width,
+                                                       field->getContentSize().height),
+                                                field->nodeToWorldTransform());
+    lowered.origin.y -= 40;
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.05f);
+    frame(0.1f);
+    EXPECT_NEAR(scene->getPosition().y, 30 - lowered.getMinY(), 1e-3);
+
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillHide(info);
+    frame(0.05f);
+    frame(0.1f);
+    EXPECT_NEAR(scene->getPosition().y, 0, 1e-3);
+    EXPECT_FALSE(field->isSceneShiftArmed());
+
+    // The zero-height keyboard of this platform covers nothing.
+    field->setSceneShiftArmed(true);
+    info.end = CCRect(0, 0, 64, 0);
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.2f);
+    EXPECT_EQ(scene->getPosition().y, 0);
+}
