@@ -2,9 +2,7 @@
 // interpolation curves and faders driven over time.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "AudioTestSupport.h"
 #include "CDAudioInterruptTargetGroup.h"
@@ -145,13 +143,14 @@ TEST_F(SoundSourceTest, FaderOverTimeStopsItsSourceAtTheEnd) {
     EXPECT_FLOAT_EQ(fader->endValue(), 0.2f);
     fader->setEndValue(0.0f);
 
-    // Driven the way a game drives it: t from the elapsed time on every tick.
+    // Driven the way a game drives it: t from the elapsed time on every tick, here
+    // simulated frames of 16 ms (a wall clock made the tick count depend on load).
     const double duration = 0.25;
-    const auto begin = std::chrono::steady_clock::now();
+    const double frame = 0.016;
     float previous = 2.0f;
     int ticks = 0;
     for (;;) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double elapsed = ticks * frame;
         const float t = static_cast<float>(elapsed / duration);
         fader->modify(t);
         if (t >= 1.0f) break;
@@ -160,7 +159,6 @@ TEST_F(SoundSourceTest, FaderOverTimeStopsItsSourceAtTheEnd) {
         EXPECT_TRUE(source_->isPlaying());
         previous = gain;
         ++ticks;
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     EXPECT_GT(ticks, 5);
     EXPECT_FLOAT_EQ(source_->gain(), 0.0f);
