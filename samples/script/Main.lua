@@ -27,6 +27,7 @@ local function firstScene()
   local scene = playfield.createScene()
   require("script.sample.sparkle").play(scene)
   require("script.sample.effects").addTo(scene)
+  require("script.sample.options").addTo(scene)
   scoreboard.decorate(scene, firstScene)
   return scene
 end
