@@ -72,6 +72,9 @@ expect(table.concat(events, " "), "pushDown releaseUp selected pushDown releaseU
 box:unregisterEventScript()
 box:setSelectedState(true)
 expect(box:getSelectedState(), true)
+-- Only a selector value of the exact registered kind would do; scripts have none.
+fails(function() box:addEventListener(box, CCPoint(0, 0)) end)
+fails(function() box:addEventListener(box, box) end)
 
 -- Image view.
 local image = UIImageView:create()
@@ -96,6 +99,8 @@ assert(label:getSize().width >= 0)
 local atlas = UILabelAtlas:create()
 expect(atlas:getDescription(), "LabelAtlase")
 atlas:setProperty("1", "red.png", -1, 1e12, "", false)
+atlas:setProperty("1", "red.png", 0, 8, "0", false)
+pcall(atlas.setProperty, atlas, "1", "red.png", 8, 8, nil, false)
 atlas:setProperty("10", "red.png", 10, 20, "0", false)
 expect(atlas:getSize().width, 20)
 local bm = UILabelBMFont:create()
