@@ -18,6 +18,14 @@
 #include "director/CCDirector.h"
 #include "gui/Layout.h"
 #include "gui/UIDragPanel.h"
+#include "gui/UIButton.h"
+#include "gui/UICheckBox.h"
+#include "gui/UIImageView.h"
+#include "gui/UILabel.h"
+#include "gui/UILabelAtlas.h"
+#include "gui/UILabelBMFont.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UISlider.h"
 #include "gui/UIHelper.h"
 #include "gui/UIPageView.h"
 #include "gui/UIScrollView.h"
@@ -41,6 +49,14 @@ UIWidget* makeScrollView() { return UIScrollView::create(); }
 UIWidget* makeDragPanel() { return UIDragPanel::create(); }
 UIWidget* makePageView() { return UIPageView::create(); }
 UIWidget* makeTextField() { return UITextField::create(); }
+UIWidget* makeButton() { return UIButton::create(); }
+UIWidget* makeCheckBox() { return UICheckBox::create(); }
+UIWidget* makeLabel() { return UILabel::create(); }
+UIWidget* makeLabelAtlas() { return UILabelAtlas::create(); }
+UIWidget* makeLabelBMFont() { return UILabelBMFont::create(); }
+UIWidget* makeLoadingBar() { return UILoadingBar::create(); }
+UIWidget* makeImageView() { return UIImageView::create(); }
+UIWidget* makeSlider() { return UISlider::create(); }
 
 // atoi with a defined result for any text: the value wrapped to 32 bits.
 uint32_t partValue(const std::string& part) {
@@ -69,11 +85,21 @@ CCSGUIReader::CCSGUIReader() : m_strFilePath(""), m_bOlderVersion(false) {
     // By class name, compared exactly. The other widget classes join this table
     // as they are built; "ListView" documents yield no widget.
     m_widgetClasses = {
+        {"Button", &makeButton, &CCSGUIReader::setPropsForButtonFromJsonDictionary},
+        {"CheckBox", &makeCheckBox, &CCSGUIReader::setPropsForCheckBoxFromJsonDictionary},
+        {"Label", &makeLabel, &CCSGUIReader::setPropsForLabelFromJsonDictionary},
+        {"LabelAtlas", &makeLabelAtlas, &CCSGUIReader::setPropsForLabelAtlasFromJsonDictionary},
+        {"LoadingBar", &makeLoadingBar, &CCSGUIReader::setPropsForLoadingBarFromJsonDictionary},
+        {"TextArea", &makeLabel, &CCSGUIReader::setPropsForTextAreaFromJsonDictionary},
+        {"TextButton", &makeButton, &CCSGUIReader::setPropsForTextButtonFromJsonDictionary},
+        {"ImageView", &makeImageView, &CCSGUIReader::setPropsForImageViewFromJsonDictionary},
         {"Panel", &makeLayout, &CCSGUIReader::setPropsForLayoutFromJsonDictionary},
         {"ScrollView", &makeScrollView, &CCSGUIReader::setPropsForScrollViewFromJsonDictionary},
         {"DragPanel", &makeDragPanel, &CCSGUIReader::setPropsForDragPanelFromJsonDictionary},
         {"PageView", &makePageView, &CCSGUIReader::setPropsForPageViewFromJsonDictionary},
         {"TextField", &makeTextField, &CCSGUIReader::setPropsForTextFieldFromJsonDictionary},
+        {"Slider", &makeSlider, &CCSGUIReader::setPropsForSliderFromJsonDictionary},
+        {"LabelBMFont", &makeLabelBMFont, &CCSGUIReader::setPropsForLabelBMFontFromJsonDictionary},
         {"ListView", nullptr, nullptr},
     };
 }
@@ -378,5 +404,292 @@ void CCSGUIReader::setPropsForTextFieldFromJsonDictionary(UIWidget* widget, cs::
         const char* style = h->getStringValue_json(options, "passwordStyleText");
         if (style != nullptr) field->setPasswordStyleText(style);
     }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+void CCSGUIReader::readCapInsetsAndScale9Size(cs::CSJsonDictionary* options, CCRect* insets, bool* hasSize,
+                                              CCSize* size) {
+    DictionaryHelper* h = helper();
+    *insets = CCRect(h->getFloatValue_json(options, "capInsetsX"), h->getFloatValue_json(options, "capInsetsY"),
+                     h->getFloatValue_json(options, "capInsetsWidth"),
+                     h->getFloatValue_json(options, "capInsetsHeight"));
+    *hasSize = h->checkObjectExist_json(options, "scale9Width") && h->checkObjectExist_json(options, "scale9Height");
+    *size = *hasSize ? CCSize(h->getFloatValue_json(options, "scale9Width"),
+                              h->getFloatValue_json(options, "scale9Height"))
+                     : CCSizeZero;
+}
+
+void CCSGUIReader::setPropsForButtonFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UIButton* button = dynamic_cast<UIButton*>(widget);
+    if (button == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    const bool scale9Enable = h->getBooleanValue_json(options, "scale9Enable");
+    button->setScale9Enabled(scale9Enable);
+    std::string name;
+    int texType = UI_TEX_TYPE_LOCAL;
+    if (!m_bOlderVersion) {
+        if (textureFromObject(options, "normalData", &name, &texType)) button->loadTextureNormal(name.c_str(), texType);
+        if (textureFromObject(options, "pressedData", &name, &texType)) {
+            button->loadTexturePressed(name.c_str(), texType);
+        }
+        if (textureFromObject(options, "disabledData", &name, &texType)) {
+            button->loadTextureDisabled(name.c_str(), texType);
+        }
+    } else {
+        std::string pressed, disabled;
+        int pressedType = UI_TEX_TYPE_LOCAL, disabledType = UI_TEX_TYPE_LOCAL;
+        const bool hasNormal = olderImage(options, "normal", &name, &texType);
+        const bool hasPressed = olderImage(options, "pressed", &pressed, &pressedType);
+        const bool hasDisabled = olderImage(options, "disabled", &disabled, &disabledType);
+        texType = h->getBooleanValue_json(options, "useMergedTexture") ? UI_TEX_TYPE_PLIST : UI_TEX_TYPE_LOCAL;
+        // All three share the type that "useMergedTexture" chose.
+        button->loadTextures(hasNormal ? name.c_str() : nullptr, hasPressed ? pressed.c_str() : nullptr,
+                             hasDisabled ? disabled.c_str() : nullptr, texType);
+    }
+    if (scale9Enable) {
+        CCRect insets;
+        bool hasSize = false;
+        CCSize size;
+        readCapInsetsAndScale9Size(options, &insets, &hasSize, &size);
+        button->setCapInsets(insets);
+        if (hasSize) button->setSize(size);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForTextButtonFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UIButton* button = dynamic_cast<UIButton*>(widget);
+    if (button == nullptr) return;
+    setPropsForButtonFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    const char* text = h->getStringValue_json(options, "text");
+    button->setTitleText(text != nullptr ? text : "");
+    const int r = h->checkObjectExist_json(options, "textColorR") ? h->getIntValue_json(options, "textColorR") : 255;
+    const int g = h->checkObjectExist_json(options, "textColorG") ? h->getIntValue_json(options, "textColorG") : 255;
+    const int b = h->checkObjectExist_json(options, "textColorB") ? h->getIntValue_json(options, "textColorB") : 255;
+    button->setTitleColor(colorOf(r, g, b));
+    if (h->checkObjectExist_json(options, "fontSize")) {
+        button->setTitleFontSize(static_cast<float>(h->getIntValue_json(options, "fontSize")));
+    }
+    if (h->checkObjectExist_json(options, "fontName")) {
+        const char* fontName = h->getStringValue_json(options, "fontName");
+        if (fontName != nullptr) button->setTitleFontName(fontName);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForCheckBoxFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UICheckBox* checkBox = dynamic_cast<UICheckBox*>(widget);
+    if (checkBox == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    typedef void (UICheckBox::*Loader)(const char*, int);
+    struct Image {
+        const char* currentKey;
+        const char* olderKey;
+        Loader load;
+    };
+    static const Image images[] = {
+        {"backGroundBoxData", "backGroundBox", &UICheckBox::loadTextureBackGround},
+        {"backGroundBoxSelectedData", "backGroundBoxSelected", &UICheckBox::loadTextureBackGroundSelected},
+        {"frontCrossData", "frontCross", &UICheckBox::loadTextureFrontCross},
+        {"backGroundBoxDisabledData", "backGroundBoxDisabled", &UICheckBox::loadTextureBackGroundDisabled},
+        {"frontCrossDisabledData", "frontCrossDisabled", &UICheckBox::loadTextureFrontCrossDisabled},
+    };
+    for (const Image& image : images) {
+        std::string name;
+        int texType = UI_TEX_TYPE_LOCAL;
+        const bool has = m_bOlderVersion ? olderImage(options, image.olderKey, &name, &texType)
+                                         : textureFromObject(options, image.currentKey, &name, &texType);
+        if (has) (checkBox->*image.load)(name.c_str(), texType);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForLabelFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UILabel* label = dynamic_cast<UILabel*>(widget);
+    if (label == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    label->setTouchScaleChangeAble(h->getBooleanValue_json(options, "touchScaleEnable"));
+    label->setText(h->getStringValue_json(options, "text"));
+    if (h->checkObjectExist_json(options, "fontSize")) label->setFontSize(h->getIntValue_json(options, "fontSize"));
+    if (h->checkObjectExist_json(options, "fontName")) {
+        const char* fontName = h->getStringValue_json(options, "fontName");
+        if (fontName != nullptr) label->setFontName(fontName);
+    }
+    const int r = h->checkObjectExist_json(options, "colorR") ? h->getIntValue_json(options, "colorR") : 255;
+    const int g = h->checkObjectExist_json(options, "colorG") ? h->getIntValue_json(options, "colorG") : 255;
+    const int b = h->checkObjectExist_json(options, "colorB") ? h->getIntValue_json(options, "colorB") : 255;
+    label->setColor(colorOf(r, g, b));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForTextAreaFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UILabel* label = dynamic_cast<UILabel*>(widget);
+    if (label == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    label->setText(h->getStringValue_json(options, "text"));
+    if (h->checkObjectExist_json(options, "fontSize")) label->setFontSize(h->getIntValue_json(options, "fontSize"));
+    label->setColor(colorOf(h->getIntValue_json(options, "colorR"), h->getIntValue_json(options, "colorG"),
+                            h->getIntValue_json(options, "colorB")));
+    const char* fontName = h->getStringValue_json(options, "fontName");
+    if (fontName != nullptr) label->setFontName(fontName);
+    if (h->checkObjectExist_json(options, "areaWidth") && h->checkObjectExist_json(options, "areaHeight")) {
+        label->setTextAreaSize(
+            CCSize(h->getFloatValue_json(options, "areaWidth"), h->getFloatValue_json(options, "areaHeight")));
+    }
+    if (h->checkObjectExist_json(options, "hAlignment")) {
+        label->setTextHorizontalAlignment(h->getIntValue_json(options, "hAlignment"));
+    }
+    if (h->checkObjectExist_json(options, "vAlignment")) {
+        label->setTextVerticalAlignment(h->getIntValue_json(options, "vAlignment"));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForLabelAtlasFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UILabelAtlas* label = dynamic_cast<UILabelAtlas*>(widget);
+    if (label == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    const bool complete = h->checkObjectExist_json(options, "stringValue") &&
+                          h->checkObjectExist_json(options, "charMapFile") &&
+                          h->checkObjectExist_json(options, "itemWidth") &&
+                          h->checkObjectExist_json(options, "itemHeight") &&
+                          h->checkObjectExist_json(options, "startCharMap");
+    if (complete) {
+        std::string charMap;
+        if (!m_bOlderVersion) {
+            Dictionary data(h->getSubDictionary_json(options, "charMapFileData"));
+            if (h->getIntValue_json(data.get(), "resourceType") == UI_TEX_TYPE_LOCAL) {
+                charMap = documentFileName(h->getStringValue_json(data.get(), "path"));
+            }
+        } else {
+            charMap = documentFileName(h->getStringValue_json(options, "charMapFile"));
+        }
+        const char* stringValue = h->getStringValue_json(options, "stringValue");
+        const char* startCharMap = h->getStringValue_json(options, "startCharMap");
+        if (!charMap.empty() && stringValue != nullptr && startCharMap != nullptr) {
+            label->setProperty(stringValue, charMap.c_str(), h->getIntValue_json(options, "itemWidth"),
+                               h->getIntValue_json(options, "itemHeight"), startCharMap, false);
+        }
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForLabelBMFontFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UILabelBMFont* label = dynamic_cast<UILabelBMFont*>(widget);
+    if (label == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    std::string font;
+    if (!m_bOlderVersion) {
+        Dictionary data(h->getSubDictionary_json(options, "fileNameData"));
+        if (h->getIntValue_json(data.get(), "resourceType") == UI_TEX_TYPE_LOCAL) {
+            font = documentFileName(h->getStringValue_json(data.get(), "path"));
+        }
+    } else {
+        font = documentFileName(h->getStringValue_json(options, "fileName"));
+    }
+    if (!font.empty()) label->setFntFile(font.c_str());
+    label->setText(h->getStringValue_json(options, "text"));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForLoadingBarFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UILoadingBar* bar = dynamic_cast<UILoadingBar*>(widget);
+    if (bar == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    std::string name;
+    int texType = UI_TEX_TYPE_LOCAL;
+    if (!m_bOlderVersion) {
+        if (textureFromObject(options, "textureData", &name, &texType)) bar->loadTexture(name.c_str(), texType);
+        const bool scale9Enable = h->getBooleanValue_json(options, "scale9Enable");
+        bar->setScale9Enabled(scale9Enable);
+        if (scale9Enable) {
+            CCRect insets;
+            bool hasSize = false;
+            CCSize size;
+            readCapInsetsAndScale9Size(options, &insets, &hasSize, &size);
+            bar->setCapInsets(insets);
+            bar->setSize(CCSize(h->getFloatValue_json(options, "width"), h->getFloatValue_json(options, "height")));
+        }
+    } else if (olderImage(options, "texture", &name, &texType)) {
+        bar->loadTexture(name.c_str(), texType);
+    }
+    bar->setDirection(h->getIntValue_json(options, "direction"));
+    bar->setPercent(h->getIntValue_json(options, "percent"));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForImageViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UIImageView* image = dynamic_cast<UIImageView*>(widget);
+    if (image == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    const bool scale9Enable =
+        h->checkObjectExist_json(options, "scale9Enable") && h->getBooleanValue_json(options, "scale9Enable");
+    std::string name;
+    int texType = UI_TEX_TYPE_LOCAL;
+    if (!m_bOlderVersion) {
+        if (textureFromObject(options, "fileNameData", &name, &texType)) image->loadTexture(name.c_str(), texType);
+        image->setScale9Enabled(scale9Enable);
+    } else {
+        image->setScale9Enabled(scale9Enable);
+        if (olderImage(options, "fileName", &name, &texType)) image->loadTexture(name.c_str(), texType);
+    }
+    if (scale9Enable) {
+        CCRect insets;
+        bool hasSize = false;
+        CCSize size;
+        readCapInsetsAndScale9Size(options, &insets, &hasSize, &size);
+        if (hasSize) image->setSize(size);
+        image->setCapInsets(insets);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void CCSGUIReader::setPropsForSliderFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options) {
+    UISlider* slider = dynamic_cast<UISlider*>(widget);
+    if (slider == nullptr) return;
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    DictionaryHelper* h = helper();
+    const bool barTextureScale9Enable = h->getBooleanValue_json(options, "barTextureScale9Enable");
+    slider->setScale9Enabled(barTextureScale9Enable);
+    std::string name;
+    int texType = UI_TEX_TYPE_LOCAL;
+    if (h->checkObjectExist_json(options, "barFileName")) {
+        const float barLength = h->getFloatValue_json(options, "length");
+        const bool has = m_bOlderVersion ? olderImage(options, "barFileName", &name, &texType)
+                                         : textureFromObject(options, "barFileNameData", &name, &texType);
+        if (has) slider->loadBarTexture(name.c_str(), texType);
+        if (barTextureScale9Enable) slider->setSize(CCSize(barLength, slider->getContentSize().height));
+    }
+    if (!m_bOlderVersion) {
+        if (textureFromObject(options, "ballNormalData", &name, &texType)) {
+            slider->loadSlidBallTextureNormal(name.c_str(), texType);
+        }
+        if (textureFromObject(options, "ballPressedData", &name, &texType)) {
+            slider->loadSlidBallTexturePressed(name.c_str(), texType);
+        }
+        if (textureFromObject(options, "ballDisabledData", &name, &texType)) {
+            slider->loadSlidBallTextureDisabled(name.c_str(), texType);
+        }
+    } else {
+        std::string pressed, disabled;
+        int pressedType = UI_TEX_TYPE_LOCAL, disabledType = UI_TEX_TYPE_LOCAL;
+        const bool hasNormal = olderImage(options, "ballNormal", &name, &texType);
+        const bool hasPressed = olderImage(options, "ballPressed", &pressed, &pressedType);
+        const bool hasDisabled = olderImage(options, "ballDisabled", &disabled, &disabledType);
+        texType = h->getBooleanValue_json(options, "useMergedTexture") ? UI_TEX_TYPE_PLIST : UI_TEX_TYPE_LOCAL;
+        slider->loadSlidBallTextures(hasNormal ? name.c_str() : nullptr, hasPressed ? pressed.c_str() : nullptr,
+                                     hasDisabled ? disabled.c_str() : nullptr, texType);
+    }
+    slider->setPercent(h->getIntValue_json(options, "percent"));
+    const bool hasProgress = m_bOlderVersion ? olderImage(options, "progressBarFileName", &name, &texType)
+                                             : textureFromObject(options, "progressBarData", &name, &texType);
+    if (hasProgress) slider->loadProgressBarTexture(name.c_str(), texType);
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CCGeometry.h"
 #include "base/CCObject.h"
 
 class Layout;
@@ -41,6 +42,16 @@ public:
     void setPropsForDragPanelFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
     void setPropsForPageViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
     void setPropsForTextFieldFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForButtonFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForTextButtonFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForCheckBoxFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForLabelFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForTextAreaFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForLabelAtlasFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForLabelBMFontFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForLoadingBarFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForImageViewFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForSliderFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
 
     // What the class-option readers share.
     bool isOlderFormat() const { return m_bOlderVersion; }
@@ -65,6 +76,7 @@ public:
     };
 
 private:
+    void readCapInsetsAndScale9Size(cs::CSJsonDictionary* options, CCRect* insets, bool* hasSize, CCSize* size);
     static bool isSafeDocumentName(const char* name);
 
     std::string m_strFilePath;

@@ -66,6 +66,8 @@ std::vector<GameScriptClass>& registeredClasses() {
         {"VersionUpdate", "CCObject", tolua_Game_collect_VersionUpdate,
          tolua_Game_VersionUpdate_functions},
         {"Animation", "CCActionInterval", tolua_Game_collect_Animation, tolua_Game_Animation_functions},
+        {"NumberTo", "CCActionInterval", tolua_Game_collect_NumberTo, tolua_Game_NumberTo_functions},
+        {"ProgressTo", "CCActionInterval", tolua_Game_collect_ProgressTo, tolua_Game_ProgressTo_functions},
     };
     return classes;
 }

@@ -32,8 +32,8 @@ void tolua_Game_reg_types(lua_State* L);
 int tolua_Game_open(lua_State* L);
 
 // Adds (or replaces) a service's table before tolua_Game_open runs. The tables
-// of CommonApi, Request, Response, SocketConnection, VersionUpdate and
-// Animation are built in. False for a name that is not one of the services above.
+// of CommonApi, Request, Response, SocketConnection, VersionUpdate,
+// Animation, NumberTo and ProgressTo are built in. False for a name that is not one of the services above.
 bool tolua_Game_addClass(const GameScriptClass& cls);
 
 // The built-in tables, each in its script order.
@@ -43,6 +43,8 @@ void tolua_Game_Response_functions(lua_State* L);
 void tolua_Game_SocketConnection_functions(lua_State* L);
 void tolua_Game_VersionUpdate_functions(lua_State* L);
 void tolua_Game_Animation_functions(lua_State* L);
+void tolua_Game_NumberTo_functions(lua_State* L);
+void tolua_Game_ProgressTo_functions(lua_State* L);
 
 // Collectors of the built-in engine-object tables. They run only for values a
 // script handed to the collector (tolua.takeownership) and give up the
@@ -51,5 +53,7 @@ int tolua_Game_collect_Request(lua_State* L);
 int tolua_Game_collect_Response(lua_State* L);
 int tolua_Game_collect_VersionUpdate(lua_State* L);
 int tolua_Game_collect_Animation(lua_State* L);
+int tolua_Game_collect_NumberTo(lua_State* L);
+int tolua_Game_collect_ProgressTo(lua_State* L);
 
 #endif

@@ -28,6 +28,7 @@ local function firstScene()
   require("script.sample.sparkle").play(scene)
   require("script.sample.effects").addTo(scene)
   require("script.sample.walker").addTo(scene)
+  require("script.sample.options").addTo(scene)
   scoreboard.decorate(scene, firstScene)
   return scene
 end

@@ -3,6 +3,11 @@
 
 #include "gui/UIHelper.h"
 
+#include <sys/stat.h>
+
+#include "GuiTestSupport.h"
+#include "textures/CCTextureCache.h"
+
 class LuaWidgetTest : public LuaSceneTest {
 protected:
     void TearDown() override {
@@ -24,4 +29,40 @@ TEST_F(LuaWidgetTest, EveryWidgetFunctionTakesHostileArguments) {
         ADD_FAILURE() << "while calling " << lua_tostring(L, -1);
         lua_settop(L, 0);
     }
+}
+
+TEST_F(LuaWidgetTest, ControlsHelperAndLayerFromLua) {
+    std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+    std::string pattern = base + "/lua-controls-XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string dir = pattern;
+    auto solid = [](int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+        std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = r;
+            rgba[i + 1] = g;
+            rgba[i + 2] = b;
+            rgba[i + 3] = 255;
+        }
+        return rgba;
+    };
+    ASSERT_TRUE(gui_test::writePng(dir + "/red.png", 20, 20, solid(20, 20, 255, 0, 0)));
+    ASSERT_TRUE(gui_test::writePng(dir + "/green.png", 20, 20, solid(20, 20, 0, 255, 0)));
+    ASSERT_TRUE(gui_test::writePng(dir + "/blue.png", 20, 20, solid(20, 20, 0, 0, 255)));
+    ASSERT_TRUE(gui_test::writePng(dir + "/bar.png", 40, 8, solid(40, 8, 9, 9, 9)));
+    ASSERT_EQ(mkdir((dir + "/images").c_str(), 0700), 0);
+    ASSERT_TRUE(gui_test::writePng(dir + "/images/bar.png", 40, 8, solid(40, 8, 9, 9, 9)));
+    gui_test::writeText(dir + "/screen.json", R"({"version": "1.0.0.0", "designWidth": 64, "designHeight": 96,
+      "widgetTree": {"classname": "Panel", "options": {"name": "root"}, "children": [
+        {"classname": "TextButton", "options": {"name": "ok", "text": "Play", "touchAble": true}},
+        {"classname": "Slider", "options": {"name": "volume", "barFileName": "",
+          "barFileNameData": {"resourceType": 0, "path": "bar.png"}, "percent": 40}}]}})");
+    const std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
+    CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());
+    EXPECT_EQ(runScript("controls_test.lua"), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+    CCFileUtils::sharedFileUtils()->setSearchPaths(paths);
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCTextureCache::sharedTextureCache()->removeAllTextures();
+    (void)std::system(("rm -rf '" + dir + "'").c_str());
 }

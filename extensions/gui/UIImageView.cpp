@@ -1,0 +1,193 @@
+// UIImageView.cpp: the image widget.
+#include "gui/UIImageView.h"
+
+#include "gui/WidgetImages.h"
+#include "nodes/CCNode.h"
+#include "sprite_nodes/CCSprite.h"
+
+using namespace widget_images;
+
+namespace {
+const float kDoubleClickWindow = 200.0f;
+}
+
+UIImageView::UIImageView()
+    : m_nClickCount(0),
+      m_fClickTimeInterval(0.0f),
+      m_bStartCheckDoubleClick(false),
+      m_touchRelease(false),
+      m_bDoubleClickEnabled(false),
+      m_bScale9Enabled(false),
+      m_bPrevIgnoreSize(true),
+      m_capInsets(CCRectZero),
+      m_pImageRenderer(nullptr),
+      m_strTextureFile(""),
+      m_eImageTexType(UI_TEX_TYPE_LOCAL),
+      m_imageTextureSize(CCSizeZero) {}
+
+UIImageView::~UIImageView() {}
+
+UIImageView* UIImageView::create() {
+    UIImageView* widget = new UIImageView();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+void UIImageView::initRenderer() {
+    UIWidget::initRenderer();
+    if (m_pRenderer == nullptr) return;
+    m_pImageRenderer = CCSprite::create();
+    if (m_pImageRenderer != nullptr) m_pRenderer->addChild(m_pImageRenderer);
+}
+
+void UIImageView::loadTexture(const char* fileName, int texType) {
+    if (fileName == nullptr || fileName[0] == '\0' || m_pImageRenderer == nullptr) return;
+    m_strTextureFile = fileName;
+    m_eImageTexType = texType;
+    loadImage(m_pImageRenderer, m_bScale9Enabled, fileName, texType);
+    takeWidgetLook(m_pImageRenderer, this);
+    m_imageTextureSize = m_pImageRenderer->getContentSize();
+    setAnchorPoint(m_anchorPoint);
+    updateImageScale();
+}
+
+void UIImageView::setTextureRect(const CCRect& rect) {
+    if (m_bScale9Enabled || m_pImageRenderer == nullptr) return;
+    static_cast<CCSprite*>(m_pImageRenderer)->setTextureRect(rect);
+}
+
+void UIImageView::setScale9Enabled(bool able) {
+    if (m_bScale9Enabled == able || m_pRenderer == nullptr) return;
+    m_bScale9Enabled = able;
+    if (m_pImageRenderer != nullptr) m_pRenderer->removeChild(m_pImageRenderer, true);
+    m_pImageRenderer = createImageNode(m_bScale9Enabled);
+    // loadTexture reads m_strTextureFile's buffer: pass a copy.
+    const std::string file = m_strTextureFile;
+    loadTexture(file.c_str(), m_eImageTexType);
+    m_pRenderer->addChild(m_pImageRenderer);
+    if (m_bScale9Enabled) {
+        const bool ignoreBefore = m_bIgnoreSize;
+        ignoreContentAdaptWithSize(false);
+        m_bPrevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
+    }
+    setCapInsets(m_capInsets);
+}
+
+void UIImageView::setScale9Size(const CCSize& size) {
+    setScale9Enabled(true);
+    setSize(size);
+}
+
+void UIImageView::setCapInsets(const CCRect& capInsets) {
+    m_capInsets = capInsets;
+    if (m_bScale9Enabled) widget_images::setCapInsets(m_pImageRenderer, capInsets);
+}
+
+void UIImageView::ignoreContentAdaptWithSize(bool ignore) {
+    if (m_bScale9Enabled && ignore) return;
+    UIWidget::ignoreContentAdaptWithSize(ignore);
+    m_bPrevIgnoreSize = ignore;
+}
+
+void UIImageView::setDoubleClickEnabled(bool able) {
+    if (able == m_bDoubleClickEnabled) return;
+    m_bDoubleClickEnabled = able;
+}
+
+bool UIImageView::onTouchBegan(const CCPoint& touchPoint) {
+    const bool passed = UIWidget::onTouchBegan(touchPoint);
+    if (m_bDoubleClickEnabled) {
+        m_fClickTimeInterval = 0.0f;
+        m_bStartCheckDoubleClick = true;
+        m_nClickCount++;
+        m_touchRelease = false;
+    }
+    return passed;
+}
+
+void UIImageView::onTouchEnded(const CCPoint& touchPoint) {
+    if (!m_bDoubleClickEnabled) {
+        UIWidget::onTouchEnded(touchPoint);
+        return;
+    }
+    if (m_nClickCount >= 2) {
+        doubleClickEvent();
+        m_nClickCount = 0;
+        m_bStartCheckDoubleClick = false;
+    } else {
+        m_touchRelease = true;
+    }
+}
+
+void UIImageView::doubleClickEvent() {}
+
+void UIImageView::checkDoubleClick(float dt) {
+    if (m_bStartCheckDoubleClick) {
+        m_fClickTimeInterval += dt;
+        if (m_fClickTimeInterval >= kDoubleClickWindow && m_nClickCount > 0) {
+            m_fClickTimeInterval = 0.0f;
+            m_nClickCount--;
+            m_bStartCheckDoubleClick = false;
+        }
+    } else if (m_nClickCount <= 1 && m_touchRelease) {
+        releaseUpEvent();
+        m_fClickTimeInterval = 0.0f;
+        m_nClickCount = 0;
+        m_touchRelease = false;
+    }
+}
+
+void UIImageView::setAnchorPoint(const CCPoint& pt) {
+    UIWidget::setAnchorPoint(pt);
+    if (m_pImageRenderer != nullptr) m_pImageRenderer->setAnchorPoint(pt);
+}
+
+void UIImageView::setFlipX(bool flipX) {
+    if (m_bScale9Enabled || m_pImageRenderer == nullptr) return;
+    static_cast<CCSprite*>(m_pImageRenderer)->setFlipX(flipX);
+}
+
+bool UIImageView::isFlipX() {
+    if (m_bScale9Enabled || m_pImageRenderer == nullptr) return false;
+    return static_cast<CCSprite*>(m_pImageRenderer)->isFlipX();
+}
+
+void UIImageView::setFlipY(bool flipY) {
+    if (m_bScale9Enabled || m_pImageRenderer == nullptr) return;
+    static_cast<CCSprite*>(m_pImageRenderer)->setFlipY(flipY);
+}
+
+bool UIImageView::isFlipY() {
+    if (m_bScale9Enabled || m_pImageRenderer == nullptr) return false;
+    return static_cast<CCSprite*>(m_pImageRenderer)->isFlipY();
+}
+
+CCNode* UIImageView::getVirtualRenderer() { return m_pImageRenderer; }
+
+const CCSize& UIImageView::getContentSize() { return m_imageTextureSize; }
+
+const char* UIImageView::getDescription() const { return "ImageView"; }
+
+void UIImageView::onSizeChanged() { updateImageScale(); }
+
+void UIImageView::updateImageScale() {
+    if (m_pImageRenderer == nullptr) return;
+    if (m_bIgnoreSize) {
+        if (!m_bScale9Enabled) {
+            m_pImageRenderer->setScale(1.0f);
+            m_size = m_imageTextureSize;
+        }
+        return;
+    }
+    if (m_bScale9Enabled) {
+        setPreferredSize(m_pImageRenderer, m_size);
+        return;
+    }
+    stretchTo(m_pImageRenderer, m_size);
+}

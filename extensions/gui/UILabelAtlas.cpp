@@ -1,0 +1,112 @@
+// UILabelAtlas.cpp: the character-map text widget.
+#include "gui/UILabelAtlas.h"
+
+#include "platform/CCCommon.h"
+
+UICCLabelAtlas::UICCLabelAtlas() {}
+
+UICCLabelAtlas::~UICCLabelAtlas() {}
+
+UICCLabelAtlas* UICCLabelAtlas::create() {
+    UICCLabelAtlas* label = new UICCLabelAtlas();
+    label->autorelease();
+    return label;
+}
+
+void UICCLabelAtlas::setProperty(const char* string, const char* charMapFile, unsigned int itemWidth,
+                                 unsigned int itemHeight, unsigned int startCharMap) {
+    if (!initWithString(string != nullptr ? string : "", charMapFile, itemWidth, itemHeight, startCharMap)) {
+        CCLog("UICCLabelAtlas: cannot use character map %s", charMapFile != nullptr ? charMapFile : "(null)");
+    }
+}
+
+void UICCLabelAtlas::setProperty(const char* string, CCTexture2D* texture, unsigned int itemWidth,
+                                 unsigned int itemHeight, unsigned int startCharMap) {
+    if (texture == nullptr) return;
+    initWithString(string != nullptr ? string : "", texture, itemWidth, itemHeight, startCharMap);
+}
+
+void UICCLabelAtlas::draw() {
+    if (m_pTextureAtlas == nullptr) return;
+    CCAtlasNode::draw();
+}
+
+void UICCLabelAtlas::updateDisplayedOpacity(GLubyte opacity) { CCAtlasNode::setOpacity(opacity); }
+
+UILabelAtlas::UILabelAtlas() : m_pLaberAtlasRenderer(nullptr) {}
+
+UILabelAtlas::~UILabelAtlas() {}
+
+UILabelAtlas* UILabelAtlas::create() {
+    UILabelAtlas* widget = new UILabelAtlas();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+void UILabelAtlas::initRenderer() {
+    UIWidget::initRenderer();
+    if (m_pRenderer == nullptr) return;
+    m_pLaberAtlasRenderer = UICCLabelAtlas::create();
+    m_pRenderer->addChild(m_pLaberAtlasRenderer);
+}
+
+void UILabelAtlas::setProperty(const char* stringValue, const char* charMapFile, int itemWidth, int itemHeight,
+                               const char* startCharMap, bool) {
+    if (m_pLaberAtlasRenderer == nullptr) return;
+    // Negative cell sizes from a document would wrap to huge unsigned ones.
+    if (itemWidth <= 0 || itemHeight <= 0 || charMapFile == nullptr || charMapFile[0] == '\0') {
+        CCLog("UILabelAtlas: bad character map %s (%d x %d)", charMapFile != nullptr ? charMapFile : "(null)",
+              itemWidth, itemHeight);
+        return;
+    }
+    const unsigned char start = startCharMap != nullptr ? static_cast<unsigned char>(startCharMap[0]) : 0;
+    m_pLaberAtlasRenderer->setProperty(stringValue, charMapFile, static_cast<unsigned int>(itemWidth),
+                                       static_cast<unsigned int>(itemHeight), start);
+    setAnchorPoint(m_anchorPoint);
+    updateLabelScale();
+}
+
+void UILabelAtlas::setStringValue(const char* value) {
+    if (m_pLaberAtlasRenderer == nullptr) return;
+    m_pLaberAtlasRenderer->setString(value);
+    updateLabelScale();
+}
+
+const char* UILabelAtlas::getStringValue() {
+    return m_pLaberAtlasRenderer != nullptr ? m_pLaberAtlasRenderer->getString() : "";
+}
+
+void UILabelAtlas::setAnchorPoint(const CCPoint& pt) {
+    UIWidget::setAnchorPoint(pt);
+    if (m_pLaberAtlasRenderer != nullptr) m_pLaberAtlasRenderer->setAnchorPoint(pt);
+}
+
+CCNode* UILabelAtlas::getVirtualRenderer() { return m_pLaberAtlasRenderer; }
+
+const CCSize& UILabelAtlas::getContentSize() {
+    return m_pLaberAtlasRenderer != nullptr ? m_pLaberAtlasRenderer->getContentSize() : m_size;
+}
+
+const char* UILabelAtlas::getDescription() const { return "LabelAtlase"; }
+
+void UILabelAtlas::onSizeChanged() { updateLabelScale(); }
+
+void UILabelAtlas::updateLabelScale() {
+    if (m_pLaberAtlasRenderer == nullptr) return;
+    if (m_bIgnoreSize) {
+        m_pLaberAtlasRenderer->setScale(1.0f);
+        m_size = m_pLaberAtlasRenderer->getContentSize();
+        return;
+    }
+    const CCSize textureSize = m_pLaberAtlasRenderer->getContentSize();
+    if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
+        m_pLaberAtlasRenderer->setScale(1.0f);
+        return;
+    }
+    m_pLaberAtlasRenderer->setScaleX(m_size.width / textureSize.width);
+    m_pLaberAtlasRenderer->setScaleY(m_size.height / textureSize.height);
+}

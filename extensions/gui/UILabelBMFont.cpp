@@ -1,0 +1,78 @@
+// UILabelBMFont.cpp: the bitmap-font text widget.
+#include "gui/UILabelBMFont.h"
+
+#include "label_nodes/CCLabelBMFont.h"
+
+UILabelBMFont::UILabelBMFont() : m_pLabelBMFontRenderer(nullptr), m_bFntFileHasInit(false) {}
+
+UILabelBMFont::~UILabelBMFont() {}
+
+UILabelBMFont* UILabelBMFont::create() {
+    UILabelBMFont* widget = new UILabelBMFont();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+void UILabelBMFont::initRenderer() {
+    UIWidget::initRenderer();
+    if (m_pRenderer == nullptr) return;
+    m_pLabelBMFontRenderer = CCLabelBMFont::create();
+    if (m_pLabelBMFontRenderer != nullptr) m_pRenderer->addChild(m_pLabelBMFontRenderer);
+}
+
+void UILabelBMFont::setFntFile(const char* fileName) {
+    if (fileName == nullptr || fileName[0] == '\0' || m_pLabelBMFontRenderer == nullptr) return;
+    // A font that cannot be read leaves no font loaded: texts stay refused.
+    if (!m_pLabelBMFontRenderer->initWithString("", fileName, kCCLabelAutomaticWidth, kCCTextAlignmentLeft,
+                                                CCPointZero)) {
+        return;
+    }
+    setAnchorPoint(m_anchorPoint);
+    updateLabelScale();
+    m_bFntFileHasInit = true;
+}
+
+void UILabelBMFont::setText(const char* value) {
+    if (value == nullptr || !m_bFntFileHasInit) return;
+    m_pLabelBMFontRenderer->setString(value);
+    updateLabelScale();
+}
+
+const char* UILabelBMFont::getStringValue() {
+    return m_pLabelBMFontRenderer != nullptr ? m_pLabelBMFontRenderer->getString() : "";
+}
+
+void UILabelBMFont::setAnchorPoint(const CCPoint& pt) {
+    UIWidget::setAnchorPoint(pt);
+    if (m_pLabelBMFontRenderer != nullptr) m_pLabelBMFontRenderer->setAnchorPoint(pt);
+}
+
+CCNode* UILabelBMFont::getVirtualRenderer() { return m_pLabelBMFontRenderer; }
+
+const CCSize& UILabelBMFont::getContentSize() {
+    return m_pLabelBMFontRenderer != nullptr ? m_pLabelBMFontRenderer->getContentSize() : m_size;
+}
+
+const char* UILabelBMFont::getDescription() const { return "LabelBMFont"; }
+
+void UILabelBMFont::onSizeChanged() { updateLabelScale(); }
+
+void UILabelBMFont::updateLabelScale() {
+    if (m_pLabelBMFontRenderer == nullptr) return;
+    if (m_bIgnoreSize) {
+        m_pLabelBMFontRenderer->setScale(1.0f);
+        m_size = m_pLabelBMFontRenderer->getContentSize();
+        return;
+    }
+    const CCSize textureSize = m_pLabelBMFontRenderer->getContentSize();
+    if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
+        m_pLabelBMFontRenderer->setScale(1.0f);
+        return;
+    }
+    m_pLabelBMFontRenderer->setScaleX(m_size.width / textureSize.width);
+    m_pLabelBMFontRenderer->setScaleY(m_size.height / textureSize.height);
+}

@@ -1,0 +1,164 @@
+// UILoadingBar.cpp: the progress bar.
+#include "gui/UILoadingBar.h"
+
+#include <cmath>
+
+#include "base/CCPointExtension.h"
+#include "gui/WidgetImages.h"
+#include "nodes/CCNode.h"
+#include "sprite_nodes/CCSprite.h"
+
+using namespace widget_images;
+
+UILoadingBar::UILoadingBar()
+    : m_nBarType(LoadingBarTypeLeft),
+      m_nPercent(100),
+      m_fTotalLength(0.0f),
+      m_pBarRenderer(nullptr),
+      m_eRenderBarTexType(UI_TEX_TYPE_LOCAL),
+      m_barRendererTextureSize(CCSizeZero),
+      m_bScale9Enabled(false),
+      m_bPrevIgnoreSize(true),
+      m_capInsets(CCRectZero),
+      m_strTextureFile("") {}
+
+UILoadingBar::~UILoadingBar() {}
+
+UILoadingBar* UILoadingBar::create() {
+    UILoadingBar* widget = new UILoadingBar();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+void UILoadingBar::initRenderer() {
+    UIWidget::initRenderer();
+    if (m_pRenderer == nullptr) return;
+    m_pBarRenderer = CCSprite::create();
+    m_pRenderer->addChild(m_pBarRenderer);
+    m_pBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
+}
+
+void UILoadingBar::applyDirection() {
+    const bool right = m_nBarType == LoadingBarTypeRight;
+    m_pBarRenderer->setAnchorPoint(right ? ccp(1.0f, 0.5f) : ccp(0.0f, 0.5f));
+    if (!m_bScale9Enabled) static_cast<CCSprite*>(m_pBarRenderer)->setFlipX(right);
+}
+
+void UILoadingBar::setDirection(int dir) {
+    if (m_nBarType == dir) return;
+    m_nBarType = dir;
+    if (m_pBarRenderer == nullptr) return;
+    if (dir != LoadingBarTypeLeft && dir != LoadingBarTypeRight) return;
+    applyDirection();
+    m_pBarRenderer->setPosition(ccp(dir == LoadingBarTypeRight ? m_fTotalLength * 0.5f : -m_fTotalLength * 0.5f,
+                                    0.0f));
+}
+
+void UILoadingBar::loadTexture(const char* texture, int texType) {
+    if (texture == nullptr || texture[0] == '\0' || m_pBarRenderer == nullptr) return;
+    m_eRenderBarTexType = texType;
+    m_strTextureFile = texture;
+    loadImage(m_pBarRenderer, m_bScale9Enabled, texture, texType);
+    takeWidgetLook(m_pBarRenderer, this);
+    m_barRendererTextureSize = m_pBarRenderer->getContentSize();
+    if (m_nBarType == LoadingBarTypeLeft || m_nBarType == LoadingBarTypeRight) applyDirection();
+    barRendererScaleChangedWithSize();
+}
+
+void UILoadingBar::setScale9Enabled(bool enabled) {
+    if (m_bScale9Enabled == enabled || m_pRenderer == nullptr) return;
+    m_bScale9Enabled = enabled;
+    m_pRenderer->removeChild(m_pBarRenderer, true);
+    m_pBarRenderer = createImageNode(enabled);
+    const std::string file = m_strTextureFile;
+    loadTexture(file.c_str(), m_eRenderBarTexType);
+    m_pRenderer->addChild(m_pBarRenderer);
+    if (m_bScale9Enabled) {
+        const bool ignoreBefore = m_bIgnoreSize;
+        ignoreContentAdaptWithSize(false);
+        m_bPrevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
+    }
+    setCapInsets(m_capInsets);
+}
+
+void UILoadingBar::setScale9Size(const CCSize& size) {
+    setScale9Enabled(true);
+    setSize(size);
+}
+
+void UILoadingBar::setCapInsets(const CCRect& capInsets) {
+    m_capInsets = capInsets;
+    if (m_bScale9Enabled) widget_images::setCapInsets(m_pBarRenderer, capInsets);
+}
+
+void UILoadingBar::setPercent(int percent) {
+    if (percent < 0 || percent > 100) return;
+    if (m_fTotalLength <= 0.0f || m_pBarRenderer == nullptr) return;
+    m_nPercent = percent;
+    const float res = static_cast<float>(static_cast<double>(m_nPercent) / 100.0);
+    if (m_bScale9Enabled) {
+        setScale9Scale();
+        return;
+    }
+    CCSprite* bar = static_cast<CCSprite*>(m_pBarRenderer);
+    CCPoint origin = CCPointZero;
+    if (m_eRenderBarTexType == UI_TEX_TYPE_PLIST) {
+        const CCRect rect = bar->getTextureRect();
+        origin = ccp(std::trunc(rect.origin.x), std::trunc(rect.origin.y));
+    }
+    bar->setTextureRect(CCRect(origin.x, origin.y, m_barRendererTextureSize.width * res,
+                               m_barRendererTextureSize.height));
+}
+
+void UILoadingBar::setScale9Scale() {
+    const float width = static_cast<float>(m_nPercent) / 100.0f * m_fTotalLength;
+    setPreferredSize(m_pBarRenderer, CCSize(width, m_barRendererTextureSize.height));
+}
+
+void UILoadingBar::ignoreContentAdaptWithSize(bool ignore) {
+    if (m_bScale9Enabled && ignore) return;
+    UIWidget::ignoreContentAdaptWithSize(ignore);
+    m_bPrevIgnoreSize = ignore;
+}
+
+void UILoadingBar::onSizeChanged() { barRendererScaleChangedWithSize(); }
+
+void UILoadingBar::barRendererScaleChangedWithSize() {
+    if (m_pBarRenderer == nullptr) return;
+    if (m_bIgnoreSize) {
+        if (!m_bScale9Enabled) {
+            m_fTotalLength = m_barRendererTextureSize.width;
+            m_pBarRenderer->setScale(1.0f);
+            m_size = m_barRendererTextureSize;
+        }
+    } else {
+        m_fTotalLength = m_size.width;
+        if (m_bScale9Enabled) {
+            setScale9Scale();
+        } else {
+            const CCSize textureSize = m_pBarRenderer->getContentSize();
+            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
+                m_pBarRenderer->setScale(1.0f);
+                return;
+            }
+            stretchFrom(m_pBarRenderer, textureSize, m_size);
+        }
+    }
+    switch (m_nBarType) {
+        case LoadingBarTypeLeft: m_pBarRenderer->setPosition(ccp(-m_fTotalLength * 0.5f, 0.0f)); break;
+        case LoadingBarTypeRight: m_pBarRenderer->setPosition(ccp(m_fTotalLength * 0.5f, 0.0f)); break;
+        default: break;
+    }
+}
+
+CCNode* UILoadingBar::getVirtualRenderer() { return m_pBarRenderer; }
+
+const CCSize& UILoadingBar::getContentSize() { return m_barRendererTextureSize; }
+
+const char* UILoadingBar::getDescription() const { return "LoadingBar"; }

@@ -1,0 +1,325 @@
+// UISlider.cpp: the slider.
+#include "gui/UISlider.h"
+
+#include <cmath>
+
+#include "base/CCPointExtension.h"
+#include "gui/WidgetImages.h"
+#include "nodes/CCNode.h"
+#include "sprite_nodes/CCSprite.h"
+
+using namespace widget_images;
+
+namespace {
+
+const int kBarZ = -1;
+
+class Retained {
+public:
+    explicit Retained(CCObject* object) : m_object(object) { m_object->retain(); }
+    ~Retained() { m_object->release(); }
+    Retained(const Retained&) = delete;
+    Retained& operator=(const Retained&) = delete;
+
+private:
+    CCObject* m_object;
+};
+
+// The truncated percentage, kept inside int whatever a float gives (a bar of
+// length 0, or a far-off touch).
+int truncatedPercent(float value) {
+    if (!std::isfinite(value)) return 0;
+    if (value >= 1.0e6f) return 1000000;
+    if (value <= -1.0e6f) return -1000000;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+UISlider::UISlider()
+    : m_pBarRenderer(nullptr),
+      m_pProgressBarRenderer(nullptr),
+      m_ProgressBarTextureSize(CCSizeZero),
+      m_pSlidBallNormalRenderer(nullptr),
+      m_pSlidBallPressedRenderer(nullptr),
+      m_pSlidBallDisabledRenderer(nullptr),
+      m_pSlidBallRenderer(nullptr),
+      m_fBarLength(0.0f),
+      m_nPercent(0),
+      m_bScale9Enabled(false),
+      m_bPrevIgnoreSize(true),
+      m_capInsetsBarRenderer(CCRectZero),
+      m_capInsetsProgressBarRenderer(CCRectZero),
+      m_pSlidPercentListener(nullptr),
+      m_pfnSlidPercentSelector(nullptr),
+      m_eBarTexType(UI_TEX_TYPE_LOCAL),
+      m_eProgressBarTexType(UI_TEX_TYPE_LOCAL),
+      m_eBallNTexType(UI_TEX_TYPE_LOCAL),
+      m_eBallPTexType(UI_TEX_TYPE_LOCAL),
+      m_eBallDTexType(UI_TEX_TYPE_LOCAL),
+      m_pPercentListener(nullptr),
+      m_pfnPercentSelector(nullptr) {}
+
+UISlider::~UISlider() {}
+
+UISlider* UISlider::create() {
+    UISlider* widget = new UISlider();
+    if (widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+void UISlider::initRenderer() {
+    UIWidget::initRenderer();
+    if (m_pRenderer == nullptr) return;
+    m_pBarRenderer = CCSprite::create();
+    m_pProgressBarRenderer = CCSprite::create();
+    m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
+    m_pRenderer->addChild(m_pBarRenderer, kBarZ);
+    m_pRenderer->addChild(m_pProgressBarRenderer, kBarZ);
+    m_pSlidBallNormalRenderer = CCSprite::create();
+    m_pSlidBallPressedRenderer = CCSprite::create();
+    m_pSlidBallPressedRenderer->setVisible(false);
+    m_pSlidBallDisabledRenderer = CCSprite::create();
+    m_pSlidBallDisabledRenderer->setVisible(false);
+    m_pSlidBallRenderer = CCNode::create();
+    m_pSlidBallRenderer->addChild(m_pSlidBallNormalRenderer);
+    m_pSlidBallRenderer->addChild(m_pSlidBallPressedRenderer);
+    m_pSlidBallRenderer->addChild(m_pSlidBallDisabledRenderer);
+    m_pRenderer->addChild(m_pSlidBallRenderer);
+}
+
+void UISlider::loadBarTexture(const char* fileName, int texType) {
+    if (fileName == nullptr || fileName[0] == '\0' || m_pBarRenderer == nullptr) return;
+    m_strTextureFile = fileName;
+    m_eBarTexType = texType;
+    loadImage(m_pBarRenderer, m_bScale9Enabled, fileName, texType);
+    takeWidgetLook(m_pBarRenderer, this);
+    barRendererScaleChangedWithSize();
+}
+
+void UISlider::loadProgressBarTexture(const char* fileName, int texType) {
+    if (fileName == nullptr || fileName[0] == '\0' || m_pProgressBarRenderer == nullptr) return;
+    m_strProgressBarTextureFile = fileName;
+    m_eProgressBarTexType = texType;
+    loadImage(m_pProgressBarRenderer, m_bScale9Enabled, fileName, texType);
+    takeWidgetLook(m_pProgressBarRenderer, this);
+    m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
+    m_ProgressBarTextureSize = m_pProgressBarRenderer->getContentSize();
+    progressBarRendererScaleChangedWithSize();
+}
+
+void UISlider::loadBall(CCSprite* ball, std::string* nameField, int* typeField, const char* name, int texType) {
+    if (name == nullptr || name[0] == '\0' || ball == nullptr) return;
+    *nameField = name;
+    *typeField = texType;
+    loadImage(ball, false, name, texType);
+    takeWidgetLook(ball, this);
+}
+
+void UISlider::loadSlidBallTextures(const char* normal, const char* pressed, const char* disabled, int texType) {
+    loadSlidBallTextureNormal(normal, texType);
+    loadSlidBallTexturePressed(pressed, texType);
+    loadSlidBallTextureDisabled(disabled, texType);
+}
+
+void UISlider::loadSlidBallTextureNormal(const char* normal, int texType) {
+    loadBall(m_pSlidBallNormalRenderer, &m_strSlidBallNormalTextureFile, &m_eBallNTexType, normal, texType);
+}
+
+void UISlider::loadSlidBallTexturePressed(const char* pressed, int texType) {
+    loadBall(m_pSlidBallPressedRenderer, &m_strSlidBallPressedTextureFile, &m_eBallPTexType, pressed, texType);
+}
+
+void UISlider::loadSlidBallTextureDisabled(const char* disabled, int texType) {
+    loadBall(m_pSlidBallDisabledRenderer, &m_strSlidBallDisabledTextureFile, &m_eBallDTexType, disabled, texType);
+}
+
+void UISlider::setScale9Enabled(bool able) {
+    if (m_bScale9Enabled == able || m_pRenderer == nullptr) return;
+    m_bScale9Enabled = able;
+    m_pRenderer->removeChild(m_pBarRenderer, true);
+    m_pRenderer->removeChild(m_pProgressBarRenderer, true);
+    m_pBarRenderer = createImageNode(able);
+    m_pProgressBarRenderer = createImageNode(able);
+    m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
+    const std::string bar = m_strTextureFile, progress = m_strProgressBarTextureFile;
+    loadBarTexture(bar.c_str(), m_eBarTexType);
+    loadProgressBarTexture(progress.c_str(), m_eProgressBarTexType);
+    m_pRenderer->addChild(m_pBarRenderer, kBarZ);
+    m_pRenderer->addChild(m_pProgressBarRenderer, kBarZ);
+    if (m_bScale9Enabled) {
+        const bool ignoreBefore = m_bIgnoreSize;
+        ignoreContentAdaptWithSize(false);
+        m_bPrevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
+    }
+    setCapInsetsBarRenderer(m_capInsetsBarRenderer);
+    setCapInsetProgressBarRebderer(m_capInsetsProgressBarRenderer);
+}
+
+void UISlider::setScale9Size(const CCSize& size) {
+    setScale9Enabled(true);
+    setSize(size);
+}
+
+void UISlider::ignoreContentAdaptWithSize(bool ignore) {
+    if (m_bScale9Enabled && ignore) return;
+    UIWidget::ignoreContentAdaptWithSize(ignore);
+    m_bPrevIgnoreSize = ignore;
+}
+
+void UISlider::setCapInsets(const CCRect& capInsets) {
+    setCapInsetsBarRenderer(capInsets);
+    setCapInsetProgressBarRebderer(capInsets);
+}
+
+void UISlider::setCapInsetsBarRenderer(const CCRect& capInsets) {
+    m_capInsetsBarRenderer = capInsets;
+    if (m_bScale9Enabled) widget_images::setCapInsets(m_pBarRenderer, capInsets);
+}
+
+void UISlider::setCapInsetProgressBarRebderer(const CCRect& capInsets) {
+    m_capInsetsProgressBarRenderer = capInsets;
+    if (m_bScale9Enabled) widget_images::setCapInsets(m_pProgressBarRenderer, capInsets);
+}
+
+void UISlider::setPercent(int percent) {
+    if (percent > 100) percent = 100;
+    if (percent < 0) percent = 0;
+    m_nPercent = percent;
+    if (m_pSlidBallRenderer == nullptr) return;
+    const float distance = m_fBarLength * (static_cast<float>(percent) / 100.0f);
+    m_pSlidBallRenderer->setPosition(ccp(-m_fBarLength / 2.0f + distance, 0.0f));
+    if (m_bScale9Enabled) {
+        setPreferredSize(m_pProgressBarRenderer, CCSize(distance, m_ProgressBarTextureSize.height));
+        return;
+    }
+    CCSprite* progress = static_cast<CCSprite*>(m_pProgressBarRenderer);
+    CCPoint origin = CCPointZero;
+    if (m_eProgressBarTexType == UI_TEX_TYPE_PLIST) {
+        const CCRect rect = progress->getTextureRect();
+        origin = ccp(std::trunc(rect.origin.x), std::trunc(rect.origin.y));
+    }
+    progress->setTextureRect(CCRect(origin.x, origin.y,
+                                    m_ProgressBarTextureSize.width * (static_cast<float>(percent) / 100.0f),
+                                    m_ProgressBarTextureSize.height));
+}
+
+int UISlider::percentAt(const CCPoint& touchPoint) {
+    // A slider without length has no position to take a percentage from.
+    if (m_fBarLength <= 0.0f || m_pRenderer == nullptr) return 0;
+    const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
+    return truncatedPercent((nsp.x + m_fBarLength / 2.0f) / m_fBarLength * 100.0f);
+}
+
+bool UISlider::onTouchBegan(const CCPoint& touchPoint) {
+    Retained keep(this);
+    const bool pass = UIWidget::onTouchBegan(touchPoint);
+    setPercent(percentAt(touchPoint));
+    percentChangedEvent();
+    return pass;
+}
+
+void UISlider::onTouchMoved(const CCPoint& touchPoint) {
+    Retained keep(this);
+    if (m_pRenderer != nullptr && m_pSlidBallRenderer != nullptr) {
+        const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
+        m_pSlidBallRenderer->setPosition(ccp(nsp.x, 0.0f));
+    }
+    setPercent(percentAt(touchPoint));
+    percentChangedEvent();
+}
+
+void UISlider::onTouchEnded(const CCPoint& touchPoint) { UIWidget::onTouchEnded(touchPoint); }
+
+void UISlider::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+
+void UISlider::addEventListener(CCObject* target, SEL_SlidPercentChangedEvent selector) {
+    m_pSlidPercentListener = target;
+    m_pfnSlidPercentSelector = selector;
+}
+
+void UISlider::percentChangedEvent() {
+    Retained keep(this);
+    if (m_pPercentListener != nullptr && m_pfnPercentSelector != nullptr) {
+        (m_pPercentListener->*m_pfnPercentSelector)(this);
+    }
+    if (m_pSlidPercentListener != nullptr && m_pfnSlidPercentSelector != nullptr) {
+        (m_pSlidPercentListener->*m_pfnSlidPercentSelector)(this, SLIDER_PERCENTCHANGED);
+    }
+    executeScriptEvent("percentChanged");
+}
+
+void UISlider::onSizeChanged() {
+    barRendererScaleChangedWithSize();
+    progressBarRendererScaleChangedWithSize();
+}
+
+void UISlider::barRendererScaleChangedWithSize() {
+    if (m_pBarRenderer == nullptr) return;
+    if (m_bIgnoreSize) {
+        m_pBarRenderer->setScale(1.0f);
+        m_size = m_pBarRenderer->getContentSize();
+        m_fBarLength = m_size.width;
+    } else {
+        m_fBarLength = m_size.width;
+        if (m_bScale9Enabled) {
+            setPreferredSize(m_pBarRenderer, m_size);
+        } else {
+            const CCSize btextureSize = m_pBarRenderer->getContentSize();
+            if (btextureSize.width <= 0.0f || btextureSize.height <= 0.0f) {
+                m_pBarRenderer->setScale(1.0f);
+                return;
+            }
+            stretchFrom(m_pBarRenderer, btextureSize, m_size);
+        }
+    }
+    setPercent(m_nPercent);
+}
+
+void UISlider::progressBarRendererScaleChangedWithSize() {
+    if (m_pProgressBarRenderer == nullptr) return;
+    if (!m_bIgnoreSize && m_bScale9Enabled) {
+        setPreferredSize(m_pProgressBarRenderer, m_size);
+    } else if (!m_bScale9Enabled) {
+        if (m_ProgressBarTextureSize.width <= 0.0f || m_ProgressBarTextureSize.height <= 0.0f) {
+            m_pProgressBarRenderer->setScale(1.0f);
+            return;
+        }
+        stretchFrom(m_pProgressBarRenderer, m_ProgressBarTextureSize, m_size);
+    }
+    m_pProgressBarRenderer->setPosition(ccp(-m_fBarLength * 0.5f, 0.0f));
+    setPercent(m_nPercent);
+}
+
+void UISlider::onPressStateChangedToNormal() {
+    if (m_pSlidBallNormalRenderer == nullptr) return;
+    m_pSlidBallNormalRenderer->setVisible(true);
+    m_pSlidBallPressedRenderer->setVisible(false);
+    m_pSlidBallDisabledRenderer->setVisible(false);
+}
+
+void UISlider::onPressStateChangedToPressed() {
+    if (m_pSlidBallNormalRenderer == nullptr) return;
+    m_pSlidBallNormalRenderer->setVisible(false);
+    m_pSlidBallPressedRenderer->setVisible(true);
+    m_pSlidBallDisabledRenderer->setVisible(false);
+}
+
+void UISlider::onPressStateChangedToDisabled() {
+    if (m_pSlidBallNormalRenderer == nullptr) return;
+    m_pSlidBallNormalRenderer->setVisible(false);
+    m_pSlidBallPressedRenderer->setVisible(false);
+    m_pSlidBallDisabledRenderer->setVisible(true);
+}
+
+CCNode* UISlider::getVirtualRenderer() { return m_pBarRenderer; }
+
+const CCSize& UISlider::getContentSize() { return m_pBarRenderer != nullptr ? m_pBarRenderer->getContentSize() : m_size; }
+
+const char* UISlider::getDescription() const { return "Slider"; }

@@ -1,0 +1,69 @@
+// WidgetImages.cpp: loading and stretching the images of the widgets.
+#include "gui/WidgetImages.h"
+
+#include "control/CCScale9Sprite.h"
+#include "gui/UIWidget.h"
+#include "platform/CCCommon.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCProtocols.h"
+
+namespace widget_images {
+
+CCNode* createImageNode(bool scale9) {
+    if (scale9) return CCScale9Sprite::create();
+    return CCSprite::create();
+}
+
+bool loadImage(CCNode* node, bool scale9, const char* name, int texType) {
+    if (node == nullptr || name == nullptr || name[0] == '\0') return false;
+    bool loaded = false;
+    if (texType == UI_TEX_TYPE_PLIST &&
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name) == nullptr) {
+        CCLog("widget: no sprite frame %s", name);
+        return false;
+    }
+    if (scale9) {
+        CCScale9Sprite* image = static_cast<CCScale9Sprite*>(node);
+        if (texType == UI_TEX_TYPE_LOCAL) loaded = image->initWithFile(name);
+        else if (texType == UI_TEX_TYPE_PLIST) loaded = image->initWithSpriteFrameName(name);
+    } else {
+        CCSprite* image = static_cast<CCSprite*>(node);
+        if (texType == UI_TEX_TYPE_LOCAL) loaded = image->initWithFile(name);
+        else if (texType == UI_TEX_TYPE_PLIST) loaded = image->initWithSpriteFrameName(name);
+    }
+    if (!loaded) CCLog("widget: cannot load image %s", name);
+    return loaded;
+}
+
+void takeWidgetLook(CCNode* node, UIWidget* widget) {
+    CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(node);
+    if (rgba == nullptr) return;
+    rgba->setColor(widget->getColor());
+    rgba->setOpacity(static_cast<GLubyte>(widget->getOpacity()));
+}
+
+void stretchFrom(CCNode* node, const CCSize& source, const CCSize& size) {
+    if (node == nullptr) return;
+    if (source.width <= 0 || source.height <= 0) {
+        node->setScale(1.0f);
+        return;
+    }
+    node->setScaleX(size.width / source.width);
+    node->setScaleY(size.height / source.height);
+}
+
+void stretchTo(CCNode* node, const CCSize& size) {
+    if (node == nullptr) return;
+    stretchFrom(node, node->getContentSize(), size);
+}
+
+void setPreferredSize(CCNode* node, const CCSize& size) {
+    if (CCScale9Sprite* image = dynamic_cast<CCScale9Sprite*>(node)) image->setPreferredSize(size);
+}
+
+void setCapInsets(CCNode* node, const CCRect& insets) {
+    if (CCScale9Sprite* image = dynamic_cast<CCScale9Sprite*>(node)) image->setCapInsets(insets);
+}
+
+}  // namespace widget_images
