@@ -11,6 +11,7 @@
 #include "platform/CCEGLView.h"
 #include "input/CCTouchDelegateProtocol.h"
 #include "platform/CCGL.h"
+#include "shaders/ccQuadQueue.h"
 
 namespace {
 
@@ -133,12 +134,14 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
+    ccQuadQueueFlush();
     glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
                static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
                static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
+    ccQuadQueueFlush();
     glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
               static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
