@@ -1,6 +1,7 @@
 // ccQuadQueue.cpp: the queue of sprite quads drawn outside batch nodes.
 #include "shaders/ccQuadQueue.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +18,11 @@ namespace {
 const unsigned int kQuadsPerDraw = 16384;
 
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
-std::vector<GLushort> s_indices;
+GLuint s_vertexBuffer = 0;
+GLuint s_indexBuffer = 0;
+unsigned int s_bufferQuads = 0;   // room in the vertex buffer
+unsigned int s_bufferCursor = 0;  // where the next flush writes
+bool s_checkBuffers = false;
 CCGLProgram* s_program = nullptr;
 CCGLProgram* s_defaultProgram = nullptr;  // owned by the shader cache
 GLuint s_texture = 0;
@@ -37,18 +42,36 @@ bool isDefaultProgram(CCGLProgram* program) {
     return program == found;
 }
 
-void buildIndices() {
-    s_indices.resize(kQuadsPerDraw * 6);
-    for (unsigned int i = 0; i < kQuadsPerDraw; ++i) {
-        // tl, bl, tr and br, bl, tr: the two triangles of a sprite's strip.
-        const GLushort base = static_cast<GLushort>(i * 4);
-        GLushort* out = &s_indices[i * 6];
-        out[0] = base;
-        out[1] = static_cast<GLushort>(base + 1);
-        out[2] = static_cast<GLushort>(base + 2);
-        out[3] = static_cast<GLushort>(base + 3);
-        out[4] = static_cast<GLushort>(base + 2);
-        out[5] = static_cast<GLushort>(base + 1);
+// Made at the first flush, and checked again after the state cache was reset: a
+// context lost since then took them along.
+void ensureBuffers() {
+    if (s_checkBuffers) {
+        s_checkBuffers = false;
+        if (s_vertexBuffer != 0 && !glIsBuffer(s_vertexBuffer)) s_vertexBuffer = 0;
+        if (s_indexBuffer != 0 && !glIsBuffer(s_indexBuffer)) s_indexBuffer = 0;
+    }
+    if (s_vertexBuffer == 0) {
+        glGenBuffers(1, &s_vertexBuffer);
+        s_bufferQuads = 0;
+        s_bufferCursor = 0;
+    }
+    if (s_indexBuffer == 0) {
+        std::vector<GLushort> indices(kQuadsPerDraw * 6);
+        for (unsigned int i = 0; i < kQuadsPerDraw; ++i) {
+            // tl, bl, tr and br, tr, bl: the two triangles of a sprite's strip.
+            const GLushort base = static_cast<GLushort>(i * 4);
+            GLushort* out = &indices[i * 6];
+            out[0] = base;
+            out[1] = static_cast<GLushort>(base + 1);
+            out[2] = static_cast<GLushort>(base + 2);
+            out[3] = static_cast<GLushort>(base + 3);
+            out[4] = static_cast<GLushort>(base + 2);
+            out[5] = static_cast<GLushort>(base + 1);
+        }
+        glGenBuffers(1, &s_indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                     indices.data(), GL_STATIC_DRAW);
     }
 }
 
@@ -105,7 +128,6 @@ void ccQuadQueueFlush() {
     if (count == 0) return;
     // Cleared first: the state-cache calls below must not flush again.
     g_uQuadQueuePending = 0;
-    if (s_indices.empty()) buildIndices();
 
     s_program->use();
     // The vertices are already in eye space: the model-view is the identity.
@@ -120,23 +142,41 @@ void ccQuadQueueFlush() {
     ccGLBlendFunc(s_blend.src, s_blend.dst);
     ccGLBindTexture2D(s_texture);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    ensureBuffers();
+
+    // The quads go into a streamed buffer, each flush after the previous one; the
+    // storage is allocated again only when it grows.
+    const size_t quadSize = sizeof(ccV3F_C4B_T2F_Quad);
+    glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffer);
+    if (count > s_bufferQuads) {
+        s_bufferQuads = count > s_bufferQuads * 2 ? count : s_bufferQuads * 2;
+        if (s_bufferQuads < 1024) s_bufferQuads = 1024;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * s_bufferQuads), nullptr,
+                     GL_STREAM_DRAW);
+        s_bufferCursor = 0;
+    } else if (count > s_bufferQuads - s_bufferCursor) {
+        s_bufferCursor = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * s_bufferCursor),
+                    static_cast<GLsizeiptr>(quadSize * count), s_quads.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
 
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     for (unsigned int done = 0; done < count; done += kQuadsPerDraw) {
         const unsigned int n = count - done < kQuadsPerDraw ? count - done : kQuadsPerDraw;
-        const ccV3F_C4B_T2F* first = &s_quads[done].tl;
+        const size_t first = quadSize * (s_bufferCursor + done);
         glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                              &first->vertices);
+                              reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, vertices)));
         glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              &first->texCoords);
+                              reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, texCoords)));
         glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              &first->colors);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT,
-                       s_indices.data());
+                              reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, colors)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
         CC_INCREMENT_GL_DRAWS(1);
     }
+    s_bufferCursor += count;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void ccQuadQueueSetEnabled(bool enabled) {
@@ -148,6 +188,7 @@ bool ccQuadQueueIsEnabled() { return s_enabled; }
 
 void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;
+    s_checkBuffers = true;
     s_program = nullptr;
     s_defaultProgram = nullptr;
 }
