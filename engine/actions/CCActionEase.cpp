@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "actions/ActionCopy.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
 
@@ -21,26 +22,17 @@ const float kExponentialOffset = 0.001f;
 // A period of 0 would divide by zero (scripts pass 0 for an omitted period).
 const float kDefaultPeriod = 0.3f;
 
-template <class T>
-T* autoreleasedOrNull(T* ease, bool ok) {
-    if (!ok) {
-        delete ease;
-        return nullptr;
-    }
-    ease->autorelease();
-    return ease;
-}
 
 template <class T>
 T* createEase(CCActionInterval* pAction) {
     T* ease = new T();
-    return autoreleasedOrNull(ease, ease->initWithAction(pAction));
+    return autoreleasedOrDeleted(ease, ease->initWithAction(pAction));
 }
 
 template <class T>
 T* createEase(CCActionInterval* pAction, float param) {
     T* ease = new T();
-    return autoreleasedOrNull(ease, ease->initWithAction(pAction, param));
+    return autoreleasedOrDeleted(ease, ease->initWithAction(pAction, param));
 }
 
 // The subclasses copy their inner action and parameter but not the tag.

@@ -10,8 +10,6 @@
 
 namespace {
 
-CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
-
 template <class T>
 T* autoreleasedNew() {
     T* action = new T();
@@ -181,7 +179,7 @@ CCCallFunc::CCCallFunc() : m_pSelectorTarget(nullptr), m_nScriptHandler(0), m_pC
 
 CCCallFunc::~CCCallFunc() {
     if (m_nScriptHandler != 0) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->removeScriptHandler(m_nScriptHandler);
         }
     }
@@ -229,7 +227,7 @@ void CCCallFunc::execute() {
         (m_pSelectorTarget->*m_pCallFunc)();
     }
     if (m_nScriptHandler != 0) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeCallFuncActionEvent(this);
         }
     }
@@ -241,7 +239,7 @@ static int reallocatedHandler(int nHandler) {
     if (nHandler <= 0) {
         return 0;
     }
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     const int copied = engine ? engine->reallocateScriptHandler(nHandler) : 0;
     return copied > 0 ? copied : 0;
 }
@@ -299,7 +297,7 @@ void CCCallFuncN::execute() {
         (selectorTarget->*callback)(node);
     }
     if (m_nScriptHandler != 0) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeCallFuncActionEvent(this, m_pTarget);
         }
     }

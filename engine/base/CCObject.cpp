@@ -2,13 +2,17 @@
 // destroyed object to the script engine.
 #include "base/CCObject.h"
 
+#include <atomic>
+
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDataVisitor.h"
 #include "script_support/CCScriptSupport.h"
 
 namespace {
-// Main thread only, like every other count in this file.
-unsigned int s_uObjectCount = 0;
+// Atomic: the armature loader thread builds records (never shared while it
+// does) and each takes an id. Reference counts need no atomics: an object is
+// only ever counted by one thread at a time.
+std::atomic<unsigned int> s_uObjectCount{0};
 }  // namespace
 
 CCObject* CCCopying::copyWithZone(CCZone* pZone) {

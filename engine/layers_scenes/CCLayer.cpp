@@ -14,14 +14,6 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 
-namespace {
-
-CCScriptEngineProtocol* scriptEngine() {
-    return CCScriptEngineManager::sharedManager()->getScriptEngine();
-}
-
-}  // namespace
-
 CCLayer::CCLayer()
     : m_bTouchEnabled(false),
       m_bAccelerometerEnabled(false),
@@ -212,13 +204,13 @@ void CCLayer::onEnterTransitionDidFinish() {
 bool CCLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
     if (m_eScriptType == kScriptTypeNone) return true;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     return engine != nullptr && engine->executeLayerTouchEvent(this, kCCTouchBegan, pTouch) != 0;
 }
 
 void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchEvent(this, kCCTouchMoved, pTouch);
     }
@@ -226,7 +218,7 @@ void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) {
 
 void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchEvent(this, kCCTouchEnded, pTouch);
     }
@@ -234,7 +226,7 @@ void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
 
 void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchEvent(this, kCCTouchCancelled, pTouch);
     }
@@ -242,7 +234,7 @@ void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) {
 
 void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchesEvent(this, kCCTouchBegan, pTouches);
     }
@@ -250,7 +242,7 @@ void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent) {
 
 void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchesEvent(this, kCCTouchMoved, pTouches);
     }
@@ -258,7 +250,7 @@ void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) {
 
 void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchesEvent(this, kCCTouchEnded, pTouches);
     }
@@ -266,21 +258,21 @@ void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) {
 
 void CCLayer::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeLayerTouchesEvent(this, kCCTouchCancelled, pTouches);
     }
 }
 
 void CCLayer::didAccelerate(CCAcceleration* pAccelerationValue) {
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
         engine->executeAccelerometerEvent(this, pAccelerationValue);
     }
 }
 
 void CCLayer::keyBackClicked() {
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (engine != nullptr &&
         (m_pScriptKeypadHandlerEntry != nullptr || m_eScriptType == kScriptTypeOther)) {
         engine->executeLayerKeypadEvent(this, kTypeBackClicked);
@@ -288,7 +280,7 @@ void CCLayer::keyBackClicked() {
 }
 
 void CCLayer::keyMenuClicked() {
-    CCScriptEngineProtocol* engine = scriptEngine();
+    CCScriptEngineProtocol* engine = currentScriptEngine();
     if (engine != nullptr && m_pScriptKeypadHandlerEntry != nullptr) {
         engine->executeLayerKeypadEvent(this, kTypeMenuClicked);
     }

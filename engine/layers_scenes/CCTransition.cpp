@@ -9,6 +9,8 @@
 #include "director/CCDirector.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "sprite_nodes/CCSprite.h"
 #include "nodes/CCCamera.h"
 #include "platform/CCCommon.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 // Autoreleases a transition whose initialisation succeeded; frees it otherwise.
 template <typename T>
-T* autoreleasedOrNull(T* transition, bool initialised) {
+T* autoreleasedOrReleased(T* transition, bool initialised) {
     if (initialised) {
         transition->autorelease();
         return transition;
@@ -28,7 +30,7 @@ T* autoreleasedOrNull(T* transition, bool initialised) {
 template <typename T>
 T* createPlain(float t, CCScene* scene) {
     T* transition = new T();
-    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene));
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene));
 }
 
 // Marks the actions a transition runs on its scenes.
@@ -192,7 +194,7 @@ CCTransitionSceneOriented::~CCTransitionSceneOriented() {}
 
 CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
     CCTransitionSceneOriented* transition = new CCTransitionSceneOriented();
-    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene, orientation));
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, orientation));
 }
 
 bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
@@ -400,7 +402,7 @@ CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene) {
 
 CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene, const ccColor3B& color) {
     CCTransitionFade* transition = new CCTransitionFade();
-    return autoreleasedOrNull(transition, transition->initWithDuration(t, scene, color));
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, color));
 }
 
 bool CCTransitionFade::initWithDuration(float t, CCScene* scene) {
@@ -437,4 +439,63 @@ void CCTransitionFade::onEnter() {
 void CCTransitionFade::onExit() {
     CCTransitionScene::onExit();
     removeChildByTag(kCCTransitionFadeLayerTag, false);
+}
+
+// CCTransitionCrossFade
+
+CCTransitionCrossFade* CCTransitionCrossFade::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionCrossFade>(t, scene);
+}
+
+void CCTransitionCrossFade::draw() {}
+
+namespace {
+
+// A render texture of the window's size holding one visit of the scene, its
+// sprite centred; null when the texture cannot be made.
+CCRenderTexture* pictureOf(CCScene* scene, const CCSize& s) {
+    CCRenderTexture* picture = CCRenderTexture::create(static_cast<int>(s.width), static_cast<int>(s.height));
+    if (picture == nullptr) return nullptr;
+    picture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    picture->setPosition(CCPoint(s.width / 2, s.height / 2));
+    picture->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    picture->begin();
+    scene->visit();
+    picture->end();
+    return picture;
+}
+
+}  // namespace
+
+void CCTransitionCrossFade::onEnter() {
+    CCTransitionScene::onEnter();
+    const CCSize s = winSize();
+    CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 0, 0), s.width, s.height);
+    CCRenderTexture* inPicture = layer != nullptr ? pictureOf(m_pInScene, s) : nullptr;
+    CCRenderTexture* outPicture = inPicture != nullptr ? pictureOf(m_pOutScene, s) : nullptr;
+    if (outPicture == nullptr) {
+        // Without both pictures nothing would ever call finish (and touches
+        // would stay off): hand over at once.
+        hideOutShowIn();
+        finish();
+        return;
+    }
+    ccBlendFunc additive = {GL_ONE, GL_ONE};
+    ccBlendFunc normal = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    inPicture->getSprite()->setBlendFunc(additive);
+    outPicture->getSprite()->setBlendFunc(normal);
+    layer->addChild(inPicture);
+    layer->addChild(outPicture);
+    inPicture->getSprite()->setOpacity(255);
+    outPicture->getSprite()->setOpacity(255);
+    outPicture->getSprite()->runAction(
+        CCSequence::create(CCFadeTo::create(m_fDuration, 0),
+                           CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
+                           CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)), nullptr));
+    addChild(layer, 2, kCCTransitionFadeLayerTag);
+}
+
+void CCTransitionCrossFade::onExit() {
+    removeChildByTag(kCCTransitionFadeLayerTag, false);
+    CCTransitionScene::onExit();
 }

@@ -204,4 +204,17 @@ protected:
 // The tag of the layer a fade adds over the scenes.
 const int kCCTransitionFadeLayerTag = static_cast<int>(0xFADEFADEu);
 
+// The out scene's picture fades away over the in scene's. Both pictures are
+// rendered once, when the transition enters; when no render texture can be made
+// the transition hands over at once instead of never.
+class CCTransitionCrossFade : public CCTransitionScene {
+public:
+    static CCTransitionCrossFade* create(float t, CCScene* scene);
+
+    // The layer of the two pictures draws everything.
+    void draw() override;
+    void onEnter() override;
+    void onExit() override;
+};
+
 #endif

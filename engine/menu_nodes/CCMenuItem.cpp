@@ -3,6 +3,7 @@
 #include "menu_nodes/CCMenuItem.h"
 
 #include "actions/CCActionProperty.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCArray.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelProtocol.h"
@@ -20,19 +21,6 @@ const ccColor3B kDefaultDisabledColor = {126, 126, 126};
 unsigned int s_fontSize = 32;
 std::string s_fontName = "Marker Felt";
 
-CCScriptEngineProtocol* scriptEngine() {
-    return CCScriptEngineManager::sharedManager()->getScriptEngine();
-}
-
-template <typename T>
-T* autoreleasedOrNull(T* item, bool ok) {
-    if (ok) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -49,7 +37,7 @@ CCMenuItem* CCMenuItem::create() { return create(nullptr, nullptr); }
 
 CCMenuItem* CCMenuItem::create(CCObject* rec, SEL_MenuHandler selector) {
     CCMenuItem* item = new CCMenuItem();
-    return autoreleasedOrNull(item, item->initWithTarget(rec, selector));
+    return autoreleasedOrDeleted(item, item->initWithTarget(rec, selector));
 }
 
 bool CCMenuItem::initWithTarget(CCObject* rec, SEL_MenuHandler selector) {
@@ -80,7 +68,7 @@ void CCMenuItem::activate() {
         (m_pListener->*m_pfnSelector)(this);
     }
     if (m_eScriptType != kScriptTypeNone) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) engine->executeMenuItemEvent(this);
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) engine->executeMenuItemEvent(this);
     }
     release();
 }
@@ -96,7 +84,7 @@ void CCMenuItem::registerScriptTapHandler(int nHandler) {
 
 void CCMenuItem::unregisterScriptTapHandler() {
     if (m_nScriptTapHandler == 0) return;
-    if (CCScriptEngineProtocol* engine = scriptEngine()) {
+    if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
         engine->removeScriptHandler(m_nScriptTapHandler);
     }
     m_nScriptTapHandler = 0;
@@ -121,7 +109,7 @@ CCMenuItemLabel::~CCMenuItemLabel() {}
 CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label, CCObject* target,
                                          SEL_MenuHandler selector) {
     CCMenuItemLabel* item = new CCMenuItemLabel();
-    return autoreleasedOrNull(item, item->initWithLabel(label, target, selector));
+    return autoreleasedOrDeleted(item, item->initWithLabel(label, target, selector));
 }
 
 CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label) { return create(label, nullptr, nullptr); }
@@ -217,7 +205,7 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* 
                                                  int itemWidth, int itemHeight, char startCharMap,
                                                  CCObject* target, SEL_MenuHandler selector) {
     CCMenuItemAtlasFont* item = new CCMenuItemAtlasFont();
-    return autoreleasedOrNull(item, item->initWithString(value, charMapFile, itemWidth, itemHeight,
+    return autoreleasedOrDeleted(item, item->initWithString(value, charMapFile, itemWidth, itemHeight,
                                                          startCharMap, target, selector));
 }
 
@@ -254,7 +242,7 @@ CCMenuItemFont* CCMenuItemFont::create(const char* value) {
 CCMenuItemFont* CCMenuItemFont::create(const char* value, CCObject* target,
                                        SEL_MenuHandler selector) {
     CCMenuItemFont* item = new CCMenuItemFont();
-    return autoreleasedOrNull(item, item->initWithString(value, target, selector));
+    return autoreleasedOrDeleted(item, item->initWithString(value, target, selector));
 }
 
 bool CCMenuItemFont::initWithString(const char* value, CCObject* target, SEL_MenuHandler selector) {
@@ -309,7 +297,7 @@ CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normalSprite, CCNode* selecte
                                            CCNode* disabledSprite, CCObject* target,
                                            SEL_MenuHandler selector) {
     CCMenuItemSprite* item = new CCMenuItemSprite();
-    return autoreleasedOrNull(item, item->initWithNormalSprite(normalSprite, selectedSprite,
+    return autoreleasedOrDeleted(item, item->initWithNormalSprite(normalSprite, selectedSprite,
                                                                disabledSprite, target, selector));
 }
 
@@ -406,7 +394,7 @@ CCMenuItemImage::CCMenuItemImage() {}
 
 CCMenuItemImage* CCMenuItemImage::create() {
     CCMenuItemImage* item = new CCMenuItemImage();
-    return autoreleasedOrNull(item, item->init());
+    return autoreleasedOrDeleted(item, item->init());
 }
 
 CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage) {
@@ -427,7 +415,7 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* se
                                          const char* disabledImage, CCObject* target,
                                          SEL_MenuHandler selector) {
     CCMenuItemImage* item = new CCMenuItemImage();
-    return autoreleasedOrNull(item, item->initWithNormalImage(normalImage, selectedImage,
+    return autoreleasedOrDeleted(item, item->initWithNormalImage(normalImage, selectedImage,
                                                               disabledImage, target, selector));
 }
 
@@ -466,13 +454,13 @@ CCMenuItemToggle* CCMenuItemToggle::create() { return create(nullptr); }
 
 CCMenuItemToggle* CCMenuItemToggle::create(CCMenuItem* item) {
     CCMenuItemToggle* toggle = new CCMenuItemToggle();
-    return autoreleasedOrNull(toggle, toggle->initWithItem(item));
+    return autoreleasedOrDeleted(toggle, toggle->initWithItem(item));
 }
 
 CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuHandler selector,
                                                      CCArray* menuItems) {
     CCMenuItemToggle* toggle = new CCMenuItemToggle();
-    return autoreleasedOrNull(toggle, toggle->initWithArray(target, selector, menuItems));
+    return autoreleasedOrDeleted(toggle, toggle->initWithArray(target, selector, menuItems));
 }
 
 CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuHandler selector,
@@ -482,7 +470,7 @@ CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuH
     CCMenuItemToggle* toggle = new CCMenuItemToggle();
     const bool ok = toggle->initWithTarget(target, selector, item, args);
     va_end(args);
-    return autoreleasedOrNull(toggle, ok);
+    return autoreleasedOrDeleted(toggle, ok);
 }
 
 bool CCMenuItemToggle::initWithTarget(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item,

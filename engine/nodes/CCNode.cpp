@@ -26,8 +26,6 @@ namespace {
 // Handed out by addChild and reorderChild; shared by all nodes.
 unsigned int s_globalOrderOfArrival = 1;
 
-CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
-
 // The children at the start of a walk, each held for the walk, so that handlers
 // run by the walk may add, remove or release any of them.
 class ChildrenSnapshot {
@@ -116,7 +114,7 @@ CCNode::CCNode()
 CCNode::~CCNode() {
     unregisterScriptHandler();
     if (m_nUpdateScriptHandler) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->removeScriptHandler(m_nUpdateScriptHandler);
         }
         m_nUpdateScriptHandler = 0;
@@ -620,7 +618,7 @@ void CCNode::onEnter() {
     resumeSchedulerAndActions();
     m_bRunning = true;
     if (m_eScriptType != kScriptTypeNone) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeNodeEvent(this, kCCNodeOnEnter);
         }
     }
@@ -634,7 +632,7 @@ void CCNode::onEnterTransitionDidFinish() {
         }
     }
     if (m_eScriptType == kScriptTypeOther) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeNodeEvent(this, kCCNodeOnEnterTransitionFinish);
         }
     }
@@ -648,7 +646,7 @@ void CCNode::onExitTransitionDidStart() {
         }
     }
     if (m_eScriptType == kScriptTypeOther) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeNodeEvent(this, kCCNodeOnExitTransitionStart);
         }
     }
@@ -660,7 +658,7 @@ void CCNode::onExit() {
     pauseSchedulerAndActions();
     m_bRunning = false;
     if (m_eScriptType != kScriptTypeNone) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeNodeEvent(this, kCCNodeOnExit);
         }
     }
@@ -680,7 +678,7 @@ void CCNode::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
     if (m_eScriptType != kScriptTypeNone) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeNodeEvent(this, kCCNodeOnCleanup);
         }
     }
@@ -702,7 +700,7 @@ void CCNode::registerScriptHandler(int nHandler) {
 
 void CCNode::unregisterScriptHandler() {
     if (m_nScriptHandler) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->removeScriptHandler(m_nScriptHandler);
         }
         m_nScriptHandler = 0;
@@ -791,7 +789,7 @@ void CCNode::unscheduleUpdate() {
         m_pScheduler->unscheduleUpdateForTarget(this);
     }
     if (m_nUpdateScriptHandler) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->removeScriptHandler(m_nUpdateScriptHandler);
         }
         m_nUpdateScriptHandler = 0;
@@ -846,7 +844,7 @@ void CCNode::pauseSchedulerAndActions() {
 
 void CCNode::update(float fDelta) {
     if (m_nUpdateScriptHandler) {
-        if (CCScriptEngineProtocol* engine = scriptEngine()) {
+        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeSchedule(m_nUpdateScriptHandler, fDelta, this);
         }
     }

@@ -177,4 +177,9 @@ private:
     CCScriptEngineProtocol* m_pScriptEngine;
 };
 
+// The installed script engine, or null.
+inline CCScriptEngineProtocol* currentScriptEngine() {
+    return CCScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
 #endif

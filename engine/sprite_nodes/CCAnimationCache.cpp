@@ -12,19 +12,12 @@
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "sprite_nodes/SpriteSupport.h"
 
 namespace {
 
 CCAnimationCache* s_pSharedAnimationCache = nullptr;
 
-// Plists give only string keys; a hand-built dictionary of integer keys would
-// read every name as empty.
-CCDictionary* stringKeyedDictionary(CCObject* object) {
-    CCDictionary* dict = dynamic_cast<CCDictionary*>(object);
-    if (dict == nullptr) return nullptr;
-    if (dict->m_eDictType == kCCDictInt && dict->count() > 0) return nullptr;
-    return dict;
-}
 
 // Delays come from files that arrive by hot update; a delay that is not a
 // finite, non-negative number would make every split time of the player NaN.

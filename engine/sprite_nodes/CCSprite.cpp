@@ -16,6 +16,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "sprite_nodes/SpriteSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -23,8 +24,6 @@
 namespace {
 
 const char* const kWhiteTextureKey = "cc_2x2_white_image";
-
-float contentScale() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
 
 CCTexture2D* whiteTexture() {
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
@@ -252,7 +251,7 @@ void CCSprite::setLocalCorners() {
 void CCSprite::setVertexRect(const CCRect& rect) { m_obRect = rect; }
 
 void CCSprite::setTextureCoords(CCRect rect) {
-    const float factor = contentScale();
+    const float factor = directorContentScale();
     rect = CCRect(rect.origin.x * factor, rect.origin.y * factor, rect.size.width * factor,
                   rect.size.height * factor);
 
@@ -601,7 +600,7 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* pFrame) {
 }
 
 CCSpriteFrame* CCSprite::displayFrame() {
-    const float f = contentScale();
+    const float f = directorContentScale();
     return CCSpriteFrame::createWithTexture(
         m_pobTexture,
         CCRect(m_obRect.origin.x * f, m_obRect.origin.y * f, m_obRect.size.width * f,

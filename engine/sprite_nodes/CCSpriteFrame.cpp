@@ -2,21 +2,20 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 
 #include "director/CCDirector.h"
+#include "sprite_nodes/SpriteSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
 namespace {
 
-float contentScale() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
-
 CCRect rectToPixels(const CCRect& rect) {
-    const float f = contentScale();
+    const float f = directorContentScale();
     return CCRect(rect.origin.x * f, rect.origin.y * f, rect.size.width * f,
                   rect.size.height * f);
 }
 
 CCRect rectToPoints(const CCRect& rect) {
-    const float f = contentScale();
+    const float f = directorContentScale();
     return CCRect(rect.origin.x / f, rect.origin.y / f, rect.size.width / f,
                   rect.size.height / f);
 }
@@ -79,7 +78,7 @@ bool CCSpriteFrame::initWithTextureFilename(const char* filename, const CCRect& 
 bool CCSpriteFrame::initWithTexture(CCTexture2D* pobTexture, const CCRect& rect, bool rotated,
                                     const CCPoint& offset, const CCSize& originalSize) {
     setTexture(pobTexture);
-    const float f = contentScale();
+    const float f = directorContentScale();
     m_obRectInPixels = rect;
     m_obRect = rectToPoints(rect);
     m_obOffsetInPixels = offset;
@@ -108,13 +107,13 @@ void CCSpriteFrame::setRectInPixels(const CCRect& rectInPixels) {
 }
 
 void CCSpriteFrame::setOffset(const CCPoint& offsets) {
-    const float f = contentScale();
+    const float f = directorContentScale();
     m_obOffset = offsets;
     m_obOffsetInPixels = CCPoint(offsets.x * f, offsets.y * f);
 }
 
 void CCSpriteFrame::setOffsetInPixels(const CCPoint& offsetInPixels) {
-    const float f = contentScale();
+    const float f = directorContentScale();
     m_obOffsetInPixels = offsetInPixels;
     m_obOffset = CCPoint(offsetInPixels.x / f, offsetInPixels.y / f);
 }

@@ -11,6 +11,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/SpriteSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -20,14 +21,6 @@ CCSpriteFrameCache* s_pSharedSpriteFrameCache = nullptr;
 
 bool isBlank(const char* name) { return name == nullptr || *name == '\0'; }
 
-// A dictionary of string keys (or an empty one); plists give nothing else, but a
-// dictionary built by hand may hold integer keys, whose string keys read empty.
-CCDictionary* stringKeyedDictionary(CCObject* object) {
-    CCDictionary* dict = dynamic_cast<CCDictionary*>(object);
-    if (dict == nullptr) return nullptr;
-    if (dict->m_eDictType == kCCDictInt && dict->count() > 0) return nullptr;
-    return dict;
-}
 
 // "<dir>/hero.plist" -> "<dir>/hero.png". Only the last path component loses its
 // extension: "sheets.v2/hero" gives "sheets.v2/hero.png", not "sheets.png".

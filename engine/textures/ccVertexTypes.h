@@ -3,6 +3,7 @@
 #ifndef ENGINE_TEXTURES_CCVERTEXTYPES_H
 #define ENGINE_TEXTURES_CCVERTEXTYPES_H
 
+#include "base/CCGeometry.h"
 #include "base/ccTypes.h"
 
 // 24 bytes.
@@ -51,6 +52,45 @@ struct ccV2F_C4F_T2F_Quad {
     ccV2F_C4F_T2F br;
     ccV2F_C4F_T2F tl;
     ccV2F_C4F_T2F tr;
+};
+
+// A point sprite: position, colour and size in points.
+struct ccPointSprite {
+    ccVertex2F pos;
+    ccColor4B color;
+    GLfloat size;
+};
+
+// Top-left, top-right, bottom-left, bottom-right.
+struct ccQuad2 {
+    ccVertex2F tl;
+    ccVertex2F tr;
+    ccVertex2F bl;
+    ccVertex2F br;
+};
+
+// Bottom-left, bottom-right, top-left, top-right.
+struct ccQuad3 {
+    ccVertex3F bl;
+    ccVertex3F br;
+    ccVertex3F tl;
+    ccVertex3F tr;
+};
+
+struct ccT2F_Quad {
+    ccTex2F bl;
+    ccTex2F br;
+    ccTex2F tl;
+    ccTex2F tr;
+};
+
+// One frame of an animation laid out for upload: its texture corners, how long
+// it shows and its size.
+struct ccAnimationFrameData {
+    ccAnimationFrameData() : texCoords(), delay(0), size(CCSize(0, 0)) {}
+    ccT2F_Quad texCoords;
+    float delay;
+    CCSize size;
 };
 
 static_assert(sizeof(ccV3F_C4B_T2F) == 24, "vertex records are uploaded as they lie");

@@ -13,16 +13,15 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/SpriteSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 
 namespace {
 
-float contentScale() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
-
 CCPoint pixelsToPoints(const CCPoint& p) {
-    const float factor = contentScale();
+    const float factor = directorContentScale();
     return CCPoint(p.x / factor, p.y / factor);
 }
 

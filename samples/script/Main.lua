@@ -8,6 +8,14 @@
 local support = require "script.sample.support"
 local device = require "script.sample.device"
 local playfield = require "script.sample.playfield"
+local scoreboard = require "script.sample.scoreboard"
+
+-- The engine reports nothing when a handler (a tap, a tick, a node event) fails:
+-- it calls this function with the error message, so it logs the message and
+-- where it happened (see docs/running-your-game.md).
+function __G__TRACKBACK__(message)
+  support.log("LUA ERROR: %s\n%s", tostring(message), debug.traceback("", 2))
+end
 
 -- Images live under res/; with "res" on the search paths, "images/hero.png" is
 -- enough. Relative search paths are taken from the resource folder.
@@ -15,7 +23,13 @@ CCFileUtils:sharedFileUtils():addSearchPath("res")
 
 device.report()
 
-local scene = playfield.createScene()
-require("script.sample.sparkle").play(scene)
+local function firstScene()
+  local scene = playfield.createScene()
+  require("script.sample.sparkle").play(scene)
+  require("script.sample.effects").addTo(scene)
+  scoreboard.decorate(scene, firstScene)
+  return scene
+end
+local scene = firstScene()
 CCDirector:sharedDirector():runWithScene(scene)
 support.log("running")

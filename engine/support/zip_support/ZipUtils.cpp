@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -37,10 +38,20 @@ std::uint16_t readBigEndian16(const unsigned char* p) {
 
 unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                      unsigned char** out, unsigned int outLengthHint) {
+    return ccInflateMemoryWithHintAndLimit(in, inLength, out, outLengthHint,
+                                           static_cast<unsigned int>(kMaxInflatedLength));
+}
+
+unsigned int ccInflateMemoryWithHintAndLimit(const unsigned char* in, unsigned int inLength,
+                                             unsigned char** out, unsigned int outLengthHint,
+                                             unsigned int maxLength) {
     if (out == nullptr) return 0;
     *out = nullptr;
     // A zero hint can never grow by doubling.
     if (in == nullptr || outLengthHint == 0) return 0;
+    const std::uint64_t limit = std::min<std::uint64_t>(maxLength, kMaxInflatedLength);
+    if (outLengthHint > limit) outLengthHint = static_cast<unsigned int>(limit);
+    if (outLengthHint == 0) return 0;
 
     std::uint64_t bufferSize = outLengthHint;
     unsigned char* buffer = allocate(bufferSize);
@@ -70,8 +81,10 @@ unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLen
             delete[] buffer;
             return 0;
         }
-        const std::uint64_t grown = bufferSize * 2;
-        unsigned char* larger = grown <= kMaxInflatedLength ? allocate(grown) : nullptr;
+        // Doubling stops at the limit; a buffer already that large means the
+        // stream is longer than allowed.
+        const std::uint64_t grown = std::min<std::uint64_t>(bufferSize * 2, limit);
+        unsigned char* larger = grown > bufferSize ? allocate(grown) : nullptr;
         if (larger == nullptr) {
             inflateEnd(&stream);
             delete[] buffer;

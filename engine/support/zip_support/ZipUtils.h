@@ -10,6 +10,12 @@
 unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                      unsigned char** out, unsigned int outLengthHint);
 
+// The same, refusing a stream that inflates past maxLength bytes (data from
+// outside, such as images embedded in resource files).
+unsigned int ccInflateMemoryWithHintAndLimit(const unsigned char* in, unsigned int inLength,
+                                             unsigned char** out, unsigned int outLengthHint,
+                                             unsigned int maxLength);
+
 // ccInflateMemoryWithHint with a 256 KB first buffer.
 unsigned int ccInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out);
 

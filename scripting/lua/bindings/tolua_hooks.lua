@@ -28,6 +28,10 @@ local call_shims = {
   ["self->getDescendants()"] = "lua_CCSpriteBatchNode_getDescendants(self)",
   ["CCSequence::create("] = "lua_CCSequence_create(tolua_S,",
   ["CCSpawn::create("] = "lua_CCSpawn_create(tolua_S,",
+  ["CCUserDefault::purgeSharedUserDefault("] = "lua_CCUserDefault_purgeSharedUserDefault(tolua_S",
+  ["self->initWithImageData("] = "lua_CCImage_initWithImageData(tolua_S,self,",
+  ["self->releaseData("] = "lua_CCTexture2D_releaseData(self,",
+  ["CCTextureCache::reloadAllTextures("] = "lua_CCTextureCache_reloadAllTextures(",
 }
 
 -- Member calls routed through a shim of LuaEngineShims.h, by wrapper
@@ -52,11 +56,16 @@ local member_shims = {
   CCCamera_getEyeXYZ = { "getEyeXYZ", "lua_CCCamera_getEyeXYZ" },
   CCCamera_getCenterXYZ = { "getCenterXYZ", "lua_CCCamera_getCenterXYZ" },
   CCCamera_getUpXYZ = { "getUpXYZ", "lua_CCCamera_getUpXYZ" },
+  CCImage_getData = { "getData", "lua_CCImage_getData" },
+  CCTextureAtlas_setQuads = { "setQuads", "lua_CCTextureAtlas_setQuads" },
+  CCTextureAtlas_getQuads = { "getQuads", "lua_CCTextureAtlas_getQuads" },
   CCTMXLayer_setTiles = { "setTiles", "lua_CCTMXLayer_setTiles" },
   CCTMXLayer_setTileGID = { "setTileGID", "lua_CCTMXLayer_setTileGID" },
   CCTMXMapInfo_startElement = { "startElement", "lua_CCTMXMapInfo_startElement" },
   CCTMXMapInfo_endElement = { "endElement", "lua_CCTMXMapInfo_endElement" },
   CCTMXMapInfo_textHandler = { "textHandler", "lua_CCTMXMapInfo_textHandler" },
+  UIWidget_setParent = { "setParent", "lua_UIWidget_setParent" },
+  UIWidget_setWidgetParent = { "setWidgetParent", "lua_UIWidget_setParent" },
 }
 
 local buffer = {}
@@ -186,6 +195,13 @@ local function rewrite(text)
   -- Objects made by new and copies belong to the script that asked for them.
   text = string.gsub(text, "(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
   text = string.gsub(text, "(= %([^;\n]-%)%s*self%->copy%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
+  text = string.gsub(text, "(= %([^;\n]-%)%s*self%->newCCImage%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
+
+  -- A margin made by `new` has no `delete` in the interface: the collector frees it.
+  text = string.gsub(text, "(static int tolua_[%w_]-_UIMargin_new0%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+    function(body)
+      return (string.gsub(body, 'toluafix_pushowned%(tolua_S,tolua_ret,"UIMargin"%);', '%0 toluafix_register_gc(tolua_S);'))
+    end)
 
   -- Nested fields.
   text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&self%->([%w_]+),"([^"]+)"%);',

@@ -101,6 +101,30 @@ TEST(InflateMemory, BadStreamsFailWithoutLooping) {
     }
 }
 
+// A caller's limit: output up to it inflates whatever the first buffer, one
+// byte more is refused.
+TEST(InflateMemory, ALimitRefusesLongerStreams) {
+    const std::string data = sampleData(5000);
+    const std::string packed = deflateWith(data, 31);
+    const struct {
+        unsigned int hint;
+        unsigned int limit;
+        unsigned int expected;
+    } kCases[] = {{16, 5000, 5000}, {4096, 5000, 5000}, {100000, 5000, 5000},
+                  {16, 4999, 0},    {8192, 4999, 0},    {16, 0, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.hint << " / " << c.limit);
+        Out out;
+        const unsigned int n =
+            ccInflateMemoryWithHintAndLimit(bytes(packed), packed.size(), &out.data, c.hint, c.limit);
+        EXPECT_EQ(n, c.expected);
+        EXPECT_EQ(out.data == nullptr, c.expected == 0);
+        if (n > 0) {
+            EXPECT_EQ(out.text(n), data);
+        }
+    }
+}
+
 TEST(InflateFiles, GzipFiles) {
     TempDir dir;
     const std::string data = sampleData(1300 * 1024);  // several chunk doublings

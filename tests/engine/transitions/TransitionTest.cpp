@@ -452,3 +452,30 @@ TEST_F(FadePixels, FadesThroughItsColourFromTheOutSceneToTheInScene) {
 }
 
 }  // namespace
+
+// The two pictures sit in one layer over the transition; the out picture fades
+// for the whole duration, then the in scene takes over and touches come back.
+TEST_F(TransitionTest, CrossFadeFadesTheOutPictureThenHandsOver) {
+    RecordingScene* a = RecordingScene::create("a", log);
+    RecordingScene* b = RecordingScene::create("b", log);
+    director->runWithScene(a);
+    frame();
+    CCTransitionCrossFade* t = CCTransitionCrossFade::create(1.0f, b);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(CCTransitionCrossFade::create(1.0f, nullptr), nullptr);
+    startTransition(t);
+    CCNode* layer = t->getChildByTag(kCCTransitionFadeLayerTag);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getChildrenCount(), 2u) << "the in picture, then the out picture";
+    EXPECT_FALSE(touchesOn());
+    log.calls.clear();
+
+    director->getScheduler()->update(0.5f);
+    EXPECT_TRUE(log.calls.empty());
+    director->getScheduler()->update(0.51f);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(log.calls, (Calls{"a.exit", "b.enterDone", "a.cleanup"}));
+    EXPECT_EQ(t->getChildByTag(kCCTransitionFadeLayerTag), nullptr);
+    EXPECT_TRUE(touchesOn());
+}

@@ -1,0 +1,18 @@
+// CCCreateHelpers.h: the tail of the engine's `create` functions, shared by
+// the sources that make many classes through one template.
+#ifndef ENGINE_BASE_CCCREATEHELPERS_H
+#define ENGINE_BASE_CCCREATEHELPERS_H
+
+// Autoreleases an object whose initialisation succeeded; deletes it otherwise
+// (nothing else can hold it yet). Returns it, or null.
+template <class T>
+T* autoreleasedOrDeleted(T* object, bool initialised) {
+    if (!initialised) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
+#endif

@@ -1,0 +1,181 @@
+// CCTextFieldTTF.cpp: the editable system-font label.
+#include "text_input_node/CCTextFieldTTF.h"
+
+#include "director/CCDirector.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCIMEDispatcher.h"
+
+namespace {
+
+bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+int utf8CharCount(const std::string& text) {
+    int n = 0;
+    for (unsigned char c : text) {
+        if (!isContinuationByte(c)) ++n;
+    }
+    return n;
+}
+
+void setKeyboardOpen(bool open) {
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director == nullptr) return;
+    if (CCEGLView* view = director->getOpenGLView()) view->setIMEKeyboardState(open);
+}
+
+const char kBullet[] = "\xE2\x80\xA2";
+
+}  // namespace
+
+CCTextFieldTTF::CCTextFieldTTF()
+    : m_pDelegate(nullptr),
+      m_nCharCount(0),
+      m_ColorSpaceHolder(ccc3(127, 127, 127)),
+      m_bSecureTextEntry(false) {}
+
+CCTextFieldTTF::~CCTextFieldTTF() {
+    // The dispatcher forgets the field without a detach call; the keyboard would
+    // stay open for a field that no longer exists.
+    if (CCIMEDispatcher::sharedDispatcher()->attachedDelegate() == this) setKeyboardOpen(false);
+}
+
+CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
+                                                         CCTextAlignment alignment, const char* fontName,
+                                                         float fontSize) {
+    CCTextFieldTTF* field = new CCTextFieldTTF();
+    if (!field->initWithPlaceHolder("", dimensions, alignment, fontName, fontSize)) {
+        field->release();
+        return nullptr;
+    }
+    field->autorelease();
+    if (placeholder != nullptr) field->setPlaceHolder(placeholder);
+    return field;
+}
+
+CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const char* fontName,
+                                                         float fontSize) {
+    CCTextFieldTTF* field = new CCTextFieldTTF();
+    if (!field->initWithString("", fontName, fontSize)) {
+        field->release();
+        return nullptr;
+    }
+    field->autorelease();
+    if (placeholder != nullptr) field->setPlaceHolder(placeholder);
+    return field;
+}
+
+bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
+                                         CCTextAlignment alignment, const char* fontName, float fontSize) {
+    m_placeHolder = placeholder != nullptr ? placeholder : "";
+    return CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize, dimensions, alignment);
+}
+
+bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize) {
+    m_placeHolder = placeholder != nullptr ? placeholder : "";
+    return CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize);
+}
+
+bool CCTextFieldTTF::attachWithIME() {
+    const bool attached = CCIMEDelegate::attachWithIME();
+    if (attached) setKeyboardOpen(true);
+    return attached;
+}
+
+bool CCTextFieldTTF::detachWithIME() {
+    const bool detached = CCIMEDelegate::detachWithIME();
+    if (detached) setKeyboardOpen(false);
+    return detached;
+}
+
+bool CCTextFieldTTF::canAttachWithIME() {
+    return m_pDelegate == nullptr || !m_pDelegate->onTextFieldAttachWithIME(this);
+}
+
+bool CCTextFieldTTF::canDetachWithIME() {
+    return m_pDelegate == nullptr || !m_pDelegate->onTextFieldDetachWithIME(this);
+}
+
+void CCTextFieldTTF::insertText(const char* text, int len) {
+    if (text == nullptr || len <= 0) return;
+    std::string inserted(text, static_cast<size_t>(len));
+    const size_t newline = inserted.find('\n');
+    if (newline != std::string::npos) inserted.resize(newline);
+
+    if (!inserted.empty()) {
+        if (m_pDelegate != nullptr &&
+            m_pDelegate->onTextFieldInsertText(this, inserted.c_str(), static_cast<int>(inserted.size()))) {
+            return;
+        }
+        setString((m_inputText + inserted).c_str());
+    }
+    if (newline == std::string::npos) return;
+    if (m_pDelegate != nullptr && m_pDelegate->onTextFieldInsertText(this, "\n", 1)) return;
+    detachWithIME();
+}
+
+void CCTextFieldTTF::deleteBackward() {
+    if (m_inputText.empty()) return;
+    size_t start = m_inputText.size() - 1;
+    while (start > 0 && isContinuationByte(static_cast<unsigned char>(m_inputText[start]))) --start;
+    // A copy: a delegate that changes the field's text must not be left reading
+    // freed memory.
+    const std::string deleted = m_inputText.substr(start);
+    if (m_pDelegate != nullptr &&
+        m_pDelegate->onTextFieldDeleteBackward(this, deleted.c_str(), static_cast<int>(deleted.size()))) {
+        return;
+    }
+    if (start > 0) {
+        setString(m_inputText.substr(0, start).c_str());
+        return;
+    }
+    m_inputText.clear();
+    m_nCharCount = 0;
+    CCLabelTTF::setString(m_placeHolder.c_str());
+}
+
+const char* CCTextFieldTTF::getContentText() { return m_inputText.c_str(); }
+
+void CCTextFieldTTF::setPlaceHolder(const char* text) {
+    m_placeHolder = text != nullptr ? text : "";
+    if (m_inputText.empty()) CCLabelTTF::setString(m_placeHolder.c_str());
+}
+
+void CCTextFieldTTF::setSecureTextEntry(bool value) {
+    if (m_bSecureTextEntry == value) return;
+    m_bSecureTextEntry = value;
+    const std::string text = m_inputText;
+    setString(text.c_str());
+}
+
+void CCTextFieldTTF::setString(const char* text) {
+    m_inputText = text != nullptr ? text : "";
+    m_nCharCount = utf8CharCount(m_inputText);
+    if (m_inputText.empty()) {
+        CCLabelTTF::setString(m_placeHolder.c_str());
+        return;
+    }
+    if (!m_bSecureTextEntry) {
+        CCLabelTTF::setString(m_inputText.c_str());
+        return;
+    }
+    // One bullet per character: a bullet per byte would tell how many of the
+    // characters are not ASCII.
+    std::string masked;
+    masked.reserve(static_cast<size_t>(m_nCharCount) * 3);
+    for (int i = 0; i < m_nCharCount; ++i) masked += kBullet;
+    CCLabelTTF::setString(masked.c_str());
+}
+
+const char* CCTextFieldTTF::getString() { return m_inputText.c_str(); }
+
+void CCTextFieldTTF::draw() {
+    if (m_pDelegate != nullptr && m_pDelegate->onDraw(this)) return;
+    if (!m_inputText.empty()) {
+        CCSprite::draw();
+        return;
+    }
+    const ccColor3B color = getColor();
+    setColor(m_ColorSpaceHolder);
+    CCSprite::draw();
+    setColor(color);
+}

@@ -1,0 +1,338 @@
+// CCDataReaderHelper.cpp: the reader singleton, file dispatch by extension, and
+// loading on the loader thread with delivery on the main thread.
+#include "armature/utils/CCDataReaderHelper.h"
+
+#include <algorithm>
+
+#include "armature/datas/CCDatas.h"
+#include "armature/utils/ArmatureScheduler.h"
+#include "armature/utils/CCArmatureDataManager.h"
+#include "platform/CCFileUtils.h"
+#include "scheduler/CCScheduler.h"
+
+namespace {
+CCDataReaderHelper* s_sharedReader = nullptr;
+
+// Process-wide decoding state of synchronous reads; main thread only.
+std::string s_baseFilePath;
+float s_xmlDataVersion = 2.0f;
+float s_jsonDataVersion = 0.3f;
+
+std::string basePathOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// From the last ".", or empty when there is none.
+std::string extensionOf(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::string readFile(const std::string& path) {
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string fullPath = files->fullPathForFilename(path.c_str());
+    unsigned long size = 0;
+    unsigned char* data = files->getFileData(fullPath.c_str(), "r", &size);
+    std::string content;
+    if (data != nullptr) {
+        content.assign(reinterpret_cast<const char*>(data), size);
+        delete[] data;
+    }
+    return content;
+}
+}  // namespace
+
+CCDataReaderHelper* CCDataReaderHelper::sharedDataReaderHelper() {
+    if (s_sharedReader == nullptr) {
+        s_sharedReader = new CCDataReaderHelper();
+    }
+    return s_sharedReader;
+}
+
+void CCDataReaderHelper::purge() {
+    if (s_sharedReader == nullptr) return;
+    s_sharedReader->m_loadedFiles.clear();
+    CCDataReaderHelper* reader = s_sharedReader;
+    s_sharedReader = nullptr;
+    reader->release();
+}
+
+void CCDataReaderHelper::clear() {
+    if (s_sharedReader != nullptr) s_sharedReader->m_loadedFiles.clear();
+}
+
+const std::string& CCDataReaderHelper::getBaseFilePath() {
+    return s_baseFilePath;
+}
+
+float CCDataReaderHelper::getXmlDataVersion() {
+    return s_xmlDataVersion;
+}
+
+float CCDataReaderHelper::getJsonDataVersion() {
+    return s_jsonDataVersion;
+}
+
+CCDataReaderHelper::CCDataReaderHelper() : m_uPendingCount(0), m_uTotalCount(0), m_bStop(false) {}
+
+CCDataReaderHelper::~CCDataReaderHelper() {
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_bStop = true;
+    }
+    m_sleepCondition.notify_one();
+    // The loader finishes what is queued, then ends.
+    if (m_loader.joinable()) m_loader.join();
+
+    // Normally nothing is left: the scheduler keeps the reader alive until the
+    // last delivery. A reader destroyed with the scheduler still cleans up.
+    for (_DataInfo* info : m_resultQueue) {
+        if (info->asyncStruct != nullptr && info->asyncStruct->target != nullptr) {
+            info->asyncStruct->target->release();
+        }
+        destroyResult(info);
+    }
+    m_resultQueue.clear();
+    for (_AsyncStruct* request : m_requestQueue) {
+        if (request->target != nullptr) request->target->release();
+        delete request;
+    }
+    m_requestQueue.clear();
+    if (s_sharedReader == this) s_sharedReader = nullptr;
+}
+
+void CCDataReaderHelper::addDataFromFile(const char* filePath) {
+    if (filePath == nullptr) return;
+    const std::string path(filePath);
+    if (std::find(m_loadedFiles.begin(), m_loadedFiles.end(), path) != m_loadedFiles.end()) return;
+    m_loadedFiles.push_back(path);
+
+    s_baseFilePath = basePathOf(path);
+    const std::string extension = extensionOf(path);
+    const std::string content = readFile(path);
+    if (extension == ".xml") {
+        addDataFromXml(content.data(), content.size(), nullptr);
+    } else if (extension == ".json" || extension == ".ExportJson") {
+        addDataFromJson(content.data(), content.size(), nullptr);
+    }
+}
+
+void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* target,
+                                              SEL_SCHEDULE selector) {
+    if (filePath == nullptr) return;
+    const std::string path(filePath);
+    if (std::find(m_loadedFiles.begin(), m_loadedFiles.end(), path) != m_loadedFiles.end()) {
+        if (target != nullptr && selector != nullptr) {
+            const float progress =
+                m_uTotalCount == 0 && m_uPendingCount == 0
+                    ? 1.0f
+                    : static_cast<float>(m_uTotalCount - m_uPendingCount) / static_cast<float>(m_uTotalCount);
+            (target->*selector)(progress);
+        }
+        return;
+    }
+    m_loadedFiles.push_back(path);
+    s_baseFilePath = basePathOf(path);
+
+    if (!m_loader.joinable()) {
+        m_loader = std::thread(&CCDataReaderHelper::loaderThreadMain, this);
+    }
+
+    if (m_uPendingCount == 0) {
+        armatureScheduler()->scheduleSelector(
+            schedule_selector(CCDataReaderHelper::deliverLoadedData), this, 0, false);
+    }
+    ++m_uPendingCount;
+    ++m_uTotalCount;
+
+    if (target != nullptr) target->retain();
+
+    _AsyncStruct* request = new _AsyncStruct();
+    request->filename = path;
+    request->baseFilePath = s_baseFilePath;
+    request->target = target;
+    request->selector = selector;
+    request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
+    const std::string extension = extensionOf(path);
+    request->configType = (extension == ".json" || extension == ".ExportJson") ? 1 : 0;
+    request->xmlVersion = s_xmlDataVersion;
+    request->jsonVersion = s_jsonDataVersion;
+
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_requestQueue.push_back(request);
+    }
+    m_sleepCondition.notify_one();
+}
+
+void CCDataReaderHelper::loaderThreadMain() {
+    for (;;) {
+        _AsyncStruct* request = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_requestMutex);
+            // The predicate is checked under the lock before every sleep, so a
+            // request or a stop signalled in between is never missed.
+            m_sleepCondition.wait(lock, [this] { return !m_requestQueue.empty() || m_bStop; });
+            if (m_requestQueue.empty()) return;
+            request = m_requestQueue.front();
+            m_requestQueue.pop_front();
+        }
+        loadRequest(request);
+    }
+}
+
+void CCDataReaderHelper::loadRequest(_AsyncStruct* request) {
+    request->fileContent = readFile(request->filename);
+
+    _DataInfo* info = new _DataInfo();
+    info->asyncStruct = request;
+    info->baseFilePath = request->baseFilePath;
+    info->xmlVersion = request->xmlVersion;
+    info->jsonVersion = request->jsonVersion;
+    if (request->configType == 1) {
+        addDataFromJson(request->fileContent.data(), request->fileContent.size(), info);
+    } else {
+        addDataFromXml(request->fileContent.data(), request->fileContent.size(), info);
+    }
+
+    std::lock_guard<std::mutex> lock(m_resultMutex);
+    m_resultQueue.push_back(info);
+}
+
+void CCDataReaderHelper::deliverLoadedData(float dt) {
+    CC_UNUSED_PARAM(dt);
+    _DataInfo* info = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        if (m_resultQueue.empty()) return;
+        info = m_resultQueue.front();
+        m_resultQueue.pop_front();
+    }
+    // Unscheduling below may drop the scheduler's reference, and the progress
+    // call may purge the reader.
+    retain();
+
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
+    for (_DataInfo::DecodedRecord& decoded : info->records) {
+        switch (decoded.kind) {
+            case _DataInfo::kArmature:
+                manager->addArmatureData(decoded.name.c_str(), static_cast<CCArmatureData*>(decoded.record));
+                break;
+            case _DataInfo::kAnimation:
+                manager->addAnimationData(decoded.name.c_str(), static_cast<CCAnimationData*>(decoded.record));
+                break;
+            case _DataInfo::kTexture:
+                manager->addTextureData(decoded.name.c_str(), static_cast<CCTextureData*>(decoded.record));
+                break;
+        }
+        decoded.record->release();
+    }
+    info->records.clear();
+
+    _AsyncStruct* request = info->asyncStruct;
+    while (!info->configFileQueue.empty()) {
+        const std::string& baseName = info->configFileQueue.front();
+        const std::string plistPath = request->baseFilePath + baseName + ".plist";
+        const std::string imagePath = request->baseFilePath + baseName + ".png";
+        manager->addSpriteFrameFromFile(plistPath.c_str(), imagePath.c_str());
+        info->configFileQueue.pop();
+    }
+
+    --m_uPendingCount;
+    const float progress =
+        static_cast<float>(m_uTotalCount - m_uPendingCount) / static_cast<float>(m_uTotalCount);
+    // Settled before the progress call, so that a request the call makes starts
+    // a new count and schedules delivery again.
+    if (m_uPendingCount == 0) {
+        m_uTotalCount = 0;
+        armatureScheduler()->unscheduleSelector(
+            schedule_selector(CCDataReaderHelper::deliverLoadedData), this);
+    }
+
+    CCObject* target = request->target;
+    const SEL_SCHEDULE selector = request->selector;
+    destroyResult(info);
+    if (target != nullptr) {
+        if (selector != nullptr) (target->*selector)(progress);
+        target->release();
+    }
+    release();
+}
+
+void CCDataReaderHelper::destroyResult(_DataInfo* info) {
+    if (info == nullptr) return;
+    for (_DataInfo::DecodedRecord& decoded : info->records) decoded.record->release();
+    for (CCObject* object : info->garbage) object->release();
+    if (info->scratch != nullptr) info->scratch->release();
+    if (info->asyncStruct != nullptr) {
+        // The target is the caller's to release when it delivers.
+        delete info->asyncStruct;
+    }
+    delete info;
+}
+
+void CCDataReaderHelper::storeRecord(_DataInfo::RecordKind kind, const std::string& name, CCObject* record,
+                                     _DataInfo* dataInfo) {
+    if (record == nullptr) return;
+    if (dataInfo != nullptr) {
+        dataInfo->records.push_back({kind, name, record});
+        return;
+    }
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
+    switch (kind) {
+        case _DataInfo::kArmature:
+            manager->addArmatureData(name.c_str(), static_cast<CCArmatureData*>(record));
+            break;
+        case _DataInfo::kAnimation:
+            manager->addAnimationData(name.c_str(), static_cast<CCAnimationData*>(record));
+            break;
+        case _DataInfo::kTexture:
+            manager->addTextureData(name.c_str(), static_cast<CCTextureData*>(record));
+            break;
+    }
+    record->release();
+}
+
+void CCDataReaderHelper::dispose(CCObject* object, _DataInfo* dataInfo) {
+    if (object == nullptr) return;
+    if (dataInfo != nullptr) {
+        dataInfo->garbage.push_back(object);
+    } else {
+        object->release();
+    }
+}
+
+void CCDataReaderHelper::keepReplaced(CCObject* replaced, _DataInfo* dataInfo) {
+    if (replaced == nullptr || dataInfo == nullptr) return;
+    replaced->retain();
+    dataInfo->garbage.push_back(replaced);
+}
+
+float& CCDataReaderHelper::xmlVersionFor(_DataInfo* dataInfo) {
+    return dataInfo != nullptr ? dataInfo->xmlVersion : s_xmlDataVersion;
+}
+
+float& CCDataReaderHelper::jsonVersionFor(_DataInfo* dataInfo) {
+    return dataInfo != nullptr ? dataInfo->jsonVersion : s_jsonDataVersion;
+}
+
+const std::string& CCDataReaderHelper::baseFilePathFor(_DataInfo* dataInfo) {
+    return dataInfo != nullptr ? dataInfo->baseFilePath : s_baseFilePath;
+}
+
+CCArmatureData* CCDataReaderHelper::armatureForAnimation(const std::string& name, _DataInfo* dataInfo) {
+    if (dataInfo == nullptr) {
+        return CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData(name.c_str());
+    }
+    // The latest of the request's own armatures of that name is the one that
+    // will be stored.
+    for (auto it = dataInfo->records.rbegin(); it != dataInfo->records.rend(); ++it) {
+        if (it->kind == _DataInfo::kArmature && it->name == name) {
+            return static_cast<CCArmatureData*>(it->record);
+        }
+    }
+    CCArmatureData* copy = CCArmatureDataManager::copyArmatureBones(name.c_str());
+    dispose(copy, dataInfo);
+    return copy;
+}

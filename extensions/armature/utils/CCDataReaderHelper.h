@@ -1,0 +1,196 @@
+// CCDataReaderHelper.h: reads the animation editor's armature exports (XML, or
+// JSON as ".json"/".ExportJson") into the armature data manager, at once on the
+// main thread or on a loader thread with progress reported frame by frame.
+//
+// Exports arrive with hot updates: whatever a file holds, decoding skips what
+// it cannot use or gives it the record defaults, and never fails on it.
+//
+// Loading in the background: each request carries its own base path and a
+// snapshot of the data-version rules, so a synchronous read on the main thread
+// never changes how a queued file decodes. The loader thread builds records
+// that nobody else sees yet; it consults stored armatures only through a copy
+// made under the data manager's lock, and it releases and autoreleases nothing
+// shared: its records (and whatever it would have destroyed) reach the main
+// thread with the result and are stored in the data manager there, one request
+// per frame.
+#ifndef EXTENSIONS_ARMATURE_UTILS_CCDATAREADERHELPER_H
+#define EXTENSIONS_ARMATURE_UTILS_CCDATAREADERHELPER_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/CCObject.h"
+
+namespace tinyxml2 {
+class XMLElement;
+}
+namespace Json {
+class Value;
+}
+
+class CCAnimationData;
+class CCArray;
+class CCArmatureData;
+class CCBaseData;
+class CCBoneData;
+class CCContourData;
+class CCDisplayData;
+class CCFrameData;
+class CCMovementBoneData;
+class CCMovementData;
+class CCTextureData;
+
+// One asynchronous request, made on the main thread and deleted at its delivery.
+struct _AsyncStruct {
+    std::string filename;
+    // The file's bytes, read on the loader thread.
+    std::string fileContent;
+    // 0 XML, 1 JSON, by the path's extension (XML for any other).
+    int configType = 0;
+    std::string baseFilePath;
+    // Retained from queuing to delivery.
+    CCObject* target = nullptr;
+    SEL_SCHEDULE selector = nullptr;
+    bool autoLoadSpriteFile = false;
+    // The reader's data versions when the request was made.
+    float xmlVersion = 2.0f;
+    float jsonVersion = 0.3f;
+};
+
+// What decoding one request produced, handed from the loader thread to the
+// main thread through the result queue.
+struct _DataInfo {
+    enum RecordKind { kArmature, kAnimation, kTexture };
+    struct DecodedRecord {
+        RecordKind kind;
+        std::string name;
+        CCObject* record;  // one reference, given to the data manager at delivery
+    };
+
+    _AsyncStruct* asyncStruct = nullptr;
+    // Sprite-sheet base names the file asks for; loaded on the main thread.
+    std::queue<std::string> configFileQueue;
+
+    // The request's own decoding state, from its snapshot.
+    std::string baseFilePath;
+    float xmlVersion = 2.0f;
+    float jsonVersion = 0.3f;
+
+    // In decoding order.
+    std::vector<DecodedRecord> records;
+    // Objects the decoding let go of; released on the main thread.
+    std::vector<CCObject*> garbage;
+    // Working record for parent-relative key frames.
+    CCBaseData* scratch = nullptr;
+};
+
+class CCDataReaderHelper : public CCObject {
+public:
+    // The singleton, created on first use.
+    static CCDataReaderHelper* sharedDataReaderHelper();
+    // Empties the loaded-file list and lets go of the singleton; while requests
+    // are pending the scheduler keeps it alive until the last is delivered.
+    static void purge();
+    // Empties the loaded-file list only, so every file can be read again.
+    static void clear();
+
+    CCDataReaderHelper();
+    ~CCDataReaderHelper() override;
+
+    // Reads one file now. A path read before (until clear) is ignored.
+    void addDataFromFile(const char* filePath);
+    // Queues one file for the loader thread; the target's selector gets the
+    // overall progress (0..1] once per delivered file, on the main thread.
+    void addDataFromFileAsync(const char* filePath, CCObject* target, SEL_SCHEDULE selector);
+
+    // Decode a whole document; dataInfo is null for a synchronous read.
+    static void addDataFromXml(const char* fileContent, std::size_t length, _DataInfo* dataInfo = nullptr);
+    static void addDataFromJson(const char* fileContent, std::size_t length, _DataInfo* dataInfo = nullptr);
+
+    // XML elements. Each returns a new record with one reference.
+    static CCArmatureData* decodeArmature(tinyxml2::XMLElement* armatureXML, _DataInfo* dataInfo = nullptr);
+    static CCBoneData* decodeBone(tinyxml2::XMLElement* boneXML, _DataInfo* dataInfo = nullptr);
+    static CCDisplayData* decodeBoneDisplay(tinyxml2::XMLElement* displayXML, _DataInfo* dataInfo = nullptr);
+    static CCAnimationData* decodeAnimation(tinyxml2::XMLElement* animationXML, _DataInfo* dataInfo = nullptr);
+    // armatureData may be null: tracks of bones it lacks are skipped.
+    static CCMovementData* decodeMovement(tinyxml2::XMLElement* movementXML, CCArmatureData* armatureData,
+                                          _DataInfo* dataInfo = nullptr);
+    static CCMovementBoneData* decodeMovementBone(tinyxml2::XMLElement* movBoneXml,
+                                                  tinyxml2::XMLElement* parentXml, CCBoneData* boneData,
+                                                  _DataInfo* dataInfo = nullptr);
+    static CCFrameData* decodeFrame(tinyxml2::XMLElement* frameXML, tinyxml2::XMLElement* parentFrameXml,
+                                    _DataInfo* dataInfo = nullptr);
+    static CCTextureData* decodeTexture(tinyxml2::XMLElement* textureXML, _DataInfo* dataInfo = nullptr);
+    static CCContourData* decodeContour(tinyxml2::XMLElement* contourXML, _DataInfo* dataInfo = nullptr);
+
+    // JSON objects. Each returns a new record with one reference.
+    static CCArmatureData* decodeArmature(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCBoneData* decodeBone(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCDisplayData* decodeBoneDisplay(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCAnimationData* decodeAnimation(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCMovementData* decodeMovement(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCMovementBoneData* decodeMovementBone(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCFrameData* decodeFrame(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCTextureData* decodeTexture(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static CCContourData* decodeContour(const Json::Value& json, _DataInfo* dataInfo = nullptr);
+    static void decodeNode(CCBaseData* node, const Json::Value& json);
+
+    // The process-wide decoding state of synchronous reads (main thread).
+    static const std::string& getBaseFilePath();
+    static float getXmlDataVersion();
+    static float getJsonDataVersion();
+
+    // Scheduled on the main thread while requests are pending: delivers at most
+    // one finished request per frame.
+    void deliverLoadedData(float dt);
+
+    // How many requests are queued and not yet delivered (main thread).
+    unsigned int getPendingCount() const { return m_uPendingCount; }
+
+private:
+    void loaderThreadMain();
+    void loadRequest(_AsyncStruct* asyncStruct);
+    // Hands a decoded top-level record to the data manager (synchronous read)
+    // or to the request's result.
+    static void storeRecord(_DataInfo::RecordKind kind, const std::string& name, CCObject* record,
+                            _DataInfo* dataInfo);
+    // Releases now on the main thread, or at delivery for the loader thread.
+    static void dispose(CCObject* object, _DataInfo* dataInfo);
+    static void destroyResult(_DataInfo* dataInfo);
+    // The decoding state: the request's own, or the process-wide one.
+    static float& xmlVersionFor(_DataInfo* dataInfo);
+    static float& jsonVersionFor(_DataInfo* dataInfo);
+    static const std::string& baseFilePathFor(_DataInfo* dataInfo);
+    // The armature an XML animation's tracks refer to: one decoded earlier in
+    // the same request, else the stored one (the loader thread gets a copy that
+    // it disposes of). Null when there is none.
+    static CCArmatureData* armatureForAnimation(const std::string& name, _DataInfo* dataInfo);
+    // Before a container replaces its entry under key on the loader thread: the
+    // old entry is kept alive until delivery instead of dying there.
+    // Takes the short way between neighbouring key frames, from the last one back.
+    static void unwrapRotations(CCArray& frames);
+    static void keepReplaced(CCObject* replaced, _DataInfo* dataInfo);
+
+    std::vector<std::string> m_loadedFiles;
+
+    // Main thread only.
+    unsigned int m_uPendingCount;
+    unsigned int m_uTotalCount;
+
+    std::thread m_loader;
+    // Guards the request queue and the stop flag; the loader sleeps on the condition.
+    std::mutex m_requestMutex;
+    std::condition_variable m_sleepCondition;
+    std::deque<_AsyncStruct*> m_requestQueue;
+    bool m_bStop;
+    std::mutex m_resultMutex;
+    std::deque<_DataInfo*> m_resultQueue;
+};
+
+#endif

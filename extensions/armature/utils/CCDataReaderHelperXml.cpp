@@ -1,0 +1,397 @@
+// CCDataReaderHelperXml.cpp: decoding of the editor's XML armature exports.
+// The editor's y axis points down and its angles are degrees; records are y-up
+// and radians. XML key frames of a child bone are relative to the parent bone's
+// key frame at the same time.
+#include <cmath>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "armature/datas/CCDatas.h"
+#include "armature/utils/CCDataReaderHelper.h"
+#include "armature/utils/CCTransformMath.h"
+
+using tinyxml2::XMLElement;
+
+namespace {
+const float kDegreesToRadians = 0.017453292f;
+const double kPi = 3.141592653589793;
+const double kTwoPi = 6.2831855f;  // the float 2pi, as the tween uses
+const int kNoEasing = 10000;
+
+int clampToInt(long long value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int clampToInt(double value) {
+    if (!(value >= static_cast<double>(INT_MIN))) return INT_MIN;  // NaN included
+    if (value > static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+bool queryInt(const XMLElement* element, const char* name, int* value) {
+    return element->QueryIntAttribute(name, value) == tinyxml2::XML_SUCCESS;
+}
+
+bool queryFloat(const XMLElement* element, const char* name, float* value) {
+    return element->QueryFloatAttribute(name, value) == tinyxml2::XML_SUCCESS;
+}
+
+void readString(const XMLElement* element, const char* name, std::string& out) {
+    if (const char* text = element->Attribute(name)) out = text;
+}
+
+// "NaN" means no easing of its own; anything else that parses is the code.
+void readEasing(const XMLElement* element, int* easing) {
+    const char* text = element->Attribute("twE");
+    if (text == nullptr) return;
+    if (std::strcmp(text, "NaN") == 0) {
+        *easing = kNoEasing;
+        return;
+    }
+    queryInt(element, "twE", easing);
+}
+
+// Position attributes named by the data version: "engine_x"/"engine_y" from 2.0.
+void readPosition(const XMLElement* element, float version, CCBaseData* node) {
+    const bool engine = version >= 2.0f;
+    float value = 0.0f;
+    if (queryFloat(element, engine ? "engine_x" : "x", &value)) node->x = value;
+    if (queryFloat(element, engine ? "engine_y" : "y", &value)) node->y = -value;
+}
+
+void readSkews(const XMLElement* element, CCBaseData* node) {
+    float value = 0.0f;
+    if (queryFloat(element, "kX", &value)) node->skewX = value * kDegreesToRadians;
+    if (queryFloat(element, "kY", &value)) node->skewY = -value * kDegreesToRadians;
+}
+
+void resetNode(CCBaseData* node) {
+    node->x = node->y = 0.0f;
+    node->zOrder = 0;
+    node->skewX = node->skewY = 0.0f;
+    node->scaleX = node->scaleY = 1.0f;
+    node->tweenRotation = 0.0f;
+    node->hasColor = false;
+    node->a = node->r = node->g = node->b = 255;
+}
+
+}  // namespace
+
+// Takes the short way between neighbouring key frames, from the last one back.
+void CCDataReaderHelper::unwrapRotations(CCArray& frames) {
+    for (unsigned int i = frames.count(); i-- > 1;) {
+        CCFrameData* current = static_cast<CCFrameData*>(frames.objectAtIndex(i));
+        CCFrameData* previous = static_cast<CCFrameData*>(frames.objectAtIndex(i - 1));
+        for (int axis = 0; axis < 2; ++axis) {
+            float& before = axis == 0 ? previous->skewX : previous->skewY;
+            const float after = axis == 0 ? current->skewX : current->skewY;
+            const double d = static_cast<double>(after) - before;
+            if (d < -kPi || d > kPi) {
+                before = static_cast<float>(d < 0 ? before - kTwoPi : before + kTwoPi);
+            }
+        }
+    }
+}
+
+void CCDataReaderHelper::addDataFromXml(const char* fileContent, std::size_t length, _DataInfo* dataInfo) {
+    if (fileContent == nullptr || length == 0) return;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(fileContent, length) != tinyxml2::XML_SUCCESS) return;
+    XMLElement* root = document.RootElement();
+    if (root == nullptr) return;
+
+    queryFloat(root, "version", &xmlVersionFor(dataInfo));
+
+    // Every armature of a document is stored before its animations decode.
+    if (XMLElement* armatures = root->FirstChildElement("armatures")) {
+        for (XMLElement* element = armatures->FirstChildElement("armature"); element != nullptr;
+             element = element->NextSiblingElement("armature")) {
+            if (element->Attribute("name") == nullptr) continue;
+            CCArmatureData* armature = decodeArmature(element, dataInfo);
+            storeRecord(_DataInfo::kArmature, armature->name, armature, dataInfo);
+        }
+    }
+    if (XMLElement* animations = root->FirstChildElement("animations")) {
+        for (XMLElement* element = animations->FirstChildElement("animation"); element != nullptr;
+             element = element->NextSiblingElement("animation")) {
+            if (element->Attribute("name") == nullptr) continue;
+            CCAnimationData* animation = decodeAnimation(element, dataInfo);
+            storeRecord(_DataInfo::kAnimation, animation->name, animation, dataInfo);
+        }
+    }
+    if (XMLElement* atlas = root->FirstChildElement("TextureAtlas")) {
+        for (XMLElement* element = atlas->FirstChildElement("SubTexture"); element != nullptr;
+             element = element->NextSiblingElement("SubTexture")) {
+            CCTextureData* texture = decodeTexture(element, dataInfo);
+            storeRecord(_DataInfo::kTexture, texture->name, texture, dataInfo);
+        }
+    }
+}
+
+CCArmatureData* CCDataReaderHelper::decodeArmature(XMLElement* armatureXML, _DataInfo* dataInfo) {
+    CCArmatureData* armature = new CCArmatureData();
+    armature->init();
+    if (armatureXML == nullptr) return armature;
+    readString(armatureXML, "name", armature->name);
+    for (XMLElement* element = armatureXML->FirstChildElement("b"); element != nullptr;
+         element = element->NextSiblingElement("b")) {
+        // A bone without a name could never be found again.
+        if (element->Attribute("name") == nullptr) continue;
+        CCBoneData* bone = decodeBone(element, dataInfo);
+        keepReplaced(armature->bones.objectForKey(bone->name), dataInfo);
+        armature->addBone(bone);
+        bone->release();
+    }
+    return armature;
+}
+
+CCBoneData* CCDataReaderHelper::decodeBone(XMLElement* boneXML, _DataInfo* dataInfo) {
+    CCBoneData* bone = new CCBoneData();
+    bone->init();
+    if (boneXML == nullptr) return bone;
+    readString(boneXML, "name", bone->name);
+    readString(boneXML, "parent", bone->parentName);
+    queryInt(boneXML, "z", &bone->zOrder);
+    for (XMLElement* element = boneXML->FirstChildElement("d"); element != nullptr;
+         element = element->NextSiblingElement("d")) {
+        CCDisplayData* display = decodeBoneDisplay(element, dataInfo);
+        bone->addDisplay(display);
+        display->release();
+    }
+    return bone;
+}
+
+CCDisplayData* CCDataReaderHelper::decodeBoneDisplay(XMLElement* displayXML, _DataInfo* dataInfo) {
+    CC_UNUSED_PARAM(dataInfo);
+    int isArmature = 0;
+    if (displayXML != nullptr && queryInt(displayXML, "isArmature", &isArmature) && isArmature != 0) {
+        CCArmatureDisplayData* display = new CCArmatureDisplayData();
+        readString(displayXML, "name", display->displayName);
+        return display;
+    }
+    CCSpriteDisplayData* display = new CCSpriteDisplayData();
+    if (displayXML != nullptr) readString(displayXML, "name", display->displayName);
+    return display;
+}
+
+CCAnimationData* CCDataReaderHelper::decodeAnimation(XMLElement* animationXML, _DataInfo* dataInfo) {
+    CCAnimationData* animation = new CCAnimationData();
+    if (animationXML == nullptr) return animation;
+    readString(animationXML, "name", animation->name);
+    CCArmatureData* armature = armatureForAnimation(animation->name, dataInfo);
+    for (XMLElement* element = animationXML->FirstChildElement("mov"); element != nullptr;
+         element = element->NextSiblingElement("mov")) {
+        CCMovementData* movement = decodeMovement(element, armature, dataInfo);
+        keepReplaced(animation->movements.objectForKey(movement->name), dataInfo);
+        animation->addMovement(movement);
+        movement->release();
+    }
+    return animation;
+}
+
+CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCArmatureData* armatureData,
+                                                   _DataInfo* dataInfo) {
+    CCMovementData* movement = new CCMovementData();
+    if (movementXML == nullptr) return movement;
+    readString(movementXML, "name", movement->name);
+    queryInt(movementXML, "dr", &movement->duration);
+    queryInt(movementXML, "to", &movement->durationTo);
+    queryInt(movementXML, "drTW", &movement->durationTween);
+    int loop = 0;
+    if (queryInt(movementXML, "lp", &loop)) movement->loop = loop != 0;
+    readEasing(movementXML, &movement->tweenEasing);
+
+    for (XMLElement* element = movementXML->FirstChildElement("b"); element != nullptr;
+         element = element->NextSiblingElement("b")) {
+        const char* boneName = element->Attribute("name");
+        // The first track of a bone wins; tracks of bones the armature lacks
+        // (or of no armature at all) could never play.
+        if (boneName == nullptr || movement->getMovementBone(boneName) != nullptr) continue;
+        CCBoneData* bone = armatureData != nullptr ? armatureData->getBone(boneName) : nullptr;
+        if (bone == nullptr) continue;
+
+        XMLElement* parentXml = nullptr;
+        if (!bone->parentName.empty()) {
+            for (XMLElement* candidate = movementXML->FirstChildElement("b"); candidate != nullptr;
+                 candidate = candidate->NextSiblingElement("b")) {
+                const char* candidateName = candidate->Attribute("name");
+                if (candidateName != nullptr && bone->parentName == candidateName) {
+                    parentXml = candidate;
+                    break;
+                }
+            }
+        }
+        CCMovementBoneData* track = decodeMovementBone(element, parentXml, bone, dataInfo);
+        movement->addMovementBone(track);
+        track->release();
+    }
+    return movement;
+}
+
+CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(XMLElement* movBoneXml, XMLElement* parentXml,
+                                                           CCBoneData* boneData, _DataInfo* dataInfo) {
+    CC_UNUSED_PARAM(boneData);
+    CCMovementBoneData* track = new CCMovementBoneData();
+    track->init();
+    if (movBoneXml == nullptr) return track;
+
+    queryFloat(movBoneXml, "sc", &track->scale);
+    float delay = 0.0f;
+    if (queryFloat(movBoneXml, "dl", &delay)) track->delay = delay > 0 ? delay - 1 : delay;
+
+    std::vector<XMLElement*> parentFrames;
+    if (parentXml != nullptr) {
+        for (XMLElement* f = parentXml->FirstChildElement("f"); f != nullptr; f = f->NextSiblingElement("f")) {
+            parentFrames.push_back(f);
+        }
+    }
+    std::size_t parentIndex = 0;
+    XMLElement* parentFrame = nullptr;
+    long long parentStart = 0;
+    long long parentLength = 0;
+    long long total = 0;
+
+    readString(movBoneXml, "name", track->name);
+
+    for (XMLElement* element = movBoneXml->FirstChildElement("f"); element != nullptr;
+         element = element->NextSiblingElement("f")) {
+        if (parentXml != nullptr) {
+            // The parent key frame whose span holds this key frame's start.
+            while (parentIndex < parentFrames.size() &&
+                   (parentFrame == nullptr || total < parentStart || total >= parentStart + parentLength)) {
+                parentFrame = parentFrames[parentIndex];
+                parentStart += parentLength;
+                int length = 0;
+                if (queryInt(parentFrame, "dr", &length)) parentLength = length;
+                ++parentIndex;
+            }
+        }
+        CCFrameData* frame = decodeFrame(element, parentFrame, dataInfo);
+        track->addFrame(frame);
+        frame->release();
+
+        frame->frameIndex = clampToInt(total);
+        total += frame->duration;
+        track->duration = static_cast<float>(total);
+    }
+
+    unwrapRotations(track->frames);
+
+    // The track ends on a copy of its last key frame, placed at its end.
+    if (track->frames.count() > 0) {
+        CCFrameData* last = static_cast<CCFrameData*>(track->frames.lastObject());
+        CCFrameData* end = new CCFrameData();
+        end->copyFrom(last);
+        end->frameIndex = clampToInt(static_cast<double>(track->duration));
+        track->addFrame(end);
+        end->release();
+    }
+    return track;
+}
+
+CCFrameData* CCDataReaderHelper::decodeFrame(XMLElement* frameXML, XMLElement* parentFrameXml,
+                                             _DataInfo* dataInfo) {
+    CCFrameData* frame = new CCFrameData();
+    if (frameXML == nullptr) return frame;
+    const float version = xmlVersionFor(dataInfo);
+
+    readString(frameXML, "mov", frame->movementName);
+    readString(frameXML, "evt", frame->eventName);
+    readString(frameXML, "sd", frame->soundName);
+    readString(frameXML, "sdE", frame->soundEffectName);
+
+    readPosition(frameXML, version, frame);
+    queryFloat(frameXML, "cX", &frame->scaleX);
+    queryFloat(frameXML, "cY", &frame->scaleY);
+    readSkews(frameXML, frame);
+    queryInt(frameXML, "dr", &frame->duration);
+    queryInt(frameXML, "dI", &frame->displayIndex);
+    queryInt(frameXML, "z", &frame->zOrder);
+    queryInt(frameXML, "bd", &frame->blendType);
+
+    if (XMLElement* color = frameXML->FirstChildElement("colorTransform")) {
+        int alpha = 100, red = 100, green = 100, blue = 100;
+        int alphaM = 0, redM = 0, greenM = 0, blueM = 0;
+        queryInt(color, "a", &alpha);
+        queryInt(color, "r", &red);
+        queryInt(color, "g", &green);
+        queryInt(color, "b", &blue);
+        queryInt(color, "aM", &alphaM);
+        queryInt(color, "rM", &redM);
+        queryInt(color, "gM", &greenM);
+        queryInt(color, "bM", &blueM);
+        frame->a = clampToInt(std::trunc(2.55 * alphaM + alpha));
+        frame->r = clampToInt(std::trunc(2.55 * redM + red));
+        frame->g = clampToInt(std::trunc(2.55 * greenM + green));
+        frame->b = clampToInt(std::trunc(2.55 * blueM + blue));
+        frame->hasColor = true;
+    }
+
+    readEasing(frameXML, &frame->tweenEasing);
+
+    if (parentFrameXml != nullptr) {
+        auto relativeTo = [&](CCBaseData* parent) {
+            readPosition(parentFrameXml, version, parent);
+            readSkews(parentFrameXml, parent);
+            CCTransformMath::relativeToParent(frame, parent);
+        };
+        if (dataInfo != nullptr) {
+            // The loader thread's working record lives with its result: nothing
+            // engine-made is destroyed off the main thread.
+            if (dataInfo->scratch == nullptr) dataInfo->scratch = new CCBaseData();
+            resetNode(dataInfo->scratch);
+            relativeTo(dataInfo->scratch);
+        } else {
+            CCBaseData parent;
+            relativeTo(&parent);
+        }
+    }
+    return frame;
+}
+
+CCTextureData* CCDataReaderHelper::decodeTexture(XMLElement* textureXML, _DataInfo* dataInfo) {
+    CCTextureData* texture = new CCTextureData();
+    texture->init();
+    if (textureXML == nullptr) return texture;
+    readString(textureXML, "name", texture->name);
+
+    const bool engine = xmlVersionFor(dataInfo) >= 2.0f;
+    float px = 0.0f, py = 0.0f, width = 0.0f, height = 0.0f;
+    queryFloat(textureXML, engine ? "engine_pX" : "pX", &px);
+    queryFloat(textureXML, engine ? "engine_pY" : "pY", &py);
+    queryFloat(textureXML, "width", &width);
+    queryFloat(textureXML, "height", &height);
+    // A zero size has no fraction; the centre stays.
+    if (width != 0.0f) texture->pivotX = px / width;
+    if (height != 0.0f) texture->pivotY = (height - py) / height;
+
+    for (XMLElement* element = textureXML->FirstChildElement("con"); element != nullptr;
+         element = element->NextSiblingElement("con")) {
+        CCContourData* contour = decodeContour(element, dataInfo);
+        texture->addContour(contour);
+        contour->release();
+    }
+    return texture;
+}
+
+CCContourData* CCDataReaderHelper::decodeContour(XMLElement* contourXML, _DataInfo* dataInfo) {
+    CC_UNUSED_PARAM(dataInfo);
+    CCContourData* contour = new CCContourData();
+    contour->init();
+    if (contourXML == nullptr) return contour;
+    for (XMLElement* element = contourXML->FirstChildElement("con_vt"); element != nullptr;
+         element = element->NextSiblingElement("con_vt")) {
+        CCContourVertex2* vertex = new CCContourVertex2(0.0f, 0.0f);
+        float value = 0.0f;
+        if (queryFloat(element, "x", &value)) vertex->x = value;
+        if (queryFloat(element, "y", &value)) vertex->y = -value;
+        contour->vertices.addObject(vertex);
+        vertex->release();
+    }
+    return contour;
+}

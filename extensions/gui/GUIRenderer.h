@@ -1,0 +1,23 @@
+// GUIRenderer.h: the render node of every widget that is not a container; while
+// disabled it draws nothing, not even its children.
+#ifndef EXTENSIONS_GUI_GUIRENDERER_H
+#define EXTENSIONS_GUI_GUIRENDERER_H
+
+#include "nodes/CCNodeRGBA.h"
+
+class GUIRenderer : public CCNodeRGBA {
+public:
+    GUIRenderer();
+    ~GUIRenderer() override;
+
+    // Autoreleased, or null.
+    static GUIRenderer* create();
+    void visit() override;
+    void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    bool isEnabled() const { return m_bEnabled; }
+
+protected:
+    bool m_bEnabled;
+};
+
+#endif  // EXTENSIONS_GUI_GUIRENDERER_H

@@ -1,0 +1,39 @@
+// RectClippingNode.h: the render node of a layout: a clipping node whose stencil
+// is the layout's rectangle. It clips only while clipping is on and draws nothing
+// at all while disabled.
+#ifndef EXTENSIONS_GUI_RECTCLIPPINGNODE_H
+#define EXTENSIONS_GUI_RECTCLIPPINGNODE_H
+
+#include "base/CCGeometry.h"
+#include "misc_nodes/CCClippingNode.h"
+
+class CCDrawNode;
+
+class RectClippingNode : public CCClippingNode {
+public:
+    RectClippingNode();
+    ~RectClippingNode() override;
+
+    // Autoreleased, or null.
+    static RectClippingNode* create();
+    bool init() override;
+    void visit() override;
+
+    void setClippingSize(const CCSize& size);
+    void setClippingEnabled(bool enabled) { m_bClippingEnabled = enabled; }
+    bool isClippingEnabled() const { return m_bClippingEnabled; }
+    void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    bool isEnabled() const { return m_bEnabled; }
+
+protected:
+    using CCClippingNode::init;
+    void drawStencil();
+
+    CCDrawNode* m_pInnerStencil;
+    bool m_bEnabled;
+    CCPoint rect[4];
+    CCSize m_clippingSize;
+    bool m_bClippingEnabled;
+};
+
+#endif  // EXTENSIONS_GUI_RECTCLIPPINGNODE_H

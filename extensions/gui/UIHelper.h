@@ -1,0 +1,53 @@
+// UIHelper.h: the toolkit's small services: widget trees from layout files, the
+// record of the sprite sheets layout files loaded, searches in a widget tree and
+// the design size of the last layout file read.
+#ifndef EXTENSIONS_GUI_UIHELPER_H
+#define EXTENSIONS_GUI_UIHELPER_H
+
+class CCArray;
+class UIWidget;
+
+class UIHelper {
+public:
+    // Never null; made on first use with the window size as design size.
+    static UIHelper* instance();
+    // Destroys the helper (and the layout reader with it); the next instance() makes a new one.
+    static void purgeUIHelper();
+
+    UIHelper();
+    ~UIHelper();
+
+    void init();
+    // The root widget of the file, null when it cannot be read. Autoreleased.
+    UIWidget* createWidgetFromJsonFile(const char* fileName);
+    // Loads a sprite sheet into the sprite-frame cache once per name.
+    void addSpriteFrame(const char* fileName);
+    // Removes the frames of a recorded sheet from the sprite-frame cache.
+    void removeSpriteFrame(const char* fileName);
+    void removeAllSpriteFrame();
+
+    // Depth first, root first, children in array order; null when none matches.
+    UIWidget* seekWidgetByTag(UIWidget* root, int tag);
+    UIWidget* seekWidgetByName(UIWidget* root, const char* name);
+    UIWidget* seekActionWidgetByActionTag(UIWidget* root, int tag);
+    // Only the root's direct children, by the relative name of their relative layout parameter.
+    UIWidget* seekWidgetByRelativeName(UIWidget* root, const char* name);
+
+    void setFileDesignWidth(float width) { m_fFileDesignWidth = width; }
+    float getFileDesignWidth() const { return m_fFileDesignWidth; }
+    void setFileDesignHeight(float height) { m_fFileDesignHeight = height; }
+    float getFileDesignHeight() const { return m_fFileDesignHeight; }
+
+    // The sheet names recorded so far (CCString each).
+    CCArray* getTextureFiles() const { return m_textureFiles; }
+
+    UIHelper(const UIHelper&) = delete;
+    UIHelper& operator=(const UIHelper&) = delete;
+
+private:
+    float m_fFileDesignWidth;
+    float m_fFileDesignHeight;
+    CCArray* m_textureFiles;
+};
+
+#endif  // EXTENSIONS_GUI_UIHELPER_H

@@ -1,0 +1,123 @@
+// UILayer.cpp: the widget layer's set-up and its touch entry points.
+#include "gui/UILayer.h"
+
+#include "base/ccMacros.h"
+#include "gui/UIHelper.h"
+#include "gui/UIInputManager.h"
+#include "gui/UIRootWidget.h"
+#include "input/CCTouchDispatcher.h"
+
+namespace {
+
+// A widget handler may dispose of the layer while its touch is being delivered.
+class KeepLayer {
+public:
+    explicit KeepLayer(CCObject* layer) : m_layer(layer) { m_layer->retain(); }
+    ~KeepLayer() { m_layer->release(); }
+    KeepLayer(const KeepLayer&) = delete;
+    KeepLayer& operator=(const KeepLayer&) = delete;
+
+private:
+    CCObject* m_layer;
+};
+
+}  // namespace
+
+UILayer::UILayer() : m_pRootWidget(nullptr), m_pInputManager(nullptr) {}
+
+UILayer::~UILayer() {
+    CC_SAFE_RELEASE_NULL(m_pRootWidget);
+    CC_SAFE_DELETE(m_pInputManager);
+}
+
+UILayer* UILayer::create() {
+    UILayer* layer = new UILayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool UILayer::init() {
+    if (!CCLayer::init()) return false;
+    m_pRootWidget = UIRootWidget::create();
+    if (m_pRootWidget == nullptr) return false;
+    m_pRootWidget->retain();
+    // The tree counts as running from here on, in a scene or not, so that
+    // percent sizes apply at once.
+    m_pRootWidget->onEnter();
+    addChild(m_pRootWidget->getRenderer());
+    m_pInputManager = new UIInputManager();
+    m_pInputManager->setRootWidget(m_pRootWidget);
+    return true;
+}
+
+void UILayer::onEnter() {
+    setTouchMode(kCCTouchesOneByOne);
+    setTouchEnabled(true);
+    CCLayer::onEnter();
+}
+
+void UILayer::onExit() {
+    setTouchEnabled(false);
+    CCLayer::onExit();
+}
+
+void UILayer::onEnterTransitionDidFinish() { CCLayer::onEnterTransitionDidFinish(); }
+
+void UILayer::setVisible(bool visible) {
+    CCLayer::setVisible(visible);
+    if (m_pRootWidget != nullptr) m_pRootWidget->setVisible(visible);
+}
+
+void UILayer::addWidget(UIWidget* widget) {
+    if (m_pRootWidget != nullptr) m_pRootWidget->addChild(widget);
+}
+
+void UILayer::removeWidget(UIWidget* widget) {
+    if (m_pRootWidget != nullptr) m_pRootWidget->removeChild(widget);
+}
+
+void UILayer::removeWidgetAndCleanUp(UIWidget* widget, bool) { removeWidget(widget); }
+
+UIWidget* UILayer::getWidgetByTag(int tag) {
+    if (m_pRootWidget == nullptr) return nullptr;
+    return UIHelper::instance()->seekWidgetByTag(m_pRootWidget, tag);
+}
+
+UIWidget* UILayer::getWidgetByName(const char* name) {
+    if (m_pRootWidget == nullptr) return nullptr;
+    return UIHelper::instance()->seekWidgetByName(m_pRootWidget, name);
+}
+
+void UILayer::clear() {
+    if (m_pRootWidget != nullptr) m_pRootWidget->removeAllChildren();
+}
+
+void UILayer::dispose() { removeFromParentAndCleanup(true); }
+
+bool UILayer::ccTouchBegan(CCTouch* pTouch, CCEvent*) {
+    if (m_pInputManager == nullptr || pTouch == nullptr) return false;
+    KeepLayer keep(this);
+    return m_pInputManager->onTouchBegan(pTouch);
+}
+
+void UILayer::ccTouchMoved(CCTouch* pTouch, CCEvent*) {
+    if (m_pInputManager == nullptr || pTouch == nullptr) return;
+    KeepLayer keep(this);
+    m_pInputManager->onTouchMoved(pTouch);
+}
+
+void UILayer::ccTouchEnded(CCTouch* pTouch, CCEvent*) {
+    if (m_pInputManager == nullptr || pTouch == nullptr) return;
+    KeepLayer keep(this);
+    m_pInputManager->onTouchEnded(pTouch);
+}
+
+void UILayer::ccTouchCancelled(CCTouch* pTouch, CCEvent*) {
+    if (m_pInputManager == nullptr || pTouch == nullptr) return;
+    KeepLayer keep(this);
+    m_pInputManager->onTouchCancelled(pTouch);
+}

@@ -1,0 +1,70 @@
+// CCSGUIReader.h: builds the widget tree that a layout editor's JSON document
+// describes: loads the sprite sheets it lists, records its design size, makes one
+// widget per node by class name and applies each node's options.
+#ifndef EXTENSIONS_READER_CCSGUIREADER_H
+#define EXTENSIONS_READER_CCSGUIREADER_H
+
+#include <string>
+#include <vector>
+
+#include "base/CCObject.h"
+
+class Layout;
+class UIWidget;
+
+namespace cs {
+class CSJsonDictionary;
+}
+
+class CCSGUIReader : public CCObject {
+public:
+    // The reader; made on first use.
+    static CCSGUIReader* shareReader();
+    static void purgeCCSGUIReader();
+
+    CCSGUIReader();
+    ~CCSGUIReader() override;
+
+    // The root widget, autoreleased and attached to nothing; null when the file
+    // cannot be read or its root node yields no widget.
+    UIWidget* widgetFromJsonFile(const char* fileName);
+    // "a.b.c.d" as 1000a + 100b + 10c + d; texts shorter than 7 characters give 0.
+    int getVersionInteger(const char* str);
+    UIWidget* widgetFromJsonDictionary(cs::CSJsonDictionary* data);
+
+    void setPropsForWidgetFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setColorPropsForWidgetFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForContainerWidgetFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+    void setPropsForLayoutFromJsonDictionary(UIWidget* widget, cs::CSJsonDictionary* options);
+
+    // What the class-option readers share.
+    bool isOlderFormat() const { return m_bOlderVersion; }
+    const std::string& getFilePath() const { return m_strFilePath; }
+    // An image name a document gives, as a file under the image path prefix; ""
+    // when it is empty or would leave the resource tree (absolute, or with "..").
+    std::string documentFileName(const char* name);
+    // A texture object of the current format: *name and *texType for the loader;
+    // false when nothing is to be loaded.
+    bool textureFromObject(cs::CSJsonDictionary* options, const char* key, std::string* name, int* texType);
+    // The older format's image: a sprite-frame name with "useMergedTexture", else
+    // a file under the prefix; false when nothing is to be loaded.
+    bool olderImage(cs::CSJsonDictionary* options, const char* key, std::string* name, int* texType);
+
+    // One widget class of the documents: how to make it and read its options.
+    typedef UIWidget* (*WidgetMaker)();
+    typedef void (CCSGUIReader::*OptionsReader)(UIWidget* widget, cs::CSJsonDictionary* options);
+    struct WidgetClass {
+        const char* className;
+        WidgetMaker make;           // null: the node yields no widget
+        OptionsReader readOptions;  // may be null
+    };
+
+private:
+    static bool isSafeDocumentName(const char* name);
+
+    std::string m_strFilePath;
+    bool m_bOlderVersion;
+    std::vector<WidgetClass> m_widgetClasses;
+};
+
+#endif  // EXTENSIONS_READER_CCSGUIREADER_H

@@ -1,0 +1,231 @@
+// ParticleFileTest.cpp: particle property lists written here and read back: every
+// key lands in its property, textures come from a file beside the list or from the
+// embedded image, and corrupt or hostile files are refused without harm.
+#include <gtest/gtest.h>
+
+#include "ParticleTestSupport.h"
+#include "particle_nodes/CCParticleSystem.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+
+using namespace particle_test;
+using render_test::Bytes;
+
+namespace {
+
+class ParticleFileTest : public ParticleTest {
+protected:
+    CCParticleSystemQuad* load(const std::string& name, const Keys& keys) {
+        writeText(name, plist(keys));
+        return CCParticleSystemQuad::create(name.c_str());
+    }
+
+    Bytes png(ccColor4B color) { return render_test::encodePng(2, 2, 4, render_test::solidPixels(2, 2, color)); }
+};
+
+// Every key of a gravity-mode file, with distinct values.
+Keys gravityKeys() {
+    return {
+        {"maxParticles", "40"}, {"angle", "real:30"}, {"angleVariance", "real:5"},
+        {"duration", "real:2.5"}, {"blendFuncSource", "770"}, {"blendFuncDestination", "1"},
+        {"startColorRed", "real:0.1"}, {"startColorGreen", "real:0.2"},
+        {"startColorBlue", "real:0.3"}, {"startColorAlpha", "real:0.4"},
+        {"startColorVarianceRed", "real:0.01"}, {"startColorVarianceGreen", "real:0.02"},
+        {"startColorVarianceBlue", "real:0.03"}, {"startColorVarianceAlpha", "real:0.04"},
+        {"finishColorRed", "real:0.5"}, {"finishColorGreen", "real:0.6"},
+        {"finishColorBlue", "real:0.7"}, {"finishColorAlpha", "real:0.8"},
+        {"finishColorVarianceRed", "real:0.05"}, {"finishColorVarianceGreen", "real:0.06"},
+        {"finishColorVarianceBlue", "real:0.07"}, {"finishColorVarianceAlpha", "real:0.08"},
+        {"startParticleSize", "real:12"}, {"startParticleSizeVariance", "real:2"},
+        {"finishParticleSize", "real:-1"}, {"finishParticleSizeVariance", "real:3"},
+        {"sourcePositionx", "real:11"}, {"sourcePositiony", "real:22"},
+        {"sourcePositionVariancex", "real:6"}, {"sourcePositionVariancey", "real:7"},
+        {"rotationStart", "real:15"}, {"rotationStartVariance", "real:16"},
+        {"rotationEnd", "real:17"}, {"rotationEndVariance", "real:18"},
+        {"emitterType", "0"}, {"gravityx", "real:1.5"}, {"gravityy", "real:-9"},
+        {"speed", "real:50"}, {"speedVariance", "real:8"},
+        {"radialAcceleration", "real:-3"}, {"radialAccelVariance", "real:4"},
+        {"tangentialAcceleration", "real:9"}, {"tangentialAccelVariance", "real:10"},
+        {"rotationIsDir", "true"},
+        // Radius-mode keys that a gravity-mode file does not read.
+        {"maxRadius", "real:99"}, {"rotatePerSecond", "real:99"},
+        {"particleLifespan", "real:2"}, {"particleLifespanVariance", "real:0.5"},
+        {"textureFileName", ""}, {"textureImageData", ""},
+    };
+}
+
+}  // namespace
+
+TEST_F(ParticleFileTest, EveryKeyOfAGravityFileLandsInItsProperty) {
+    CCParticleSystemQuad* s = load("gravity.plist", gravityKeys());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getTotalParticles(), 40u);
+    EXPECT_EQ(s->getAngle(), 30.0f);
+    EXPECT_EQ(s->getAngleVar(), 5.0f);
+    EXPECT_EQ(s->getDuration(), 2.5f);
+    EXPECT_TRUE(s->isBlendAdditive()) << "770, 1";
+    EXPECT_EQ(s->getStartColor().r, 0.1f);
+    EXPECT_EQ(s->getStartColor().a, 0.4f);
+    EXPECT_EQ(s->getStartColorVar().g, 0.02f);
+    EXPECT_EQ(s->getEndColor().b, 0.7f);
+    EXPECT_EQ(s->getEndColorVar().a, 0.08f);
+    EXPECT_EQ(s->getStartSize(), 12.0f);
+    EXPECT_EQ(s->getStartSizeVar(), 2.0f);
+    EXPECT_EQ(s->getEndSize(), -1.0f);
+    EXPECT_EQ(s->getEndSizeVar(), 3.0f);
+    EXPECT_EQ(s->getPosition(), CCPoint(11, 22)) << "the source position moves the node";
+    EXPECT_EQ(s->getSourcePosition(), CCPointZero);
+    EXPECT_EQ(s->getPosVar(), CCPoint(6, 7));
+    EXPECT_EQ(s->getStartSpin(), 15.0f);
+    EXPECT_EQ(s->getStartSpinVar(), 16.0f);
+    EXPECT_EQ(s->getEndSpin(), 17.0f);
+    EXPECT_EQ(s->getEndSpinVar(), 18.0f);
+    EXPECT_EQ(s->getEmitterMode(), kCCParticleModeGravity);
+    EXPECT_EQ(s->getGravity(), CCPoint(1.5f, -9));
+    EXPECT_EQ(s->getSpeed(), 50.0f);
+    EXPECT_EQ(s->getSpeedVar(), 8.0f);
+    EXPECT_EQ(s->getRadialAccel(), -3.0f);
+    EXPECT_EQ(s->getRadialAccelVar(), 4.0f);
+    EXPECT_EQ(s->getTangentialAccel(), 9.0f);
+    EXPECT_EQ(s->getTangentialAccelVar(), 10.0f);
+    EXPECT_TRUE(s->getRotationIsDir());
+    EXPECT_EQ(s->getStartRadius(), 0.0f) << "radius keys are not read in gravity mode";
+    EXPECT_EQ(s->getLife(), 2.0f);
+    EXPECT_EQ(s->getLifeVar(), 0.5f);
+    EXPECT_EQ(s->getEmissionRate(), 20.0f) << "particles / life";
+    EXPECT_EQ(s->getTexture(), nullptr);
+    EXPECT_TRUE(s->isActive());
+}
+
+TEST_F(ParticleFileTest, RadiusFilesReadTheRadiusKeysOnly) {
+    CCParticleSystemQuad* s = load("radius.plist", {{"maxParticles", "10"}, {"emitterType", "1"},
+                                                    {"maxRadius", "real:40"}, {"maxRadiusVariance", "real:4"},
+                                                    {"minRadius", "real:5"}, {"minRadiusVariance", "real:9"},
+                                                    {"rotatePerSecond", "real:90"},
+                                                    {"rotatePerSecondVariance", "real:10"},
+                                                    {"gravityx", "real:3"}, {"speed", "real:3"},
+                                                    {"particleLifespan", "real:4"}});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getEmitterMode(), kCCParticleModeRadius);
+    EXPECT_EQ(s->getStartRadius(), 40.0f);
+    EXPECT_EQ(s->getStartRadiusVar(), 4.0f);
+    EXPECT_EQ(s->getEndRadius(), 5.0f);
+    EXPECT_EQ(s->getEndRadiusVar(), 0.0f) << "whatever the file holds";
+    EXPECT_EQ(s->getRotatePerSecond(), 90.0f);
+    EXPECT_EQ(s->getRotatePerSecondVar(), 10.0f);
+    EXPECT_EQ(s->getGravity(), CCPointZero);
+    EXPECT_EQ(s->getSpeed(), 0.0f);
+    EXPECT_EQ(s->getEmissionRate(), 2.5f);
+
+    // Absent keys read as 0: a file without "emitterType" is a gravity system.
+    CCParticleSystemQuad* sparse = load("sparse.plist", {{"maxParticles", "3"}});
+    ASSERT_NE(sparse, nullptr);
+    EXPECT_EQ(sparse->getEmitterMode(), kCCParticleModeGravity);
+    EXPECT_EQ(sparse->getTotalParticles(), 3u);
+
+    // The emitter base class loads the same files (and draws nothing).
+    CCParticleSystem* base = CCParticleSystem::create("radius.plist");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(dynamic_cast<CCParticleSystemQuad*>(base), nullptr);
+    EXPECT_EQ(base->getStartRadius(), 40.0f);
+}
+
+// A texture named by the file is looked for in the file's own folder, as the
+// caller named the file.
+TEST_F(ParticleFileTest, NamedTexturesAreLookedForBesideTheFile) {
+    struct Case {
+        const char* plistName;
+        const char* textureName;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"fx/a.plist", "img/b.png", "fx/b.png"},
+        {"a.plist", "b.png", "b.png"},
+        {"img/a.plist", "img/b.png", "img/b.png"},
+        {"fx/c.plist", "c.png", "fx/c.png"},
+    };
+    for (const char* image : {"b.png", "fx/b.png", "img/b.png", "fx/c.png"}) {
+        writeBytes(image, png(ccc4(255, 0, 0, 255)));
+    }
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.plistName);
+        CCParticleSystemQuad* s =
+            load(c.plistName, {{"maxParticles", "5"}, {"textureFileName", c.textureName}});
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->getTexture(), nullptr);
+        EXPECT_EQ(s->getTexture(), CCTextureCache::sharedTextureCache()->textureForKey(c.expected));
+    }
+    // A texture file that is not there, without an embedded image, is no error.
+    CCParticleSystemQuad* none = load("none.plist", {{"maxParticles", "5"}, {"textureFileName", "gone.png"}});
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getTexture(), nullptr);
+}
+
+TEST_F(ParticleFileTest, EmbeddedImagesInflateFromGzipOrZlib) {
+    const unsigned int cachedBefore = CCTextureCache::sharedTextureCache()->count();
+    CCParticleSystemQuad* red = load(
+        "red.plist", {{"maxParticles", "5"}, {"blendFuncSource", "1"}, {"blendFuncDestination", "771"},
+                      {"textureImageData", base64(gzipCompress(png(ccc4(255, 0, 0, 128))))}});
+    CCParticleSystemQuad* green = load(
+        "green.plist", {{"maxParticles", "5"}, {"blendFuncSource", "1"}, {"blendFuncDestination", "771"},
+                        {"textureImageData", base64(zlibCompress(png(ccc4(0, 255, 0, 255))))}});
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(green, nullptr);
+    ASSERT_NE(red->getTexture(), nullptr);
+    ASSERT_NE(green->getTexture(), nullptr);
+    // Without a name neither is cached, so they do not share one entry.
+    EXPECT_NE(red->getTexture(), green->getTexture());
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->count(), cachedBefore);
+    // Decoded images are premultiplied, which the default blend keeps.
+    EXPECT_TRUE(red->isOpacityModifyRGB());
+    EXPECT_EQ(red->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
+
+    // With a name whose file is missing, the embedded image is cached under it.
+    CCParticleSystemQuad* named = load(
+        "named.plist", {{"maxParticles", "5"}, {"textureFileName", "spark.png"},
+                        {"textureImageData", base64(gzipCompress(png(ccc4(0, 0, 255, 255))))}});
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->getTexture(), CCTextureCache::sharedTextureCache()->textureForKey("spark.png"));
+}
+
+TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {
+    Bytes zeros(17u * 1024u * 1024u, 0);
+    Bytes notImage(300, 7);
+    Bytes truncated = zlibCompress(png(ccc4(1, 2, 3, 4)));
+    truncated.resize(truncated.size() / 2);
+    struct Case {
+        const char* what;
+        Keys keys;
+    };
+    const Case kCases[] = {
+        {"emitter type 2", {{"maxParticles", "5"}, {"emitterType", "2"}}},
+        {"NaN angle", {{"maxParticles", "5"}, {"angle", "nan"}}},
+        {"infinite speed", {{"maxParticles", "5"}, {"speed", "1e999"}}},
+        {"negative infinite life", {{"maxParticles", "5"}, {"particleLifespan", "-inf"}}},
+        {"beyond a float", {{"maxParticles", "5"}, {"startParticleSize", "1e300"}}},
+        {"negative count", {{"maxParticles", "-5"}}},
+        {"count beyond an int", {{"maxParticles", "99999999999999999"}}},
+        {"no blend factor", {{"maxParticles", "5"}, {"blendFuncSource", "12345"}}},
+        {"not base64", {{"maxParticles", "5"}, {"textureImageData", "@@@@"}}},
+        {"not compressed", {{"maxParticles", "5"}, {"textureImageData", base64(notImage)}}},
+        {"inflates past the limit", {{"maxParticles", "5"}, {"textureImageData", base64(zlibCompress(zeros))}}},
+        {"not an image", {{"maxParticles", "5"}, {"textureImageData", base64(gzipCompress(notImage))}}},
+        {"truncated stream", {{"maxParticles", "5"}, {"textureImageData", base64(truncated)}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load("bad.plist", c.keys), nullptr);
+    }
+
+    // Not a property list, and no file at all.
+    writeText("garbage.plist", "\x01\x02 this is not <xml");
+    EXPECT_EQ(CCParticleSystemQuad::create("garbage.plist"), nullptr);
+    EXPECT_EQ(CCParticleSystemQuad::create("missing.plist"), nullptr);
+    EXPECT_EQ(CCParticleSystemQuad::create(""), nullptr);
+    EXPECT_EQ(CCParticleSystem::create(nullptr), nullptr);
+
+    // A count beyond what 16-bit indices reach is lowered to the most they reach.
+    CCParticleSystemQuad* many = load("many.plist", {{"maxParticles", "100000"}, {"particleLifespan", "real:1"}});
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->getTotalParticles(), CCParticleSystem::kMaxParticles);
+}
