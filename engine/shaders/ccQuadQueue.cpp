@@ -152,7 +152,7 @@ void ccQuadQueueFlush() {
         s_bufferQuads = count > s_bufferQuads * 2 ? count : s_bufferQuads * 2;
         if (s_bufferQuads < 1024) s_bufferQuads = 1024;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * s_bufferQuads), nullptr,
-                     GL_STREAM_DRAW);
+                     GL_DYNAMIC_DRAW);
         s_bufferCursor = 0;
     } else if (count > s_bufferQuads - s_bufferCursor) {
         s_bufferCursor = 0;
