@@ -1,15 +1,26 @@
 // SpriteSceneBench.cpp: the frame cost of N sprites of one 26x37 texture on a
-// 480x854 design resolution, moved every frame, batched and unbatched. Each frame is
-// split into the engine's share (visit, transforms, quad updates, draw submission)
-// and the time GL then needs to finish the frame.
+// 480x854 design resolution, moved every frame, batched and unbatched, natively and
+// from a Lua script (JIT on and off). Each frame is split into the engine's share
+// (script, visit, transforms, quad updates, draw submission) and the time GL then
+// needs to finish the frame; figures are medians over the frames. When the `love`
+// program is installed, the same scene written for it runs too and the ratios print.
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchWindow.h"
+#include "CCLuaEngine.h"
+#include "LuaBindingSupport.h"
+
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCLayer.h"
@@ -52,39 +63,137 @@ struct Walker {
     }
 };
 
-void runScene(benchmark::State& state, bool batched) {
+// One frame's mover: the sprites are moved natively or by a Lua function.
+struct Result {
+    double frameMs = 0;
+    double engineMs = 0;
+    double glMs = 0;
+    unsigned int draws = 0;
+};
+std::map<std::string, Result>& results() {
+    static std::map<std::string, Result> all;
+    return all;
+}
+
+const char* kLuaScene = R"(
+local N, batched, W, H, texture = ...
+local layer = CCLayer:create()
+local parent = layer
+if batched then
+    parent = CCSpriteBatchNode:createWithTexture(texture, N)
+    layer:addChild(parent)
+end
+local sprites, px, py, vx, vy = {}, {}, {}, {}, {}
+local seed = 12345
+local function rnd(limit)
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed / 2147483648 * limit
+end
+for i = 1, N do
+    local s = CCSprite:createWithTexture(texture)
+    px[i], py[i] = rnd(W), rnd(H)
+    vx[i], vy[i] = rnd(6) - 3, rnd(6) - 3
+    s:setPosition(px[i], py[i])
+    parent:addChild(s)
+    sprites[i] = s
+end
+layer:retain()
+local function step()
+    for i = 1, N do
+        local x, y = px[i] + vx[i], py[i] + vy[i]
+        if x < 0 or x > W then vx[i] = -vx[i]; x = px[i] + vx[i] end
+        if y < 0 or y > H then vy[i] = -vy[i]; y = py[i] + vy[i] end
+        px[i], py[i] = x, y
+        sprites[i]:setPosition(x, y)
+    end
+end
+return layer, step
+)";
+
+lua_State* luaState() {
+    static lua_State* L = [] {
+        lua_State* made = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+        toluafix_pushresult(made, spriteTexture(), "CCTexture2D");
+        lua_setglobal(made, "benchTexture");
+        return made;
+    }();
+    return L;
+}
+
+void runScene(benchmark::State& state, bool batched, int lua) {
     if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
     const int count = static_cast<int>(state.range(0));
-    CCLayer* layer = CCLayer::create();
-    layer->retain();
-    CCNode* parent = layer;
-    if (batched) {
-        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
-        layer->addChild(batch);
-        parent = batch;
-    }
-    Walker walk;
+    CCLayer* layer = nullptr;
     std::vector<CCSprite*> sprites;
-    sprites.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
-        sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
-        parent->addChild(sprite);
-        sprites.push_back(sprite);
+    lua_State* L = nullptr;
+    int stepRef = LUA_NOREF;
+    if (lua != 0) {
+        L = luaState();
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (lua == 1 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+        if (luaL_loadstring(L, kLuaScene) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pushinteger(L, count);
+        lua_pushboolean(L, batched);
+        lua_pushnumber(L, kWidth);
+        lua_pushnumber(L, kHeight);
+        lua_getglobal(L, "benchTexture");
+        if (lua_pcall(L, 5, 2, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            return;
+        }
+        stepRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        layer = toluafix_downcast<CCLayer>(toluafix_ccobject_at(L, -1));
+        lua_pop(L, 1);
+        if (layer == nullptr) {
+            state.SkipWithError("the scene script returned no layer");
+            return;
+        }
+    } else {
+        layer = CCLayer::create();
+        layer->retain();
+        CCNode* parent = layer;
+        if (batched) {
+            CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
+            layer->addChild(batch);
+            parent = batch;
+        }
+        Walker walk;
+        sprites.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
+            sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+            parent->addChild(sprite);
+            sprites.push_back(sprite);
+        }
     }
     benchOrthoFrame(kWidth, kHeight);
 
     using Clock = std::chrono::steady_clock;
-    double engineSeconds = 0;
-    double glSeconds = 0;
+    Walker walk;
+    std::vector<double> engineTimes;
+    std::vector<double> glTimes;
     unsigned int draws = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        for (CCSprite* sprite : sprites) {
-            sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+        if (L != nullptr) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, stepRef);
+            if (lua_pcall(L, 0, 0, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                lua_pop(L, 1);
+                break;
+            }
+        } else {
+            for (CCSprite* sprite : sprites) {
+                sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+            }
         }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         g_uNumberOfDraws = 0;
@@ -92,23 +201,110 @@ void runScene(benchmark::State& state, bool batched) {
         const Clock::time_point submitted = Clock::now();
         glFinish();
         const Clock::time_point finished = Clock::now();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
+        engineTimes.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
+        glTimes.push_back(std::chrono::duration<double, std::milli>(finished - submitted).count());
         draws = g_uNumberOfDraws;
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> frames(engineTimes.size());
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = engineTimes[i] + glTimes[i];
+    Result result;
+    result.frameMs = median(frames);
+    result.engineMs = median(engineTimes);
+    result.glMs = median(glTimes);
+    result.draws = draws;
+    state.counters["frame_ms"] = result.frameMs;
+    state.counters["engine_ms"] = result.engineMs;
+    state.counters["gl_ms"] = result.glMs;
     state.counters["draw_calls"] = draws;
+    results()[std::to_string(lua) + "/" + std::to_string(count) + "/" + std::to_string(batched)] = result;
+    if (L != nullptr) {
+        luaL_unref(L, LUA_REGISTRYINDEX, stepRef);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    }
     layer->release();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
 }
 
-void BM_BatchedSprites(benchmark::State& state) { runScene(state, true); }
-void BM_PlainSpritesUnderLayer(benchmark::State& state) { runScene(state, false); }
+// The peer scene (bench/render/peer) run by the `love` program when installed: the
+// same N sprites moved from Lua, drawn one call per sprite or through its sprite
+// batch. Its median frame time is read from its output.
+double runPeer(const std::string& mode, int count, bool jit) {
+    const std::string dir = std::string(BENCH_PEER_DIR);
+    const std::string command = "SDL_VIDEODRIVER=" +
+                                std::string(std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen") +
+                                " SDL_AUDIODRIVER=dummy love '" + dir + "' " + mode + " " +
+                                std::to_string(count) + " " + (jit ? "on" : "off") + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    char line[256];
+    double frameMs = 0;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        std::sscanf(line, "frame_ms %lf", &frameMs);
+    }
+    pclose(pipe);
+    return frameMs;
+}
+
+bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
+
+void printPeerTable() {
+    if (!peerInstalled()) {
+        std::printf("peer scene skipped: the `love` program is not installed\n");
+        return;
+    }
+    std::printf("\nFrame ms, ours (Lua scene) / peer, medians; ratio below 1 means ours is faster\n");
+    std::printf("%-7s %-5s %-4s %10s %10s %7s %10s %7s\n", "N", "mode", "JIT", "ours", "peer", "ratio",
+                "engine", "draws");
+    const int counts[] = {1000, 10000, 50000};
+    for (int count : counts) {
+        for (int batched = 0; batched < 2; ++batched) {
+            for (int jit = 1; jit >= 0; --jit) {
+                const std::string name = std::to_string(jit == 1 ? 1 : 2) + "/" + std::to_string(count) +
+                                         "/" + std::to_string(batched);
+                auto found = results().find(name);
+                if (found == results().end()) continue;
+                double peer = 0;
+                std::vector<double> runs;
+                for (int r = 0; r < 3; ++r) runs.push_back(runPeer(batched ? "batch" : "draw", count, jit == 1));
+                std::sort(runs.begin(), runs.end());
+                peer = runs[1];
+                std::printf("%-7d %-5s %-4s %10.2f %10.2f %7.2f %10.2f %7u\n", count,
+                            batched ? "batch" : "draw", jit ? "on" : "off", found->second.frameMs, peer,
+                            peer > 0 ? found->second.frameMs / peer : 0.0, found->second.engineMs,
+                            found->second.draws);
+            }
+        }
+    }
+}
+
+void BM_BatchedSprites(benchmark::State& state) { runScene(state, true, 0); }
+void BM_PlainSpritesUnderLayer(benchmark::State& state) { runScene(state, false, 0); }
+// Arguments: N, batched (0/1), Lua JIT (1 on, 2 off).
+void BM_LuaScene(benchmark::State& state) {
+    runScene(state, state.range(1) != 0, static_cast<int>(state.range(2)));
+}
 
 }  // namespace
 
 BENCHMARK(BM_BatchedSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainSpritesUnderLayer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LuaScene)
+    ->ArgsProduct({{1000, 10000, 50000}, {0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printPeerTable();
+    return 0;
+}

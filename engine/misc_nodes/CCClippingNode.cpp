@@ -7,6 +7,7 @@
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ccQuadQueue.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ void CCClippingNode::visit() {
     const GLuint lower = mask - 1;
     const GLuint upto = mask | lower;
 
+    // What was queued before this node is drawn before the stencil changes.
+    ccQuadQueueFlush();
     const GLboolean stencilWasEnabled = glIsEnabled(GL_STENCIL_TEST);
     GLint writeMask = ~0;
     GLint func = GL_ALWAYS;
@@ -178,10 +181,12 @@ void CCClippingNode::visit() {
     m_pStencil->visit();
     kmGLPopMatrix();
 
+    ccQuadQueueFlush();
     glDepthMask(depthWriteMask);
     glStencilFunc(GL_EQUAL, static_cast<GLint>(upto), upto);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     CCNode::visit();
+    ccQuadQueueFlush();
 
     glStencilFunc(static_cast<GLenum>(func), ref, static_cast<GLuint>(valueMask));
     glStencilOp(static_cast<GLenum>(fail), static_cast<GLenum>(passDepthFail),

@@ -11,6 +11,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/ccUtils.h"
 
@@ -163,6 +164,7 @@ void CCRenderTexture::setSprite(CCSprite* sprite) {
 }
 
 void CCRenderTexture::begin() {
+    ccQuadQueueFlush();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPushMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -225,6 +227,7 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float d
 }
 
 void CCRenderTexture::end() {
+    ccQuadQueueFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
     CCDirector::sharedDirector()->setViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);

@@ -19,6 +19,7 @@
 #include "nodes/CCComponentContainer.h"
 #include "scheduler/CCScheduler.h"
 #include "shaders/CCGLProgram.h"
+#include "shaders/ccQuadQueue.h"
 
 namespace {
 
@@ -544,6 +545,7 @@ void CCNode::visit() {
     if (!m_bVisible) {
         return;
     }
+    ccQuadQueueVisitScope drawScope;
     kmGLPushMatrix();
 
     // Grid effects would bracket the drawing here (beforeDraw / afterDraw).

@@ -13,6 +13,7 @@
 #include "platform/CCEGLView.h"
 #include "input/CCTouchDelegateProtocol.h"
 #include "platform/CCGL.h"
+#include "shaders/ccQuadQueue.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) 
         CCLog("setViewPortInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
         return;
     }
+    ccQuadQueueFlush();
     glViewport(p[0], p[1], p[2], p[3]);
 }
 
@@ -163,6 +165,7 @@ void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
         CCLog("setScissorInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
         return;
     }
+    ccQuadQueueFlush();
     glScissor(p[0], p[1], p[2], p[3]);
 }
 

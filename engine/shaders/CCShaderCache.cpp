@@ -3,6 +3,7 @@
 
 #include "base/CCDictionary.h"
 #include "shaders/CCGLProgram.h"
+#include "shaders/ccQuadQueue.h"
 #include "shaders/ccShaders.h"
 
 namespace {
@@ -44,7 +45,11 @@ CCShaderCache* CCShaderCache::sharedShaderCache() {
     return s_sharedShaderCache;
 }
 
-void CCShaderCache::purgeSharedShaderCache() { CC_SAFE_RELEASE_NULL(s_sharedShaderCache); }
+void CCShaderCache::purgeSharedShaderCache() {
+    ccQuadQueueFlush();
+    ccQuadQueueReset();
+    CC_SAFE_RELEASE_NULL(s_sharedShaderCache);
+}
 
 bool CCShaderCache::init() {
     m_pPrograms = new CCDictionary();

@@ -2,6 +2,7 @@
 #include "shaders/ccGLStateCache.h"
 
 #include "math/MatrixStack.h"
+#include "shaders/ccQuadQueue.h"
 
 unsigned int g_uNumberOfDraws = 0;
 
@@ -34,6 +35,7 @@ void selectTextureUnit(GLuint unit) {
 }  // namespace
 
 void ccGLInvalidateStateCache() {
+    ccQuadQueueReset();
     kmGLFreeAll();
     s_currentProgram = static_cast<GLuint>(-1);
     for (GLuint& name : s_boundTextures) name = static_cast<GLuint>(-1);
@@ -45,6 +47,7 @@ void ccGLInvalidateStateCache() {
 }
 
 void ccGLUseProgram(GLuint program) {
+    ccQuadQueueFlushIfPending();
     if (program != s_currentProgram) {
         s_currentProgram = program;
         glUseProgram(program);
@@ -52,11 +55,13 @@ void ccGLUseProgram(GLuint program) {
 }
 
 void ccGLDeleteProgram(GLuint program) {
+    ccQuadQueueFlushIfPending();
     if (program == s_currentProgram) s_currentProgram = static_cast<GLuint>(-1);
     glDeleteProgram(program);
 }
 
 void ccGLSetBlending(GLenum sfactor, GLenum dfactor) {
+    ccQuadQueueFlushIfPending();
     if (sfactor == GL_ONE && dfactor == GL_ZERO) {
         glDisable(GL_BLEND);
     } else {
@@ -66,6 +71,7 @@ void ccGLSetBlending(GLenum sfactor, GLenum dfactor) {
 }
 
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
+    ccQuadQueueFlushIfPending();
     if (sfactor != s_blendSource || dfactor != s_blendDest) {
         s_blendSource = sfactor;
         s_blendDest = dfactor;
@@ -74,6 +80,7 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
 }
 
 void ccGLBlendResetToCache() {
+    ccQuadQueueFlushIfPending();
     glBlendEquation(GL_FUNC_ADD);
     s_blendSource = GL_ONE;
     s_blendDest = GL_ONE_MINUS_SRC_ALPHA;
@@ -83,6 +90,7 @@ void ccGLBlendResetToCache() {
 void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DN(0, textureId); }
 
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
+    ccQuadQueueFlushIfPending();
     if (textureUnit >= static_cast<GLuint>(kCCMaxActiveTexture)) return;
     if (s_boundTextures[textureUnit] != textureId) {
         s_boundTextures[textureUnit] = textureId;
@@ -92,6 +100,7 @@ void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
 }
 
 void ccGLDeleteTexture(GLuint textureId) {
+    ccQuadQueueFlushIfPending();
     for (GLuint& name : s_boundTextures) {
         if (name == textureId) name = static_cast<GLuint>(-1);
     }
@@ -104,6 +113,7 @@ void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId) {
 }
 
 void ccGLBindVAO(GLuint vaoId) {
+    ccQuadQueueFlushIfPending();
     if (s_vao != vaoId) {
         s_vao = vaoId;
         glBindVertexArrayOES(vaoId);
@@ -113,6 +123,7 @@ void ccGLBindVAO(GLuint vaoId) {
 GLuint ccGLCurrentVAO() { return s_vao; }
 
 void ccGLEnableVertexAttribs(unsigned int flags) {
+    ccQuadQueueFlushIfPending();
     ccGLBindVAO(0);
     const unsigned int bits[kCCVertexAttrib_MAX] = {
         kCCVertexAttribFlag_Position, kCCVertexAttribFlag_Color, kCCVertexAttribFlag_TexCoords};

@@ -1,6 +1,7 @@
 // ccGLStateCache.h: a cache of the GL state every drawing node touches (program,
 // blend function, bound textures, enabled vertex attributes, vertex array object),
-// so that repeated settings issue no GL calls. All drawing goes through it.
+// so that repeated settings issue no GL calls. All drawing goes through it, and
+// every setting first draws the sprite quads still queued (ccQuadQueue.h).
 #ifndef ENGINE_SHADERS_CCGLSTATECACHE_H
 #define ENGINE_SHADERS_CCGLSTATECACHE_H
 

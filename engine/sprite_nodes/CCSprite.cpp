@@ -10,6 +10,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
@@ -330,6 +331,8 @@ void CCSprite::updateTransform() {
 void CCSprite::draw() {
     CCGLProgram* program = getShaderProgram();
     if (program == nullptr || m_pobTexture == nullptr) return;
+    // Sprites of one texture, program and blend that follow each other share a draw call.
+    if (ccQuadQueueAdd(program, m_pobTexture->getName(), m_sBlendFunc, m_sQuad)) return;
     ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
     program->use();
     program->setUniformsForBuiltins();

@@ -34,6 +34,7 @@ CCTextureAtlas::CCTextureAtlas()
       m_pQuads(nullptr),
       m_uUploadedQuads(0),
       m_uUploadCount(0),
+      m_uBufferQuads(0),
       m_uPointerRun(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
@@ -155,6 +156,7 @@ void CCTextureAtlas::setupBuffers() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_uUploadedQuads = m_uCapacity;
+    m_uBufferQuads = m_uCapacity;
 }
 
 void CCTextureAtlas::setTexture(CCTexture2D* texture) {
@@ -256,6 +258,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     m_uUploadedQuads = m_uCapacity;
+    m_uBufferQuads = m_uCapacity;
     m_bDirty = true;
     return true;
 }
@@ -304,15 +307,13 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n) { drawNumberOfQuads(n, 0)
 void CCTextureAtlas::uploadQuads(unsigned int count) {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(kQuadSize * count);
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    // Orphans the old storage, so the driver need not wait for draws still
-    // reading it.
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-    void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-    if (mapped != nullptr) {
-        std::memcpy(mapped, m_pQuads, static_cast<size_t>(bytes));
-        glUnmapBufferOES(GL_ARRAY_BUFFER);
-    } else {
+    if (count <= m_uBufferQuads) {
+        // The storage is reused: orphaning it every frame made the driver free and
+        // fault in the whole buffer again each time.
         glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_pQuads);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, bytes, m_pQuads, GL_DYNAMIC_DRAW);
+        m_uBufferQuads = count;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_uUploadedQuads = count;

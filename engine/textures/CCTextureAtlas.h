@@ -86,6 +86,8 @@ private:
     // uploads again.
     unsigned int m_uUploadedQuads;
     unsigned int m_uUploadCount;
+    // Quads the vertex buffer's storage has room for.
+    unsigned int m_uBufferQuads;
     // The run the vertex array object's pointers start at.
     unsigned int m_uPointerRun;
 };

@@ -104,7 +104,8 @@ TEST_F(StatsDisplayTest, ShowsTheFiguresAfterHalfASecond) {
     EXPECT_FALSE(director->getFPSText().empty());
     EXPECT_STREQ(director->getFPSLabel()->getString(), director->getFPSText().c_str());
     EXPECT_STREQ(director->getSPFLabel()->getString(), director->getSPFText().c_str());
-    EXPECT_STREQ(director->getDrawsLabel()->getString(), "   2");
+    // The two sprites of one texture follow each other: one call draws both.
+    EXPECT_STREQ(director->getDrawsLabel()->getString(), "   1");
     // Each label is one draw call more, taken out again at the end of the frame.
     for (int i = 0; i < 3; ++i) director->drawScene();
 

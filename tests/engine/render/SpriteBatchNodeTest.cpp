@@ -64,7 +64,8 @@ TEST_F(SpriteBatchNodeTest, DrawsLikeSeparateSpritesInOneCall) {
     build(plain);
     unsigned int before = g_uNumberOfDraws;
     drawFrame(plain);
-    EXPECT_EQ(g_uNumberOfDraws - before, 5u);
+    // Consecutive plain sprites of one texture share a draw call too.
+    EXPECT_EQ(g_uNumberOfDraws - before, 1u);
     std::vector<Pixel> expected;
     for (int y = 2; y < kTargetHeight; y += 4) {
         for (int x = 2; x < kTargetWidth; x += 4) expected.push_back(readPixel(x, y));

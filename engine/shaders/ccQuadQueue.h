@@ -1,0 +1,51 @@
+// ccQuadQueue.h: textured quads of sprites drawn outside a batch node, collected in
+// draw order and sent to GL in as few calls as possible. Consecutive quads with the
+// same program, texture, blend function and projection share one draw call; anything
+// else that touches GL state through the state cache (ccGLStateCache) sends the
+// collected quads first, so the order on screen stays the order of the scene.
+// Code that changes GL state behind the cache's back (stencil, framebuffer, scissor,
+// viewport) calls ccQuadQueueFlush first.
+#ifndef ENGINE_SHADERS_CCQUADQUEUE_H
+#define ENGINE_SHADERS_CCQUADQUEUE_H
+
+#include "base/ccTypes.h"
+#include "platform/CCGL.h"
+#include "textures/ccVertexTypes.h"
+
+class CCGLProgram;
+
+// Quads waiting to be drawn; the state cache flushes when it is not zero.
+extern unsigned int g_uQuadQueuePending;
+
+// Queues a quad given in the current model-view space. Returns false when it cannot
+// be queued (a program other than the default textured one, a projective
+// model-view): the caller then draws it itself. Outside a visit, or with the queue
+// turned off, the quad is drawn at once, through the same path.
+bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                    const ccV3F_C4B_T2F_Quad& quad);
+
+// Draws the collected quads now.
+void ccQuadQueueFlush();
+inline void ccQuadQueueFlushIfPending() {
+    if (g_uQuadQueuePending != 0) ccQuadQueueFlush();
+}
+
+// Off: every quad gets its own draw call (used to compare output with and without
+// merging).
+void ccQuadQueueSetEnabled(bool enabled);
+bool ccQuadQueueIsEnabled();
+
+// Drops collected quads and forgets the default program: the shader cache was
+// purged or the GL context lost.
+void ccQuadQueueReset();
+
+// Marks a node visit: when the outermost visit ends, what it collected is drawn,
+// so a caller reading pixels after visit() sees everything.
+struct ccQuadQueueVisitScope {
+    ccQuadQueueVisitScope();
+    ~ccQuadQueueVisitScope();
+    ccQuadQueueVisitScope(const ccQuadQueueVisitScope&) = delete;
+    ccQuadQueueVisitScope& operator=(const ccQuadQueueVisitScope&) = delete;
+};
+
+#endif  // ENGINE_SHADERS_CCQUADQUEUE_H
