@@ -292,7 +292,8 @@ protected:
         bool red;
     };
     void expectPicture(const VirtualDisplay& display, Window window, const std::vector<Expect>& points) const {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        // Generous: a sanitized game under a loaded machine draws a frame in seconds.
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
         std::string wrong;
         do {
             wrong.clear();
