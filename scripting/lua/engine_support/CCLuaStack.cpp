@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CCLuaLoader.h"
+#include "CCLuaObjcBridge.h"
 #include "LuaBindingSupport.h"
 #include "LuaEngineBindings.h"
 #include "base/CCArray.h"
@@ -58,6 +59,8 @@ bool CCLuaStack::init() {
 
     luaL_register(m_state, "_G", kGlobalFunctions);
     lua_pop(m_state, 1);
+
+    CCLuaObjcBridge::luaopen(m_state);
 
     addLuaLoader(engine_lua_loader);
     return true;
