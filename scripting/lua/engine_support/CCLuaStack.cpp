@@ -8,6 +8,7 @@
 
 #include "CCLuaLoader.h"
 #include "CCLuaObjcBridge.h"
+#include "LuaScrollView.h"
 #include "LuaBindingSupport.h"
 #include "LuaEngineBindings.h"
 #include "base/CCArray.h"
@@ -61,6 +62,7 @@ bool CCLuaStack::init() {
     lua_pop(m_state, 1);
 
     CCLuaObjcBridge::luaopen(m_state);
+    tolua_ScrollView_open(m_state);
 
     addLuaLoader(engine_lua_loader);
     return true;
