@@ -1,6 +1,8 @@
 // CCLuaEngine.cpp: engine events delivered to Lua handlers.
 #include "CCLuaEngine.h"
 
+#include "control/CCTableView.h"
+
 #include "actions/CCActionInstant.h"
 #include "base/CCArray.h"
 #include "base/CCBool.h"
@@ -313,3 +315,35 @@ bool CCLuaEngine::handleAssert(const char* msg) {
 void CCLuaEngine::addSearchPath(const char* path) { m_stack->addSearchPath(path); }
 
 void CCLuaEngine::addLuaLoader(lua_CFunction func) { m_stack->addLuaLoader(func); }
+
+int CCLuaEngine::executeTableViewEvent(int nEventType, CCTableView* pTableView, void* pValue,
+                                       CCArray* pResultArray) {
+    if (pTableView == nullptr) return 0;
+    const int handler = pTableView->getScriptHandler(nEventType);
+    if (handler == 0) return 0;
+    switch (nEventType) {
+        case kScrollViewScriptScroll:
+        case kScrollViewScriptZoom:
+            m_stack->pushCCObject(pTableView, "CCTableView");
+            return m_stack->executeFunctionByHandler(handler, 1);
+        case kTableCellTouched:
+        case kTableCellHighLight:
+        case kTableCellUnhighLight:
+        case kTableCellWillRecycle:
+            m_stack->pushCCObject(pTableView, "CCTableView");
+            m_stack->pushCCObject(static_cast<CCTableViewCell*>(pValue), "CCTableViewCell");
+            return m_stack->executeFunctionByHandler(handler, 2);
+        case kTableCellSizeForIndex:
+        case kTableCellSizeAtIndex:
+            if (pValue == nullptr) return 0;
+            m_stack->pushCCObject(pTableView, "CCTableView");
+            m_stack->pushInt(static_cast<int>(*static_cast<unsigned int*>(pValue)));
+            return m_stack->executeFunctionReturnArray(handler, 2, nEventType == kTableCellSizeForIndex ? 2 : 1,
+                                                       pResultArray);
+        case kNumberOfCellsInTableView:
+            m_stack->pushCCObject(pTableView, "CCTableView");
+            return m_stack->executeFunctionReturnArray(handler, 1, 1, pResultArray);
+        default:
+            return 0;
+    }
+}

@@ -7,6 +7,8 @@
 #include "script_support/CCScriptSupport.h"
 
 class CCAcceleration;
+class CCArray;
+class CCTableView;
 
 class CCLuaEngine : public CCScriptEngineProtocol {
 public:
@@ -44,6 +46,11 @@ public:
     // events look their handler up on the layer). Kind 1 "backClicked", 2 "menuClicked"; others call nothing.
     int executeKeypadHandler(int nHandler, int eventType);
     int executeAccelerometerHandler(int nHandler, const CCAcceleration* pAccelerationValue);
+
+    // A table view's script handler of the given kind (0 to 8), called with the
+    // table and, by kind, the cell or the index that param points to; the
+    // data-source kinds (6 to 8) put their results into resultArray.
+    int executeTableViewEvent(int nEventType, CCTableView* pTableView, void* pValue, CCArray* pResultArray);
 
 private:
     CCLuaEngine();

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "CCLuaLoader.h"
+#include "CCLuaObjcBridge.h"
+#include "LuaScrollView.h"
 #include "LuaBindingSupport.h"
 #include "LuaEngineBindings.h"
 #include "base/CCArray.h"
@@ -59,6 +61,9 @@ bool CCLuaStack::init() {
 
     luaL_register(m_state, "_G", kGlobalFunctions);
     lua_pop(m_state, 1);
+
+    CCLuaObjcBridge::luaopen(m_state);
+    tolua_ScrollView_open(m_state);
 
     addLuaLoader(engine_lua_loader);
     return true;

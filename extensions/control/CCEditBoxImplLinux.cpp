@@ -1,0 +1,209 @@
+// CCEditBoxImplLinux.cpp: editing reports in the owner protocol's order.
+#include "control/CCEditBoxImplLinux.h"
+
+#include "director/CCDirector.h"
+#include "platform/CCEGLView.h"
+#include "platform/EAGLView.h"
+#include "scheduler/CCScheduler.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace {
+
+int utf8Length(const std::string& text) {
+    int n = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+// Byte offset of the character at index (the end when beyond it).
+size_t utf8Offset(const std::string& text, int index) {
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (n == index) return i;
+            ++n;
+        }
+    }
+    return text.size();
+}
+
+void setKeyboardOpen(bool open) {
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr) return;
+    if (CCEGLView* view = director->getOpenGLView()) view->setIMEKeyboardState(open);
+}
+
+}  // namespace
+
+CCEditBox::~CCEditBox() { unregisterScriptEditBoxHandler(); }
+
+CCEditBox* CCEditBox::create() {
+    CCEditBox* box = new CCEditBox();
+    if (box->init()) {
+        box->autorelease();
+        return box;
+    }
+    delete box;
+    return nullptr;
+}
+
+void CCEditBox::registerScriptEditBoxHandler(int handler) {
+    unregisterScriptEditBoxHandler();
+    m_nScriptEditBoxHandler = handler;
+}
+
+void CCEditBox::unregisterScriptEditBoxHandler() {
+    if (m_nScriptEditBoxHandler == 0) return;
+    if (CCScriptEngineProtocol* engine = currentScriptEngine()) engine->removeScriptHandler(m_nScriptEditBoxHandler);
+    m_nScriptEditBoxHandler = 0;
+}
+
+EditBoxImplLinux::EditBoxImplLinux()
+    : m_pEditBox(nullptr), m_editState(false), m_hidden(true), m_attached(false) {}
+
+EditBoxImplLinux::~EditBoxImplLinux() {
+    // A scheduled keyboard move retains this glue, so none is pending here.
+    // The owner may be gone already: nobody hears this end of editing.
+    m_pEditBox = nullptr;
+    if (m_attached) closeKeyboard();
+}
+
+bool EditBoxImplLinux::initWithFrame(const CCRect& frame, CCEditBoxImpl* owner) {
+    m_editState = false;
+    m_frame = frame;
+    m_hidden = true;
+    m_pEditBox = owner;
+    return true;
+}
+
+EditBoxImplLinux* EditBoxImplLinux::create(const CCRect& frame, CCEditBoxImpl* owner) {
+    EditBoxImplLinux* glue = new EditBoxImplLinux();
+    if (!glue->initWithFrame(frame, owner)) {
+        glue->release();
+        return nullptr;
+    }
+    glue->autorelease();
+    return glue;
+}
+
+CCRect EditBoxImplLinux::textRectForBounds(const CCRect& bounds) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    EAGLView* surface = EAGLView::sharedEGLView();
+    const float scaleX = view != nullptr ? view->getScaleX() : 1.0f;
+    const float factor = surface != nullptr && surface->contentScaleFactor() > 0 ? surface->contentScaleFactor() : 1.0f;
+    const float d = 5.0f * scaleX / factor;
+    return CCRect(bounds.origin.x + d, bounds.origin.y + d, bounds.size.width - 2 * d, bounds.size.height - 2 * d);
+}
+
+void EditBoxImplLinux::openKeyboard() { attachWithIME(); }
+
+void EditBoxImplLinux::closeKeyboard() { detachWithIME(); }
+
+void EditBoxImplLinux::didAttachWithIME() {
+    m_attached = true;
+    setKeyboardOpen(true);
+    textFieldShouldBeginEditing();
+}
+
+void EditBoxImplLinux::didDetachWithIME() {
+    m_attached = false;
+    setKeyboardOpen(false);
+    if (m_editState) textFieldShouldEndEditing();
+}
+
+void EditBoxImplLinux::insertText(const char* text, int len) {
+    if (text == nullptr || len <= 0) return;
+    const std::string inserted(text, static_cast<size_t>(len));
+    const size_t newline = inserted.find('\n');
+    const std::string typed = inserted.substr(0, newline);
+    if (!typed.empty()) {
+        const int at = utf8Length(m_fieldText);
+        if (shouldChangeCharacters(at, 0, typed)) {
+            m_fieldText += typed;
+            textChanged();
+        }
+    }
+    if (newline != std::string::npos) textFieldShouldReturn();
+}
+
+void EditBoxImplLinux::deleteBackward() {
+    const int count = utf8Length(m_fieldText);
+    if (count == 0 || !shouldChangeCharacters(count - 1, 1, "")) return;
+    m_fieldText.erase(utf8Offset(m_fieldText, count - 1));
+    textChanged();
+}
+
+void EditBoxImplLinux::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance) {
+    if (EAGLView* surface = EAGLView::sharedEGLView()) surface->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
+}
+
+void EditBoxImplLinux::animationSelector(float) {
+    if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+        director->getScheduler()->unscheduleSelector(schedule_selector(EditBoxImplLinux::animationSelector), this);
+    }
+    if (EAGLView* surface = EAGLView::sharedEGLView()) surface->doAnimationWhenAnotherEditBeClicked();
+}
+
+void EditBoxImplLinux::scriptEvent(const char* name) {
+    if (m_pEditBox == nullptr) return;
+    CCEditBox* box = m_pEditBox->getCCEditBox();
+    if (box == nullptr || box->getScriptEditBoxHandler() == 0) return;
+    if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
+        engine->executeEvent(box->getScriptEditBoxHandler(), name, box);
+    }
+}
+
+bool EditBoxImplLinux::textFieldShouldBeginEditing() {
+    m_editState = true;
+    EAGLView* surface = EAGLView::sharedEGLView();
+    if (surface != nullptr && surface->isKeyboardShown()) {
+        // On the next frame, as a run-loop turn would.
+        CCDirector::sharedDirector()->getScheduler()->scheduleSelector(
+            schedule_selector(EditBoxImplLinux::animationSelector), this, 0, 0, 0, false);
+    }
+    if (m_pEditBox == nullptr) return true;
+    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) delegate->editingDidBegin(m_pEditBox->getCCEditBox());
+    scriptEvent("began");
+    return true;
+}
+
+bool EditBoxImplLinux::textFieldShouldEndEditing() {
+    m_editState = false;
+    if (m_pEditBox == nullptr) return true;
+    // Refreshes the owner's shown text.
+    const std::string text = m_pEditBox->getText() != nullptr ? m_pEditBox->getText() : "";
+    m_pEditBox->setText(text.c_str());
+    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
+        delegate->editingDidEnd(m_pEditBox->getCCEditBox());
+        delegate->returnPressed(m_pEditBox->getCCEditBox());
+    }
+    scriptEvent("ended");
+    scriptEvent("return");
+    m_pEditBox->onEndEditing();
+    return true;
+}
+
+bool EditBoxImplLinux::textFieldShouldReturn() {
+    // Resigning ends editing through the detach path.
+    if (m_attached) closeKeyboard();
+    return false;
+}
+
+bool EditBoxImplLinux::shouldChangeCharacters(int rangeLocation, int rangeLength, const std::string& replacement) {
+    (void)rangeLocation;
+    if (m_pEditBox == nullptr) return true;
+    const int maxLength = m_pEditBox->getMaxLength();
+    if (maxLength < 0) return true;
+    return maxLength >= utf8Length(m_fieldText) + utf8Length(replacement) - rangeLength;
+}
+
+void EditBoxImplLinux::textChanged() {
+    if (m_pEditBox == nullptr) return;
+    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
+        const char* text = m_pEditBox->getText();
+        delegate->textDidChange(m_pEditBox->getCCEditBox(), text != nullptr ? text : "");
+    }
+    scriptEvent("changed");
+}

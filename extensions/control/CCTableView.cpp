@@ -1,0 +1,300 @@
+// CCTableView.cpp: layout, visible-cell bookkeeping, recycling and taps.
+#include "control/CCTableView.h"
+
+#include <algorithm>
+
+#include "input/CCTouch.h"
+
+namespace {
+
+// Free cells kept for reuse beyond the shown ones; a data source that never
+// dequeues would otherwise grow the free list with every scroll.
+const unsigned int kFreeCellSlack = 8;
+
+}  // namespace
+
+CCTableView::CCTableView()
+    : m_pTouchedCell(nullptr),
+      m_eVordering(1),
+      m_pIndices(nullptr),
+      m_pCellsUsed(nullptr),
+      m_pCellsFreed(nullptr),
+      m_pDataSource(nullptr),
+      m_pTableViewDelegate(nullptr),
+      m_eOldDirection(-1) {}
+
+CCTableView::~CCTableView() {
+    delete m_pIndices;
+    CC_SAFE_RELEASE(m_pCellsUsed);
+    CC_SAFE_RELEASE(m_pCellsFreed);
+    unregisterAllScriptHandler();
+}
+
+CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size) {
+    return create(dataSource, size, nullptr);
+}
+
+CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container) {
+    CCTableView* table = new CCTableView();
+    if (!table->initWithViewSize(size, container)) {
+        delete table;
+        return nullptr;
+    }
+    table->autorelease();
+    table->setDataSource(dataSource);
+    table->updateCellPositions();
+    table->updateContentSize();
+    return table;
+}
+
+bool CCTableView::initWithViewSize(CCSize size, CCNode* container) {
+    if (!CCScrollView::initWithViewSize(size, container)) return false;
+    CC_SAFE_RELEASE(m_pCellsUsed);
+    CC_SAFE_RELEASE(m_pCellsFreed);
+    m_pCellsUsed = new CCArrayForObjectSorting();
+    m_pCellsUsed->init();
+    m_pCellsFreed = new CCArrayForObjectSorting();
+    m_pCellsFreed->init();
+    delete m_pIndices;
+    m_pIndices = new std::set<unsigned int>();
+    m_eVordering = 1;
+    setDirection(kCCScrollViewDirectionVertical);
+    CCScrollView::setDelegate(this);
+    return true;
+}
+
+unsigned int CCTableView::shownCellCount() { return m_pCellsUsed != nullptr ? m_pCellsUsed->count() : 0; }
+
+unsigned int CCTableView::freeCellCount() { return m_pCellsFreed != nullptr ? m_pCellsFreed->count() : 0; }
+
+void CCTableView::updateCellPositions() {
+    const unsigned int count = m_pDataSource != nullptr ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    m_vCellsPositions.assign(static_cast<size_t>(count) + 1, 0.0f);
+    if (count == 0) return;
+    float current = 0.0f;
+    for (unsigned int i = 0; i < count; ++i) {
+        m_vCellsPositions[i] = current;
+        const CCSize size = m_pDataSource->tableCellSizeForIndex(this, i);
+        current += getDirection() == kCCScrollViewDirectionHorizontal ? size.width : size.height;
+    }
+    m_vCellsPositions[count] = current;
+}
+
+void CCTableView::updateContentSize() {
+    CCSize size(0, 0);
+    const unsigned int count = m_pDataSource != nullptr ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    // The count may have changed since the positions were laid out.
+    if (count > 0 && count < m_vCellsPositions.size()) {
+        const float maxPosition = m_vCellsPositions[count];
+        if (getDirection() == kCCScrollViewDirectionHorizontal) {
+            size = CCSize(maxPosition, m_tViewSize.height);
+        } else {
+            size = CCSize(m_tViewSize.width, maxPosition);
+        }
+    }
+    setContentSize(size);
+    if (m_eOldDirection != m_eDirection) {
+        if (m_eDirection == kCCScrollViewDirectionHorizontal) {
+            setContentOffset(CCPoint(0, 0));
+        } else {
+            setContentOffset(CCPoint(0, minContainerOffset().y));
+        }
+        m_eOldDirection = m_eDirection;
+    }
+}
+
+CCPoint CCTableView::offsetFromIndex(unsigned int index) {
+    if (index >= m_vCellsPositions.size()) return CCPoint(0, 0);
+    const float p = m_vCellsPositions[index];
+    if (m_pDataSource != nullptr) m_pDataSource->tableCellSizeForIndex(this, index);
+    return getDirection() == kCCScrollViewDirectionHorizontal ? CCPoint(p, 0) : CCPoint(0, p);
+}
+
+long CCTableView::rawIndexFromOffset(CCPoint offset) {
+    // Only the laid-out cells can be found, whatever the data source says now.
+    const long count = static_cast<long>(m_vCellsPositions.size()) - 1;
+    const float search = getDirection() == kCCScrollViewDirectionHorizontal ? offset.x : offset.y;
+    long low = 0;
+    long high = count - 1;
+    while (high >= low) {
+        const long index = low + (high - low) / 2;
+        const float cellStart = m_vCellsPositions[static_cast<size_t>(index)];
+        const float cellEnd = m_vCellsPositions[static_cast<size_t>(index) + 1];
+        if (search >= cellStart && search <= cellEnd) return index;
+        if (search < cellStart) {
+            high = index - 1;
+        } else {
+            low = index + 1;
+        }
+    }
+    return low <= 0 ? 0 : -1;
+}
+
+unsigned int CCTableView::indexFromOffset(CCPoint offset) {
+    const long maxIdx = static_cast<long>(m_vCellsPositions.size()) - 2;
+    long index = rawIndexFromOffset(offset);
+    if (index == -1) return CC_INVALID_INDEX;
+    index = std::max(0L, index);
+    if (index > maxIdx) return CC_INVALID_INDEX;
+    return static_cast<unsigned int>(index);
+}
+
+CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx) {
+    if (m_pIndices == nullptr || m_pIndices->find(idx) == m_pIndices->end()) return nullptr;
+    return dynamic_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx));
+}
+
+CCTableViewCell* CCTableView::dequeueCell() {
+    if (m_pCellsFreed == nullptr || m_pCellsFreed->count() == 0) return nullptr;
+    CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsFreed->objectAtIndex(0));
+    cell->retain();
+    cell->autorelease();
+    m_pCellsFreed->removeObjectAtIndex(0);
+    return cell;
+}
+
+void CCTableView::keepFree(CCTableViewCell* cell) {
+    m_pCellsFreed->addObject(cell);
+    const unsigned int limit = m_pCellsUsed->count() + kFreeCellSlack;
+    while (m_pCellsFreed->count() > limit) m_pCellsFreed->removeObjectAtIndex(0);
+}
+
+void CCTableView::setIndexForCell(unsigned int index, CCTableViewCell* cell) {
+    cell->setAnchorPoint(CCPoint(0, 0));
+    cell->setPosition(offsetFromIndex(index));
+    cell->setIdx(index);
+}
+
+void CCTableView::addCellIfNecessary(CCTableViewCell* cell) {
+    if (cell->getParent() != getContainer()) getContainer()->addChild(cell);
+    m_pCellsUsed->insertSortedObject(cell);
+    m_pIndices->insert(cell->getIdx());
+}
+
+void CCTableView::moveCellOutOfSight(CCTableViewCell* cell) {
+    cell->retain();  // it may leave both arrays and the container below
+    if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+    m_pCellsUsed->removeSortedObject(cell);
+    m_pIndices->erase(cell->getIdx());
+    keepFree(cell);
+    cell->reset();
+    if (cell->getParent() == getContainer()) getContainer()->removeChild(cell, true);
+    cell->release();
+}
+
+void CCTableView::updateCellAtIndex(unsigned int idx) {
+    if (idx == CC_INVALID_INDEX || m_pDataSource == nullptr) return;
+    const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    if (count == 0 || idx > count - 1 || idx + 1 >= m_vCellsPositions.size()) return;
+    CCTableViewCell* cell = cellAtIndex(idx);
+    if (cell != nullptr) moveCellOutOfSight(cell);
+    cell = m_pDataSource->tableCellAtIndex(this, idx);
+    if (cell == nullptr) return;  // a data source with nothing to show for it
+    // A cell handed out again while still shown elsewhere moves here.
+    if (cell->getIdx() != CC_INVALID_INDEX && cellAtIndex(cell->getIdx()) == cell) moveCellOutOfSight(cell);
+    m_pCellsFreed->removeObject(cell);
+    setIndexForCell(idx, cell);
+    addCellIfNecessary(cell);
+}
+
+void CCTableView::reloadData() {
+    m_eOldDirection = -1;
+    if (m_pCellsUsed != nullptr) {
+        for (unsigned int i = 0; i < m_pCellsUsed->count(); ++i) {
+            CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+            if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+            m_pCellsFreed->addObject(cell);
+            cell->reset();
+            if (cell->getParent() == getContainer()) getContainer()->removeChild(cell, true);
+        }
+        m_pCellsUsed->release();
+    }
+    if (m_pIndices != nullptr) m_pIndices->clear();
+    m_pCellsUsed = new CCArrayForObjectSorting();
+    m_pCellsUsed->init();
+    while (m_pCellsFreed->count() > kFreeCellSlack * 8) m_pCellsFreed->removeObjectAtIndex(0);
+
+    updateCellPositions();
+    updateContentSize();
+    if (m_pDataSource != nullptr && m_pDataSource->numberOfCellsInTableView(this) > 0) scrollViewDidScroll(this);
+}
+
+void CCTableView::scrollViewDidScroll(CCScrollView*) {
+    if (m_pDataSource == nullptr || m_pCellsUsed == nullptr) return;
+    // Cells laid out, not what the data source says now: positions index by it.
+    const unsigned int count =
+        std::min<unsigned int>(m_pDataSource->numberOfCellsInTableView(this),
+                               static_cast<unsigned int>(m_vCellsPositions.size() - 1));
+    if (count == 0) return;
+    if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->scrollViewDidScroll(this);
+
+    CCPoint offset = getContentOffset() * -1.0f;
+    unsigned int startIdx = indexFromOffset(offset);
+    if (startIdx == CC_INVALID_INDEX) startIdx = count - 1;
+    offset.y += m_tViewSize.height / getContainer()->getScaleY();
+    offset.x += m_tViewSize.width / getContainer()->getScaleX();
+    unsigned int endIdx = indexFromOffset(offset);
+    if (endIdx == CC_INVALID_INDEX) endIdx = count - 1;
+
+    while (m_pCellsUsed->count() > 0) {
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
+        if (cell->getIdx() >= startIdx) break;
+        moveCellOutOfSight(cell);
+    }
+    while (m_pCellsUsed->count() > 0) {
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
+        const unsigned int idx = cell->getIdx();
+        if (!(idx <= count - 1 && idx > endIdx)) break;
+        moveCellOutOfSight(cell);
+    }
+    for (unsigned int i = startIdx; i <= endIdx && i != CC_INVALID_INDEX; ++i) {
+        if (m_pIndices->find(i) != m_pIndices->end()) continue;
+        updateCellAtIndex(i);
+    }
+}
+
+bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
+    if (!isVisible()) return false;
+    const bool touchResult = CCScrollView::ccTouchBegan(touch, event);
+    if (trackedTouchCount() == 1) {
+        const unsigned int index = indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
+        m_pTouchedCell = index == CC_INVALID_INDEX ? nullptr : cellAtIndex(index);
+        if (m_pTouchedCell != nullptr && m_pTableViewDelegate != nullptr) {
+            m_pTableViewDelegate->tableCellHighlight(this, m_pTouchedCell);
+        }
+    } else if (m_pTouchedCell != nullptr) {
+        if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+        m_pTouchedCell = nullptr;
+    }
+    return touchResult;
+}
+
+void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
+    CCScrollView::ccTouchMoved(touch, event);
+    if (m_pTouchedCell != nullptr && isTouchMoved()) {
+        if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+        m_pTouchedCell = nullptr;
+    }
+}
+
+void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
+    if (!isVisible()) return;
+    if (m_pTouchedCell != nullptr && touch != nullptr) {
+        CCRect bb = boundingBox();
+        if (m_pParent != nullptr) bb.origin = m_pParent->convertToWorldSpace(bb.origin);
+        if (bb.containsPoint(touch->getLocation()) && m_pTableViewDelegate != nullptr) {
+            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+            m_pTableViewDelegate->tableCellTouched(this, m_pTouchedCell);
+        }
+        m_pTouchedCell = nullptr;
+    }
+    CCScrollView::ccTouchEnded(touch, event);
+}
+
+void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
+    CCScrollView::ccTouchCancelled(touch, event);
+    if (m_pTouchedCell != nullptr) {
+        if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+        m_pTouchedCell = nullptr;
+    }
+}

@@ -1,0 +1,96 @@
+// EditBoxTest.cpp: the Linux edit-box glue: typed text through the IME
+// dispatcher, the length limit, and the order of the editing reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "control/CCEditBoxImplLinux.h"
+#include "platform/CCIMEDispatcher.h"
+
+namespace {
+
+// An owner whose text is the glue's field text; it and its delegate log.
+class Owner : public CCEditBoxImpl, public CCEditBoxDelegate {
+public:
+    explicit Owner(CCEditBox* box, std::vector<std::string>& log) : CCEditBoxImpl(box), m_log(log) {
+        setDelegate(this);
+    }
+    EditBoxImplLinux* glue = nullptr;
+    int maxLength = -1;
+    int getMaxLength() override { return maxLength; }
+    void setText(const char* text) override { shown = text; }
+    const char* getText() override { return glue->getFieldText().c_str(); }
+    void onEndEditing() override { m_log.push_back("owner:end"); }
+    void editingDidBegin(CCEditBox*) override { m_log.push_back("began"); }
+    void editingDidEnd(CCEditBox*) override { m_log.push_back("ended"); }
+    void textDidChange(CCEditBox*, const std::string& text) override { m_log.push_back("changed:" + text); }
+    void returnPressed(CCEditBox*) override { m_log.push_back("return"); }
+    std::string shown;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+}  // namespace
+
+class EditBoxTest : public GuiTest {};
+
+TEST_F(EditBoxTest, TypingAndReturnReportInOrder) {
+    gui_test::EventLog scripts;
+    CCScriptEngineManager::sharedManager()->setScriptEngine(new gui_test::RecordingEngine(scripts));
+    std::vector<std::string> log;
+    CCEditBox* box = CCEditBox::create();
+    box->registerScriptEditBoxHandler(7);
+    Owner owner(box, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    EXPECT_TRUE(glue->isHidden());
+
+    glue->openKeyboard();
+    EXPECT_TRUE(glue->isEditState());
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), glue);
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("h\xC3\xA9", 3);
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("i\n", 2);
+    EXPECT_FALSE(glue->isEditState());
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"began", "changed:h\xC3\xA9", "changed:h", "changed:hi", "ended",
+                                             "return", "owner:end"}));
+    EXPECT_EQ(owner.shown, "hi");
+    EXPECT_EQ(scripts.joined(), "7:began 7:changed 7:changed 7:changed 7:ended 7:return");
+    box->unregisterScriptEditBoxHandler();
+    EXPECT_EQ(scripts.entries.back(), "-7");
+    CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+}
+
+TEST_F(EditBoxTest, LengthLimitCountsCharacters) {
+    std::vector<std::string> log;
+    Owner owner(nullptr, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    glue->setFieldText("ab\xC3\xA9" "d");  // four characters
+    owner.maxLength = 5;
+    EXPECT_FALSE(glue->shouldChangeCharacters(4, 0, "xy"));
+    EXPECT_TRUE(glue->shouldChangeCharacters(3, 1, "xy"));
+    EXPECT_TRUE(glue->shouldChangeCharacters(4, 0, "\xC3\xA9"));
+    owner.maxLength = -1;
+    EXPECT_TRUE(glue->shouldChangeCharacters(4, 0, std::string(100, 'x')));
+
+    // Typed text beyond the limit is refused.
+    owner.maxLength = 5;
+    glue->openKeyboard();
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("xy", 2);
+    EXPECT_EQ(glue->getFieldText(), "ab\xC3\xA9" "d");
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("x", 1);
+    EXPECT_EQ(glue->getFieldText(), "ab\xC3\xA9" "dx");
+    glue->closeKeyboard();
+    EXPECT_EQ(log.back(), "owner:end");
+
+    // The text area is the frame inset on every side by 5 GL points.
+    const CCRect r = glue->textRectForBounds(CCRect(0, 0, 40, 12));
+    EXPECT_GT(r.origin.x, 0.0f);
+    EXPECT_FLOAT_EQ(r.size.width, 40 - 2 * r.origin.x);
+    EXPECT_FLOAT_EQ(r.size.height, 12 - 2 * r.origin.y);
+}

@@ -1,0 +1,357 @@
+// ScrollViewTest.cpp: the scroll view and the table view under injected touches
+// and simulated frames: dragging, deceleration, bounce, clipping as pixels, and
+// a long table that shows and reuses only the cells in view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "control/CCScrollView.h"
+#include "control/CCTableView.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
+
+using gui_test::Pixel;
+
+namespace {
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlack{0, 0, 0, 0};
+
+class ScrollRecorder : public CCScrollViewDelegate {
+public:
+    int scrolls = 0;
+    int zooms = 0;
+    void scrollViewDidScroll(CCScrollView*) override { ++scrolls; }
+    void scrollViewDidZoom(CCScrollView*) override { ++zooms; }
+};
+
+// Rows of the given heights (or `count` rows of 10); reuses freed cells when
+// `dequeue` is set; `nullAt` gives no cell for that index.
+class Rows : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    unsigned int count = 0;
+    std::vector<float> heights;
+    bool dequeue = true;
+    unsigned int nullAt = CC_INVALID_INDEX;
+    int created = 0;
+    std::vector<std::string> events;
+
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int idx) override {
+        return CCSize(32, idx < heights.size() ? heights[idx] : 10.0f);
+    }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
+        if (idx == nullAt) return nullptr;
+        CCTableViewCell* cell = dequeue ? table->dequeueCell() : nullptr;
+        if (cell == nullptr) {
+            cell = CCTableViewCell::create();
+            ++created;
+        }
+        return cell;
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override {
+        return heights.empty() ? count : static_cast<unsigned int>(heights.size());
+    }
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellTouched(CCTableView*, CCTableViewCell* cell) override { note("touched", cell); }
+    void tableCellHighlight(CCTableView*, CCTableViewCell* cell) override { note("highlight", cell); }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* cell) override { note("unhighlight", cell); }
+    void tableCellWillRecycle(CCTableView*, CCTableViewCell* cell) override { note("recycle", cell); }
+
+private:
+    void note(const char* what, CCTableViewCell* cell) {
+        events.push_back(std::string(what) + ":" + std::to_string(cell->getIdx()));
+    }
+};
+
+}  // namespace
+
+class ScrollViewTest : public GuiTest {
+protected:
+    // A 32 x 32 view at (16, 16) over content 32 wide and 64 high: red below
+    // y 32, green above.
+    CCScrollView* makeView() {
+        CCScrollView* view = CCScrollView::create(CCSize(32, 32));
+        view->setPosition(CCPoint(16, 16));
+        view->setDirection(kCCScrollViewDirectionVertical);
+        view->setContentSize(CCSize(32, 64));
+        CCLayerColor* red = CCLayerColor::create(ccc4(255, 0, 0, 255), 32, 32);
+        CCLayerColor* green = CCLayerColor::create(ccc4(0, 255, 0, 255), 32, 32);
+        green->setPosition(CCPoint(0, 32));
+        view->addChild(red);
+        view->addChild(green);
+        view->setDelegate(&delegate);
+        scene = CCScene::create();
+        scene->addChild(view);
+        director->runWithScene(scene);
+        frame();
+        return view;
+    }
+
+    // Touches in design coordinates (origin bottom left) through the GL view.
+    void touch(int phase, int id, float x, float y) {
+        CCEGLView* glView = CCEGLView::sharedOpenGLView();
+        float vx = x, vy = 64 - y;
+        switch (phase) {
+            case 0: glView->handleTouchesBegin(1, &id, &vx, &vy); break;
+            case 1: glView->handleTouchesMove(1, &id, &vx, &vy); break;
+            case 2: glView->handleTouchesEnd(1, &id, &vx, &vy); break;
+            default: glView->handleTouchesCancel(1, &id, &vx, &vy); break;
+        }
+    }
+
+    ScrollRecorder delegate;
+    CCScene* scene = nullptr;
+};
+
+TEST_F(ScrollViewTest, ClipsToItsRectangleAndDragsPastTheThresholdOnly) {
+    CCScrollView* view = makeView();
+    draw(scene);
+    EXPECT_EQ(pixel(32, 40), kRed);
+    EXPECT_EQ(pixel(32, 20), kRed);
+    EXPECT_EQ(pixel(32, 52), kBlack) << "green above the view is clipped";
+    EXPECT_EQ(pixel(8, 30), kBlack);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+
+    // A first step shorter than 7/160 inch moves nothing; the first longer one
+    // moves by nothing either; later ones by their full delta.
+    touch(0, 1, 32, 40);
+    touch(1, 1, 32, 35);
+    EXPECT_FALSE(view->isTouchMoved());
+    touch(1, 1, 32, 28);
+    EXPECT_TRUE(view->isTouchMoved());
+    EXPECT_EQ(view->getContentOffset().y, 0.0f);
+    // Touches go through the GL view's coordinate mapping: a little slack.
+    touch(1, 1, 32, 20);
+    EXPECT_NEAR(view->getContentOffset().y, -8.0f, 0.1f);
+    touch(1, 1, 32, 12);  // outside the view: the container stays
+    EXPECT_NEAR(view->getContentOffset().y, -8.0f, 0.1f);
+    touch(1, 1, 32, 17);  // back inside: from the last point
+    EXPECT_NEAR(view->getContentOffset().y, -3.0f, 0.1f);
+    touch(1, 1, 32, 50);  // outside above
+    touch(1, 1, 32, 37);
+    EXPECT_NEAR(view->getContentOffset().y, -16.0f, 0.1f);
+    touch(3, 1, 32, 20);  // cancelled: no deceleration
+    draw(scene);
+    EXPECT_EQ(pixel(32, 44), kGreen);
+    EXPECT_EQ(pixel(32, 20), kRed);
+    EXPECT_EQ(pixel(32, 10), kBlack) << "red below the view is clipped";
+    const float dragged = view->getContentOffset().y;
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_EQ(view->getContentOffset().y, dragged);
+    EXPECT_GT(delegate.scrolls, 0);
+
+    // A touch outside the view is not claimed.
+    touch(0, 2, 4, 4);
+    EXPECT_EQ(view->trackedTouchCount(), 0u);
+    touch(2, 2, 4, 4);
+}
+
+TEST_F(ScrollViewTest, DeceleratesAfterReleaseThenSettles) {
+    CCScrollView* view = makeView();
+    view->setContentOffset(CCPoint(0, -32));  // green fills the view
+    touch(0, 1, 32, 20);
+    touch(1, 1, 32, 30);
+    touch(1, 1, 32, 36);  // +6: up from -32
+    const float released = view->getContentOffset().y;
+    EXPECT_NEAR(released, -26.0f, 0.1f);
+    touch(2, 1, 32, 36);
+    frame(1.0f / 60);  // the new per-frame step starts counting
+    // The container goes on by the last step d, then 0.95 d, ... per frame.
+    const float d = released + 32.0f;
+    frame(1.0f / 60);
+    EXPECT_NEAR(view->getContentOffset().y, released + d, 0.001f);
+    frame(1.0f / 60);
+    EXPECT_NEAR(view->getContentOffset().y, released + d + 0.95f * d, 0.001f);
+    for (int i = 0; i < 120; ++i) frame(1.0f / 60);
+    // It stopped somewhere inside the bounds and stays.
+    const float settled = view->getContentOffset().y;
+    EXPECT_LE(settled, 0.0f);
+    EXPECT_GE(settled, -32.0f);
+    frame(1.0f / 60);
+    EXPECT_EQ(view->getContentOffset().y, settled);
+}
+
+TEST_F(ScrollViewTest, BouncesBackFromPastTheEdge) {
+    CCScrollView* view = makeView();
+    // Dragged up past the top of the content: released, it decelerates to the
+    // bounce limit (0.2 of the view beyond the edge), then springs back to 0.
+    touch(0, 1, 32, 20);
+    touch(1, 1, 32, 30);
+    touch(1, 1, 32, 40);
+    touch(1, 1, 32, 46);
+    const float released = view->getContentOffset().y;
+    EXPECT_NEAR(released, 16.0f, 0.1f);
+    touch(2, 1, 32, 46);
+    frame(1.0f / 60);
+    frame(1.0f / 60);
+    EXPECT_NEAR(view->getContentOffset().y, released + 6.0f, 0.1f);
+    frame(1.0f / 60);  // past the limit of 6.4: stops and springs back
+    EXPECT_GT(view->getContentOffset().y, 6.4f);
+    for (int i = 0; i < 30; ++i) frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, 0.0f);
+    draw(scene);
+    EXPECT_EQ(pixel(32, 40), kRed);
+
+    // Content shorter than the view is aligned to its top.
+    view->setContentSize(CCSize(32, 16));
+    view->relocateContainer(false);
+    EXPECT_EQ(view->getContentOffset().x, 0.0f);
+    EXPECT_EQ(view->getContentOffset().y, 16.0f);
+}
+
+TEST_F(ScrollViewTest, ScriptHandlersAreReplacedAndHandedBack) {
+    gui_test::EventLog log;
+    CCScriptEngineManager::sharedManager()->setScriptEngine(new gui_test::RecordingEngine(log));
+    {
+        CCScrollView* view = CCScrollView::create(CCSize(32, 32));
+        view->retain();
+        view->registerScriptHandler(11, 7);
+        view->registerScriptHandler(12, 7);
+        view->registerScriptHandler(13, 0);
+        EXPECT_EQ(view->getScriptHandler(7), 12);
+        EXPECT_EQ(view->getScriptHandler(9), 0);
+        view->unregisterScriptHandler(9);
+        EXPECT_EQ(log.joined(), "-11");
+        view->release();
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(log.joined(), "-11 -13 -12");
+    CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+}
+
+TEST_F(ScrollViewTest, PinchOfTwoTouchesOnOneSpotIsIgnored) {
+    CCScrollView* view = makeView();
+    touch(0, 1, 30, 30);
+    touch(0, 2, 30, 30);
+    touch(0, 3, 31, 31);  // a third is still claimed
+    EXPECT_EQ(view->trackedTouchCount(), 3u);
+    touch(0, 4, 32, 32);  // a fourth is not
+    EXPECT_EQ(view->trackedTouchCount(), 3u);
+    for (int id = 1; id <= 4; ++id) touch(2, id, 30, 30);
+    touch(0, 1, 30, 30);
+    touch(0, 2, 30, 30);
+    touch(1, 2, 40, 40);
+    EXPECT_EQ(view->getZoomScale(), 1.0f);
+    touch(2, 1, 30, 30);
+    touch(2, 2, 40, 40);
+    EXPECT_EQ(view->trackedTouchCount(), 0u);
+}
+
+TEST_F(ScrollViewTest, ViewRectangleUnderANegativeScale) {
+    CCScrollView* view = CCScrollView::create(CCSize(20, 10));
+    CCNode* parent = CCNode::create();
+    parent->setScaleX(-2.0f);
+    parent->addChild(view);
+    const CCRect r = view->getViewRect();
+    EXPECT_EQ(r.size.width, 40.0f);
+    EXPECT_EQ(r.size.height, 10.0f);
+}
+
+class TableViewTest : public ScrollViewTest {};
+
+TEST_F(TableViewTest, LaysOutCellsBottomUpAndShowsOnlyThoseInView) {
+    Rows rows;
+    rows.heights = {40, 50, 60};
+    CCTableView* table = CCTableView::create(&rows, CCSize(32, 100));
+    table->setDelegate(&rows);
+    table->reloadData();
+    EXPECT_EQ(table->getContentSize().height, 150.0f);
+    EXPECT_EQ(table->getContentOffset().y, -50.0f);
+    EXPECT_EQ(table->cellAtIndex(0), nullptr);
+    ASSERT_NE(table->cellAtIndex(1), nullptr);
+    ASSERT_NE(table->cellAtIndex(2), nullptr);
+    EXPECT_EQ(table->cellAtIndex(2)->getPositionY(), 90.0f);
+    EXPECT_EQ(table->indexFromOffset(CCPoint(0, 40)), 1u);
+    EXPECT_EQ(table->indexFromOffset(CCPoint(0, 151)), CC_INVALID_INDEX);
+
+    // Scrolling cell 2 out of view recycles it.
+    table->setContentOffset(CCPoint(0, 20));
+    EXPECT_NE(table->cellAtIndex(0), nullptr);
+    EXPECT_EQ(table->cellAtIndex(2), nullptr);
+    EXPECT_EQ(rows.events.back(), "recycle:2");
+
+    // Fewer cells after a reload: every shown cell is recycled first.
+    rows.events.clear();
+    rows.heights = {40};
+    table->reloadData();
+    ASSERT_GE(rows.events.size(), 2u);
+    EXPECT_EQ(rows.events[0], "recycle:0");
+    EXPECT_EQ(rows.events[1], "recycle:1");
+    EXPECT_EQ(table->shownCellCount(), 1u);
+
+    // Empty: nothing shown, nothing found.
+    rows.heights.clear();
+    rows.count = 0;
+    table->reloadData();
+    EXPECT_EQ(table->shownCellCount(), 0u);
+    EXPECT_EQ(table->indexFromOffset(CCPoint(0, 0)), CC_INVALID_INDEX);
+}
+
+TEST_F(TableViewTest, TenThousandRowsKeepAFewCellsAndReuseThem) {
+    Rows rows;
+    rows.count = 10000;
+    CCTableView* table = CCTableView::create(&rows, CCSize(32, 32));
+    table->reloadData();
+    EXPECT_EQ(table->getContentSize().height, 100000.0f);
+    EXPECT_LE(table->shownCellCount(), 5u);
+    EXPECT_EQ(table->cellAtIndex(9999)->getIdx(), 9999u);
+    for (int step = 0; step < 2000; ++step) {
+        table->setContentOffset(CCPoint(0, -100000.0f + 32 + static_cast<float>(step) * 37.0f));
+        ASSERT_LE(table->shownCellCount(), 5u);
+        ASSERT_LE(table->getContainer()->getChildrenCount(), 5u);
+    }
+    EXPECT_LE(rows.created, 10) << "cells are reused, not made anew";
+    EXPECT_LE(table->freeCellCount(), 16u);
+
+    // A data source that never reuses: the free list stays bounded all the same.
+    Rows wasteful;
+    wasteful.count = 10000;
+    wasteful.dequeue = false;
+    CCTableView* other = CCTableView::create(&wasteful, CCSize(32, 32));
+    other->reloadData();
+    for (int step = 0; step < 500; ++step) other->setContentOffset(CCPoint(0, -99968.0f + static_cast<float>(step) * 37.0f));
+    EXPECT_LE(other->freeCellCount(), 16u);
+
+    // No cell for an index: skipped, the others are shown.
+    Rows holes;
+    holes.count = 3;
+    holes.nullAt = 1;
+    CCTableView* sparse = CCTableView::create(&holes, CCSize(32, 32));
+    sparse->reloadData();
+    EXPECT_EQ(sparse->cellAtIndex(1), nullptr);
+    EXPECT_NE(sparse->cellAtIndex(0), nullptr);
+    EXPECT_NE(sparse->cellAtIndex(2), nullptr);
+}
+
+TEST_F(TableViewTest, ATapHighlightsAndTouchesTheCell) {
+    Rows rows;
+    rows.count = 3;
+    CCTableView* table = CCTableView::create(&rows, CCSize(32, 30));
+    table->setDelegate(&rows);
+    table->setPosition(CCPoint(16, 16));
+    table->reloadData();
+    CCScene* s = CCScene::create();
+    s->addChild(table);
+    director->runWithScene(s);
+    frame();
+    rows.events.clear();
+    touch(0, 1, 20, 31);  // row 1 (y 10..20 of the container)
+    touch(2, 1, 20, 31);
+    EXPECT_EQ(rows.events, (std::vector<std::string>{"highlight:1", "unhighlight:1", "touched:1"}));
+
+    // A drag past the threshold unhighlights and reports no touch.
+    rows.events.clear();
+    touch(0, 1, 20, 18);
+    touch(1, 1, 20, 30);
+    touch(2, 1, 20, 30);
+    EXPECT_EQ(rows.events.front(), "highlight:0");
+    EXPECT_EQ(rows.events.size() >= 2 ? rows.events[1] : "", "unhighlight:0");
+    for (const std::string& e : rows.events) EXPECT_EQ(e.find("touched"), std::string::npos);
+}

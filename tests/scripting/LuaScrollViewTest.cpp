@@ -1,0 +1,161 @@
+// LuaScrollViewTest.cpp: the scroll-view and table-view script functions and
+// adapters. The engine bindings register no class tables for these controls,
+// so the test registers them itself to reach the functions from Lua.
+#include <string>
+
+#include "LuaBindingSupport.h"
+#include "LuaScrollView.h"
+#include "control/CCScrollView.h"
+#include "control/CCTableView.h"
+#include "nodes/CCNode.h"
+#include "support/LuaTestFixture.h"
+#include "tolua_fix.h"
+
+namespace {
+
+int reloadTable(lua_State* L) {
+    CCTableView* table = static_cast<CCTableView*>(tolua_tousertype(L, 1, nullptr));
+    if (table != nullptr) table->reloadData();
+    return 0;
+}
+
+// Registers the three class tables (once per Lua state) and the functions of
+// the script adapters on them.
+void registerControlClasses(lua_State* L) {
+    lua_getglobal(L, "CCTableViewCell");
+    const bool done = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (done) return;
+    tolua_usertype(L, "CCScrollView");
+    tolua_usertype(L, "CCTableView");
+    tolua_usertype(L, "CCTableViewCell");
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_cclass(L, "CCScrollView", "CCScrollView", "CCLayer", nullptr);
+    tolua_cclass(L, "CCTableView", "CCTableView", "CCScrollView", nullptr);
+    tolua_cclass(L, "CCTableViewCell", "CCTableViewCell", "CCNode", nullptr);
+    tolua_endmodule(L);
+    for (const char* name : {"CCScrollView", "CCTableView", "CCTableViewCell"}) toluafix_mark_ccobject_class(L, name);
+    tolua_ScrollView_open(L);
+    lua_register(L, "reloadTable", reloadTable);
+}
+
+}  // namespace
+
+class LuaScrollView : public LuaHostTest {
+protected:
+    std::string run(const std::string& code) {
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            std::string err = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return err;
+        }
+        return "";
+    }
+
+    template <typename T>
+    T* global(const char* name) {
+        lua_getglobal(L, name);
+        T* value = static_cast<T*>(tolua_tousertype(L, -1, nullptr));
+        lua_pop(L, 1);
+        return value;
+    }
+};
+
+TEST_F(LuaScrollView, TheEngineBindingsAloneReachNoControlFunctions) {
+    lua_getglobal(L, "CCTableViewCell");
+    const bool registeredByAnotherTest = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (registeredByAnotherTest) GTEST_SKIP() << "this process registered the classes already";
+    EXPECT_EQ(run("assert(CCTableView == nil or CCTableView.create == nil)\n"
+                  "assert(CCScrollView == nil or CCScrollView.registerScriptHandler == nil)"),
+              "");
+}
+
+TEST_F(LuaScrollView, ATableViewDrivenFromLua) {
+    registerControlClasses(L);
+    ASSERT_EQ(run("tv = CCTableView:create(CCSizeMake(32, 100))\n"
+                  "assert(tolua.type(tv) == 'CCTableView')\n"
+                  "madeCells, touched, scrolled = 0, nil, 0\n"
+                  "tv:registerScriptHandler(function(t) return 3 end, 8)\n"
+                  "tv:registerScriptHandler(function(t, i) return 40, 100 end, 6)\n"
+                  "tv:registerScriptHandler(function(t, i)\n"
+                  "  madeCells = madeCells + 1\n"
+                  "  return CCTableViewCell:new()\n"
+                  "end, 7)\n"
+                  "tv:registerScriptHandler(function(t, c) touched = tolua.type(c) end, 2)\n"
+                  "tv:registerScriptHandler(function(t) scrolled = scrolled + 1 end, 0)\n"),
+              "");
+    CCTableView* table = global<CCTableView>("tv");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->shownCellCount(), 0u) << "no cells before the script reloads";
+    ASSERT_EQ(run("reloadTable(tv)"), "");
+    // Handler results arrive last first: (40, 100) is 100 wide and 40 high.
+    EXPECT_EQ(table->getContentSize().height, 120.0f);
+    CCSize size = table->getDataSource()->tableCellSizeForIndex(table, 0);
+    EXPECT_EQ(size.width, 100.0f);
+    EXPECT_EQ(size.height, 40.0f);
+    EXPECT_EQ(table->shownCellCount(), 3u);
+    ASSERT_NE(table->cellAtIndex(1), nullptr);
+
+    table->getDelegate()->tableCellTouched(table, table->cellAtIndex(1));
+    table->setContentOffset(CCPoint(0, 0));
+    EXPECT_EQ(run("assert(touched == 'CCTableViewCell', tostring(touched))\nassert(scrolled > 0)"), "");
+
+    // A cell handler giving nil or a number gives no cell; a second handler of a
+    // kind replaces the first and keeps the one delegate.
+    CCTableViewDelegate* delegate = table->getDelegate();
+    ASSERT_EQ(run("tv:registerScriptHandler(function() return nil end, 7)"), "");
+    EXPECT_EQ(table->getDataSource()->tableCellAtIndex(table, 0), nullptr);
+    ASSERT_EQ(run("tv:registerScriptHandler(function() return 5 end, 7)"), "");
+    EXPECT_EQ(table->getDataSource()->tableCellAtIndex(table, 0), nullptr);
+    EXPECT_EQ(table->getDelegate(), delegate);
+    // A failing handler counts as no answer.
+    ASSERT_EQ(run("tv:registerScriptHandler(function() error('no count') end, 8)"), "");
+    EXPECT_EQ(table->getDataSource()->numberOfCellsInTableView(table), 0u);
+    ASSERT_EQ(run("tv:registerScriptHandler(function() return -4 end, 8)"), "");
+    EXPECT_EQ(table->getDataSource()->numberOfCellsInTableView(table), 0u);
+
+    // setDataSource swaps in a new adapter kept by the user-object dictionary.
+    CCTableViewDataSource* source = table->getDataSource();
+    ASSERT_EQ(run("tv:setDataSource()\ntv:setDelegate(nil)"), "");
+    EXPECT_NE(table->getDataSource(), source);
+    EXPECT_EQ(run("tv = nil"), "");
+}
+
+TEST_F(LuaScrollView, ScrollHandlersAndArgumentErrors) {
+    registerControlClasses(L);
+    CCScrollView* view = CCScrollView::create(CCSize(20, 20));
+    stack->pushCCObject(view, "CCScrollView");
+    lua_setglobal(L, "sv");
+    ASSERT_EQ(run("got = nil\nsv:registerScriptHandler(function(arg) got = arg end, 0)"), "");
+    view->setContentOffset(CCPoint(0, -3));
+    EXPECT_EQ(run("assert(got == '', tostring(got))"), "");
+    EXPECT_NE(view->getUserObject(), nullptr);
+
+    struct Case { const char* code; const char* error; };
+    const Case cases[] = {
+        {"sv:registerScriptHandler(function() end)", "error in function 'registerScriptHandler'"},
+        {"sv:registerScriptHandler(1, 0)", "error in function 'registerScriptHandler'"},
+        {"CCTableView.registerScriptHandler(sv, function() end, 0)", "error in function 'registerScriptHandler'"},
+        {"CCTableView:create(nil)", "error in function 'create'"},
+        {"CCTableView:create(CCSizeMake(1, 1), 5)", "error in function 'create'"},
+        {"CCTableView.setDataSource(sv)", "error in function 'setDataSource'"},
+        {"CCTableViewCell.new(5)", "error in function 'new'"},
+        // A user object that is not a dictionary is never used as one.
+        {"local t = CCTableView:create(CCSizeMake(10, 10))\nt:setUserObject(CCNode:create())\n"
+         "t:registerScriptHandler(function() end, 2)",
+         "not a dictionary"},
+        {"local t = CCTableView:create(CCSizeMake(10, 10))\nt:setUserObject(CCNode:create())\nt:setDataSource()",
+         "not a dictionary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string err = run(c.code);
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+    // A container overload: created with a node to hold the cells.
+    EXPECT_EQ(run("local c = CCNode:create()\nlocal t = CCTableView:create(CCSizeMake(10, 10), c)\n"
+                  "assert(tolua.type(t) == 'CCTableView')\nsv = nil"),
+              "");
+}
