@@ -37,7 +37,8 @@ class CCGridAction : public CCActionInterval {
 public:
     CCGridAction() : m_sGridSize(CCSizeZero) {}
 
-    // Autoreleased; makes no grid, so it deforms nothing.
+    // Autoreleased; makes no grid, so it deforms nothing. Null (logged) for a
+    // size no grid of the action's kind can have.
     static CCGridAction* create(float duration, const CCSize& gridSize);
     virtual bool initWithDuration(float duration, const CCSize& gridSize);
     using CCActionInterval::initWithDuration;
