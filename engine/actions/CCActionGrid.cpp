@@ -71,9 +71,12 @@ void CCGridAction::startWithTarget(CCNode* pTarget) {
         if (current->isActive() && sameSize(current->getGridSize(), m_sGridSize)) current->reuse();
         return;
     }
+    // No grid could be made (or a plain grid action makes none): the node keeps
+    // what it has, and the effect finds no grid of its kind to write.
+    if (newGrid == nullptr) return;
     if (current != nullptr && current->isActive()) current->setActive(false);
     pTarget->setGrid(newGrid);
-    if (newGrid != nullptr) newGrid->setActive(true);
+    newGrid->setActive(true);
 }
 
 CCFiniteTimeAction* CCGridAction::reverse() { return CCReverseTime::create(this); }

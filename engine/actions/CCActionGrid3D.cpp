@@ -205,6 +205,11 @@ CCObject* CCLens3D::copyWithZone(CCZone* pZone) {
     return z.copy();
 }
 
+void CCLens3D::startWithTarget(CCNode* pTarget) {
+    CCGrid3DAction::startWithTarget(pTarget);
+    m_bDirty = true;
+}
+
 void CCLens3D::update(float /*time*/) {
     if (!m_bDirty) return;
     CCGrid3D* grid = targetGrid();

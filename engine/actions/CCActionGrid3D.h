@@ -65,6 +65,8 @@ public:
     void setPosition(const CCPoint& position);
 
     CCObject* copyWithZone(CCZone* pZone) override;
+    // Shapes the grid again on every run, not only the first.
+    void startWithTarget(CCNode* pTarget) override;
     void update(float time) override;
 
 protected:

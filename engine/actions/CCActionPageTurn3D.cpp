@@ -37,6 +37,12 @@ void CCPageTurn3D::update(float time) {
         for (unsigned int j = 0; j <= h; ++j) {
             ccVertex3F p = grid->originalVertexAt(i, j);
             const float R = sqrtf(p.x * p.x + (p.y - ay) * (p.y - ay));
+            if (sinTheta == 0 || R == 0) {
+                // The page lies flat against the cone's axis at the very end;
+                // the general formula would divide by zero there.
+                grid->vertexAt(i, j) = vertex3(0, R + ay, 0.5f);
+                continue;
+            }
             const float r = R * sinTheta;
             const float alpha = asinf(p.x / R);
             const float beta = alpha / sinTheta;

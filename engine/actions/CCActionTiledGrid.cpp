@@ -103,6 +103,11 @@ CCObject* CCShatteredTiles3D::copyWithZone(CCZone* pZone) {
     return z.copy();
 }
 
+void CCShatteredTiles3D::startWithTarget(CCNode* pTarget) {
+    CCTiledGrid3DAction::startWithTarget(pTarget);
+    m_bOnce = false;
+}
+
 void CCShatteredTiles3D::update(float /*time*/) {
     if (m_bOnce) return;
     CCTiledGrid3D* grid = targetGrid();

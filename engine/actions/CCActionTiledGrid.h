@@ -41,6 +41,8 @@ public:
     virtual bool initWithDuration(float duration, const CCSize& gridSize, int range, bool shatterZ);
 
     CCObject* copyWithZone(CCZone* pZone) override;
+    // Every run throws the tiles once, not only the first run.
+    void startWithTarget(CCNode* pTarget) override;
     void update(float time) override;
 
 protected:

@@ -229,3 +229,33 @@ TEST_F(GridEffectsTest, CopiesAreOfTheirOwnClass) {
         EXPECT_NE(e->reverse(), nullptr);
     }
 }
+
+TEST_F(GridEffectsTest, RerunsShapeAgainAndThePageTurnEndsFinite) {
+    CCLens3D* lens = CCLens3D::create(1, CCSize(4, 3), CCPoint(32, 32), 20);
+    lens->retain();
+    runTo(node, lens, 0.5f);
+    const float bulge = grid3D()->vertex(CCPoint(1, 2)).z;
+    EXPECT_GT(bulge, 0.0f);
+    runTo(node, lens, 0.5f);  // a new, flat grid: the lens shapes it again
+    EXPECT_EQ(grid3D()->vertex(CCPoint(1, 2)).z, bulge);
+    lens->release();
+
+    CCShatteredTiles3D* shatter = CCShatteredTiles3D::create(1, CCSize(4, 4), 4, false);
+    shatter->retain();
+    runTo(node, shatter, 0.5f);
+    runTo(node, shatter, 0.5f);
+    bool thrown = false;
+    for (unsigned int i = 0; i < 4; ++i) {
+        thrown = thrown || !same(tiled()->tile(CCPoint(i, 1)), tiled()->originalTile(CCPoint(i, 1)));
+    }
+    EXPECT_TRUE(thrown);
+    shatter->release();
+
+    runTo(node, CCPageTurn3D::create(1, CCSize(8, 6)), 1);
+    for (unsigned int i = 0; i <= 8; ++i) {
+        for (unsigned int j = 0; j <= 6; ++j) {
+            const ccVertex3F v = grid3D()->vertex(CCPoint(i, j));
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        }
+    }
+}
