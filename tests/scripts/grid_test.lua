@@ -118,6 +118,55 @@ function s.badInput()
   fails(function() fade:tile(CCPoint(0, 0)) end, "does not run", "a tiled effect on a 3D grid")
   fails(function() CCShuffleTiles:create(1, CCSize(4, 4), 1):shuffle(7, 3) end, "count")
   node:stopAllActions()
+
+  -- Every function of the grid tables with hostile arguments, on actions that
+  -- run, that ran and that never ran: errors are fine, crashes are not.
+  local classes = { "CCGridAction", "CCAccelDeccelAmplitude", "CCGrid3DAction", "CCTiledGrid3DAction",
+    "CCAccelAmplitude", "CCDeccelAmplitude", "CCStopGrid", "CCReuseGrid", "CCWaves3D", "CCFlipX3D", "CCFlipY3D",
+    "CCLens3D", "CCRipple3D", "CCShaky3D", "CCLiquid", "CCWaves", "CCTwirl", "CCPageTurn3D", "CCShakyTiles3D",
+    "CCShatteredTiles3D", "CCShuffleTiles", "CCFadeOutTRTiles", "CCFadeOutBLTiles", "CCFadeOutUpTiles",
+    "CCFadeOutDownTiles", "CCTurnOffTiles", "CCWavesTiles3D", "CCJumpTiles3D", "CCSplitRows", "CCSplitCols",
+    "CCTransitionPageTurn" }
+  local running3D = CCWaves3D:create(5, CCSize(4, 4), 1, 1)
+  local runningTiles = CCShuffleTiles:create(5, CCSize(4, 4), 3)
+  local other = CCLayerColor:create(ccc4(0, 255, 0, 255))
+  scene:addChild(other)
+  node:runAction(running3D)
+  other:runAction(runningTiles)
+  advance(0)
+  local objects = { running3D, runningTiles, CCFadeOutUpTiles:create(1, CCSize(2, 2)), CCTurnOffTiles:create(1, CCSize(3, 3)),
+    CCNode:create(), node, running3D:getGrid() }
+  local values = { false, true, 0, 1, -1, 7, 0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 32, -2 ^ 63, 1e300, 0.5, "", "a",
+    CCSize(0, 0), CCSize(4, 4), CCSize(-3, 1e30), CCSize(0 / 0, 2), CCPoint(1, 1), CCPoint(4, 4), CCPoint(-1, 9),
+    CCPoint(0 / 0, 1), ccVertex3F(), ccQuad3(), CCScene:create(), function() end, {} }
+  for _, o in ipairs(objects) do values[#values + 1] = o end
+  local seed = 17
+  local function random(n)
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % n + 1
+  end
+  for _, name in ipairs(classes) do
+    local class = _G[name]
+    local fnames = {}
+    for k, v in pairs(class) do
+      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__") then
+        fnames[#fnames + 1] = k
+      end
+    end
+    table.sort(fnames)
+    for _, fname in ipairs(fnames) do
+      for trial = 1, 16 do
+        local self = trial <= 2 and class or objects[random(#objects)]
+        local args, n = {}, random(6) - 1
+        for i = 1, n do args[i] = values[random(#values)] end
+        pcall(class[fname], self, unpack(args, 1, n))
+      end
+    end
+    advance(0.05)
+  end
+  node:stopAllActions()
+  other:stopAllActions()
+  for _ = 1, 5 do advance(0.1) end
 end
 
 function s.transitions()
