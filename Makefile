@@ -27,10 +27,14 @@ bench: deps
 	  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$$b" || true; \
 	done
 
+RUN_SHOT  := $(abspath build/run-screenshot.png)
+
 run: all
 	@if [ -x $(RUN_DIR)/proj.linux/game ]; then \
 	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game; \
-	  else $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot build/run-screenshot.png; fi; \
+	  else echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless for 120 frames"; \
+	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) && \
+	    echo "make run: ran headless; the last frame is in $(RUN_SHOT)"; fi; \
 	else echo "make run: the application is not built yet"; fi
 
 clean:

@@ -11,9 +11,6 @@ function(project_target t)
   # the engine library carries the movie decoder's and others' dependencies,
   # and loading some 180 libraries costs every test process and the game's
   # start-up about a third of a second.
-  if(ENGINE_UNITY_BUILD)
-    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-  endif()
   get_target_property(type ${t} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${t} PRIVATE -Wl,--as-needed)

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "PlatformAudioEngine.h"
 #include "RootViewController.h"
 #include "common/ChannelAccount.h"
 #include "director/CCDirector.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/EAGLView.h"
+#include "platform/PlatformWindow.h"
 #include "platform/linux/MessageBoxSdl.h"
 #include "script_support/CCScriptSupport.h"
 
@@ -64,9 +66,19 @@ void confirmLogout() {
 }  // namespace
 
 int runApplication(const LaunchOptions& options) {
-    EAGLView::setWindowTitle("game");
-    EAGLView* view = openView(options, options.headless);
-    if (view == nullptr && !options.headless) {
+    EAGLView::setWindowTitle(options.title);
+    EAGLView::setFitsDisplay(!options.sizeGiven);
+    EAGLView::setFullscreen(options.fullscreen);
+    bool headless = options.headless;
+    std::string why;
+    if (!headless && !platformDisplayAvailable(why)) {
+        // Without any display named, running headless is what was expected; a named
+        // display that does not answer is worth one line.
+        if (!why.empty()) std::fprintf(stderr, "engine: %s; running headless\n", why.c_str());
+        headless = true;
+    }
+    EAGLView* view = openView(options, headless);
+    if (view == nullptr && !headless) {
         std::fprintf(stderr, "engine: no window could be opened; running headless\n");
         view = openView(options, true);
     }
@@ -111,5 +123,7 @@ int runApplication(const LaunchOptions& options) {
     // Closing the script engine closes the Lua state, whose collectors release
     // the engine objects and free the values the scripts still hold.
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    // Closes the sound device and its contexts (when a script opened them).
+    GameAudio::Platform::SimpleAudioEngine::end();
     return status;
 }

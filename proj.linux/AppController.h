@@ -6,11 +6,16 @@
 #include <string>
 
 struct LaunchOptions {
+    // Without sizeGiven, the window has this shape, scaled down to fit the display.
     int width = 640;
     int height = 1136;
+    bool sizeGiven = false;
+    bool fullscreen = false;
     bool headless = false;
     long frames = 0;
     std::string screenshot;
+    // The window's title: the game's name.
+    std::string title = "game";
 };
 
 // Opens the view, runs the shared application until it ends and tears everything down.

@@ -1,11 +1,15 @@
 // AppDelegate.cpp: the game's application object.
 #include "AppDelegate.h"
 
+#include <string>
+
 #include "CCLuaEngine.h"
 #include "DesignResolution.h"
 #include "SimpleAudioEngine.h"
 #include "director/CCDirector.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
 #include "script/GameScriptRegistry.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/user_default/CCUserDefault.h"
@@ -30,7 +34,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     tolua_Game_open(engine->getLuaStack()->getLuaState());
 
     // A failing script is logged by the engine; the game still runs what it set up.
-    engine->executeScriptFile("script/Main.lua");
+    // A script found nowhere is named by the full path it was expected at.
+    const char* const entry = "script/Main.lua";
+    std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(entry);
+    if (path.empty() || path[0] != '/') path = CCFileUtils::getResourceRoot() + entry;
+    // Lua shortens long file names in its messages: the log names the file in full.
+    if (engine->executeScriptFile(path.c_str()) != 0) {
+        CCLog("%s did not run to its end; the game runs what it set up", path.c_str());
+    }
     return true;
 }
 

@@ -1,13 +1,13 @@
-// main.cpp: the program entry: reads the command line and starts the application.
-//   --resources DIR   the game's resources (default: the bundled sample game)
-//   --size WxH        window size (default 640x1136)
-//   --headless        no window: draw into an off-screen surface
-//   --frames N        quit after N frames
-//   --screenshot F    write the last frame to the PNG file F
+// main.cpp: the program entry: reads the command line (--help lists it), checks the
+// game's folder and starts the application.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "AppController.h"
 #include "AppDelegate.h"
@@ -16,67 +16,156 @@
 
 namespace {
 
-void usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--resources DIR] [--size WxH] [--headless] [--frames N] "
-                 "[--screenshot FILE.png]\n",
-                 program);
+namespace fs = std::filesystem;
+
+constexpr int kMaxSide = 16384;
+constexpr long kMaxFrames = INT_MAX;
+constexpr const char* kEntryScript = "script/Main.lua";
+
+void printHelp(const char* program) {
+    std::printf(
+        "usage: %s [options]\n"
+        "Runs a game: its script/Main.lua and resources.\n"
+        "\n"
+        "  --resources DIR      the game's folder, holding script/Main.lua\n"
+        "                       (default: %s)\n"
+        "  --size WxH           window size in pixels, each side 1..%d\n"
+        "                       (default: 640x1136, scaled down to fit the display)\n"
+        "  --fullscreen         cover the whole display (default: a window)\n"
+        "  --headless           no window: draw into an off-screen surface\n"
+        "                       (default: a window when a display can be opened)\n"
+        "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
+        "                       window is closed)\n"
+        "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames)\n"
+        "  -h, --help           show this text and exit\n"
+        "\n"
+        "Exit status: 0 after a normal run; 1 when the screenshot could not be written or\n"
+        "no OpenGL ES 2.0 context could be made; 2 for a bad command line or game folder.\n",
+        program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
+}
+
+// A command line error: the message names what was wrong.
+int refuse(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program, message.c_str(), program);
+    return 2;
+}
+
+bool parseSide(const char* text, char** end, int& side) {
+    errno = 0;
+    const long value = std::strtol(text, end, 10);
+    if (*end == text || errno == ERANGE || value < 1 || value > kMaxSide) return false;
+    side = static_cast<int>(value);
+    return true;
 }
 
 bool parseSize(const char* text, int& width, int& height) {
+    // Digits only: strtol would also take signs and spaces.
+    if (text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
     int w = 0;
     int h = 0;
-    char extra = 0;
-    if (std::sscanf(text, "%dx%d%c", &w, &h, &extra) != 2) return false;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    if (!parseSide(text, &end, w) || *end != 'x') return false;
+    const char* second = end + 1;
+    if (second[0] < '0' || second[0] > '9') return false;
+    if (!parseSide(second, &end, h) || *end != '\0') return false;
     width = w;
     height = h;
     return true;
 }
 
 bool parseCount(const char* text, long& count) {
+    if (text[0] < '0' || text[0] > '9') return false;
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value <= 0) return false;
+    if (*end != '\0' || errno == ERANGE || value < 1 || value > kMaxFrames) return false;
     count = value;
     return true;
+}
+
+// The game's folder as an absolute path, without a trailing separator.
+fs::path gameFolder(const std::string& resources) {
+    std::error_code ec;
+    fs::path path = fs::absolute(resources, ec);
+    if (ec) path = resources;
+    path = path.lexically_normal();
+    if (path.filename().empty() && path.has_parent_path() && path != path.root_path()) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
+// Why the folder cannot be a game's: empty when it can.
+std::string gameFolderProblem(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return "the game folder " + folder.string() + " does not exist";
+    if (!fs::is_directory(folder, ec)) return "the game folder " + folder.string() + " is not a folder";
+    const fs::path entry = folder / kEntryScript;
+    if (!fs::is_regular_file(entry, ec)) {
+        return "the game folder " + folder.string() + " has no " + kEntryScript + " (" + entry.string() +
+               " is missing)";
+    }
+    return "";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string name = argc > 0 ? fs::path(argv[0]).filename().string() : "game";
+    const char* program = name.c_str();
     LaunchOptions options;
     std::string resources = GAME_DEFAULT_RESOURCES;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--resources" && hasValue) {
+        const bool takesValue =
+            arg == "--resources" || arg == "--size" || arg == "--frames" || arg == "--screenshot";
+        if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
+        if (arg == "-h" || arg == "--help") {
+            printHelp(program);
+            return 0;
+        } else if (arg == "--resources") {
             resources = argv[++i];
-        } else if (arg == "--size" && hasValue) {
-            if (!parseSize(argv[++i], options.width, options.height)) {
-                std::fprintf(stderr, "--size wants WxH, for example 640x1136\n");
-                return 2;
+            if (resources.empty()) return refuse(program, "--resources needs a folder");
+        } else if (arg == "--size") {
+            const char* value = argv[++i];
+            if (!parseSize(value, options.width, options.height)) {
+                return refuse(program, std::string("--size '") + value + "' is not WxH with each side 1.." +
+                                           std::to_string(kMaxSide) + ", for example 640x1136");
             }
+            options.sizeGiven = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
         } else if (arg == "--headless") {
             options.headless = true;
-        } else if (arg == "--frames" && hasValue) {
-            if (!parseCount(argv[++i], options.frames)) {
-                std::fprintf(stderr, "--frames wants a positive number\n");
-                return 2;
+        } else if (arg == "--frames") {
+            const char* value = argv[++i];
+            if (!parseCount(value, options.frames)) {
+                return refuse(program, std::string("--frames '") + value + "' is not a whole number 1.." +
+                                           std::to_string(kMaxFrames));
             }
-        } else if (arg == "--screenshot" && hasValue) {
+        } else if (arg == "--screenshot") {
             options.screenshot = argv[++i];
+            if (options.screenshot.empty()) return refuse(program, "--screenshot needs a file name");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return refuse(program, "unknown option '" + arg + "'");
         } else {
-            usage(argv[0]);
-            return 2;
+            return refuse(program, "unexpected argument '" + arg + "'");
         }
     }
     if (!options.screenshot.empty() && options.frames == 0) {
-        std::fprintf(stderr, "--screenshot needs --frames\n");
-        return 2;
+        return refuse(program, "--screenshot needs --frames");
     }
 
-    CCFileUtils::setResourceRoot(resources);
+    // Refused before any window opens: a black window over a missing game helps nobody.
+    const fs::path folder = gameFolder(resources);
+    const std::string problem = gameFolderProblem(folder);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        return 2;
+    }
+    options.title = folder.filename().empty() ? folder.string() : folder.filename().string();
+
+    CCFileUtils::setResourceRoot(folder.string());
 
     int status = 0;
     {

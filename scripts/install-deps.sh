@@ -25,6 +25,8 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev
   # intro movie
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # window tests: a real X server without a screen, and the client library they drive it with
+  xvfb libx11-dev
 )
 
 missing=()

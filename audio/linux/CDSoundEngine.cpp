@@ -9,6 +9,7 @@
 
 #include "CDNotificationCenter.h"
 #include "CDSoundSource.h"
+#include "OutputDevice.h"
 #include "base/CCArray.h"
 #include "base/CCBool.h"
 #include "base/CCDouble.h"
@@ -79,6 +80,7 @@ bool CDSoundEngine::init() {
 bool CDSoundEngine::openAL() {
     context_ = nullptr;
     if (!g_mixerRateSet) g_mixerSampleRate = 44100.0f;
+    prepareSoundOutput();
     if (!g_mixerOutputRateLooked) {
         g_mixerOutputRate = reinterpret_cast<MixerOutputRateProc>(
             alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate"));
@@ -86,7 +88,7 @@ bool CDSoundEngine::openAL() {
     }
     if (g_mixerOutputRate != nullptr) g_mixerOutputRate(static_cast<ALdouble>(g_mixerSampleRate));
 
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = openSoundOutputDevice();
     if (device == nullptr) return false;
     ALCcontext* context = alcCreateContext(device, nullptr);
     if (context == nullptr) {

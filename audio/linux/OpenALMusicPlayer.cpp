@@ -20,6 +20,7 @@
 
 #include "CDAudioSession.h"
 #include "CDMusicPlayer.h"
+#include "OutputDevice.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex());
         State& s = state();
         if (s.users == 0) {
+            prepareSoundOutput();
             if (threadContextApi().set == nullptr) return nullptr;
-            s.device = alcOpenDevice(nullptr);
+            s.device = openSoundOutputDevice();
             if (s.device == nullptr) return nullptr;
             s.context = alcCreateContext(s.device, nullptr);
             if (s.context == nullptr) {

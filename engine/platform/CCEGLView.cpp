@@ -1,7 +1,10 @@
 // CCEGLView.cpp: the engine's GL view on the surface view.
 #include "platform/CCEGLView.h"
 
+#include <cmath>
+
 #include "base/ccMacros.h"
+#include "director/CCDirector.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/EAGLView.h"
 
@@ -21,6 +24,23 @@ void CCEGLView::updateFrameSizeFromSurface() {
         m_obScreenSize = CCSize(width, height);
         m_obDesignResolutionSize = CCSize(width, height);
     }
+}
+
+void CCEGLView::resizeFrame(float width, float height) {
+    if (!(width > 0.0f && height > 0.0f) || !std::isfinite(width) || !std::isfinite(height)) return;
+    if (m_obScreenSize.width == width && m_obScreenSize.height == height) return;
+    const ResolutionPolicy policy = m_eResolutionPolicy;
+    if (policy == kResolutionUnKnown) {
+        setFrameSize(width, height);
+        CCDirector* director = CCDirector::sharedDirectorIfAny();
+        if (director != nullptr && director->getOpenGLView() == this) director->updateWinSizeFromView();
+        return;
+    }
+    m_obScreenSize = CCSize(width, height);
+    const CCSize design = m_obDesignResolutionSize;
+    const bool fixed = policy == kResolutionFixedWidth || policy == kResolutionFixedHeight;
+    setDesignResolutionSize(design.width, design.height, fixed ? kResolutionShowAll : policy);
+    m_eResolutionPolicy = policy;
 }
 
 bool CCEGLView::setContentScaleFactor(float contentScaleFactor) {

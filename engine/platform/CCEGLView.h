@@ -24,6 +24,15 @@ public:
     // the first call of sharedOpenGLView, or resized).
     void updateFrameSizeFromSurface();
 
+    // The surface has a new size in pixels (the window was resized or made fullscreen).
+    // The game keeps the design size it laid out its scenes for; the policy is applied
+    // again, so the picture is scaled to the new frame and touches map onto it. The fixed
+    // width and height policies would change the design size under a running scene:
+    // for them the design area is fitted whole, with bars. Before any design resolution
+    // is set, the design size follows the frame. Sizes of 0 (a minimised window) and
+    // non-finite sizes are ignored.
+    void resizeFrame(float width, float height);
+
     CCEGLView();
     ~CCEGLView() override;
 };

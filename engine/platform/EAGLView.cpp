@@ -16,6 +16,8 @@ namespace {
 
 EAGLView* s_sharedView = nullptr;
 bool s_headless = false;
+bool s_fitsDisplay = false;
+bool s_fullscreen = false;
 std::string& windowTitle() {
     static std::string title = "game";
     return title;
@@ -87,6 +89,10 @@ bool EAGLView::isHeadless() { return s_headless; }
 
 void EAGLView::setWindowTitle(const std::string& title) { windowTitle() = title; }
 
+void EAGLView::setFitsDisplay(bool fits) { s_fitsDisplay = fits; }
+
+void EAGLView::setFullscreen(bool fullscreen) { s_fullscreen = fullscreen; }
+
 bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat,
                              bool preserveBackbuffer, void* sharegroup, bool multiSampling,
                              unsigned int numberOfSamples) {
@@ -104,6 +110,8 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
     config.height = std::max(1, static_cast<int>(frame.size.height));
     config.headless = s_headless;
     config.title = windowTitle();
+    config.fitToDisplay = s_fitsDisplay;
+    config.fullscreen = s_fullscreen;
     config.rgb565 = m_pixelFormat == kEAGLColorFormatRGB565;
     switch (depthFormat) {
     case GL_DEPTH24_STENCIL8_OES:
@@ -133,7 +141,9 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
     ccLoadGLExtensions(glProcOf, m_window.get());
     ccPrintGLError(__func__, __LINE__);
 
-    m_frame = frame;
+    // The window may not have the size asked for (fitted to the display, fullscreen).
+    m_frame = CCRect(frame.origin.x, frame.origin.y, static_cast<float>(m_window->windowWidth()),
+                     static_cast<float>(m_window->windowHeight()));
     m_initialFrame = frame;
     m_contentScaleFactor = m_window->contentScale();
     m_size = CCSize(static_cast<float>(m_window->drawableWidth()),
@@ -156,10 +166,17 @@ void EAGLView::setContentScaleFactor(float factor) {
 void EAGLView::layoutSubviews() {
     if (m_window == nullptr) return;
     m_window->makeCurrent();
+    const CCSize previous = m_size;
     m_size = CCSize(static_cast<float>(m_window->drawableWidth()),
                     static_cast<float>(m_window->drawableHeight()));
-    std::printf("engine: surface size: %dx%d\n", getWidth(), getHeight());
+    m_frame.size = CCSize(static_cast<float>(m_window->windowWidth()),
+                          static_cast<float>(m_window->windowHeight()));
     ccPrintGLError(__func__, __LINE__);
+    if (!previous.equals(m_size)) {
+        std::printf("engine: surface size: %dx%d\n", getWidth(), getHeight());
+        std::fflush(stdout);
+        if (s_sharedView == this) CCEGLView::sharedOpenGLView()->resizeFrame(m_size.width, m_size.height);
+    }
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director != nullptr && director->getOpenGLView() != nullptr) director->drawScene();
 }

@@ -63,6 +63,10 @@ public:
     static bool isHeadless();
     // The window title of the next views.
     static void setWindowTitle(const std::string& title);
+    // How the next windows are placed: the frame's size as the shape to scale down until
+    // the window fits the display, and covering the whole display.
+    static void setFitsDisplay(bool fits);
+    static void setFullscreen(bool fullscreen);
 
     // Surface.
     void swapBuffers();
@@ -77,7 +81,7 @@ public:
     void setContentScaleFactor(float factor);
     const CCRect& frame() const { return m_frame; }
     // Re-reads the surface size and draws a frame at once, so a resized surface never
-    // shows an empty frame.
+    // shows an empty frame. The shared view gives the GL view its new frame size.
     void layoutSubviews();
     CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
     CCRect convertRectFromViewToSurface(const CCRect& rect) const;

@@ -13,6 +13,11 @@ struct PlatformWindowConfig {
     int depthBits = 0;
     int stencilBits = 0;
     std::string title = "game";
+    // width x height is the shape wanted: on a display whose usable area (less room for
+    // the window's title bar) is smaller, the window is scaled down to fit, keeping it.
+    bool fitToDisplay = false;
+    // Covers the whole display (at its own resolution) instead.
+    bool fullscreen = false;
 };
 
 enum class PlatformTouchPhase { Began, Moved, Ended, Cancelled };
@@ -46,6 +51,9 @@ public:
     virtual int drawableHeight() const = 0;
     // Pixels per window unit (1 unless the display scales).
     virtual float contentScale() const = 0;
+    // The window's size in window units.
+    virtual int windowWidth() const = 0;
+    virtual int windowHeight() const = 0;
 
     virtual void makeCurrent() = 0;
     virtual void swap() = 0;
@@ -64,6 +72,12 @@ public:
 // when no window or context can be made.
 std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& config,
                                                    std::string& error);
+
+// Whether windows can be shown on a display. When DISPLAY or WAYLAND_DISPLAY names a
+// display that cannot be opened, false with the reason in one line in why; false with
+// why empty when no display is named at all. A video driver chosen through the
+// environment (SDL_VIDEODRIVER) is taken as it is: true.
+bool platformDisplayAvailable(std::string& why);
 
 // Shows a message without waiting for the user: the process never blocks on it.
 void platformShowMessage(const char* title, const char* message);

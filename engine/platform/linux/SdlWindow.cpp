@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -117,6 +119,20 @@ public:
         int w = 0;
         int h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
+        return h;
+    }
+
+    int windowWidth() const override {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return w;
+    }
+
+    int windowHeight() const override {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
         return h;
     }
 
@@ -262,13 +278,59 @@ private:
     FingerTable fingers_;
 };
 
+// Room kept above a fitted window for the title bar and frame the window manager adds;
+// their real size is only known once the window is on screen.
+constexpr int kFrameAllowance = 48;
+
+struct Placement {
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    int width = 0;
+    int height = 0;
+};
+
+// The window's size and place: as asked, or scaled down (keeping its shape) to fit the
+// display's usable area with the frame allowance, centred in that area.
+Placement placeWindow(const PlatformWindowConfig& config) {
+    Placement place;
+    place.width = config.width;
+    place.height = config.height;
+    if (config.headless) return place;
+    SDL_Rect bounds{};
+    if (config.fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        // Already the display's size and place: without a window manager to carry out the
+        // fullscreen request, the window still covers the display.
+        return {bounds.x, bounds.y, bounds.w, bounds.h};
+    }
+    if (!config.fitToDisplay) return place;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= kFrameAllowance) {
+        return place;
+    }
+    const double roomW = usable.w;
+    const double roomH = usable.h - kFrameAllowance;
+    const double scale = std::min({1.0, roomW / config.width, roomH / config.height});
+    place.width = std::max(1, static_cast<int>(config.width * scale));
+    place.height = std::max(1, static_cast<int>(config.height * scale));
+    place.x = usable.x + (usable.w - place.width) / 2;
+    place.y = usable.y + (usable.h - place.height + kFrameAllowance) / 2;
+    return place;
+}
+
 SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GLContext& context,
                          std::string& error) {
     setContextAttributes(config, rgb565);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (config.headless) flags |= SDL_WINDOW_HIDDEN;
-    SDL_Window* window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (config.headless) {
+        flags |= SDL_WINDOW_HIDDEN;
+    } else {
+        // The view follows a new size (its resolution policy is applied again).
+        flags |= SDL_WINDOW_RESIZABLE;
+        if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    const Placement place = placeWindow(config);
+    SDL_Window* window =
+        SDL_CreateWindow(config.title.c_str(), place.x, place.y, place.width, place.height, flags);
     if (window == nullptr) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
@@ -315,6 +377,36 @@ std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& c
     // SDL starts with text input on; it is switched on when a text field attaches.
     SDL_StopTextInput();
     return std::make_unique<SdlWindow>(window, context, config.headless);
+}
+
+bool platformDisplayAvailable(std::string& why) {
+    why.clear();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && chosen[0] != '\0') return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && x11[0] != '\0';
+    const bool hasWayland = wayland != nullptr && wayland[0] != '\0';
+    if (!hasX11 && !hasWayland) return false;
+    ensureRuntimeDir();
+    // Left alone, SDL would quietly take its off-screen driver when the display is gone.
+    bool opened = false;
+    for (const char* driver : {"x11", "wayland"}) {
+        if ((std::strcmp(driver, "x11") == 0 && !hasX11) ||
+            (std::strcmp(driver, "wayland") == 0 && !hasWayland)) {
+            continue;
+        }
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            opened = true;
+            break;
+        }
+    }
+    if (opened) return true;
+    why = std::string("cannot open the display ") +
+          (hasX11 ? std::string("DISPLAY=") + x11 : std::string()) + (hasX11 && hasWayland ? " or " : "") +
+          (hasWayland ? std::string("WAYLAND_DISPLAY=") + wayland : std::string());
+    return false;
 }
 
 void platformShowMessage(const char* title, const char* message) {

@@ -1,0 +1,66 @@
+// OutputDevice.cpp: the default output device, opened quietly.
+#include "OutputDevice.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// The ALSA library's error handler type; its header is not needed for one call.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Whether ALSOFT_LOGLEVEL was set before we quieted the library.
+bool userWantsLibraryLog() {
+    static const bool wants = [] {
+        const char* level = std::getenv("ALSOFT_LOGLEVEL");
+        return level != nullptr && level[0] != '\0';
+    }();
+    return wants;
+}
+
+}  // namespace
+
+void prepareSoundOutput() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (userWantsLibraryLog()) return;
+        // Read once, when the library first initialises.
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        // The sound library loads the ALSA library itself; loaded here first, the
+        // library is shared and keeps the handler. Kept loaded for the process's life.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (alsa == nullptr) return;
+        auto setHandler = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (setHandler != nullptr) setHandler(ignoreAlsaError);
+    });
+}
+
+namespace {
+
+// Changing the environment is only safe while no other thread may read it: at start-up,
+// before main, rather than on whichever thread first opens a device.
+[[maybe_unused]] const bool g_preparedAtStart = (prepareSoundOutput(), true);
+
+}  // namespace
+
+ALCdevice* openSoundOutputDevice() {
+    prepareSoundOutput();
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (device == nullptr) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            std::fprintf(stderr, "audio: no sound output device could be opened; sound is off%s\n",
+                         userWantsLibraryLog() ? "" : " (ALSOFT_LOGLEVEL=2 shows why)");
+            std::fflush(stderr);
+        }
+    }
+    return device;
+}

@@ -1,0 +1,417 @@
+// WindowTest.cpp: the game's window on a real X server (Xvfb, no screen needed): it
+// fits the display, is named after the game, and when it is resized or made
+// fullscreen the picture stays whole and touches land where they are shown.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts a program with its output in a file; extra environment entries replace those of
+// the same name, and entries with an empty value are removed.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            const std::string& outputPath, int keepFd = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& extra) {
+            return extra.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!replaced) env.push_back(entry);
+    }
+    for (const std::string& extra : extraEnv) {
+        if (extra.back() != '=') env.push_back(extra);
+    }
+    std::vector<char*> args;
+    std::vector<std::string> argCopies = argv;
+    for (std::string& a : argCopies) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A test stopped by its time limit must not leave an X server or a game behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        // Only the descriptor the program is told about stays open.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != keepFd) close(fd);
+        }
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Its exit status; 128 + the signal when one ended it.
+int waitForExit(pid_t pid, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A request the server refused (a window partly off the screen cannot be read, say)
+// must fail the test, not end the process as Xlib's default handler would.
+int keepGoingOnXError(Display*, XErrorEvent*) { return 0; }
+
+// An X server without a screen, on a display number it picks itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay(int width, int height, const fs::path& logDir) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string server = fs::exists("/usr/bin/Xvfb") ? "/usr/bin/Xvfb" : "Xvfb";
+        pid_ = spawn({server, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                     {}, (logDir / "xvfb.log").string(), fds[1]);
+        close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0) break;
+            number.append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) return;
+        name_ = ":" + number.substr(0, number.find('\n'));
+        XSetErrorHandler(keepGoingOnXError);
+        display_ = XOpenDisplay(name_.c_str());
+    }
+    ~VirtualDisplay() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitForExit(pid_, 10);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    Display* x() const { return display_; }
+    const std::string& name() const { return name_; }
+
+    // The top-level window of that title, once it is on screen; 0 otherwise.
+    Window findWindow(const std::string& title, double seconds) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            Window found = 0;
+            if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+                for (unsigned int i = 0; i < count && found == 0; ++i) {
+                    char* name = nullptr;
+                    XWindowAttributes attributes{};
+                    if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                        if (title == name && XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                            attributes.map_state == IsViewable) {
+                            found = children[i];
+                        }
+                        XFree(name);
+                    }
+                }
+                if (children != nullptr) XFree(children);
+            }
+            if (found != 0) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+
+    // The window's pixel at (x, y) from its top left, as 0xRRGGBB.
+    unsigned long pixel(Window window, int x, int y) const {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0xFFFFFFFF;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
+    // A click of the first button at (x, y) in the window.
+    void click(Window window, int x, int y) const {
+        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+        XSync(display_, False);
+        for (const int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display_;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display_);
+            event.xbutton.time = CurrentTime;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.same_screen = True;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            XSendEvent(display_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display_, False);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+bool isRed(unsigned long rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) < 40; }
+bool isBlack(unsigned long rgb) { return rgb == 0; }
+
+// A game that covers its design area in red, says its design size, and logs where
+// each touch ends in design points (origin bottom left).
+const char* const kRedGame = R"(
+local director = CCDirector:sharedDirector()
+local size = director:getWinSize()
+local red = ccColor4B()
+red.r, red.g, red.b, red.a = 255, 0, 0, 255
+local layer = CCLayerColor:create(red, size.width, size.height)
+layer:registerScriptTouchHandler(function(phase, x, y)
+  if phase == "ended" then
+    io.stdout:write(string.format("touch ended %.2f %.2f\n", x, y))
+    io.stdout:flush()
+  end
+  return true
+end)
+layer:setTouchEnabled(true)
+local scene = CCScene:create()
+scene:addChild(layer)
+director:runWithScene(scene)
+io.stdout:write(string.format("design %.2f %.2f\n", size.width, size.height))
+io.stdout:flush()
+)";
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/window-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (game > 0) {
+            kill(game, SIGKILL);
+            waitForExit(game, 10);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // The game's folder: its name is the window's title.
+    fs::path makeGame(const std::string& name) {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder / "script");
+        std::ofstream(folder / "script/Main.lua") << kRedGame;
+        return folder;
+    }
+
+    void startGame(const VirtualDisplay& display, const fs::path& folder, std::vector<std::string> args) {
+        args.insert(args.begin(), GAME_EXECUTABLE);
+        args.push_back("--resources");
+        args.push_back(folder.string());
+        game = spawn(args, {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name()},
+                     (dir / "game.log").string());
+    }
+
+    std::string log() const {
+        std::ifstream in(dir / "game.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The log once it holds the text; empty when it never does.
+    std::string waitForLog(const std::string& text, double seconds = 30) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            const std::string all = log();
+            if (all.find(text) != std::string::npos) return all;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "";
+    }
+
+    // Two numbers logged after the prefix.
+    bool loggedPair(const std::string& prefix, float& a, float& b) const {
+        const std::string all = waitForLog(prefix);
+        const size_t at = all.find(prefix);
+        return at != std::string::npos && std::sscanf(all.c_str() + at + prefix.size(), "%f %f", &a, &b) == 2;
+    }
+
+    // Waits until every point of the window shows what it should.
+    struct Expect {
+        int x, y;
+        bool red;
+    };
+    void expectPicture(const VirtualDisplay& display, Window window, const std::vector<Expect>& points) const {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        std::string wrong;
+        do {
+            wrong.clear();
+            for (const Expect& p : points) {
+                const unsigned long rgb = display.pixel(window, p.x, p.y);
+                if (p.red ? !isRed(rgb) : !isBlack(rgb)) {
+                    char line[96];
+                    std::snprintf(line, sizeof(line), "(%d, %d) is %06lx, wanted %s\n", p.x, p.y, rgb,
+                                  p.red ? "red" : "black");
+                    wrong += line;
+                }
+            }
+            if (wrong.empty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < deadline);
+        ADD_FAILURE() << wrong << log();
+    }
+
+    // The design area fitted whole into a w x h window, centred: red inside, black bars
+    // outside.
+    void expectFitted(const VirtualDisplay& display, Window window, int w, int h, float designW,
+                      float designH) const {
+        const float scale = std::min(w / designW, h / designH);
+        const int left = static_cast<int>((w - designW * scale) / 2);
+        const int top = static_cast<int>((h - designH * scale) / 2);
+        std::vector<Expect> points = {{w / 2, h / 2, true},    {left + 2, top + 2, true},
+                                      {w - left - 3, top + 2, true}, {left + 2, h - top - 3, true},
+                                      {w - left - 3, h - top - 3, true}};
+        if (left > 4) {
+            points.push_back({left - 3, h / 2, false});
+            points.push_back({w - left + 2, h / 2, false});
+        }
+        if (top > 4) {
+            points.push_back({w / 2, top - 3, false});
+            points.push_back({w / 2, h - top + 2, false});
+        }
+        expectPicture(display, window, points);
+    }
+
+    // Ends the game as a window manager's close would, and checks it ended well.
+    void endGame() {
+        kill(game, SIGTERM);
+        const int status = waitForExit(game, 30);
+        game = -1;
+        EXPECT_EQ(status, 0) << log();
+    }
+
+    fs::path dir;
+    pid_t game = -1;
+};
+
+TEST_F(WindowTest, TheWindowFitsTheDisplayAndResizingKeepsThePictureWholeAndTouchesInPlace) {
+    VirtualDisplay display(800, 600, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    startGame(display, makeGame("red-game"), {});
+    const Window window = display.findWindow("red-game", 30);
+    ASSERT_NE(window, 0u) << "no window titled after the game\n" << log();
+
+    // The default 640x1136 shape, scaled down to the display's 600 pixels of height
+    // with room left for a title bar.
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(display.x(), window, &attributes), 0);
+    EXPECT_LE(attributes.y + attributes.height, 600);
+    EXPECT_GE(attributes.y, 0);
+    EXPECT_GT(attributes.height, 400);
+    EXPECT_NEAR(static_cast<double>(attributes.width) / attributes.height, 640.0 / 1136.0, 0.01);
+
+    float designW = 0;
+    float designH = 0;
+    ASSERT_TRUE(loggedPair("design ", designW, designH)) << log();
+    EXPECT_FLOAT_EQ(designW, 480);
+
+    // Landscape: the design area is fitted whole, with bars left and right.
+    const int w = 600;
+    const int h = 400;
+    XResizeWindow(display.x(), window, w, h);
+    XSync(display.x(), False);
+    ASSERT_FALSE(waitForLog("surface size: 600x400").empty()) << log();
+    const float scale = std::min(w / designW, h / designH);
+    const float left = (w - designW * scale) / 2;
+    const float bottom = (h - designH * scale) / 2;  // from the bottom, as in GL
+    ASSERT_GT(left, 10);
+    expectFitted(display, window, w, h, designW, designH);
+
+    // A click lands on the design point drawn under it.
+    const float wantX = designW * 0.25f;
+    const float wantY = designH * 0.75f;
+    const int clickX = static_cast<int>(std::lround(left + wantX * scale));
+    const int clickY = static_cast<int>(std::lround(h - (bottom + wantY * scale)));
+    display.click(window, clickX, clickY);
+    float gotX = 0;
+    float gotY = 0;
+    ASSERT_TRUE(loggedPair("touch ended ", gotX, gotY)) << log();
+    // One window pixel is about two design points here.
+    EXPECT_NEAR(gotX, wantX, 1.5f / scale) << log();
+    EXPECT_NEAR(gotY, wantY, 1.5f / scale) << log();
+
+    endGame();
+}
+
+TEST_F(WindowTest, FullscreenCoversTheDisplayWithThePictureWhole) {
+    VirtualDisplay display(640, 480, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    startGame(display, makeGame("full-game"), {"--fullscreen", "--size", "320x568"});
+    const Window window = display.findWindow("full-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("surface size: 640x480").empty()) << log();
+    float designW = 0;
+    float designH = 0;
+    ASSERT_TRUE(loggedPair("design ", designW, designH)) << log();
+
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(display.x(), window, &attributes), 0);
+    EXPECT_EQ(attributes.x, 0);
+    EXPECT_EQ(attributes.y, 0);
+    EXPECT_EQ(attributes.width, 640);
+    EXPECT_EQ(attributes.height, 480);
+    expectFitted(display, window, 640, 480, designW, designH);
+    endGame();
+}
+
+}  // namespace
