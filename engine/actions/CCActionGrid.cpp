@@ -107,11 +107,6 @@ void CCGrid3DAction::setVertex(const CCPoint& position, const ccVertex3F& vertex
 
 // CCTiledGrid3DAction
 
-CCTiledGrid3DAction* CCTiledGrid3DAction::create(float duration, const CCSize& gridSize) {
-    CCTiledGrid3DAction* action = new CCTiledGrid3DAction();
-    return autoreleasedOrDeleted(action, action->initWithDuration(duration, gridSize));
-}
-
 CCGridBase* CCTiledGrid3DAction::getGrid() { return CCTiledGrid3D::create(m_sGridSize); }
 
 CCTiledGrid3D* CCTiledGrid3DAction::targetGrid() {

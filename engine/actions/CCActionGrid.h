@@ -75,7 +75,6 @@ protected:
 // Effects on a grid of separate tiles; the same rule as CCGrid3DAction.
 class CCTiledGrid3DAction : public CCGridAction {
 public:
-    static CCTiledGrid3DAction* create(float duration, const CCSize& gridSize);
     CCGridBase* getGrid() override;
 
     ccQuad3 tile(const CCPoint& position);
