@@ -3,9 +3,11 @@
 #include "layers_scenes/CCTransition.h"
 
 #include "actions/CCActionEase.h"
+#include "actions/CCActionGrid.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
+#include "actions/CCActionTiledGrid.h"
 #include "director/CCDirector.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
@@ -498,4 +500,109 @@ void CCTransitionCrossFade::onEnter() {
 void CCTransitionCrossFade::onExit() {
     removeChildByTag(kCCTransitionFadeLayerTag, false);
     CCTransitionScene::onExit();
+}
+
+// Tile transitions
+
+namespace {
+
+// Twelve rows and as many columns as keep the tiles about square.
+CCSize tileGridSize() {
+    const CCSize s = winSize();
+    const float aspect = s.height > 0 ? s.width / s.height : 1.0f;
+    const float cols = 12.0f * aspect;
+    return CCSize(cols >= 1.0f && cols <= 1000.0f ? static_cast<float>(static_cast<int>(cols)) : 1.0f, 12.0f);
+}
+
+CCCallFunc* finishCall(CCTransitionScene* transition) {
+    return CCCallFunc::create(transition, callfunc_selector(CCTransitionScene::finish));
+}
+
+}  // namespace
+
+CCTransitionTurnOffTiles* CCTransitionTurnOffTiles::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionTurnOffTiles>(t, scene);
+}
+
+void CCTransitionTurnOffTiles::sceneOrder() { m_bIsInSceneOnTop = false; }
+
+void CCTransitionTurnOffTiles::onEnter() {
+    CCTransitionScene::onEnter();
+    CCTurnOffTiles* toff = CCTurnOffTiles::create(m_fDuration, tileGridSize());
+    runOnScene(m_pOutScene,
+               CCSequence::create(easeActionWithAction(toff), finishCall(this), CCStopGrid::create(), nullptr));
+}
+
+CCActionInterval* CCTransitionTurnOffTiles::easeActionWithAction(CCActionInterval* action) { return action; }
+
+CCTransitionSplitCols* CCTransitionSplitCols::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionSplitCols>(t, scene);
+}
+
+void CCTransitionSplitCols::onEnter() {
+    CCTransitionScene::onEnter();
+    m_pInScene->setVisible(false);
+    CCActionInterval* split = action();
+    CCFiniteTimeAction* back = split->reverse();
+    CCActionInterval* seq = CCSequence::create(
+        split, CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)), back, nullptr);
+    CCAction* whole =
+        CCSequence::create(easeActionWithAction(seq), finishCall(this), CCStopGrid::create(), nullptr);
+    whole->setTag(kTransitionActionTag);
+    runAction(whole);
+}
+
+CCActionInterval* CCTransitionSplitCols::easeActionWithAction(CCActionInterval* action) {
+    return CCEaseInOut::create(action, 3.0f);
+}
+
+CCActionInterval* CCTransitionSplitCols::action() { return CCSplitCols::create(m_fDuration / 2.0f, 3); }
+
+CCTransitionSplitRows* CCTransitionSplitRows::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionSplitRows>(t, scene);
+}
+
+CCActionInterval* CCTransitionSplitRows::action() { return CCSplitRows::create(m_fDuration / 2.0f, 3); }
+
+CCTransitionFadeTR* CCTransitionFadeTR::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionFadeTR>(t, scene);
+}
+
+void CCTransitionFadeTR::sceneOrder() { m_bIsInSceneOnTop = false; }
+
+void CCTransitionFadeTR::onEnter() {
+    CCTransitionScene::onEnter();
+    CCActionInterval* action = actionWithSize(tileGridSize());
+    runOnScene(m_pOutScene,
+               CCSequence::create(easeActionWithAction(action), finishCall(this), CCStopGrid::create(), nullptr));
+}
+
+CCActionInterval* CCTransitionFadeTR::easeActionWithAction(CCActionInterval* action) { return action; }
+
+CCActionInterval* CCTransitionFadeTR::actionWithSize(const CCSize& size) {
+    return CCFadeOutTRTiles::create(m_fDuration, size);
+}
+
+CCTransitionFadeBL* CCTransitionFadeBL::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionFadeBL>(t, scene);
+}
+
+CCActionInterval* CCTransitionFadeBL::actionWithSize(const CCSize& size) {
+    return CCFadeOutBLTiles::create(m_fDuration, size);
+}
+
+CCTransitionFadeUp* CCTransitionFadeUp::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionFadeUp>(t, scene);
+}
+
+CCActionInterval* CCTransitionFadeUp::actionWithSize(const CCSize& size) {
+    return CCFadeOutUpTiles::create(m_fDuration, size);
+}
+
+CCTransitionFadeDown* CCTransitionFadeDown::create(float t, CCScene* scene) {
+    return createPlain<CCTransitionFadeDown>(t, scene);
+}
+
+CCActionInterval* CCTransitionFadeDown::actionWithSize(const CCSize& size) {
+    return CCFadeOutDownTiles::create(m_fDuration, size);
 }

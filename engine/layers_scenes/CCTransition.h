@@ -217,4 +217,60 @@ public:
     void onExit() override;
 };
 
+// The out scene's tiles switch off one by one in a shuffled order.
+class CCTransitionTurnOffTiles : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    static CCTransitionTurnOffTiles* create(float t, CCScene* scene);
+    void onEnter() override;
+    void sceneOrder() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+// Three columns of the out scene slide away, then the in scene's slide back.
+class CCTransitionSplitCols : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    static CCTransitionSplitCols* create(float t, CCScene* scene);
+    void onEnter() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+    virtual CCActionInterval* action();
+};
+
+// As the columns, with three rows sliding sideways.
+class CCTransitionSplitRows : public CCTransitionSplitCols {
+public:
+    static CCTransitionSplitRows* create(float t, CCScene* scene);
+    CCActionInterval* action() override;
+};
+
+// The out scene's tiles shrink away from the bottom-left towards the top-right.
+class CCTransitionFadeTR : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    static CCTransitionFadeTR* create(float t, CCScene* scene);
+    void onEnter() override;
+    void sceneOrder() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+    virtual CCActionInterval* actionWithSize(const CCSize& size);
+};
+
+// From the top-right towards the bottom-left.
+class CCTransitionFadeBL : public CCTransitionFadeTR {
+public:
+    static CCTransitionFadeBL* create(float t, CCScene* scene);
+    CCActionInterval* actionWithSize(const CCSize& size) override;
+};
+
+// Row by row, from the bottom up.
+class CCTransitionFadeUp : public CCTransitionFadeTR {
+public:
+    static CCTransitionFadeUp* create(float t, CCScene* scene);
+    CCActionInterval* actionWithSize(const CCSize& size) override;
+};
+
+// Row by row, from the top down.
+class CCTransitionFadeDown : public CCTransitionFadeTR {
+public:
+    static CCTransitionFadeDown* create(float t, CCScene* scene);
+    CCActionInterval* actionWithSize(const CCSize& size) override;
+};
+
 #endif

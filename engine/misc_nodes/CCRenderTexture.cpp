@@ -319,9 +319,11 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
 void CCRenderTexture::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
+    CCGridBase* captured = beginGridCapture();
     transform();
     if (m_pSprite != nullptr) m_pSprite->visit();
     draw();
+    endGridCapture(captured);
     kmGLPopMatrix();
     m_uOrderOfArrival = 0;
 }

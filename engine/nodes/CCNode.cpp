@@ -12,6 +12,7 @@
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "input/CCTouch.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCCamera.h"
@@ -131,6 +132,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
+    CC_SAFE_RELEASE(m_pGrid);
     CC_SAFE_RELEASE_NULL(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
@@ -282,9 +284,22 @@ CCCamera* CCNode::getCamera() {
 CCGridBase* CCNode::getGrid() { return m_pGrid; }
 
 void CCNode::setGrid(CCGridBase* pGrid) {
-    if (pGrid) {
-        CCLog("CCNode::setGrid: grid effects are not available");
-    }
+    CC_SAFE_RETAIN(pGrid);
+    CC_SAFE_RELEASE(m_pGrid);
+    m_pGrid = pGrid;
+}
+
+CCGridBase* CCNode::beginGridCapture() {
+    if (m_pGrid == nullptr || !m_pGrid->isActive()) return nullptr;
+    m_pGrid->retain();
+    m_pGrid->beforeDraw();
+    return m_pGrid;
+}
+
+void CCNode::endGridCapture(CCGridBase* captured) {
+    if (captured == nullptr) return;
+    captured->afterDraw(this);
+    captured->release();
 }
 
 const CCPoint& CCNode::getAnchorPointInPoints() { return m_obAnchorPointInPoints; }
@@ -547,8 +562,7 @@ void CCNode::visit() {
     }
     ccQuadQueueVisitScope drawScope;
     kmGLPushMatrix();
-
-    // Grid effects would bracket the drawing here (beforeDraw / afterDraw).
+    CCGridBase* captured = beginGridCapture();
     transform();
 
     unsigned int i = 0;
@@ -578,6 +592,7 @@ void CCNode::visit() {
     // Siblings added from now on sort after this one among equal z.
     m_uOrderOfArrival = 0;
 
+    endGridCapture(captured);
     kmGLPopMatrix();
 }
 
@@ -595,8 +610,8 @@ void CCNode::transform() {
     transform4x4.mat[14] = m_fVertexZ;
     kmGLMultMatrix(&transform4x4);
 
-    // The camera applies only while no grid effect is active; grids carry none yet.
-    if (m_pCamera != nullptr && m_pGrid == nullptr) {
+    // An active grid applies the camera itself, to the captured picture.
+    if (m_pCamera != nullptr && !(m_pGrid != nullptr && m_pGrid->isActive())) {
         const bool translate = m_obAnchorPointInPoints.x != 0.0f || m_obAnchorPointInPoints.y != 0.0f;
         if (translate) {
             kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0);

@@ -122,8 +122,8 @@ public:
     // Only when a child was added or reordered since the last sort.
     virtual void sortAllChildren();
 
-    // Grid effects are not part of the engine yet: the node carries no grid, and
-    // setGrid refuses one (logged) until grids can be run by visit.
+    // While the node's grid is active, the node and its children draw through it.
+    // setGrid retains the new grid and releases the old one.
     virtual CCGridBase* getGrid();
     virtual void setGrid(CCGridBase* pGrid);
 
@@ -225,6 +225,13 @@ private:
     void detachChild(CCNode* child, bool doCleanup);
 
 protected:
+    // Brackets a visit's drawing with the active grid's capture (after the push
+    // of the matrix, before the node's transform). Returns the capturing grid,
+    // held until endGridCapture (before the matrix is popped) draws it, so a
+    // grid replaced while the node draws still ends its own capture; or null.
+    CCGridBase* beginGridCapture();
+    void endGridCapture(CCGridBase* captured);
+
     float m_fRotationX;
     float m_fRotationY;
     float m_fScaleX;

@@ -310,8 +310,10 @@ void CCParticleBatchNode::draw() {
 void CCParticleBatchNode::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
+    CCGridBase* captured = beginGridCapture();
     transform();
     draw();
+    endGridCapture(captured);
     kmGLPopMatrix();
 }
 

@@ -127,9 +127,11 @@ void CCSpriteBatchNode::setTexture(CCTexture2D* texture) {
 void CCSpriteBatchNode::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
+    CCGridBase* captured = beginGridCapture();
     sortAllChildren();
     transform();
     draw();
+    endGridCapture(captured);
     kmGLPopMatrix();
     setOrderOfArrival(0);
 }

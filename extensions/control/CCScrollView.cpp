@@ -11,6 +11,7 @@
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
 #include "input/CCTouch.h"
+#include "shaders/ccQuadQueue.h"
 #include "input/CCTouchDispatcher.h"
 #include "platform/CCDevice.h"
 #include "platform/CCEGLView.h"
@@ -273,6 +274,7 @@ void CCScrollView::beforeDraw() {
             view->setScissorInPoints(x, y, xx - x, yy - y);
         }
     } else {
+        ccQuadQueueFlush();  // sprites queued before the view are not clipped by it
         glEnable(GL_SCISSOR_TEST);
         view->setScissorInPoints(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
     }
@@ -287,6 +289,7 @@ void CCScrollView::afterDraw() {
                                      m_tParentScissorRect.size.width, m_tParentScissorRect.size.height);
         }
     } else {
+        ccQuadQueueFlush();  // the view's own sprites are
         glDisable(GL_SCISSOR_TEST);
     }
 }

@@ -1,0 +1,123 @@
+// GridEffectBench.cpp: a full-screen 480x854 scene (a gradient under 40 coloured
+// layers) drawn through a 32x24 grid effect: Waves3D (shared vertices) and
+// ShakyTiles3D (separate tiles). Each frame moves the effect on by 1/60 s and
+// draws the scene into the grid's texture and the mesh onto the screen; reported
+// are the engine's milliseconds per frame and GL's time to finish.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "actions/CCActionGrid3D.h"
+#include "actions/CCActionTiledGrid.h"
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
+#include "platform/CCConfiguration.h"
+#include "platform/PlatformWindow.h"
+#include "shaders/ccGLStateCache.h"
+
+namespace {
+
+const int kWidth = 480;
+const int kHeight = 854;
+
+void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
+
+PlatformWindow* sharedWindow() {
+    static std::unique_ptr<PlatformWindow> window = [] {
+        PlatformWindowConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.headless = true;
+        config.depthBits = 24;
+        config.stencilBits = 8;
+        std::string error;
+        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
+        if (made) {
+            made->makeCurrent();
+            ccLoadGLExtensions(loadProc, made.get());
+            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+            CCPoolManager::sharedPoolManager()->push();
+            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
+        }
+        return made;
+    }();
+    return window.get();
+}
+
+CCScene* fullScreenScene() {
+    CCScene* scene = CCScene::create();
+    scene->addChild(CCLayerGradient::create(ccc4(30, 60, 200, 255), ccc4(220, 120, 40, 255)));
+    for (int i = 0; i < 40; ++i) {
+        CCLayerColor* block = CCLayerColor::create(
+            ccc4(static_cast<GLubyte>(i * 6), static_cast<GLubyte>(255 - i * 6), 128, 200), 96, 64);
+        block->setPosition(CCPoint(static_cast<float>((i % 5) * 96), static_cast<float>((i / 5) * 106)));
+        scene->addChild(block);
+    }
+    return scene;
+}
+
+void runEffect(benchmark::State& state, CCActionInterval* effect) {
+    if (sharedWindow() == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    CCScene* scene = fullScreenScene();
+    scene->retain();
+    effect->retain();
+    effect->startWithTarget(scene);
+    CCDirector::sharedDirector()->setProjection(kCCDirectorProjection3D);
+
+    using Clock = std::chrono::steady_clock;
+    double engineSeconds = 0;
+    double glSeconds = 0;
+    unsigned int draws = 0;
+    float t = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        t += 1.0f / 60.0f / 10.0f;
+        if (t > 1) t = 0;
+        effect->update(t);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_uNumberOfDraws = 0;
+        scene->visit();
+        const Clock::time_point submitted = Clock::now();
+        glFinish();
+        const Clock::time_point finished = Clock::now();
+        engineSeconds += std::chrono::duration<double>(submitted - start).count();
+        glSeconds += std::chrono::duration<double>(finished - submitted).count();
+        draws = g_uNumberOfDraws;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
+    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
+    state.counters["draw_calls"] = draws;
+    effect->release();
+    scene->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+}
+
+void BM_Waves3D_32x24(benchmark::State& state) {
+    if (sharedWindow() == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    runEffect(state, CCWaves3D::create(10, CCSize(32, 24), 5, 40));
+}
+
+void BM_ShakyTiles3D_32x24(benchmark::State& state) {
+    if (sharedWindow() == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    runEffect(state, CCShakyTiles3D::create(10, CCSize(32, 24), 5, true));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Waves3D_32x24)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ShakyTiles3D_32x24)->Unit(benchmark::kMillisecond)->MinTime(1.0);

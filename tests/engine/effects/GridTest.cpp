@@ -1,0 +1,237 @@
+// GridTest.cpp: grids on their own (sizes, vertices, tiles, reuse, refusals),
+// nodes drawing through them, and the grid actions that install, reuse and stop
+// them.
+#include <gtest/gtest.h>
+
+#include "actions/CCActionGrid3D.h"
+#include "actions/CCActionPageTurn3D.h"
+#include "actions/CCActionTiledGrid.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "textures/CCTexture2D.h"
+#include "GridTestSupport.h"
+
+using namespace grid_test;
+
+namespace {
+
+class GridTest : public GridFixture {};
+
+bool sameVertex(const ccVertex3F& a, const ccVertex3F& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+}  // namespace
+
+TEST_F(GridTest, TextureIsTheWindowRoundedUpToPowersOfTwo) {
+    CCGrid3D* grid = CCGrid3D::create(CCSize(4, 3));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getTexture()->getPixelsWide(), 64u);
+    EXPECT_EQ(grid->getTexture()->getPixelsHigh(), 64u);
+    EXPECT_TRUE(grid->getTexture()->getContentSizeInPixels().equals(CCSize(kWidth, kHeight)));
+    EXPECT_TRUE(grid->getStep().equals(CCPoint(16, 16)));
+    EXPECT_FALSE(grid->isActive());
+    EXPECT_EQ(grid->getReuseGrid(), 0);
+}
+
+TEST_F(GridTest, VerticesAndTilesSitOnTheCells) {
+    CCGrid3D* grid = CCGrid3D::create(CCSize(2, 1));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(sameVertex(grid->vertex(CCPoint(1, 0)), vertex3(32, 0, 0)));
+    EXPECT_TRUE(sameVertex(grid->vertex(CCPoint(2, 1)), vertex3(64, 48, 0)));
+    EXPECT_TRUE(sameVertex(grid->originalVertex(CCPoint(0, 1)), vertex3(0, 48, 0)));
+    grid->setVertex(CCPoint(1, 1), vertex3(1, 2, 3));
+    EXPECT_TRUE(sameVertex(grid->vertex(CCPoint(1, 1)), vertex3(1, 2, 3)));
+    EXPECT_TRUE(sameVertex(grid->originalVertex(CCPoint(1, 1)), vertex3(32, 48, 0)));
+
+    CCTiledGrid3D* tiles = CCTiledGrid3D::create(CCSize(2, 1));
+    ASSERT_NE(tiles, nullptr);
+    const ccQuad3 q = tiles->tile(CCPoint(1, 0));
+    EXPECT_TRUE(sameVertex(q.bl, vertex3(32, 0, 0)));
+    EXPECT_TRUE(sameVertex(q.br, vertex3(64, 0, 0)));
+    EXPECT_TRUE(sameVertex(q.tl, vertex3(32, 48, 0)));
+    EXPECT_TRUE(sameVertex(q.tr, vertex3(64, 48, 0)));
+}
+
+TEST_F(GridTest, PositionsOutsideTheGridReadZeroAndWriteNothing) {
+    CCGrid3D* grid = CCGrid3D::create(CCSize(2, 2));
+    CCTiledGrid3D* tiles = CCTiledGrid3D::create(CCSize(2, 2));
+    ASSERT_TRUE(grid && tiles);
+    for (const CCPoint& p : {CCPoint(3, 0), CCPoint(0, 3), CCPoint(-1, 0), CCPoint(NAN, 1), CCPoint(1e30f, 0)}) {
+        EXPECT_TRUE(sameVertex(grid->vertex(p), vertex3(0, 0, 0)));
+        grid->setVertex(p, vertex3(9, 9, 9));
+    }
+    for (const CCPoint& p : {CCPoint(2, 0), CCPoint(0, 2), CCPoint(-1, -1)}) {
+        EXPECT_TRUE(sameVertex(tiles->tile(p).tr, vertex3(0, 0, 0)));
+        tiles->setTile(p, ccQuad3());
+    }
+    EXPECT_TRUE(sameVertex(grid->vertex(CCPoint(2, 2)), vertex3(64, 48, 0)));
+}
+
+TEST_F(GridTest, SizesBelowOneNotWholeOrBeyondShortIndicesAreRefused) {
+    struct Case {
+        CCSize size;
+        bool grid3D;
+        bool tiled;
+    };
+    const Case cases[] = {
+        {CCSize(1, 1), true, true},        {CCSize(0, 4), false, false},    {CCSize(4, -1), false, false},
+        {CCSize(1.5f, 2), false, false},   {CCSize(NAN, 2), false, false},  {CCSize(255, 255), true, false},
+        {CCSize(256, 256), false, false},  {CCSize(128, 128), true, true},  {CCSize(129, 128), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height);
+        EXPECT_EQ(CCGrid3D::create(c.size) != nullptr, c.grid3D);
+        EXPECT_EQ(CCTiledGrid3D::create(c.size) != nullptr, c.tiled);
+    }
+}
+
+TEST_F(GridTest, ReuseCopiesTheShapeOnlyWhileCounted) {
+    CCGrid3D* grid = CCGrid3D::create(CCSize(1, 1));
+    ASSERT_NE(grid, nullptr);
+    grid->setVertex(CCPoint(0, 0), vertex3(5, 5, 5));
+    grid->reuse();
+    EXPECT_TRUE(sameVertex(grid->originalVertex(CCPoint(0, 0)), vertex3(0, 0, 0)));
+    grid->setReuseGrid(2);
+    grid->reuse();
+    EXPECT_TRUE(sameVertex(grid->originalVertex(CCPoint(0, 0)), vertex3(5, 5, 5)));
+    EXPECT_EQ(grid->getReuseGrid(), 1);
+}
+
+TEST_F(GridTest, FlatGridsDrawTheNodeAsWithoutAGrid) {
+    CCNode* node = stage(quadrants());
+    const std::vector<unsigned char> plain = frameBytes();
+    EXPECT_EQ(at(plain, 8, 8), kRed);
+    EXPECT_EQ(at(plain, 56, 40), kWhite);
+
+    struct Case {
+        const char* name;
+        CCActionInterval* action;
+    };
+    const Case cases[] = {
+        {"waves 3D with amplitude 0", CCWaves3D::create(1, CCSize(8, 6), 2, 0)},
+        {"turn off tiles at 0", CCTurnOffTiles::create(1, CCSize(8, 6))},
+        {"shaky tiles of range 0", CCShakyTiles3D::create(1, CCSize(4, 3), 0, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTo(node, c.action, 0);
+        ASSERT_NE(node->getGrid(), nullptr);
+        EXPECT_TRUE(node->getGrid()->isActive());
+        EXPECT_LE(maxDifference(frameBytes(), plain), 3);
+    }
+}
+
+TEST_F(GridTest, StopGridMakesTheNodeDrawNormallyAndKeepsTheGrid) {
+    CCNode* node = stage(quadrants());
+    const std::vector<unsigned char> plain = frameBytes();
+    runTo(node, CCTurnOffTiles::create(1, CCSize(4, 4)), 1);
+    EXPECT_EQ(at(frameBytes(), 8, 8), kNone);
+    CCGridBase* grid = node->getGrid();
+    node->runAction(CCStopGrid::create());
+    director->getScheduler()->update(0);
+    EXPECT_EQ(node->getGrid(), grid);
+    EXPECT_FALSE(grid->isActive());
+    EXPECT_EQ(maxDifference(frameBytes(), plain), 0);
+
+    // Stop and reuse leave a node without a grid alone.
+    CCNode* bare = CCNode::create();
+    node->addChild(bare);
+    bare->runAction(CCStopGrid::create());
+    bare->runAction(CCReuseGrid::create(2));
+    director->getScheduler()->update(0);
+    EXPECT_EQ(bare->getGrid(), nullptr);
+}
+
+TEST_F(GridTest, ASecondEffectReplacesTheGridUnlessTheGridIsReused) {
+    CCNode* node = stage(CCNode::create());
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 10), 0.3f);
+    CCGrid3D* first = dynamic_cast<CCGrid3D*>(node->getGrid());
+    ASSERT_NE(first, nullptr);
+    const ccVertex3F bent = first->vertex(CCPoint(2, 2));
+    EXPECT_NE(bent.z, 0.0f);
+
+    // Reused once: the next effect of the same size starts from the bent shape.
+    node->stopAllActions();
+    node->runAction(CCReuseGrid::create(1));
+    director->getScheduler()->update(0);
+    EXPECT_EQ(first->getReuseGrid(), 1);
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 0), 0.5f);
+    EXPECT_EQ(node->getGrid(), first);
+    EXPECT_EQ(first->getReuseGrid(), 0);
+    EXPECT_TRUE(sameVertex(first->originalVertex(CCPoint(2, 2)), bent));
+
+    // Not reused: a new, flat grid.
+    node->stopAllActions();
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 0), 0.5f);
+    EXPECT_NE(node->getGrid(), first);
+    EXPECT_EQ(dynamic_cast<CCGrid3D*>(node->getGrid())->originalVertex(CCPoint(2, 2)).z, 0.0f);
+
+    // Reuse on an inactive grid counts nothing.
+    node->runAction(CCStopGrid::create());
+    node->runAction(CCReuseGrid::create(2));
+    director->getScheduler()->update(0);
+    EXPECT_EQ(node->getGrid()->getReuseGrid(), 0);
+}
+
+TEST_F(GridTest, AnEffectMeetingAGridOfAnotherKindLeavesItAlone) {
+    CCNode* node = stage(CCNode::create());
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 10), 1);
+    CCGridBase* grid = node->getGrid();
+    node->runAction(CCReuseGrid::create(1));
+    director->getScheduler()->update(0);
+    CCShakyTiles3D* shake = CCShakyTiles3D::create(1, CCSize(4, 4), 5, true);
+    runTo(node, shake, 0.5f);
+    EXPECT_EQ(node->getGrid(), grid);
+    EXPECT_TRUE(sameVertex(shake->tile(CCPoint(0, 0)).bl, vertex3(0, 0, 0)));
+    director->getScheduler()->update(1);
+}
+
+TEST_F(GridTest, AmplitudeWrappersDriveTheInnerRate) {
+    struct Case {
+        const char* name;
+        CCAccelDeccelAmplitude* (*make)(CCActionInterval*);
+        float t;
+        float want;  // with rate 2
+    };
+    const Case cases[] = {
+        {"accel-deccel 0.25", [](CCActionInterval* a) { return CCAccelDeccelAmplitude::create(a, 1); }, 0.25f, 0.25f},
+        {"accel-deccel 0.5", [](CCActionInterval* a) { return CCAccelDeccelAmplitude::create(a, 1); }, 0.5f, 1.0f},
+        {"accel-deccel 0.75", [](CCActionInterval* a) { return CCAccelDeccelAmplitude::create(a, 1); }, 0.75f, 0.25f},
+        {"accel 0.5", [](CCActionInterval* a) -> CCAccelDeccelAmplitude* { return CCAccelAmplitude::create(a, 1); },
+         0.5f, 0.25f},
+        {"deccel 1", [](CCActionInterval* a) -> CCAccelDeccelAmplitude* { return CCDeccelAmplitude::create(a, 1); },
+         1.0f, 0.0f},
+    };
+    CCNode* node = stage(CCNode::create());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCWaves3D* waves = CCWaves3D::create(1, CCSize(2, 2), 1, 10);
+        CCAccelDeccelAmplitude* wrapper = c.make(waves);
+        ASSERT_NE(wrapper, nullptr);
+        wrapper->setRate(2);
+        wrapper->startWithTarget(node);
+        wrapper->update(c.t);
+        EXPECT_FLOAT_EQ(waves->getAmplitudeRate(), c.want);
+        CCAccelDeccelAmplitude* back = dynamic_cast<CCAccelDeccelAmplitude*>(wrapper->reverse());
+        ASSERT_NE(back, nullptr);
+        EXPECT_FLOAT_EQ(back->getRate(), 1.0f);
+        CCAccelDeccelAmplitude* copy = dynamic_cast<CCAccelDeccelAmplitude*>(wrapper->copy()->autorelease());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(typeid(*copy), typeid(*wrapper));
+    }
+    EXPECT_EQ(CCAccelAmplitude::create(nullptr, 1), nullptr);
+}
+
+TEST_F(GridTest, BatchNodesAndRenderTexturesDrawThroughTheirGrid) {
+    CCRenderTexture* rt = CCRenderTexture::create(kWidth, kHeight);
+    ASSERT_NE(rt, nullptr);
+    rt->setPosition(CCPoint(kWidth / 2, kHeight / 2));
+    rt->beginWithClear(1, 0, 0, 1);
+    rt->end();
+    stage(rt);
+    const std::vector<unsigned char> plain = frameBytes();
+    EXPECT_EQ(at(plain, 5, 5), kRed);
+    runTo(rt, CCTurnOffTiles::create(1, CCSize(2, 2)), 1);
+    EXPECT_EQ(at(frameBytes(), 5, 5), kNone);
+    rt->runAction(CCStopGrid::create());
+    director->getScheduler()->update(0);
+    EXPECT_EQ(at(frameBytes(), 5, 5), kRed);
+}

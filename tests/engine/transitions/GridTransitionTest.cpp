@@ -1,0 +1,181 @@
+// GridTransitionTest.cpp: the transitions that run grid effects (tiles turning
+// off, splitting, fading, and the page turn): their grids, their pictures at the
+// middle and the end, and the scene events around them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions/CCActionGrid.h"
+#include "director/CCDirector.h"
+#include "effects/CCGrid.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCTransition.h"
+#include "layers_scenes/CCTransitionPageTurn.h"
+#include "platform/CCGL.h"
+#include "scheduler/CCScheduler.h"
+#include "support/PausedDirectorFixture.h"
+
+namespace {
+
+const float kWidth = 64;
+const float kHeight = 48;
+
+using Calls = std::vector<std::string>;
+
+class LoggingScene : public CCScene {
+public:
+    static LoggingScene* create(const std::string& name, const ccColor4B& colour, Calls& log) {
+        LoggingScene* scene = new LoggingScene(name, log);
+        scene->init();
+        scene->addChild(CCLayerColor::create(colour));
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        m_log.push_back(m_name + ".enter");
+        CCScene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        m_log.push_back(m_name + ".enterDone");
+        CCScene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        m_log.push_back(m_name + ".exitStart");
+        CCScene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        m_log.push_back(m_name + ".exit");
+        CCScene::onExit();
+    }
+
+private:
+    LoggingScene(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
+    std::string m_name;
+    Calls& m_log;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+class GridTransitionTest : public PausedDirectorTest {
+protected:
+    GridTransitionTest() : PausedDirectorTest(kWidth, kHeight) {}
+
+    Rgb pixel(int x, int y) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        director->getRunningScene()->visit();
+        unsigned char px[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return {px[0], px[1], px[2]};
+    }
+    static bool isRed(const Rgb& p) { return p.r > 250 && p.g < 5 && p.b < 5; }
+    static bool isBlue(const Rgb& p) { return p.r < 5 && p.g < 5 && p.b > 250; }
+
+    Calls log;
+};
+
+}  // namespace
+
+TEST_F(GridTransitionTest, EachGridTransitionShowsBothScenesMidwayAndHandsOver) {
+    struct Case {
+        const char* name;
+        std::function<CCTransitionScene*(CCScene*)> make;
+        bool inOnTop;
+        // Where the out scene still shows and where the in scene shows, half way.
+        int outX, outY, inX, inY;
+    };
+    const Case cases[] = {
+        {"turn off tiles", [](CCScene* s) { return CCTransitionTurnOffTiles::create(1, s); }, false, -1, -1, -1, -1},
+        {"fade TR", [](CCScene* s) { return CCTransitionFadeTR::create(1, s); }, false, 60, 44, 2, 2},
+        {"fade BL", [](CCScene* s) { return CCTransitionFadeBL::create(1, s); }, false, 2, 2, 60, 44},
+        {"fade up", [](CCScene* s) { return CCTransitionFadeUp::create(1, s); }, false, 30, 44, 30, 2},
+        {"fade down", [](CCScene* s) { return CCTransitionFadeDown::create(1, s); }, false, 30, 2, 30, 44},
+        {"split cols", [](CCScene* s) { return CCTransitionSplitCols::create(1, s); }, true, -1, -1, -1, -1},
+        {"split rows", [](CCScene* s) { return CCTransitionSplitRows::create(1, s); }, true, -1, -1, -1, -1},
+        {"page turn", [](CCScene* s) { return CCTransitionPageTurn::create(1, s, false); }, false, 2, 44, -1, -1},
+        {"page turn back", [](CCScene* s) { return CCTransitionPageTurn::create(1, s, true); }, true, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        LoggingScene* out = LoggingScene::create("out", ccc4(255, 0, 0, 255), log);
+        LoggingScene* in = LoggingScene::create("in", ccc4(0, 0, 255, 255), log);
+        director->replaceScene(out);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        log.clear();
+
+        CCTransitionScene* t = c.make(in);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->isInSceneOnTop(), c.inOnTop);
+        director->replaceScene(t);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        director->getScheduler()->update(0);
+        EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter"}));
+
+        director->getScheduler()->update(0.5f);
+        if (c.outX >= 0) {
+            EXPECT_TRUE(isRed(pixel(c.outX, c.outY)));
+        }
+        if (c.inX >= 0) {
+            EXPECT_TRUE(isBlue(pixel(c.inX, c.inY)));
+        }
+
+        director->getScheduler()->update(0.51f);  // the end: finish
+        director->getScheduler()->update(0);      // the hand-over is scheduled
+        director->drawScene();
+        ASSERT_EQ(director->getRunningScene(), in);
+        EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter", "out.exit", "in.enterDone"}));
+        EXPECT_TRUE(isBlue(pixel(32, 24)));
+        for (CCNode* n : {static_cast<CCNode*>(out), static_cast<CCNode*>(in), static_cast<CCNode*>(t)}) {
+            EXPECT_TRUE(n->getGrid() == nullptr || !n->getGrid()->isActive());
+        }
+    }
+}
+
+TEST_F(GridTransitionTest, TileTransitionsUseTwelveRowsAndThePageTurnSixteenColumns) {
+    struct Case {
+        const char* name;
+        std::function<CCTransitionScene*(CCScene*)> make;
+        CCSize grid;
+        bool onIn;
+    };
+    const Case cases[] = {
+        {"fade TR", [](CCScene* s) { return CCTransitionFadeTR::create(1, s); }, CCSize(16, 12), false},
+        {"turn off", [](CCScene* s) { return CCTransitionTurnOffTiles::create(1, s); }, CCSize(16, 12), false},
+        {"page turn", [](CCScene* s) { return CCTransitionPageTurn::create(1, s, false); }, CCSize(16, 12), false},
+        {"page back", [](CCScene* s) { return CCTransitionPageTurn::create(1, s, true); }, CCSize(16, 12), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCScene* out = CCScene::create();
+        CCScene* in = CCScene::create();
+        director->replaceScene(out);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        director->replaceScene(c.make(in));
+        director->getScheduler()->update(0);
+        director->drawScene();
+        director->getScheduler()->update(0.1f);
+        CCScene* bent = c.onIn ? in : out;
+        ASSERT_NE(bent->getGrid(), nullptr);
+        EXPECT_TRUE(bent->getGrid()->getGridSize().equals(c.grid));
+        EXPECT_TRUE(bent->getGrid()->isActive());
+        director->getScheduler()->update(1);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        EXPECT_EQ(director->getRunningScene(), in);
+    }
+}
+
+TEST_F(GridTransitionTest, PageTurnWithoutASceneIsNull) {
+    EXPECT_EQ(CCTransitionPageTurn::create(1, nullptr, true), nullptr);
+    EXPECT_EQ(CCTransitionTurnOffTiles::create(1, nullptr), nullptr);
+    EXPECT_EQ(CCTransitionSplitCols::create(1, nullptr), nullptr);
+}

@@ -1,0 +1,204 @@
+-- grid_test.lua: grid effects, their grids and the grid transitions from Lua,
+-- with bad arguments. advance(dt) (set by the test) steps the director's scheduler.
+local director = CCDirector:sharedDirector()
+local function expect(got, want, what)
+  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
+end
+local function near(got, want, what)
+  if type(got) ~= "number" or math.abs(got - want) > 1e-4 then
+    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
+  end
+end
+local function fails(f, pattern, what)
+  local ok, err = pcall(f)
+  if ok then error((what or "call") .. " did not fail", 2) end
+  if pattern and not tostring(err):find(pattern) then error((what or "call") .. ": " .. tostring(err), 2) end
+end
+
+local s = {}
+local scene, node
+
+function s.build()
+  scene = CCScene:create()
+  node = CCLayerColor:create(ccc4(255, 0, 0, 255))
+  scene:addChild(node)
+  director:runWithScene(scene)
+end
+
+function s.effects()
+  local waves = CCWaves3D:create(1, CCSize(15, 10), 2, 40)
+  expect(tolua.type(waves), "CCWaves3D")
+  near(waves:getAmplitude(), 40)
+  waves:setAmplitudeRate(0.5)
+  near(waves:getAmplitudeRate(), 0.5)
+  local fresh = waves:getGrid()
+  expect(tolua.type(fresh), "CCGridBase")
+  expect(CCGridAction:create(1, CCSize(2, 2)):getGrid(), nil, "a plain grid action makes no grid")
+
+  node:runAction(waves)
+  advance(0)
+  advance(0.25)
+  local grid = node:getGrid()
+  expect(tolua.type(grid), "CCGridBase")
+  local v = waves:vertex(CCPoint(0, 0))
+  near(v.x, 0)
+  local o = waves:originalVertex(CCPoint(15, 10))
+  expect(o.x > 0, true)
+  local moved = ccVertex3F()
+  moved.x, moved.y, moved.z = 1, 2, 3
+  waves:setVertex(CCPoint(1, 1), moved)
+  near(waves:vertex(CCPoint(1, 1)).z, 3)
+
+  local lens = CCLens3D:create(1, CCSize(4, 4), CCPoint(10, 10), 20)
+  local p = lens:getPosition()
+  p.x = 99
+  near(lens:getPosition().x, 10, "getPosition gives a copy")
+  lens:setPosition(CCPoint(5, 6))
+  near(lens:getPosition().y, 6)
+
+  local tiles = CCShakyTiles3D:create(1, CCSize(4, 4), 2, false)
+  node:stopAllActions()
+  node:runAction(tiles)
+  advance(0)
+  advance(0.1)
+  local q = tiles:originalTile(CCPoint(3, 3))
+  expect(q.tr.x > q.bl.x, true)
+  tiles:setTile(CCPoint(0, 0), ccQuad3())
+
+  expect(CCTurnOffTiles:create(1, CCSize(4, 4), 5):shuffle(7, 1), 7)
+  expect(CCShuffleTiles:create(1, CCSize(4, 4), 5):shuffle(7, 0), 7)
+  expect(tolua.type(CCTurnOffTiles:create(1, CCSize(4, 4))), "CCTurnOffTiles")
+
+  -- A sequence of effects with reuse and stop, and the amplitude wrappers.
+  node:stopAllActions()
+  node:runAction(CCSequence:create({
+    CCAccelDeccelAmplitude:create(CCRipple3D:create(0.2, CCSize(8, 8), CCPoint(30, 30), 40, 2, 10), 0.2),
+    CCReuseGrid:create(1),
+    CCDeccelAmplitude:create(CCLiquid:create(0.2, CCSize(8, 8), 1, 5), 0.2),
+    CCAccelAmplitude:create(CCWaves:create(0.2, CCSize(8, 8), 1, 5, true, true), 0.2),
+    CCTwirl:create(0.1, CCSize(8, 8), CCPoint(20, 20), 1, 2),
+    CCFlipX3D:create(0.1), CCFlipY3D:create(0.1), CCShaky3D:create(0.1, CCSize(4, 4), 2, true),
+    CCPageTurn3D:create(0.1, CCSize(4, 4)), CCShatteredTiles3D:create(0.1, CCSize(4, 4), 3, true),
+    CCShuffleTiles:create(0.1, CCSize(4, 4), 9), CCFadeOutTRTiles:create(0.1, CCSize(4, 4)),
+    CCFadeOutBLTiles:create(0.1, CCSize(4, 4)), CCFadeOutUpTiles:create(0.1, CCSize(4, 4)),
+    CCFadeOutDownTiles:create(0.1, CCSize(4, 4)), CCWavesTiles3D:create(0.1, CCSize(4, 4), 1, 3),
+    CCJumpTiles3D:create(0.1, CCSize(4, 4), 1, 3), CCSplitRows:create(0.1, 3), CCSplitCols:create(0.1, 3),
+    CCStopGrid:create() }))
+  for _ = 1, 50 do advance(0.05) end
+  expect(node:numberOfRunningActions(), 0)
+  node:setGrid(nil)
+  expect(node:getGrid(), nil)
+end
+
+function s.badInput()
+  -- Sizes no grid can have give nil.
+  for _, size in ipairs({ CCSize(0, 4), CCSize(-1, 2), CCSize(1.5, 2), CCSize(0 / 0, 1), CCSize(1e9, 1e9),
+                          CCSize(300, 300) }) do
+    expect(CCWaves3D:create(1, size, 1, 1), nil, "waves of " .. size.width .. "x" .. size.height)
+    expect(CCShakyTiles3D:create(1, size, 1, true), nil, "shaky tiles of " .. size.width .. "x" .. size.height)
+  end
+  expect(CCSplitRows:create(1, 0), nil)
+  expect(CCSplitCols:create(1, 1e12), nil)
+  expect(CCAccelAmplitude:create(nil, 1), nil)
+
+  -- Accessors before the effect runs, outside its grid, or on a grid of the other kind.
+  local waves = CCWaves3D:create(1, CCSize(4, 4), 1, 1)
+  fails(function() waves:vertex(CCPoint(0, 0)) end, "does not run")
+  node:runAction(waves)
+  advance(0)
+  fails(function() waves:vertex(CCPoint(5, 0)) end, "outside")
+  fails(function() waves:setVertex(CCPoint(-1, 0), ccVertex3F()) end, "outside")
+  fails(function() waves:originalVertex(CCPoint(0 / 0, 0)) end, "outside")
+  local fade = CCFadeOutTRTiles:create(1, CCSize(4, 4))
+  fails(function() fade:turnOffTile(CCPoint(0, 0)) end, "does not run")
+  node:stopAllActions()
+  node:runAction(CCReuseGrid:create(1))
+  node:runAction(fade)
+  advance(0)
+  fails(function() fade:tile(CCPoint(0, 0)) end, "does not run", "a tiled effect on a 3D grid")
+  fails(function() CCShuffleTiles:create(1, CCSize(4, 4), 1):shuffle(7, 3) end, "count")
+  node:stopAllActions()
+
+  -- Every function of the grid tables with hostile arguments, on actions that
+  -- run, that ran and that never ran: errors are fine, crashes are not.
+  local classes = { "CCGridAction", "CCAccelDeccelAmplitude", "CCGrid3DAction", "CCTiledGrid3DAction",
+    "CCAccelAmplitude", "CCDeccelAmplitude", "CCStopGrid", "CCReuseGrid", "CCWaves3D", "CCFlipX3D", "CCFlipY3D",
+    "CCLens3D", "CCRipple3D", "CCShaky3D", "CCLiquid", "CCWaves", "CCTwirl", "CCPageTurn3D", "CCShakyTiles3D",
+    "CCShatteredTiles3D", "CCShuffleTiles", "CCFadeOutTRTiles", "CCFadeOutBLTiles", "CCFadeOutUpTiles",
+    "CCFadeOutDownTiles", "CCTurnOffTiles", "CCWavesTiles3D", "CCJumpTiles3D", "CCSplitRows", "CCSplitCols",
+    "CCTransitionPageTurn" }
+  local running3D = CCWaves3D:create(5, CCSize(4, 4), 1, 1)
+  local runningTiles = CCShuffleTiles:create(5, CCSize(4, 4), 3)
+  local other = CCLayerColor:create(ccc4(0, 255, 0, 255))
+  scene:addChild(other)
+  node:runAction(running3D)
+  other:runAction(runningTiles)
+  advance(0)
+  local objects = { running3D, runningTiles, CCFadeOutUpTiles:create(1, CCSize(2, 2)), CCTurnOffTiles:create(1, CCSize(3, 3)),
+    CCNode:create(), node, running3D:getGrid() }
+  local values = { false, true, 0, 1, -1, 7, 0 / 0, 1 / 0, -1 / 0, 2 ^ 31, 2 ^ 32, -2 ^ 63, 1e300, 0.5, "", "a",
+    CCSize(0, 0), CCSize(4, 4), CCSize(-3, 1e30), CCSize(0 / 0, 2), CCPoint(1, 1), CCPoint(4, 4), CCPoint(-1, 9),
+    CCPoint(0 / 0, 1), ccVertex3F(), ccQuad3(), CCScene:create(), function() end, {} }
+  for _, o in ipairs(objects) do values[#values + 1] = o end
+  local seed = 17
+  local function random(n)
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed % n + 1
+  end
+  for _, name in ipairs(classes) do
+    local class = _G[name]
+    local fnames = {}
+    for k, v in pairs(class) do
+      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__") then
+        fnames[#fnames + 1] = k
+      end
+    end
+    table.sort(fnames)
+    for _, fname in ipairs(fnames) do
+      for trial = 1, 16 do
+        local self = trial <= 2 and class or objects[random(#objects)]
+        local args, n = {}, random(6) - 1
+        for i = 1, n do args[i] = values[random(#values)] end
+        pcall(class[fname], self, unpack(args, 1, n))
+      end
+    end
+    advance(0.05)
+  end
+  node:stopAllActions()
+  other:stopAllActions()
+  for _ = 1, 5 do advance(0.1) end
+end
+
+function s.transitions()
+  local makers = {
+    function(n) return CCTransitionTurnOffTiles:create(0.2, n) end,
+    function(n) return CCTransitionSplitCols:create(0.2, n) end,
+    function(n) return CCTransitionSplitRows:create(0.2, n) end,
+    function(n) return CCTransitionFadeTR:create(0.2, n) end,
+    function(n) return CCTransitionFadeBL:create(0.2, n) end,
+    function(n) return CCTransitionFadeUp:create(0.2, n) end,
+    function(n) return CCTransitionFadeDown:create(0.2, n) end,
+    function(n) return CCTransitionPageTurn:create(0.2, n) end,
+    function(n) return CCTransitionPageTurn:create(0.2, n, true) end,
+  }
+  for i, make in ipairs(makers) do
+    local nextScene = CCScene:create()
+    nextScene:addChild(CCLayerColor:create(ccc4(0, 0, 255, 255)))
+    local t = make(nextScene)
+    expect(t ~= nil, true, "transition " .. i)
+    director:replaceScene(t)
+    for _ = 1, 8 do advance(0.05) end
+    scene = nextScene
+  end
+  local turn = CCTransitionPageTurn:create(1, CCScene:create(), true)
+  expect(tolua.type(turn:actionWithSize(CCSize(4, 4))), "CCActionInterval")
+  expect(CCTransitionPageTurn:create(1, nil), nil)
+  expect(CCTransitionFadeUp:create(1, nil), nil)
+end
+
+function s.teardown()
+  if scene then scene:removeAllChildrenWithCleanup(true) end
+  scene, node = nil, nil
+end
+
+return s
