@@ -107,11 +107,11 @@ void CCTransitionProgress::onEnter() {
     node->runAction(CCSequence::create(CCProgressFromTo::create(m_fDuration, m_fFrom, m_fTo),
                                        CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
                                        nullptr));
-    addChild(node, 2, kCCSceneRadial);
+    addChild(node, 2, kCCTransitionProgressNodeTag);
 }
 
 void CCTransitionProgress::onExit() {
-    removeChildByTag(kCCSceneRadial, true);
+    removeChildByTag(kCCTransitionProgressNodeTag, true);
     CCTransitionScene::onExit();
 }
 

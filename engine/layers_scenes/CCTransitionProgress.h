@@ -9,7 +9,7 @@ class CCProgressTimer;
 class CCRenderTexture;
 
 // The tag of the progress node a progress transition adds over the scenes.
-const int kCCSceneRadial = 0xc001;
+const int kCCTransitionProgressNodeTag = 0xc001;
 
 // Renders the scene to be modified once, when it enters, and runs the progress
 // timer over that picture from "from" to "to" percent. The base makes no timer:

@@ -218,7 +218,7 @@ TEST_F(FlipProgressTransitionTest, EachProgressTransitionShowsAPictureThroughIts
         ASSERT_NE(t, nullptr);
         EXPECT_FALSE(t->isInSceneOnTop());
         EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter"}));
-        auto* timer = dynamic_cast<CCProgressTimer*>(t->getChildByTag(kCCSceneRadial));
+        auto* timer = dynamic_cast<CCProgressTimer*>(t->getChildByTag(kCCTransitionProgressNodeTag));
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->getType(), c.type);
         EXPECT_FLOAT_EQ(timer->getPercentage(), c.startPercentage);
@@ -257,7 +257,7 @@ TEST_F(FlipProgressTransitionTest, RadialSweepsTurnOppositeWays) {
             },
             out, in);
         ASSERT_NE(t, nullptr);
-        auto* timer = static_cast<CCProgressTimer*>(t->getChildByTag(kCCSceneRadial));
+        auto* timer = static_cast<CCProgressTimer*>(t->getChildByTag(kCCTransitionProgressNodeTag));
         EXPECT_EQ(timer->isReverseDirection(), cw);
         director->getScheduler()->update(0.5f);
         (cw ? cwLeft : ccwLeft) = pixel(8, 24);
@@ -274,7 +274,7 @@ TEST_F(FlipProgressTransitionTest, ThePlainProgressTransitionHandsOverAtOnce) {
     CCTransitionScene* t = start([](CCScene* s) { return CCTransitionProgress::create(1, s); }, out, in);
     ASSERT_NE(t, nullptr);
     // It has no timer to run: it finished in its enter, and the hand-over ran.
-    EXPECT_EQ(t->getChildByTag(kCCSceneRadial), nullptr);
+    EXPECT_EQ(t->getChildByTag(kCCTransitionProgressNodeTag), nullptr);
     director->getScheduler()->update(0);
     director->drawScene();
     EXPECT_EQ(director->getRunningScene(), in);
