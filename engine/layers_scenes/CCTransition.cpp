@@ -2,6 +2,9 @@
 // that move, scale, rotate or fade whole scenes.
 #include "layers_scenes/CCTransition.h"
 
+#include <functional>
+
+#include "actions/CCActionCamera.h"
 #include "actions/CCActionEase.h"
 #include "actions/CCActionGrid.h"
 #include "actions/CCActionInstant.h"
@@ -391,6 +394,70 @@ void CCTransitionShrinkGrow::onEnter() {
 CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action) {
     return CCEaseOut::create(action, 2.0f);
 }
+
+// Flips
+
+namespace {
+
+template <typename T>
+T* createOriented(float t, CCScene* scene, tOrientation orientation) {
+    T* transition = new T();
+    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, orientation));
+}
+
+struct FlipAngles {
+    float inAngleZ, deltaZ, inAngleX, outAngleX;
+};
+
+// The in scene turns from inAngleZ by deltaZ over the second half, after the out
+// scene has turned from 0 by deltaZ over the first.
+FlipAngles flipAngles(bool fromTheOtherSide, float inAngleX, float outAngleX) {
+    if (fromTheOtherSide) return {270, 90, inAngleX, outAngleX};
+    return {90, -90, inAngleX, outAngleX};
+}
+
+void runFlip(CCTransitionScene* transition, CCScene* in, CCScene* out, float duration, const FlipAngles& a,
+             bool zoom, const std::function<void(CCScene*, CCAction*)>& run) {
+    const float half = duration / 2;
+    in->setVisible(false);
+    CCCallFunc* finish = CCCallFunc::create(transition, callfunc_selector(CCTransitionScene::finish));
+    CCActionInterval* inOrbit = CCOrbitCamera::create(half, 1, 0, a.inAngleZ, a.deltaZ, a.inAngleX, 0);
+    CCActionInterval* outOrbit = CCOrbitCamera::create(half, 1, 0, 0, a.deltaZ, a.outAngleX, 0);
+    if (zoom) {
+        in->setScale(0.5f);
+        run(in, CCSequence::create(
+                    CCDelayTime::create(half),
+                    CCSpawn::create(inOrbit, CCScaleTo::create(half, 1.0f), CCShow::create(), nullptr), finish,
+                    nullptr));
+        run(out, CCSequence::create(CCSpawn::create(outOrbit, CCScaleTo::create(half, 0.5f), nullptr),
+                                    CCHide::create(), CCDelayTime::create(half), nullptr));
+    } else {
+        run(in, CCSequence::create(CCDelayTime::create(half), CCShow::create(), inOrbit, finish, nullptr));
+        run(out, CCSequence::create(outOrbit, CCHide::create(), CCDelayTime::create(half), nullptr));
+    }
+}
+
+}  // namespace
+
+#define FLIP_TRANSITION(Class, otherSideOrientation, inAngleX, outAngleX, zoom)                                  \
+    Class* Class::create(float t, CCScene* scene, tOrientation orientation) {                                \
+        return createOriented<Class>(t, scene, orientation);                                                  \
+    }                                                                                                         \
+    void Class::onEnter() {                                                                                   \
+        CCTransitionSceneOriented::onEnter();                                                                 \
+        runFlip(this, m_pInScene, m_pOutScene, m_fDuration,                                                   \
+                flipAngles(m_eOrientation == (otherSideOrientation), (inAngleX), (outAngleX)), (zoom),        \
+                [this](CCScene* s, CCAction* a) { runOnScene(s, a); });                                       \
+    }
+
+FLIP_TRANSITION(CCTransitionFlipX, kCCTransitionOrientationRightOver, 0, 0, false)
+FLIP_TRANSITION(CCTransitionFlipY, kCCTransitionOrientationUpOver, 90, 90, false)
+FLIP_TRANSITION(CCTransitionFlipAngular, kCCTransitionOrientationRightOver, -45, 45, false)
+FLIP_TRANSITION(CCTransitionZoomFlipX, kCCTransitionOrientationRightOver, 0, 0, true)
+FLIP_TRANSITION(CCTransitionZoomFlipY, kCCTransitionOrientationUpOver, 90, 90, true)
+FLIP_TRANSITION(CCTransitionZoomFlipAngular, kCCTransitionOrientationRightOver, -45, 45, true)
+
+#undef FLIP_TRANSITION
 
 // CCTransitionFade
 

@@ -179,6 +179,49 @@ public:
     CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
 };
 
+// The in scene turns onto the stage about the vertical axis after the out scene
+// has turned away; right-over turns it from the right.
+class CCTransitionFlipX : public CCTransitionSceneOriented {
+public:
+    // Null when the initialisation fails.
+    static CCTransitionFlipX* create(float t, CCScene* scene, tOrientation orientation);
+    void onEnter() override;
+};
+
+// As FlipX about the horizontal axis; up-over turns the in scene from above.
+class CCTransitionFlipY : public CCTransitionSceneOriented {
+public:
+    static CCTransitionFlipY* create(float t, CCScene* scene, tOrientation orientation);
+    void onEnter() override;
+};
+
+// As FlipX about a diagonal axis.
+class CCTransitionFlipAngular : public CCTransitionSceneOriented {
+public:
+    static CCTransitionFlipAngular* create(float t, CCScene* scene, tOrientation orientation);
+    void onEnter() override;
+};
+
+// As FlipX, the out scene shrinking to half as it turns away and the in scene
+// growing back from half.
+class CCTransitionZoomFlipX : public CCTransitionSceneOriented {
+public:
+    static CCTransitionZoomFlipX* create(float t, CCScene* scene, tOrientation orientation);
+    void onEnter() override;
+};
+
+class CCTransitionZoomFlipY : public CCTransitionSceneOriented {
+public:
+    static CCTransitionZoomFlipY* create(float t, CCScene* scene, tOrientation orientation);
+    void onEnter() override;
+};
+
+class CCTransitionZoomFlipAngular : public CCTransitionSceneOriented {
+public:
+    static CCTransitionZoomFlipAngular* create(float t, CCScene* scene, tOrientation orientation);
+    void onEnter() override;
+};
+
 // A colour fades in over the out scene, then out over the in scene.
 class CCTransitionFade : public CCTransitionScene {
 public:

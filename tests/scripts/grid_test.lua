@@ -180,6 +180,20 @@ function s.transitions()
     function(n) return CCTransitionFadeDown:create(0.2, n) end,
     function(n) return CCTransitionPageTurn:create(0.2, n) end,
     function(n) return CCTransitionPageTurn:create(0.2, n, true) end,
+    function(n) return CCTransitionFlipX:create(0.2, n) end,
+    function(n) return CCTransitionFlipX:create(0.2, n, kCCTransitionOrientationLeftOver) end,
+    function(n) return CCTransitionFlipY:create(0.2, n) end,
+    function(n) return CCTransitionFlipAngular:create(0.2, n, kCCTransitionOrientationRightOver) end,
+    function(n) return CCTransitionZoomFlipX:create(0.2, n) end,
+    function(n) return CCTransitionZoomFlipY:create(0.2, n, kCCTransitionOrientationDownOver) end,
+    function(n) return CCTransitionZoomFlipAngular:create(0.2, n) end,
+    function(n) return CCTransitionProgress:create(0.2, n) end,
+    function(n) return CCTransitionProgressRadialCCW:create(0.2, n) end,
+    function(n) return CCTransitionProgressRadialCW:create(0.2, n) end,
+    function(n) return CCTransitionProgressHorizontal:create(0.2, n) end,
+    function(n) return CCTransitionProgressVertical:create(0.2, n) end,
+    function(n) return CCTransitionProgressInOut:create(0.2, n) end,
+    function(n) return CCTransitionProgressOutIn:create(0.2, n) end,
   }
   for i, make in ipairs(makers) do
     local nextScene = CCScene:create()
@@ -194,6 +208,33 @@ function s.transitions()
   expect(tolua.type(turn:actionWithSize(CCSize(4, 4))), "CCActionInterval")
   expect(CCTransitionPageTurn:create(1, nil), nil)
   expect(CCTransitionFadeUp:create(1, nil), nil)
+  -- Flips and progress transitions with bad arguments: nil for no scene, an
+  -- error for a value that is no scene, never a crash.
+  local badMakers = {
+    function(...) return CCTransitionFlipX:create(...) end,
+    function(...) return CCTransitionFlipY:create(...) end,
+    function(...) return CCTransitionFlipAngular:create(...) end,
+    function(...) return CCTransitionZoomFlipX:create(...) end,
+    function(...) return CCTransitionZoomFlipY:create(...) end,
+    function(...) return CCTransitionZoomFlipAngular:create(...) end,
+    function(...) return CCTransitionProgress:create(...) end,
+    function(...) return CCTransitionProgressRadialCCW:create(...) end,
+    function(...) return CCTransitionProgressRadialCW:create(...) end,
+    function(...) return CCTransitionProgressHorizontal:create(...) end,
+    function(...) return CCTransitionProgressVertical:create(...) end,
+    function(...) return CCTransitionProgressInOut:create(...) end,
+    function(...) return CCTransitionProgressOutIn:create(...) end,
+  }
+  for i, make in ipairs(badMakers) do
+    expect(make(1, nil), nil, "no scene " .. i)
+    expect(make(1, director:getRunningScene()), nil, "the running scene " .. i)
+    fails(function() make(1, CCNode:create()) end, nil, "a node " .. i)
+    -- A duration that is no number reads as 0: a transition that hands over at once.
+    pcall(make, "x", CCScene:create())
+  end
+  pcall(CCTransitionFlipX.create, CCTransitionFlipX, 1, CCScene:create(), "left")
+  expect(tolua.type(CCTransitionProgressInOut:create(1, CCScene:create())), "CCTransitionProgressInOut")
+  expect(CCTransitionZoomFlipY:create(1, CCScene:create()):getTag(), -1)
 end
 
 function s.teardown()

@@ -1,0 +1,294 @@
+// FlipProgressTransitionTest.cpp: the flip transitions (scenes turned through the
+// camera) and the progress transitions (a scene's picture revealed or hidden by
+// a progress timer): their pictures half way and at the end, and the scene
+// events around them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "director/CCDirector.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCTransition.h"
+#include "layers_scenes/CCTransitionProgress.h"
+#include "misc_nodes/CCProgressTimer.h"
+#include "nodes/CCCamera.h"
+#include "platform/CCGL.h"
+#include "scheduler/CCScheduler.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/PausedDirectorFixture.h"
+
+namespace {
+
+const float kWidth = 64;
+const float kHeight = 48;
+
+using Calls = std::vector<std::string>;
+
+class LoggingScene : public CCScene {
+public:
+    static LoggingScene* create(const std::string& name, const ccColor4B& colour, Calls& log) {
+        LoggingScene* scene = new LoggingScene(name, log);
+        scene->init();
+        scene->addChild(CCLayerColor::create(colour));
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        m_log.push_back(m_name + ".enter");
+        CCScene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        m_log.push_back(m_name + ".enterDone");
+        CCScene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        m_log.push_back(m_name + ".exitStart");
+        CCScene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        m_log.push_back(m_name + ".exit");
+        CCScene::onExit();
+    }
+
+private:
+    LoggingScene(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
+    std::string m_name;
+    Calls& m_log;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+using Make = std::function<CCTransitionScene*(CCScene*)>;
+
+class FlipProgressTransitionTest : public PausedDirectorTest {
+protected:
+    FlipProgressTransitionTest() : PausedDirectorTest(kWidth, kHeight) {}
+
+    Rgb pixel(int x, int y) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        director->getRunningScene()->visit();
+        unsigned char px[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return {px[0], px[1], px[2]};
+    }
+    static bool isRed(const Rgb& p) { return p.r > 250 && p.g < 5 && p.b < 5; }
+    static bool isBlue(const Rgb& p) { return p.r < 5 && p.g < 5 && p.b > 250; }
+
+    // Runs a red out scene, then starts the transition to a blue in scene.
+    CCTransitionScene* start(const Make& make, LoggingScene*& out, LoggingScene*& in) {
+        log.clear();
+        out = LoggingScene::create("out", ccc4(255, 0, 0, 255), log);
+        in = LoggingScene::create("in", ccc4(0, 0, 255, 255), log);
+        director->replaceScene(out);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        log.clear();
+        CCTransitionScene* t = make(in);
+        if (t == nullptr) return nullptr;
+        director->replaceScene(t);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        director->getScheduler()->update(0);
+        return t;
+    }
+
+    void expectHandedOver(LoggingScene* in) {
+        director->getScheduler()->update(0.51f);  // the end: finish
+        director->getScheduler()->update(0);      // the hand-over is scheduled
+        director->drawScene();
+        ASSERT_EQ(director->getRunningScene(), in);
+        EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter", "out.exit", "in.enterDone"}));
+        EXPECT_TRUE(isBlue(pixel(32, 24)));
+    }
+
+    Calls log;
+};
+
+}  // namespace
+
+TEST_F(FlipProgressTransitionTest, EachFlipTurnsTheOutSceneAwayThenTheInSceneOn) {
+    const std::pair<const char*, Make> cases[] = {
+        {"flip x", [](CCScene* s) { return CCTransitionFlipX::create(1, s, kCCTransitionOrientationRightOver); }},
+        {"flip x left", [](CCScene* s) { return CCTransitionFlipX::create(1, s, kCCTransitionOrientationLeftOver); }},
+        {"flip y", [](CCScene* s) { return CCTransitionFlipY::create(1, s, kCCTransitionOrientationUpOver); }},
+        {"flip y down", [](CCScene* s) { return CCTransitionFlipY::create(1, s, kCCTransitionOrientationDownOver); }},
+        {"flip angular", [](CCScene* s) { return CCTransitionFlipAngular::create(1, s, kCCTransitionOrientationLeftOver); }},
+        {"zoom flip x", [](CCScene* s) { return CCTransitionZoomFlipX::create(1, s, kCCTransitionOrientationRightOver); }},
+        {"zoom flip y", [](CCScene* s) { return CCTransitionZoomFlipY::create(1, s, kCCTransitionOrientationUpOver); }},
+        {"zoom flip angular",
+         [](CCScene* s) { return CCTransitionZoomFlipAngular::create(1, s, kCCTransitionOrientationRightOver); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        LoggingScene* out = nullptr;
+        LoggingScene* in = nullptr;
+        CCTransitionScene* t = start(c.second, out, in);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->isInSceneOnTop());
+        EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter"}));
+        EXPECT_FALSE(in->isVisible());
+
+        director->getScheduler()->update(0.2f);  // the out scene is turning away
+        EXPECT_TRUE(out->isVisible());
+        EXPECT_FALSE(in->isVisible());
+        EXPECT_TRUE(out->getCamera()->isDirty());
+        EXPECT_TRUE(isRed(pixel(32, 24)));
+
+        director->getScheduler()->update(0.55f);  // the in scene is turning on
+        EXPECT_FALSE(out->isVisible());
+        EXPECT_TRUE(in->isVisible());
+        EXPECT_TRUE(isBlue(pixel(32, 24)));
+
+        expectHandedOver(in);
+        // finish puts both cameras back.
+        EXPECT_FALSE(in->getCamera()->isDirty());
+        EXPECT_FALSE(out->getCamera()->isDirty());
+        EXPECT_FLOAT_EQ(in->getScale(), 1.0f);
+    }
+}
+
+TEST_F(FlipProgressTransitionTest, FlipOrientationChoosesTheSideTheInSceneTurnsFrom) {
+    // Half way through its turn the in scene's eye sits on the side it turns
+    // from: right-over swings it from angle 270 (eye at -x), left-over from 90.
+    struct Case {
+        const char* name;
+        Make make;
+        bool eyeOnPositiveSide;
+    };
+    const Case cases[] = {
+        {"x right", [](CCScene* s) { return CCTransitionFlipX::create(1, s, kCCTransitionOrientationRightOver); },
+         false},
+        {"x left", [](CCScene* s) { return CCTransitionFlipX::create(1, s, kCCTransitionOrientationLeftOver); }, true},
+        {"y up", [](CCScene* s) { return CCTransitionFlipY::create(1, s, kCCTransitionOrientationUpOver); }, false},
+        {"y down", [](CCScene* s) { return CCTransitionFlipY::create(1, s, kCCTransitionOrientationDownOver); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggingScene* out = nullptr;
+        LoggingScene* in = nullptr;
+        ASSERT_NE(start(c.make, out, in), nullptr);
+        director->getScheduler()->update(0.6f);
+        float ex = 0, ey = 0, ez = 0;
+        in->getCamera()->getEyeXYZ(&ex, &ey, &ez);
+        // FlipX swings about the vertical axis (x moves); FlipY tilts first by
+        // angle X 90 so the same swing moves the eye up or down (y).
+        const float side = (std::string(c.name)[0] == 'x') ? ex : ey;
+        EXPECT_EQ(side > 0, c.eyeOnPositiveSide) << ex << " " << ey << " " << ez;
+        director->getScheduler()->update(1);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        EXPECT_EQ(director->getRunningScene(), in);
+    }
+}
+
+TEST_F(FlipProgressTransitionTest, EachProgressTransitionShowsAPictureThroughItsTimer) {
+    struct Case {
+        const char* name;
+        Make make;
+        CCProgressTimerType type;
+        float startPercentage;
+        // Half way: where the out scene's colour shows and where the in scene's.
+        int redX, redY, blueX, blueY;
+    };
+    const Case cases[] = {
+        {"radial ccw", [](CCScene* s) { return CCTransitionProgressRadialCCW::create(1, s); },
+         kCCProgressTimerTypeRadial, 100, -1, -1, -1, -1},
+        {"radial cw", [](CCScene* s) { return CCTransitionProgressRadialCW::create(1, s); },
+         kCCProgressTimerTypeRadial, 100, -1, -1, -1, -1},
+        {"horizontal", [](CCScene* s) { return CCTransitionProgressHorizontal::create(1, s); },
+         kCCProgressTimerTypeBar, 100, 60, 24, 4, 24},
+        {"vertical", [](CCScene* s) { return CCTransitionProgressVertical::create(1, s); }, kCCProgressTimerTypeBar,
+         100, 32, 4, 32, 44},
+        {"in out", [](CCScene* s) { return CCTransitionProgressInOut::create(1, s); }, kCCProgressTimerTypeBar, 0, 2,
+         2, 32, 24},
+        {"out in", [](CCScene* s) { return CCTransitionProgressOutIn::create(1, s); }, kCCProgressTimerTypeBar, 100,
+         32, 24, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggingScene* out = nullptr;
+        LoggingScene* in = nullptr;
+        CCTransitionScene* t = start(c.make, out, in);
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->isInSceneOnTop());
+        EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter"}));
+        auto* timer = dynamic_cast<CCProgressTimer*>(t->getChildByTag(kCCTransitionProgressNodeTag));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->getType(), c.type);
+        EXPECT_FLOAT_EQ(timer->getPercentage(), c.startPercentage);
+        EXPECT_TRUE(timer->getSprite()->isFlipY());
+
+        director->getScheduler()->update(0.5f);
+        EXPECT_NEAR(timer->getPercentage(), 50, 1);
+        if (c.redX >= 0) {
+            EXPECT_TRUE(isRed(pixel(c.redX, c.redY)));
+            EXPECT_TRUE(isBlue(pixel(c.blueX, c.blueY)));
+        } else {
+            // Half a sweep: one side of the picture is gone, the other still shows.
+            const Rgb left = pixel(8, 24);
+            const Rgb right = pixel(56, 24);
+            EXPECT_TRUE((isRed(left) && isBlue(right)) || (isBlue(left) && isRed(right)));
+        }
+
+        timer->retain();
+        expectHandedOver(in);
+        // Removed from the transition with cleanup: its action is gone.
+        EXPECT_EQ(timer->getParent(), nullptr);
+        EXPECT_EQ(timer->numberOfRunningActions(), 0u);
+        timer->release();
+    }
+}
+
+TEST_F(FlipProgressTransitionTest, RadialSweepsTurnOppositeWays) {
+    Rgb ccwLeft{}, cwLeft{};
+    for (bool cw : {false, true}) {
+        LoggingScene* out = nullptr;
+        LoggingScene* in = nullptr;
+        CCTransitionScene* t = start(
+            [cw](CCScene* s) -> CCTransitionScene* {
+                if (cw) return CCTransitionProgressRadialCW::create(1, s);
+                return CCTransitionProgressRadialCCW::create(1, s);
+            },
+            out, in);
+        ASSERT_NE(t, nullptr);
+        auto* timer = static_cast<CCProgressTimer*>(t->getChildByTag(kCCTransitionProgressNodeTag));
+        EXPECT_EQ(timer->isReverseDirection(), cw);
+        director->getScheduler()->update(0.5f);
+        (cw ? cwLeft : ccwLeft) = pixel(8, 24);
+        director->getScheduler()->update(1);
+        director->getScheduler()->update(0);
+        director->drawScene();
+    }
+    EXPECT_NE(isRed(ccwLeft), isRed(cwLeft));
+}
+
+TEST_F(FlipProgressTransitionTest, ThePlainProgressTransitionHandsOverAtOnce) {
+    LoggingScene* out = nullptr;
+    LoggingScene* in = nullptr;
+    CCTransitionScene* t = start([](CCScene* s) { return CCTransitionProgress::create(1, s); }, out, in);
+    ASSERT_NE(t, nullptr);
+    // It has no timer to run: it finished in its enter, and the hand-over ran.
+    EXPECT_EQ(t->getChildByTag(kCCTransitionProgressNodeTag), nullptr);
+    director->getScheduler()->update(0);
+    director->drawScene();
+    EXPECT_EQ(director->getRunningScene(), in);
+    EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter", "out.exit", "in.enterDone"}));
+}
+
+TEST_F(FlipProgressTransitionTest, WithoutASceneEveryCreatorIsNull) {
+    EXPECT_EQ(CCTransitionFlipX::create(1, nullptr, kCCTransitionOrientationLeftOver), nullptr);
+    EXPECT_EQ(CCTransitionFlipY::create(1, nullptr, kCCTransitionOrientationUpOver), nullptr);
+    EXPECT_EQ(CCTransitionFlipAngular::create(1, nullptr, kCCTransitionOrientationLeftOver), nullptr);
+    EXPECT_EQ(CCTransitionZoomFlipX::create(1, nullptr, kCCTransitionOrientationLeftOver), nullptr);
+    EXPECT_EQ(CCTransitionZoomFlipY::create(1, nullptr, kCCTransitionOrientationUpOver), nullptr);
+    EXPECT_EQ(CCTransitionZoomFlipAngular::create(1, nullptr, kCCTransitionOrientationLeftOver), nullptr);
+    EXPECT_EQ(CCTransitionProgress::create(1, nullptr), nullptr);
+    EXPECT_EQ(CCTransitionProgressRadialCCW::create(1, nullptr), nullptr);
+    EXPECT_EQ(CCTransitionProgressInOut::create(1, nullptr), nullptr);
+}
