@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "armature/CCArmature.h"
 #include "armature/animation/CCArmatureAnimation.h"
 #include "armature/utils/CCArmatureDataManager.h"
@@ -32,41 +33,6 @@ const int kWidth = 480;
 const int kHeight = 854;
 const int kArmatures = 100;
 const int kBones = 30;
-
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
-
-void setUpFrame() {
-    glViewport(0, 0, kWidth, kHeight);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-}
 
 // "fig": bone b hangs from bone (b - 1) / 2, 6 units out; "loop" turns every
 // bone back and forth over 20 frames.
@@ -103,7 +69,7 @@ void loadFigure() {
 }
 
 void BM_HundredArmaturesOfThirtyBones(benchmark::State& state) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -119,7 +85,7 @@ void BM_HundredArmaturesOfThirtyBones(benchmark::State& state) {
         layer->addChild(armature);
         armatures.push_back(armature);
     }
-    setUpFrame();
+    benchOrthoFrame(kWidth, kHeight);
 
     using Clock = std::chrono::steady_clock;
     double updateSeconds = 0;

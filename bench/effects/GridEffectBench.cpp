@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchWindow.h"
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionTiledGrid.h"
 #include "base/CCAutoreleasePool.h"
@@ -24,30 +25,6 @@ namespace {
 const int kWidth = 480;
 const int kHeight = 854;
 
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
-
 CCScene* fullScreenScene() {
     CCScene* scene = CCScene::create();
     scene->addChild(CCLayerGradient::create(ccc4(30, 60, 200, 255), ccc4(220, 120, 40, 255)));
@@ -61,7 +38,7 @@ CCScene* fullScreenScene() {
 }
 
 void runEffect(benchmark::State& state, CCActionInterval* effect) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -102,7 +79,7 @@ void runEffect(benchmark::State& state, CCActionInterval* effect) {
 }
 
 void BM_Waves3D_32x24(benchmark::State& state) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -110,7 +87,7 @@ void BM_Waves3D_32x24(benchmark::State& state) {
 }
 
 void BM_ShakyTiles3D_32x24(benchmark::State& state) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
@@ -23,29 +24,7 @@ namespace {
 constexpr int kDataItems = 10000;
 constexpr int kFrames = 600;
 
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
-bool glReady() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = 480;
-        config.height = 480;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(480, 480));
-        }
-        return made;
-    }();
-    return window != nullptr;
-}
+bool glReady() { return benchWindow(480, 480) != nullptr; }
 
 // Accepts every refill inside the data, as a script serving the list would.
 class Server : public CCObject {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "actions/CCActionCatmullRom.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
@@ -26,43 +27,8 @@ namespace {
 const int kWidth = 480;
 const int kHeight = 854;
 
-void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow*>(user)->glProc(name); }
-
-PlatformWindow* sharedWindow() {
-    static std::unique_ptr<PlatformWindow> window = [] {
-        PlatformWindowConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        config.headless = true;
-        config.depthBits = 24;
-        config.stencilBits = 8;
-        std::string error;
-        std::unique_ptr<PlatformWindow> made = openPlatformWindow(config, error);
-        if (made) {
-            made->makeCurrent();
-            ccLoadGLExtensions(loadProc, made.get());
-            CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            CCPoolManager::sharedPoolManager()->push();
-            CCDirector::sharedDirector()->setWinSize(CCSize(kWidth, kHeight));
-        }
-        return made;
-    }();
-    return window.get();
-}
-
-void setUpFrame() {
-    glViewport(0, 0, kWidth, kHeight);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-}
-
 void BM_MotionStreaks(benchmark::State& state) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -78,7 +44,7 @@ void BM_MotionStreaks(benchmark::State& state) {
         root->addChild(streak);
         streaks.push_back(streak);
     }
-    setUpFrame();
+    benchOrthoFrame(kWidth, kHeight);
     using Clock = std::chrono::steady_clock;
     double engineSeconds = 0;
     double updateSeconds = 0;
@@ -115,7 +81,7 @@ void BM_MotionStreaks(benchmark::State& state) {
 }
 
 void BM_CatmullRomStep(benchmark::State& state) {
-    if (sharedWindow() == nullptr) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
