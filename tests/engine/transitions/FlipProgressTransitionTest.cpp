@@ -17,6 +17,7 @@
 #include "platform/CCGL.h"
 #include "scheduler/CCScheduler.h"
 #include "sprite_nodes/CCSprite.h"
+#include "LoggingScene.h"
 #include "support/PausedDirectorFixture.h"
 
 namespace {
@@ -24,39 +25,8 @@ namespace {
 const float kWidth = 64;
 const float kHeight = 48;
 
-using Calls = std::vector<std::string>;
-
-class LoggingScene : public CCScene {
-public:
-    static LoggingScene* create(const std::string& name, const ccColor4B& colour, Calls& log) {
-        LoggingScene* scene = new LoggingScene(name, log);
-        scene->init();
-        scene->addChild(CCLayerColor::create(colour));
-        scene->autorelease();
-        return scene;
-    }
-    void onEnter() override {
-        m_log.push_back(m_name + ".enter");
-        CCScene::onEnter();
-    }
-    void onEnterTransitionDidFinish() override {
-        m_log.push_back(m_name + ".enterDone");
-        CCScene::onEnterTransitionDidFinish();
-    }
-    void onExitTransitionDidStart() override {
-        m_log.push_back(m_name + ".exitStart");
-        CCScene::onExitTransitionDidStart();
-    }
-    void onExit() override {
-        m_log.push_back(m_name + ".exit");
-        CCScene::onExit();
-    }
-
-private:
-    LoggingScene(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
-    std::string m_name;
-    Calls& m_log;
-};
+using transition_test::Calls;
+using transition_test::LoggingScene;
 
 struct Rgb {
     int r, g, b;

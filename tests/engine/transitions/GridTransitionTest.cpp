@@ -15,6 +15,7 @@
 #include "layers_scenes/CCTransitionPageTurn.h"
 #include "platform/CCGL.h"
 #include "scheduler/CCScheduler.h"
+#include "LoggingScene.h"
 #include "support/PausedDirectorFixture.h"
 
 namespace {
@@ -22,39 +23,8 @@ namespace {
 const float kWidth = 64;
 const float kHeight = 48;
 
-using Calls = std::vector<std::string>;
-
-class LoggingScene : public CCScene {
-public:
-    static LoggingScene* create(const std::string& name, const ccColor4B& colour, Calls& log) {
-        LoggingScene* scene = new LoggingScene(name, log);
-        scene->init();
-        scene->addChild(CCLayerColor::create(colour));
-        scene->autorelease();
-        return scene;
-    }
-    void onEnter() override {
-        m_log.push_back(m_name + ".enter");
-        CCScene::onEnter();
-    }
-    void onEnterTransitionDidFinish() override {
-        m_log.push_back(m_name + ".enterDone");
-        CCScene::onEnterTransitionDidFinish();
-    }
-    void onExitTransitionDidStart() override {
-        m_log.push_back(m_name + ".exitStart");
-        CCScene::onExitTransitionDidStart();
-    }
-    void onExit() override {
-        m_log.push_back(m_name + ".exit");
-        CCScene::onExit();
-    }
-
-private:
-    LoggingScene(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
-    std::string m_name;
-    Calls& m_log;
-};
+using transition_test::Calls;
+using transition_test::LoggingScene;
 
 struct Rgb {
     int r, g, b;
