@@ -6,10 +6,11 @@ local function expect(got, want, what)
   if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
 end
 
--- Calls f on obj often enough that any remembered lookup is in use.
+-- Calls f on obj often enough that any remembered lookup is in use and, with
+-- the JIT compiler on, the loop and the lookup inside it are compiled.
 local function warm(obj, name)
   local last
-  for _ = 1, 3 do last = obj[name](obj) end
+  for _ = 1, 120 do last = obj[name](obj) end
   return last
 end
 
@@ -76,6 +77,12 @@ local function run()
   tolua.setpeer(layer, nil)
   expect(layer:guardBar(), "class", "no peer: the class's member")
   expect(layer:getTag(), 5, "no peer: the native method")
+  -- A peer given through the debug library, to an object looked up before.
+  expect(warm(scene, "guardBar"), "class")
+  debug.setfenv(scene, { guardBar = function() return "env" end })
+  expect(warm(scene, "guardBar"), "env", "a peer set by debug.setfenv")
+  tolua.setpeer(scene, nil)
+  expect(scene:guardBar(), "class")
   CCNode.guardBar = nil
 
   -- Fields and value members: variables read through their getters, not the
@@ -120,10 +127,25 @@ local function run()
   expect(warm(scene, "getChildrenCount"), 0)
 end
 
-local ok, err = pcall(run)
-for i = #originals, 1, -1 do
-  local o = originals[i]
-  rawset(o[1], o[2], o[3])
+local function restore()
+  for i = #originals, 1, -1 do
+    local o = originals[i]
+    rawset(o[1], o[2], o[3])
+  end
+  originals = {}
 end
+
+-- The lookup takes another form while the JIT compiler is off: every rule
+-- holds in both, and switching back and forth keeps them.
+local ok, err = pcall(run)
+restore()
+if ok then
+  jit.off()
+  ok, err = pcall(run)
+  restore()
+  jit.on()
+end
+if ok then ok, err = pcall(run) restore() end
+jit.on()
 if not ok then error(err, 0) end
 return "ok"

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -108,10 +109,75 @@ bool mayBeNumber(lua_State* L, const char* key) {
     return lua_isnumber(L, 2) != 0;
 }
 
-// Class metatables get their own __index and __newindex (closures over the
-// runtime's, which stay in charge of everything but the common case).
+// Class metatables get their own __index and __newindex, and __index comes in
+// two forms chosen by the JIT compiler's state: the same lookup either way.
 //
-// __index looks a string key up on a userdata as the runtime does: the peer
+// With the compiler on, __index is a small Lua function, so that the common
+// case (a member of a class along the chain, read from an object without a
+// peer) is compiled into the loop that calls it. It reads the live class
+// tables on every lookup, so a member added, replaced or removed in any class
+// table, by assignment or by rawset, is seen at once. Everything else goes to
+// the C event below: objects that may have a peer, variables, keys that are
+// not names or read as numbers, and lookups on class tables themselves.
+//
+// With the compiler off, that function would be interpreted, several times
+// slower than the C event, so __index is the C event itself.
+//
+// Peers come first. A userdata's peer is its environment table; reading that
+// needs the C API, so the Lua side keeps a weak set of the userdata that may
+// have one, filled wherever an environment is set: the runtime's assignment to
+// an object (which makes a peer table), tolua.setpeer and debug.setfenv. A
+// userdata in the set takes the C event, which looks at the environment itself,
+// so the set only has to hold every userdata that has a peer.
+//
+// The walk along the chain is written out level by level rather than as a
+// loop: a loop inside a metamethod becomes a trace of its own, and the loop of
+// the script that calls the method then cannot be compiled.
+constexpr int kUnrolledLevels = 12;
+
+const char kIndexHead[] = R"(
+local class, slow, peered = ...
+local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
+return function(obj, key)
+  if type(key) ~= "string" or type(obj) ~= "userdata" or peered[obj] then return slow(obj, key) end
+  local c = byte(key, 1)
+  if c == nil then return slow(obj, key) end
+  if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
+    -- A name starts with a letter or '_'; anything else, and "inf"/"nan"
+    -- spellings, may read as a number and takes the runtime's way.
+    if tonumber(key) ~= nil then return slow(obj, key) end
+  end
+  local mt, v, get = class
+)";
+
+// One level: the member, else a variable (the C event calls its getter), else
+// the next metatable up (a class table given a __metatable field by a script
+// hides it from getmetatable: the C event walks on regardless).
+const char kIndexLevel[] = R"(
+  v = rawget(mt, key)
+  if v ~= nil then return v end
+  get = rawget(mt, ".get")
+  if get ~= nil and type(get) == "table" and rawget(get, key) ~= nil then return slow(obj, key) end
+  mt = getmetatable(mt)
+  if mt == nil then return nil end
+  if type(mt) ~= "table" then return slow(obj, key) end
+)";
+
+const char kIndexTail[] = R"(
+  return slow(obj, key)
+end
+)";
+
+char s_peeredKey;       // registry: userdata that may have a peer -> true (weak keys)
+char s_indexMakerKey;   // registry: the compiled lookup source
+char s_wrappedKey;      // registry: the state's library functions are wrapped
+
+char s_luaIndexKey;     // in a class metatable: its Lua __index
+char s_cIndexKey;       // in a class metatable: its C __index
+char s_lookupTablesKey; // registry: metatable -> true for every one with our events
+char s_lookupModeKey;   // registry: true while the Lua __index is installed
+
+// The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never cached: scripts change peers freely), then each metatable of the
 // chain, its own members and then its variable getters. A member found along the
 // chain is remembered in the metatable's cache with the class table holding it.
@@ -137,6 +203,20 @@ constexpr int kEpoch = 5;         // the epoch of the two tables
 
 int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
+}
+
+// Records that the userdata at idx may have a peer now.
+void notePeer(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return;
+    lua_getfenv(L, idx);
+    const bool none = lua_rawequal(L, -1, TOLUA_NOPEER) != 0 || !lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (none) return;
+    pushRegistryTable(L, &s_peeredKey, "k");
+    lua_pushvalue(L, idx);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 int fastClassIndex(lua_State* L) {
@@ -219,15 +299,21 @@ int fastClassIndex(lua_State* L) {
 }
 
 // __newindex of a class metatable. Userdata go to the runtime (variable
-// setters, then the peer). A table here is a class table below this one, and
-// the key is new to it: its static variable setter if it has one, else the
-// value is stored in it. The runtime would first hand the assignment to the
-// __newindex of the class table's metatable's metatable (meant for modules
-// nested in modules); for a class table that is this same event again, and
-// the recursion ends only when the stack overflows, so a script could not add
-// a member to any class but the root one.
+// setters, then the peer, which it makes when missing). A table here is a
+// class table below this one, and the key is new to it: its static variable
+// setter if it has one, else the value is stored in it. The runtime would
+// first hand the assignment to the __newindex of the class table's
+// metatable's metatable (meant for modules nested in modules); for a class
+// table that is this same event again, and the recursion ends only when the
+// stack overflows, so a script could not add a member to any class but the
+// root one.
 int fastClassNewIndex(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TTABLE) return runtimeEvent(L);
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_settop(L, 3);
+        const int results = runtimeEvent(L);
+        notePeer(L, 1);
+        return results;
+    }
     dropClassCaches();
     lua_settop(L, 3);
     lua_pushstring(L, ".set");
@@ -261,22 +347,166 @@ int fastClassNewIndex(lua_State* L) {
     return 0;
 }
 
-// Replaces the event of the metatable at mt by a closure over the runtime's
-// (taken as upvalue 1) and nextUpvalues more values pushed by push.
-template <typename Push>
-void replaceEvent(lua_State* L, int mt, const char* event, lua_CFunction fast, int nextUpvalues, Push push) {
-    lua_pushstring(L, event);
-    lua_rawget(L, mt);
-    lua_CFunction runtime = lua_tocfunction(L, -1);
-    if (runtime == nullptr || runtime == fast) {
-        lua_pop(L, 1);
-        return;
+// tolua.setpeer and debug.setfenv, wrapped: the original (upvalue 1), then the
+// peer noted.
+int setPeerAndNote(lua_State* L) {
+    const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
+    notePeer(L, 1);
+    return results;
+}
+
+// jit.on and jit.off, wrapped: the original (upvalue 1), then the lookup form
+// that suits the compiler's new state.
+int setJitAndSync(lua_State* L) {
+    const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
+    toluafix_sync_lookup(L);
+    return results;
+}
+
+// Replaces table.name, a C function, by a closure of wrapper over it.
+void wrapLibraryFunction(lua_State* L, const char* table, const char* name, lua_CFunction wrapper) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        lua_CFunction original = lua_tocfunction(L, -1);
+        if (original != nullptr) {
+            lua_pushcclosure(L, wrapper, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
     }
-    push();
-    lua_pushcclosure(L, fast, 1 + nextUpvalues);
-    lua_pushstring(L, event);
-    lua_insert(L, -2);
+    lua_pop(L, 1);
+}
+
+void wrapLibraryFunctions(lua_State* L) {
+    lua_pushlightuserdata(L, &s_wrappedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool done = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (done) return;
+    lua_pushlightuserdata(L, &s_wrappedKey);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    wrapLibraryFunction(L, "tolua", "setpeer", setPeerAndNote);
+    wrapLibraryFunction(L, "debug", "setfenv", setPeerAndNote);
+    wrapLibraryFunction(L, "jit", "on", setJitAndSync);
+    wrapLibraryFunction(L, "jit", "off", setJitAndSync);
+}
+
+// Pushes the function that makes a class's Lua __index.
+void pushIndexMaker(lua_State* L) {
+    lua_pushlightuserdata(L, &s_indexMakerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1)) return;
+    lua_pop(L, 1);
+    std::string source = kIndexHead;
+    for (int level = 0; level < kUnrolledLevels; ++level) source += kIndexLevel;
+    source += kIndexTail;
+    if (luaL_loadbuffer(L, source.data(), source.size(), "=class lookup") != 0) lua_error(L);
+    lua_pushlightuserdata(L, &s_indexMakerKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// True when the JIT compiler is on (jit.status()); false without one.
+bool compilerOn(lua_State* L) {
+    const int top = lua_gettop(L);
+    bool on = false;
+    lua_getglobal(L, "jit");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "status");
+        if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0) on = lua_toboolean(L, -1) != 0;
+    }
+    lua_settop(L, top);
+    return on;
+}
+
+// The form of __index in use: the Lua one while the compiler is on.
+bool luaLookupInUse(lua_State* L) {
+    lua_pushlightuserdata(L, &s_lookupModeKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        const bool on = compilerOn(L);
+        lua_pushlightuserdata(L, &s_lookupModeKey);
+        lua_pushboolean(L, on);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        return on;
+    }
+    const bool on = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return on;
+}
+
+// True when the metatable at mt has both forms and __index is one of them (a
+// script may have put its own in their place: that one stays).
+bool hasOurIndex(lua_State* L, int mt) {
+    lua_pushstring(L, "__index");
+    lua_rawget(L, mt);
+    lua_pushlightuserdata(L, &s_luaIndexKey);
+    lua_rawget(L, mt);
+    lua_pushlightuserdata(L, &s_cIndexKey);
+    lua_rawget(L, mt);
+    const bool ours = !lua_isnil(L, -1) && (lua_rawequal(L, -3, -2) || lua_rawequal(L, -3, -1));
+    lua_pop(L, 3);
+    return ours;
+}
+
+void selectIndex(lua_State* L, int mt, bool luaForm) {
+    lua_pushstring(L, "__index");
+    lua_pushlightuserdata(L, luaForm ? &s_luaIndexKey : &s_cIndexKey);
+    lua_rawget(L, mt);
     lua_rawset(L, mt);
+}
+
+// Gives the metatable at mt our events: __index in both forms over the
+// runtime's event, __newindex a C closure over the runtime's. Events already
+// ours, and a script's own (not C functions), are kept; the runtime puts its
+// own back when a class is registered again.
+void installEvents(lua_State* L, int mt) {
+    lua_pushstring(L, "__index");
+    lua_rawget(L, mt);
+    lua_CFunction runtimeIndex = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (runtimeIndex != nullptr && !hasOurIndex(L, mt)) {
+        lua_pushlightuserdata(L, &s_cIndexKey);
+        lua_pushcfunction(L, runtimeIndex);
+        lua_pushstring(L, ".get");
+        lua_pushnil(L);
+        lua_pushnil(L);
+        lua_pushnumber(L, 0);
+        lua_pushcclosure(L, fastClassIndex, 5);
+        const int cIndex = lua_gettop(L);
+
+        lua_pushlightuserdata(L, &s_luaIndexKey);
+        pushIndexMaker(L);
+        lua_pushvalue(L, mt);
+        lua_pushvalue(L, cIndex);
+        pushRegistryTable(L, &s_peeredKey, "k");
+        lua_call(L, 3, 1);
+        lua_rawset(L, mt);
+        lua_rawset(L, mt);
+        selectIndex(L, mt, luaLookupInUse(L));
+
+        pushRegistryTable(L, &s_lookupTablesKey, "k");
+        lua_pushvalue(L, mt);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+
+    lua_pushstring(L, "__newindex");
+    lua_rawget(L, mt);
+    lua_CFunction runtimeNewIndex = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (runtimeNewIndex != nullptr && runtimeNewIndex != fastClassNewIndex) {
+        lua_pushcfunction(L, runtimeNewIndex);
+        lua_pushcclosure(L, fastClassNewIndex, 1);
+        lua_pushstring(L, "__newindex");
+        lua_insert(L, -2);
+        lua_rawset(L, mt);
+    }
 }
 
 // Installs the events on the metatable at the top of the stack and on every
@@ -285,15 +515,8 @@ void replaceEvent(lua_State* L, int mt, const char* event, lua_CFunction fast, i
 void installFastEvents(lua_State* L) {
     const int top = lua_gettop(L);
     for (int depth = 0; depth < 64 && lua_istable(L, -1); ++depth) {
-        const int mt = lua_gettop(L);
-        replaceEvent(L, mt, "__index", fastClassIndex, 4, [L] {
-            lua_pushstring(L, ".get");
-            lua_pushnil(L);
-            lua_pushnil(L);
-            lua_pushnumber(L, 0);
-        });
-        replaceEvent(L, mt, "__newindex", fastClassNewIndex, 0, [] {});
-        if (!lua_getmetatable(L, mt)) break;
+        installEvents(L, lua_gettop(L));
+        if (!lua_getmetatable(L, -1)) break;
     }
     lua_settop(L, top);
 }
@@ -302,6 +525,7 @@ void installFastEvents(lua_State* L) {
 
 void toluafix_fastclass(lua_State* L, const char* name) {
     dropClassCaches();
+    wrapLibraryFunctions(L);
     char constName[160];
     std::snprintf(constName, sizeof constName, "const %s", name);
     const char* const names[] = {name, constName};
@@ -312,13 +536,40 @@ void toluafix_fastclass(lua_State* L, const char* name) {
     }
 }
 
+void toluafix_sync_lookup(lua_State* L) {
+    const bool on = compilerOn(L);
+    if (on == luaLookupInUse(L)) return;
+    lua_pushlightuserdata(L, &s_lookupModeKey);
+    lua_pushboolean(L, on);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    pushRegistryTable(L, &s_lookupTablesKey, "k");
+    const int tables = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, tables) != 0) {
+        lua_pop(L, 1);
+        const int mt = lua_gettop(L);
+        if (lua_istable(L, mt) && hasOurIndex(L, mt)) selectIndex(L, mt, on);
+    }
+    lua_pop(L, 1);
+}
+
 CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
     const int idx = narg == 0 ? 1 : narg;
     if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
-    lua_pushlightuserdata(L, &s_ccobjectClassKey);
-    lua_rawget(L, -2);
-    const bool marked = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
+    // Class metatables live as long as the state (the registry holds them by
+    // name), so the last one found marked is remembered by address and most
+    // calls need no lookup in it.
+    static thread_local const void* lastMarked = nullptr;
+    const void* mt = lua_topointer(L, -1);
+    bool marked = mt == lastMarked;
+    if (!marked) {
+        lua_pushlightuserdata(L, &s_ccobjectClassKey);
+        lua_rawget(L, -2);
+        marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (marked) lastMarked = mt;
+    }
+    lua_pop(L, 1);
     if (!marked) return nullptr;
     void* raw = *static_cast<void**>(lua_touserdata(L, idx));
     if (raw == nullptr) toluafix_raise(L, narg, nullptr);

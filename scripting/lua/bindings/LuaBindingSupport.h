@@ -62,6 +62,12 @@ inline T toluafix_num(lua_Number v) {
     }
 }
 
+// Argument narg as a number, def when absent: the runtime's own conversion,
+// inline, as every wrapper with a number argument calls it.
+inline lua_Number toluafix_tonumber(lua_State* L, int narg, lua_Number def) {
+    return lua_gettop(L) < (narg < 0 ? -narg : narg) ? def : lua_tonumber(L, narg);
+}
+
 template <typename T>
 inline void toluafix_markclass(lua_State* L, const char* luaName) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) toluafix_mark_ccobject_class(L, luaName);
@@ -71,6 +77,9 @@ inline void toluafix_markclass(lua_State* L, const char* luaName) {
 // faster member lookup below; the runtime's own lookup stays in charge of
 // everything but the common case. Safe to call again for the same class.
 void toluafix_fastclass(lua_State* L, const char* name);
+// Puts in the member lookup that suits the JIT compiler's state (jit.on and
+// jit.off do it themselves; a host that calls luaJIT_setmode calls this after).
+void toluafix_sync_lookup(lua_State* L);
 
 // The engine object held by argument narg (0: self, at index 1) when it is a
 // userdata of a marked class; such a userdata whose object was destroyed raises.

@@ -221,7 +221,7 @@ local function rewrite(text)
   text = string.gsub(text, "%(([%w_ :]+)%)%s*tolua_tonumber(%b())", function(t, args)
     t = string.gsub(t, "^%s+", "")
     if t == 'lua_Number' then return nil end
-    return '(' .. t .. ')toluafix_num<' .. t .. '>(tolua_tonumber' .. args .. ')'
+    return '(' .. t .. ')toluafix_num<' .. t .. '>(toluafix_tonumber' .. args .. ')'
   end)
 
   -- Array indices stay checked in release builds.
