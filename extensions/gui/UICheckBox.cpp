@@ -1,25 +1,11 @@
 // UICheckBox.cpp: the check box.
 #include "gui/UICheckBox.h"
 
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "sprite_nodes/CCSprite.h"
 
 using namespace widget_images;
-
-namespace {
-
-class Retained {
-public:
-    explicit Retained(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Retained() { m_object->release(); }
-    Retained(const Retained&) = delete;
-    Retained& operator=(const Retained&) = delete;
-
-private:
-    CCObject* m_object;
-};
-
-}  // namespace
 
 UICheckBox::UICheckBox()
     : m_pBackGroundBoxRenderer(nullptr),
@@ -169,7 +155,7 @@ void UICheckBox::onPressStateChangedToDisabled() {
 }
 
 void UICheckBox::onTouchEnded(const CCPoint& touchPoint) {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_bFocus) {
         releaseUpEvent();
         if (m_bIsSelected) {
@@ -185,7 +171,7 @@ void UICheckBox::onTouchEnded(const CCPoint& touchPoint) {
 }
 
 void UICheckBox::selectedEvent() {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pSelectListener != nullptr && m_pfnSelectSelector != nullptr) (m_pSelectListener->*m_pfnSelectSelector)(this);
     if (m_pSelectedStateEventListener != nullptr && m_pfnSelectedStateEventSelector != nullptr) {
         (m_pSelectedStateEventListener->*m_pfnSelectedStateEventSelector)(this, CHECKBOX_STATE_EVENT_SELECTED);
@@ -194,7 +180,7 @@ void UICheckBox::selectedEvent() {
 }
 
 void UICheckBox::unSelectedEvent() {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pUnSelectListener != nullptr && m_pfnUnSelectSelector != nullptr) {
         (m_pUnSelectListener->*m_pfnUnSelectSelector)(this);
     }

@@ -12,20 +12,10 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 enum Edge { kTop, kBottom, kLeft, kRight };
 
@@ -159,7 +149,7 @@ void UIListView::measureItemSpacing() {
 
 void UIListView::initChildWithDataLength(int length) {
     if (m_pChildPool == nullptr) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     m_nDataLength = length;
     m_nBegin = 0;
     m_nEnd = 0;
@@ -216,12 +206,12 @@ void UIListView::recycle(CCArray* over) {
     for (int n = 0; n < times; ++n) {
         if (m_pChildPool->count() == 0) break;
         UIWidget* taken = static_cast<UIWidget*>(forward ? m_pChildPool->objectAtIndex(0) : m_pChildPool->lastObject());
-        Hold holdTaken(taken);
+        ScopedRetain holdTaken(taken);
         m_pChildPool->removeObject(taken);
         m_pUpdatePool->insertObject(taken, 0);
 
         UIWidget* item = static_cast<UIWidget*>(m_pUpdatePool->lastObject());
-        Hold holdItem(item);
+        ScopedRetain holdItem(item);
         m_pUpdatePool->removeLastObject();
         if (forward) {
             m_nEnd += 1;
@@ -334,7 +324,7 @@ void UIListView::relink(CCArray* over) {
 
 bool UIListView::scrollItems(float offset) {
     if (m_pChildPool == nullptr) return false;
-    Hold hold(this);
+    ScopedRetain hold(this);
     UIWidget* first = m_pChildPool->count() > 0 ? static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0)) : nullptr;
     UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
     CCArray* over = nullptr;
@@ -477,47 +467,19 @@ void UIListView::endRecordingSlide() {
 }
 
 void UIListView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    switch (handleState) {
-        case 0: beginDrag(touchPoint); break;
-        case 1: {
-            const CCPoint start = sender->getTouchStartPos();
-            float distance = 0.0f;
-            if (m_eDirection == LISTVIEW_DIR_VERTICAL) distance = std::fabs(start.y - touchPoint.y);
-            else if (m_eDirection == LISTVIEW_DIR_HORIZONTAL) distance = std::fabs(start.x - touchPoint.x);
-            if (distance > m_fChildFocusCancelOffset) {
-                sender->setFocused(false);
-                continueDrag(touchPoint);
-            }
-            break;
-        }
-        case 2: endDrag(touchPoint); break;
-        default: break;
-    }
+    ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::travelAlong(m_eDirection),
+                                   m_fChildFocusCancelOffset);
 }
 
 void UIListView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    Hold hold(this);
-    interceptChildTouch(handleState, sender, touchPoint);
+    ScrollTouches::childInfo(this, handleState, sender, touchPoint);
 }
 
-bool UIListView::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
-    const bool pass = UIWidget::onTouchBegan(touchPoint);
-    beginDrag(touchPoint);
-    return pass;
-}
+bool UIListView::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches::began(this, touchPoint); }
 
-void UIListView::onTouchMoved(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchMoved(touchPoint);
-    continueDrag(touchPoint);
-}
+void UIListView::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved(this, touchPoint); }
 
-void UIListView::onTouchEnded(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchEnded(touchPoint);
-    endDrag(touchPoint);
-}
+void UIListView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
 void UIListView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
 
@@ -588,7 +550,7 @@ void UIListView::bounceFinished() { m_bBounceEnable = true; }
 
 void UIListView::update(float dt) {
     if (m_pChildPool == nullptr) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_bAutoScroll) {
         autoScrollStep(dt);
         if (!m_bSlidTime && m_bBounceEnable && m_bBouncing) startBounce();

@@ -10,20 +10,10 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 const char* const kEdgeEventNames[4] = {"scrollToTop", "scrollToBottom", "scrollToLeft", "scrollToRight"};
 
@@ -309,62 +299,32 @@ void UIScrollView::endDrag(const CCPoint& touchPoint) {
 }
 
 void UIScrollView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    switch (handleState) {
-        case 0: beginDrag(touchPoint); break;
-        case 1: {
-            float offset = 0.0f;
-            if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
-                offset = std::fabs(sender->getTouchStartPos().y - touchPoint.y);
-            } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
-                offset = std::fabs(sender->getTouchStartPos().x - touchPoint.x);
-            }
-            if (offset > m_fChildFocusCancelOffset) {
-                sender->setFocused(false);
-                continueDrag(touchPoint);
-            }
-            break;
-        }
-        case 2: endDrag(touchPoint); break;
-        default: break;
-    }
+    ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::travelAlong(m_eDirection),
+                                   m_fChildFocusCancelOffset);
 }
 
 void UIScrollView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    Hold hold(this);
-    interceptChildTouch(handleState, sender, touchPoint);
+    ScrollTouches::childInfo(this, handleState, sender, touchPoint);
 }
 
-bool UIScrollView::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
-    const bool pass = UIWidget::onTouchBegan(touchPoint);
-    beginDrag(touchPoint);
-    return pass;
-}
+bool UIScrollView::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches::began(this, touchPoint); }
 
-void UIScrollView::onTouchMoved(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchMoved(touchPoint);
-    continueDrag(touchPoint);
-}
+void UIScrollView::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved(this, touchPoint); }
 
-void UIScrollView::onTouchEnded(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchEnded(touchPoint);
-    endDrag(touchPoint);
-}
+void UIScrollView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
 void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
 
 void UIScrollView::onTouchLongClicked(const CCPoint&) {}
 
 void UIScrollView::update(float dt) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_bAutoScroll) autoScrollChildren(dt);
     if (m_bSlidTime) m_fSlidTime += dt;
 }
 
 void UIScrollView::raiseEdgeEvent(int edge) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_pEdgeListeners[edge] != nullptr && m_pfnEdgeSelectors[edge] != nullptr) {
         (m_pEdgeListeners[edge]->*m_pfnEdgeSelectors[edge])(this);
     }

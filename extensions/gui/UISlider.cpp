@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/CCPointExtension.h"
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
@@ -13,17 +14,6 @@ using namespace widget_images;
 namespace {
 
 const int kBarZ = -1;
-
-class Retained {
-public:
-    explicit Retained(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Retained() { m_object->release(); }
-    Retained(const Retained&) = delete;
-    Retained& operator=(const Retained&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 // The truncated percentage, kept inside int whatever a float gives (a bar of
 // length 0, or a far-off touch).
@@ -218,7 +208,7 @@ int UISlider::percentAt(const CCPoint& touchPoint) {
 }
 
 bool UISlider::onTouchBegan(const CCPoint& touchPoint) {
-    Retained keep(this);
+    ScopedRetain keep(this);
     const bool pass = UIWidget::onTouchBegan(touchPoint);
     setPercent(percentAt(touchPoint));
     percentChangedEvent();
@@ -226,7 +216,7 @@ bool UISlider::onTouchBegan(const CCPoint& touchPoint) {
 }
 
 void UISlider::onTouchMoved(const CCPoint& touchPoint) {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pRenderer != nullptr && m_pSlidBallRenderer != nullptr) {
         const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
         m_pSlidBallRenderer->setPosition(ccp(nsp.x, 0.0f));
@@ -245,7 +235,7 @@ void UISlider::addEventListener(CCObject* target, SEL_SlidPercentChangedEvent se
 }
 
 void UISlider::percentChangedEvent() {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pPercentListener != nullptr && m_pfnPercentSelector != nullptr) {
         (m_pPercentListener->*m_pfnPercentSelector)(this);
     }
