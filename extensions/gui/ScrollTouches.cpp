@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "base/CCPointExtension.h"
+#include "gui/UIScrollView.h"
 
 ScrollTouches::Travel ScrollTouches::travelAlong(int direction) {
     switch (direction) {
-        case 1: return kTravelY;
-        case 2: return kTravelX;
+        case SCROLLVIEW_DIR_VERTICAL: return kTravelY;
+        case SCROLLVIEW_DIR_HORIZONTAL: return kTravelX;
         default: return kTravelNone;
     }
 }

@@ -16,8 +16,9 @@ public:
     // How far a child's touch has travelled: along one axis, or straight-line.
     enum Travel { kTravelNone, kTravelX, kTravelY, kTravelAnyWay };
 
-    // The travel of a one-axis container (1 vertical, 2 horizontal; any other
-    // direction measures none, so its children keep their touches).
+    // The travel of a one-axis container, the scroll view's or the list view's
+    // direction (they number them alike); any other direction measures none, so
+    // its children keep their touches.
     static Travel travelAlong(int direction);
     static float travelled(UIWidget* sender, const CCPoint& touchPoint, Travel travel);
 

@@ -12,6 +12,7 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
 
@@ -429,13 +430,7 @@ void UIListView::continueDrag(const CCPoint& touchPoint) {
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
     const float offset = location - m_fTouchMoveStartLocation;
     m_fTouchMoveStartLocation = location;
-    if (m_eDirection == LISTVIEW_DIR_VERTICAL) {
-        if (offset < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_DOWN;
-        else if (offset > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_UP;
-    } else if (m_eDirection == LISTVIEW_DIR_HORIZONTAL) {
-        if (offset < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_LEFT;
-        else if (offset > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_RIGHT;
-    }
+    m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, offset, m_eMoveDirection);
     scrollItems(offset);
 }
 
@@ -443,24 +438,18 @@ void UIListView::endDrag(const CCPoint& touchPoint) {
     if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;
     const float location = axisOf(touchPoint);
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
-    const float whole = location - m_fTouchStartLocation;
-    if (m_eDirection == LISTVIEW_DIR_VERTICAL) {
-        if (whole < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_DOWN;
-        else if (whole > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_UP;
-    } else if (m_eDirection == LISTVIEW_DIR_HORIZONTAL) {
-        if (whole < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_LEFT;
-        else if (whole > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_RIGHT;
-    }
+    // The release takes the direction of the whole slide, not of its last step.
+    m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, location - m_fTouchStartLocation, m_eMoveDirection);
     m_fTouchEndLocation = location;
     endRecordingSlide();
 }
 
 void UIListView::endRecordingSlide() {
     if (getChildren() == nullptr || getChildren()->count() == 0) return;
-    // A release in the press frame has no measurable slide: no division by it.
-    if (m_fSlidTime <= 0.016f) return;
-    double speed = std::fabs(static_cast<double>(m_fTouchEndLocation) - m_fTouchStartLocation) / m_fSlidTime;
-    m_fAutoScrollSpeed = static_cast<float>(std::min(speed, 2000.0));
+    // A release in the press frame has no measurable slide: it starts no glide.
+    if (!scroll_glide::releaseSpeed(m_fTouchStartLocation, m_fTouchEndLocation, m_fSlidTime, &m_fAutoScrollSpeed)) {
+        return;
+    }
     m_bAutoScroll = true;
     m_bSlidTime = false;
     m_fSlidTime = 0.0f;
@@ -486,20 +475,10 @@ void UIListView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouch
 void UIListView::onTouchLongClicked(const CCPoint&) {}
 
 void UIListView::autoScrollStep(float dt) {
-    const bool vertical = m_eDirection == LISTVIEW_DIR_VERTICAL &&
-                          (m_eMoveDirection == LISTVIEW_MOVE_DIR_UP || m_eMoveDirection == LISTVIEW_MOVE_DIR_DOWN);
-    const bool horizontal = m_eDirection == LISTVIEW_DIR_HORIZONTAL && (m_eMoveDirection == LISTVIEW_MOVE_DIR_LEFT ||
-                                                                        m_eMoveDirection == LISTVIEW_MOVE_DIR_RIGHT);
-    if (!vertical && !horizontal) return;
-    m_fAutoScrollSpeed -= m_fAutoScrollAcceleration * dt;
-    float step = m_fAutoScrollSpeed * dt;
-    if (step <= 0.0f) {
-        step = 0.0f;
-        m_bAutoScroll = false;
-        m_fAutoScrollSpeed = 0.0f;
-    }
-    const bool forward = m_eMoveDirection == LISTVIEW_MOVE_DIR_UP || m_eMoveDirection == LISTVIEW_MOVE_DIR_RIGHT;
-    if (!scrollItems(forward ? step : -step)) {
+    if (!scroll_glide::movesAlong(m_eDirection, m_eMoveDirection)) return;
+    const float step =
+        scroll_glide::glideStep(&m_fAutoScrollSpeed, &m_bAutoScroll, m_fAutoScrollAcceleration, dt, m_eMoveDirection);
+    if (!scrollItems(step)) {
         m_bAutoScroll = false;
         m_fAutoScrollSpeed = 0.0f;
     }
