@@ -15,7 +15,8 @@ constexpr bool same(int a, int b) { return a == b; }
 static_assert(same(SCROLLVIEW_DIR_VERTICAL, LISTVIEW_DIR_VERTICAL) &&
                   same(SCROLLVIEW_DIR_HORIZONTAL, LISTVIEW_DIR_HORIZONTAL),
               "the scroll view and list view number their directions alike");
-static_assert(same(SCROLLVIEW_MOVE_DIR_UP, LISTVIEW_MOVE_DIR_UP) && same(SCROLLVIEW_MOVE_DIR_DOWN, LISTVIEW_MOVE_DIR_DOWN) &&
+static_assert(same(SCROLLVIEW_MOVE_DIR_UP, LISTVIEW_MOVE_DIR_UP) &&
+                  same(SCROLLVIEW_MOVE_DIR_DOWN, LISTVIEW_MOVE_DIR_DOWN) &&
                   same(SCROLLVIEW_MOVE_DIR_LEFT, LISTVIEW_MOVE_DIR_LEFT) &&
                   same(SCROLLVIEW_MOVE_DIR_RIGHT, LISTVIEW_MOVE_DIR_RIGHT),
               "the scroll view and list view number their move directions alike");

@@ -69,10 +69,7 @@ void UICheckBox::loadTextures(const char* backGround, const char* backGroundSele
 }
 
 void UICheckBox::loadSprite(CCSprite* sprite, int* texTypeField, const char* name, int texType) {
-    if (name == nullptr || name[0] == '\0' || sprite == nullptr) return;
-    *texTypeField = texType;
-    loadImage(sprite, false, name, texType);
-    takeWidgetLook(sprite, this);
+    if (!loadWidgetImage(this, sprite, false, name, texType, nullptr, texTypeField)) return;
     adaptSprite(sprite, sprite == m_pBackGroundBoxRenderer);
 }
 
@@ -127,9 +124,8 @@ void UICheckBox::addEventListener(CCObject* target, SEL_SelectedStateEvent selec
 
 void UICheckBox::onPressStateChangedToNormal() {
     if (m_pBackGroundBoxRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer->setVisible(true);
-    m_pBackGroundSelectedBoxRenderer->setVisible(false);
-    m_pBackGroundBoxDisabledRenderer->setVisible(false);
+    showOnly(m_pBackGroundBoxRenderer, m_pBackGroundBoxRenderer, m_pBackGroundSelectedBoxRenderer,
+             m_pBackGroundBoxDisabledRenderer);
     m_pFrontCrossDisabledRenderer->setVisible(false);
     // A box disabled while selected hid its cross: back in a bright look, the
     // cross shows the state again.
@@ -138,18 +134,16 @@ void UICheckBox::onPressStateChangedToNormal() {
 
 void UICheckBox::onPressStateChangedToPressed() {
     if (m_pBackGroundBoxRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer->setVisible(false);
-    m_pBackGroundSelectedBoxRenderer->setVisible(true);
-    m_pBackGroundBoxDisabledRenderer->setVisible(false);
+    showOnly(m_pBackGroundSelectedBoxRenderer, m_pBackGroundBoxRenderer, m_pBackGroundSelectedBoxRenderer,
+             m_pBackGroundBoxDisabledRenderer);
     m_pFrontCrossDisabledRenderer->setVisible(false);
     m_pFrontCrossRenderer->setVisible(m_bIsSelected);
 }
 
 void UICheckBox::onPressStateChangedToDisabled() {
     if (m_pBackGroundBoxRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer->setVisible(false);
-    m_pBackGroundSelectedBoxRenderer->setVisible(false);
-    m_pBackGroundBoxDisabledRenderer->setVisible(true);
+    showOnly(m_pBackGroundBoxDisabledRenderer, m_pBackGroundBoxRenderer, m_pBackGroundSelectedBoxRenderer,
+             m_pBackGroundBoxDisabledRenderer);
     m_pFrontCrossRenderer->setVisible(false);
     if (m_bIsSelected) m_pFrontCrossDisabledRenderer->setVisible(true);
 }

@@ -296,6 +296,22 @@ void UIWidget::ignoreContentAdaptWithSize(bool ignore) {
     onSizeChanged();
 }
 
+void UIWidget::adaptSizeToScale9(bool scale9, bool* prevIgnoreSize) {
+    if (scale9) {
+        const bool ignoreBefore = m_bIgnoreSize;
+        ignoreContentAdaptWithSize(false);
+        *prevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(*prevIgnoreSize);
+    }
+}
+
+void UIWidget::ignoreContentAdaptUnlessScale9(bool scale9, bool ignore, bool* prevIgnoreSize) {
+    if (scale9 && ignore) return;
+    UIWidget::ignoreContentAdaptWithSize(ignore);
+    *prevIgnoreSize = ignore;
+}
+
 const CCSize& UIWidget::getContentSize() { return m_size; }
 
 void UIWidget::onSizeChanged() {}
