@@ -93,13 +93,18 @@ UIWidget* UIWidget::create() {
     return nullptr;
 }
 
-bool UIWidget::init() {
+bool UIWidget::initChildrenAndRenderer() {
     m_children = CCArray::create();
     m_children->retain();
     initRenderer();
     if (m_pRenderer == nullptr) return false;
     m_pRenderer->retain();
     m_pRenderer->setZOrder(m_nWidgetZOrder);
+    return true;
+}
+
+bool UIWidget::init() {
+    if (!initChildrenAndRenderer()) return false;
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pRenderer)) {
         rgba->setCascadeColorEnabled(true);
         rgba->setCascadeOpacityEnabled(true);

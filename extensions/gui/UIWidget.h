@@ -256,6 +256,9 @@ protected:
     void executeScriptEvent(const char* eventName);
     void insertChildByZOrder(UIWidget* child);
     CCSize parentSize();
+    // The first steps of init: the children array and the render node (false
+    // when initRenderer made none).
+    bool initChildrenAndRenderer();
     // For the widgets with a nine-slice mode, which always take the set size
     // while it is on: switching it on stops ignoring the set size and keeps the
     // widget's choice in *prevIgnoreSize, switching it off brings the choice back.

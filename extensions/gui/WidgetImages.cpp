@@ -86,6 +86,15 @@ void stretchTo(CCNode* node, const CCSize& size) {
     stretchFrom(node, node->getContentSize(), size);
 }
 
+void followWidgetSize(CCNode* node, bool ignoreSize, CCSize* size) {
+    if (ignoreSize) {
+        node->setScale(1.0f);
+        *size = node->getContentSize();
+        return;
+    }
+    stretchTo(node, *size);
+}
+
 void setPreferredSize(CCNode* node, const CCSize& size) {
     if (CCScale9Sprite* image = dynamic_cast<CCScale9Sprite*>(node)) image->setPreferredSize(size);
 }

@@ -41,6 +41,9 @@ void cropToFraction(CCSprite* sprite, const CCSize& textureSize, float fraction,
 void stretchTo(CCNode* node, const CCSize& size);
 // Same with a known source size instead of the node's content size.
 void stretchFrom(CCNode* node, const CCSize& source, const CCSize& size);
+// A renderer that sets the widget's size: at scale 1 when the widget ignores
+// its set size (*size then takes the renderer's), else stretched to *size.
+void followWidgetSize(CCNode* node, bool ignoreSize, CCSize* size);
 // The preferred size of a nine-slice node.
 void setPreferredSize(CCNode* node, const CCSize& size);
 void setCapInsets(CCNode* node, const CCRect& insets);
