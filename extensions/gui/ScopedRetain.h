@@ -1,6 +1,6 @@
-// ScopedRetain.h: keeps an object alive for the rest of a scope. Widgets hold
-// themselves (or a child) across calls into script handlers, which may drop the
-// last other reference.
+// ScopedRetain.h: keeps an object alive for the rest of a scope. Widgets and the
+// widget layer hold themselves (or a child) across calls into listeners and
+// script handlers, which may drop the last other reference.
 #ifndef EXTENSIONS_GUI_SCOPEDRETAIN_H
 #define EXTENSIONS_GUI_SCOPEDRETAIN_H
 
