@@ -103,34 +103,27 @@ void UIButton::loadTextures(const char* normal, const char* selected, const char
     loadTextureDisabled(disabled, texType);
 }
 
-void UIButton::loadTextureNormal(const char* normal, int texType) {
-    if (!loadWidgetImage(this, m_pButtonNormalRenderer, m_bScale9Enabled, normal, texType, &m_strNormalFileName,
-                         &m_eNormalTexType)) {
-        return;
-    }
-    m_normalTextureSize = m_pButtonNormalRenderer->getContentSize();
+void UIButton::loadStateTexture(CCNode* renderer, const char* name, int texType, std::string* nameField,
+                                int* typeField, CCSize* textureSize, bool normal) {
+    if (!loadWidgetImage(this, renderer, m_bScale9Enabled, name, texType, nameField, typeField)) return;
+    *textureSize = renderer->getContentSize();
     setAnchorPoint(m_anchorPoint);
-    updateNormalScale();
+    updateScale(renderer, *textureSize, normal);
+}
+
+void UIButton::loadTextureNormal(const char* normal, int texType) {
+    loadStateTexture(m_pButtonNormalRenderer, normal, texType, &m_strNormalFileName, &m_eNormalTexType,
+                     &m_normalTextureSize, true);
 }
 
 void UIButton::loadTexturePressed(const char* selected, int texType) {
-    if (!loadWidgetImage(this, m_pButtonClickedRenderer, m_bScale9Enabled, selected, texType, &m_strClickedFileName,
-                         &m_ePressedTexType)) {
-        return;
-    }
-    m_pressedTextureSize = m_pButtonClickedRenderer->getContentSize();
-    setAnchorPoint(m_anchorPoint);
-    updatePressedScale();
+    loadStateTexture(m_pButtonClickedRenderer, selected, texType, &m_strClickedFileName, &m_ePressedTexType,
+                     &m_pressedTextureSize, false);
 }
 
 void UIButton::loadTextureDisabled(const char* disabled, int texType) {
-    if (!loadWidgetImage(this, m_pButtonDisableRenderer, m_bScale9Enabled, disabled, texType, &m_strDisabledFileName,
-                         &m_eDisabledTexType)) {
-        return;
-    }
-    m_disabledTextureSize = m_pButtonDisableRenderer->getContentSize();
-    setAnchorPoint(m_anchorPoint);
-    updateDisabledScale();
+    loadStateTexture(m_pButtonDisableRenderer, disabled, texType, &m_strDisabledFileName, &m_eDisabledTexType,
+                     &m_disabledTextureSize, false);
 }
 
 void UIButton::setCapInsets(const CCRect& capInsets) {
