@@ -67,12 +67,7 @@ Layout* Layout::create() {
 }
 
 bool Layout::init() {
-    m_children = CCArray::create();
-    m_children->retain();
-    initRenderer();
-    if (m_pRenderer == nullptr) return false;
-    m_pRenderer->retain();
-    m_pRenderer->setZOrder(m_nWidgetZOrder);
+    if (!initChildrenAndRenderer()) return false;
     ignoreContentAdaptWithSize(false);
     setSize(CCSizeZero);
     setBright(true);

@@ -81,13 +81,7 @@ void UIButton::setScale9Enabled(bool able) {
     m_pRenderer->addChild(m_pButtonNormalRenderer, kNormalRendererZ);
     m_pRenderer->addChild(m_pButtonClickedRenderer, kNormalRendererZ);
     m_pRenderer->addChild(m_pButtonDisableRenderer, kNormalRendererZ);
-    if (m_bScale9Enabled) {
-        const bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    adaptSizeToScale9(m_bScale9Enabled, &m_bPrevIgnoreSize);
     setCapInsetsNormalRenderer(m_capInsetsNormal);
     setCapInsetsPressedRenderer(m_capInsetsPressed);
     setCapInsetsDisabledRenderer(m_capInsetsDisabled);
@@ -100,9 +94,7 @@ void UIButton::setScale9Size(const CCSize& size) {
 }
 
 void UIButton::ignoreContentAdaptWithSize(bool ignore) {
-    if (m_bScale9Enabled && ignore) return;
-    UIWidget::ignoreContentAdaptWithSize(ignore);
-    m_bPrevIgnoreSize = ignore;
+    ignoreContentAdaptUnlessScale9(m_bScale9Enabled, ignore, &m_bPrevIgnoreSize);
 }
 
 void UIButton::loadTextures(const char* normal, const char* selected, const char* disabled, int texType) {
@@ -111,37 +103,27 @@ void UIButton::loadTextures(const char* normal, const char* selected, const char
     loadTextureDisabled(disabled, texType);
 }
 
-void UIButton::loadTextureNormal(const char* normal, int texType) {
-    if (normal == nullptr || normal[0] == '\0' || m_pButtonNormalRenderer == nullptr) return;
-    m_strNormalFileName = normal;
-    m_eNormalTexType = texType;
-    loadImage(m_pButtonNormalRenderer, m_bScale9Enabled, normal, texType);
-    takeWidgetLook(m_pButtonNormalRenderer, this);
-    m_normalTextureSize = m_pButtonNormalRenderer->getContentSize();
+void UIButton::loadStateTexture(CCNode* renderer, const char* name, int texType, std::string* nameField,
+                                int* typeField, CCSize* textureSize, bool normal) {
+    if (!loadWidgetImage(this, renderer, m_bScale9Enabled, name, texType, nameField, typeField)) return;
+    *textureSize = renderer->getContentSize();
     setAnchorPoint(m_anchorPoint);
-    updateNormalScale();
+    updateScale(renderer, *textureSize, normal);
+}
+
+void UIButton::loadTextureNormal(const char* normal, int texType) {
+    loadStateTexture(m_pButtonNormalRenderer, normal, texType, &m_strNormalFileName, &m_eNormalTexType,
+                     &m_normalTextureSize, true);
 }
 
 void UIButton::loadTexturePressed(const char* selected, int texType) {
-    if (selected == nullptr || selected[0] == '\0' || m_pButtonClickedRenderer == nullptr) return;
-    m_strClickedFileName = selected;
-    m_ePressedTexType = texType;
-    loadImage(m_pButtonClickedRenderer, m_bScale9Enabled, selected, texType);
-    takeWidgetLook(m_pButtonClickedRenderer, this);
-    m_pressedTextureSize = m_pButtonClickedRenderer->getContentSize();
-    setAnchorPoint(m_anchorPoint);
-    updatePressedScale();
+    loadStateTexture(m_pButtonClickedRenderer, selected, texType, &m_strClickedFileName, &m_ePressedTexType,
+                     &m_pressedTextureSize, false);
 }
 
 void UIButton::loadTextureDisabled(const char* disabled, int texType) {
-    if (disabled == nullptr || disabled[0] == '\0' || m_pButtonDisableRenderer == nullptr) return;
-    m_strDisabledFileName = disabled;
-    m_eDisabledTexType = texType;
-    loadImage(m_pButtonDisableRenderer, m_bScale9Enabled, disabled, texType);
-    takeWidgetLook(m_pButtonDisableRenderer, this);
-    m_disabledTextureSize = m_pButtonDisableRenderer->getContentSize();
-    setAnchorPoint(m_anchorPoint);
-    updateDisabledScale();
+    loadStateTexture(m_pButtonDisableRenderer, disabled, texType, &m_strDisabledFileName, &m_eDisabledTexType,
+                     &m_disabledTextureSize, false);
 }
 
 void UIButton::setCapInsets(const CCRect& capInsets) {
@@ -176,25 +158,19 @@ void UIButton::zoomImages(float scale) {
 
 void UIButton::onPressStateChangedToNormal() {
     if (m_pButtonNormalRenderer == nullptr) return;
-    m_pButtonNormalRenderer->setVisible(true);
-    m_pButtonClickedRenderer->setVisible(false);
-    m_pButtonDisableRenderer->setVisible(false);
+    showOnly(m_pButtonNormalRenderer, m_pButtonNormalRenderer, m_pButtonClickedRenderer, m_pButtonDisableRenderer);
     if (m_bPressedActionEnabled) zoomImages(1.0f);
 }
 
 void UIButton::onPressStateChangedToPressed() {
     if (m_pButtonNormalRenderer == nullptr) return;
-    m_pButtonNormalRenderer->setVisible(false);
-    m_pButtonClickedRenderer->setVisible(true);
-    m_pButtonDisableRenderer->setVisible(false);
+    showOnly(m_pButtonClickedRenderer, m_pButtonNormalRenderer, m_pButtonClickedRenderer, m_pButtonDisableRenderer);
     if (m_bPressedActionEnabled) zoomImages(1.1f);
 }
 
 void UIButton::onPressStateChangedToDisabled() {
     if (m_pButtonNormalRenderer == nullptr) return;
-    m_pButtonNormalRenderer->setVisible(false);
-    m_pButtonClickedRenderer->setVisible(false);
-    m_pButtonDisableRenderer->setVisible(true);
+    showOnly(m_pButtonDisableRenderer, m_pButtonNormalRenderer, m_pButtonClickedRenderer, m_pButtonDisableRenderer);
 }
 
 void UIButton::setFlipX(bool flipX) {

@@ -83,6 +83,10 @@ protected:
     void updatePressedScale();
     void updateDisabledScale();
     void updateScale(CCNode* renderer, const CCSize& textureSize, bool normal);
+    // One state's texture: loaded and recorded, its size kept, then placed and
+    // scaled (the normal one also sets the button's size when it ignores the set size).
+    void loadStateTexture(CCNode* renderer, const char* name, int texType, std::string* nameField, int* typeField,
+                          CCSize* textureSize, bool normal);
     void zoomImages(float scale);
 
     CCNode* m_pButtonNormalRenderer;

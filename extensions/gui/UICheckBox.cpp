@@ -1,25 +1,11 @@
 // UICheckBox.cpp: the check box.
 #include "gui/UICheckBox.h"
 
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "sprite_nodes/CCSprite.h"
 
 using namespace widget_images;
-
-namespace {
-
-class Retained {
-public:
-    explicit Retained(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Retained() { m_object->release(); }
-    Retained(const Retained&) = delete;
-    Retained& operator=(const Retained&) = delete;
-
-private:
-    CCObject* m_object;
-};
-
-}  // namespace
 
 UICheckBox::UICheckBox()
     : m_pBackGroundBoxRenderer(nullptr),
@@ -83,10 +69,7 @@ void UICheckBox::loadTextures(const char* backGround, const char* backGroundSele
 }
 
 void UICheckBox::loadSprite(CCSprite* sprite, int* texTypeField, const char* name, int texType) {
-    if (name == nullptr || name[0] == '\0' || sprite == nullptr) return;
-    *texTypeField = texType;
-    loadImage(sprite, false, name, texType);
-    takeWidgetLook(sprite, this);
+    if (!loadWidgetImage(this, sprite, false, name, texType, nullptr, texTypeField)) return;
     adaptSprite(sprite, sprite == m_pBackGroundBoxRenderer);
 }
 
@@ -141,9 +124,8 @@ void UICheckBox::addEventListener(CCObject* target, SEL_SelectedStateEvent selec
 
 void UICheckBox::onPressStateChangedToNormal() {
     if (m_pBackGroundBoxRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer->setVisible(true);
-    m_pBackGroundSelectedBoxRenderer->setVisible(false);
-    m_pBackGroundBoxDisabledRenderer->setVisible(false);
+    showOnly(m_pBackGroundBoxRenderer, m_pBackGroundBoxRenderer, m_pBackGroundSelectedBoxRenderer,
+             m_pBackGroundBoxDisabledRenderer);
     m_pFrontCrossDisabledRenderer->setVisible(false);
     // A box disabled while selected hid its cross: back in a bright look, the
     // cross shows the state again.
@@ -152,24 +134,22 @@ void UICheckBox::onPressStateChangedToNormal() {
 
 void UICheckBox::onPressStateChangedToPressed() {
     if (m_pBackGroundBoxRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer->setVisible(false);
-    m_pBackGroundSelectedBoxRenderer->setVisible(true);
-    m_pBackGroundBoxDisabledRenderer->setVisible(false);
+    showOnly(m_pBackGroundSelectedBoxRenderer, m_pBackGroundBoxRenderer, m_pBackGroundSelectedBoxRenderer,
+             m_pBackGroundBoxDisabledRenderer);
     m_pFrontCrossDisabledRenderer->setVisible(false);
     m_pFrontCrossRenderer->setVisible(m_bIsSelected);
 }
 
 void UICheckBox::onPressStateChangedToDisabled() {
     if (m_pBackGroundBoxRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer->setVisible(false);
-    m_pBackGroundSelectedBoxRenderer->setVisible(false);
-    m_pBackGroundBoxDisabledRenderer->setVisible(true);
+    showOnly(m_pBackGroundBoxDisabledRenderer, m_pBackGroundBoxRenderer, m_pBackGroundSelectedBoxRenderer,
+             m_pBackGroundBoxDisabledRenderer);
     m_pFrontCrossRenderer->setVisible(false);
     if (m_bIsSelected) m_pFrontCrossDisabledRenderer->setVisible(true);
 }
 
 void UICheckBox::onTouchEnded(const CCPoint& touchPoint) {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_bFocus) {
         releaseUpEvent();
         if (m_bIsSelected) {
@@ -185,7 +165,7 @@ void UICheckBox::onTouchEnded(const CCPoint& touchPoint) {
 }
 
 void UICheckBox::selectedEvent() {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pSelectListener != nullptr && m_pfnSelectSelector != nullptr) (m_pSelectListener->*m_pfnSelectSelector)(this);
     if (m_pSelectedStateEventListener != nullptr && m_pfnSelectedStateEventSelector != nullptr) {
         (m_pSelectedStateEventListener->*m_pfnSelectedStateEventSelector)(this, CHECKBOX_STATE_EVENT_SELECTED);
@@ -194,7 +174,7 @@ void UICheckBox::selectedEvent() {
 }
 
 void UICheckBox::unSelectedEvent() {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pUnSelectListener != nullptr && m_pfnUnSelectSelector != nullptr) {
         (m_pUnSelectListener->*m_pfnUnSelectSelector)(this);
     }

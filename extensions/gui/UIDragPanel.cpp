@@ -8,20 +8,10 @@
 
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 const char* const kBerthNames[8] = {"berthToLeftBottom", "berthToLeftTop", "berthToRightBottom", "berthToRightTop",
                                     "berthToLeft",       "berthToTop",     "berthToRight",       "berthToBottom"};
@@ -201,7 +191,7 @@ bool UIDragPanel::checkBerth() {
 }
 
 void UIDragPanel::raise(int code, const char* name) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_pEventListener != nullptr && m_pfnEventSelector != nullptr) {
         (m_pEventListener->*m_pfnEventSelector)(this, static_cast<DragPanelEventType>(code));
     }
@@ -332,7 +322,7 @@ void UIDragPanel::autoMoveOver() {
 }
 
 void UIDragPanel::update(float dt) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_bRunningAction && m_pInnerContainer != nullptr) {
         if (m_elapsed >= m_fDuration) {
             if (m_eMoveType == DRAGPANEL_MOVE_TYPE_BOUNCE) bounceOver();
@@ -400,42 +390,18 @@ void UIDragPanel::endDrag(const CCPoint& touchPoint) {
 }
 
 void UIDragPanel::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    switch (handleState) {
-        case 0: beginDrag(touchPoint); break;
-        case 1:
-            if (ccpDistance(sender->getTouchStartPos(), touchPoint) > 5.0f) {
-                sender->setFocused(false);
-                continueDrag(touchPoint);
-            }
-            break;
-        case 2: endDrag(touchPoint); break;
-        default: break;
-    }
+    ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::kTravelAnyWay, 5.0f);
 }
 
 void UIDragPanel::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    Hold hold(this);
-    interceptChildTouch(handleState, sender, touchPoint);
+    ScrollTouches::childInfo(this, handleState, sender, touchPoint);
 }
 
-bool UIDragPanel::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
-    const bool pass = UIWidget::onTouchBegan(touchPoint);
-    beginDrag(touchPoint);
-    return pass;
-}
+bool UIDragPanel::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches::began(this, touchPoint); }
 
-void UIDragPanel::onTouchMoved(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchMoved(touchPoint);
-    continueDrag(touchPoint);
-}
+void UIDragPanel::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved(this, touchPoint); }
 
-void UIDragPanel::onTouchEnded(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchEnded(touchPoint);
-    endDrag(touchPoint);
-}
+void UIDragPanel::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
 void UIDragPanel::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
 

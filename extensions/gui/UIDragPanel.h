@@ -104,6 +104,9 @@ public:
     void doLayout() override;
 
 protected:
+    // Routes the touches into the drag below.
+    friend class ScrollTouches;
+
     bool init() override;
     void initRenderer() override;
     void onSizeChanged() override;

@@ -45,11 +45,10 @@ void UIImageView::initRenderer() {
 }
 
 void UIImageView::loadTexture(const char* fileName, int texType) {
-    if (fileName == nullptr || fileName[0] == '\0' || m_pImageRenderer == nullptr) return;
-    m_strTextureFile = fileName;
-    m_eImageTexType = texType;
-    loadImage(m_pImageRenderer, m_bScale9Enabled, fileName, texType);
-    takeWidgetLook(m_pImageRenderer, this);
+    if (!loadWidgetImage(this, m_pImageRenderer, m_bScale9Enabled, fileName, texType, &m_strTextureFile,
+                         &m_eImageTexType)) {
+        return;
+    }
     m_imageTextureSize = m_pImageRenderer->getContentSize();
     setAnchorPoint(m_anchorPoint);
     updateImageScale();
@@ -69,13 +68,7 @@ void UIImageView::setScale9Enabled(bool able) {
     const std::string file = m_strTextureFile;
     loadTexture(file.c_str(), m_eImageTexType);
     m_pRenderer->addChild(m_pImageRenderer);
-    if (m_bScale9Enabled) {
-        const bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    adaptSizeToScale9(m_bScale9Enabled, &m_bPrevIgnoreSize);
     setCapInsets(m_capInsets);
 }
 
@@ -90,9 +83,7 @@ void UIImageView::setCapInsets(const CCRect& capInsets) {
 }
 
 void UIImageView::ignoreContentAdaptWithSize(bool ignore) {
-    if (m_bScale9Enabled && ignore) return;
-    UIWidget::ignoreContentAdaptWithSize(ignore);
-    m_bPrevIgnoreSize = ignore;
+    ignoreContentAdaptUnlessScale9(m_bScale9Enabled, ignore, &m_bPrevIgnoreSize);
 }
 
 void UIImageView::setDoubleClickEnabled(bool able) {

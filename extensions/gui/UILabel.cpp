@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "nodes/CCNode.h"
 
@@ -119,17 +120,5 @@ const char* UILabel::getDescription() const { return "Label"; }
 void UILabel::onSizeChanged() { updateLabelScale(); }
 
 void UILabel::updateLabelScale() {
-    if (m_pLabelRenderer == nullptr) return;
-    if (m_bIgnoreSize) {
-        m_pLabelRenderer->setScale(1.0f);
-        m_size = m_pLabelRenderer->getContentSize();
-        return;
-    }
-    const CCSize textureSize = m_pLabelRenderer->getContentSize();
-    if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-        m_pLabelRenderer->setScale(1.0f);
-        return;
-    }
-    m_pLabelRenderer->setScaleX(m_size.width / textureSize.width);
-    m_pLabelRenderer->setScaleY(m_size.height / textureSize.height);
+    if (m_pLabelRenderer != nullptr) widget_images::followWidgetSize(m_pLabelRenderer, m_bIgnoreSize, &m_size);
 }

@@ -1,6 +1,7 @@
 // UILabelAtlas.cpp: the character-map text widget.
 #include "gui/UILabelAtlas.h"
 
+#include "gui/WidgetImages.h"
 #include "platform/CCCommon.h"
 
 UICCLabelAtlas::UICCLabelAtlas() {}
@@ -96,17 +97,5 @@ const char* UILabelAtlas::getDescription() const { return "LabelAtlase"; }
 void UILabelAtlas::onSizeChanged() { updateLabelScale(); }
 
 void UILabelAtlas::updateLabelScale() {
-    if (m_pLaberAtlasRenderer == nullptr) return;
-    if (m_bIgnoreSize) {
-        m_pLaberAtlasRenderer->setScale(1.0f);
-        m_size = m_pLaberAtlasRenderer->getContentSize();
-        return;
-    }
-    const CCSize textureSize = m_pLaberAtlasRenderer->getContentSize();
-    if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-        m_pLaberAtlasRenderer->setScale(1.0f);
-        return;
-    }
-    m_pLaberAtlasRenderer->setScaleX(m_size.width / textureSize.width);
-    m_pLaberAtlasRenderer->setScaleY(m_size.height / textureSize.height);
+    if (m_pLaberAtlasRenderer != nullptr) widget_images::followWidgetSize(m_pLaberAtlasRenderer, m_bIgnoreSize, &m_size);
 }

@@ -1,6 +1,7 @@
 // UILabelBMFont.cpp: the bitmap-font text widget.
 #include "gui/UILabelBMFont.h"
 
+#include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelBMFont.h"
 
 UILabelBMFont::UILabelBMFont() : m_pLabelBMFontRenderer(nullptr), m_bFntFileHasInit(false) {}
@@ -62,17 +63,5 @@ const char* UILabelBMFont::getDescription() const { return "LabelBMFont"; }
 void UILabelBMFont::onSizeChanged() { updateLabelScale(); }
 
 void UILabelBMFont::updateLabelScale() {
-    if (m_pLabelBMFontRenderer == nullptr) return;
-    if (m_bIgnoreSize) {
-        m_pLabelBMFontRenderer->setScale(1.0f);
-        m_size = m_pLabelBMFontRenderer->getContentSize();
-        return;
-    }
-    const CCSize textureSize = m_pLabelBMFontRenderer->getContentSize();
-    if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-        m_pLabelBMFontRenderer->setScale(1.0f);
-        return;
-    }
-    m_pLabelBMFontRenderer->setScaleX(m_size.width / textureSize.width);
-    m_pLabelBMFontRenderer->setScaleY(m_size.height / textureSize.height);
+    if (m_pLabelBMFontRenderer != nullptr) widget_images::followWidgetSize(m_pLabelBMFontRenderer, m_bIgnoreSize, &m_size);
 }

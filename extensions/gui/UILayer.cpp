@@ -2,26 +2,11 @@
 #include "gui/UILayer.h"
 
 #include "base/ccMacros.h"
+#include "gui/ScopedRetain.h"
 #include "gui/UIHelper.h"
 #include "gui/UIInputManager.h"
 #include "gui/UIRootWidget.h"
 #include "input/CCTouchDispatcher.h"
-
-namespace {
-
-// A widget handler may dispose of the layer while its touch is being delivered.
-class KeepLayer {
-public:
-    explicit KeepLayer(CCObject* layer) : m_layer(layer) { m_layer->retain(); }
-    ~KeepLayer() { m_layer->release(); }
-    KeepLayer(const KeepLayer&) = delete;
-    KeepLayer& operator=(const KeepLayer&) = delete;
-
-private:
-    CCObject* m_layer;
-};
-
-}  // namespace
 
 UILayer::UILayer() : m_pRootWidget(nullptr), m_pInputManager(nullptr) {}
 
@@ -98,26 +83,28 @@ void UILayer::clear() {
 
 void UILayer::dispose() { removeFromParentAndCleanup(true); }
 
+// The touch entry points hold the layer: a widget handler may dispose of it while
+// the touch is being delivered.
 bool UILayer::ccTouchBegan(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return false;
-    KeepLayer keep(this);
+    ScopedRetain keep(this);
     return m_pInputManager->onTouchBegan(pTouch);
 }
 
 void UILayer::ccTouchMoved(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return;
-    KeepLayer keep(this);
+    ScopedRetain keep(this);
     m_pInputManager->onTouchMoved(pTouch);
 }
 
 void UILayer::ccTouchEnded(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return;
-    KeepLayer keep(this);
+    ScopedRetain keep(this);
     m_pInputManager->onTouchEnded(pTouch);
 }
 
 void UILayer::ccTouchCancelled(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return;
-    KeepLayer keep(this);
+    ScopedRetain keep(this);
     m_pInputManager->onTouchCancelled(pTouch);
 }

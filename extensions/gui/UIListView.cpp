@@ -12,20 +12,11 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollGlide.h"
+#include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 enum Edge { kTop, kBottom, kLeft, kRight };
 
@@ -159,7 +150,7 @@ void UIListView::measureItemSpacing() {
 
 void UIListView::initChildWithDataLength(int length) {
     if (m_pChildPool == nullptr) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     m_nDataLength = length;
     m_nBegin = 0;
     m_nEnd = 0;
@@ -216,12 +207,12 @@ void UIListView::recycle(CCArray* over) {
     for (int n = 0; n < times; ++n) {
         if (m_pChildPool->count() == 0) break;
         UIWidget* taken = static_cast<UIWidget*>(forward ? m_pChildPool->objectAtIndex(0) : m_pChildPool->lastObject());
-        Hold holdTaken(taken);
+        ScopedRetain holdTaken(taken);
         m_pChildPool->removeObject(taken);
         m_pUpdatePool->insertObject(taken, 0);
 
         UIWidget* item = static_cast<UIWidget*>(m_pUpdatePool->lastObject());
-        Hold holdItem(item);
+        ScopedRetain holdItem(item);
         m_pUpdatePool->removeLastObject();
         if (forward) {
             m_nEnd += 1;
@@ -334,7 +325,7 @@ void UIListView::relink(CCArray* over) {
 
 bool UIListView::scrollItems(float offset) {
     if (m_pChildPool == nullptr) return false;
-    Hold hold(this);
+    ScopedRetain hold(this);
     UIWidget* first = m_pChildPool->count() > 0 ? static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0)) : nullptr;
     UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
     CCArray* over = nullptr;
@@ -439,13 +430,7 @@ void UIListView::continueDrag(const CCPoint& touchPoint) {
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
     const float offset = location - m_fTouchMoveStartLocation;
     m_fTouchMoveStartLocation = location;
-    if (m_eDirection == LISTVIEW_DIR_VERTICAL) {
-        if (offset < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_DOWN;
-        else if (offset > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_UP;
-    } else if (m_eDirection == LISTVIEW_DIR_HORIZONTAL) {
-        if (offset < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_LEFT;
-        else if (offset > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_RIGHT;
-    }
+    m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, offset, m_eMoveDirection);
     scrollItems(offset);
 }
 
@@ -453,91 +438,47 @@ void UIListView::endDrag(const CCPoint& touchPoint) {
     if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;
     const float location = axisOf(touchPoint);
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
-    const float whole = location - m_fTouchStartLocation;
-    if (m_eDirection == LISTVIEW_DIR_VERTICAL) {
-        if (whole < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_DOWN;
-        else if (whole > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_UP;
-    } else if (m_eDirection == LISTVIEW_DIR_HORIZONTAL) {
-        if (whole < 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_LEFT;
-        else if (whole > 0.0f) m_eMoveDirection = LISTVIEW_MOVE_DIR_RIGHT;
-    }
+    // The release takes the direction of the whole slide, not of its last step.
+    m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, location - m_fTouchStartLocation, m_eMoveDirection);
     m_fTouchEndLocation = location;
     endRecordingSlide();
 }
 
 void UIListView::endRecordingSlide() {
     if (getChildren() == nullptr || getChildren()->count() == 0) return;
-    // A release in the press frame has no measurable slide: no division by it.
-    if (m_fSlidTime <= 0.016f) return;
-    double speed = std::fabs(static_cast<double>(m_fTouchEndLocation) - m_fTouchStartLocation) / m_fSlidTime;
-    m_fAutoScrollSpeed = static_cast<float>(std::min(speed, 2000.0));
+    // A release in the press frame has no measurable slide: it starts no glide.
+    if (!scroll_glide::releaseSpeed(m_fTouchStartLocation, m_fTouchEndLocation, m_fSlidTime, &m_fAutoScrollSpeed)) {
+        return;
+    }
     m_bAutoScroll = true;
     m_bSlidTime = false;
     m_fSlidTime = 0.0f;
 }
 
 void UIListView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    switch (handleState) {
-        case 0: beginDrag(touchPoint); break;
-        case 1: {
-            const CCPoint start = sender->getTouchStartPos();
-            float distance = 0.0f;
-            if (m_eDirection == LISTVIEW_DIR_VERTICAL) distance = std::fabs(start.y - touchPoint.y);
-            else if (m_eDirection == LISTVIEW_DIR_HORIZONTAL) distance = std::fabs(start.x - touchPoint.x);
-            if (distance > m_fChildFocusCancelOffset) {
-                sender->setFocused(false);
-                continueDrag(touchPoint);
-            }
-            break;
-        }
-        case 2: endDrag(touchPoint); break;
-        default: break;
-    }
+    ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::travelAlong(m_eDirection),
+                                   m_fChildFocusCancelOffset);
 }
 
 void UIListView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    Hold hold(this);
-    interceptChildTouch(handleState, sender, touchPoint);
+    ScrollTouches::childInfo(this, handleState, sender, touchPoint);
 }
 
-bool UIListView::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
-    const bool pass = UIWidget::onTouchBegan(touchPoint);
-    beginDrag(touchPoint);
-    return pass;
-}
+bool UIListView::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches::began(this, touchPoint); }
 
-void UIListView::onTouchMoved(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchMoved(touchPoint);
-    continueDrag(touchPoint);
-}
+void UIListView::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved(this, touchPoint); }
 
-void UIListView::onTouchEnded(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchEnded(touchPoint);
-    endDrag(touchPoint);
-}
+void UIListView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
 void UIListView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
 
 void UIListView::onTouchLongClicked(const CCPoint&) {}
 
 void UIListView::autoScrollStep(float dt) {
-    const bool vertical = m_eDirection == LISTVIEW_DIR_VERTICAL &&
-                          (m_eMoveDirection == LISTVIEW_MOVE_DIR_UP || m_eMoveDirection == LISTVIEW_MOVE_DIR_DOWN);
-    const bool horizontal = m_eDirection == LISTVIEW_DIR_HORIZONTAL && (m_eMoveDirection == LISTVIEW_MOVE_DIR_LEFT ||
-                                                                        m_eMoveDirection == LISTVIEW_MOVE_DIR_RIGHT);
-    if (!vertical && !horizontal) return;
-    m_fAutoScrollSpeed -= m_fAutoScrollAcceleration * dt;
-    float step = m_fAutoScrollSpeed * dt;
-    if (step <= 0.0f) {
-        step = 0.0f;
-        m_bAutoScroll = false;
-        m_fAutoScrollSpeed = 0.0f;
-    }
-    const bool forward = m_eMoveDirection == LISTVIEW_MOVE_DIR_UP || m_eMoveDirection == LISTVIEW_MOVE_DIR_RIGHT;
-    if (!scrollItems(forward ? step : -step)) {
+    if (!scroll_glide::movesAlong(m_eDirection, m_eMoveDirection)) return;
+    const float step =
+        scroll_glide::glideStep(&m_fAutoScrollSpeed, &m_bAutoScroll, m_fAutoScrollAcceleration, dt, m_eMoveDirection);
+    if (!scrollItems(step)) {
         m_bAutoScroll = false;
         m_fAutoScrollSpeed = 0.0f;
     }
@@ -588,7 +529,7 @@ void UIListView::bounceFinished() { m_bBounceEnable = true; }
 
 void UIListView::update(float dt) {
     if (m_pChildPool == nullptr) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_bAutoScroll) {
         autoScrollStep(dt);
         if (!m_bSlidTime && m_bBounceEnable && m_bBouncing) startBounce();

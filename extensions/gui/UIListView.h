@@ -76,6 +76,9 @@ public:
     virtual void endRecordingSlide();
 
 protected:
+    // Routes the touches into the drag below.
+    friend class ScrollTouches;
+
     bool init() override;
     void onSizeChanged() override;
     virtual void beginDrag(const CCPoint& touchPoint);

@@ -1,8 +1,6 @@
 // UILoadingBar.cpp: the progress bar.
 #include "gui/UILoadingBar.h"
 
-#include <cmath>
-
 #include "base/CCPointExtension.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
@@ -59,11 +57,10 @@ void UILoadingBar::setDirection(int dir) {
 }
 
 void UILoadingBar::loadTexture(const char* texture, int texType) {
-    if (texture == nullptr || texture[0] == '\0' || m_pBarRenderer == nullptr) return;
-    m_eRenderBarTexType = texType;
-    m_strTextureFile = texture;
-    loadImage(m_pBarRenderer, m_bScale9Enabled, texture, texType);
-    takeWidgetLook(m_pBarRenderer, this);
+    if (!loadWidgetImage(this, m_pBarRenderer, m_bScale9Enabled, texture, texType, &m_strTextureFile,
+                         &m_eRenderBarTexType)) {
+        return;
+    }
     m_barRendererTextureSize = m_pBarRenderer->getContentSize();
     if (m_nBarType == LoadingBarTypeLeft || m_nBarType == LoadingBarTypeRight) applyDirection();
     barRendererScaleChangedWithSize();
@@ -77,13 +74,7 @@ void UILoadingBar::setScale9Enabled(bool enabled) {
     const std::string file = m_strTextureFile;
     loadTexture(file.c_str(), m_eRenderBarTexType);
     m_pRenderer->addChild(m_pBarRenderer);
-    if (m_bScale9Enabled) {
-        const bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    adaptSizeToScale9(m_bScale9Enabled, &m_bPrevIgnoreSize);
     setCapInsets(m_capInsets);
 }
 
@@ -106,14 +97,7 @@ void UILoadingBar::setPercent(int percent) {
         setScale9Scale();
         return;
     }
-    CCSprite* bar = static_cast<CCSprite*>(m_pBarRenderer);
-    CCPoint origin = CCPointZero;
-    if (m_eRenderBarTexType == UI_TEX_TYPE_PLIST) {
-        const CCRect rect = bar->getTextureRect();
-        origin = ccp(std::trunc(rect.origin.x), std::trunc(rect.origin.y));
-    }
-    bar->setTextureRect(CCRect(origin.x, origin.y, m_barRendererTextureSize.width * res,
-                               m_barRendererTextureSize.height));
+    cropToFraction(static_cast<CCSprite*>(m_pBarRenderer), m_barRendererTextureSize, res, m_eRenderBarTexType);
 }
 
 void UILoadingBar::setScale9Scale() {
@@ -122,9 +106,7 @@ void UILoadingBar::setScale9Scale() {
 }
 
 void UILoadingBar::ignoreContentAdaptWithSize(bool ignore) {
-    if (m_bScale9Enabled && ignore) return;
-    UIWidget::ignoreContentAdaptWithSize(ignore);
-    m_bPrevIgnoreSize = ignore;
+    ignoreContentAdaptUnlessScale9(m_bScale9Enabled, ignore, &m_bPrevIgnoreSize);
 }
 
 void UILoadingBar::onSizeChanged() { barRendererScaleChangedWithSize(); }

@@ -6,22 +6,8 @@
 
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
-
-namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
-
-}  // namespace
 
 UIPageView::UIPageView()
     : m_nCurPageIdx(0),
@@ -130,7 +116,7 @@ void UIPageView::insertPage(Layout* page, int idx) {
 
 void UIPageView::removePage(Layout* page) {
     if (page == nullptr) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     removeChild(page);
     updateChildrenPosition();
     updateBoundaryPages();
@@ -155,7 +141,7 @@ bool UIPageView::addChild(UIWidget* widget) { return UIWidget::addChild(widget);
 
 bool UIPageView::removeChild(UIWidget* widget) {
     if (m_pages == nullptr || widget == nullptr || !m_pages->containsObject(widget)) return false;
-    Hold hold(widget);
+    ScopedRetain hold(widget);
     m_pages->removeObject(widget);
     const bool removed = UIWidget::removeChild(widget);
     // The boundary pages must never point at a page that has gone.
@@ -209,7 +195,7 @@ void UIPageView::scrollToPage(int idx) {
 
 void UIPageView::update(float dt) {
     if (!m_bIsAutoScrolling) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     const float step = m_fAutoScrollSpeed * dt;
     if (m_nAutoScrollDir == 0) {
         if (m_fAutoScrollDistance + step >= 0.0f) {
@@ -306,33 +292,18 @@ void UIPageView::endDrag(const CCPoint&) {
 
 void UIPageView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
     if (!m_bTouchEnabled) return;
-    switch (handleState) {
-        case 0: beginDrag(touchPoint); break;
-        case 1:
-            if (std::fabs(sender->getTouchStartPos().x - touchPoint.x) > m_fChildFocusCancelOffset) {
-                sender->setFocused(false);
-                continueDrag(touchPoint);
-            }
-            break;
-        case 2: endDrag(touchPoint); break;
-        default: break;
-    }
+    ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::kTravelX,
+                                   m_fChildFocusCancelOffset);
 }
 
 void UIPageView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    Hold hold(this);
-    interceptChildTouch(handleState, sender, touchPoint);
+    ScrollTouches::childInfo(this, handleState, sender, touchPoint);
 }
 
-bool UIPageView::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
-    const bool pass = UIWidget::onTouchBegan(touchPoint);
-    beginDrag(touchPoint);
-    return pass;
-}
+bool UIPageView::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches::began(this, touchPoint); }
 
 void UIPageView::onTouchMoved(const CCPoint& touchPoint) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     m_touchMovePos = touchPoint;
     continueDrag(touchPoint);
     if (m_pWidgetParent != nullptr) m_pWidgetParent->checkChildInfo(1, this, touchPoint);
@@ -343,11 +314,7 @@ void UIPageView::onTouchMoved(const CCPoint& touchPoint) {
     }
 }
 
-void UIPageView::onTouchEnded(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchEnded(touchPoint);
-    endDrag(touchPoint);
-}
+void UIPageView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
 void UIPageView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
 

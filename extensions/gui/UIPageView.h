@@ -64,6 +64,9 @@ public:
     virtual bool scrollPages(float offset);
 
 protected:
+    // Routes the touches into the drag below.
+    friend class ScrollTouches;
+
     bool init() override;
     void onSizeChanged() override;
     void beginDrag(const CCPoint& touchPoint) override;

@@ -10,20 +10,11 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollGlide.h"
+#include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 const char* const kEdgeEventNames[4] = {"scrollToTop", "scrollToBottom", "scrollToLeft", "scrollToRight"};
 
@@ -200,20 +191,10 @@ void UIScrollView::stopAutoScrollChildren() {
 }
 
 void UIScrollView::autoScrollChildren(float dt) {
-    const bool vertical = m_eDirection == SCROLLVIEW_DIR_VERTICAL &&
-                          (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_UP || m_eMoveDirection == SCROLLVIEW_MOVE_DIR_DOWN);
-    const bool horizontal =
-        m_eDirection == SCROLLVIEW_DIR_HORIZONTAL &&
-        (m_eMoveDirection == SCROLLVIEW_MOVE_DIR_RIGHT || m_eMoveDirection == SCROLLVIEW_MOVE_DIR_LEFT);
-    if (!vertical && !horizontal) return;
-    m_fAutoScrollSpeed -= m_fAutoScrollAcceleration * dt;
-    float step = m_fAutoScrollSpeed * dt;
-    if (step <= 0.0f) {
-        step = 0.0f;
-        stopAutoScrollChildren();
-    }
-    const bool forward = m_eMoveDirection == SCROLLVIEW_MOVE_DIR_UP || m_eMoveDirection == SCROLLVIEW_MOVE_DIR_RIGHT;
-    if (scrollInnerContainer(forward ? step : -step)) return;
+    if (!scroll_glide::movesAlong(m_eDirection, m_eMoveDirection)) return;
+    const float step =
+        scroll_glide::glideStep(&m_fAutoScrollSpeed, &m_bAutoScroll, m_fAutoScrollAcceleration, dt, m_eMoveDirection);
+    if (scrollInnerContainer(step)) return;
     stopAutoScrollChildren();
     if (m_bSlidTime || !m_bBounceEnabled || !m_bBouncing || m_pInnerContainer == nullptr) return;
     CCPoint first, second;
@@ -259,11 +240,10 @@ void UIScrollView::startRecordSlideAction() {
 }
 
 void UIScrollView::endRecordingSlide() {
-    // A release in the press frame has no measurable slide: no division by it.
-    if (m_fSlidTime <= 0.016f) return;
-    double speed = std::fabs(static_cast<double>(m_fTouchEndLocation) - m_fTouchStartLocation) / m_fSlidTime;
-    speed = std::min(speed, 2000.0);
-    startAutoScrollChildren(static_cast<float>(speed));
+    // A release in the press frame has no measurable slide: it starts no glide.
+    float speed = 0.0f;
+    if (!scroll_glide::releaseSpeed(m_fTouchStartLocation, m_fTouchEndLocation, m_fSlidTime, &speed)) return;
+    startAutoScrollChildren(speed);
     m_bSlidTime = false;
     m_fSlidTime = 0.0f;
 }
@@ -286,14 +266,11 @@ void UIScrollView::continueDrag(const CCPoint& touchPoint) {
     if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
         offset = nsp.y - m_fTouchMoveStartLocation;
         m_fTouchMoveStartLocation = nsp.y;
-        if (offset < 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_DOWN;
-        else if (offset > 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_UP;
     } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
         offset = nsp.x - m_fTouchMoveStartLocation;
         m_fTouchMoveStartLocation = nsp.x;
-        if (offset < 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_LEFT;
-        else if (offset > 0.0f) m_eMoveDirection = SCROLLVIEW_MOVE_DIR_RIGHT;
     }
+    m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, offset, m_eMoveDirection);
     scrollInnerContainer(offset);
 }
 
@@ -309,62 +286,32 @@ void UIScrollView::endDrag(const CCPoint& touchPoint) {
 }
 
 void UIScrollView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    switch (handleState) {
-        case 0: beginDrag(touchPoint); break;
-        case 1: {
-            float offset = 0.0f;
-            if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
-                offset = std::fabs(sender->getTouchStartPos().y - touchPoint.y);
-            } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
-                offset = std::fabs(sender->getTouchStartPos().x - touchPoint.x);
-            }
-            if (offset > m_fChildFocusCancelOffset) {
-                sender->setFocused(false);
-                continueDrag(touchPoint);
-            }
-            break;
-        }
-        case 2: endDrag(touchPoint); break;
-        default: break;
-    }
+    ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::travelAlong(m_eDirection),
+                                   m_fChildFocusCancelOffset);
 }
 
 void UIScrollView::checkChildInfo(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
-    Hold hold(this);
-    interceptChildTouch(handleState, sender, touchPoint);
+    ScrollTouches::childInfo(this, handleState, sender, touchPoint);
 }
 
-bool UIScrollView::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
-    const bool pass = UIWidget::onTouchBegan(touchPoint);
-    beginDrag(touchPoint);
-    return pass;
-}
+bool UIScrollView::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches::began(this, touchPoint); }
 
-void UIScrollView::onTouchMoved(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchMoved(touchPoint);
-    continueDrag(touchPoint);
-}
+void UIScrollView::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved(this, touchPoint); }
 
-void UIScrollView::onTouchEnded(const CCPoint& touchPoint) {
-    Hold hold(this);
-    UIWidget::onTouchEnded(touchPoint);
-    endDrag(touchPoint);
-}
+void UIScrollView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
 void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
 
 void UIScrollView::onTouchLongClicked(const CCPoint&) {}
 
 void UIScrollView::update(float dt) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_bAutoScroll) autoScrollChildren(dt);
     if (m_bSlidTime) m_fSlidTime += dt;
 }
 
 void UIScrollView::raiseEdgeEvent(int edge) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_pEdgeListeners[edge] != nullptr && m_pfnEdgeSelectors[edge] != nullptr) {
         (m_pEdgeListeners[edge]->*m_pfnEdgeSelectors[edge])(this);
     }

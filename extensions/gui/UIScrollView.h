@@ -81,6 +81,9 @@ public:
     virtual void endRecordingSlide();
 
 protected:
+    // Routes the touches into the drag below.
+    friend class ScrollTouches;
+
     bool init() override;
     void initRenderer() override;
     void onSizeChanged() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/CCPointExtension.h"
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
@@ -13,17 +14,6 @@ using namespace widget_images;
 namespace {
 
 const int kBarZ = -1;
-
-class Retained {
-public:
-    explicit Retained(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Retained() { m_object->release(); }
-    Retained(const Retained&) = delete;
-    Retained& operator=(const Retained&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 // The truncated percentage, kept inside int whatever a float gives (a bar of
 // length 0, or a far-off touch).
@@ -93,31 +83,21 @@ void UISlider::initRenderer() {
 }
 
 void UISlider::loadBarTexture(const char* fileName, int texType) {
-    if (fileName == nullptr || fileName[0] == '\0' || m_pBarRenderer == nullptr) return;
-    m_strTextureFile = fileName;
-    m_eBarTexType = texType;
-    loadImage(m_pBarRenderer, m_bScale9Enabled, fileName, texType);
-    takeWidgetLook(m_pBarRenderer, this);
+    if (!loadWidgetImage(this, m_pBarRenderer, m_bScale9Enabled, fileName, texType, &m_strTextureFile,
+                         &m_eBarTexType)) {
+        return;
+    }
     barRendererScaleChangedWithSize();
 }
 
 void UISlider::loadProgressBarTexture(const char* fileName, int texType) {
-    if (fileName == nullptr || fileName[0] == '\0' || m_pProgressBarRenderer == nullptr) return;
-    m_strProgressBarTextureFile = fileName;
-    m_eProgressBarTexType = texType;
-    loadImage(m_pProgressBarRenderer, m_bScale9Enabled, fileName, texType);
-    takeWidgetLook(m_pProgressBarRenderer, this);
+    if (!loadWidgetImage(this, m_pProgressBarRenderer, m_bScale9Enabled, fileName, texType,
+                         &m_strProgressBarTextureFile, &m_eProgressBarTexType)) {
+        return;
+    }
     m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
     m_ProgressBarTextureSize = m_pProgressBarRenderer->getContentSize();
     progressBarRendererScaleChangedWithSize();
-}
-
-void UISlider::loadBall(CCSprite* ball, std::string* nameField, int* typeField, const char* name, int texType) {
-    if (name == nullptr || name[0] == '\0' || ball == nullptr) return;
-    *nameField = name;
-    *typeField = texType;
-    loadImage(ball, false, name, texType);
-    takeWidgetLook(ball, this);
 }
 
 void UISlider::loadSlidBallTextures(const char* normal, const char* pressed, const char* disabled, int texType) {
@@ -126,16 +106,20 @@ void UISlider::loadSlidBallTextures(const char* normal, const char* pressed, con
     loadSlidBallTextureDisabled(disabled, texType);
 }
 
+// The ball is never nine-slice.
 void UISlider::loadSlidBallTextureNormal(const char* normal, int texType) {
-    loadBall(m_pSlidBallNormalRenderer, &m_strSlidBallNormalTextureFile, &m_eBallNTexType, normal, texType);
+    loadWidgetImage(this, m_pSlidBallNormalRenderer, false, normal, texType, &m_strSlidBallNormalTextureFile,
+                    &m_eBallNTexType);
 }
 
 void UISlider::loadSlidBallTexturePressed(const char* pressed, int texType) {
-    loadBall(m_pSlidBallPressedRenderer, &m_strSlidBallPressedTextureFile, &m_eBallPTexType, pressed, texType);
+    loadWidgetImage(this, m_pSlidBallPressedRenderer, false, pressed, texType, &m_strSlidBallPressedTextureFile,
+                    &m_eBallPTexType);
 }
 
 void UISlider::loadSlidBallTextureDisabled(const char* disabled, int texType) {
-    loadBall(m_pSlidBallDisabledRenderer, &m_strSlidBallDisabledTextureFile, &m_eBallDTexType, disabled, texType);
+    loadWidgetImage(this, m_pSlidBallDisabledRenderer, false, disabled, texType, &m_strSlidBallDisabledTextureFile,
+                    &m_eBallDTexType);
 }
 
 void UISlider::setScale9Enabled(bool able) {
@@ -151,13 +135,7 @@ void UISlider::setScale9Enabled(bool able) {
     loadProgressBarTexture(progress.c_str(), m_eProgressBarTexType);
     m_pRenderer->addChild(m_pBarRenderer, kBarZ);
     m_pRenderer->addChild(m_pProgressBarRenderer, kBarZ);
-    if (m_bScale9Enabled) {
-        const bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    adaptSizeToScale9(m_bScale9Enabled, &m_bPrevIgnoreSize);
     setCapInsetsBarRenderer(m_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(m_capInsetsProgressBarRenderer);
 }
@@ -168,9 +146,7 @@ void UISlider::setScale9Size(const CCSize& size) {
 }
 
 void UISlider::ignoreContentAdaptWithSize(bool ignore) {
-    if (m_bScale9Enabled && ignore) return;
-    UIWidget::ignoreContentAdaptWithSize(ignore);
-    m_bPrevIgnoreSize = ignore;
+    ignoreContentAdaptUnlessScale9(m_bScale9Enabled, ignore, &m_bPrevIgnoreSize);
 }
 
 void UISlider::setCapInsets(const CCRect& capInsets) {
@@ -199,15 +175,8 @@ void UISlider::setPercent(int percent) {
         setPreferredSize(m_pProgressBarRenderer, CCSize(distance, m_ProgressBarTextureSize.height));
         return;
     }
-    CCSprite* progress = static_cast<CCSprite*>(m_pProgressBarRenderer);
-    CCPoint origin = CCPointZero;
-    if (m_eProgressBarTexType == UI_TEX_TYPE_PLIST) {
-        const CCRect rect = progress->getTextureRect();
-        origin = ccp(std::trunc(rect.origin.x), std::trunc(rect.origin.y));
-    }
-    progress->setTextureRect(CCRect(origin.x, origin.y,
-                                    m_ProgressBarTextureSize.width * (static_cast<float>(percent) / 100.0f),
-                                    m_ProgressBarTextureSize.height));
+    cropToFraction(static_cast<CCSprite*>(m_pProgressBarRenderer), m_ProgressBarTextureSize,
+                   static_cast<float>(percent) / 100.0f, m_eProgressBarTexType);
 }
 
 int UISlider::percentAt(const CCPoint& touchPoint) {
@@ -218,7 +187,7 @@ int UISlider::percentAt(const CCPoint& touchPoint) {
 }
 
 bool UISlider::onTouchBegan(const CCPoint& touchPoint) {
-    Retained keep(this);
+    ScopedRetain keep(this);
     const bool pass = UIWidget::onTouchBegan(touchPoint);
     setPercent(percentAt(touchPoint));
     percentChangedEvent();
@@ -226,7 +195,7 @@ bool UISlider::onTouchBegan(const CCPoint& touchPoint) {
 }
 
 void UISlider::onTouchMoved(const CCPoint& touchPoint) {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pRenderer != nullptr && m_pSlidBallRenderer != nullptr) {
         const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
         m_pSlidBallRenderer->setPosition(ccp(nsp.x, 0.0f));
@@ -245,7 +214,7 @@ void UISlider::addEventListener(CCObject* target, SEL_SlidPercentChangedEvent se
 }
 
 void UISlider::percentChangedEvent() {
-    Retained keep(this);
+    ScopedRetain keep(this);
     if (m_pPercentListener != nullptr && m_pfnPercentSelector != nullptr) {
         (m_pPercentListener->*m_pfnPercentSelector)(this);
     }
@@ -299,23 +268,20 @@ void UISlider::progressBarRendererScaleChangedWithSize() {
 
 void UISlider::onPressStateChangedToNormal() {
     if (m_pSlidBallNormalRenderer == nullptr) return;
-    m_pSlidBallNormalRenderer->setVisible(true);
-    m_pSlidBallPressedRenderer->setVisible(false);
-    m_pSlidBallDisabledRenderer->setVisible(false);
+    showOnly(m_pSlidBallNormalRenderer, m_pSlidBallNormalRenderer, m_pSlidBallPressedRenderer,
+             m_pSlidBallDisabledRenderer);
 }
 
 void UISlider::onPressStateChangedToPressed() {
     if (m_pSlidBallNormalRenderer == nullptr) return;
-    m_pSlidBallNormalRenderer->setVisible(false);
-    m_pSlidBallPressedRenderer->setVisible(true);
-    m_pSlidBallDisabledRenderer->setVisible(false);
+    showOnly(m_pSlidBallPressedRenderer, m_pSlidBallNormalRenderer, m_pSlidBallPressedRenderer,
+             m_pSlidBallDisabledRenderer);
 }
 
 void UISlider::onPressStateChangedToDisabled() {
     if (m_pSlidBallNormalRenderer == nullptr) return;
-    m_pSlidBallNormalRenderer->setVisible(false);
-    m_pSlidBallPressedRenderer->setVisible(false);
-    m_pSlidBallDisabledRenderer->setVisible(true);
+    showOnly(m_pSlidBallDisabledRenderer, m_pSlidBallNormalRenderer, m_pSlidBallPressedRenderer,
+             m_pSlidBallDisabledRenderer);
 }
 
 CCNode* UISlider::getVirtualRenderer() { return m_pBarRenderer; }

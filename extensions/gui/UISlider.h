@@ -91,7 +91,6 @@ protected:
     void progressBarRendererScaleChangedWithSize();
     void percentChangedEvent();
     int percentAt(const CCPoint& touchPoint);
-    void loadBall(CCSprite* ball, std::string* nameField, int* typeField, const char* name, int texType);
 
     CCNode* m_pBarRenderer;
     CCNode* m_pProgressBarRenderer;

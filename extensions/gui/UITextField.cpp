@@ -10,21 +10,11 @@
 #include "base/CCAffineTransform.h"
 #include "base/CCPointExtension.h"
 #include "director/CCDirector.h"
+#include "gui/ScopedRetain.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes/CCScene.h"
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 int utf8Count(const char* text, int len) {
     int n = 0;
@@ -311,7 +301,7 @@ void UITextField::setSize(const CCSize& size) {
 }
 
 bool UITextField::onTouchBegan(const CCPoint& touchPoint) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     const bool pass = UIWidget::onTouchBegan(touchPoint);
     raiseTextFieldEvent(0, "attachReady");
     if (m_pTextFieldRenderer != nullptr) {
@@ -333,9 +323,9 @@ void UITextField::onSizeChanged() { updateTextRendererLayout(); }
 
 void UITextField::update(float) {
     if (m_pTextFieldRenderer == nullptr) return;
-    Hold hold(this);
+    ScopedRetain hold(this);
     UICCTextField* field = m_pTextFieldRenderer;
-    Hold holdField(field);
+    ScopedRetain holdField(field);
     if (field->getAttachWithIME()) {
         raiseTextFieldEvent(TEXTFIELD_EVENT_ATTACH_WITH_IME, "attachWithIME");
         field->setAttachWithIME(false);
@@ -379,7 +369,7 @@ void UITextField::updateCursorPosition() {
 }
 
 void UITextField::raiseTextFieldEvent(int type, const char* name) {
-    Hold hold(this);
+    ScopedRetain hold(this);
     if (m_pEventListener != nullptr && m_pfnEventSelector != nullptr) (m_pEventListener->*m_pfnEventSelector)(this, type);
     executeScriptEvent(name);
 }

@@ -10,6 +10,7 @@
 #include "gui/Layout.h"
 #include "gui/LayoutParameter.h"
 #include "gui/RectClippingNode.h"
+#include "gui/ScopedRetain.h"
 #include "gui/UIHelper.h"
 #include "nodes/CCNode.h"
 #include "nodes/CCNodeRGBA.h"
@@ -21,19 +22,6 @@ namespace {
 
 // A fraction of an extent that may be zero (a parent without size): 0, not inf/NaN.
 float fraction(float value, float extent) { return extent != 0.0f ? value / extent : 0.0f; }
-
-// Keeps a widget alive while its listeners or script handler run: a handler may
-// remove the widget from its parent, the last owner.
-class KeepAlive {
-public:
-    explicit KeepAlive(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~KeepAlive() { m_object->release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 }  // namespace
 
@@ -93,13 +81,18 @@ UIWidget* UIWidget::create() {
     return nullptr;
 }
 
-bool UIWidget::init() {
+bool UIWidget::initChildrenAndRenderer() {
     m_children = CCArray::create();
     m_children->retain();
     initRenderer();
     if (m_pRenderer == nullptr) return false;
     m_pRenderer->retain();
     m_pRenderer->setZOrder(m_nWidgetZOrder);
+    return true;
+}
+
+bool UIWidget::init() {
+    if (!initChildrenAndRenderer()) return false;
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pRenderer)) {
         rgba->setCascadeColorEnabled(true);
         rgba->setCascadeOpacityEnabled(true);
@@ -159,7 +152,7 @@ bool UIWidget::addChild(UIWidget* child) {
 bool UIWidget::removeChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr) return false;
     if (!m_children->containsObject(child)) return false;
-    KeepAlive keep(child);
+    ScopedRetain keep(child);
     if (m_bIsRunning) child->onExit();
     child->disableUpdate();
     child->setParent(nullptr);
@@ -186,7 +179,7 @@ void UIWidget::removeAllChildren() {
 
 void UIWidget::reorderChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr || !m_children->containsObject(child)) return;
-    KeepAlive keep(child);
+    ScopedRetain keep(child);
     m_children->removeObject(child);
     insertChildByZOrder(child);
 }
@@ -294,6 +287,22 @@ void UIWidget::ignoreContentAdaptWithSize(bool ignore) {
     m_bIgnoreSize = ignore;
     m_size = ignore ? getContentSize() : m_customSize;
     onSizeChanged();
+}
+
+void UIWidget::adaptSizeToScale9(bool scale9, bool* prevIgnoreSize) {
+    if (scale9) {
+        const bool ignoreBefore = m_bIgnoreSize;
+        ignoreContentAdaptWithSize(false);
+        *prevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(*prevIgnoreSize);
+    }
+}
+
+void UIWidget::ignoreContentAdaptUnlessScale9(bool scale9, bool ignore, bool* prevIgnoreSize) {
+    if (scale9 && ignore) return;
+    UIWidget::ignoreContentAdaptWithSize(ignore);
+    *prevIgnoreSize = ignore;
 }
 
 const CCSize& UIWidget::getContentSize() { return m_size; }
@@ -584,7 +593,7 @@ void UIWidget::onExit() {
 }
 
 bool UIWidget::onTouchBegan(const CCPoint& touchPoint) {
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     setFocused(true);
     m_touchStartPos = touchPoint;
     if (m_pWidgetParent != nullptr) m_pWidgetParent->checkChildInfo(0, this, touchPoint);
@@ -593,7 +602,7 @@ bool UIWidget::onTouchBegan(const CCPoint& touchPoint) {
 }
 
 void UIWidget::onTouchMoved(const CCPoint& touchPoint) {
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     m_touchMovePos = touchPoint;
     setFocused(hitTest(touchPoint));
     if (m_pWidgetParent != nullptr) m_pWidgetParent->checkChildInfo(1, this, touchPoint);
@@ -601,7 +610,7 @@ void UIWidget::onTouchMoved(const CCPoint& touchPoint) {
 }
 
 void UIWidget::onTouchEnded(const CCPoint& touchPoint) {
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     m_touchEndPos = touchPoint;
     const bool focus = m_bFocus;
     setFocused(false);
@@ -614,13 +623,13 @@ void UIWidget::onTouchEnded(const CCPoint& touchPoint) {
 }
 
 void UIWidget::onTouchCancelled(const CCPoint&) {
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     setFocused(false);
     cancelUpEvent();
 }
 
 void UIWidget::onTouchLongClicked(const CCPoint&) {
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     longClickEvent();
 }
 
@@ -642,7 +651,7 @@ void UIWidget::cancelUpEvent() { raiseEvent(TOUCH_EVENT_CANCELED, "cancelUp"); }
 void UIWidget::longClickEvent() { raiseEvent(-1, "longClick"); }
 
 void UIWidget::raiseEvent(int touchEventType, const char* scriptEventName) {
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     if (touchEventType >= 0 && m_pTouchEventListener != nullptr && m_pfnTouchEventSelector != nullptr) {
         (m_pTouchEventListener->*m_pfnTouchEventSelector)(this, static_cast<TouchEventType>(touchEventType));
     }
@@ -654,7 +663,7 @@ void UIWidget::executeScriptEvent(const char* eventName) {
     // The engine installed now: one cached at construction may have been replaced.
     CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
     if (engine == nullptr) return;
-    KeepAlive keep(this);
+    ScopedRetain keep(this);
     engine->executeEvent(m_nScriptHandler, eventName, this, "UIWidget");
 }
 

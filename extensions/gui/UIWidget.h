@@ -256,6 +256,16 @@ protected:
     void executeScriptEvent(const char* eventName);
     void insertChildByZOrder(UIWidget* child);
     CCSize parentSize();
+    // The first steps of init: the children array and the render node (false
+    // when initRenderer made none).
+    bool initChildrenAndRenderer();
+    // For the widgets with a nine-slice mode, which always take the set size
+    // while it is on: switching it on stops ignoring the set size and keeps the
+    // widget's choice in *prevIgnoreSize, switching it off brings the choice back.
+    void adaptSizeToScale9(bool scale9, bool* prevIgnoreSize);
+    // Their ignoreContentAdaptWithSize: refused while nine-slice is on, else
+    // applied and kept as the choice.
+    void ignoreContentAdaptUnlessScale9(bool scale9, bool ignore, bool* prevIgnoreSize);
 
     bool m_bEnabled;
     bool m_bVisible;

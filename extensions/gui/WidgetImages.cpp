@@ -1,6 +1,9 @@
 // WidgetImages.cpp: loading and stretching the images of the widgets.
 #include "gui/WidgetImages.h"
 
+#include <cmath>
+
+#include "base/CCPointExtension.h"
 #include "control/CCScale9Sprite.h"
 #include "gui/UIWidget.h"
 #include "platform/CCCommon.h"
@@ -43,6 +46,31 @@ void takeWidgetLook(CCNode* node, UIWidget* widget) {
     rgba->setOpacity(static_cast<GLubyte>(widget->getOpacity()));
 }
 
+bool loadWidgetImage(UIWidget* widget, CCNode* node, bool scale9, const char* name, int texType,
+                     std::string* nameField, int* typeField) {
+    if (name == nullptr || name[0] == '\0' || node == nullptr) return false;
+    if (nameField != nullptr) *nameField = name;
+    *typeField = texType;
+    loadImage(node, scale9, name, texType);
+    takeWidgetLook(node, widget);
+    return true;
+}
+
+void showOnly(CCNode* shown, CCNode* first, CCNode* second, CCNode* third) {
+    for (CCNode* image : {first, second, third}) {
+        if (image != nullptr) image->setVisible(image == shown);
+    }
+}
+
+void cropToFraction(CCSprite* sprite, const CCSize& textureSize, float fraction, int texType) {
+    CCPoint origin = CCPointZero;
+    if (texType == UI_TEX_TYPE_PLIST) {
+        const CCRect rect = sprite->getTextureRect();
+        origin = ccp(std::trunc(rect.origin.x), std::trunc(rect.origin.y));
+    }
+    sprite->setTextureRect(CCRect(origin.x, origin.y, textureSize.width * fraction, textureSize.height));
+}
+
 void stretchFrom(CCNode* node, const CCSize& source, const CCSize& size) {
     if (node == nullptr) return;
     if (source.width <= 0 || source.height <= 0) {
@@ -56,6 +84,15 @@ void stretchFrom(CCNode* node, const CCSize& source, const CCSize& size) {
 void stretchTo(CCNode* node, const CCSize& size) {
     if (node == nullptr) return;
     stretchFrom(node, node->getContentSize(), size);
+}
+
+void followWidgetSize(CCNode* node, bool ignoreSize, CCSize* size) {
+    if (ignoreSize) {
+        node->setScale(1.0f);
+        *size = node->getContentSize();
+        return;
+    }
+    stretchTo(node, *size);
 }
 
 void setPreferredSize(CCNode* node, const CCSize& size) {

@@ -4,9 +4,12 @@
 #ifndef EXTENSIONS_GUI_WIDGETIMAGES_H
 #define EXTENSIONS_GUI_WIDGETIMAGES_H
 
+#include <string>
+
 #include "base/CCGeometry.h"
 
 class CCNode;
+class CCSprite;
 class UIWidget;
 
 namespace widget_images {
@@ -20,11 +23,27 @@ CCNode* createImageNode(bool scale9);
 bool loadImage(CCNode* node, bool scale9, const char* name, int texType);
 // The widget's colour and opacity on the node.
 void takeWidgetLook(CCNode* node, UIWidget* widget);
+// A widget's texture load: records the name (when nameField is given) and the
+// type, loads the image into the node and gives it the widget's look. False,
+// with nothing done, for an empty name or a missing node; the caller then does
+// not adapt its size either.
+bool loadWidgetImage(UIWidget* widget, CCNode* node, bool scale9, const char* name, int texType,
+                     std::string* nameField, int* typeField);
+// Shows `shown`, the image of the widget's state, and hides the other of its
+// state images (any may be null).
+void showOnly(CCNode* shown, CCNode* first, CCNode* second, CCNode* third);
+// Shows the left `fraction` of the sprite's texture of full size `textureSize`.
+// A sprite frame's rectangle keeps its place in the sheet (whole pixels); a file
+// image is cut from its origin.
+void cropToFraction(CCSprite* sprite, const CCSize& textureSize, float fraction, int texType);
 // Scale 1 when the node has no area, else the scales that stretch its content
 // size to `size`.
 void stretchTo(CCNode* node, const CCSize& size);
 // Same with a known source size instead of the node's content size.
 void stretchFrom(CCNode* node, const CCSize& source, const CCSize& size);
+// A renderer that sets the widget's size: at scale 1 when the widget ignores
+// its set size (*size then takes the renderer's), else stretched to *size.
+void followWidgetSize(CCNode* node, bool ignoreSize, CCSize* size);
 // The preferred size of a nine-slice node.
 void setPreferredSize(CCNode* node, const CCSize& size);
 void setCapInsets(CCNode* node, const CCRect& insets);

@@ -1,0 +1,25 @@
+// ScrollTouches.cpp: measuring how far a child's touch has travelled.
+#include "gui/ScrollTouches.h"
+
+#include <cmath>
+
+#include "base/CCPointExtension.h"
+#include "gui/UIScrollView.h"
+
+ScrollTouches::Travel ScrollTouches::travelAlong(int direction) {
+    switch (direction) {
+        case SCROLLVIEW_DIR_VERTICAL: return kTravelY;
+        case SCROLLVIEW_DIR_HORIZONTAL: return kTravelX;
+        default: return kTravelNone;
+    }
+}
+
+float ScrollTouches::travelled(UIWidget* sender, const CCPoint& touchPoint, Travel travel) {
+    const CCPoint start = sender->getTouchStartPos();
+    switch (travel) {
+        case kTravelX: return std::fabs(start.x - touchPoint.x);
+        case kTravelY: return std::fabs(start.y - touchPoint.y);
+        case kTravelAnyWay: return ccpDistance(start, touchPoint);
+        default: return 0.0f;
+    }
+}

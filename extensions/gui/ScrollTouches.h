@@ -1,0 +1,73 @@
+// ScrollTouches.h: the touch plumbing the scrolling containers share. A
+// container's own press, move and release go through the widget's usual handling
+// and then into its drag; a child's touch is handed to the drag too, its moves
+// only once they have travelled past the container's slop (the child then loses
+// focus, so it fires no click). The containers keep their own drag logic: these
+// call their beginDrag, continueDrag, endDrag and interceptChildTouch.
+#ifndef EXTENSIONS_GUI_SCROLLTOUCHES_H
+#define EXTENSIONS_GUI_SCROLLTOUCHES_H
+
+#include "base/CCGeometry.h"
+#include "gui/ScopedRetain.h"
+#include "gui/UIWidget.h"
+
+class ScrollTouches {
+public:
+    // How far a child's touch has travelled: along one axis, or straight-line.
+    enum Travel { kTravelNone, kTravelX, kTravelY, kTravelAnyWay };
+
+    // The travel of a one-axis container, the scroll view's or the list view's
+    // direction (they number them alike); any other direction measures none, so
+    // its children keep their touches.
+    static Travel travelAlong(int direction);
+    static float travelled(UIWidget* sender, const CCPoint& touchPoint, Travel travel);
+
+    // Each holds the container throughout: a script handler run by the widget's
+    // own handling may drop it.
+    template <class Container>
+    static bool began(Container* container, const CCPoint& touchPoint) {
+        ScopedRetain hold(container);
+        const bool pass = container->UIWidget::onTouchBegan(touchPoint);
+        container->beginDrag(touchPoint);
+        return pass;
+    }
+
+    template <class Container>
+    static void moved(Container* container, const CCPoint& touchPoint) {
+        ScopedRetain hold(container);
+        container->UIWidget::onTouchMoved(touchPoint);
+        container->continueDrag(touchPoint);
+    }
+
+    template <class Container>
+    static void ended(Container* container, const CCPoint& touchPoint) {
+        ScopedRetain hold(container);
+        container->UIWidget::onTouchEnded(touchPoint);
+        container->endDrag(touchPoint);
+    }
+
+    template <class Container>
+    static void childInfo(Container* container, int handleState, UIWidget* sender, const CCPoint& touchPoint) {
+        ScopedRetain hold(container);
+        container->interceptChildTouch(handleState, sender, touchPoint);
+    }
+
+    // handleState: 0 began, 1 moved, 2 ended; sender owns the touch.
+    template <class Container>
+    static void routeChildTouch(Container* container, int handleState, UIWidget* sender, const CCPoint& touchPoint,
+                                Travel travel, float slop) {
+        switch (handleState) {
+            case 0: container->beginDrag(touchPoint); break;
+            case 1:
+                if (travelled(sender, touchPoint, travel) > slop) {
+                    sender->setFocused(false);
+                    container->continueDrag(touchPoint);
+                }
+                break;
+            case 2: container->endDrag(touchPoint); break;
+            default: break;
+        }
+    }
+};
+
+#endif  // EXTENSIONS_GUI_SCROLLTOUCHES_H
