@@ -4,7 +4,7 @@
 -- "anims.plist" (animation "walk": a, b, c at 0.1 s each). advance(dt) (set by
 -- the test) steps the director's scheduler, and with it the action manager.
 local director = CCDirector:sharedDirector()
-local sweep = require "support.sweep"
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
 local function expect(got, want, what)
   if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
 end

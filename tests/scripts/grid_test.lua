@@ -1,7 +1,7 @@
 -- grid_test.lua: grid effects, their grids and the grid transitions from Lua,
 -- with bad arguments. advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = require "support.sweep"
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
 local function expect(got, want, what)
   if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
 end

@@ -4,7 +4,7 @@
 -- spark.png, source position 20, 30) and "bad.plist" (emitter type 2).
 -- advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = require "support.sweep"
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
 local function expect(got, want, what)
   if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
 end

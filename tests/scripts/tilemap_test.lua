@@ -7,7 +7,7 @@
 -- tile properties for GID 3), "items.png" and "map.tga" (3x1 cells 1, 0, 2).
 -- advance(dt) (set by the test) steps the scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = require "support.sweep"
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
 local function expect(got, want, what)
   if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
 end

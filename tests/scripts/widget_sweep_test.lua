@@ -2,7 +2,7 @@
 -- margin tables, called with selves of every kind and arguments drawn from a pool
 -- of hostile values (a fixed seed, so a failure repeats). A call may fail with a
 -- Lua error; none may crash or upset the sanitizers.
-local sweep = require "support.sweep"
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
 local classes = {
   "UIWidget", "GUIRenderer", "Layout", "RectClippingNode", "LayoutParameter", "LinearLayoutParameter",
   "RelativeLayoutParameter", "UIMargin",

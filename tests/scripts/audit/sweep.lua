@@ -1,7 +1,7 @@
 -- sweep.lua: every bound function of the engine classes, called with selves of
 -- every class and arguments drawn from a pool of hostile values (a fixed seed,
 -- so a failure repeats). Each call may fail with a Lua error; none may crash.
-local sweep = require "support.sweep"
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "../support/sweep.lua")
 local cases = {}
 local classes = {
   "CCObject", "CCArray", "CCDictionary", "CCString", "CCSet", "CCInteger", "CCTouch", "CCNode", "CCNodeRGBA",

@@ -3,8 +3,9 @@
 -- from pools of odd values (nil, NaN, huge numbers, wrong types, dead and
 -- foreign objects) by a generator with a fixed seed, so that a failure repeats.
 -- A call may fail with a Lua error; none may crash or trip the sanitizers.
--- Scripts load it with require "support.sweep" (the scripts folder is on the
--- search paths of every host that runs them).
+-- Scripts load it by its path from their own folder, not with require: the
+-- hosts run scripts by path, but the scripts folder is not on the search paths
+-- in every test (the director's purge drops them).
 local sweep = {}
 
 -- A generator of whole numbers from 1 to n, from a fixed seed.
