@@ -2,20 +2,10 @@
 -- test calls these steps between frames; advance(dt) (set by the test) steps the
 -- director's scheduler, and with it the action manager, by dt seconds.
 local director = CCDirector:sharedDirector()
-local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-3 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near, fails = check.expect, check.nearWithin(1e-3), check.fails
 -- Steps the scheduler n times by dt; the first step of a new action counts 0.
 local function run(n, dt)
   for _ = 1, n do advance(dt or 0.1) end

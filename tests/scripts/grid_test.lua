@@ -1,15 +1,10 @@
 -- grid_test.lua: grid effects, their grids and the grid transitions from Lua,
 -- with bad arguments. advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-4 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near = check.expect, check.nearWithin(1e-4)
 local function fails(f, pattern, what)
   local ok, err = pcall(f)
   if ok then error((what or "call") .. " did not fail", 2) end

@@ -4,15 +4,10 @@
 -- spark.png, source position 20, 30) and "bad.plist" (emitter type 2).
 -- advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-4 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near = check.expect, check.nearWithin(1e-4)
 
 local s = {}
 local scene

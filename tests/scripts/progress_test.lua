@@ -3,20 +3,10 @@
 -- Lua. The test puts "white.png" (16x16, opaque white) into a folder on the
 -- search paths; advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what, tolerance)
-  if type(got) ~= "number" or math.abs(got - want) > (tolerance or 1e-3) then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
-local function fails(f)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  return err
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near, fails = check.expect, check.near, check.fails
 
 -- The global helpers where they exist, else the same made from the value types.
 local ccp = ccp or function(x, y) return CCPoint(x, y) end

@@ -4,10 +4,10 @@
 -- scene drawn alone, then the colour at that GL pixel: r, g, b, a), tap(x, y)
 -- (a touch that begins and ends there) and dir (a fresh folder to write in).
 local director = CCDirector:sharedDirector()
-local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect = check.expect
 local function fails(f, what)
   local ok = pcall(f)
   if ok then error("expected an error: " .. what, 2) end

@@ -7,15 +7,10 @@
 -- tile properties for GID 3), "items.png" and "map.tga" (3x1 cells 1, 0, 2).
 -- advance(dt) (set by the test) steps the scheduler.
 local director = CCDirector:sharedDirector()
-local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(tostring(err), pattern, 1, true), tostring(err))
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, fails = check.expect, check.fails
 
 local s = {}
 local scene
