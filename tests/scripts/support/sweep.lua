@@ -1,6 +1,6 @@
 -- sweep.lua: the hostile argument sweep of the binding tests. Every function of
 -- some class tables is called, under pcall, with selves and arguments drawn
--- from pools of odd values (nil, NaN, huge numbers, wrong types, dead and
+-- from pools of odd values (NaN, infinities, huge numbers, wrong types, dead and
 -- foreign objects) by a generator with a fixed seed, so that a failure repeats.
 -- A call may fail with a Lua error; none may crash or trip the sanitizers.
 -- Scripts load it by its path from their own folder, not with require: the
