@@ -2,19 +2,10 @@
 -- test calls these steps between frames; advance(dt) (set by the test) steps the
 -- director's scheduler, and with it the action manager, by dt seconds.
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-3 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near, fails = check.expect, check.nearWithin(1e-3), check.fails
 -- Steps the scheduler n times by dt; the first step of a new action counts 0.
 local function run(n, dt)
   for _ = 1, n do advance(dt or 0.1) end
@@ -379,11 +370,7 @@ function s.sweep()
     "CCEaseBounceIn", "CCEaseBounceOut", "CCEaseBounceInOut", "CCEaseBackIn", "CCEaseBackOut", "CCEaseBackInOut",
     "CCActionManager",
   }
-  local seed = 4242
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
-  end
+  local random = sweep.random(4242)
   local nodes = { nodeAt(), nodeAt(), CCSprite:create(), CCLayerColor:create(ccColor4B()) }
   scene:addChild(nodes[3]); scene:addChild(nodes[4])
   local actions = {
@@ -398,35 +385,15 @@ function s.sweep()
   director:getActionManager():resumeTargets(values[22])
   for _, v in ipairs(nodes) do values[#values + 1] = v end
   for _, v in ipairs(actions) do values[#values + 1] = v end
-  local selves = {}
-  for _, v in ipairs(values) do selves[#selves + 1] = v end
-  local calls = 0
-  for _, name in ipairs(classes) do
-    local class = _G[name]
-    assert(type(class) == "table", name)
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
-        and k ~= "delete" and k ~= "new" then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 30 do
-        local self = trial <= 3 and class or selves[random(#selves)]
-        local args = {}
-        local n = random(5) - 1
-        for i = 1, n do args[i] = values[random(#values)] end
-        pcall(class[fname], self, unpack(args, 1, n))
-        calls = calls + 1
-      end
+  -- Every value is a self too.
+  local calls = sweep.run({ classes = classes, skipped = { delete = true, new = true }, random = random,
+    values = values, selves = values, trials = 30, classTrials = 3,
+    afterFunction = function()
       if random(4) == 1 then
         -- Whatever got started runs a little.
         pcall(advance, 0.05)
       end
-    end
-  end
+    end })
   assert(calls > 1000, "calls " .. calls)
   run(5)
   director:getActionManager():resumeTargets(director:getActionManager():pauseAllRunningActions())

@@ -1,9 +1,8 @@
 -- armature_test.lua: armatures from Lua. The test writes "hero.json" (bones
 -- root and arm; "move" loops over 10 frames, "once" plays 4 frames once) into
 -- a folder on the search paths.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 
 local manager = CCArmatureDataManager:sharedArmatureDataManager()
 manager:addArmatureFileInfo("hero.json")

@@ -22,11 +22,8 @@ local function writeWav(path, frames, rate)
   f:close()
   return path
 end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local fails = check.fails
 
 local base = os.tmpname()
 local hit = writeWav(base .. "-hit.wav", 800, 8000)

@@ -2,9 +2,8 @@
 -- and objects see each change at once, however often they looked the member up
 -- before. Everything the script changes is put back at the end, even on failure:
 -- the class tables are shared by every later script of the state.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 
 -- Calls f on obj often enough that any remembered lookup is in use and, with
 -- the JIT compiler on, the loop and the lookup inside it are compiled.

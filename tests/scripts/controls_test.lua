@@ -2,9 +2,8 @@
 -- tables, the helper and the layer from Lua. The test writes into a folder on
 -- the search paths "red.png", "green.png", "blue.png" (20x20 each), "bar.png"
 -- (40x8) and "screen.json" (a layout with a button "ok" and a slider "volume").
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 local function fails(f, ...)
   local ok = pcall(f, ...)
   assert(not ok, "expected an error")

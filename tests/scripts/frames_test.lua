@@ -4,19 +4,10 @@
 -- "anims.plist" (animation "walk": a, b, c at 0.1 s each). advance(dt) (set by
 -- the test) steps the director's scheduler, and with it the action manager.
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-4 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near, fails = check.expect, check.nearWithin(1e-4), check.fails
 
 local s = {}
 local scene
@@ -501,13 +492,7 @@ function s.sweep()
     "CCAnimate", "CCAtlasNode", "CCCamera" }
   -- Calls that hand the script references it must give back or take ones it
   -- does not hold, and purges (each has its own test).
-  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true,
-    purgeSharedSpriteFrameCache = true, purgeSharedAnimationCache = true }
-  local seed = 4242
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
-  end
+  local skipped = sweep.skipping({ purgeSharedSpriteFrameCache = true, purgeSharedAnimationCache = true })
   local sheet = frames()
   sheet:addSpriteFramesWithFile("chars.plist")
   animations():addAnimationsWithFile("anims.plist")
@@ -531,26 +516,8 @@ function s.sweep()
     "walk", "chars.plist", "chars.png", "missing.plist", "/", string.rep("s", 3000), CCRect(0, 0, 8, 8),
     CCRect(0 / 0, 0, -5, 1e30), ccColor3B(), CCPoint(1, 1), function() end, {}, {a} }
   for _, o in ipairs(objects) do values[#values + 1] = o end
-  for _, name in ipairs(classes) do
-    local class = _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
-          and not skipped[k] then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 24 do
-        local self = trial <= 2 and class or objects[random(#objects)]
-        local args, n = {}, random(5) - 1
-        for i = 1, n do args[i] = values[random(#values)] end
-        pcall(class[fname], self, unpack(args, 1, n))
-      end
-    end
-    advance(0.05)
-  end
+  sweep.run({ classes = classes, skipped = skipped, random = sweep.random(4242), values = values, selves = objects,
+    afterClass = function() advance(0.05) end })
   for _ = 1, 10 do advance(0.1) end
 end
 

@@ -1,14 +1,10 @@
 -- grid_test.lua: grid effects, their grids and the grid transitions from Lua,
 -- with bad arguments. advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-4 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near = check.expect, check.nearWithin(1e-4)
 local function fails(f, pattern, what)
   local ok, err = pcall(f)
   if ok then error((what or "call") .. " did not fail", 2) end
@@ -140,30 +136,9 @@ function s.badInput()
     CCSize(0, 0), CCSize(4, 4), CCSize(-3, 1e30), CCSize(0 / 0, 2), CCPoint(1, 1), CCPoint(4, 4), CCPoint(-1, 9),
     CCPoint(0 / 0, 1), ccVertex3F(), ccQuad3(), CCScene:create(), function() end, {} }
   for _, o in ipairs(objects) do values[#values + 1] = o end
-  local seed = 17
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
-  end
-  for _, name in ipairs(classes) do
-    local class = _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__") then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 16 do
-        local self = trial <= 2 and class or objects[random(#objects)]
-        local args, n = {}, random(6) - 1
-        for i = 1, n do args[i] = values[random(#values)] end
-        pcall(class[fname], self, unpack(args, 1, n))
-      end
-    end
-    advance(0.05)
-  end
+  -- Every function, the ownership calls among them.
+  sweep.run({ classes = classes, skipped = {}, random = sweep.random(17), values = values, selves = objects,
+    trials = 16, maxArgs = 5, afterClass = function() advance(0.05) end })
   node:stopAllActions()
   other:stopAllActions()
   for _ = 1, 5 do advance(0.1) end

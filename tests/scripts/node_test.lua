@@ -1,13 +1,7 @@
 -- node_test.lua: the node tables: overloads, value and reference results, children,
 -- handlers and the guards against foreign or destroyed values.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect, fails = check.expect, check.fails
 
 -- setPosition: a point, two numbers, one number, a point and a number.
 local node = CCNode:create()

@@ -4,14 +4,10 @@
 -- spark.png, source position 20, 30) and "bad.plist" (emitter type 2).
 -- advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-4 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near = check.expect, check.nearWithin(1e-4)
 
 local s = {}
 local scene
@@ -250,12 +246,6 @@ end
 function s.sweep()
   local classes = { "CCParticleSystem", "CCParticleSystemQuad", "CCParticleBatchNode", "CCParticleFire",
     "CCParticleRain" }
-  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true }
-  local seed = 1717
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
-  end
   local batch = CCParticleBatchNode:create("spark.png", 20)
   scene:addChild(batch)
   local batched = CCParticleSystemQuad:create("sparks.plist")
@@ -269,26 +259,8 @@ function s.sweep()
     "sparks.plist", "spark.png", "missing.plist", "bad.plist", string.rep("s", 3000), CCRect(0, 0, 8, 8),
     CCRect(0 / 0, 0, -5, 1e30), CCPoint(1, 1), ccColor4F(), ccBlendFunc(), function() end, {} }
   for _, o in ipairs(objects) do values[#values + 1] = o end
-  for _, name in ipairs(classes) do
-    local class = _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
-          and not skipped[k] then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 24 do
-        local self = trial <= 2 and class or objects[random(#objects)]
-        local args, n = {}, random(5) - 1
-        for i = 1, n do args[i] = values[random(#values)] end
-        pcall(class[fname], self, unpack(args, 1, n))
-      end
-    end
-    advance(0.05)
-  end
+  sweep.run({ classes = classes, random = sweep.random(1717), values = values, selves = objects,
+    afterClass = function() advance(0.05) end })
   for _ = 1, 10 do advance(0.1) end
 end
 

@@ -3,19 +3,10 @@
 -- Lua. The test puts "white.png" (16x16, opaque white) into a folder on the
 -- search paths; advance(dt) (set by the test) steps the director's scheduler.
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what, tolerance)
-  if type(got) ~= "number" or math.abs(got - want) > (tolerance or 1e-3) then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
-local function fails(f)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  return err
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, near, fails = check.expect, check.near, check.fails
 
 -- The global helpers where they exist, else the same made from the value types.
 local ccp = ccp or function(x, y) return CCPoint(x, y) end
@@ -310,12 +301,6 @@ function s.sweep()
   local classes = { "CCMotionStreak", "CCActionCamera", "CCOrbitCamera", "CCPointArray", "CCCardinalSplineTo",
     "CCCardinalSplineBy", "CCCatmullRomTo", "CCCatmullRomBy", "CCProgressTo", "CCProgressFromTo",
     "CCProgressTimer" }
-  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true }
-  local seed = 1717
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
-  end
   local node = CCNode:create()
   scene:addChild(node)
   local streak = CCMotionStreak:create(0.5, -1, 6, ccc3(9, 9, 9), "white.png")
@@ -336,36 +321,20 @@ function s.sweep()
     "white.png", "missing.png", string.rep("s", 3000), CCRect(0, 0, 8, 8), ccColor3B(), CCPoint(1, 1),
     CCPoint(0 / 0, 1 / 0), function() end, {} }
   for _, o in ipairs(objects) do values[#values + 1] = o end
-  for _, name in ipairs(classes) do
-    local class = _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
-          and not skipped[k] then
-        fnames[#fnames + 1] = k
+  -- Made objects go on stage or run, so that they draw and step.
+  local function use(ok, result)
+    if ok and type(result) == "userdata" then
+      if tolua.type(result) == "CCMotionStreak" or tolua.type(result) == "CCProgressTimer" then
+        scene:addChild(result)
+      elseif string.find(tolua.type(result), "Action") or string.find(tolua.type(result), "Spline")
+          or string.find(tolua.type(result), "CatmullRom") or string.find(tolua.type(result), "Progress")
+          or string.find(tolua.type(result), "Orbit") then
+        pcall(node.runAction, node, result)
       end
     end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 24 do
-        local self = trial <= 2 and class or objects[random(#objects)]
-        local args, n = {}, random(6) - 1
-        for i = 1, n do args[i] = values[random(#values)] end
-        local ok, result = pcall(class[fname], self, unpack(args, 1, n))
-        -- Made objects go on stage or run, so that they draw and step.
-        if ok and type(result) == "userdata" then
-          if tolua.type(result) == "CCMotionStreak" or tolua.type(result) == "CCProgressTimer" then
-            scene:addChild(result)
-          elseif string.find(tolua.type(result), "Action") or string.find(tolua.type(result), "Spline")
-              or string.find(tolua.type(result), "CatmullRom") or string.find(tolua.type(result), "Progress")
-              or string.find(tolua.type(result), "Orbit") then
-            pcall(node.runAction, node, result)
-          end
-        end
-      end
-    end
-    advance(0.05)
   end
+  sweep.run({ classes = classes, random = sweep.random(1717), values = values, selves = objects, maxArgs = 5,
+    onResult = use, afterClass = function() advance(0.05) end })
   for _ = 1, 10 do advance(0.1) end
 end
 

@@ -8,9 +8,8 @@ local function taken()
   log = {}
   return s
 end
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 
 local s = {}
 local scene, layer, parent, child, sprite, multi

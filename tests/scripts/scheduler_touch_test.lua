@@ -1,8 +1,7 @@
 -- scheduler_touch_test.lua: script timers and entries on a scheduler of their own,
 -- and touches and sets.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 
 local s = {}
 

@@ -2,9 +2,8 @@
 -- text-field widget from Lua: constants, touches and frames (through `advance`),
 -- the list view's fill protocol, the page view's older names, and the text
 -- field's length limit, password mask and keyboard events.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 local function recorder(widget)
   local events = {}
   widget:registerEventScript(function(name) events[#events + 1] = name end)

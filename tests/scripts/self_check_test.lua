@@ -1,9 +1,6 @@
 -- self_check_test.lua: wrong or destroyed objects raise Lua errors.
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local fails = check.fails
 local arr = CCArray:create()
 local str = CCString:create("x")
 fails(function() return CCArray.count(str) end, "invalid 'self'")

@@ -1,8 +1,7 @@
 -- sprite_test.lua: sprites, batch nodes and frames (textures are not loaded here:
 -- the creators are driven without images) and the guards on the batch bookkeeping.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 
 local sprite = CCSprite:create()
 expect(tolua.type(sprite), "CCSprite")

@@ -4,9 +4,10 @@
 -- scene drawn alone, then the colour at that GL pixel: r, g, b, a), tap(x, y)
 -- (a touch that begins and ends there) and dir (a fresh folder to write in).
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect = check.expect
 local function fails(f, what)
   local ok = pcall(f)
   if ok then error("expected an error: " .. what, 2) end
@@ -397,24 +398,18 @@ function s.sweep()
   -- does not hold, purges, process-wide defaults, files written at the given
   -- name, the GL matrix stack and unbalanced render-texture passes (each has its
   -- own test).
-  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true,
-    newCCImage = true, purgeSharedTextureCache = true, purgeNotificationCenter = true, purgeCachedData = true,
-    setDefaultAlphaPixelFormat = true, setFontName = true, setFontSize = true, saveToFile = true,
+  local skipped = sweep.skipping({ newCCImage = true, purgeSharedTextureCache = true, purgeNotificationCenter = true,
+    purgeCachedData = true, setDefaultAlphaPixelFormat = true, setFontName = true, setFontSize = true, saveToFile = true,
     begin = true, beginWithClear = true, endToLua = true, CCMessageBox = true, CCLuaLog = true,
     kmGLFreeAll = true, kmGLPushMatrix = true, kmGLPopMatrix = true, kmGLMatrixMode = true,
     kmGLLoadIdentity = true, kmGLLoadMatrix = true, kmGLMultMatrix = true, kmGLTranslatef = true,
-    kmGLRotatef = true, kmGLScalef = true, kmGLGetMatrix = true, attachWithIME = true }
+    kmGLRotatef = true, kmGLScalef = true, kmGLGetMatrix = true, attachWithIME = true })
   local globals = {}
   for k, v in pairs(_G) do
     if type(v) == "function" and (k:find("^cc") or k:find("^CC") or k:find("^__CC") or k:find("^km")
         or k == "vertex2" or k == "vertex3" or k == "tex2" or k == "clampf") then
       globals[k] = v
     end
-  end
-  local seed = 1515
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
   end
   local digits = writeImage("sweep.png", 16, 8, {1, 1, 1})
   local label = CCLabelTTF:create("a", "DejaVu Sans", 10)
@@ -438,29 +433,11 @@ function s.sweep()
     CCRect(0 / 0, 0, -5, 1e30), CCSize(1e9, -1), ccColor3B(), ccc4(1, 2, 3, 4), ccc4f(0.5, 0.5, 0.5, 1),
     CCPoint(1, 1), CCAffineTransformMakeIdentity(), function() end, {}, { label }, nil }
   for _, o in ipairs(objects) do values[#values + 1] = o end
-  for _, name in ipairs(classes) do
-    local class = name == "_G" and globals or _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__%l")
-          and not skipped[k] then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 16 do
-        local args, n = {}, random(6) - 1
-        if name ~= "_G" then
-          args[1] = trial <= 2 and class or objects[random(#objects)]
-          n = n + 1
-        end
-        for i = #args + 1, n do args[i] = values[random(#values)] end
-        pcall(class[fname], unpack(args, 1, n))
-      end
-    end
-    advance(0.05)
-  end
+  -- The global functions take no self; of the names that start with "__",
+  -- only the metamethods are left out.
+  sweep.run({ classes = classes, tables = { _G = globals }, selfless = { _G = true }, skipped = skipped,
+    hidden = "^__%l", random = sweep.random(1515), values = values, selves = objects, trials = 16, maxArgs = 5,
+    countFirst = true, afterClass = function() advance(0.05) end })
   for _ = 1, 5 do advance(0.1); frame() end
   field:detachWithIME()
   holder:removeFromParentAndCleanup(true)

@@ -7,14 +7,10 @@
 -- tile properties for GID 3), "items.png" and "map.tga" (3x1 cells 1, 0, 2).
 -- advance(dt) (set by the test) steps the scheduler.
 local director = CCDirector:sharedDirector()
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(tostring(err), pattern, 1, true), tostring(err))
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local sweep = dofile(here .. "support/sweep.lua")
+local expect, fails = check.expect, check.fails
 
 local s = {}
 local scene
@@ -264,12 +260,6 @@ end
 function s.sweep()
   local classes = { "CCParallaxNode", "CCTileMapAtlas", "CCTMXLayer", "CCTMXObjectGroup", "CCTMXTiledMap",
     "CCTMXLayerInfo", "CCTMXTilesetInfo", "CCTMXMapInfo" }
-  local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true }
-  local seed = 2020
-  local function random(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
-  end
   local map = CCTMXTiledMap:create("map.tmx")
   scene:addChild(map)
   local info = CCTMXMapInfo:formatWithTMXFile("map.tmx")
@@ -286,26 +276,8 @@ function s.sweep()
     "map.tmx", "map.tga", "items.png", "/", string.rep("s", 3000), "<map/>", CCPoint(1, 1), CCPoint(0 / 0, 1e30),
     CCPoint(-3, 2), CCSize(-1, 1e30), CCSize(4, 4), CCRect(0, 0, 1, 1), ccc3(1, 2, 3), function() end, {} }
   for _, o in ipairs(objects) do values[#values + 1] = o end
-  for _, name in ipairs(classes) do
-    local class = _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__")
-          and not skipped[k] then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      for trial = 1, 24 do
-        local self = trial <= 2 and class or objects[random(#objects)]
-        local args, n = {}, random(5) - 1
-        for i = 1, n do args[i] = values[random(#values)] end
-        pcall(class[fname], self, unpack(args, 1, n))
-      end
-    end
-    advance(0.05)
-  end
+  sweep.run({ classes = classes, random = sweep.random(2020), values = values, selves = objects,
+    afterClass = function() advance(0.05) end })
 end
 
 function s.teardown()

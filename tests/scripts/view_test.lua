@@ -2,14 +2,8 @@
 -- The argument is a directory that holds a file "probe.txt" and is not on the
 -- search paths yet.
 local dir = ...
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(err, pattern, 1, true), err)
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect, fails = check.expect, check.fails
 
 local view = CCEGLView:sharedOpenGLView()
 assert(view == CCEGLView:sharedOpenGLView())

@@ -2,19 +2,14 @@
 -- margin tables, called with selves of every kind and arguments drawn from a pool
 -- of hostile values (a fixed seed, so a failure repeats). A call may fail with a
 -- Lua error; none may crash or upset the sanitizers.
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
 local classes = {
   "UIWidget", "GUIRenderer", "Layout", "RectClippingNode", "LayoutParameter", "LinearLayoutParameter",
   "RelativeLayoutParameter", "UIMargin",
 }
 -- Calls that change what the script owns; known_faults-style cases are covered
 -- by widget_test.lua.
-local skipped = { release = true, autorelease = true, delete = true, retain = true, new = true, copy = true }
-
-local seed = 4242
-local function random(n)
-  seed = (seed * 1103515245 + 12345) % 2147483648
-  return seed % n + 1
-end
+local skipped = sweep.skipping()
 
 local function pool()
   local panel = Layout:create()
@@ -47,28 +42,8 @@ local values, objects, panel = pool()
 local selves = {}
 for _, o in ipairs(objects) do selves[#selves + 1] = o end
 selves[#selves + 1] = UIMargin(1, 1, 1, 1)
-for _, name in ipairs(classes) do
-  local class = _G[name]
-  assert(class, name)
-  local fnames = {}
-  for k, v in pairs(class) do
-    if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__") and not skipped[k] then
-      fnames[#fnames + 1] = k
-    end
-  end
-  table.sort(fnames)
-  for _, fname in ipairs(fnames) do
-    local f = class[fname]
-    for trial = 1, 24 do
-      local self = trial <= 2 and class or selves[random(#selves)]
-      local args = {}
-      local n = random(5) - 1
-      for a = 1, n do args[a] = values[random(#values)] end
-      CURRENT = name .. "." .. fname .. " trial " .. trial
-      pcall(f, self, unpack(args, 1, n))
-    end
-  end
-end
+sweep.run({ classes = classes, skipped = skipped, random = sweep.random(4242), values = values, selves = selves,
+  label = true })
 CURRENT = nil
 -- What is left still draws and still takes touches.
 panel:getRenderer():visit()

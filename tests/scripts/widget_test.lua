@@ -2,9 +2,8 @@
 -- Lua: trees and z order, sizes and positions, the event handler with the five
 -- touch events (a handler that removes its own widget included), layouts placed
 -- by parameters, and bad input that must give errors or nothing, never a crash.
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
 local function fails(f, ...)
   local ok = pcall(f, ...)
   assert(not ok, "expected an error")

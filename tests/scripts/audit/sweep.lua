@@ -1,6 +1,7 @@
 -- sweep.lua: every bound function of the engine classes, called with selves of
 -- every class and arguments drawn from a pool of hostile values (a fixed seed,
 -- so a failure repeats). Each call may fail with a Lua error; none may crash.
+local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "../support/sweep.lua")
 local cases = {}
 local classes = {
   "CCObject", "CCArray", "CCDictionary", "CCString", "CCSet", "CCInteger", "CCTouch", "CCNode", "CCNodeRGBA",
@@ -11,20 +12,15 @@ local classes = {
 }
 -- Calls that end the run, leave references the script must give back, or
 -- release references the script does not hold (see known_faults.lua).
-local skipped = {
-  release = true, autorelease = true, delete = true, retain = true, new = true, copy = true,
+local skipped = sweep.skipping({
   endToLua = true, popScene = true, popToRootScene = true, purgeFileUtils = true, sharedOpenGLView = false,
   setOpenGLView = true, setContentScaleFactor = true, setFrameSize = true, setDesignResolutionSize = true,
   setViewPortInPoints = false, setTouchDelegate = true, switchToAndReleaseMe = true,
   addSearchPath = true, addSearchResolutionsOrder = true, loadFilenameLookupDictionaryFromFile = true,
   setNotificationNode = true, playBackgroundMusic = false,
-}
-
-local seed = 12345
-local function random(n)
-  seed = (seed * 1103515245 + 12345) % 2147483648
-  return seed % n + 1
-end
+})
+-- One generator for all the parts, so that together they make one sweep.
+local random = sweep.random(12345)
 
 local function pool(tmp)
   local tex = CCSprite:create(tmp .. "/good.png"):getTexture()
@@ -48,7 +44,7 @@ local function pool(tmp)
   return values, objects
 end
 
-local function sweep(tmp, first, last)
+local function sweepClasses(tmp, first, last)
   local values, objects = pool(tmp)
   local selves = {}
   for _, o in ipairs(objects) do selves[#selves + 1] = o end
@@ -56,32 +52,13 @@ local function sweep(tmp, first, last)
   selves[#selves + 1] = CCEGLView:sharedOpenGLView()
   selves[#selves + 1] = SimpleAudioEngine:sharedEngine()
   selves[#selves + 1] = CCPoint(1, 2)
-  for i = first, math.min(last, #classes) do
-    local name = classes[i]
-    local class = _G[name]
-    local fnames = {}
-    for k, v in pairs(class) do
-      if type(v) == "function" and type(k) == "string" and not k:find("^%.") and not k:find("^__") and not skipped[k] then
-        fnames[#fnames + 1] = k
-      end
-    end
-    table.sort(fnames)
-    for _, fname in ipairs(fnames) do
-      local f = class[fname]
-      for trial = 1, 24 do
-        local self = trial <= 2 and class or selves[random(#selves)]
-        local args = {}
-        local n = random(5) - 1
-        for a = 1, n do args[a] = values[random(#values)] end
-        CURRENT = name .. "." .. fname .. " trial " .. trial
-        pcall(f, self, unpack(args, 1, n))
-      end
-    end
-  end
+  local part = {}
+  for i = first, math.min(last, #classes) do part[#part + 1] = classes[i] end
+  sweep.run({ classes = part, skipped = skipped, random = random, values = values, selves = selves, label = true })
 end
 
-cases.sweep1 = function(tmp) sweep(tmp, 1, 8) end
-cases.sweep2 = function(tmp) sweep(tmp, 9, 17) end
-cases.sweep3 = function(tmp) sweep(tmp, 18, 26) end
-cases.sweep4 = function(tmp) sweep(tmp, 27, 40) end
+cases.sweep1 = function(tmp) sweepClasses(tmp, 1, 8) end
+cases.sweep2 = function(tmp) sweepClasses(tmp, 9, 17) end
+cases.sweep3 = function(tmp) sweepClasses(tmp, 18, 26) end
+cases.sweep4 = function(tmp) sweepClasses(tmp, 27, 40) end
 return cases

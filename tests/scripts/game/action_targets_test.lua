@@ -4,13 +4,8 @@
 -- folder on the search paths.
 local director = CCDirector:sharedDirector()
 
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function fails(f)
-  local ok = pcall(f)
-  assert(not ok, "expected an error")
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "../support/check.lua")
+local expect, fails = check.expect, check.fails
 
 local s = {}
 local scene, layer

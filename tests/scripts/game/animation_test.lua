@@ -7,19 +7,8 @@
 -- scheduler, and with it the action manager.
 local director = CCDirector:sharedDirector()
 
-local function expect(got, want, what)
-  if got ~= want then error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2) end
-end
-local function near(got, want, what)
-  if type(got) ~= "number" or math.abs(got - want) > 1e-3 then
-    error((what or "value") .. ": got " .. tostring(got) .. ", want " .. tostring(want), 2)
-  end
-end
-local function fails(f, pattern)
-  local ok, err = pcall(f)
-  assert(not ok, "expected an error")
-  assert(string.find(tostring(err), pattern, 1, true), err)
-end
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "../support/check.lua")
+local expect, near, fails = check.expect, check.nearWithin(1e-3), check.fails
 
 local s = {}
 local scene, layer
