@@ -156,22 +156,44 @@ TEST_F(GameExecutableTest, TheIntroMovieCoversTheGameWhileItPlays) {
     }
 }
 
-TEST_F(GameExecutableTest, TheMovieLibrariesAreLoadedOnlyWhenAMoviePlays) {
+TEST_F(GameExecutableTest, TheMovieAndTransferLibrariesAreLoadedOnlyWhenUsed) {
     ASSERT_TRUE(writeTestMovie((dir / "res/start.mp4").string(), 32, 48,
                                std::vector<Rgb>(3, Rgb{230, 20, 20}), 10));
     writeMain(R"(
-        local function mapped()
+        local function mapped(library)
             local maps = assert(io.open("/proc/self/maps")):read("*a")
-            return tostring(maps:find("libavcodec", 1, true) ~= nil)
+            return tostring(maps:find(library, 1, true) ~= nil)
         end
-        CCLuaLog("decoder mapped before the movie: " .. mapped())
+        CCLuaLog("at launch: decoder " .. mapped("libavcodec") .. ", transfers " .. mapped("libcurl"))
         CommonApi:playVideo(0)
-        CCLuaLog("decoder mapped while it plays: " .. mapped())
+        CCLuaLog("while the movie plays: decoder " .. mapped("libavcodec"))
+        VersionUpdate:create()
+        CCLuaLog("with an updater: transfers " .. mapped("libcurl"))
     )");
     const GameRun run = runGame(1, {});
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find("decoder mapped before the movie: false"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("decoder mapped while it plays: true"), std::string::npos) << run.errors;
+    for (const char* line : {"at launch: decoder false, transfers false", "while the movie plays: decoder true",
+                             "with an updater: transfers true"}) {
+        EXPECT_NE(run.errors.find(line), std::string::npos) << line << "\n" << run.errors;
+    }
+}
+
+TEST_F(GameExecutableTest, AnUpdaterWithoutItsTransferLibraryFailsEachTransferWithALine) {
+    const fs::path libs = dir / "libs";
+    fs::create_directories(libs);
+    std::ofstream(libs / "libcurl.so.4").close();
+    writeMain(R"(
+        local updater = VersionUpdate:create()
+        local text = updater:getVersionCode("http://127.0.0.1:9/version.txt", 1)
+        CCLuaLog("version: " .. tostring(text) .. ", failed: " .. tostring(updater:getState() == kUpdateFail))
+        CCLuaLog("size: " .. updater:getAssertFileSize("http://127.0.0.1:9/package.zip", 1))
+    )");
+    const GameRun run = runGame(1, {"LD_LIBRARY_PATH=" + libs.string()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("version: 0, failed: true"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("size: -1"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("VersionUpdate: no transfer is possible"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("libcurl.so.4"), std::string::npos) << run.errors;
 }
 
 TEST_F(GameExecutableTest, AMovieWhoseLibrariesCannotBeLoadedEndsAtOnceWithOneLine) {
