@@ -101,12 +101,12 @@ CurlHandle openHandle(const char* url) {
     if (!curl) {
         return curl;
     }
-    curlApi().easySetopt(curl.get(), CURLOPT_URL, url);
-    curlApi().easySetopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curlApi().easySetopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
-    curlApi().easySetopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curlApi().easySetopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
-    curlApi().easySetopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easySetopt(curl.get(), CURLOPT_URL, url);
+    api.easySetopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easySetopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    api.easySetopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easySetopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
     return curl;
 }
 
