@@ -47,7 +47,10 @@ double CCDirectorCaller::now() {
 
 void CCDirectorCaller::restartLink() {
     m_active = true;
-    m_nextTick = now() + period();
+    // The first frame is drawn as soon as the scene is ready: waiting a whole period for
+    // it would only delay the launch. Later restarts (a new interval, a pause) keep the
+    // pace and tick one period on.
+    m_nextTick = m_ticks == 0 ? now() : now() + period();
 }
 
 void CCDirectorCaller::setAnimationInterval(double seconds) {

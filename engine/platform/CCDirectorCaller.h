@@ -1,6 +1,7 @@
 // CCDirectorCaller.h: the display link: calls the director's main loop once per tick, a
-// whole number of 60 Hz refreshes apart, on a monotonic clock. Missed ticks are not made
-// up; the director's frame delta absorbs them.
+// whole number of 60 Hz refreshes apart, on a monotonic clock. The first tick is due as
+// soon as the link starts. Missed ticks are not made up; the director's frame delta
+// absorbs them.
 #ifndef ENGINE_PLATFORM_CCDIRECTORCALLER_H
 #define ENGINE_PLATFORM_CCDIRECTORCALLER_H
 

@@ -1,5 +1,9 @@
 // VersionUpdate.cpp: the hot-update client's transfers (libcurl) and its
 // worker thread.
+//
+// libcurl is opened when the game first makes the updater, not linked: with the
+// protocol and security libraries it brings it is some 25 shared libraries, which
+// every launch paid for while only the update check uses them.
 #include "update/VersionUpdate.h"
 
 #include <cerrno>
@@ -7,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <dlfcn.h>
+#include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -22,30 +28,91 @@ VersionUpdate* VersionUpdate::s_instance = nullptr;
 
 namespace {
 
+// The functions of libcurl the transfers use; the header gives their types.
+struct CurlApi {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) easySetopt = nullptr;
+    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    bool loaded = false;
+    std::string error;  // why it did not load
+};
+
+// The soname libcurl has kept since 7.16, through the 8.x releases.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+CurlApi loadCurl() {
+    CurlApi api;
+    void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        api.error = why != nullptr ? why : std::string("cannot load ") + kCurlLibrary;
+        return api;
+    }
+    const char* missing = nullptr;
+    auto resolve = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+        if (function == nullptr && missing == nullptr) missing = name;
+    };
+    resolve(api.globalInit, "curl_global_init");
+    resolve(api.easyInit, "curl_easy_init");
+    resolve(api.easySetopt, "curl_easy_setopt");
+    resolve(api.easyGetinfo, "curl_easy_getinfo");
+    resolve(api.easyPerform, "curl_easy_perform");
+    resolve(api.easyCleanup, "curl_easy_cleanup");
+    if (missing != nullptr) {
+        api.error = std::string(kCurlLibrary) + " has no " + missing;
+        dlclose(handle);
+        return api;
+    }
+    // Once per process, before any transfer; the library stays loaded from then on.
+    const CURLcode init = api.globalInit(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) {
+        api.error = std::string(kCurlLibrary) + " failed to start (code " + std::to_string(init) + ")";
+        return api;
+    }
+    api.loaded = true;
+    return api;
+}
+
+// libcurl, loaded by the first call (the updater's creation, on the main
+// thread); check `loaded` before use.
+const CurlApi& curlApi() {
+    static const CurlApi api = loadCurl();
+    return api;
+}
+
 struct CurlCloser {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { curlApi().easyCleanup(curl); }
 };
 typedef std::unique_ptr<CURL, CurlCloser> CurlHandle;
 
 // Settings every transfer shares: the web only, no redirects, certificates
 // verified, and no signals (the transfers run on worker threads).
 CurlHandle openHandle(const char* url) {
-    CurlHandle curl(curl_easy_init());
+    const CurlApi& api = curlApi();
+    if (!api.loaded) {
+        CCLog("VersionUpdate: no transfer is possible: %s", api.error.c_str());
+        return CurlHandle();
+    }
+    CurlHandle curl(api.easyInit());
     if (!curl) {
         return curl;
     }
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easySetopt(curl.get(), CURLOPT_URL, url);
+    api.easySetopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easySetopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    api.easySetopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easySetopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
     return curl;
 }
 
 long responseCode(CURL* curl) {
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curlApi().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
@@ -166,8 +233,7 @@ long long parseRangeStart(const std::string& range) {
 
 VersionUpdate* VersionUpdate::create() {
     if (s_instance == nullptr) {
-        static std::once_flag curlReady;
-        std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        curlApi();
         s_instance = new VersionUpdate();
     }
     return s_instance;
@@ -244,12 +310,12 @@ const char* VersionUpdate::getVersionCode(const char* url, int connectTimeoutSec
         return nullptr;
     }
     std::string text;
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &text);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeoutSeconds));
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT,
+    curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
+    curlApi().easySetopt(curl.get(), CURLOPT_WRITEDATA, &text);
+    curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeoutSeconds));
+    curlApi().easySetopt(curl.get(), CURLOPT_TIMEOUT,
                      kBlockingTimeoutSeconds + (connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 0));
-    const CURLcode result = curl_easy_perform(curl.get());
+    const CURLcode result = curlApi().easyPerform(curl.get());
     const bool ok = result == CURLE_OK && responseCode(curl.get()) == 200;
     m_state = ok ? kUpdateSuccess : kUpdateFail;
     if (!ok || text.empty()) {
@@ -271,17 +337,17 @@ int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
         m_remoteSize = -1;
         return -1;
     }
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kBlockingTimeoutSeconds);
-    const CURLcode result = curl_easy_perform(curl.get());
+    curlApi().easySetopt(curl.get(), CURLOPT_NOBODY, 1L);
+    curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, discard);
+    curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
+    curlApi().easySetopt(curl.get(), CURLOPT_TIMEOUT, kBlockingTimeoutSeconds);
+    const CURLcode result = curlApi().easyPerform(curl.get());
     if (result != CURLE_OK || responseCode(curl.get()) != 200) {
         m_state = kUpdateFail;
         m_remoteSize = -1;
     } else {
         curl_off_t length = -1;
-        curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        curlApi().easyGetinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > INT_MAX) {
             // The answer is an int: a size it cannot hold is a failure, not
             // a wrapped number.
@@ -329,20 +395,20 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
         CCLog("VersionUpdate: cannot open %s: %s", filePath.c_str(), std::strerror(errno));
     } else if (curl) {
         HeaderContext header{&download, curl.get()};
-        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);
-        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &header);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeDownload);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &download);
-        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportProgress);
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &download);
-        curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
-        curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        curlApi().easySetopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);
+        curlApi().easySetopt(curl.get(), CURLOPT_HEADERDATA, &header);
+        curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, writeDownload);
+        curlApi().easySetopt(curl.get(), CURLOPT_WRITEDATA, &download);
+        curlApi().easySetopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        curlApi().easySetopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curlApi().easySetopt(curl.get(), CURLOPT_XFERINFODATA, &download);
+        curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
+        curlApi().easySetopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curlApi().easySetopt(curl.get(), CURLOPT_LOW_SPEED_TIME, kStallSeconds);
         if (!range.empty()) {
-            curl_easy_setopt(curl.get(), CURLOPT_RANGE, range.c_str());
+            curlApi().easySetopt(curl.get(), CURLOPT_RANGE, range.c_str());
         }
-        const CURLcode result = curl_easy_perform(curl.get());
+        const CURLcode result = curlApi().easyPerform(curl.get());
         // An empty answer never reaches the write function: decide now.
         ok = result == CURLE_OK && download.decide(curl.get());
     }

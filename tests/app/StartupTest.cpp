@@ -9,10 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <png.h>
+
+extern "C" {
+#include <libavformat/version.h>
+#include <libavutil/macros.h>
+#include <libavutil/version.h>
+}
 
 #include "DesignResolution.h"
 #include "MovieFixture.h"
@@ -145,6 +153,90 @@ TEST_F(GameExecutableTest, TheIntroMovieCoversTheGameWhileItPlays) {
         EXPECT_NEAR(p[0], 230, 24);
         EXPECT_NEAR(p[1], 20, 24);
         EXPECT_NEAR(p[2], 20, 24);
+    }
+}
+
+TEST_F(GameExecutableTest, TheMovieAndTransferLibrariesAreLoadedOnlyWhenUsed) {
+    ASSERT_TRUE(writeTestMovie((dir / "res/start.mp4").string(), 32, 48,
+                               std::vector<Rgb>(3, Rgb{230, 20, 20}), 10));
+    writeMain(R"(
+        local function mapped(library)
+            local maps = assert(io.open("/proc/self/maps")):read("*a")
+            return tostring(maps:find(library, 1, true) ~= nil)
+        end
+        CCLuaLog("at launch: decoder " .. mapped("libavcodec") .. ", transfers " .. mapped("libcurl"))
+        CommonApi:playVideo(0)
+        CCLuaLog("while the movie plays: decoder " .. mapped("libavcodec"))
+        VersionUpdate:create()
+        CCLuaLog("with an updater: transfers " .. mapped("libcurl"))
+    )");
+    const GameRun run = runGame(1, {});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* line : {"at launch: decoder false, transfers false", "while the movie plays: decoder true",
+                             "with an updater: transfers true"}) {
+        EXPECT_NE(run.errors.find(line), std::string::npos) << line << "\n" << run.errors;
+    }
+}
+
+TEST_F(GameExecutableTest, AnUpdaterWithoutItsTransferLibraryFailsEachTransferWithALine) {
+    const fs::path libs = dir / "libs";
+    fs::create_directories(libs);
+    std::ofstream(libs / "libcurl.so.4").close();
+    writeMain(R"(
+        local updater = VersionUpdate:create()
+        local text = updater:getVersionCode("http://127.0.0.1:9/version.txt", 1)
+        CCLuaLog("version: " .. tostring(text) .. ", failed: " .. tostring(updater:getState() == kUpdateFail))
+        CCLuaLog("size: " .. updater:getAssertFileSize("http://127.0.0.1:9/package.zip", 1))
+    )");
+    const GameRun run = runGame(1, {"LD_LIBRARY_PATH=" + libs.string()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("version: 0, failed: true"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("size: -1"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("VersionUpdate: no transfer is possible"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("libcurl.so.4"), std::string::npos) << run.errors;
+}
+
+TEST_F(GameExecutableTest, AMovieWhoseLibrariesCannotBeLoadedEndsAtOnceWithOneLine) {
+    ASSERT_TRUE(writeTestMovie((dir / "res/start.mp4").string(), 32, 48,
+                               std::vector<Rgb>(3, Rgb{230, 20, 20}), 10));
+    writeMain(R"(
+        CommonApi:playVideo(0)
+        CCLuaLog("video state: " .. CommonApi:getVideoState())
+    )");
+    // Another library in the decoder's place: found first on the library path.
+    Dl_info png{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&png_image_begin_read_from_file), &png), 0);
+    ASSERT_NE(png.dli_fname, nullptr);
+    struct Case {
+        const char* soname;
+        bool empty;  // an empty file, else a copy of a library without the functions
+    };
+    const Case cases[] = {
+        {"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), true},
+        {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soname);
+        const fs::path libs = dir / "libs";
+        fs::remove_all(libs);
+        fs::create_directories(libs);
+        if (c.empty) {
+            std::ofstream(libs / c.soname).close();
+        } else {
+            fs::copy_file(png.dli_fname, libs / c.soname);
+        }
+        const GameRun run = runGame(2, {"LD_LIBRARY_PATH=" + libs.string()});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        // The game goes on as after an unreadable movie: the movie has ended.
+        EXPECT_NE(run.errors.find("video state: 1"), std::string::npos) << run.errors;
+        std::vector<std::string> movieLines;
+        std::istringstream lines(run.errors);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("movie:") != std::string::npos) movieLines.push_back(line);
+        }
+        ASSERT_EQ(movieLines.size(), 1u) << run.errors;
+        EXPECT_NE(movieLines[0].find("start.mp4"), std::string::npos) << movieLines[0];
+        EXPECT_NE(movieLines[0].find(c.soname), std::string::npos) << movieLines[0];
     }
 }
 

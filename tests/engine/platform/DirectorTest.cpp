@@ -308,17 +308,25 @@ public:
 };
 
 TEST_F(SurfaceTest, RunLoopPacesFramesAtTheSetInterval) {
+    // A link that never ticked, as at launch.
+    CCDirectorCaller::destroy();
     LoopApp app;
     EXPECT_EQ(app.run(), 0);
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    // The first frame is due as soon as the launch is done, without an idle period.
+    EXPECT_LE(caller->nextTickTime(), CCDirectorCaller::now());
     const auto start = std::chrono::steady_clock::now();
     CCRunLoopOptions options;
     options.maxFrames = 7;
     EXPECT_EQ(app.runLoop(options), 0);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(CCDirector::sharedDirectorIfAny()->getTotalFrames(), 7u);
-    // Seven ticks two refreshes apart: at least 7/30 s (the first is a period away).
-    EXPECT_GE(elapsed, 7.0 / 30 - 0.01);
+    // Seven ticks two refreshes apart, the first at once: at least 6/30 s.
+    EXPECT_GE(elapsed, 6.0 / 30 - 0.01);
     EXPECT_LT(elapsed, 5.0);
+    // Once frames were drawn, a restart of the link keeps the pace: a period away.
+    CCDirector::sharedDirector()->setAnimationInterval(1.0 / 30);
+    EXPECT_GT(caller->nextTickTime(), CCDirectorCaller::now() + 1.0 / 60);
 }
 
 TEST_F(SurfaceTest, RunLoopEndsWhenTheDirectorEnds) {
