@@ -8,9 +8,10 @@ function(project_target t)
     -Wformat=2              # CCLog and friends take printf formats
     -Werror)
   # Only the shared libraries a program really calls are loaded at its start:
-  # the engine library carries the movie decoder's and others' dependencies,
-  # and loading some 180 libraries costs every test process and the game's
-  # start-up about a third of a second.
+  # the engine library carries dependencies that most programs never call
+  # (image formats, sound files, fonts), and every library loaded costs each
+  # test process and the game's start-up. The movie decoder and the update
+  # transfers open their libraries themselves, when first used.
   get_target_property(type ${t} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${t} PRIVATE -Wl,--as-needed)
