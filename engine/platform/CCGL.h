@@ -15,6 +15,10 @@
 // address of a GL function by name, or null.
 void ccLoadGLExtensions(void* (*loader)(const char* name, void* user), void* user);
 
+// Counts the contexts made so far (each loads the entry points): a GL object name
+// made under one count names nothing, or another object, under the next.
+unsigned int ccGLContextSerial();
+
 // Whether the named extension entry point (for example "glGenVertexArraysOES") was found.
 bool ccGLExtensionFunctionLoaded(const char* name);
 

@@ -22,7 +22,7 @@ GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
 unsigned int s_bufferQuads = 0;   // room in the vertex buffer
 unsigned int s_bufferCursor = 0;  // where the next flush writes
-bool s_checkBuffers = false;
+unsigned int s_bufferContext = 0;  // the context the two buffers belong to
 CCGLProgram* s_program = nullptr;
 CCGLProgram* s_defaultProgram = nullptr;  // owned by the shader cache
 GLuint s_texture = 0;
@@ -42,13 +42,14 @@ bool isDefaultProgram(CCGLProgram* program) {
     return program == found;
 }
 
-// Made at the first flush, and checked again after the state cache was reset: a
-// context lost since then took them along.
+// Made at the first flush in each context. The names of an earlier context are
+// forgotten, not tested: the new context may well have made buffers of those
+// names for somebody else.
 void ensureBuffers() {
-    if (s_checkBuffers) {
-        s_checkBuffers = false;
-        if (s_vertexBuffer != 0 && !glIsBuffer(s_vertexBuffer)) s_vertexBuffer = 0;
-        if (s_indexBuffer != 0 && !glIsBuffer(s_indexBuffer)) s_indexBuffer = 0;
+    if (s_bufferContext != ccGLContextSerial()) {
+        s_bufferContext = ccGLContextSerial();
+        s_vertexBuffer = 0;
+        s_indexBuffer = 0;
     }
     if (s_vertexBuffer == 0) {
         glGenBuffers(1, &s_vertexBuffer);
@@ -188,7 +189,6 @@ bool ccQuadQueueIsEnabled() { return s_enabled; }
 
 void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;
-    s_checkBuffers = true;
     s_program = nullptr;
     s_defaultProgram = nullptr;
 }

@@ -31,13 +31,18 @@ const Entry kEntries[] = {
     {"glDiscardFramebufferEXT", reinterpret_cast<void**>(&s_discardFramebuffer)},
 };
 
+unsigned int s_contextSerial = 0;
+
 }  // namespace
 
 void ccLoadGLExtensions(void* (*loader)(const char* name, void* user), void* user) {
+    ++s_contextSerial;
     for (const Entry& entry : kEntries) {
         *entry.slot = loader != nullptr ? loader(entry.name, user) : nullptr;
     }
 }
+
+unsigned int ccGLContextSerial() { return s_contextSerial; }
 
 bool ccGLExtensionFunctionLoaded(const char* name) {
     if (name == nullptr) return false;

@@ -13,6 +13,8 @@
 #include "platform/CCConfiguration.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
+#include "sprite_nodes/CCSprite.h"
+#include "textures/CCTexture2D.h"
 
 namespace {
 
@@ -122,6 +124,52 @@ TEST_F(SurfaceViewTest, PresentsTheClearColourAndReadsItBack) {
         EXPECT_EQ(rgba[i + 3], 255);
     }
     m_view->swapBuffers();
+}
+
+// Sprites outside batch nodes are drawn through buffers of the context they were
+// first drawn in. A view made after that one closed has a new context, where
+// other code may already hold buffers of the same names: the sprites must get
+// buffers of their own there, not write into those.
+TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
+    auto drawnCentre = [](const ccColor3B& colour) {
+        CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
+        const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255};
+        CCTexture2D* texture = new CCTexture2D();
+        texture->initWithData(white, kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSize(4, 4));
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        texture->release();
+        sprite->setPosition(CCPoint(32, 48));
+        sprite->setScale(8);
+        sprite->setColor(colour);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        sprite->visit();
+        glFinish();
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return std::vector<unsigned char>(rgba, rgba + 3);
+    };
+    EXPECT_EQ(drawnCentre(ccc3(255, 0, 0)), (std::vector<unsigned char>{255, 0, 0}));
+
+    closeHeadlessView(m_view);
+    m_view = openHeadlessView(64, 96);
+    ASSERT_NE(m_view, nullptr);
+    GLuint others[8] = {};
+    glGenBuffers(8, others);
+    const unsigned char small[16] = {};
+    for (GLuint name : others) {
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, sizeof small, small, GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(drawnCentre(ccc3(0, 255, 0)), (std::vector<unsigned char>{0, 255, 0}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteBuffers(8, others);
 }
 
 TEST_F(SurfaceViewTest, GPUFactsAreGatheredFromTheContext) {
