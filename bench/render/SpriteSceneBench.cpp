@@ -29,6 +29,8 @@
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
 
@@ -221,12 +223,159 @@ void runScene(benchmark::State& state, bool batched, int lua) {
     state.counters["engine_ms"] = result.engineMs;
     state.counters["gl_ms"] = result.glMs;
     state.counters["draw_calls"] = draws;
+
     results()[std::to_string(lua) + "/" + std::to_string(count) + "/" + std::to_string(batched)] = result;
     if (L != nullptr) {
         luaL_unref(L, LUA_REGISTRYINDEX, stepRef);
         lua_gc(L, LUA_GCCOLLECT, 0);
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
     }
+    layer->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+}
+
+// The draw calls the engine issues for N sprite quads, issued by hand from a buffer
+// uploaded once: what the driver alone spends on them (vertex fetch, shading,
+// clipping and binning on the calling thread), to take out of a timed visit.
+class ReferenceDraw {
+public:
+    explicit ReferenceDraw(const std::vector<CCSprite*>& sprites) : m_count(static_cast<unsigned int>(sprites.size())) {
+        std::vector<ccV3F_C4B_T2F_Quad> quads(m_count);
+        const ccColor4B white = {255, 255, 255, 255};
+        for (unsigned int i = 0; i < m_count; ++i) {
+            const CCPoint p = sprites[i]->getPosition();
+            const float x1 = p.x - 13.0f, y1 = p.y - 18.5f, x2 = x1 + 26.0f, y2 = y1 + 37.0f;
+            ccV3F_C4B_T2F_Quad& q = quads[i];
+            q.bl = {{x1, y1, 0}, white, {0, 1}};
+            q.br = {{x2, y1, 0}, white, {1, 1}};
+            q.tl = {{x1, y2, 0}, white, {0, 0}};
+            q.tr = {{x2, y2, 0}, white, {1, 0}};
+        }
+        std::vector<GLushort> indices(kQuadsPerDraw * 6);
+        for (unsigned int i = 0; i < kQuadsPerDraw; ++i) {
+            const GLushort base = static_cast<GLushort>(i * 4);
+            const GLushort pattern[6] = {base, static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
+                                         static_cast<GLushort>(base + 3), static_cast<GLushort>(base + 2),
+                                         static_cast<GLushort>(base + 1)};
+            std::copy(pattern, pattern + 6, &indices[i * 6]);
+        }
+        ccGLBindVAO(0);
+        glGenBuffers(2, m_buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(quads[0])), quads.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~ReferenceDraw() { glDeleteBuffers(2, m_buffers); }
+    ReferenceDraw(const ReferenceDraw&) = delete;
+    ReferenceDraw& operator=(const ReferenceDraw&) = delete;
+
+    void draw() {
+        CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
+        program->use();
+        program->setUniformsForBuiltins();
+        ccGLBlendFunc(CC_BLEND_SRC, CC_BLEND_DST);
+        ccGLBindTexture2D(spriteTexture()->getName());
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+        for (unsigned int done = 0; done < m_count; done += kQuadsPerDraw) {
+            const unsigned int n = std::min(m_count - done, kQuadsPerDraw);
+            const size_t first = sizeof(ccV3F_C4B_T2F_Quad) * done;
+            glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, vertices)));
+            glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, texCoords)));
+            glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, colors)));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+private:
+    static constexpr unsigned int kQuadsPerDraw = 16384;
+    unsigned int m_count;
+    GLuint m_buffers[2] = {0, 0};
+};
+
+// The engine's own CPU per moving sprite, the figure the frame budget is set in:
+// the sprites are moved natively (not timed), then visit() is timed with a 1x1
+// scissor so that rasterisation costs next to nothing, and the driver's share of
+// the same draw calls (ReferenceDraw, timed on its own from an idle pipeline) is
+// taken off. What remains is visit, transforms, quad updates and the upload.
+void BM_EngineCpuPerSprite(benchmark::State& state) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const bool batched = state.range(1) != 0;
+    CCLayer* layer = CCLayer::create();
+    layer->retain();
+    CCNode* parent = layer;
+    if (batched) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
+        layer->addChild(batch);
+        parent = batch;
+    }
+    Walker walk;
+    std::vector<CCSprite*> sprites;
+    sprites.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
+        sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+        parent->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    benchOrthoFrame(kWidth, kHeight);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    std::unique_ptr<ReferenceDraw> reference(new ReferenceDraw(sprites));
+
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> visitTimes;
+    std::vector<double> driverTimes;
+    std::vector<double> engineTimes;
+    for (auto _ : state) {
+        for (CCSprite* sprite : sprites) {
+            sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+        const Clock::time_point start = Clock::now();
+        layer->visit();
+        const Clock::time_point visited = Clock::now();
+        glFinish();
+        const Clock::time_point drawStart = Clock::now();
+        reference->draw();
+        const Clock::time_point drawn = Clock::now();
+        glFinish();
+        visitTimes.push_back(ms(visited - start));
+        driverTimes.push_back(ms(drawn - drawStart));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double visitMs = median(visitTimes);
+    const double driverMs = median(driverTimes);
+    const double engineMs = std::max(0.0, visitMs - driverMs);
+    state.counters["visit_ms"] = visitMs;
+    state.counters["driver_ms"] = driverMs;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["engine_us_per_sprite"] = engineMs * 1000.0 / count;
+    reference.reset();
     layer->release();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
@@ -295,6 +444,10 @@ void BM_LuaScene(benchmark::State& state) {
 
 BENCHMARK(BM_BatchedSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainSpritesUnderLayer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EngineCpuPerSprite)
+    ->ArgsProduct({{1000, 10000, 50000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_LuaScene)
     ->ArgsProduct({{1000, 10000, 50000}, {0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
