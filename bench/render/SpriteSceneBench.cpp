@@ -32,6 +32,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/ccMemoryTuning.h"
 #include "textures/CCTexture2D.h"
 
 namespace {
@@ -454,6 +455,8 @@ BENCHMARK(BM_LuaScene)
     ->MinTime(1.0);
 
 int main(int argc, char** argv) {
+    // What the application object does first at start-up.
+    ccTuneMemoryAllocator();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
