@@ -2,8 +2,10 @@
 // 480x854 design resolution, moved every frame, batched and unbatched, natively and
 // from a Lua script (JIT on and off). Each frame is split into the engine's share
 // (script, visit, transforms, quad updates, draw submission) and the time GL then
-// needs to finish the frame; figures are medians over the frames. When the `love`
-// program is installed, the same scene written for it runs too and the ratios print.
+// needs to finish the frame; figures are medians over the frames. A separate case
+// gives the engine's own CPU per sprite with rasterisation and the driver taken out.
+// When the `love` program is installed, the same scene written for it runs by turns
+// with ours from Lua and the ratios print.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -12,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,10 @@
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/ccMemoryTuning.h"
 #include "textures/CCTexture2D.h"
 
 namespace {
@@ -63,17 +67,13 @@ struct Walker {
     }
 };
 
-// One frame's mover: the sprites are moved natively or by a Lua function.
+// A scene run's medians over its frames.
 struct Result {
     double frameMs = 0;
     double engineMs = 0;
     double glMs = 0;
     unsigned int draws = 0;
 };
-std::map<std::string, Result>& results() {
-    static std::map<std::string, Result> all;
-    return all;
-}
 
 const char* kLuaScene = R"(
 local N, batched, W, H, texture = ...
@@ -120,113 +120,288 @@ lua_State* luaState() {
     return L;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One scene set up, run frame by frame, and torn down again.
+class SceneRun {
+public:
+    // Lua: 0 natively, 1 from Lua with the JIT on, 2 with it off.
+    bool start(int count, bool batched, int lua) {
+        if (benchWindow(kWidth, kHeight) == nullptr) {
+            m_error = "no GL context";
+            return false;
+        }
+        if (lua != 0) {
+            m_L = luaState();
+            luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+            luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | (lua == 1 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+            if (luaL_loadstring(m_L, kLuaScene) != 0) return luaFailed();
+            lua_pushinteger(m_L, count);
+            lua_pushboolean(m_L, batched);
+            lua_pushnumber(m_L, kWidth);
+            lua_pushnumber(m_L, kHeight);
+            lua_getglobal(m_L, "benchTexture");
+            if (lua_pcall(m_L, 5, 2, 0) != 0) return luaFailed();
+            m_stepRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+            m_layer = toluafix_downcast<CCLayer>(toluafix_ccobject_at(m_L, -1));
+            lua_pop(m_L, 1);
+            if (m_layer == nullptr) {
+                m_error = "the scene script returned no layer";
+                return false;
+            }
+        } else {
+            m_layer = CCLayer::create();
+            m_layer->retain();
+            CCNode* parent = m_layer;
+            if (batched) {
+                CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
+                m_layer->addChild(batch);
+                parent = batch;
+            }
+            Walker walk;
+            m_sprites.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
+                sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+                parent->addChild(sprite);
+                m_sprites.push_back(sprite);
+            }
+        }
+        benchOrthoFrame(kWidth, kHeight);
+        return true;
+    }
+
+    // One frame: the engine's share (moving, visit, submission) and GL's finish.
+    bool frame() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        if (m_L != nullptr) {
+            lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_stepRef);
+            if (lua_pcall(m_L, 0, 0, 0) != 0) return luaFailed();
+        } else {
+            for (CCSprite* sprite : m_sprites) {
+                sprite->setPosition(CCPoint(m_walk.next(kWidth), m_walk.next(kHeight)));
+            }
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_uNumberOfDraws = 0;
+        m_layer->visit();
+        const Clock::time_point submitted = Clock::now();
+        glFinish();
+        const Clock::time_point finished = Clock::now();
+        m_engineTimes.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
+        m_glTimes.push_back(std::chrono::duration<double, std::milli>(finished - submitted).count());
+        m_draws = g_uNumberOfDraws;
+        return true;
+    }
+
+    // Medians over the frames run, then the scene is released.
+    Result finish() {
+        std::vector<double> frames(m_engineTimes.size());
+        for (size_t i = 0; i < frames.size(); ++i) frames[i] = m_engineTimes[i] + m_glTimes[i];
+        Result result;
+        result.frameMs = median(frames);
+        result.engineMs = median(m_engineTimes);
+        result.glMs = median(m_glTimes);
+        result.draws = m_draws;
+        if (m_L != nullptr) {
+            if (m_stepRef != LUA_NOREF) luaL_unref(m_L, LUA_REGISTRYINDEX, m_stepRef);
+            lua_gc(m_L, LUA_GCCOLLECT, 0);
+            luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+        }
+        if (m_layer != nullptr) m_layer->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        m_layer = nullptr;
+        m_sprites.clear();
+        m_L = nullptr;
+        m_stepRef = LUA_NOREF;
+        m_engineTimes.clear();
+        m_glTimes.clear();
+        return result;
+    }
+
+    const std::string& error() const { return m_error; }
+
+private:
+    bool luaFailed() {
+        m_error = lua_tostring(m_L, -1) != nullptr ? lua_tostring(m_L, -1) : "Lua error";
+        lua_pop(m_L, 1);
+        return false;
+    }
+
+    CCLayer* m_layer = nullptr;
+    std::vector<CCSprite*> m_sprites;
+    lua_State* m_L = nullptr;
+    int m_stepRef = LUA_NOREF;
+    Walker m_walk;
+    std::vector<double> m_engineTimes;
+    std::vector<double> m_glTimes;
+    unsigned int m_draws = 0;
+    std::string m_error;
+};
+
 void runScene(benchmark::State& state, bool batched, int lua) {
+    const int count = static_cast<int>(state.range(0));
+    SceneRun run;
+    if (!run.start(count, batched, lua)) {
+        state.SkipWithError(run.error().c_str());
+        run.finish();
+        return;
+    }
+    for (auto _ : state) {
+        if (!run.frame()) {
+            state.SkipWithError(run.error().c_str());
+            break;
+        }
+    }
+    const Result result = run.finish();
+    state.counters["frame_ms"] = result.frameMs;
+    state.counters["engine_ms"] = result.engineMs;
+    state.counters["gl_ms"] = result.glMs;
+    state.counters["draw_calls"] = result.draws;
+}
+
+// The draw calls the engine issues for N sprite quads, issued by hand from a buffer
+// uploaded once: what the driver alone spends on them (vertex fetch, shading,
+// clipping and binning on the calling thread), to take out of a timed visit.
+class ReferenceDraw {
+public:
+    explicit ReferenceDraw(const std::vector<CCSprite*>& sprites) : m_count(static_cast<unsigned int>(sprites.size())) {
+        std::vector<ccV3F_C4B_T2F_Quad> quads(m_count);
+        const ccColor4B white = {255, 255, 255, 255};
+        for (unsigned int i = 0; i < m_count; ++i) {
+            const CCPoint p = sprites[i]->getPosition();
+            const float x1 = p.x - 13.0f, y1 = p.y - 18.5f, x2 = x1 + 26.0f, y2 = y1 + 37.0f;
+            ccV3F_C4B_T2F_Quad& q = quads[i];
+            q.bl = {{x1, y1, 0}, white, {0, 1}};
+            q.br = {{x2, y1, 0}, white, {1, 1}};
+            q.tl = {{x1, y2, 0}, white, {0, 0}};
+            q.tr = {{x2, y2, 0}, white, {1, 0}};
+        }
+        std::vector<GLushort> indices(kQuadsPerDraw * 6);
+        for (unsigned int i = 0; i < kQuadsPerDraw; ++i) {
+            const GLushort base = static_cast<GLushort>(i * 4);
+            const GLushort pattern[6] = {base, static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
+                                         static_cast<GLushort>(base + 3), static_cast<GLushort>(base + 2),
+                                         static_cast<GLushort>(base + 1)};
+            std::copy(pattern, pattern + 6, &indices[i * 6]);
+        }
+        ccGLBindVAO(0);
+        glGenBuffers(2, m_buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(quads[0])), quads.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~ReferenceDraw() { glDeleteBuffers(2, m_buffers); }
+    ReferenceDraw(const ReferenceDraw&) = delete;
+    ReferenceDraw& operator=(const ReferenceDraw&) = delete;
+
+    void draw() {
+        CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
+        program->use();
+        program->setUniformsForBuiltins();
+        ccGLBlendFunc(CC_BLEND_SRC, CC_BLEND_DST);
+        ccGLBindTexture2D(spriteTexture()->getName());
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+        for (unsigned int done = 0; done < m_count; done += kQuadsPerDraw) {
+            const unsigned int n = std::min(m_count - done, kQuadsPerDraw);
+            const size_t first = sizeof(ccV3F_C4B_T2F_Quad) * done;
+            glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, vertices)));
+            glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, texCoords)));
+            glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, colors)));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+private:
+    static constexpr unsigned int kQuadsPerDraw = 16384;
+    unsigned int m_count;
+    GLuint m_buffers[2] = {0, 0};
+};
+
+// The engine's own CPU per moving sprite, the figure the frame budget is set in:
+// the sprites are moved natively (not timed), then visit() is timed with a 1x1
+// scissor so that rasterisation costs next to nothing, and the driver's share of
+// the same draw calls (ReferenceDraw, timed on its own from an idle pipeline) is
+// taken off. What remains is visit, transforms, quad updates and the upload.
+void BM_EngineCpuPerSprite(benchmark::State& state) {
     if (benchWindow(kWidth, kHeight) == nullptr) {
         state.SkipWithError("no GL context");
         return;
     }
     const int count = static_cast<int>(state.range(0));
-    CCLayer* layer = nullptr;
+    const bool batched = state.range(1) != 0;
+    CCLayer* layer = CCLayer::create();
+    layer->retain();
+    CCNode* parent = layer;
+    if (batched) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
+        layer->addChild(batch);
+        parent = batch;
+    }
+    Walker walk;
     std::vector<CCSprite*> sprites;
-    lua_State* L = nullptr;
-    int stepRef = LUA_NOREF;
-    if (lua != 0) {
-        L = luaState();
-        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
-        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (lua == 1 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
-        if (luaL_loadstring(L, kLuaScene) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
-            return;
-        }
-        lua_pushinteger(L, count);
-        lua_pushboolean(L, batched);
-        lua_pushnumber(L, kWidth);
-        lua_pushnumber(L, kHeight);
-        lua_getglobal(L, "benchTexture");
-        if (lua_pcall(L, 5, 2, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
-            return;
-        }
-        stepRef = luaL_ref(L, LUA_REGISTRYINDEX);
-        layer = toluafix_downcast<CCLayer>(toluafix_ccobject_at(L, -1));
-        lua_pop(L, 1);
-        if (layer == nullptr) {
-            state.SkipWithError("the scene script returned no layer");
-            return;
-        }
-    } else {
-        layer = CCLayer::create();
-        layer->retain();
-        CCNode* parent = layer;
-        if (batched) {
-            CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
-            layer->addChild(batch);
-            parent = batch;
-        }
-        Walker walk;
-        sprites.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
-            sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
-            parent->addChild(sprite);
-            sprites.push_back(sprite);
-        }
+    sprites.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
+        sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+        parent->addChild(sprite);
+        sprites.push_back(sprite);
     }
     benchOrthoFrame(kWidth, kHeight);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    std::unique_ptr<ReferenceDraw> reference(new ReferenceDraw(sprites));
 
     using Clock = std::chrono::steady_clock;
-    Walker walk;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> visitTimes;
+    std::vector<double> driverTimes;
     std::vector<double> engineTimes;
-    std::vector<double> glTimes;
-    unsigned int draws = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (L != nullptr) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, stepRef);
-            if (lua_pcall(L, 0, 0, 0) != 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                lua_pop(L, 1);
-                break;
-            }
-        } else {
-            for (CCSprite* sprite : sprites) {
-                sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
-            }
+        for (CCSprite* sprite : sprites) {
+            sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
         }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        g_uNumberOfDraws = 0;
-        layer->visit();
-        const Clock::time_point submitted = Clock::now();
         glFinish();
-        const Clock::time_point finished = Clock::now();
-        engineTimes.push_back(std::chrono::duration<double, std::milli>(submitted - start).count());
-        glTimes.push_back(std::chrono::duration<double, std::milli>(finished - submitted).count());
-        draws = g_uNumberOfDraws;
+        const Clock::time_point start = Clock::now();
+        layer->visit();
+        const Clock::time_point visited = Clock::now();
+        glFinish();
+        const Clock::time_point drawStart = Clock::now();
+        reference->draw();
+        const Clock::time_point drawn = Clock::now();
+        glFinish();
+        visitTimes.push_back(ms(visited - start));
+        driverTimes.push_back(ms(drawn - drawStart));
     }
-    auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::vector<double> frames(engineTimes.size());
-    for (size_t i = 0; i < frames.size(); ++i) frames[i] = engineTimes[i] + glTimes[i];
-    Result result;
-    result.frameMs = median(frames);
-    result.engineMs = median(engineTimes);
-    result.glMs = median(glTimes);
-    result.draws = draws;
-    state.counters["frame_ms"] = result.frameMs;
-    state.counters["engine_ms"] = result.engineMs;
-    state.counters["gl_ms"] = result.glMs;
-    state.counters["draw_calls"] = draws;
-    results()[std::to_string(lua) + "/" + std::to_string(count) + "/" + std::to_string(batched)] = result;
-    if (L != nullptr) {
-        luaL_unref(L, LUA_REGISTRYINDEX, stepRef);
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
-    }
+    glDisable(GL_SCISSOR_TEST);
+    const double visitMs = median(visitTimes);
+    const double driverMs = median(driverTimes);
+    const double engineMs = std::max(0.0, visitMs - driverMs);
+    state.counters["visit_ms"] = visitMs;
+    state.counters["driver_ms"] = driverMs;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["engine_us_per_sprite"] = engineMs * 1000.0 / count;
+    reference.reset();
     layer->release();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
@@ -254,31 +429,47 @@ double runPeer(const std::string& mode, int count, bool jit) {
 
 bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
 
+// Ours and the peer's scene run by turns, three times each, so that both see the
+// same machine load (the rasteriser threads of both compete with whatever else
+// runs); each figure is the median of the three runs' frame medians.
 void printPeerTable() {
     if (!peerInstalled()) {
         std::printf("peer scene skipped: the `love` program is not installed\n");
         return;
     }
-    std::printf("\nFrame ms, ours (Lua scene) / peer, medians; ratio below 1 means ours is faster\n");
+    std::printf("\nThe scene from Lua, ours and the peer's run by turns (3 runs each), frame ms medians;\n"
+                "a ratio below 1 means ours is faster\n");
     std::printf("%-7s %-5s %-4s %10s %10s %7s %10s %7s\n", "N", "mode", "JIT", "ours", "peer", "ratio",
                 "engine", "draws");
     const int counts[] = {1000, 10000, 50000};
     for (int count : counts) {
+        const int frames = count >= 50000 ? 12 : 60;
         for (int batched = 0; batched < 2; ++batched) {
             for (int jit = 1; jit >= 0; --jit) {
-                const std::string name = std::to_string(jit == 1 ? 1 : 2) + "/" + std::to_string(count) +
-                                         "/" + std::to_string(batched);
-                auto found = results().find(name);
-                if (found == results().end()) continue;
-                double peer = 0;
-                std::vector<double> runs;
-                for (int r = 0; r < 3; ++r) runs.push_back(runPeer(batched ? "batch" : "draw", count, jit == 1));
-                std::sort(runs.begin(), runs.end());
-                peer = runs[1];
-                std::printf("%-7d %-5s %-4s %10.2f %10.2f %7.2f %10.2f %7u\n", count,
-                            batched ? "batch" : "draw", jit ? "on" : "off", found->second.frameMs, peer,
-                            peer > 0 ? found->second.frameMs / peer : 0.0, found->second.engineMs,
-                            found->second.draws);
+                std::vector<double> ours, engine, peer;
+                unsigned int draws = 0;
+                for (int r = 0; r < 3; ++r) {
+                    SceneRun run;
+                    bool ok = run.start(count, batched != 0, jit == 1 ? 1 : 2);
+                    for (int f = 0; ok && f < frames; ++f) ok = run.frame();
+                    const Result result = run.finish();
+                    if (!ok) {
+                        std::printf("%-7d %-5s %-4s failed: %s\n", count, batched ? "batch" : "draw",
+                                    jit ? "on" : "off", run.error().c_str());
+                        break;
+                    }
+                    ours.push_back(result.frameMs);
+                    engine.push_back(result.engineMs);
+                    draws = result.draws;
+                    peer.push_back(runPeer(batched ? "batch" : "draw", count, jit == 1));
+                }
+                if (ours.empty()) continue;
+                const double oursMs = median(ours);
+                const double peerMs = median(peer);
+                std::printf("%-7d %-5s %-4s %10.2f %10.2f %7.2f %10.2f %7u\n", count, batched ? "batch" : "draw",
+                            jit ? "on" : "off", oursMs, peerMs, peerMs > 0 ? oursMs / peerMs : 0.0,
+                            median(engine), draws);
+                std::fflush(stdout);
             }
         }
     }
@@ -295,12 +486,18 @@ void BM_LuaScene(benchmark::State& state) {
 
 BENCHMARK(BM_BatchedSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainSpritesUnderLayer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EngineCpuPerSprite)
+    ->ArgsProduct({{1000, 10000, 50000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_LuaScene)
     ->ArgsProduct({{1000, 10000, 50000}, {0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
 int main(int argc, char** argv) {
+    // What the application object does first at start-up.
+    ccTuneMemoryAllocator();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccMemoryTuning.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ void* loadProc(const char* name, void* user) { return static_cast<PlatformWindow
 
 PlatformWindow* benchWindow(int width, int height) {
     static std::unique_ptr<PlatformWindow> window = [width, height] {
+        // As the application object does at start-up (the earlier the better).
+        ccTuneMemoryAllocator();
         PlatformWindowConfig config;
         config.width = width;
         config.height = height;

@@ -10,6 +10,7 @@
 #include "base/ccMacros.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/EAGLView.h"
+#include "support/ccMemoryTuning.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ CCApplication* s_sharedApplication = nullptr;
 
 CCApplication::CCApplication() : m_quit(false) {
     if (s_sharedApplication != nullptr) fatal("! sm_pSharedApplication");
+    // The first thing a program does, before the window and the driver allocate.
+    ccTuneMemoryAllocator();
     s_sharedApplication = this;
 }
 

@@ -1,6 +1,9 @@
 -- The benchmark's sprite scene for the peer program: N sprites of one 26x37 image,
 -- moved every frame by a fixed step with reflection at the edges, drawn one call per
 -- sprite ("draw") or through a sprite batch ("batch"). Prints the median frame time.
+-- The scene is drawn into a canvas and one pixel read back every frame: like the
+-- engine's bench (which finishes every frame), each frame then includes the
+-- rasterisation; a headless swap would not wait for it.
 -- Arguments: mode, N, JIT ("on" or "off"), frames (optional).
 function love.run()
     local args = love.arg.parseGameArguments(arg)
@@ -14,6 +17,7 @@ function love.run()
         return ((p * 7) % 256) / 255, ((p * 3) % 256) / 255, 200 / 255, (x == 0 or x == 25) and 0 or 1
     end)
     local image = love.graphics.newImage(data)
+    local target = love.graphics.newCanvas(W, H)
     local batch = mode == "batch" and love.graphics.newSpriteBatch(image, N, "stream") or nil
     local px, py, vx, vy = {}, {}, {}, {}
     local seed = 12345
@@ -38,6 +42,7 @@ function love.run()
                 px[i], py[i] = x, y
                 if batch then batch:set(i, x, y) end
             end
+            love.graphics.setCanvas(target)
             love.graphics.origin()
             love.graphics.clear(0, 0, 0, 1)
             if batch then
@@ -47,6 +52,8 @@ function love.run()
             end
             love.graphics.flushBatch()
             calls = love.graphics.getStats().drawcalls
+            love.graphics.setCanvas()
+            target:newImageData(1, 1, 0, 0, 1, 1)
             love.graphics.present()
             times[f] = love.timer.getTime() - start
         end
