@@ -139,6 +139,7 @@ public:
             m_L = luaState();
             luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
             luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | (lua == 1 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+            toluafix_sync_lookup(m_L);
             if (luaL_loadstring(m_L, kLuaScene) != 0) return luaFailed();
             lua_pushinteger(m_L, count);
             lua_pushboolean(m_L, batched);
@@ -212,6 +213,7 @@ public:
             if (m_stepRef != LUA_NOREF) luaL_unref(m_L, LUA_REGISTRYINDEX, m_stepRef);
             lua_gc(m_L, LUA_GCCOLLECT, 0);
             luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+            toluafix_sync_lookup(m_L);
         }
         if (m_layer != nullptr) m_layer->release();
         CCPoolManager::sharedPoolManager()->pop();
