@@ -63,6 +63,8 @@ void runLoop(benchmark::State& st, const char* loop) {
 const char kWrapperSet[] = "local s = sprite for i = 1, 1000000 do s:setPosition(i, i) end";
 const char kPlainSet[] = "local s, f = sprite, plainSetPosition for i = 1, 1000000 do f(s, i, i) end";
 const char kWrapperGet[] = "local s, x = sprite, 0 for i = 1, 1000000 do x = x + s:getPositionX() end";
+// The wrapper taken from the class once: the call without the member lookup.
+const char kHeldSet[] = "local s, f = sprite, sprite.setPosition for i = 1, 1000000 do f(s, i, i) end";
 const char kPlainGet[] = "local s, f, x = sprite, plainGetPositionX, 0 for i = 1, 1000000 do x = x + f(s) end";
 
 void BM_WrapperSetPosition(benchmark::State& st) { runLoop(st, kWrapperSet); }
@@ -98,7 +100,9 @@ void printRatios() {
         const char* name;
         const char* wrapper;
         const char* plain;
-    } pairs[] = {{"setPosition", kWrapperSet, kPlainSet}, {"getPositionX", kWrapperGet, kPlainGet}};
+    } pairs[] = {{"setPosition", kWrapperSet, kPlainSet},
+                 {"getPositionX", kWrapperGet, kPlainGet},
+                 {"held setter", kHeldSet, kPlainSet}};
     for (int jit = 1; jit >= 0; --jit) {
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (jit != 0 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));

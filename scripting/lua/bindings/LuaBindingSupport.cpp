@@ -139,7 +139,7 @@ const char kIndexHead[] = R"(
 local class, slow, peered = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
 return function(obj, key)
-  if type(key) ~= "string" or type(obj) ~= "userdata" or peered[obj] then return slow(obj, key) end
+  if type(key) ~= "string" or type(obj) ~= "userdata" or rawget(peered, obj) then return slow(obj, key) end
   local c = byte(key, 1)
   if c == nil then return slow(obj, key) end
   if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then

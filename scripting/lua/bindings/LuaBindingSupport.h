@@ -63,8 +63,12 @@ inline T toluafix_num(lua_Number v) {
 }
 
 // Argument narg as a number, def when absent: the runtime's own conversion,
-// inline, as every wrapper with a number argument calls it.
+// inline, as every wrapper with a number argument calls it. An absent argument
+// reads as nil, which converts to 0, so a default of 0 needs no look at the
+// stack's height (a wrapper's arguments are well inside the room Lua gives
+// every C function).
 inline lua_Number toluafix_tonumber(lua_State* L, int narg, lua_Number def) {
+    if (def == 0 && narg > 0) return lua_tonumber(L, narg);
     return lua_gettop(L) < (narg < 0 ? -narg : narg) ? def : lua_tonumber(L, narg);
 }
 

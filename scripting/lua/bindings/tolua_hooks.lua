@@ -224,6 +224,9 @@ local function rewrite(text)
     return '(' .. t .. ')toluafix_num<' .. t .. '>(toluafix_tonumber' .. args .. ')'
   end)
 
+  -- Number results go straight to the stack: the runtime's own push does no more.
+  text = string.gsub(text, "tolua_pushnumber%(tolua_S,", "lua_pushnumber(tolua_S,")
+
   -- Array indices stay checked in release builds.
   text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
 
