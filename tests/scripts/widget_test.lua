@@ -39,8 +39,8 @@ local root = UIWidget:create()
 expect(tolua.type(root), "UIWidget")
 expect(root:getDescription(), "Widget")
 expect(root:getName(), "default")
-for _, spec in ipairs({ { "a", 1 }, { "b", 0 }, { "c", 1 }, { "d", 0 } }) do
-  expect(root:addChild(widget(spec[1], spec[2])), true)
+for _, case in ipairs({ { "a", 1 }, { "b", 0 }, { "c", 1 }, { "d", 0 } }) do
+  expect(root:addChild(widget(case[1], case[2])), true)
 end
 expect(names(root), "bdac")
 local a = root:getChildByName("a")

@@ -40,7 +40,7 @@ function sweep.functionNames(class, skipped, hidden)
   return fnames
 end
 
--- Sweeps the classes; the number of calls made. The spec:
+-- Sweeps the classes; the number of calls made. Its options:
 --   classes      names of the class tables, in order
 --   tables       tables by class name, for names that are not globals
 --   selfless     set of class names whose functions take no self
@@ -56,34 +56,34 @@ end
 --   label        when true, the global CURRENT names the call under way
 --   onResult     function(ok, result) after each call
 --   afterFunction, afterClass  functions called after each function, each class
-function sweep.run(spec)
-  local random, values, selves = spec.random, spec.values, spec.selves
-  local skipped = spec.skipped or sweep.skipping()
-  local trials, classTrials, maxArgs = spec.trials or 24, spec.classTrials or 2, spec.maxArgs or 4
+function sweep.run(options)
+  local random, values, selves = options.random, options.values, options.selves
+  local skipped = options.skipped or sweep.skipping()
+  local trials, classTrials, maxArgs = options.trials or 24, options.classTrials or 2, options.maxArgs or 4
   local calls = 0
-  for _, name in ipairs(spec.classes) do
-    local class = spec.tables and spec.tables[name] or _G[name]
+  for _, name in ipairs(options.classes) do
+    local class = options.tables and options.tables[name] or _G[name]
     assert(type(class) == "table", name)
-    local selfless = spec.selfless and spec.selfless[name]
-    for _, fname in ipairs(sweep.functionNames(class, skipped, spec.hidden)) do
+    local selfless = options.selfless and options.selfless[name]
+    for _, fname in ipairs(sweep.functionNames(class, skipped, options.hidden)) do
       local f = class[fname]
       for trial = 1, trials do
         local args, n = {}, 0
-        if spec.countFirst then n = random(maxArgs + 1) - 1 end
+        if options.countFirst then n = random(maxArgs + 1) - 1 end
         if not selfless then
           args[1] = trial <= classTrials and class or selves[random(#selves)]
         end
-        if not spec.countFirst then n = random(maxArgs + 1) - 1 end
+        if not options.countFirst then n = random(maxArgs + 1) - 1 end
         n = n + #args
         for i = #args + 1, n do args[i] = values[random(#values)] end
-        if spec.label then CURRENT = name .. "." .. fname .. " trial " .. trial end
+        if options.label then CURRENT = name .. "." .. fname .. " trial " .. trial end
         local ok, result = pcall(f, unpack(args, 1, n))
         calls = calls + 1
-        if spec.onResult then spec.onResult(ok, result) end
+        if options.onResult then options.onResult(ok, result) end
       end
-      if spec.afterFunction then spec.afterFunction() end
+      if options.afterFunction then options.afterFunction() end
     end
-    if spec.afterClass then spec.afterClass() end
+    if options.afterClass then options.afterClass() end
   end
   return calls
 end
