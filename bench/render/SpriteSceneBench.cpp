@@ -29,6 +29,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -285,14 +286,8 @@ public:
             q.tl = {{x1, y2, 0}, white, {0, 0}};
             q.tr = {{x2, y2, 0}, white, {1, 0}};
         }
-        std::vector<GLushort> indices(kQuadsPerDraw * 6);
-        for (unsigned int i = 0; i < kQuadsPerDraw; ++i) {
-            const GLushort base = static_cast<GLushort>(i * 4);
-            const GLushort pattern[6] = {base, static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
-                                         static_cast<GLushort>(base + 3), static_cast<GLushort>(base + 2),
-                                         static_cast<GLushort>(base + 1)};
-            std::copy(pattern, pattern + 6, &indices[i * 6]);
-        }
+        std::vector<GLushort> indices(kCCQuadsPerDrawCall * 6);
+        ccFillQuadIndices(indices.data(), kCCQuadsPerDrawCall);
         ccGLBindVAO(0);
         glGenBuffers(2, m_buffers);
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
@@ -317,24 +312,12 @@ public:
         ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
         glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        for (unsigned int done = 0; done < m_count; done += kQuadsPerDraw) {
-            const unsigned int n = std::min(m_count - done, kQuadsPerDraw);
-            const size_t first = sizeof(ccV3F_C4B_T2F_Quad) * done;
-            glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, vertices)));
-            glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, texCoords)));
-            glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                                  reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, colors)));
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-        }
+        ccDrawQuadsFromBoundBuffers(0, m_count);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
 private:
-    static constexpr unsigned int kQuadsPerDraw = 16384;
     unsigned int m_count;
     GLuint m_buffers[2] = {0, 0};
 };

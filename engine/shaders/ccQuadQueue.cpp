@@ -14,9 +14,6 @@ unsigned int g_uQuadQueuePending = 0;
 
 namespace {
 
-// 16-bit indices reach 65536 vertices: 16384 quads per draw call.
-const unsigned int kQuadsPerDraw = 16384;
-
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
 GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
@@ -57,18 +54,8 @@ void ensureBuffers() {
         s_bufferCursor = 0;
     }
     if (s_indexBuffer == 0) {
-        std::vector<GLushort> indices(kQuadsPerDraw * 6);
-        for (unsigned int i = 0; i < kQuadsPerDraw; ++i) {
-            // tl, bl, tr and br, tr, bl: the two triangles of a sprite's strip.
-            const GLushort base = static_cast<GLushort>(i * 4);
-            GLushort* out = &indices[i * 6];
-            out[0] = base;
-            out[1] = static_cast<GLushort>(base + 1);
-            out[2] = static_cast<GLushort>(base + 2);
-            out[3] = static_cast<GLushort>(base + 3);
-            out[4] = static_cast<GLushort>(base + 2);
-            out[5] = static_cast<GLushort>(base + 1);
-        }
+        std::vector<GLushort> indices(kCCQuadsPerDrawCall * 6);
+        ccFillQuadIndices(indices.data(), kCCQuadsPerDrawCall);
         glGenBuffers(1, &s_indexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
@@ -162,19 +149,7 @@ void ccQuadQueueFlush() {
                     static_cast<GLsizeiptr>(quadSize * count), s_quads.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
 
-    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    for (unsigned int done = 0; done < count; done += kQuadsPerDraw) {
-        const unsigned int n = count - done < kQuadsPerDraw ? count - done : kQuadsPerDraw;
-        const size_t first = quadSize * (s_bufferCursor + done);
-        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, vertices)));
-        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, texCoords)));
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const GLvoid*>(first + offsetof(ccV3F_C4B_T2F, colors)));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-        CC_INCREMENT_GL_DRAWS(1);
-    }
+    ccDrawQuadsFromBoundBuffers(s_bufferCursor, count);
     s_bufferCursor += count;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -191,6 +166,36 @@ void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;
     s_program = nullptr;
     s_defaultProgram = nullptr;
+}
+
+void ccFillQuadIndices(GLushort* out, unsigned int quads) {
+    for (unsigned int i = 0; i < quads; ++i, out += 6) {
+        // tl, bl, tr and br, tr, bl: the two triangles of a sprite's strip.
+        const GLushort base = static_cast<GLushort>(i * 4);
+        out[0] = base;
+        out[1] = static_cast<GLushort>(base + 1);
+        out[2] = static_cast<GLushort>(base + 2);
+        out[3] = static_cast<GLushort>(base + 3);
+        out[4] = static_cast<GLushort>(base + 2);
+        out[5] = static_cast<GLushort>(base + 1);
+    }
+}
+
+void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count) {
+    const size_t quadSize = sizeof(ccV3F_C4B_T2F_Quad);
+    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    for (unsigned int done = 0; done < count; done += kCCQuadsPerDrawCall) {
+        const unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+        const size_t offset = quadSize * (first + done);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, vertices)));
+        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, texCoords)));
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, colors)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        CC_INCREMENT_GL_DRAWS(1);
+    }
 }
 
 ccQuadQueueVisitScope::ccQuadQueueVisitScope() { ++s_visitDepth; }

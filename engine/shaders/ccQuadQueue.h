@@ -8,6 +8,8 @@
 #ifndef ENGINE_SHADERS_CCQUADQUEUE_H
 #define ENGINE_SHADERS_CCQUADQUEUE_H
 
+#include <cstddef>
+
 #include "base/ccTypes.h"
 #include "platform/CCGL.h"
 #include "textures/ccVertexTypes.h"
@@ -38,6 +40,19 @@ bool ccQuadQueueIsEnabled();
 // Drops collected quads and forgets the default program: the shader cache was
 // purged or the GL context lost.
 void ccQuadQueueReset();
+
+// 16-bit indices reach 65536 vertices: at most this many quads per draw call.
+const unsigned int kCCQuadsPerDrawCall = 16384;
+
+// Writes the indices of quads quads (two triangles each, in the order of a
+// sprite's strip) into out, which holds quads * 6 values.
+void ccFillQuadIndices(GLushort* out, unsigned int quads);
+
+// Draws count quads of ccV3F_C4B_T2F_Quad from the bound vertex buffer, quad
+// first on, through the bound index buffer of kCCQuadsPerDrawCall quads'
+// indices: one draw call per kCCQuadsPerDrawCall quads, each counted. The
+// program, texture, blend function and attribute arrays are the caller's.
+void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count);
 
 // Marks a node visit: when the outermost visit ends, what it collected is drawn,
 // so a caller reading pixels after visit() sees everything.
