@@ -13,6 +13,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -124,16 +125,7 @@ bool CCParticleSystemQuad::allocMemory() {
 
 void CCParticleSystemQuad::initIndices() {
     if (m_pIndices == nullptr) return;
-    for (unsigned int i = 0; i < m_uAllocatedParticles; ++i) {
-        GLushort* index = m_pIndices + i * kIndicesPerQuad;
-        const GLushort first = static_cast<GLushort>(i * 4);
-        index[0] = first;
-        index[1] = static_cast<GLushort>(first + 1);
-        index[2] = static_cast<GLushort>(first + 2);
-        index[3] = static_cast<GLushort>(first + 3);
-        index[4] = static_cast<GLushort>(first + 2);
-        index[5] = static_cast<GLushort>(first + 1);
-    }
+    ccFillQuadIndices(m_pIndices, m_uAllocatedParticles);
 }
 
 void CCParticleSystemQuad::releaseBuffers() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -102,15 +103,10 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
 }
 
 void CCTextureAtlas::setupIndices() {
-    for (unsigned int i = 0; i < m_uCapacity; ++i) {
-        GLushort* index = m_pIndices + i * kIndicesPerQuad;
-        const GLushort first = static_cast<GLushort>((i % kQuadsPerRun) * 4);
-        index[0] = first;
-        index[1] = static_cast<GLushort>(first + 1);
-        index[2] = static_cast<GLushort>(first + 2);
-        index[3] = static_cast<GLushort>(first + 3);
-        index[4] = static_cast<GLushort>(first + 2);
-        index[5] = static_cast<GLushort>(first + 1);
+    // Each run of kQuadsPerRun quads is drawn from its own first vertex on.
+    for (unsigned int run = 0; run < m_uCapacity; run += kQuadsPerRun) {
+        const unsigned int quads = m_uCapacity - run < kQuadsPerRun ? m_uCapacity - run : kQuadsPerRun;
+        ccFillQuadIndices(m_pIndices + run * kIndicesPerQuad, quads);
     }
 }
 
