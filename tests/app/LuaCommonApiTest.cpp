@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CCLuaEngine.h"
+#include "LuaBindingSupport.h"
 #include "LuaEngineBindings.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCObject.h"
@@ -201,6 +202,7 @@ TEST(GameScriptRegistryTest, ServicesAddedLaterRegisterInTheirSlot) {
         assert(kUpdateSuccess == 3)
     )"), 0);
     EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    toluafix_closing_state(L);
     lua_close(L);
     CCPoolManager::sharedPoolManager()->pop();
 }

@@ -12,6 +12,7 @@ char s_ccobjectClassKey;
 char s_viewOwnerKey;  // in a view's environment: its owner
 char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
+thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
 
 // The value at idx, or its ".c_instance" when it is a table, left on the stack.
 void pushInstance(lua_State* L, int idx) {
@@ -77,6 +78,7 @@ int collectAnyCCObject(lua_State* L) {
 }
 
 void markMetatable(lua_State* L, const char* name) {
+    s_lastMarkedMetatable = nullptr;
     luaL_getmetatable(L, name);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
@@ -536,6 +538,8 @@ void toluafix_fastclass(lua_State* L, const char* name) {
     }
 }
 
+void toluafix_closing_state(lua_State*) { s_lastMarkedMetatable = nullptr; }
+
 void toluafix_sync_lookup(lua_State* L) {
     const bool on = compilerOn(L);
     if (on == luaLookupInUse(L)) return;
@@ -558,16 +562,16 @@ CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
     if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
     // Class metatables live as long as the state (the registry holds them by
     // name), so the last one found marked is remembered by address and most
-    // calls need no lookup in it.
-    static thread_local const void* lastMarked = nullptr;
+    // calls need no lookup in it. Registering classes and closing a state
+    // forget it: a table of a later state may take the same address.
     const void* mt = lua_topointer(L, -1);
-    bool marked = mt == lastMarked;
+    bool marked = mt == s_lastMarkedMetatable;
     if (!marked) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_rawget(L, -2);
         marked = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
-        if (marked) lastMarked = mt;
+        if (marked) s_lastMarkedMetatable = mt;
     }
     lua_pop(L, 1);
     if (!marked) return nullptr;

@@ -84,6 +84,9 @@ void toluafix_fastclass(lua_State* L, const char* name);
 // Puts in the member lookup that suits the JIT compiler's state (jit.on and
 // jit.off do it themselves; a host that calls luaJIT_setmode calls this after).
 void toluafix_sync_lookup(lua_State* L);
+// Called before a state that has bindings is closed: forgets what the checks
+// remember of its tables.
+void toluafix_closing_state(lua_State* L);
 
 // The engine object held by argument narg (0: self, at index 1) when it is a
 // userdata of a marked class; such a userdata whose object was destroyed raises.

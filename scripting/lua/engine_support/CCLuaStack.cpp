@@ -47,6 +47,7 @@ CCLuaStack::CCLuaStack() : m_state(nullptr), m_callFromLua(0) {}
 CCLuaStack::~CCLuaStack() {
     // Only a replaced script engine gets here; its state is of no further use.
     if (m_state != nullptr) {
+        toluafix_closing_state(m_state);
         lua_close(m_state);
         m_state = nullptr;
     }
