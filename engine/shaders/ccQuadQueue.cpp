@@ -181,18 +181,21 @@ void ccFillQuadIndices(GLushort* out, unsigned int quads) {
     }
 }
 
-void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count) {
-    const size_t quadSize = sizeof(ccV3F_C4B_T2F_Quad);
+void ccBindQuadAttributes(std::size_t first) {
+    const std::size_t offset = sizeof(ccV3F_C4B_T2F_Quad) * first;
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, texCoords)));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, colors)));
+}
+
+void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count) {
     for (unsigned int done = 0; done < count; done += kCCQuadsPerDrawCall) {
         const unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
-        const size_t offset = quadSize * (first + done);
-        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, vertices)));
-        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, texCoords)));
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<const GLvoid*>(offset + offsetof(ccV3F_C4B_T2F, colors)));
+        ccBindQuadAttributes(first + done);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
         CC_INCREMENT_GL_DRAWS(1);
     }

@@ -48,6 +48,10 @@ const unsigned int kCCQuadsPerDrawCall = 16384;
 // sprite's strip) into out, which holds quads * 6 values.
 void ccFillQuadIndices(GLushort* out, unsigned int quads);
 
+// Points the position, colour and texture-coordinate arrays at the quads of
+// ccV3F_C4B_T2F_Quad in the bound vertex buffer, quad first on.
+void ccBindQuadAttributes(std::size_t first);
+
 // Draws count quads of ccV3F_C4B_T2F_Quad from the bound vertex buffer, quad
 // first on, through the bound index buffer of kCCQuadsPerDrawCall quads'
 // indices: one draw call per kCCQuadsPerDrawCall quads, each counted. The

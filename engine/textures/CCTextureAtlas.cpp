@@ -110,18 +110,6 @@ void CCTextureAtlas::setupIndices() {
     }
 }
 
-void CCTextureAtlas::bindAttributes(unsigned int firstQuad) {
-    const size_t base = kQuadSize * firstQuad;
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(base + offsetof(ccV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE,
-                          sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(base + offsetof(ccV3F_C4B_T2F, colors)));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE,
-                          sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(base + offsetof(ccV3F_C4B_T2F, texCoords)));
-}
-
 void CCTextureAtlas::uploadIndices() {
     // The index pattern repeats every run, so one run's worth serves them all.
     const unsigned int quads = m_uCapacity < kQuadsPerRun ? m_uCapacity : kQuadsPerRun;
@@ -143,7 +131,7 @@ void CCTextureAtlas::setupBuffers() {
         glEnableVertexAttribArray(kCCVertexAttrib_Position);
         glEnableVertexAttribArray(kCCVertexAttrib_Color);
         glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        bindAttributes(0);
+        ccBindQuadAttributes(0);
         m_uPointerRun = 0;
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
@@ -343,7 +331,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
         unsigned int count = kQuadsPerRun - inRun;
         if (count > n - done) count = n - done;
         if (!m_uVAOname || run != m_uPointerRun) {
-            bindAttributes(run * kQuadsPerRun);
+            ccBindQuadAttributes(run * kQuadsPerRun);
             if (m_uVAOname) m_uPointerRun = run;
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * kIndicesPerQuad),

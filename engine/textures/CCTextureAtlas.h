@@ -6,6 +6,7 @@
 
 #include "base/CCObject.h"
 #include "platform/CCGL.h"
+#include "shaders/ccQuadQueue.h"
 #include "textures/ccVertexTypes.h"
 
 class CCTexture2D;
@@ -14,7 +15,7 @@ class CCTextureAtlas : public CCObject {
 public:
     // Indices are 16-bit, so one draw call reaches at most this many quads; larger
     // atlases draw in runs of it, each with the vertex pointers moved forward.
-    static const unsigned int kQuadsPerRun = 16384;
+    static const unsigned int kQuadsPerRun = kCCQuadsPerDrawCall;
     static const unsigned int kMaxCapacity = 1024 * 1024;
 
     CCTextureAtlas();
@@ -71,7 +72,6 @@ private:
     void setupIndices();
     void setupBuffers();
     void uploadQuads(unsigned int count);
-    void bindAttributes(unsigned int firstQuad);
     void uploadIndices();
 
     GLushort* m_pIndices;
