@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <type_traits>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/SharedLibrary.h"
 #include "update/PackageInstaller.h"
 
 VersionUpdate* VersionUpdate::s_instance = nullptr;
@@ -45,28 +45,21 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 CurlApi loadCurl() {
     CurlApi api;
-    void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        api.error = why != nullptr ? why : std::string("cannot load ") + kCurlLibrary;
-        return api;
-    }
-    const char* missing = nullptr;
-    auto resolve = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        if (function == nullptr && missing == nullptr) missing = name;
-    };
-    resolve(api.globalInit, "curl_global_init");
-    resolve(api.easyInit, "curl_easy_init");
-    resolve(api.easySetopt, "curl_easy_setopt");
-    resolve(api.easyGetinfo, "curl_easy_getinfo");
-    resolve(api.easyPerform, "curl_easy_perform");
-    resolve(api.easyCleanup, "curl_easy_cleanup");
-    if (missing != nullptr) {
-        api.error = std::string(kCurlLibrary) + " has no " + missing;
-        dlclose(handle);
-        return api;
-    }
+    const bool opened = openSharedLibrary(kCurlLibrary, api.error, [&api](void* handle) -> const char* {
+        const char* missing = nullptr;
+        auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(sharedLibrarySymbol(handle, name));
+            if (function == nullptr && missing == nullptr) missing = name;
+        };
+        resolve(api.globalInit, "curl_global_init");
+        resolve(api.easyInit, "curl_easy_init");
+        resolve(api.easySetopt, "curl_easy_setopt");
+        resolve(api.easyGetinfo, "curl_easy_getinfo");
+        resolve(api.easyPerform, "curl_easy_perform");
+        resolve(api.easyCleanup, "curl_easy_cleanup");
+        return missing;
+    });
+    if (!opened) return api;
     // Once per process, before any transfer; the library stays loaded from then on.
     const CURLcode init = api.globalInit(CURL_GLOBAL_DEFAULT);
     if (init != CURLE_OK) {

@@ -19,12 +19,11 @@ extern "C" {
 #include <libswscale/version.h>
 }
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <string>
 
 #include "platform/CCCommon.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -77,50 +76,31 @@ struct AvLoad {
     std::string error;
 };
 
-// Opens one library and resolves its functions into api; false with the reason
-// in error. The libraries stay loaded for the rest of the process: decoders may
-// be open on any thread, and unloading buys nothing once a movie has played.
-template <typename Resolve>
-bool openLibrary(const char* soname, std::string& error, Resolve resolve) {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : std::string("cannot load ") + soname;
-        return false;
-    }
-    const char* missing = resolve(handle);
-    if (missing != nullptr) {
-        error = std::string(soname) + " has no " + missing;
-        dlclose(handle);
-        return false;
-    }
-    return true;
-}
-
 AvLoad loadAvApi() {
     AvLoad load;
     AvApi& api = load.api;
 #define MOVIE_RESOLVE(name)                                                   \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name)); \
+    api.name = reinterpret_cast<decltype(api.name)>(sharedLibrarySymbol(handle, #name)); \
     if (api.name == nullptr) return #name;
-    // Dependencies first, so that each dlopen finds the ones before it mapped.
+    // Dependencies first, so that each finds the ones before it mapped. They stay
+    // loaded for the rest of the process: decoders may be open on any thread.
     const bool ok =
-        openLibrary(MOVIE_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), load.error,
+        openSharedLibrary(MOVIE_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
                         MOVIE_AVUTIL_FUNCTIONS(MOVIE_RESOLVE)
                         return nullptr;
                     }) &&
-        openLibrary(MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), load.error,
+        openSharedLibrary(MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
                         MOVIE_SWSCALE_FUNCTIONS(MOVIE_RESOLVE)
                         return nullptr;
                     }) &&
-        openLibrary(MOVIE_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), load.error,
+        openSharedLibrary(MOVIE_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
                         MOVIE_AVCODEC_FUNCTIONS(MOVIE_RESOLVE)
                         return nullptr;
                     }) &&
-        openLibrary(MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), load.error,
+        openSharedLibrary(MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
                         MOVIE_AVFORMAT_FUNCTIONS(MOVIE_RESOLVE)
                         return nullptr;
