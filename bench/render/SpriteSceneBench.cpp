@@ -68,6 +68,27 @@ struct Walker {
     }
 };
 
+// The native scene: count sprites placed by walk under a retained layer, in a
+// batch node between them when batched; the sprites are listed in sprites.
+CCLayer* nativeScene(int count, bool batched, Walker& walk, std::vector<CCSprite*>& sprites) {
+    CCLayer* layer = CCLayer::create();
+    layer->retain();
+    CCNode* parent = layer;
+    if (batched) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
+        layer->addChild(batch);
+        parent = batch;
+    }
+    sprites.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
+        sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
+        parent->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    return layer;
+}
+
 // A scene run's medians over its frames.
 struct Result {
     double frameMs = 0;
@@ -156,22 +177,8 @@ public:
                 return false;
             }
         } else {
-            m_layer = CCLayer::create();
-            m_layer->retain();
-            CCNode* parent = m_layer;
-            if (batched) {
-                CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
-                m_layer->addChild(batch);
-                parent = batch;
-            }
             Walker walk;
-            m_sprites.reserve(count);
-            for (int i = 0; i < count; ++i) {
-                CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
-                sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
-                parent->addChild(sprite);
-                m_sprites.push_back(sprite);
-            }
+            m_layer = nativeScene(count, batched, walk, m_sprites);
         }
         benchOrthoFrame(kWidth, kHeight);
         return true;
@@ -334,23 +341,9 @@ void BM_EngineCpuPerSprite(benchmark::State& state) {
     }
     const int count = static_cast<int>(state.range(0));
     const bool batched = state.range(1) != 0;
-    CCLayer* layer = CCLayer::create();
-    layer->retain();
-    CCNode* parent = layer;
-    if (batched) {
-        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(spriteTexture(), count);
-        layer->addChild(batch);
-        parent = batch;
-    }
     Walker walk;
     std::vector<CCSprite*> sprites;
-    sprites.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        CCSprite* sprite = CCSprite::createWithTexture(spriteTexture());
-        sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
-        parent->addChild(sprite);
-        sprites.push_back(sprite);
-    }
+    CCLayer* layer = nativeScene(count, batched, walk, sprites);
     benchOrthoFrame(kWidth, kHeight);
     glScissor(0, 0, 1, 1);
     glEnable(GL_SCISSOR_TEST);
@@ -360,7 +353,6 @@ void BM_EngineCpuPerSprite(benchmark::State& state) {
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::vector<double> visitTimes;
     std::vector<double> driverTimes;
-    std::vector<double> engineTimes;
     for (auto _ : state) {
         for (CCSprite* sprite : sprites) {
             sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
