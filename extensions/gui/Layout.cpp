@@ -67,6 +67,7 @@ Layout* Layout::create() {
 }
 
 bool Layout::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!initChildrenAndRenderer()) return false;
     ignoreContentAdaptWithSize(false);
     setSize(CCSizeZero);
@@ -77,7 +78,10 @@ bool Layout::init() {
     return true;
 }
 
-void Layout::initRenderer() { m_pRenderer = RectClippingNode::create(); }
+void Layout::initRenderer() {
+    if (m_pRenderer != nullptr) return;
+    m_pRenderer = RectClippingNode::create();
+}
 
 void Layout::setClippingEnabled(bool enabled) {
     m_bClippingEnabled = enabled;

@@ -113,6 +113,9 @@ public:
 
 protected:
     virtual void onSizeChanged();
+    // Both build a widget once. Called again on a built widget (scripts reach
+    // them) they change nothing: its render node and children are in use, and
+    // building anew would drop them while the tree still points at them.
     virtual bool init();
     virtual void initRenderer();
     virtual void onPressStateChangedToNormal();
