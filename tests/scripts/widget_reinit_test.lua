@@ -7,7 +7,7 @@ local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "s
 local expect = check.expect
 
 local steps = {}
-local layer, panel, field, node, events
+local layer, panel, field, node, events, label, bmfont
 
 function steps.build()
   local scene = CCScene:create()
@@ -27,6 +27,11 @@ function steps.build()
   events = {}
   field:registerEventScript(function(name) events[#events + 1] = name end)
   panel:addChild(field)
+  label = UILabel:create()
+  label:setText("label")
+  panel:addChild(label)
+  bmfont = UILabelBMFont:create()
+  panel:addChild(bmfont)
   node = field:getVirtualRenderer()
   CCDirector:sharedDirector():runWithScene(scene)
 end
@@ -38,6 +43,8 @@ function steps.again()
   expect(layer:init(), true)
   expect(tolua.cast(panel:getRenderer(), "RectClippingNode"):init(), true)
   UIHelper:instance():init()
+  expect(tolua.cast(label:getVirtualRenderer(), "CCLabelTTF"):init(), true)
+  expect(tolua.cast(bmfont:getVirtualRenderer(), "CCLabelBMFont"):init(), true)
 end
 
 -- After frames and a touch on the field (the test injects it).
@@ -55,10 +62,12 @@ function steps.use()
   field:setText("xyz")
   field:setFontSize(12)
   expect(field:getStringValue(), "xyz")
+  label:setText("again")
+  bmfont:setText("again")
   layer:visit()
   layer:removeWidget(panel)
   layer:removeFromParentAndCleanup(true)
-  layer, panel, field, node, events = nil, nil, nil, nil, nil
+  layer, panel, field, node, events, label, bmfont = nil, nil, nil, nil, nil, nil, nil
 end
 
 return steps
