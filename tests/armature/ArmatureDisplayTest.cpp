@@ -15,6 +15,7 @@
 #include "armature/display/CCDisplayManager.h"
 #include "armature/display/CCSkin.h"
 #include "armature/physics/CCColliderDetector.h"
+#include "base/CCAutoreleasePool.h"
 #include "base/CCPointExtension.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
@@ -234,4 +235,97 @@ TEST_F(ArmatureDisplayTest, CollidersAreSensorShapesOnTheBody) {
     cpSpaceRemoveBody(space, physics);
     cpBodyFree(physics);
     cpSpaceFree(space);
+}
+
+namespace {
+// The end of a frame: what was autoreleased goes.
+void drainPool() {
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+}
+
+// Empties the data manager from inside a movement handler.
+class Purger : public CCObject {
+public:
+    void onMovement(CCArmature* armature, MovementEventType type, const char* movementID) {
+        (void)armature;
+        (void)type;
+        (void)movementID;
+        CCArmatureDataManager::purge();
+        ++calls;
+    }
+    int calls = 0;
+};
+}  // namespace
+
+TEST_F(ArmatureDisplayTest, AnArmatureOnStageOutlivesTheDataItWasBuiltFrom) {
+    struct Case {
+        const char* name;
+        void (*drop)();
+    };
+    const Case cases[] = {
+        {"purge", [] { CCArmatureDataManager::purge(); }},
+        {"remove all", [] { CCArmatureDataManager::sharedArmatureDataManager()->removeAll(); }},
+        {"remove each record",
+         [] {
+             CCArmatureDataManager* data = CCArmatureDataManager::sharedArmatureDataManager();
+             for (const char* name : {"knight", "blade"}) {
+                 data->removeArmatureData(name);
+                 data->removeAnimationData(name);
+             }
+             data->removeTextureData("red");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(kKnight);
+        CCArmature* armature = CCArmature::create("knight");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        armature->getAnimation()->play("stand");
+        // A nested armature too: its records go with the same purge.
+        CCArmature* nested = CCArmature::create("knight");
+        ASSERT_NE(nested, nullptr);
+        nested->retain();
+        nested->getBone("body")->switchDisplay(1, true);
+        nested->setPosition(ccp(32, 32));
+        armature->setPosition(ccp(32, 32));
+        drawFrame(armature);
+
+        c.drop();
+        drainPool();
+        for (int frame = 0; frame < 3; ++frame) {
+            step(armature);
+            step(nested);
+            drawFrame(armature);
+            EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+            drawFrame(nested);
+            EXPECT_TRUE(pixelNear(readPixel(38, 32), Pixel{255, 0, 0, 255}));
+        }
+        armature->getAnimation()->play("stand");
+        step(armature, 3);
+        nested->release();
+        armature->release();
+        // The sheet goes with a purge: the frame returns for the next case.
+        addRedFrame();
+    }
+
+    // From the armature's own movement handler, in the middle of its update.
+    load(kKnight);
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    armature->setPosition(ccp(32, 32));
+    Purger* purger = new Purger();
+    armature->getAnimation()->setMovementEventCallFunc(purger, movementEvent_selector(Purger::onMovement));
+    armature->getAnimation()->play("stand", -1, -1, 1);
+    for (int frame = 0; frame < 6; ++frame) {
+        step(armature);
+        drainPool();
+        drawFrame(armature);
+        EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    }
+    EXPECT_GT(purger->calls, 0);
+    armature->release();
+    purger->release();
 }
