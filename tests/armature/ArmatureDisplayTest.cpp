@@ -15,7 +15,6 @@
 #include "armature/display/CCDisplayManager.h"
 #include "armature/display/CCSkin.h"
 #include "armature/physics/CCColliderDetector.h"
-#include "base/CCAutoreleasePool.h"
 #include "base/CCPointExtension.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
@@ -238,12 +237,6 @@ TEST_F(ArmatureDisplayTest, CollidersAreSensorShapesOnTheBody) {
 }
 
 namespace {
-// The end of a frame: what was autoreleased goes.
-void drainPool() {
-    CCPoolManager::sharedPoolManager()->pop();
-    CCPoolManager::sharedPoolManager()->push();
-}
-
 // Empties the data manager from inside a movement handler.
 class Purger : public CCObject {
 public:

@@ -269,3 +269,65 @@ TEST(ArmatureEasing, CurvesMeetTheirEnds) {
     EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 31), CCEasing::ease(0, 1, 0.5f, 1, 2), 1e-7);
     EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 4), 0.25, 1e-6);
 }
+
+namespace {
+// Removes a bone of the armature when a frame event arrives.
+class BoneRemover : public CCObject {
+public:
+    void onFrame(CCBone* bone, const char* name, int origin, int current) {
+        (void)name;
+        (void)origin;
+        (void)current;
+        if (armature != nullptr && armature->getBone(bone->getName().c_str()) == bone) {
+            armature->removeBone(bone, recursion);
+            ++removed;
+        }
+    }
+    CCArmature* armature = nullptr;
+    bool recursion = false;
+    int removed = 0;
+};
+}  // namespace
+
+TEST_F(ArmatureRuntimeTest, RemovingABoneOfAPlayingArmatureTakesItsTweenOutOfPlay) {
+    load(kHero);
+    struct Case {
+        const char* bone;
+        bool recursion;
+        bool fromFrameEvent;
+    };
+    const Case cases[] = {{"arm", false, false}, {"root", false, false}, {"root", true, false},
+                          {"root", false, true}, {"root", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bone << (c.recursion ? " with its children" : "")
+                                        << (c.fromFrameEvent ? " from its frame event" : ""));
+        CCArmature* armature = CCArmature::create("hero");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        CCArmatureAnimation* animation = armature->getAnimation();
+        animation->play("move");
+        step(armature, 2);
+        CCTween* tween = armature->getBone(c.bone)->getTween();
+        ASSERT_NE(animation->getTweenList()->indexOfObject(tween), CC_INVALID_INDEX);
+        BoneRemover* remover = new BoneRemover();
+        if (c.fromFrameEvent) {
+            remover->armature = armature;
+            remover->recursion = c.recursion;
+            animation->setFrameEventCallFunc(remover, frameEvent_selector(BoneRemover::onFrame));
+            step(armature, 4);  // the event sits at frame 5
+            EXPECT_EQ(remover->removed, 1);
+        } else {
+            armature->removeBone(armature->getBone(c.bone), c.recursion);
+        }
+        EXPECT_EQ(armature->getBone(c.bone), nullptr);
+        EXPECT_EQ(animation->getTweenList()->count(), 1u);
+        step(armature, 25);
+        drainPool();
+        step(armature, 5);
+        animation->play("move");
+        step(armature, 3);
+        animation->setFrameEventCallFunc(nullptr, nullptr);
+        remover->release();
+        armature->release();
+    }
+}
