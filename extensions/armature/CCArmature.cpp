@@ -28,7 +28,25 @@
 namespace {
 // Data whose bones name each other as parents would recurse without end.
 const int kMaxBoneChainDepth = 256;
-}
+
+// The outermost armature build in progress (main thread only): how deep
+// builds are stacked, and the armatures and bones they made so far.
+int s_buildDepth = 0;
+int s_buildNodes = 0;
+
+class BuildScope {
+public:
+    BuildScope() {
+        if (s_buildDepth++ == 0) s_buildNodes = 0;
+        ++s_buildNodes;
+    }
+    ~BuildScope() { --s_buildDepth; }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+};
+}  // namespace
+
+bool CCArmature::isBuildBudgetSpent() { return s_buildDepth > 0 && s_buildNodes >= kMaxNodesPerBuild; }
 
 CCArmature* CCArmature::create() { return create(nullptr); }
 
@@ -108,6 +126,7 @@ void CCArmature::setArmatureData(CCArmatureData* data) {
 }
 
 bool CCArmature::init(const char* name) {
+    const BuildScope scope;
     CCNodeRGBA::init();
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
     if (name != nullptr && name[0] != '\0' && manager->getArmatureData(name) == nullptr) {
@@ -183,6 +202,7 @@ CCBone* CCArmature::makeBone(const char* boneName) {
     CCBoneData* boneData = m_pArmatureData->getBone(boneName);
     if (boneData == nullptr) return nullptr;
 
+    ++s_buildNodes;
     CCBone* bone = nullptr;
     if (!boneData->parentName.empty() && boneData->parentName != boneData->name &&
         m_iMakeBoneDepth < kMaxBoneChainDepth) {

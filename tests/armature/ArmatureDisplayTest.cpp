@@ -7,6 +7,8 @@
 #include <chipmunk/chipmunk.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ArmatureRuntimeFixture.h"
 #include "armature/datas/CCDatas.h"
@@ -173,9 +175,8 @@ TEST_F(ArmatureDisplayTest, SwitchingBetweenSpriteArmatureAndParticles) {
 TEST_F(ArmatureDisplayTest, NestingCyclesAndMissingFramesStaySafe) {
     CCArmature* ouroboros = CCArmature::create("ouroboros");
     ASSERT_NE(ouroboros, nullptr);
-    int depth = 0;
-    for (CCArmature* a = ouroboros; a != nullptr; a = a->getBone("self")->getChildArmature()) ++depth;
-    EXPECT_EQ(depth, CCDisplayBuilder::kMaxArmatureNesting + 1);
+    // An armature that shows itself is refused at once, not nested to the cap.
+    EXPECT_EQ(ouroboros->getBone("self")->getChildArmature(), nullptr);
     step(ouroboros, 2);
     drawFrame(ouroboros);
 
@@ -321,4 +322,85 @@ TEST_F(ArmatureDisplayTest, AnArmatureOnStageOutlivesTheDataItWasBuiltFrom) {
     EXPECT_GT(purger->calls, 0);
     armature->release();
     purger->release();
+}
+
+namespace {
+// Armature records in JSON: each entry is a name and the armature names its
+// bones show (one bone per name); an empty list gives one sprite bone.
+std::string nestingExport(const std::vector<std::pair<std::string, std::vector<std::string>>>& armatures) {
+    std::string text = "{\"armature_data\":[";
+    for (size_t i = 0; i < armatures.size(); ++i) {
+        text += std::string(i > 0 ? "," : "") + "{\"name\":\"" + armatures[i].first +
+                "\",\"version\":0.3,\"bone_data\":[";
+        const std::vector<std::string>& shown = armatures[i].second;
+        if (shown.empty()) {
+            text += "{\"name\":\"leaf\",\"display_data\":[{\"displayType\":0,\"name\":\"red.png\"}]}";
+        }
+        for (size_t b = 0; b < shown.size(); ++b) {
+            text += std::string(b > 0 ? "," : "") + "{\"name\":\"b" + std::to_string(b) +
+                    "\",\"display_data\":[{\"displayType\":1,\"name\":\"" + shown[b] + "\"}]}";
+        }
+        text += "]}";
+    }
+    return text + "]}";
+}
+
+// Armatures and bones in the tree under (and including) the armature.
+int countNodes(CCArmature* armature) {
+    int nodes = 1;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(armature->getBoneDic(), element) {
+        CCBone* bone = static_cast<CCBone*>(element->getObject());
+        ++nodes;
+        CCObject* item = nullptr;
+        CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
+            CCArmature* nested = dynamic_cast<CCArmature*>(static_cast<CCDecorativeDisplay*>(item)->getDisplay());
+            if (nested != nullptr) nodes += countNodes(nested);
+        }
+    }
+    return nodes;
+}
+}  // namespace
+
+TEST_F(ArmatureDisplayTest, DisplayCyclesAreRefusedAndNestedBuildsStayBounded) {
+    // Cycles through one, two and three armatures, some with two bones on the cycle.
+    load(nestingExport({{"twins", {"twins", "twins"}},
+                        {"ping", {"pong", "pong"}},
+                        {"pong", {"ping", "ping"}},
+                        {"x", {"y"}},
+                        {"y", {"z", "leafy"}},
+                        {"z", {"x", "x", "x"}},
+                        {"leafy", {}}}));
+    struct Cycle {
+        const char* name;
+        int nodes;  // armatures and bones left once the cycle is cut
+    };
+    const Cycle cycles[] = {{"twins", 3}, {"ping", 9}, {"x", 11}};
+    for (const Cycle& c : cycles) {
+        SCOPED_TRACE(c.name);
+        CCArmature* armature = CCArmature::create(c.name);
+        ASSERT_NE(armature, nullptr);
+        EXPECT_EQ(countNodes(armature), c.nodes);
+        step(armature, 2);
+        drawFrame(armature);
+    }
+
+    // No cycle but a wide tree: 16 levels of three bones, each showing the
+    // next level, would make 3^16 armatures.
+    std::vector<std::pair<std::string, std::vector<std::string>>> levels;
+    for (int level = 0; level < 16; ++level) {
+        const std::string next = "level" + std::to_string(level + 1);
+        levels.push_back({"level" + std::to_string(level), {next, next, next}});
+    }
+    levels.push_back({"level16", {}});
+    load(nestingExport(levels));
+    CCArmature* wide = CCArmature::create("level0");
+    ASSERT_NE(wide, nullptr);
+    const int nodes = countNodes(wide);
+    EXPECT_GT(nodes, CCArmature::kMaxNodesPerBuild / 2);
+    EXPECT_LE(nodes, CCArmature::kMaxNodesPerBuild + 64);
+    // The budget belongs to one build: the next armature gets a whole one.
+    CCArmature* again = CCArmature::create("level12");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(countNodes(again), 322);  // level n: 1 + 3 × (1 + level n+1), level16: 2
 }
