@@ -432,10 +432,13 @@ void CCArmature::draw() {
 void CCArmature::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
+    // With a grid effect running, the armature is drawn into the grid's texture.
+    CCGridBase* captured = beginGridCapture();
     transform();
     sortAllChildren();
     draw();
     m_uOrderOfArrival = 0;
+    endGridCapture(captured);
     kmGLPopMatrix();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ArmatureRuntimeFixture.h"
+#include "actions/CCActionGrid3D.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayBuilder.h"
@@ -18,6 +19,8 @@
 #include "armature/display/CCSkin.h"
 #include "armature/physics/CCColliderDetector.h"
 #include "base/CCPointExtension.h"
+#include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCTextureAtlas.h"
@@ -403,4 +406,35 @@ TEST_F(ArmatureDisplayTest, DisplayCyclesAreRefusedAndNestedBuildsStayBounded) {
     CCArmature* again = CCArmature::create("level12");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(countNodes(again), 322);  // level n: 1 + 3 × (1 + level n+1), level16: 2
+}
+
+TEST_F(ArmatureDisplayTest, AGridActionOnAnArmatureDrawsItThroughTheGrid) {
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setProjection(kCCDirectorProjection2D);
+    CCNode* parent = CCNode::create();
+    parent->setPosition(ccp(8, 4));
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(ccp(32, 32));
+    parent->addChild(armature);
+    drawFrame(parent);
+    EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{255, 0, 0, 255}));
+
+    // A flat wave: the picture goes through the grid's texture unchanged. The
+    // capture draws the armature with its own transform only, in window pixels,
+    // and the grid is laid over the window: the parent's move does not apply.
+    CCWaves3D* waves = CCWaves3D::create(1, CCSize(8, 8), 1, 0);
+    waves->startWithTarget(armature);
+    waves->update(0.5f);
+    ASSERT_NE(armature->getGrid(), nullptr);
+    ASSERT_TRUE(armature->getGrid()->isActive());
+    drawFrame(parent);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{0, 0, 0, 0}));
+
+    // A grid that stopped leaves the armature drawn in place again.
+    armature->getGrid()->setActive(false);
+    drawFrame(parent);
+    EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{0, 0, 0, 0}));
 }
