@@ -208,8 +208,8 @@ void CCArmatureAnimation::update(float dt) {
     // A movement or frame event handler may start another movement or remove
     // bones: walk a copy, skip what left the list meanwhile, and keep the bone
     // of the tween being stepped alive until its step ends.
-    CCArray* tweens = CCArray::createWithArray(m_pTweenList);
-    tweens->retain();
+    CCArray* tweens = new CCArray();
+    tweens->initWithArray(m_pTweenList);
     CCObject* object = nullptr;
     CCARRAY_FOREACH(tweens, object) {
         CCTween* tween = static_cast<CCTween*>(object);
