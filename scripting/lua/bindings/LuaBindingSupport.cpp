@@ -679,11 +679,11 @@ int toluafix_cast(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    std::string constName = std::string("const ") + bareType;
-    // What the value already claims to be, or a class above that, is always
-    // safe to see it as.
+    const std::string constName = std::string("const ") + bareType;
+    // What the value already claims to be, or a class above that, is safe to
+    // see it as; an engine object is asked what it really is.
     bool allowed = toluafix_is_type(L, value, constName.c_str());
-    if (!allowed && toluafix_is_ccobject_value(L, value)) {
+    if (toluafix_is_ccobject_value(L, value)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_rawget(L, target);
         const bool engineClass = lua_toboolean(L, -1) != 0;
@@ -692,7 +692,10 @@ int toluafix_cast(lua_State* L) {
         const auto* test = static_cast<const ToluafixClassTest*>(lua_touserdata(L, -1));
         lua_pop(L, 2);
         CCObject* obj = static_cast<CCObject*>(raw);
-        if (engineClass) allowed = test != nullptr ? test->isA(obj) : runtimeClassIs(obj, bareType);
+        if (test != nullptr)
+            allowed = test->isA(obj);
+        else if (engineClass && !allowed)
+            allowed = runtimeClassIs(obj, bareType);
     }
     if (!allowed) {
         lua_pushnil(L);
