@@ -132,6 +132,19 @@ void CCTMXLayer::setTiles(unsigned int* tiles) {
     m_uTileCount = tiles != nullptr ? CCTMXLayerInfo::tileCountForSize(m_tLayerSize) : 0;
 }
 
+void CCTMXLayer::setLayerSize(const CCSize& size) {
+    const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(size);
+    const bool fits = m_pTiles != nullptr ? tiles == m_uTileCount
+                                          : tiles > 0 || (size.width == 0 && size.height == 0);
+    if (!fits) {
+        CCLog("CCTMXLayer::setLayerSize: %gx%g does not match the %u tiles of layer %s; it stays %gx%g",
+              size.width, size.height, m_uTileCount, m_sLayerName.c_str(), m_tLayerSize.width,
+              m_tLayerSize.height);
+        return;
+    }
+    m_tLayerSize = size;
+}
+
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileSet) {
     CC_SAFE_RETAIN(tileSet);
     CC_SAFE_RELEASE(m_pTileSet);
@@ -185,6 +198,11 @@ void CCTMXLayer::setupTiles() {
     getTexture()->setAliasTexParameters();
     parseInternalProperties();
     if (m_pTiles == nullptr) return;
+    if (CCTMXLayerInfo::tileCountForSize(m_tLayerSize) != m_uTileCount) {
+        CCLog("CCTMXLayer::setupTiles: layer %s of %gx%g does not hold its %u tiles; none are built",
+              m_sLayerName.c_str(), m_tLayerSize.width, m_tLayerSize.height, m_uTileCount);
+        return;
+    }
 
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int height = static_cast<unsigned int>(m_tLayerSize.height);

@@ -46,7 +46,10 @@ public:
     CCString* propertyNamed(const char* propertyName);
 
     virtual const CCSize& getLayerSize() { return m_tLayerSize; }
-    virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }
+    // The tiles are laid out row by row with this size: a size that holds other
+    // than the layer's tiles (or, without tiles, no whole number of them) is
+    // refused with a log line and the size stays.
+    virtual void setLayerSize(const CCSize& size);
     virtual const CCSize& getMapTileSize() { return m_tMapTileSize; }
     virtual void setMapTileSize(const CCSize& size) { m_tMapTileSize = size; }
     virtual unsigned int* getTiles() { return m_pTiles; }

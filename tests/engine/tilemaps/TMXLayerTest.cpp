@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TilemapTestSupport.h"
+#include "base/CCArray.h"
 #include "sprite_nodes/CCSprite.h"
 #include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
@@ -231,4 +232,46 @@ TEST_F(TMXLayerTest, CoordinatesOutsideTheLayerAndAfterRelease) {
     refusesAll();
     drawFrame(map);
     EXPECT_TRUE(pixelNear(cell(1, 1), kRed)) << "a released layer still draws";
+}
+
+// The tiles are laid out row by row with the layer size: a script's size that
+// holds other than the layer's tiles would read past them (or convert a
+// negative or not-a-number width), so it is refused with a log line.
+TEST_F(TMXLayerTest, LayerSizesThatDoNotMatchTheTilesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        CCSize size;
+        bool accepted;
+    };
+    const Case cases[] = {{{100, 100}, false}, {{9, 8}, false},   {{8, 7}, false},   {{-8, -8}, false},
+                          {{nan, 8}, false},   {{8, inf}, false}, {{8.5f, 8}, false}, {{0, 0}, false},
+                          {{16, 4}, true},     {{64, 1}, true},   {{8, 8}, true}};
+    const std::string doc = mapDocument(
+        "orthogonal", 8, 8, kTile, kTile,
+        tilesetElement("sheet", 1, kTile, kTile, "sheet.png", 32, 16) + layerElement("l", 8, 8, std::vector<uint32_t>(64, 1)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height);
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(doc.c_str(), dir.c_str());
+        ASSERT_NE(info, nullptr);
+        CCTMXLayer* layer = CCTMXLayer::create(static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0)),
+                                               static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(0)), info);
+        ASSERT_NE(layer, nullptr);
+        testing::internal::CaptureStdout();
+        layer->setLayerSize(c.size);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.accepted) {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(layer->getLayerSize().width, c.size.width);
+            EXPECT_EQ(layer->getLayerSize().height, c.size.height);
+        } else {
+            EXPECT_NE(log.find("setLayerSize"), std::string::npos) << log;
+            EXPECT_NE(log.find("layer l"), std::string::npos) << log;
+            EXPECT_EQ(layer->getLayerSize().width, 8);
+            EXPECT_EQ(layer->getLayerSize().height, 8);
+        }
+        layer->setupTiles();
+        EXPECT_EQ(quads(layer), 64u);
+        EXPECT_EQ(layer->tileGIDAt(CCPoint(0, 0)), 1u);
+    }
 }
