@@ -20,6 +20,16 @@
 
 namespace {
 
+// The entries setupTiles makes a quad of: every one that is not 0.
+unsigned int drawnTileCount(const unsigned int* tiles, unsigned int count) {
+    if (tiles == nullptr) return 0;
+    unsigned int drawn = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (tiles[i] != 0) ++drawn;
+    }
+    return drawn;
+}
+
 CCPoint pixelsToPoints(const CCPoint& p) {
     const float factor = directorContentScale();
     return CCPoint(p.x / factor, p.y / factor);
@@ -62,13 +72,28 @@ CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* la
     return nullptr;
 }
 
+bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo) {
+    if (layerInfo == nullptr) return true;
+    const unsigned int drawn =
+        drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize));
+    if (drawn <= CCTextureAtlas::kMaxCapacity) return true;
+    CCLog("TMX: layer %s has %u tiles to draw; a layer draws at most %u", layerInfo->m_sName.c_str(),
+          drawn, CCTextureAtlas::kMaxCapacity);
+    return false;
+}
+
 bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                                      CCTMXMapInfo* mapInfo) {
     if (layerInfo == nullptr || mapInfo == nullptr) return false;
+    if (!tilesFitOneLayer(layerInfo)) return false;
     const CCSize size = layerInfo->m_tLayerSize;
     const double total = static_cast<double>(size.width) * size.height;
-    const unsigned int capacity =
-        total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u;
+    // Room for every tile the layer draws, so that building them never grows
+    // (and uploads) the atlas again; sparse layers keep a third of their size.
+    const unsigned int drawn =
+        drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(size));
+    const unsigned int capacity = std::max(
+        total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u, drawn);
 
     CCTexture2D* texture = nullptr;
     if (tilesetInfo != nullptr) {
@@ -110,7 +135,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     setPosition(CCPoint(offset.x / m_fContentScaleFactor, offset.y / m_fContentScaleFactor));
 
     m_atlasIndexArray.clear();
-    m_atlasIndexArray.reserve(std::min(m_uTileCount, 1u << 16));
+    m_atlasIndexArray.reserve(drawn);
 
     setContentSize(CCSize(m_tLayerSize.width * m_tMapTileSize.width / m_fContentScaleFactor,
                           m_tLayerSize.height * m_tMapTileSize.height / m_fContentScaleFactor));
@@ -204,6 +229,13 @@ void CCTMXLayer::setupTiles() {
         return;
     }
 
+    // Room for every tile at once: growing step by step would overshoot the
+    // atlas's limit and stop short of a layer that fits it.
+    const unsigned int drawn = drawnTileCount(m_pTiles, m_uTileCount);
+    if (drawn > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(drawn)) {
+        CCLog("CCTMXLayer::setupTiles: no room for the %u tiles of layer %s", drawn, m_sLayerName.c_str());
+    }
+
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int height = static_cast<unsigned int>(m_tLayerSize.height);
     for (unsigned int row = 0; row < height; ++row) {
@@ -212,6 +244,8 @@ void CCTMXLayer::setupTiles() {
             if (gid == 0) continue;
             if (!appendTileForGID(gid, CCPoint(static_cast<float>(col), static_cast<float>(row)))) {
                 // The atlas cannot grow: the rest of the layer stays empty.
+                CCLog("CCTMXLayer::setupTiles: layer %s is cut at tile (%u, %u): no room for more",
+                      m_sLayerName.c_str(), col, row);
                 for (unsigned int z = col + width * row; z < m_uTileCount; ++z) {
                     if (!std::binary_search(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z)) {
                         m_pTiles[z] = 0;

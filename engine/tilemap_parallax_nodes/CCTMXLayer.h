@@ -19,11 +19,17 @@ public:
     CCTMXLayer();
     ~CCTMXLayer() override;
 
-    // Autoreleased, or null when the layer cannot be made (no tileset image).
+    // Autoreleased, or null when the layer cannot be made (no tileset image,
+    // more tiles than a layer draws).
     static CCTMXLayer* create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                               CCTMXMapInfo* mapInfo);
     bool initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                              CCTMXMapInfo* mapInfo);
+
+    // Every tile that is not empty is one quad of the layer's atlas, so a layer
+    // draws at most CCTextureAtlas::kMaxCapacity tiles. False, with a log line
+    // naming the layer, when the info holds more.
+    static bool tilesFitOneLayer(CCTMXLayerInfo* layerInfo);
 
     // Builds the quads of all tiles; called once after creation.
     void setupTiles();

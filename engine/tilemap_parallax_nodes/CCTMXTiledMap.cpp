@@ -49,16 +49,14 @@ bool CCTMXTiledMap::initWithTMXFile(const char* tmxFile) {
     setContentSize(CCSizeZero);
     CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithTMXFile(tmxFile);
     if (mapInfo == nullptr) return false;
-    buildWithMapInfo(mapInfo);
-    return true;
+    return buildWithMapInfo(mapInfo);
 }
 
 bool CCTMXTiledMap::initWithXML(const char* tmxString, const char* resourcePath) {
     setContentSize(CCSizeZero);
     CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithXML(tmxString, resourcePath);
     if (mapInfo == nullptr) return false;
-    buildWithMapInfo(mapInfo);
-    return true;
+    return buildWithMapInfo(mapInfo);
 }
 
 void CCTMXTiledMap::setObjectGroups(CCArray* groups) {
@@ -92,7 +90,7 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
     return nullptr;
 }
 
-void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
+bool CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
     m_tMapSize = mapInfo->getMapSize();
     m_tTileSize = mapInfo->getTileSize();
     m_nMapOrientation = mapInfo->getOrientation();
@@ -103,7 +101,7 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
     m_pTileProperties = mapInfo->getTileProperties();
 
     CCArray* layers = mapInfo->getLayers();
-    if (layers == nullptr) return;
+    if (layers == nullptr) return true;
     int idx = 0;
     for (unsigned int i = 0; i < layers->count(); ++i) {
         CCTMXLayerInfo* layerInfo = dynamic_cast<CCTMXLayerInfo*>(layers->objectAtIndex(i));
@@ -113,6 +111,8 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         // no tileset to draw from: it gets no node and no index.
         CCTMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
         if (tileset == nullptr) continue;
+        // Showing part of a layer would pass for a map drawn whole.
+        if (!CCTMXLayer::tilesFitOneLayer(layerInfo)) return false;
         CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, mapInfo);
         if (layer == nullptr) continue;
         layer->setupTiles();
@@ -122,6 +122,7 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         setContentSize(CCSize(std::max(current.width, size.width), std::max(current.height, size.height)));
         ++idx;
     }
+    return true;
 }
 
 CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName) {

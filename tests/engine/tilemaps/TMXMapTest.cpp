@@ -12,6 +12,7 @@
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
+#include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -291,4 +292,45 @@ TEST_F(TMXMapTest, CorruptAndHostileDocuments) {
         dir.c_str());
     ASSERT_NE(noImage, nullptr);
     EXPECT_EQ(noImage->getChildrenCount(), 0u);
+}
+
+// A layer is built whole up to the tiles one layer can draw; one with more is
+// no map of this engine, and the map is refused with a log line naming it,
+// instead of showing part of the layer. (974x974 is about the smallest full
+// layer that growing the atlas step by step used to cut.)
+TEST_F(TMXMapTest, LargeLayersAreBuiltWholeOrRefused) {
+    struct Case {
+        int w, h;
+        bool built;
+    };
+    const Case cases[] = {{974, 974, true}, {1026, 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const unsigned int count = static_cast<unsigned int>(c.w * c.h);
+        Bytes raw(count * 4u, 0);
+        for (unsigned int i = 0; i < count; ++i) raw[i * 4u] = static_cast<unsigned char>(1 + i % 8);
+        uLongf packedLength = compressBound(static_cast<uLong>(raw.size()));
+        Bytes packed(packedLength);
+        ASSERT_EQ(compress2(packed.data(), &packedLength, raw.data(), static_cast<uLong>(raw.size()), 1), Z_OK);
+        packed.resize(packedLength);
+        const std::string layer = "<layer name=\"big\" width=\"" + std::to_string(c.w) + "\" height=\"" +
+                                  std::to_string(c.h) + "\"><data encoding=\"base64\" compression=\"zlib\">" +
+                                  base64(packed) + "</data></layer>";
+        const std::string doc = mapDocument("orthogonal", c.w, c.h, kTile, kTile, sheet() + layer);
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(doc.c_str(), dir.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (!c.built) {
+            EXPECT_EQ(map, nullptr);
+            EXPECT_NE(log.find("layer big"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_NE(map, nullptr);
+        CCTMXLayer* big = map->layerNamed("big");
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(big->getTextureAtlas()->getTotalQuads(), count);
+        const CCPoint last(static_cast<float>(c.w - 1), static_cast<float>(c.h - 1));
+        EXPECT_EQ(big->tileGIDAt(last), 1 + (count - 1) % 8);
+        EXPECT_NE(big->tileAt(last), nullptr);
+    }
 }
