@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -236,13 +237,18 @@ void CCTMXLayer::setupTiles() {
         CCLog("CCTMXLayer::setupTiles: no room for the %u tiles of layer %s", drawn, m_sLayerName.c_str());
     }
 
+    TileQuads shapes;
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int height = static_cast<unsigned int>(m_tLayerSize.height);
     for (unsigned int row = 0; row < height; ++row) {
         for (unsigned int col = 0; col < width; ++col) {
             const unsigned int gid = m_pTiles[col + width * row];
             if (gid == 0) continue;
-            if (!appendTileForGID(gid, CCPoint(static_cast<float>(col), static_cast<float>(row)))) {
+            const CCPoint pos(static_cast<float>(col), static_cast<float>(row));
+            // Turned tiles take the sprite's whole way; the others only move.
+            const bool appended = (gid & kCCTMXTileDiagonalFlag) != 0 ? appendTileForGID(gid, pos)
+                                                                       : appendMovedTile(gid, pos, &shapes);
+            if (!appended) {
                 // The atlas cannot grow: the rest of the layer stays empty.
                 CCLog("CCTMXLayer::setupTiles: layer %s is cut at tile (%u, %u): no room for more",
                       m_sLayerName.c_str(), col, row);
@@ -414,6 +420,42 @@ bool CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos) {
     insertSpriteQuadAt(tile, index);
     if (m_pobTextureAtlas->getTotalQuads() != before + 1) return false;
     m_atlasIndexArray.push_back(z);
+    return true;
+}
+
+bool CCTMXLayer::appendMovedTile(unsigned int gid, const CCPoint& pos, TileQuads* shapes) {
+    auto shape = shapes->find(gid);
+    if (shape == shapes->end()) {
+        // The reused sprite sets up the first tile of each GID, as for any tile.
+        CCSprite* tile = reusedTileWithRect(tileRectForGID(gid));
+        setupTileSprite(tile, pos, gid);
+        TileQuad made;
+        made.quad = tile->getQuad();
+        made.x1 = tile->getOffsetPosition().x;
+        made.y1 = tile->getOffsetPosition().y;
+        made.x2 = made.x1 + tile->getTextureRect().size.width;
+        made.y2 = made.y1 + tile->getTextureRect().size.height;
+        shape = shapes->emplace(gid, made).first;
+    }
+    // An unturned tile of scale 1 and anchor (0, 0) maps its corners by its
+    // position alone: the sprite's sums come out the same.
+    const TileQuad& made = shape->second;
+    const CCPoint at = positionAt(pos);
+    const float z = static_cast<float>(vertexZForPos(pos));
+    ccV3F_C4B_T2F_Quad quad = made.quad;
+    quad.bl.vertices = vertex3(made.x1 + at.x, made.y1 + at.y, z);
+    quad.br.vertices = vertex3(made.x2 + at.x, made.y1 + at.y, z);
+    quad.tl.vertices = vertex3(made.x1 + at.x, made.y2 + at.y, z);
+    quad.tr.vertices = vertex3(made.x2 + at.x, made.y2 + at.y, z);
+
+    const unsigned int index = static_cast<unsigned int>(m_atlasIndexArray.size());
+    if (index >= m_pobTextureAtlas->getCapacity()) {
+        increaseAtlasCapacity();
+        if (index >= m_pobTextureAtlas->getCapacity()) return false;
+    }
+    m_pobTextureAtlas->insertQuad(&quad, index);
+    m_atlasIndexArray.push_back(static_cast<unsigned int>(pos.x) +
+                                static_cast<unsigned int>(pos.y) * static_cast<unsigned int>(m_tLayerSize.width));
     return true;
 }
 

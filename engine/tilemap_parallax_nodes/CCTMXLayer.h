@@ -5,9 +5,11 @@
 #define ENGINE_TILEMAP_PARALLAX_NODES_CCTMXLAYER_H
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "textures/ccVertexTypes.h"
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
 class CCDictionary;
@@ -97,6 +99,16 @@ private:
     void setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned int gid);
     CCRect tileRectForGID(unsigned int gid);
     bool appendTileForGID(unsigned int gid, const CCPoint& pos);
+    // What the tiles of one GID share: the texture coordinates and colours of
+    // the quad, and its corners before they are moved into place.
+    struct TileQuad {
+        ccV3F_C4B_T2F_Quad quad;
+        float x1, y1, x2, y2;
+    };
+    using TileQuads = std::unordered_map<unsigned int, TileQuad>;
+    // appendTileForGID for a tile that is not turned (no diagonal flag): the
+    // quad of the first tile of its GID, moved.
+    bool appendMovedTile(unsigned int gid, const CCPoint& pos, TileQuads* shapes);
     bool insertTileForGID(unsigned int gid, const CCPoint& pos);
     void updateTileForGID(unsigned int gid, const CCPoint& pos);
     // Position of z in the atlas index array, or false.
