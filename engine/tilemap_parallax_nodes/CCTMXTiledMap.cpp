@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
@@ -45,10 +50,33 @@ CCTMXTiledMap* CCTMXTiledMap::createWithXML(const char* tmxString, const char* r
     return nullptr;
 }
 
+namespace {
+
+// Why a map file gave no map, once for each name a game asks for: a script
+// that retries every frame does not fill the log.
+void reportUnloadableMap(const char* tmxFile) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::string name = tmxFile != nullptr ? tmxFile : "";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!reported.insert(name).second) return;
+    }
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const bool found = !name.empty() && files->isFileExist(files->fullPathForFilename(name.c_str()));
+    CCLog("CCTMXTiledMap: \"%s\" %s", name.c_str(),
+          found ? "is not a map (it cannot be read or parsed)" : "not found");
+}
+
+}  // namespace
+
 bool CCTMXTiledMap::initWithTMXFile(const char* tmxFile) {
     setContentSize(CCSizeZero);
     CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithTMXFile(tmxFile);
-    if (mapInfo == nullptr) return false;
+    if (mapInfo == nullptr) {
+        reportUnloadableMap(tmxFile);
+        return false;
+    }
     return buildWithMapInfo(mapInfo);
 }
 

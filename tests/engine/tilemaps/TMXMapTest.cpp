@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -333,4 +334,60 @@ TEST_F(TMXMapTest, LargeLayersAreBuiltWholeOrRefused) {
         EXPECT_EQ(big->tileGIDAt(last), 1 + (count - 1) % 8);
         EXPECT_NE(big->tileAt(last), nullptr);
     }
+}
+
+// Tiles the engine does not read (CSV, XML elements) leave the layer empty, as
+// before, but say so: one line naming the file, the layer and the encoding.
+TEST_F(TMXMapTest, TileDataInEncodingsNotReadIsReported) {
+    struct Case {
+        const char* encoding;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"csv", "<data encoding=\"csv\">1,2,\n3,4</data>"},
+        {"xml", "<data><tile gid=\"1\"/><tile gid=\"2\"/><tile gid=\"3\"/><tile gid=\"4\"/></data>"},
+        {"hex", "<data encoding=\"hex\" compression=\"zlib\">00</data>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string path = write(std::string("enc-") + c.encoding + ".tmx",
+                                       mapDocument("orthogonal", 2, 2, 8, 8,
+                                                   sheet() + "<layer name=\"ground\" width=\"2\" height=\"2\">" +
+                                                       c.data + "</layer>"));
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getChildrenCount(), 0u);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        for (const std::string& part : {path, std::string("layer ground"), std::string(c.encoding)}) {
+            EXPECT_NE(log.find(part), std::string::npos) << part << " in " << log;
+        }
+    }
+}
+
+// A map that cannot be loaded says why, once for each name, naming the file
+// as the caller gave it.
+TEST_F(TMXMapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
+    write("empty.tmx", "");
+    ASSERT_EQ(mkdir((dir + "/folder.tmx").c_str(), 0700), 0);
+    struct Case {
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {{dir + "/nowhere.tmx", "not found"}, {"nowhere-on-the-search-paths.tmx", "not found"},
+                          {dir + "/empty.tmx", "not a map"}, {dir + "/folder.tmx", "not a map"}, {"", "not found"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CCTMXTiledMap::create(c.name.c_str()), nullptr);
+        EXPECT_EQ(CCTMXTiledMap::create(c.name.c_str()), nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("\"" + c.name + "\""), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CCTMXTiledMap::create(nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the empty name was reported already";
 }
