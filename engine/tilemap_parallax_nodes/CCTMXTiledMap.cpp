@@ -60,6 +60,9 @@ void reportUnloadableMap(const char* tmxFile) {
     const std::string name = tmxFile != nullptr ? tmxFile : "";
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // Names come from scripts: a script making up new ones cannot grow this
+        // without end.
+        if (reported.size() >= 1024 && reported.count(name) == 0) reported.clear();
         if (!reported.insert(name).second) return;
     }
     CCFileUtils* files = CCFileUtils::sharedFileUtils();

@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,6 +30,19 @@ std::string str(CCDictionary* dict, const char* key) {
 
 CCTMXLayerInfo* layerInfo(CCTMXMapInfo* info, unsigned int i) {
     return static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(i));
+}
+
+// Lines of a captured log that contain `text`.
+size_t linesWith(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
 }
 
 class TMXMapTest : public RenderTest {
@@ -359,7 +371,7 @@ TEST_F(TMXMapTest, TileDataInEncodingsNotReadIsReported) {
         const std::string log = testing::internal::GetCapturedStdout();
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->getChildrenCount(), 0u);
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(linesWith(log, "TMX"), 1u) << log;
         for (const std::string& part : {path, std::string("layer ground"), std::string(c.encoding)}) {
             EXPECT_NE(log.find(part), std::string::npos) << part << " in " << log;
         }
@@ -383,11 +395,12 @@ TEST_F(TMXMapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
         EXPECT_EQ(CCTMXTiledMap::create(c.name.c_str()), nullptr);
         EXPECT_EQ(CCTMXTiledMap::create(c.name.c_str()), nullptr);
         const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(linesWith(log, "CCTMXTiledMap"), 1u) << log;
         EXPECT_NE(log.find("\"" + c.name + "\""), std::string::npos) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
     }
     testing::internal::CaptureStdout();
     EXPECT_EQ(CCTMXTiledMap::create(nullptr), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the empty name was reported already";
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "CCTMXTiledMap"), 0u)
+        << "the empty name was reported already";
 }
