@@ -5,6 +5,7 @@
 
 #include "ParticleTestSupport.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -95,6 +96,36 @@ TEST_F(ParticleFileTest, EveryKeyOfAGravityFileLandsInItsProperty) {
     EXPECT_EQ(s->getEmissionRate(), 20.0f) << "particles / life";
     EXPECT_EQ(s->getTexture(), nullptr);
     EXPECT_TRUE(s->isActive());
+}
+
+// Editors write whole numbers as reals too: every number form gives its value.
+TEST_F(ParticleFileTest, NumbersInEveryFormGiveTheirValue) {
+    for (const plist_numbers::Case& c : plist_numbers::cases()) {
+        SCOPED_TRACE(c.element);
+        Keys keys = gravityKeys();
+        keys["angle"] = "raw:" + c.element;
+        const bool count = c.isInt && c.whole >= 1 && c.whole <= 16384;
+        if (count) keys["maxParticles"] = "raw:" + c.element;
+        CCParticleSystemQuad* s = load("numbers.plist", keys);
+        if (c.value > 3.4e38) {
+            EXPECT_EQ(s, nullptr) << "no float holds it";
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getAngle(), static_cast<float>(c.value));
+        EXPECT_EQ(s->getTotalParticles(), count ? static_cast<unsigned int>(c.whole) : 40u);
+    }
+    Keys keys = gravityKeys();
+    keys["blendFuncSource"] = "real:770";
+    keys["blendFuncDestination"] = "real:771.0";
+    keys["emitterType"] = "real:1";
+    keys["maxRadius"] = "real:1500";
+    CCParticleSystemQuad* s = load("blend.plist", keys);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getBlendFunc().src, 770u);
+    EXPECT_EQ(s->getBlendFunc().dst, 771u);
+    EXPECT_EQ(s->getEmitterMode(), kCCParticleModeRadius);
+    EXPECT_EQ(s->getStartRadius(), 1500.0f);
 }
 
 TEST_F(ParticleFileTest, RadiusFilesReadTheRadiusKeysOnly) {
