@@ -2,8 +2,12 @@
 // key lands in its property, textures come from a file beside the list or from the
 // embedded image, and corrupt or hostile files are refused without harm.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "ParticleTestSupport.h"
+#include "platform/CCConfiguration.h"
+#include "platform/CCImage.h"
+#include "support/PeakAllocation.h"
 #include "particle_nodes/CCParticleSystem.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -173,9 +177,10 @@ TEST_F(ParticleFileTest, EmbeddedImagesInflateFromGzipOrZlib) {
     ASSERT_NE(green, nullptr);
     ASSERT_NE(red->getTexture(), nullptr);
     ASSERT_NE(green->getTexture(), nullptr);
-    // Without a name neither is cached, so they do not share one entry.
+    // Without a name each is cached under its own image, so they do not share
+    // one entry.
     EXPECT_NE(red->getTexture(), green->getTexture());
-    EXPECT_EQ(CCTextureCache::sharedTextureCache()->count(), cachedBefore);
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->count(), cachedBefore + 2);
     // Decoded images are premultiplied, which the default blend keeps.
     EXPECT_TRUE(red->isOpacityModifyRGB());
     EXPECT_EQ(red->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
@@ -186,6 +191,46 @@ TEST_F(ParticleFileTest, EmbeddedImagesInflateFromGzipOrZlib) {
                         {"textureImageData", base64(gzipCompress(png(ccc4(0, 0, 255, 255))))}});
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->getTexture(), CCTextureCache::sharedTextureCache()->textureForKey("spark.png"));
+}
+
+// One texture per embedded image: every system made from the same file takes the
+// texture the first one decoded, and an image larger than a texture may be is
+// refused before any pixel memory is taken.
+TEST_F(ParticleFileTest, EmbeddedImagesAreDecodedOnceAndWithinTheTextureLimit) {
+    const int side = 256;
+    const Bytes big = render_test::encodePng(side, side, 4, render_test::solidPixels(side, side, ccc4(9, 8, 7, 255)));
+    writeText("shared.plist", plist({{"maxParticles", "5"}, {"textureImageData", base64(gzipCompress(big))}}));
+    CCParticleSystemQuad* first = CCParticleSystemQuad::create("shared.plist");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->getTexture(), nullptr);
+    if (peak_allocation::available()) {
+        CCParticleSystemQuad* second = nullptr;
+        const long long peak = peak_allocation::measure([&] { second = CCParticleSystemQuad::create("shared.plist"); });
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->getTexture(), first->getTexture());
+        EXPECT_LT(peak, side * side * 4) << "the second system decoded the image again";
+    }
+    CCParticleSystemQuad* third = CCParticleSystemQuad::create("shared.plist");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getTexture(), first->getTexture());
+
+    // A PNG header (with its checksum put right) claiming one column more than
+    // GL takes, over the pixel data of a tiny image.
+    const int maxSide = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (!peak_allocation::available() || maxSide + 1 > static_cast<int>(CCImage::kMaxImageSide)) return;
+    Bytes wide = png(ccc4(1, 2, 3, 255));
+    const uint32_t width = static_cast<uint32_t>(maxSide + 1), height = 2048;
+    for (int i = 0; i < 4; ++i) {
+        wide[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        wide[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, wide.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) wide[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    writeText("wide.plist", plist({{"maxParticles", "5"}, {"textureImageData", base64(gzipCompress(wide))}}));
+    CCParticleSystemQuad* refused = nullptr;
+    const long long peak = peak_allocation::measure([&] { refused = CCParticleSystemQuad::create("wide.plist"); });
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_LT(peak, 4ll << 20) << "pixel memory was taken for an image no texture can hold";
 }
 
 TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {
