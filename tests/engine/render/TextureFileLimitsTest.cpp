@@ -91,8 +91,8 @@ protected:
 // and the bytes the texture it declares can use are ever inflated.
 TEST_F(TextureFileLimitsTest, CompressedFilesInflateOnlyWhatTheTextureUses) {
     if (!peak_allocation::available()) GTEST_SKIP() << "needs the sanitizer allocator";
-    const size_t kFlood = 32u << 20;  // zeros after the header, far more than any case uses
-    const size_t kLimit = 4u << 20;   // 64x64 pixels, GL's copy and bookkeeping fit easily
+    const size_t kFlood = 4u << 20;  // bytes after the header, far more than any case uses
+    const size_t kLimit = 1u << 20;  // a 64x64 texture, GL's copy and bookkeeping fit easily
     struct Case {
         const char* name;
         Bytes bytes;
