@@ -276,13 +276,18 @@ long long readGZipFile(const char* path, unsigned char** out, const char** error
         if (n <= 0) break;
         length += static_cast<unsigned int>(n);
     }
+    if (length == wanted) {
+        // One byte more: past the useful length a file may go on (that is not
+        // read), or end, and then its end must be sound.
+        unsigned char next = 0;
+        gzread(file, &next, 1);
+    }
     int errnum = Z_OK;
     gzerror(file, &errnum);
     gzclose(file);
-    // What lies past the useful length is never read, so it cannot fail the
-    // load. A stream that ends cleanly but early is cut into fewer or shorter
-    // levels, as a short plain file is; a truncated or corrupt one is refused.
-    if (length < wanted && errnum != Z_OK && errnum != Z_STREAM_END) {
+    // A stream that ends cleanly but early is cut into fewer or shorter levels,
+    // as a short plain file is; a truncated or corrupt one is refused.
+    if (errnum != Z_OK && errnum != Z_STREAM_END) {
         delete[] data;
         *error = "damaged";
         return -1;
@@ -312,7 +317,15 @@ long long readCCZFile(const char* path, unsigned char** out, const char** error)
         *error = "not an image";
         return -1;
     }
+    // zlib's deflate cannot do better than about 1032:1, so a longer claim is
+    // a lie; and no PVR file needs more than a quarter gigabyte.
     const std::uint32_t declared = readBE32(compressed + 12);
+    if (declared > kCCZMaxUncompressedLength ||
+        declared > static_cast<std::uint64_t>(fileLength - kCCZHeader) * 1032 + 64) {
+        delete[] compressed;
+        *error = "damaged";
+        return -1;
+    }
     z_stream stream;
     std::memset(&stream, 0, sizeof(stream));
     stream.next_in = compressed + kCCZHeader;
@@ -342,10 +355,26 @@ long long readCCZFile(const char* path, unsigned char** out, const char** error)
         stream.next_out = data + kHeaderLength;
         stream.avail_out = static_cast<uInt>(wanted - kHeaderLength);
         if (err != Z_STREAM_END) err = inflate(&stream, Z_SYNC_FLUSH);
-        // Either every useful byte arrived, or the stream ended: input that runs
-        // out mid-stream is a truncated file.
-        if (stream.avail_out == 0 || err == Z_STREAM_END) {
-            result = static_cast<long long>(wanted - stream.avail_out);
+        bool sound = false;
+        if (err == Z_STREAM_END) {
+            // The container says how long its contents are.
+            sound = stream.avail_out == 0 && wanted == declared;
+        } else if (stream.avail_out == 0) {
+            // Every useful byte arrived. The rest is inflated into a scratch
+            // buffer and dropped: the stream must still end where the
+            // container says, its checksum included.
+            unsigned char scratch[16 * 1024];
+            std::uint64_t total = wanted;
+            do {
+                stream.next_out = scratch;
+                stream.avail_out = sizeof(scratch);
+                err = inflate(&stream, Z_SYNC_FLUSH);
+                total += sizeof(scratch) - stream.avail_out;
+            } while (err == Z_OK && total <= declared);
+            sound = err == Z_STREAM_END && total == declared;
+        }
+        if (sound) {
+            result = static_cast<long long>(wanted);
             *out = data;
         } else {
             delete[] data;
