@@ -190,7 +190,8 @@ UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> buffer(files->getFileData(fullPath.c_str(), "r", &size));
     if (buffer == nullptr || size == 0 || buffer[0] == 0) {
-        printf("read json file[%s] error!\n", fileName);
+        const char* reason = buffer != nullptr ? "empty" : files->isFileExist(fullPath) ? "unreadable" : "not found";
+        printf("read json file[%s] error! (%s)\n", fileName, reason);
         return nullptr;
     }
     // The text ends at the first zero byte or at the end of what was read.

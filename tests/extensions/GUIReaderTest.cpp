@@ -206,8 +206,11 @@ TEST_F(GUIReaderTest, ARejectedDesignSizeLeavesTheRootItsOwnSize) {
     EXPECT_FLOAT_EQ(UIHelper::instance()->getFileDesignWidth(), 64);
     EXPECT_FLOAT_EQ(UIHelper::instance()->getFileDesignHeight(), 64);
 
+    testing::internal::CaptureStdout();
     EXPECT_EQ(UIHelper::instance()->createWidgetFromJsonFile("missing.json"), nullptr);
-    EXPECT_EQ(loadOutput("empty.json", "", &root), "read json file[empty.json] error!\n");
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read json file[missing.json] error! (not found)\n");
+    EXPECT_EQ(loadOutput("empty.json", "", &root), "read json file[empty.json] error! (empty)\n");
     EXPECT_EQ(root, nullptr);
 }
 
