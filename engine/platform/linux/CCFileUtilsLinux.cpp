@@ -213,7 +213,7 @@ tinyxml2::XMLElement* writeValue(tinyxml2::XMLDocument* document, CCObject* obje
 CCFileUtilsLinux::CCFileUtilsLinux() {}
 
 std::string CCFileUtilsLinux::getWritablePath() {
-    const std::string dir = ccXdgApplicationDirectory("XDG_DATA_HOME", ".local/share");
+    const std::string dir = ccXdgGameDirectory("XDG_DATA_HOME", ".local/share");
     ccCreateDirectories(dir);
     return dir;
 }

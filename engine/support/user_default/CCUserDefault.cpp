@@ -346,12 +346,12 @@ const std::string& CCUserDefault::getXMLFilePath() {
 }
 
 std::string CCUserDefault::getStoreFilePath() {
-    return ccXdgApplicationDirectory("XDG_CONFIG_HOME", ".config") + kStoreFileName;
+    return ccXdgGameDirectory("XDG_CONFIG_HOME", ".config") + kStoreFileName;
 }
 
 void CCUserDefault::initXMLFilePath() {
     if (m_sbIsFilePathInitialized) return;
-    m_sFilePath = ccXdgApplicationDirectory("XDG_CACHE_HOME", ".cache") + kLegacyFileName;
+    m_sFilePath = ccXdgGameDirectory("XDG_CACHE_HOME", ".cache") + kLegacyFileName;
     m_sbIsFilePathInitialized = true;
 }
 
