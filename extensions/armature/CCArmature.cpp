@@ -292,7 +292,11 @@ void CCArmature::update(float dt) {
     if (m_pAnimation == nullptr) return;
     // A script handler run from a movement event may drop the last reference.
     retain();
-    m_pAnimation->update(dt);
+    // ...and one may build the armature again, replacing the animation that runs it.
+    CCArmatureAnimation* animation = m_pAnimation;
+    animation->retain();
+    animation->update(dt);
+    animation->release();
     CCObject* object = nullptr;
     CCArray* topBones = m_pTopBoneList;
     topBones->retain();

@@ -58,6 +58,22 @@ doomed:getAnimation():bindingMovementFunc(function() holder:removeAllChildrenWit
 doomed:getAnimation():play("once")
 for _ = 1, 6 do doomed:update(dt) end
 
+-- A handler that builds its armature again, replacing the animation that runs it.
+local rebuilt = CCArmature:create("hero")
+holder:addChild(rebuilt)
+rebuilt:getAnimation():setAnimationInternal(dt)
+rebuilt:getAnimation():bindingMovementFunc(function()
+  expect(rebuilt:init("hero"), true, "built again from its handler")
+  rebuilt:getAnimation():play("move")
+  -- Lua's own references to the old animation go, as they would in time.
+  collectgarbage("collect")
+  collectgarbage("collect")
+end)
+rebuilt:getAnimation():play("once")
+collectgarbage("collect")
+for _ = 1, 8 do rebuilt:update(dt) end
+expect(rebuilt:getAnimation():getCurrentMovementID(), "move", "the new animation plays")
+
 -- Bad names, indices and arguments: ignored or a Lua error, never a crash.
 animation:play("nothing")
 animation:play("move", -5, -5, 7, 99)
