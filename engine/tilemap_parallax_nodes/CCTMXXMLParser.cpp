@@ -445,9 +445,10 @@ void CCTMXMapInfo::decodeLayerData() {
     m_bStoringCharacters = false;
     CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
     if (layer == nullptr) return;  // data outside any layer
+    const char* file = m_sTMXFileName.empty() ? "(map text)" : m_sTMXFileName.c_str();
     const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize);
     if (tiles == 0) {
-        CCLog("TMX: layer %s has no usable size (%gx%g); its tiles are not read",
+        CCLog("TMX: %s: layer %s has no usable size (%gx%g); its tiles are not read", file,
               layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height);
         return;
     }
@@ -466,14 +467,14 @@ void CCTMXMapInfo::decodeLayerData() {
         length = ccInflateMemoryWithLimit(decoded, decodedLength, &inflated, expected);
         delete[] decoded;
         if (inflated == nullptr) {
-            CCLog("TMX: the tiles of layer %s do not inflate to %u bytes", layer->m_sName.c_str(),
+            CCLog("TMX: %s: the tiles of layer %s do not inflate to %u bytes", file, layer->m_sName.c_str(),
                   expected);
             return;
         }
         bytes = inflated;
     }
     if (length != expected) {
-        CCLog("TMX: layer %s holds %u bytes of tiles where %u were expected",
+        CCLog("TMX: %s: layer %s holds %u bytes of tiles where %u were expected", file,
               layer->m_sName.c_str(), length, expected);
         delete[] bytes;
         return;

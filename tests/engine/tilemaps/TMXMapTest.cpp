@@ -378,6 +378,38 @@ TEST_F(TMXMapTest, TileDataInEncodingsNotReadIsReported) {
     }
 }
 
+// Tile data that is there but cannot be used leaves the layer empty with one
+// line naming the file and the layer, as the encodings not read do.
+TEST_F(TMXMapTest, UnusableTileDataIsReportedWithItsFile) {
+    const std::vector<uint32_t> four = {1, 2, 3, 4};
+    Bytes truncated = deflateBytes(le32(four), 15);
+    truncated.resize(truncated.size() / 2);
+    struct Case {
+        const char* what;
+        std::string layer;
+    };
+    const Case cases[] = {
+        {"bad base64", "<layer name=\"ground\" width=\"2\" height=\"2\"><data encoding=\"base64\">!!!!</data></layer>"},
+        {"no data", "<layer name=\"ground\" width=\"2\" height=\"2\"><data encoding=\"base64\"></data></layer>"},
+        {"too few tiles", layerElement("ground", 3, 2, four)},
+        {"truncated zlib", "<layer name=\"ground\" width=\"2\" height=\"2\"><data encoding=\"base64\" "
+                           "compression=\"zlib\">" + base64(truncated) + "</data></layer>"},
+        {"negative size", layerElement("ground", -2, -2, four)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write("unusable.tmx", mapDocument("orthogonal", 2, 2, 8, 8, sheet() + c.layer));
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getChildrenCount(), 0u);
+        EXPECT_EQ(linesWith(log, "TMX"), 1u) << log;
+        EXPECT_EQ(linesWith(log, path + ": "), 1u) << log;
+        EXPECT_EQ(linesWith(log, "layer ground"), 1u) << log;
+    }
+}
+
 // A map that cannot be loaded says why, once for each name, naming the file
 // as the caller gave it.
 TEST_F(TMXMapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
