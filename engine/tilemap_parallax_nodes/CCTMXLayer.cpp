@@ -73,20 +73,21 @@ CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* la
     return nullptr;
 }
 
-bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo) {
+bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
     if (layerInfo == nullptr) return true;
     const unsigned int drawn =
         drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize));
     if (drawn <= CCTextureAtlas::kMaxCapacity) return true;
-    CCLog("TMX: layer %s has %u tiles to draw; a layer draws at most %u", layerInfo->m_sName.c_str(),
-          drawn, CCTextureAtlas::kMaxCapacity);
+    const char* file = mapInfo != nullptr ? mapInfo->getTMXFileName() : "";
+    CCLog("TMX: %s: layer %s has %u tiles to draw; a layer draws at most %u", file[0] != '\0' ? file : "(map text)",
+          layerInfo->m_sName.c_str(), drawn, CCTextureAtlas::kMaxCapacity);
     return false;
 }
 
 bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                                      CCTMXMapInfo* mapInfo) {
     if (layerInfo == nullptr || mapInfo == nullptr) return false;
-    if (!tilesFitOneLayer(layerInfo)) return false;
+    if (!tilesFitOneLayer(layerInfo, mapInfo)) return false;
     const CCSize size = layerInfo->m_tLayerSize;
     const double total = static_cast<double>(size.width) * size.height;
     // Room for every tile the layer draws, so that building them never grows

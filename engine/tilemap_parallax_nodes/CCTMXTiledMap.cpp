@@ -143,7 +143,7 @@ bool CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         CCTMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
         if (tileset == nullptr) continue;
         // Showing part of a layer would pass for a map drawn whole.
-        if (!CCTMXLayer::tilesFitOneLayer(layerInfo)) return false;
+        if (!CCTMXLayer::tilesFitOneLayer(layerInfo, mapInfo)) return false;
         CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, mapInfo);
         if (layer == nullptr) continue;
         layer->setupTiles();

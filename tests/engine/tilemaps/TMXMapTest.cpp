@@ -336,6 +336,12 @@ TEST_F(TMXMapTest, LargeLayersAreBuiltWholeOrRefused) {
         if (!c.built) {
             EXPECT_EQ(map, nullptr);
             EXPECT_NE(log.find("layer big"), std::string::npos) << log;
+            // From a file, the line names the file too.
+            const std::string path = write("big.tmx", doc);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(CCTMXTiledMap::create(path.c_str()), nullptr);
+            const std::string fileLog = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(linesWith(fileLog, path + ": layer big"), 1u) << fileLog;
             continue;
         }
         ASSERT_NE(map, nullptr);
