@@ -14,6 +14,10 @@ TEST_F(LuaScriptSafety, CastsShowOnlyWhatAValueIs) { EXPECT_EQ(step("casts"), ""
 // No script value can become a selector that the engine would call through.
 TEST_F(LuaScriptSafety, SelectorsNeverComeFromScripts) { EXPECT_EQ(step("selectors"), ""); }
 
+// Scripts with the debug library cannot make a value pass for a bound class
+// it is not by giving it that class's metatable.
+TEST_F(LuaScriptSafety, MetatablesOfBoundClassesStayWithTheirValues) { EXPECT_EQ(step("metatables"), ""); }
+
 // Every bound function taking an enumeration, with boundary and out-of-range
 // values: the range is refused with a Lua error, never loaded into the engine.
 TEST_F(LuaScriptSafety, EnumerationArgumentsStayInTheirRange) {

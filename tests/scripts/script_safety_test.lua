@@ -143,6 +143,45 @@ function s.selectors()
   end
 end
 
+-- A bound value's metatable says what its memory holds: no userdata takes the
+-- metatable of a bound class it was not made as. Going back to its own, and
+-- plain metatables, stay possible.
+function s.metatables()
+  local rectClass = getmetatable(CCRect(0, 0, 1, 1))
+  local sizeClass = getmetatable(CCSize(1, 2))
+  local spriteClass = getmetatable(CCSprite:create())
+  local c3 = ccColor3B()
+  local own = getmetatable(c3)
+  local cases = {
+    { "a small record as a larger one", c3, rectClass },
+    { "a field as another record", CCRect(0, 0, 1, 1).origin, rectClass },
+    { "an engine object as a record", CCNode:create(), sizeClass },
+    { "a plain node as a sprite", CCNode:create(), spriteClass },
+    { "an empty userdata", newproxy(true), rectClass },
+    { "a file handle", io.stdout, sizeClass },
+  }
+  for _, case in ipairs(cases) do
+    local name, value, class = case[1], case[2], case[3]
+    local before = getmetatable(value)
+    local ok, err = pcall(debug.setmetatable, value, class)
+    assert(not ok and tostring(err):find("bound class", 1, true), name .. ": " .. tostring(err))
+    assert(getmetatable(value) == before, name .. ": the metatable changed")
+  end
+  expect(c3.r, 0, "the record still reads as itself")
+
+  -- Away and back again.
+  debug.setmetatable(c3, {})
+  debug.setmetatable(c3, own)
+  c3.g = 7
+  expect(c3.g, 7)
+  expect(tolua.type(c3), "ccColor3B")
+  fails(function() debug.setmetatable(c3, rectClass) end, "bound class")
+  -- Tables and values of other types are not bound values.
+  local t = setmetatable({}, nil)
+  debug.setmetatable(t, rectClass)
+  debug.setmetatable(t, nil)
+end
+
 -- Every bound function that takes an enumeration: the type, its declared
 -- range, and a call with the value in that argument. Functions of
 -- enumerations with a fixed underlying type (any = true) take any number.

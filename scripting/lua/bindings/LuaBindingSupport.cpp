@@ -17,7 +17,9 @@ char s_classTestKey;  // in a marked class metatable: its ToluafixClassTest
 char s_viewOwnerKey;  // in a view's environment: its owner
 char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
+char s_madeAsKey;     // registry: userdata -> the class metatable it was made with (weak keys)
 thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
+lua_CFunction s_setMetatable = nullptr;  // the library's debug.setmetatable
 
 // The value at idx, or its ".c_instance" when it is a table, left on the stack.
 void pushInstance(lua_State* L, int idx) {
@@ -375,6 +377,51 @@ int setJitAndSync(lua_State* L) {
     return results;
 }
 
+// The bound class name tolua keeps for the metatable at idx, or null.
+const char* boundClassOf(lua_State* L, int idx) {
+    if (!lua_istable(L, idx)) return nullptr;
+    lua_pushvalue(L, idx);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    lua_pop(L, 1);  // the registry still holds the string
+    return name;
+}
+
+// debug.setmetatable, wrapped. A userdata's bound class metatable is what the
+// bindings read its memory as, so a userdata takes one only when it was made
+// with it; a selector's is no harm, as nothing reads a value through it. The
+// original is kept out of the closure, where debug.getupvalue would hand it out.
+int setMetatableChecked(lua_State* L) {
+    const int type = lua_type(L, 1);
+    if (type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) {
+        const char* wanted = boundClassOf(L, 2);
+        const char* bare = wanted != nullptr && std::strncmp(wanted, "const ", 6) == 0 ? wanted + 6 : wanted;
+        pushRegistryTable(L, &s_madeAsKey, "k");
+        const int madeAs = lua_gettop(L);
+        lua_pushvalue(L, 1);
+        lua_rawget(L, madeAs);
+        if (lua_isnil(L, -1) && type == LUA_TUSERDATA) {
+            lua_pop(L, 1);
+            if (!lua_getmetatable(L, 1) || boundClassOf(L, -1) == nullptr) {
+                lua_settop(L, madeAs);
+                lua_pushnil(L);
+            } else {
+                // First change: remember what the value was made as.
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, madeAs);
+            }
+        }
+        const bool own = lua_rawequal(L, -1, 2) != 0;
+        lua_settop(L, madeAs - 1);
+        if (bare != nullptr && std::strncmp(bare, "SEL_", 4) != 0 && !own) {
+            return luaL_error(L, "debug.setmetatable: a value is shown as the bound class %s only when it was "
+                                 "made as one", bare);
+        }
+    }
+    return s_setMetatable(L);
+}
+
 // Replaces table.name, a C function, by a closure of wrapper over it.
 void wrapLibraryFunction(lua_State* L, const char* table, const char* name, lua_CFunction wrapper) {
     lua_getglobal(L, table);
@@ -404,6 +451,18 @@ void wrapLibraryFunctions(lua_State* L) {
     wrapLibraryFunction(L, "debug", "setfenv", setPeerAndNote);
     wrapLibraryFunction(L, "jit", "on", setJitAndSync);
     wrapLibraryFunction(L, "jit", "off", setJitAndSync);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "setmetatable");
+        lua_CFunction original = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        if (original != nullptr && original != setMetatableChecked) {
+            s_setMetatable = original;
+            lua_pushcfunction(L, setMetatableChecked);
+            lua_setfield(L, -2, "setmetatable");
+        }
+    }
+    lua_pop(L, 1);
     lua_getglobal(L, "tolua");
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, toluafix_cast);
