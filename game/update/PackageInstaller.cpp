@@ -398,8 +398,10 @@ void PackageInstaller::recover(const std::string& destDir) {
 
 namespace {
 
-// The folders a journal names, in order, without repeats.
-std::vector<std::string> journalFolders(const std::string& journal, bool logProblems) {
+// The folders a journal names, in order, without repeats; with the line of
+// each in lines when it is given.
+std::vector<std::string> journalFolders(const std::string& journal, bool logProblems,
+                                        std::vector<size_t>* lines = nullptr) {
     std::vector<std::string> folders;
     FILE* file = std::fopen(journal.c_str(), "rb");
     if (file == nullptr) {
@@ -434,9 +436,47 @@ std::vector<std::string> journalFolders(const std::string& journal, bool logProb
         }
         if (std::find(folders.begin(), folders.end(), line) == folders.end()) {
             folders.push_back(line);
+            if (lines != nullptr) {
+                lines->push_back(lineNumber);
+            }
         }
     }
     return folders;
+}
+
+// Why folder is not one the journal in base may lead the start to: nullptr
+// for base itself or a folder below it reached through real folders only
+// (no link, no "." or ".."); "" when part of it is simply not there.
+const char* outsideJournalFolder(const std::string& base, const std::string& folder) {
+    if (folder == base) {
+        return nullptr;
+    }
+    const std::string prefix = base == "/" ? base : base + "/";
+    if (folder.compare(0, prefix.size(), prefix) != 0) {
+        return "not inside";
+    }
+    std::string path = prefix.substr(0, prefix.size() - 1);
+    size_t start = prefix.size();
+    while (start <= folder.size()) {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos) {
+            end = folder.size();
+        }
+        const std::string part = folder.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return "a name that leads elsewhere in";
+        }
+        path += "/" + part;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) {
+            return errno == ENOENT || errno == ENOTDIR ? "" : "unreadable inside";
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return "a link or file on the way inside";
+        }
+        start = end + 1;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -470,8 +510,22 @@ bool PackageInstaller::remember(const std::string& journal, const std::string& d
 }
 
 void PackageInstaller::recoverRemembered(const std::string& journal) {
-    for (const std::string& folder : journalFolders(journal, true)) {
-        recover(folder);
+    // The journal is kept in the writable folder, with the game's update
+    // folders: a line naming any other place is damage, and recovering there
+    // would remove or move files that are not the game's.
+    const size_t slash = journal.rfind('/');
+    const std::string base = slash == std::string::npos ? std::string(".")
+                             : slash == 0                ? std::string("/")
+                                                         : journal.substr(0, slash);
+    std::vector<size_t> lines;
+    const std::vector<std::string> folders = journalFolders(journal, true, &lines);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const char* why = outsideJournalFolder(base, folders[i]);
+        if (why == nullptr) {
+            recover(folders[i]);
+        } else if (why[0] != '\0') {
+            CCLog("PackageInstaller: %s:%zu: %s %s; skipped", journal.c_str(), lines[i], why, base.c_str());
+        }
     }
 }
 

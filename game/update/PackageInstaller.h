@@ -57,8 +57,9 @@ public:
     // destDir is made absolute against the working directory, as the unpack
     // takes it. False when the journal could not be written.
     static bool remember(const std::string& journal, const std::string& destDir);
-    // Runs recover on every folder the journal names. A journal line that is
-    // not an absolute path is skipped with one log line.
+    // Runs recover on every folder the journal names in the journal's own
+    // folder (that folder or below it, through real folders only). A line that
+    // is not an absolute path, or leads elsewhere, is skipped with one log line.
     static void recoverRemembered(const std::string& journal);
 
     // Past these the journal is not read further: it is ours, short, and a

@@ -312,6 +312,51 @@ TEST_F(PackageInstallerTest, TheJournalLeadsTheStartToEveryUpdateFolder) {
     PackageInstaller::recoverRemembered(m_root.path() + "/no-journal");
 }
 
+// The journal lives in the writable folder, where the game's update folders
+// are: a line that leads anywhere else (up with "..", through a link, or
+// straight out) is skipped with a log line, and nothing there is removed or
+// moved. The folders inside are still recovered.
+TEST_F(PackageInstallerTest, AHostileJournalTouchesNothingOutsideItsFolder) {
+    const std::string writable = m_root.path() + "/writable";
+    const std::string journal = writable + "/.update-folders";
+    const std::string update = writable + "/update";
+    ASSERT_TRUE(makeDirs(update + "/.commit-aaaaaa"));
+    ASSERT_TRUE(writeFile(update + "/.commit-aaaaaa/a.lua", "new"));
+    // Left-overs that a recovery would remove or move into the folder.
+    ASSERT_TRUE(makeDirs(m_outside + "/.unpack-bbbbbb"));
+    ASSERT_TRUE(writeFile(m_outside + "/.unpack-bbbbbb/mine.txt", "mine"));
+    ASSERT_TRUE(makeDirs(m_outside + "/.commit-cccccc"));
+    ASSERT_TRUE(writeFile(m_outside + "/.commit-cccccc/keep.txt", "replaced"));
+    ASSERT_EQ(symlink(m_outside.c_str(), (writable + "/link").c_str()), 0);
+    ASSERT_EQ(symlink(m_root.path().c_str(), (writable + "/up").c_str()), 0);
+    const Tree before = snapshot(m_outside);
+
+    const std::vector<std::string> hostile = {
+        m_outside,
+        writable + "/../outside",
+        writable + "/update/../../outside",
+        writable + "/link",
+        writable + "/up/outside",
+        writable + "/./link",
+        m_root.path(),
+        "/",
+        writable + "/" + std::string(60000, 'x'),
+    };
+    std::string text;
+    for (const std::string& line : hostile) text += line + "\n";
+    text += update + "\n";
+    ASSERT_TRUE(writeFile(journal, text));
+    testing::internal::CaptureStdout();
+    PackageInstaller::recoverRemembered(journal);
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(snapshot(m_outside), before);
+    EXPECT_EQ(snapshot(update), (Tree{{"a.lua", "new"}}));
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        EXPECT_NE(log.find(journal + ":" + std::to_string(i + 1) + ": "), std::string::npos) << i << " " << log;
+    }
+}
+
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
     m_dest = m_root.path() + "/fresh-update";
     std::string error;
