@@ -268,9 +268,15 @@ bool CCParticleSystem::initWithFile(const char* plistFile) {
     const std::string name(plistFile);
     const size_t slash = name.rfind('/');
     const std::string dirname = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    m_sPlistFile = name;
     const bool ok = initWithDictionary(dictionary, dirname.c_str());
+    m_sPlistFile.clear();
     dictionary->release();
     return ok;
+}
+
+const char* CCParticleSystem::fileForLog() const {
+    return m_sPlistFile.empty() ? "(dictionary)" : m_sPlistFile.c_str();
 }
 
 bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* dirname) {
@@ -280,9 +286,9 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     }
     if (dirname == nullptr) dirname = "";
     FileValues in(dictionary);
-    auto refused = [&in]() {
-        CCLog("CCParticleSystem: particle file refused: \"%s\" has the value \"%s\"", in.badKey(),
-              in.badValue());
+    auto refused = [this, &in]() {
+        CCLog("CCParticleSystem: particle file %s refused: \"%s\" has the value \"%s\"", fileForLog(),
+              in.badKey(), in.badValue());
         return false;
     };
 
@@ -291,7 +297,7 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     if (in.failed()) return refused();
     unsigned int count = static_cast<unsigned int>(maxParticles);
     if (count > kMaxParticles) {
-        CCLog("CCParticleSystem: a particle file asks for %u particles; %u are used", count,
+        CCLog("CCParticleSystem: particle file %s asks for %u particles; %u are used", fileForLog(), count,
               kMaxParticles);
         count = kMaxParticles;
     }
@@ -413,7 +419,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
     const size_t dataLength = std::char_traits<char>::length(data);
     if (dataLength == 0) return true;
     if (dataLength > UINT_MAX) {
-        CCLog("CCParticleSystem: particle file refused: the embedded image is too long");
+        CCLog("CCParticleSystem: particle file %s refused: the embedded image is too long", fileForLog());
         return false;
     }
     // Decoded once per key: later systems take the cached texture.
@@ -429,7 +435,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         base64Decode(reinterpret_cast<const unsigned char*>(data),
                      static_cast<unsigned int>(dataLength), &decoded);
     if (decoded == nullptr) {
-        CCLog("CCParticleSystem: particle file refused: the embedded image is not base64");
+        CCLog("CCParticleSystem: particle file %s refused: the embedded image is not base64", fileForLog());
         return false;
     }
     unsigned char* inflated = nullptr;
@@ -437,9 +443,9 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         decoded, decodedLength, &inflated, 64 * 1024, kMaxEmbeddedImageBytes);
     delete[] decoded;
     if (inflated == nullptr) {
-        CCLog("CCParticleSystem: particle file refused: the embedded image does not inflate "
+        CCLog("CCParticleSystem: particle file %s refused: the embedded image does not inflate "
               "(or is larger than %u bytes)",
-              kMaxEmbeddedImageBytes);
+              fileForLog(), kMaxEmbeddedImageBytes);
         return false;
     }
     CCImage* image = new CCImage();
@@ -447,8 +453,8 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         inflated, static_cast<int>(inflatedLength), CCImage::kFmtUnKnown, 0, 0, 8);
     delete[] inflated;
     if (!decodedImage) {
-        CCLog("CCParticleSystem: particle file refused: the embedded image cannot be decoded (%s)",
-              image->getLoadError());
+        CCLog("CCParticleSystem: particle file %s refused: the embedded image cannot be decoded (%s)",
+              fileForLog(), image->getLoadError());
         image->release();
         return false;
     }

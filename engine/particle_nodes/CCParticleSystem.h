@@ -6,6 +6,8 @@
 #ifndef ENGINE_PARTICLE_NODES_CCPARTICLESYSTEM_H
 #define ENGINE_PARTICLE_NODES_CCPARTICLESYSTEM_H
 
+#include <string>
+
 #include "base/CCGeometry.h"
 #include "base/ccTypes.h"
 #include "nodes/CCNode.h"
@@ -283,6 +285,10 @@ private:
     CCParticleSystem& operator=(const CCParticleSystem&) = delete;
 
     bool loadTexture(CCDictionary* dictionary, const char* dirname);
+    // What the log calls the file being read: its name, or "(dictionary)".
+    const char* fileForLog() const;
+
+    std::string m_sPlistFile;  // the file being read, for the log
 };
 
 #endif  // ENGINE_PARTICLE_NODES_CCPARTICLESYSTEM_H

@@ -1,6 +1,9 @@
 // ParticleFileTest.cpp: particle property lists written here and read back: every
 // key lands in its property, textures come from a file beside the list or from the
 // embedded image, and corrupt or hostile files are refused without harm.
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ParticleTestSupport.h"
@@ -268,7 +271,12 @@ TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
         EXPECT_EQ(load("bad.plist", c.keys), nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        // One line, naming the file and why.
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("bad.plist"), std::string::npos) << log;
     }
 
     // Not a property list, and no file at all.
