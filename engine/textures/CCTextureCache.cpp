@@ -32,7 +32,10 @@ std::set<std::string>& reportedNames() {
 // is no error (a particle file that may embed its image clears it).
 void reportFailure(const char* name, const char* error) {
     if (!CCFileUtils::sharedFileUtils()->isPopupNotify()) return;
-    if (!reportedNames().insert(name).second) return;
+    // Names come from scripts: one making up new ones cannot grow this without end.
+    std::set<std::string>& reported = reportedNames();
+    if (reported.size() >= 1024 && reported.count(name) == 0) reported.clear();
+    if (!reported.insert(name).second) return;
     CCLog("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
 }
 

@@ -147,3 +147,18 @@ TEST_F(TextureFileLimitsTest, FilesWithoutImageDataAreRefused) {
         pvr->release();
     }
 }
+
+// Each missing name is reported once, yet a script that makes up new names
+// (a counter in the name) does not make the record of them grow without end.
+TEST_F(TextureFileLimitsTest, ReportedNamesAreKeptWithinABound) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    const std::string base = dir + "/missing-image-with-a-long-name-";
+    testing::internal::CaptureStdout();
+    const long long peak = peak_allocation::measure([&] {
+        for (int i = 0; i < 8000; ++i) cache->addImage((base + std::to_string(i) + ".png").c_str());
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(peak, 256 * 1024) << "the names of failed loads pile up";
+    EXPECT_NE(log.find(base + "0.png"), std::string::npos);
+}
