@@ -93,7 +93,9 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
     CCDictionary* dict = CCDictionary::createWithContentsOfFile(path.c_str());
     if (dict == nullptr) {
         // Once per name: a label rebuilt every frame must not flood the log.
+        // Names come from scripts: one making up new ones cannot grow this without end.
         static std::set<std::string> reported;
+        if (reported.size() >= 1024 && reported.count(fntFile) == 0) reported.clear();
         if (reported.insert(fntFile).second) {
             CCLog("CCLabelAtlas: cannot load %s (%s)", fntFile,
                   files->isFileExist(path) ? "not a property list" : "not found");

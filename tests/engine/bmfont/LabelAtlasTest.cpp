@@ -7,6 +7,7 @@
 #include "BMFontTestSupport.h"
 #include "director/CCDirector.h"
 #include "label_nodes/CCLabelAtlas.h"
+#include "support/PeakAllocation.h"
 #include "support/PlistNumberCases.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCTexture2D.h"
@@ -212,4 +213,20 @@ TEST_F(LabelAtlasTest, RefusesBadDescriptionFiles) {
     EXPECT_EQ(CCLabelAtlas::create("12", nullptr), nullptr);
     EXPECT_EQ(CCLabelAtlas::create("12", "nothing.png", 10, 16, '0'), nullptr);
     EXPECT_EQ(CCLabelAtlas::create("12", mapPath.c_str(), 0, 16, '0'), nullptr);
+}
+
+// A missing description is reported once, yet a script that makes up new names
+// does not make the record of them grow without end.
+TEST_F(LabelAtlasTest, ReportedNamesAreKeptWithinABound) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    const std::string base = dir + "/missing-description-with-a-long-name-";
+    testing::internal::CaptureStdout();
+    const long long peak = peak_allocation::measure([&] {
+        for (int i = 0; i < 8000; ++i) {
+            EXPECT_EQ(CCLabelAtlas::create("1", (base + std::to_string(i) + ".plist").c_str()), nullptr);
+        }
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(peak, 256 * 1024) << "the names of failed loads pile up";
+    EXPECT_NE(log.find(base + "0.plist"), std::string::npos);
 }
