@@ -39,6 +39,8 @@ void reportFailure(const char* name, Diagnose diagnose) {
     if (name == nullptr || *name == '\0') return;
     {
         std::lock_guard<std::mutex> guard(lock);
+        // Names come from scripts: one making up new ones cannot grow this without end.
+        if (seen.size() >= 1024 && seen.count(name) == 0) seen.clear();
         if (!seen.insert(name).second) return;
     }
     const char* problem = diagnose();

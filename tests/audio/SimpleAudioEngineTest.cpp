@@ -15,6 +15,7 @@
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "platform/CCFileUtils.h"
+#include "support/PeakAllocation.h"
 
 namespace {
 
@@ -89,6 +90,21 @@ TEST_F(FacadeTest, PreloadAndUnloadEffects) {
     audio_->preloadEffect(dir_.file("missing.wav").c_str());
     audio_->unloadEffect(dir_.file("missing.wav").c_str());
     EXPECT_EQ(buffers->loadedBufferCount(), 0);
+}
+
+// A file that cannot be loaded is reported once, yet a script that makes up
+// new names does not make the record of them grow without end.
+TEST_F(FacadeTest, ReportedNamesAreKeptWithinABound) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    const std::string base = dir_.file("missing-sound-with-a-long-name-");
+    audio_->preloadEffect((base + "warm.wav").c_str());
+    testing::internal::CaptureStdout();
+    const long long peak = peak_allocation::measure([&] {
+        for (int i = 0; i < 9000; ++i) audio_->preloadEffect((base + std::to_string(i) + ".wav").c_str());
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(peak, 512 * 1024) << "the names of failed loads pile up";
+    EXPECT_NE(log.find(base + "0.wav"), std::string::npos) << log.substr(0, 300);
 }
 
 TEST_F(FacadeTest, NamesResolveThroughTheSearchPaths) {

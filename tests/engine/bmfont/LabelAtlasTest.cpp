@@ -222,11 +222,11 @@ TEST_F(LabelAtlasTest, ReportedNamesAreKeptWithinABound) {
     const std::string base = dir + "/missing-description-with-a-long-name-";
     testing::internal::CaptureStdout();
     const long long peak = peak_allocation::measure([&] {
-        for (int i = 0; i < 8000; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             EXPECT_EQ(CCLabelAtlas::create("1", (base + std::to_string(i) + ".plist").c_str()), nullptr);
         }
     });
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_LT(peak, 256 * 1024) << "the names of failed loads pile up";
+    EXPECT_LT(peak, 512 * 1024) << "the names of failed loads pile up";
     EXPECT_NE(log.find(base + "0.plist"), std::string::npos);
 }

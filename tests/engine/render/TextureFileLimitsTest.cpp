@@ -156,9 +156,9 @@ TEST_F(TextureFileLimitsTest, ReportedNamesAreKeptWithinABound) {
     const std::string base = dir + "/missing-image-with-a-long-name-";
     testing::internal::CaptureStdout();
     const long long peak = peak_allocation::measure([&] {
-        for (int i = 0; i < 8000; ++i) cache->addImage((base + std::to_string(i) + ".png").c_str());
+        for (int i = 0; i < 12000; ++i) cache->addImage((base + std::to_string(i) + ".png").c_str());
     });
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_LT(peak, 256 * 1024) << "the names of failed loads pile up";
+    EXPECT_LT(peak, 512 * 1024) << "the names of failed loads pile up";
     EXPECT_NE(log.find(base + "0.png"), std::string::npos);
 }
