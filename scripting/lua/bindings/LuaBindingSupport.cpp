@@ -14,6 +14,26 @@ char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
 thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
 
+// Answers of toluafix_isusertype, by metatable and type name. A new epoch
+// forgets them all: classes registered (a class's bases are set then) or a
+// state closed (a later state's tables may take the same addresses).
+struct TypeAnswer {
+    const void* metatable;
+    const char* type;
+    std::uint64_t epoch;
+    bool ok;
+};
+constexpr std::size_t kTypeAnswers = 512;
+thread_local TypeAnswer s_typeAnswers[kTypeAnswers];
+std::atomic<std::uint64_t> s_typeEpoch{1};
+
+void forgetTypeAnswers() { s_typeEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+bool runtimeIsUsertype(lua_State* L, int idx, const char* type) {
+    tolua_Error err;
+    return tolua_isusertype(L, idx, type, 0, &err) != 0;
+}
+
 // The value at idx, or its ".c_instance" when it is a table, left on the stack.
 void pushInstance(lua_State* L, int idx) {
     if (lua_istable(L, idx)) {
@@ -79,6 +99,7 @@ int collectAnyCCObject(lua_State* L) {
 
 void markMetatable(lua_State* L, const char* name) {
     s_lastMarkedMetatable = nullptr;
+    forgetTypeAnswers();
     luaL_getmetatable(L, name);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
@@ -115,22 +136,24 @@ bool mayBeNumber(lua_State* L, const char* key) {
 // two forms chosen by the JIT compiler's state: the same lookup either way.
 //
 // With the compiler on, __index is a small Lua function, so that the common
-// case (a member of a class along the chain, read from an object without a
-// peer) is compiled into the loop that calls it. It reads the live class
+// case (a member of the object's peer or of a class along the chain) is
+// compiled into the loop that calls it. It reads the peer and the live class
 // tables on every lookup, so a member added, replaced or removed in any class
 // table, by assignment or by rawset, is seen at once. Everything else goes to
-// the C event below: objects that may have a peer, variables, keys that are
-// not names or read as numbers, and lookups on class tables themselves.
+// the C event below: variables, keys that are not names or read as numbers,
+// and lookups on class tables themselves.
 //
 // With the compiler off, that function would be interpreted, several times
 // slower than the C event, so __index is the C event itself.
 //
 // Peers come first. A userdata's peer is its environment table; reading that
-// needs the C API, so the Lua side keeps a weak set of the userdata that may
-// have one, filled wherever an environment is set: the runtime's assignment to
-// an object (which makes a peer table), tolua.setpeer and debug.setfenv. A
-// userdata in the set takes the C event, which looks at the environment itself,
-// so the set only has to hold every userdata that has a peer.
+// needs the C API, so the Lua side keeps a table from userdata to peer, filled
+// wherever an environment is set: the runtime's assignment to an object (which
+// makes a peer table), tolua.setpeer and debug.setfenv. The peer is indexed as
+// the runtime does it, through the peer's own metatable (a script class whose
+// __index is the class). The table is weak both ways: the peer lives as long
+// as its object through the environment, and a peer that refers back to its
+// object does not keep either alive.
 //
 // The walk along the chain is written out level by level rather than as a
 // loop: a loop inside a metamethod becomes a trace of its own, and the loop of
@@ -138,10 +161,10 @@ bool mayBeNumber(lua_State* L, const char* key) {
 constexpr int kUnrolledLevels = 12;
 
 const char kIndexHead[] = R"(
-local class, slow, peered = ...
+local class, slow, peers = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
 return function(obj, key)
-  if type(key) ~= "string" or type(obj) ~= "userdata" or rawget(peered, obj) then return slow(obj, key) end
+  if type(key) ~= "string" or type(obj) ~= "userdata" then return slow(obj, key) end
   local c = byte(key, 1)
   if c == nil then return slow(obj, key) end
   if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
@@ -149,7 +172,12 @@ return function(obj, key)
     -- spellings, may read as a number and takes the runtime's way.
     if tonumber(key) ~= nil then return slow(obj, key) end
   end
-  local mt, v, get = class
+  local mt, v, get = rawget(peers, obj)
+  if mt ~= nil then
+    v = mt[key]
+    if v ~= nil then return v end
+  end
+  mt = class
 )";
 
 // One level: the member, else a variable (the C event calls its getter), else
@@ -170,7 +198,7 @@ const char kIndexTail[] = R"(
 end
 )";
 
-char s_peeredKey;       // registry: userdata that may have a peer -> true (weak keys)
+char s_peeredKey;       // registry: userdata -> its peer (weak keys and values)
 char s_indexMakerKey;   // registry: the compiled lookup source
 char s_wrappedKey;      // registry: the state's library functions are wrapped
 
@@ -207,18 +235,20 @@ int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
 }
 
-// Records that the userdata at idx may have a peer now.
+// Records the peer of the userdata at idx, or that it has none, after its
+// environment may have changed.
 void notePeer(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TUSERDATA) return;
-    lua_getfenv(L, idx);
-    const bool none = lua_rawequal(L, -1, TOLUA_NOPEER) != 0 || !lua_istable(L, -1);
-    lua_pop(L, 1);
-    if (none) return;
-    pushRegistryTable(L, &s_peeredKey, "k");
+    const int top = lua_gettop(L);
+    pushRegistryTable(L, &s_peeredKey, "kv");
     lua_pushvalue(L, idx);
-    lua_pushboolean(L, 1);
+    lua_getfenv(L, idx);
+    if (lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
     lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_settop(L, top);
 }
 
 int fastClassIndex(lua_State* L) {
@@ -485,7 +515,7 @@ void installEvents(lua_State* L, int mt) {
         pushIndexMaker(L);
         lua_pushvalue(L, mt);
         lua_pushvalue(L, cIndex);
-        pushRegistryTable(L, &s_peeredKey, "k");
+        pushRegistryTable(L, &s_peeredKey, "kv");
         lua_call(L, 3, 1);
         lua_rawset(L, mt);
         lua_rawset(L, mt);
@@ -527,6 +557,7 @@ void installFastEvents(lua_State* L) {
 
 void toluafix_fastclass(lua_State* L, const char* name) {
     dropClassCaches();
+    forgetTypeAnswers();
     wrapLibraryFunctions(L);
     char constName[160];
     std::snprintf(constName, sizeof constName, "const %s", name);
@@ -538,7 +569,10 @@ void toluafix_fastclass(lua_State* L, const char* name) {
     }
 }
 
-void toluafix_closing_state(lua_State*) { s_lastMarkedMetatable = nullptr; }
+void toluafix_closing_state(lua_State*) {
+    s_lastMarkedMetatable = nullptr;
+    forgetTypeAnswers();
+}
 
 void toluafix_sync_lookup(lua_State* L) {
     const bool on = compilerOn(L);
@@ -614,6 +648,44 @@ bool toluafix_is_ccobject_value(lua_State* L, int idx) {
     }
     lua_pop(L, 1);
     return marked;
+}
+
+bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
+    switch (lua_type(L, idx)) {
+        case LUA_TNIL:
+            return true;
+        case LUA_TUSERDATA:
+            break;
+        case LUA_TTABLE:
+        case LUA_TLIGHTUSERDATA:
+            return runtimeIsUsertype(L, idx, type);
+        default:
+            return false;
+    }
+    if (!lua_getmetatable(L, idx)) return false;
+    const void* mt = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    const auto key = reinterpret_cast<std::uintptr_t>(mt) ^ (reinterpret_cast<std::uintptr_t>(type) >> 3);
+    TypeAnswer& answer = s_typeAnswers[(key >> 4) % kTypeAnswers];
+    const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
+    if (answer.metatable == mt && answer.type == type && answer.epoch == epoch) return answer.ok;
+    const bool ok = runtimeIsUsertype(L, idx, type);
+    answer = TypeAnswer{mt, type, epoch, ok};
+    return ok;
+}
+
+void toluafix_checkkind_object(lua_State* L, int narg, const char* expected, std::initializer_list<const char*> takes) {
+    if (lua_istable(L, narg)) {
+        // A table is an object only when it holds one.
+        lua_pushstring(L, ".c_instance");
+        lua_gettable(L, narg);
+        const bool object = lua_isuserdata(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!object) return;
+    }
+    for (const char* type : takes)
+        if (toluafix_isusertype(L, narg, type)) return;
+    toluafix_raise(L, narg, expected);
 }
 
 bool toluafix_is_type(lua_State* L, int idx, const char* type) {
