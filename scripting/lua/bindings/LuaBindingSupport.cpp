@@ -209,15 +209,15 @@ char s_lookupModeKey;   // registry: true while the Lua __index is installed
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never cached: scripts change peers freely), then each metatable of the
-// chain, its own members and then its variable getters. A member found along the
-// chain is remembered in the metatable's cache with the class table holding it.
-// A cached member is used only while that class table still holds the same
-// value, so a member replaced or removed there is seen at once. A member added
-// to a class table through assignment passes __newindex, which drops every
-// cache: it may shadow a remembered one further up the chain. So does the
-// registration of a class. (A member rawset into a class table below the one
-// holding a remembered member goes unnoticed until the next drop; checking
-// every level on each call would cost as much as the walk it saves.)
+// chain, its own members and then its variable getters. For a member found along
+// the chain, the metatable's cache remembers the class table holding it, and
+// the member is read from that table on every lookup, so a member replaced or
+// removed there is seen at once (a removed one sends the lookup along the chain
+// again). A member added to a class table through assignment passes __newindex,
+// which drops every cache: it may shadow a remembered one further up the chain.
+// So does the registration of a class. (A member rawset into a class table
+// below the one holding a remembered member goes unnoticed until the next drop;
+// checking every level on each call would cost as much as the walk it saves.)
 std::atomic<std::uint64_t> s_classEpoch{1};
 
 void dropClassCaches() {
@@ -227,9 +227,8 @@ void dropClassCaches() {
 // Upvalues of the __index closure.
 constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
 constexpr int kGetName = 2;       // ".get"
-constexpr int kFound = 3;         // key -> member found along the chain
-constexpr int kFoundIn = 4;       // key -> class table holding it
-constexpr int kEpoch = 5;         // the epoch of the two tables
+constexpr int kFoundIn = 3;       // key -> class table holding the member
+constexpr int kEpoch = 4;         // the epoch of that table
 
 int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
@@ -252,8 +251,8 @@ void notePeer(lua_State* L, int idx) {
 }
 
 int fastClassIndex(lua_State* L) {
-    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    if (lua_type(L, 1) != LUA_TUSERDATA || key == nullptr || mayBeNumber(L, key)) return runtimeEvent(L);
+    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2)))
+        return runtimeEvent(L);
     lua_settop(L, 2);
     lua_getfenv(L, 1);
     if (!lua_rawequal(L, 3, TOLUA_NOPEER)) {
@@ -266,29 +265,16 @@ int fastClassIndex(lua_State* L) {
     const lua_Number epoch = static_cast<lua_Number>(s_classEpoch.load(std::memory_order_relaxed));
     if (lua_tonumber(L, lua_upvalueindex(kEpoch)) != epoch) {
         lua_newtable(L);
-        lua_replace(L, lua_upvalueindex(kFound));
-        lua_newtable(L);
         lua_replace(L, lua_upvalueindex(kFoundIn));
         lua_pushnumber(L, epoch);
         lua_replace(L, lua_upvalueindex(kEpoch));
     } else {
         lua_pushvalue(L, 2);
-        lua_rawget(L, lua_upvalueindex(kFound));
-        if (!lua_isnil(L, 3)) {
+        lua_rawget(L, lua_upvalueindex(kFoundIn));
+        if (lua_istable(L, 3)) {
             lua_pushvalue(L, 2);
-            lua_rawget(L, lua_upvalueindex(kFoundIn));
-            lua_pushvalue(L, 2);
-            lua_rawget(L, 4);
-            if (lua_rawequal(L, 3, 5)) {
-                lua_settop(L, 3);
-                return 1;
-            }
-            lua_pushvalue(L, 2);
-            lua_pushnil(L);
-            lua_rawset(L, lua_upvalueindex(kFound));
-            lua_pushvalue(L, 2);
-            lua_pushnil(L);
-            lua_rawset(L, lua_upvalueindex(kFoundIn));
+            lua_rawget(L, 3);
+            if (!lua_isnil(L, 4)) return 1;
         }
         lua_settop(L, 2);
     }
@@ -299,9 +285,6 @@ int fastClassIndex(lua_State* L) {
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
         if (!lua_isnil(L, 4)) {
-            lua_pushvalue(L, 2);
-            lua_pushvalue(L, 4);
-            lua_rawset(L, lua_upvalueindex(kFound));
             lua_pushvalue(L, 2);
             lua_pushvalue(L, 3);
             lua_rawset(L, lua_upvalueindex(kFoundIn));
@@ -506,9 +489,8 @@ void installEvents(lua_State* L, int mt) {
         lua_pushcfunction(L, runtimeIndex);
         lua_pushstring(L, ".get");
         lua_pushnil(L);
-        lua_pushnil(L);
         lua_pushnumber(L, 0);
-        lua_pushcclosure(L, fastClassIndex, 5);
+        lua_pushcclosure(L, fastClassIndex, 4);
         const int cIndex = lua_gettop(L);
 
         lua_pushlightuserdata(L, &s_luaIndexKey);

@@ -58,6 +58,15 @@ inline void toluafix_checkkind(lua_State* L, int narg, const char* expected, std
         toluafix_checkkind_object(L, narg, expected, takes);
 }
 
+// A number argument of such a first variant, read as toluafix_tonumber does
+// with a default of 0, and checked as toluafix_checkkind does when it reads as 0.
+inline lua_Number toluafix_tonumber_checked(lua_State* L, int narg, const char* expected,
+                                            std::initializer_list<const char*> takes) {
+    const lua_Number v = lua_tonumber(L, narg);
+    if (v == 0) toluafix_checkkind(L, narg, expected, takes);
+    return v;
+}
+
 // A view (see toluafix_pushview) is alive while its owner chain ends in a live
 // value: an engine object not yet destroyed, or a value that Lua owns. Any other
 // value is alive unless its pointer was cleared.

@@ -200,11 +200,11 @@ local function overload_checks(text)
         local own = first.tests[pos]
         local checked_there = own and own.name and #kinds == 1
         if not open and #kinds > 0 and not checked_there then
-          lines[#lines + 1] = '  toluafix_checkkind(tolua_S,' .. pos .. ',"' .. table.concat(kinds, " or ") .. '",{'
-            .. table.concat(names, ",") .. '});\n'
+          lines[#lines + 1] = { pos = pos, number = own and own.kind == "number",
+            args = '"' .. table.concat(kinds, " or ") .. '",{' .. table.concat(names, ",") .. '}' }
         end
       end
-      if #lines > 0 then checks[group] = table.concat(lines) end
+      if #lines > 0 then checks[group] = lines end
     end
   end
   return checks
@@ -290,27 +290,6 @@ local function rewrite(text)
       return t .. '* self = toluafix_toself<' .. t .. '>(tolua_S,"const ' .. bare(t) .. '");'
     end)
 
-  -- Overloaded names: the first variant checks the kinds of its arguments; the
-  -- later ones make their tests the cheapest first (the tests have no side
-  -- effects but the runtime's own, which any order leaves the same), with type
-  -- tests that remember their answer by metatable.
-  local checks = overload_checks(text)
-  text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
-    local base, suffix = string.match(name, "^(.-)00(_local)$")
-    if not base then base, suffix = string.match(name, "^(.-)00$"), "" end
-    local lines = base and checks[base .. suffix]
-    if lines then
-      local escaped = string.gsub(lines, "%%", "%%%%")
-      local done
-      body, done = string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*\n)", "%1" .. escaped, 1)
-      if done == 0 then body, done = string.gsub(body, "(\n else\n#endif\n {\n)", "%1" .. escaped, 1) end
-      if done == 0 then error("no place for the argument checks of " .. name) end
-      return body
-    end
-    return (string.gsub(body, "(\n tolua_Error tolua_err;\n if %(\n)(.-)(\n %)\n  goto tolua_lerror;\n else\n {\n)",
-      function(head, chain, tail) return head .. cheapest_first(chain) .. tail end))
-  end)
-
   -- `delete` of a script.
   text = string.gsub(text, "Mtolua_delete%(self%);", "toluafix_delete(tolua_S,self);")
 
@@ -357,6 +336,40 @@ local function rewrite(text)
 
   -- Array indices stay checked in release builds.
   text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
+
+  -- Overloaded names: the first variant checks the kinds of its arguments; the
+  -- later ones make their tests the cheapest first (the tests have no side
+  -- effects but the runtime's own, which any order leaves the same), with type
+  -- tests that remember their answer by metatable.
+  local checks = overload_checks(text)
+  text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
+    local base, suffix = string.match(name, "^(.-)00(_local)$")
+    if not base then base, suffix = string.match(name, "^(.-)00$"), "" end
+    local list = base and checks[base .. suffix]
+    if list then
+      -- A number is checked when it reads as 0, which is what anything but a
+      -- number or a numeric string reads as; other kinds before the reads.
+      local lines = {}
+      for _, check in ipairs(list) do
+        local folded = 0
+        if check.number then
+          body, folded = string.gsub(body, "toluafix_tonumber%(tolua_S," .. check.pos .. ",0%)",
+            "toluafix_tonumber_checked(tolua_S," .. check.pos .. "," .. check.args .. ")", 1)
+        end
+        if folded == 0 then
+          lines[#lines + 1] = "  toluafix_checkkind(tolua_S," .. check.pos .. "," .. check.args .. ");\n"
+        end
+      end
+      local escaped = string.gsub(table.concat(lines), "%%", "%%%%")
+      local done
+      body, done = string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*\n)", "%1" .. escaped, 1)
+      if done == 0 then body, done = string.gsub(body, "(\n else\n#endif\n {\n)", "%1" .. escaped, 1) end
+      if done == 0 then error("no place for the argument checks of " .. name) end
+      return body
+    end
+    return (string.gsub(body, "(\n tolua_Error tolua_err;\n if %(\n)(.-)(\n %)\n  goto tolua_lerror;\n else\n {\n)",
+      function(head, chain, tail) return head .. cheapest_first(chain) .. tail end))
+  end)
 
   -- Mark the class tables of engine objects; every class gets the faster
   -- member lookup.
