@@ -14,9 +14,13 @@ local widget = UIWidget:create()
 local center = CCNotificationCenter:sharedNotificationCenter()
 local size = CCSize(100, 200)
 local holder = { [".c_instance"] = CCSize(1, 2) }
+-- A reference result is typed "const CCPoint", which the point variant's test
+-- for "CCPoint" refuses.
+local constPoint = widget:getPosition()
 
 for _, case in ipairs({
   { function() node:setPosition(size) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
+  { function() node:setPosition(constPoint) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
   { function() node:setPosition(holder) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
   { function() node:setPosition(1, size) end, "bad argument #3 to 'setPosition' (expected number)" },
   { function() node:setPosition(node, 1) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
