@@ -19,7 +19,7 @@ thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobj
 // state closed (a later state's tables may take the same addresses).
 struct TypeAnswer {
     const void* metatable;
-    const char* type;
+    const void* type;
     std::uint64_t epoch;
     bool ok;
 };
@@ -28,6 +28,14 @@ thread_local TypeAnswer s_typeAnswers[kTypeAnswers];
 std::atomic<std::uint64_t> s_typeEpoch{1};
 
 void forgetTypeAnswers() { s_typeEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// The slot of the answer for a metatable and a type name (a name with static
+// storage, or the address of a key of ours); it holds the answer when its
+// metatable, name and epoch are these.
+TypeAnswer& answerSlot(const void* mt, const void* type) {
+    const auto key = reinterpret_cast<std::uintptr_t>(mt) ^ (reinterpret_cast<std::uintptr_t>(type) >> 3);
+    return s_typeAnswers[(key >> 4) % kTypeAnswers];
+}
 
 bool runtimeIsUsertype(lua_State* L, int idx, const char* type) {
     tolua_Error err;
@@ -577,16 +585,24 @@ CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
     const int idx = narg == 0 ? 1 : narg;
     if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
     // Class metatables live as long as the state (the registry holds them by
-    // name), so the last one found marked is remembered by address and most
-    // calls need no lookup in it. Registering classes and closing a state
-    // forget it: a table of a later state may take the same address.
+    // name), so the last one found marked is remembered by address, and the
+    // others' answers with the type answers: most calls need no lookup in the
+    // metatable. Registering classes and closing a state forget them: a table
+    // of a later state may take the same address.
     const void* mt = lua_topointer(L, -1);
     bool marked = mt == s_lastMarkedMetatable;
     if (!marked) {
-        lua_pushlightuserdata(L, &s_ccobjectClassKey);
-        lua_rawget(L, -2);
-        marked = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
+        TypeAnswer& answer = answerSlot(mt, &s_ccobjectClassKey);
+        const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
+        if (answer.metatable == mt && answer.type == &s_ccobjectClassKey && answer.epoch == epoch) {
+            marked = answer.ok;
+        } else {
+            lua_pushlightuserdata(L, &s_ccobjectClassKey);
+            lua_rawget(L, -2);
+            marked = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+            answer = TypeAnswer{mt, &s_ccobjectClassKey, epoch, marked};
+        }
         if (marked) s_lastMarkedMetatable = mt;
     }
     lua_pop(L, 1);
@@ -647,8 +663,7 @@ bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
     if (!lua_getmetatable(L, idx)) return false;
     const void* mt = lua_topointer(L, -1);
     lua_pop(L, 1);
-    const auto key = reinterpret_cast<std::uintptr_t>(mt) ^ (reinterpret_cast<std::uintptr_t>(type) >> 3);
-    TypeAnswer& answer = s_typeAnswers[(key >> 4) % kTypeAnswers];
+    TypeAnswer& answer = answerSlot(mt, type);
     const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
     if (answer.metatable == mt && answer.type == type && answer.epoch == epoch) return answer.ok;
     const bool ok = runtimeIsUsertype(L, idx, type);
@@ -671,8 +686,7 @@ void toluafix_checkkind_object(lua_State* L, int narg, const char* expected, std
 }
 
 bool toluafix_is_type(lua_State* L, int idx, const char* type) {
-    tolua_Error err;
-    return lua_type(L, idx) != LUA_TNIL && tolua_isusertype(L, idx, type, 0, &err) != 0;
+    return lua_type(L, idx) != LUA_TNIL && toluafix_isusertype(L, idx, type);
 }
 
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {

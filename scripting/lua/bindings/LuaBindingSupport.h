@@ -30,6 +30,9 @@ void toluafix_mark_ccobject_class(lua_State* L, const char* luaName);
 // True when the value at idx (or its ".c_instance") is a userdata of a marked class.
 bool toluafix_is_ccobject_value(lua_State* L, int idx);
 // True when the value at idx is a userdata of the named type or a type below it.
+// As for toluafix_isusertype below, type has static storage; so have the type
+// names given to the checks below (toluafix_toself, toluafix_toobject,
+// toluafix_tovalue), which end here.
 bool toluafix_is_type(lua_State* L, int idx, const char* type);
 
 // The runtime's type test (tolua_isusertype, no default) of the value at idx.
