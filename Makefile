@@ -4,14 +4,28 @@ TEST_DIR  := build/test
 BENCH_DIR := build/bench
 RUN_DIR   := build/release
 
-.PHONY: all deps test bench run clean
+# The game `make run` starts: the bundled sample, or the folder GAME=DIR names.
+GAME ?=
+# Remembers that the package list was found installed; see scripts/install-deps.sh.
+DEPS_STAMP := build/deps.stamp
+# The build's own makes would announce every folder they enter and leave.
+MAKEFLAGS += --no-print-directory
 
-all: deps
-	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TESTS=OFF
+.PHONY: all deps test bench run run-configured clean
+
+all: deps run-configured
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 deps:
-	bash scripts/install-deps.sh
+	@DEPS_STAMP=$(DEPS_STAMP) bash scripts/install-deps.sh
+
+# A configured tree re-runs its configuration by itself when a CMakeLists.txt
+# changes, so it is configured here only once. Ninja finds that nothing is to
+# be done in half a second, where make takes several; a tree made for make
+# before is configured anew for Ninja (ccache keeps that rebuild short).
+run-configured: deps
+	@if [ ! -f $(RUN_DIR)/build.ninja ]; then \
+	  cmake --fresh -G Ninja -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TESTS=OFF; fi
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_TESTS=ON
@@ -28,12 +42,15 @@ bench: deps
 	done
 
 RUN_SHOT  := $(abspath build/run-screenshot.png)
+RUN_GAME  := $(if $(GAME),"$(GAME)")
 
-run: all
+# Builds only the program: the game needs nothing else.
+run: deps run-configured
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app
 	@if [ -x $(RUN_DIR)/proj.linux/game ]; then \
-	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game; \
+	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game $(RUN_GAME); \
 	  else echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless for 120 frames"; \
-	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) && \
+	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) $(RUN_GAME) && \
 	    echo "make run: ran headless; the last frame is in $(RUN_SHOT)"; fi; \
 	else echo "make run: the application is not built yet"; fi
 

@@ -2,9 +2,17 @@
 #include "SimpleAudioEngine.h"
 
 #include <cctype>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include "CDAudioManager.h"
+#include "CDBufferManager.h"
+#include "CDLongAudioSource.h"
+#include "CDPcmLoader.h"
+#include "CDUtilities.h"
 #include "PlatformAudioEngine.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 
 namespace GameAudio {
@@ -18,6 +26,36 @@ Platform::SimpleAudioEngine* platformEngine() { return Platform::SimpleAudioEngi
 // A null name (a script passing nil) resolves as the empty name, which loads nothing.
 std::string resolve(const char* name) {
     return CCFileUtils::sharedFileUtils()->fullPathForFilename(name != nullptr ? name : "");
+}
+
+// A file that cannot be played is looked into once per name, and logged as the
+// script gave it, with what is wrong with it; calls keep their results (an
+// effect's reserved id). Without an output device nothing loads, yet a sound
+// file that is fine is no news.
+template <typename Diagnose>
+void reportFailure(const char* name, Diagnose diagnose) {
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    if (name == nullptr || *name == '\0') return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!seen.insert(name).second) return;
+    }
+    const char* problem = diagnose();
+    if (problem != nullptr) CCLog("SimpleAudioEngine: cannot load %s (%s)", name, problem);
+}
+
+void checkEffect(const char* name, const std::string& path) {
+    if (platformEngine()->bufferManager()->bufferForFile(path, false) != -1) return;
+    reportFailure(name, [&] { return CDPcmLoadFailure(path.c_str()); });
+}
+
+void checkMusic(const char* name, const std::string& path) {
+    CDLongAudioSource* music = platformEngine()->audioManager()->backgroundMusic();
+    if (music == nullptr || music->audioSourcePlayer() != nullptr) return;
+    reportFailure(name, [&] {
+        return CDSoundFileProblem(CDUtilities::fullPathFromRelativePath(path).c_str());
+    });
 }
 
 float clampVolume(float volume) {
@@ -37,11 +75,13 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 void SimpleAudioEngine::preloadBackgroundMusic(const char* pszFilePath) {
     const std::string path = resolve(pszFilePath);
     platformEngine()->preloadBackgroundMusic(path);
+    checkMusic(pszFilePath, path);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const char* pszFilePath, bool bLoop) {
     const std::string path = resolve(pszFilePath);
     platformEngine()->playBackgroundMusic(path, bLoop);
+    checkMusic(pszFilePath, path);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool bReleaseData) {
@@ -66,7 +106,9 @@ void SimpleAudioEngine::setEffectsVolume(float volume) { platformEngine()->setEf
 
 unsigned int SimpleAudioEngine::playEffect(const char* pszFilePath, bool bLoop) {
     const std::string path = resolve(pszFilePath);
-    return platformEngine()->playEffect(path, bLoop);
+    const unsigned int id = platformEngine()->playEffect(path, bLoop);
+    checkEffect(pszFilePath, path);
+    return id;
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int nSoundId) { platformEngine()->pauseEffect(nSoundId); }
@@ -79,6 +121,7 @@ void SimpleAudioEngine::stopAllEffects() { platformEngine()->stopAllEffects(); }
 void SimpleAudioEngine::preloadEffect(const char* pszFilePath) {
     const std::string path = resolve(pszFilePath);
     platformEngine()->preloadEffect(path);
+    checkEffect(pszFilePath, path);
 }
 
 void SimpleAudioEngine::unloadEffect(const char* pszFilePath) {

@@ -13,6 +13,7 @@
 #include "script/GameScriptRegistry.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/user_default/CCUserDefault.h"
+#include "update/VersionUpdate.h"
 
 AppDelegate::AppDelegate() {}
 
@@ -33,13 +34,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     tolua_Game_open(engine->getLuaStack()->getLuaState());
 
+    // An update a killed run left half installed is finished (or dropped)
+    // before any script can load from its folder.
+    VersionUpdate::recoverInterruptedUpdates();
+
     // A failing script is logged by the engine; the game still runs what it set up.
     // A script found nowhere is named by the full path it was expected at.
     const char* const entry = "script/Main.lua";
     std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(entry);
     if (path.empty() || path[0] != '/') path = CCFileUtils::getResourceRoot() + entry;
     // Lua shortens long file names in its messages: the log names the file in full.
-    if (engine->executeScriptFile(path.c_str()) != 0) {
+    m_entryScriptCompleted = engine->executeScriptFile(path.c_str()) == 0;
+    if (!m_entryScriptCompleted) {
         CCLog("%s did not run to its end; the game runs what it set up", path.c_str());
     }
     return true;

@@ -17,6 +17,13 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+
+    // False until "script/Main.lua" has run to its end: a headless run reports
+    // a script that failed in its exit status.
+    bool entryScriptCompleted() const { return m_entryScriptCompleted; }
+
+private:
+    bool m_entryScriptCompleted = false;
 };
 
 #endif

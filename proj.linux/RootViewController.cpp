@@ -25,8 +25,6 @@ bool RootViewController::setView(EAGLView* view) {
 void RootViewController::viewDidLoad() {
     if (m_view == nullptr) return;
     m_view->setTapObserver([this] { dismissKeyboard(); });
-    CCLog("关闭键盘。。。。。");
-    CCLog("%s", "dismissKeyboard");
     // Kept for the life of the window, as the controller is.
     m_view->setKeyboardObserver([this](EAGLView::KeyboardNotification kind, const CCRect&,
                                        const CCRect& end, float) {

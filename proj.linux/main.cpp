@@ -13,6 +13,8 @@
 #include "AppDelegate.h"
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
+#include "platform/EAGLView.h"
+#include "support/ccFileSystem.h"
 
 namespace {
 
@@ -21,13 +23,14 @@ namespace fs = std::filesystem;
 constexpr int kMaxSide = 16384;
 constexpr long kMaxFrames = INT_MAX;
 constexpr const char* kEntryScript = "script/Main.lua";
+constexpr int kEntryScriptFailed = 3;
 
 void printHelp(const char* program) {
     std::printf(
-        "usage: %s [options]\n"
+        "usage: %s [options] [DIR]\n"
         "Runs a game: its script/Main.lua and resources.\n"
         "\n"
-        "  --resources DIR      the game's folder, holding script/Main.lua\n"
+        "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
         "                       (default: %s)\n"
         "  --size WxH           window size in pixels, each side 1..%d\n"
         "                       (default: 640x1136, scaled down to fit the display)\n"
@@ -40,7 +43,8 @@ void printHelp(const char* program) {
         "  -h, --help           show this text and exit\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when the screenshot could not be written or\n"
-        "no OpenGL ES 2.0 context could be made; 2 for a bad command line or game folder.\n",
+        "no OpenGL ES 2.0 context could be made; 2 for a bad command line or game folder;\n"
+        "3 after a headless run whose script/Main.lua did not run to its end.\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
 }
 
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
     const char* program = name.c_str();
     LaunchOptions options;
     std::string resources = GAME_DEFAULT_RESOURCES;
+    bool resourcesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue =
@@ -124,7 +129,9 @@ int main(int argc, char** argv) {
             printHelp(program);
             return 0;
         } else if (arg == "--resources") {
+            if (resourcesGiven) return refuse(program, "the game folder is given twice");
             resources = argv[++i];
+            resourcesGiven = true;
             if (resources.empty()) return refuse(program, "--resources needs a folder");
         } else if (arg == "--size") {
             const char* value = argv[++i];
@@ -148,6 +155,10 @@ int main(int argc, char** argv) {
             if (options.screenshot.empty()) return refuse(program, "--screenshot needs a file name");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return refuse(program, "unknown option '" + arg + "'");
+        } else if (!resourcesGiven && !arg.empty()) {
+            // `game DIR`: the folder alone, as with --resources.
+            resources = arg;
+            resourcesGiven = true;
         } else {
             return refuse(program, "unexpected argument '" + arg + "'");
         }
@@ -166,11 +177,16 @@ int main(int argc, char** argv) {
     options.title = folder.filename().empty() ? folder.string() : folder.filename().string();
 
     CCFileUtils::setResourceRoot(folder.string());
+    // Settings and writable files are the game's own: another game's folder
+    // holds its own.
+    ccSetGameName(options.title);
 
     int status = 0;
     {
         AppDelegate app;
         status = runApplication(options);
+        // Nobody watches a headless run: its status is how a failed start shows.
+        if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
     CCPoolManager::purgePoolManager();
     return status;

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain and test frameworks
-  build-essential cmake pkg-config make python3
+  build-essential cmake ninja-build pkg-config make python3
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, GL ES 2.0 through Mesa (software rasteriser), input
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm1
@@ -29,14 +29,34 @@ PACKAGES=(
   xvfb libx11-dev
 )
 
+# A stamp remembers the package list that was found complete. While the list is
+# the same and the package database has not changed since (nothing was removed),
+# there is nothing to look at: a repeated `make run` starts at once.
+STAMP="${DEPS_STAMP:-}"
+list_id="$(printf '%s\n' "${PACKAGES[@]}" | cksum)"
+if [ -n "$STAMP" ] && [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$list_id" ] &&
+   [ "$STAMP" -nt /var/lib/dpkg/status ]; then
+  exit 0
+fi
+
+# One query for the whole list; a package dpkg has never heard of is missing too.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! grep -qx "$p install ok installed" <<<"$installed"; then
     missing+=("$p")
   fi
 done
 
+write_stamp() {
+  if [ -n "$STAMP" ]; then
+    mkdir -p "$(dirname "$STAMP")"
+    printf '%s\n' "$list_id" > "$STAMP"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  write_stamp
   exit 0
 fi
 
@@ -49,3 +69,4 @@ export DEBIAN_FRONTEND=noninteractive
 echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get -o DPkg::Lock::Timeout=900 update -q
 $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+write_stamp

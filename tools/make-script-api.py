@@ -2,11 +2,17 @@
 """Writes the script reference (docs/script-api.md) from the binding
 declarations: every class table with its base, its functions with argument and
 result types, its fields and constants, then the global functions and
-constants, grouped by declaration file in registration order. The build runs
-it whenever a declaration changes, so the page always says what the scripts
-can reach.
+constants, grouped by declaration file in registration order, and last the
+game's services. The build runs it whenever a declaration changes, so the page
+always says what the scripts can reach.
+
+The notes file (tools/script-api-notes.txt) gives each declaration file its
+title and text, says what every handler receives, and describes the game
+services; the page is refused (exit status 1, nothing written) when a note is
+missing or a service's functions differ from those the client registers.
 
     python3 tools/make-script-api.py BINDINGS_DIR OUTPUT.md
+        [--notes FILE] [--services DIR] [--gl-header FILE]
 """
 import os
 import re
@@ -17,6 +23,14 @@ STANDARD_LUA_NAMES = {"const char*": "string", "std::string": "string", "bool": 
 NUMBER_TYPES = {"int", "unsigned int", "float", "double", "short", "unsigned short", "char",
                 "unsigned char", "long", "unsigned long", "GLubyte", "GLshort", "GLint", "GLuint",
                 "GLenum", "GLfloat", "kmScalar", "size_t"}
+# Argument names drop the type letters of the native declarations: a script
+# writer sees `interval`, not `fInterval`.
+TYPE_PREFIX = re.compile(r"^(?:psz|pfn|sz|p|n|f|b|u|e)(?=[A-Z])")
+SELECTOR = "C++ selector"
+
+
+class NoteError(Exception):
+    pass
 
 
 def lua_type(ctype, enums):
@@ -26,6 +40,12 @@ def lua_type(ctype, enums):
     if ctype.replace(" ", "").startswith("constchar*") or t == "char*":
         return "string"
     bare = t.replace("*", "").strip()
+    m = re.match(r"^std::vector<\s*(\w+)\s*>$", bare)
+    if m:
+        # An engine-owned list: it can only be handed back to the engine.
+        return "list of " + m.group(1) + " (userdata)"
+    if bare.startswith("SEL_"):
+        return SELECTOR
     if bare in STANDARD_LUA_NAMES and not t.endswith("*"):
         return STANDARD_LUA_NAMES[bare]
     if bare == "void" and t.endswith("*"):
@@ -52,24 +72,42 @@ def split_args(text):
     return [a.strip() for a in args if a.strip() and a.strip() != "void"]
 
 
+def script_default(value):
+    """A default as a script would write it: 1 for 1.0f, CCImage.kFmtPng for
+    CCImage::kFmtPng."""
+    m = re.match(r"^(-?\d+(?:\.\d*)?)[fF]?$", value)
+    if m:
+        number = m.group(1)
+        if "." in number:
+            number = number.rstrip("0").rstrip(".") or "0"
+        return number
+    return value.replace("::", ".")
+
+
 def describe_arg(arg, enums):
     default = None
     if "=" in arg:
         arg, default = [p.strip() for p in arg.split("=", 1)]
     m = re.match(r"^(.*?)([A-Za-z_][A-Za-z_0-9]*)$", arg)
     ctype, name = (m.group(1).strip(), m.group(2)) if m and m.group(1).strip() else (arg, "")
+    if name:
+        name = TYPE_PREFIX.sub("", name)
+        name = name[:1].lower() + name[1:]
     kind = lua_type(ctype, enums)
+    if kind == "function":
+        name = "handler"
     if ctype.rstrip().endswith("*") and kind in ("number",) and default is not None:
         kind += " (also returned)"
     text = (name + ": " if name else "") + kind
     if default is not None:
-        text += " = " + default
+        text += " = " + script_default(default)
     return text
 
 
 class Package:
     def __init__(self, name):
         self.name = name
+        self.title = name
         self.summary = ""
         self.classes = []
         self.functions = []
@@ -80,18 +118,12 @@ def parse(path, enums, package):
     current = None
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    first_comment = True
     for raw in lines:
         line = raw.strip()
         if line.startswith("//"):
-            if first_comment:
-                text = line[2:].strip()
-                package.summary += (" " if package.summary else "") + text
             continue
-        first_comment = first_comment and not line
         if not line or line.startswith("$#") or line.startswith("typedef"):
             continue
-        first_comment = False
         m = re.match(r"^enum\s+([A-Za-z_0-9]+)\s*\{\s*\}\s*;", line)
         if m:
             enums.add(m.group(1))
@@ -99,7 +131,7 @@ def parse(path, enums, package):
         m = re.match(r"^#define\s+([A-Za-z_0-9]+)\s*(\S*)", line)
         if m:
             target = current["constants"] if current else package.constants
-            target.append((m.group(1), m.group(2) or "(the engine's value)"))
+            target.append((m.group(1), m.group(2)))
             continue
         m = re.match(r"^(class|struct)\s+([A-Za-z_0-9]+)\s*(?::\s*public\s+([A-Za-z_0-9]+))?", line)
         if m:
@@ -115,6 +147,9 @@ def parse(path, enums, package):
             args = rest.rsplit(")", 1)[0]
             static = head.startswith("static ")
             head = head.replace("static ", "").strip()
+            # "tolua_outside TYPE nativeName @ scriptName": scripts see the
+            # script name and the type only.
+            head = re.sub(r"^tolua_outside\s+", "", head)
             if "@" in head:
                 head = head.split("@")[0].rsplit(None, 1)[0] + " " + head.split("@")[1].strip()
             if current is not None and head.strip() == current["name"]:
@@ -138,6 +173,63 @@ def parse(path, enums, package):
             current["fields"].append((m.group(2), kind))
 
 
+def read_notes(path):
+    """The notes file's blocks: {(kind, key): (extra words of the head line, text)}."""
+    notes = {}
+    kind = None
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().split("\n"):
+            m = re.match(r"^== (\S+)(?: (\S+))?(?: (.*))?$", line)
+            if m:
+                kind = (m.group(1), m.group(2) or "")
+                if kind in notes:
+                    raise NoteError("%s: two blocks for %s %s" % (path, kind[0], kind[1]))
+                notes[kind] = [m.group(3) or "", []]
+                continue
+            if kind is None:
+                continue
+            notes[kind][1].append(line)
+    return {k: (head, "\n".join(body).strip()) for k, (head, body) in notes.items()}
+
+
+def read_gl_values(path):
+    values = {}
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for m in re.finditer(r"^#define\s+(GL_[A-Z0-9_]+)\s+(0x[0-9A-Fa-f]+|\d+)\s*$", f.read(), re.M):
+                values[m.group(1)] = m.group(2)
+    return values
+
+
+def constant_value(name, value, gl_values):
+    if value:
+        return value
+    if name in gl_values:
+        v = gl_values[name]
+        return "%d (%s)" % (int(v, 16), v) if v.startswith("0x") else v
+    raise NoteError("constant %s has no value (nor one in the GL header)" % name)
+
+
+def read_services(folder):
+    """What the client registers for the game: {class: [function names]} in
+    registration order, and {class: [(constant, value)]}."""
+    functions, constants = {}, {}
+    order = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".cpp"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            text = f.read()
+        for m in re.finditer(r"void\s+tolua_Game_(\w+)_functions\s*\(lua_State\*\s*L\)\s*\{(.*?)\n\}", text, re.S):
+            functions[m.group(1)] = re.findall(r'tolua_function\(L,\s*"(\w+)"', m.group(2))
+        arrays = {m.group(1): re.findall(r'\{"(\w+)",\s*(-?\d+)\}', m.group(2))
+                  for m in re.finditer(r"const Constant (\w+)\[\]\s*=\s*\{(.*?)\};", text, re.S)}
+        for m in re.finditer(r'\{"(\w+)",\s*(?:GAME_CONSTANTS\((\w+)\)|nullptr, 0)\}', text):
+            order.append(m.group(1))
+            constants[m.group(1)] = arrays.get(m.group(2), []) if m.group(2) else []
+    return order, functions, constants
+
+
 def signature(entry):
     name, args, result, static = entry
     call = name + "(" + ", ".join(args) + ")"
@@ -146,10 +238,37 @@ def signature(entry):
     return call
 
 
-def write(packages, out):
+def anchor_of(title):
+    return re.sub(r"[^a-z0-9 -]", "", title.lower()).replace(" ", "-")
+
+
+def check_notes(packages, notes):
+    """Every handler-taking function has its text, every selector-taking one its
+    alternative, and no note names a function that is not there."""
+    wanted = set()
+    for p in packages:
+        for c in p.classes:
+            for name, args, _, _ in c["functions"]:
+                kinds = [a.split(": ", 1)[-1].split(" = ")[0] for a in args]
+                if "function" in kinds:
+                    wanted.add(("handler", c["name"] + "." + name))
+                if SELECTOR in kinds:
+                    wanted.add(("selector", c["name"] + "." + name))
+        for name, args, _, _ in p.functions:
+            if any(a.split(": ", 1)[-1].startswith("function") for a in args):
+                wanted.add(("handler", name))
+    present = {k for k in notes if k[0] in ("handler", "selector")}
+    for kind, key in sorted(wanted - present):
+        raise NoteError("no '== %s %s' note: say what scripts pass and get" % (kind, key))
+    for kind, key in sorted(present - wanted):
+        raise NoteError("the '== %s %s' note names no such function" % (kind, key))
+
+
+def write(packages, notes, services, gl_values, out):
     lines = ["# Script reference", "",
              "Generated by `tools/make-script-api.py` from the binding declarations in",
-             "`scripting/lua/bindings/` (the build rewrites it): do not edit by hand.", "",
+             "`scripting/lua/bindings/` and `tools/script-api-notes.txt` (the build rewrites",
+             "it): do not edit by hand.", "",
              "How to read it: a class is a global table; call a member as `object:name(...)` and a",
              "static function as `Class:name(...)`. A class also answers the functions of its base",
              "(and the base's base). Types name the value a script passes or gets: `number`,",
@@ -159,22 +278,37 @@ def write(packages, out):
              "kind of value for an object, a point, a colour or another value is a Lua error.",
              "Classes with `new`, `new_local` and a callable table make values of their own",
              "(`ccColor3B()`, `CCPoint(1, 2)`); `delete` gives back what the script owns.", "",
+             "A `function` argument is a handler: the engine calls it later, and the text under",
+             "the class says with what and what it does with the result. An error raised in a",
+             "handler goes to the global `__G__TRACKBACK__(message)` when the scripts define one,",
+             "and the call is dropped. A function whose kind says *not for scripts* takes a C++",
+             "selector: no script value can be passed for it, so calling it is a Lua error; the",
+             "text under the class names what scripts use instead.", "",
              "## Contents", ""]
-    for p in packages:
-        if p.classes or p.functions or p.constants:
-            anchor = re.sub(r"[^a-z0-9-]", "", p.name.lower().replace(" ", "-").replace(".", ""))
-            lines.append("- [" + p.name + "](#" + anchor + ")")
+    shown = [p for p in packages if p.classes or p.functions or p.constants]
+    for p in shown:
+        lines.append("- [" + p.title + "](#" + anchor_of(p.title) + ")")
+    lines.append("- [Game services](#game-services)")
     lines.append("")
-    for p in packages:
-        if not (p.classes or p.functions or p.constants):
-            continue
-        lines += ["## " + p.name, ""]
-        summary = p.summary
-        if summary.startswith(p.name + ":"):
-            summary = summary[len(p.name) + 1:].strip()
-            summary = summary[:1].upper() + summary[1:]
-        if summary:
-            lines += [summary, ""]
+    seen_constants = {}
+
+    def constant_rows(pairs, scope):
+        rows = []
+        for n, v in pairs:
+            value = constant_value(n, v, gl_values)
+            key = (scope, n)
+            if key in seen_constants:
+                if seen_constants[key] != value:
+                    raise NoteError("constant %s is declared as %s and as %s" % (n, seen_constants[key], value))
+                continue
+            seen_constants[key] = value
+            rows.append("| `" + n + "` | " + value + " |")
+        return rows
+
+    for p in shown:
+        lines += ["## " + p.title, ""]
+        if p.summary:
+            lines += [p.summary, ""]
         for c in p.classes:
             lines.append("### " + c["name"])
             lines.append("")
@@ -191,35 +325,89 @@ def write(packages, out):
                 lines += ["| field | type |", "|---|---|"]
                 lines += ["| `" + n + "` | " + k + " |" for n, k in c["fields"]]
                 lines.append("")
+            texts = []
             if c["functions"]:
                 lines += ["| function | kind |", "|---|---|"]
                 for e in c["functions"]:
-                    lines.append("| `" + signature(e) + "` | " + ("static" if e[3] else "member") + " |")
+                    kind = "static" if e[3] else "member"
+                    key = c["name"] + "." + e[0]
+                    if ("handler", key) in notes and any(a.endswith(": function") for a in e[1]):
+                        kind += ", takes a handler (below)"
+                        if ("handler", key) not in [t[0] for t in texts]:
+                            texts.append((("handler", key), e[0]))
+                    if any(a.endswith(": " + SELECTOR) for a in e[1]):
+                        kind = "*not for scripts* (C++ selector)"
+                        if ("selector", key) not in [t[0] for t in texts]:
+                            texts.append((("selector", key), e[0]))
+                    lines.append("| `" + signature(e) + "` | " + kind + " |")
                 lines.append("")
-            if c["constants"]:
-                lines += ["| constant (a field of the class table) | value |", "|---|---|"]
-                lines += ["| `" + n + "` | " + v + " |" for n, v in c["constants"]]
-                lines.append("")
+            for note_key, name in texts:
+                head = "handler:" if note_key[0] == "handler" else "is not for scripts."
+                lines += ["**`" + name + "` " + head + "** " + notes[note_key][1], ""]
+            rows = constant_rows(c["constants"], c["name"])
+            if rows:
+                lines += ["| constant (a field of the class table) | value |", "|---|---|"] + rows + [""]
         if p.functions:
             lines += ["### Global functions", ""]
             lines += ["- `" + signature(e) + "`" for e in p.functions]
             lines.append("")
-        if p.constants:
-            lines += ["### Global constants", "", "| name | value |", "|---|---|"]
-            lines += ["| `" + n + "` | " + v + " |" for n, v in p.constants]
-            lines.append("")
-    text = "\n".join(lines)
+        rows = constant_rows(p.constants, "")
+        if rows:
+            lines += ["### Global constants", "", "| name | value |", "|---|---|"] + rows + [""]
+    lines += services
+    text = "\n".join(lines).rstrip("\n") + "\n"
     tmp = out + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(text)
     os.replace(tmp, out)
 
 
+def service_lines(notes, folder):
+    order, functions, constants = read_services(folder)
+    lines = ["## Game services", ""]
+    if ("services", "") in notes:
+        lines += [notes[("services", "")][1], ""]
+    for cls in order:
+        if ("service", cls) not in notes:
+            raise NoteError("no '== service %s' note for a class the client registers" % cls)
+        text = notes[("service", cls)][1]
+        documented = set(re.findall(r"`(\w+)\(", text))
+        registered = functions.get(cls, [])
+        missing = [f for f in registered if f not in documented]
+        if missing:
+            raise NoteError("service %s: no text for %s" % (cls, ", ".join(missing)))
+        extra = [f for f in documented if f not in registered and f[0].islower()
+                 and re.search(r"^- `" + f + r"\(|, `" + f + r"\(", text, re.M)]
+        if extra:
+            raise NoteError("service %s: %s is not registered" % (cls, ", ".join(sorted(extra))))
+        lines += ["### " + cls, "", text, ""]
+        if constants.get(cls):
+            lines += ["| global constant | value |", "|---|---|"]
+            lines += ["| `" + n + "` | " + v + " |" for n, v in constants[cls]]
+            lines.append("")
+    for kind, key in notes:
+        if kind == "service" and key not in order:
+            raise NoteError("the '== service %s' note names a class the client does not register" % key)
+    return lines
+
+
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    here = os.path.dirname(os.path.abspath(__file__))
+    options = {"--notes": os.path.join(here, "script-api-notes.txt"),
+               "--services": os.path.join(here, "..", "game", "script"),
+               "--gl-header": "/usr/include/GLES2/gl2.h"}
+    positional = []
+    while args:
+        a = args.pop(0)
+        if a in options and args:
+            options[a] = args.pop(0)
+        else:
+            positional.append(a)
+    if len(positional) != 2:
         sys.stderr.write(__doc__)
         return 2
-    folder, out = sys.argv[1], sys.argv[2]
+    folder, out = positional
     enums = set()
     packages = []
     with open(os.path.join(folder, "Engine.pkg"), encoding="utf-8") as f:
@@ -228,11 +416,22 @@ def main():
     names += sorted(os.path.join(unit, f) for unit in sorted(os.listdir(folder))
                     if os.path.isdir(os.path.join(folder, unit))
                     for f in os.listdir(os.path.join(folder, unit)) if f.endswith(".pkg"))
-    for name in names:
-        p = Package(name)
-        parse(os.path.join(folder, name), enums, p)
-        packages.append(p)
-    write(packages, out)
+    try:
+        notes = read_notes(options["--notes"])
+        for name in names:
+            p = Package(name)
+            parse(os.path.join(folder, name), enums, p)
+            if p.classes or p.functions or p.constants:
+                if ("group", name) not in notes:
+                    raise NoteError("no '== group %s TITLE' note" % name)
+                p.title, p.summary = notes[("group", name)]
+            packages.append(p)
+        check_notes(packages, notes)
+        services = service_lines(notes, options["--services"])
+        write(packages, notes, services, read_gl_values(options["--gl-header"]), out)
+    except NoteError as e:
+        sys.stderr.write("make-script-api: %s\n" % e)
+        return 1
     return 0
 
 

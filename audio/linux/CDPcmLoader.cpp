@@ -134,3 +134,23 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
     }
     return CDLoadPcmFromExtAudioFile(path, outDataSize, outFormat, outSampleRate);
 }
+
+const char* CDSoundFileProblem(const char* path) {
+    struct stat st {};
+    if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "not found";
+    SoundFile file(path);
+    if (file.get() == nullptr) return "not a sound file";
+    return "unsupported format";
+}
+
+const char* CDPcmLoadFailure(const char* path) {
+    int size = 0;
+    int format = 0;
+    int rate = 0;
+    void* data = CDLoadPcmForOpenAL(path, &size, &format, &rate);
+    if (data != nullptr) {
+        std::free(data);
+        return nullptr;
+    }
+    return CDSoundFileProblem(path);
+}

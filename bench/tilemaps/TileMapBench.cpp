@@ -1,9 +1,12 @@
 // TileMapBench.cpp: a 200x200 orthogonal map of 32-pixel tiles with two layers,
 // scrolled every frame on a 480x854 view (the engine's share of a frame and the
-// time GL then needs to finish it), and the time to load such a map from its file.
+// time GL then needs to finish it), and the time to load such a map from its
+// file; and the load time of a one-layer map of the same size whose tiles are
+// base64 over zlib, as map editors save them by default.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -87,6 +90,23 @@ const std::string& mapFolder() {
         }
         doc += "</map>\n";
         std::ofstream(pattern + "/map.tmx") << doc;
+
+        // "zlib.tmx": one full layer, every tile of the 64-tile set in turn.
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < kMapTiles * kMapTiles; ++i) {
+            const unsigned gid = 1u + static_cast<unsigned>((i * 7 + i / kMapTiles) % 64);
+            for (int s = 0; s < 32; s += 8) bytes.push_back(static_cast<unsigned char>(gid >> s));
+        }
+        uLongf packedLength = compressBound(static_cast<uLong>(bytes.size()));
+        std::vector<unsigned char> packed(packedLength);
+        compress2(packed.data(), &packedLength, bytes.data(), static_cast<uLong>(bytes.size()), 9);
+        packed.resize(packedLength);
+        std::ofstream(pattern + "/zlib.tmx")
+            << "<?xml version=\"1.0\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" width=\"200\" "
+               "height=\"200\" tilewidth=\"32\" tileheight=\"32\">\n<tileset firstgid=\"1\" name=\"t\" "
+               "tilewidth=\"32\" tileheight=\"32\"><image source=\"tiles.png\"/></tileset>\n<layer name=\"ground\" "
+               "width=\"200\" height=\"200\"><data encoding=\"base64\" compression=\"zlib\">"
+            << base64(packed) << "</data></layer>\n</map>\n";
         return pattern;
     }();
     return folder;
@@ -100,6 +120,23 @@ void BM_LoadMap(benchmark::State& state) {
     const std::string path = mapFolder() + "/map.tmx";
     for (auto _ : state) {
         CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCTMXTiledMap* map = new CCTMXTiledMap();
+        if (!map->initWithTMXFile(path.c_str())) state.SkipWithError("map did not load");
+        map->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+    }
+}
+
+// The texture stays cached, as in a game that loads a level whose tileset is
+// already in memory: the figure is the map's own reading and building.
+void BM_LoadOneLayerZlibMap(benchmark::State& state) {
+    if (benchWindow(kWidth, kHeight) == nullptr || mapFolder().empty()) {
+        state.SkipWithError("no GL context or folder");
+        return;
+    }
+    const std::string path = mapFolder() + "/zlib.tmx";
+    for (auto _ : state) {
         CCTMXTiledMap* map = new CCTMXTiledMap();
         if (!map->initWithTMXFile(path.c_str())) state.SkipWithError("map did not load");
         map->release();
@@ -153,4 +190,5 @@ void BM_ScrollMap(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadOneLayerZlibMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScrollMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);

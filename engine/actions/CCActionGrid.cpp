@@ -71,12 +71,11 @@ void CCGridAction::startWithTarget(CCNode* pTarget) {
         if (current->isActive() && sameSize(current->getGridSize(), m_sGridSize)) current->reuse();
         return;
     }
-    // No grid could be made (or a plain grid action makes none): the node keeps
-    // what it has, and the effect finds no grid of its kind to write.
-    if (newGrid == nullptr) return;
     if (current != nullptr && current->isActive()) current->setActive(false);
+    // With no grid made (a plain grid action makes none), the old grid goes
+    // too: left on, it would keep drawing the last effect's shape.
     pTarget->setGrid(newGrid);
-    newGrid->setActive(true);
+    if (newGrid != nullptr) newGrid->setActive(true);
 }
 
 CCFiniteTimeAction* CCGridAction::reverse() { return CCReverseTime::create(this); }

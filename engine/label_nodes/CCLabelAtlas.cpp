@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
@@ -90,7 +92,12 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
 
     CCDictionary* dict = CCDictionary::createWithContentsOfFile(path.c_str());
     if (dict == nullptr) {
-        CCLog("CCLabelAtlas: cannot read the character map description %s", fntFile);
+        // Once per name: a label rebuilt every frame must not flood the log.
+        static std::set<std::string> reported;
+        if (reported.insert(fntFile).second) {
+            CCLog("CCLabelAtlas: cannot load %s (%s)", fntFile,
+                  files->isFileExist(path) ? "not a property list" : "not found");
+        }
         return false;
     }
     const CCString* textureName = dynamic_cast<CCString*>(dict->objectForKey("textureFilename"));

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -36,6 +38,21 @@ const float kRadiansToDegrees = 57.29578f;
 // uncompressed 2048 x 2048 RGBA image, and a bound on what a hostile file can
 // make us allocate.
 const unsigned int kMaxEmbeddedImageBytes = 16u * 1024u * 1024u;
+
+// The cache key of an embedded image that no texture file names: taken from
+// the encoded text, so that every system made from the same file (or from the
+// same image) shares one texture. The characters ':' and '<' keep it clear of
+// any file name the cache resolves.
+std::string embeddedImageKey(const char* data, size_t length) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (size_t i = 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+    }
+    char key[64];
+    std::snprintf(key, sizeof(key), "<embedded image:%016llx:%zu>",
+                  static_cast<unsigned long long>(hash), length);
+    return key;
+}
 
 // A uniform value in [-1, 1) from the process-wide rand sequence (never seeded here).
 inline float randomMinus1To1() {
@@ -399,6 +416,13 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         CCLog("CCParticleSystem: particle file refused: the embedded image is too long");
         return false;
     }
+    // Decoded once per key: later systems take the cached texture.
+    const std::string key =
+        textureName.empty() ? embeddedImageKey(data, dataLength) : textureName;
+    if (CCTexture2D* cached = cache->textureForKey(key.c_str())) {
+        setTexture(cached);
+        return true;
+    }
 
     unsigned char* decoded = nullptr;
     const unsigned int decodedLength =
@@ -423,19 +447,14 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         inflated, static_cast<int>(inflatedLength), CCImage::kFmtUnKnown, 0, 0, 8);
     delete[] inflated;
     if (!decodedImage) {
+        CCLog("CCParticleSystem: particle file refused: the embedded image cannot be decoded (%s)",
+              image->getLoadError());
         image->release();
-        CCLog("CCParticleSystem: particle file refused: the embedded image cannot be decoded");
         return false;
     }
-    // Without a name the texture is not cached and this system holds the only
-    // reference: an empty key would make every nameless embedded image share one
-    // cache entry.
-    CCTexture2D* texture = cache->addUIImage(image, textureName.c_str());
+    CCTexture2D* texture = cache->addUIImage(image, key.c_str());
     image->release();
-    if (texture != nullptr) {
-        setTexture(texture);
-        if (textureName.empty()) texture->release();
-    }
+    if (texture != nullptr) setTexture(texture);
     return true;
 }
 

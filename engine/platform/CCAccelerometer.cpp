@@ -51,9 +51,10 @@ void AccelerometerDispatcher::accelerometerDidAccelerate(double x, double y, dou
     m_pAcceleration->timestamp = timestamp;
     switch (m_orientation) {
     case kCCDeviceOrientationPortraitUpsideDown:
-        // Turned half a circle: both axes point the other way.
-        m_pAcceleration->x = -x;
-        m_pAcceleration->y = -y;
+        // The device's sensor axes are swapped as well as reversed here, so the
+        // reading is exchanged and negated, not merely negated.
+        m_pAcceleration->x = -y;
+        m_pAcceleration->y = -x;
         break;
     case kCCDeviceOrientationLandscapeRight:
         m_pAcceleration->x = -y;

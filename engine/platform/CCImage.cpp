@@ -18,7 +18,8 @@ CCImage::CCImage()
       m_nBitsPerComponent(0),
       m_pData(nullptr),
       m_bHasAlpha(false),
-      m_bPreMulti(false) {}
+      m_bPreMulti(false),
+      m_pszLoadError(nullptr) {}
 
 CCImage::~CCImage() { delete[] m_pData; }
 
@@ -34,18 +35,22 @@ void CCImage::adopt(unsigned char* data, unsigned int width, unsigned int height
 }
 
 bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType) {
+    m_pszLoadError = "not found";
     if (strPath == nullptr || *strPath == '\0') return false;
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(strPath);
     return initWithImageFileThreadSafe(fullPath.c_str(), imageType);
 }
 
 bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType) {
+    m_pszLoadError = "not found";
     if (fullpath == nullptr || *fullpath == '\0') return false;
     unsigned long size = 0;
     unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
     bool ok = false;
     if (buffer != nullptr && size > 0 && size <= 0x7FFFFFFFul) {
         ok = initWithImageData(buffer, static_cast<int>(size), imageType, 0, 0, 8);
+    } else if (buffer != nullptr) {
+        m_pszLoadError = size == 0 ? "not an image" : "too large";
     }
     delete[] buffer;
     return ok;
@@ -53,16 +58,28 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
 
 bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth,
                                 int nHeight, int nBitsPerComponent) {
+    m_pszLoadError = "not an image";
     if (pData == nullptr || nDataLen <= 0) return false;
     const unsigned char* bytes = static_cast<const unsigned char*>(pData);
+    bool ok = false;
+    image_codecs::clearSizeRefused();
     switch (eFmt) {
         case kFmtWebp:
-            return initWithWebpData(bytes, nDataLen);
+            ok = initWithWebpData(bytes, nDataLen);
+            break;
         case kFmtRawData:
-            return initWithRawData(bytes, nDataLen, nWidth, nHeight, nBitsPerComponent);
+            ok = initWithRawData(bytes, nDataLen, nWidth, nHeight, nBitsPerComponent);
+            break;
         default:
-            return initWithEncodedData(bytes, nDataLen);
+            ok = initWithEncodedData(bytes, nDataLen);
+            break;
     }
+    if (ok) {
+        m_pszLoadError = nullptr;
+    } else if (image_codecs::sizeRefused()) {
+        m_pszLoadError = "too large";
+    }
+    return ok;
 }
 
 bool CCImage::initWithRawData(const unsigned char* data, int dataLen, int width, int height,
@@ -86,7 +103,10 @@ bool CCImage::initWithRawData(const unsigned char* data, int dataLen, int width,
 
 bool CCImage::initWithWebpData(const unsigned char* data, int dataLen) {
     Decoded decoded;
-    if (!image_codecs::decodeWebp(data, static_cast<size_t>(dataLen), decoded)) return false;
+    if (!image_codecs::decodeWebp(data, static_cast<size_t>(dataLen), decoded)) {
+        if (image_codecs::isWebp(data, static_cast<size_t>(dataLen))) m_pszLoadError = "damaged";
+        return false;
+    }
     adopt(decoded.pixels, decoded.width, decoded.height, decoded.premultiplied);
     return true;
 }
@@ -105,8 +125,13 @@ bool CCImage::initWithEncodedData(const unsigned char* data, int dataLen) {
         ok = image_codecs::decodeWebp(data, length, decoded);
     } else if (image_codecs::isTga(data, length)) {
         ok = image_codecs::decodeTga(data, length, decoded);
+    } else {
+        return false;  // not an image
     }
-    if (!ok) return false;
+    if (!ok) {
+        m_pszLoadError = "damaged";
+        return false;
+    }
     adopt(decoded.pixels, decoded.width, decoded.height, decoded.premultiplied);
     return true;
 }

@@ -69,6 +69,11 @@ public:
     virtual unsigned short getHeight() { return m_nHeight; }
     virtual int getBitsPerComponent() { return m_nBitsPerComponent; }
 
+    // Why the last initialisation from a file or encoded data failed: "not
+    // found", "not an image", "too large" (for a texture) or "damaged"; null
+    // after a success.
+    const char* getLoadError() const { return m_pszLoadError; }
+
     unsigned char* getData() { return m_pData; }
     // A pixel count, not a byte count.
     int getDataLen() { return static_cast<int>(m_nWidth) * static_cast<int>(m_nHeight); }
@@ -93,6 +98,7 @@ private:
     unsigned char* m_pData;
     bool m_bHasAlpha;
     bool m_bPreMulti;
+    const char* m_pszLoadError;
 };
 
 #endif  // ENGINE_PLATFORM_CCIMAGE_H

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CCConfiguration.h"
 #include "platform/CCImage.h"
 
 namespace image_codecs {
@@ -19,8 +20,25 @@ bool acceptableSize(unsigned long width, unsigned long height) {
     return width * height <= CCImage::kMaxImagePixels;
 }
 
+namespace {
+thread_local bool t_sizeRefused = false;
+}  // namespace
+
+bool decodableSize(unsigned long width, unsigned long height) {
+    const int maxSide = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    const bool fits = acceptableSize(width, height) &&
+                      (maxSide <= 0 || (width <= static_cast<unsigned long>(maxSide) &&
+                                        height <= static_cast<unsigned long>(maxSide)));
+    if (!fits) t_sizeRefused = true;
+    return fits;
+}
+
+bool sizeRefused() { return t_sizeRefused; }
+
+void clearSizeRefused() { t_sizeRefused = false; }
+
 unsigned char* allocatePixels(unsigned int width, unsigned int height) {
-    if (!acceptableSize(width, height)) return nullptr;
+    if (!decodableSize(width, height)) return nullptr;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     return new (std::nothrow) unsigned char[bytes];
 }

@@ -19,9 +19,18 @@ struct Decoded {
     bool premultiplied = false;
 };
 
-// Whether a decoder may allocate a picture of this size.
+// Whether a picture of this size may be held in memory.
 bool acceptableSize(unsigned long width, unsigned long height);
-// new[] that answers null instead of throwing.
+// Whether a decoder may decode a picture of this size: acceptable, and no side
+// longer than GL takes (once a GL context has said), since every decoded image is
+// there to become a texture. Decoders ask before they allocate; a refusal is
+// remembered for sizeRefused.
+bool decodableSize(unsigned long width, unsigned long height);
+// Whether decodableSize refused a size on this thread since the last clear.
+bool sizeRefused();
+void clearSizeRefused();
+// new[] that answers null instead of throwing; null too for a size that is not
+// decodable.
 unsigned char* allocatePixels(unsigned int width, unsigned int height);
 
 bool isPng(const unsigned char* data, size_t length);

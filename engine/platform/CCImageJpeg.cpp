@@ -79,7 +79,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, Decoded& out) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
-    if (!acceptableSize(info.image_width, info.image_height)) {
+    if (!decodableSize(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

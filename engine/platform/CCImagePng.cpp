@@ -33,7 +33,7 @@ bool decodePng(const unsigned char* data, size_t length, Decoded& out) {
     if (!png_image_begin_read_from_memory(&image, data, length)) return false;
     // A tRNS chunk counts as alpha here, as it should for drawing.
     const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    if (!acceptableSize(image.width, image.height)) {
+    if (!decodableSize(image.width, image.height)) {
         png_image_free(&image);
         return false;
     }

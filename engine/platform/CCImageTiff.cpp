@@ -76,7 +76,7 @@ bool decodeTiff(const unsigned char* data, size_t length, Decoded& out) {
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     char message[1024];
-    if (!acceptableSize(width, height) || !TIFFRGBAImageOK(tiff, message)) {
+    if (!decodableSize(width, height) || !TIFFRGBAImageOK(tiff, message)) {
         TIFFClose(tiff);
         return false;
     }

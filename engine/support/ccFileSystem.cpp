@@ -17,6 +17,8 @@ const char* const kCCApplicationFolderName = "game-client";
 
 namespace {
 
+std::string s_gameName;
+
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return home;
@@ -39,6 +41,19 @@ std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallb
     }
     if (base.empty() || base.back() != '/') base += '/';
     return base + kCCApplicationFolderName + "/";
+}
+
+void ccSetGameName(const std::string& name) {
+    const bool oneFolder = !name.empty() && name != "." && name != ".." &&
+                           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    s_gameName = oneFolder ? name : std::string();
+}
+
+const std::string& ccGetGameName() { return s_gameName; }
+
+std::string ccXdgGameDirectory(const char* envName, const char* homeFallback) {
+    const std::string application = ccXdgApplicationDirectory(envName, homeFallback);
+    return s_gameName.empty() ? application : application + s_gameName + "/";
 }
 
 bool ccCreateDirectories(const std::string& dir) {

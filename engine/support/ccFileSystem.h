@@ -13,6 +13,18 @@ extern const char* const kCCApplicationFolderName;
 // unset, empty or not absolute. Not created.
 std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallback);
 
+// Names the game this process runs (its folder's name), so that each game
+// keeps its own settings and writable files: ccXdgGameDirectory is then
+// "<application directory><name>/". A name that cannot be one folder ("",
+// ".", "..", one holding "/" or a NUL) is taken as no name. Set it before the
+// first use of the folders.
+void ccSetGameName(const std::string& name);
+const std::string& ccGetGameName();
+
+// The game's own folder under ccXdgApplicationDirectory: the application
+// directory itself while no game is named. Not created.
+std::string ccXdgGameDirectory(const char* envName, const char* homeFallback);
+
 // Creates dir and its missing parents; true when it exists afterwards.
 bool ccCreateDirectories(const std::string& dir);
 

@@ -282,9 +282,10 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
     return ok;
 }
 
-bool CCTexture2D::initWithPVRFile(const char* file) {
+bool CCTexture2D::initWithPVRFile(const char* file, const char** error) {
     CCTexturePVR* pvr = new CCTexturePVR();
     if (!pvr->initWithContentsOfFile(file)) {
+        if (error != nullptr) *error = pvr->getLoadError();
         pvr->release();
         return false;
     }
@@ -306,9 +307,10 @@ bool CCTexture2D::initWithPVRFile(const char* file) {
     return true;
 }
 
-bool CCTexture2D::initWithETCFile(const char* file) {
+bool CCTexture2D::initWithETCFile(const char* file, const char** error) {
     CCTextureETC* etc = new CCTextureETC();
     const bool ok = etc->initWithFile(file);
+    if (!ok && error != nullptr) *error = "unsupported format";
     if (ok) {
         if (m_uName) ccGLDeleteTexture(m_uName);
         m_uName = etc->getName();

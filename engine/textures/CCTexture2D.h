@@ -48,9 +48,10 @@ public:
     // a null image or one larger than the maximum texture size.
     bool initWithImage(CCImage* uiImage);
     bool initWithString(const char* text, const ccFontDefinition& textDefinition);
-    bool initWithPVRFile(const char* file);
+    // On failure *error (when given) says why, in the words of CCTexturePVR::getLoadError.
+    bool initWithPVRFile(const char* file, const char** error = nullptr);
     // ETC1 files are recognised and refused on this platform.
-    bool initWithETCFile(const char* file);
+    bool initWithETCFile(const char* file, const char** error = nullptr);
 
     void releaseData(void* data);
     void* keepData(void* data, unsigned int length);

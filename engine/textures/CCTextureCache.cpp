@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "textures/CCTexture2D.h"
@@ -18,25 +20,45 @@ namespace {
 
 CCTextureCache* s_sharedTextureCache = nullptr;
 
+// Names whose failure was already reported: a scene that asks for a missing
+// image every frame says so once.
+std::set<std::string>& reportedNames() {
+    static std::set<std::string> names;
+    return names;
+}
+
+// One line per name, naming the file as the caller gave it. The file
+// utilities' popup-notify flag silences it for callers to whom a missing file
+// is no error (a particle file that may embed its image clears it).
+void reportFailure(const char* name, const char* error) {
+    if (!CCFileUtils::sharedFileUtils()->isPopupNotify()) return;
+    if (!reportedNames().insert(name).second) return;
+    CCLog("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
+}
+
 std::string fullPathOf(const char* name) {
     return CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
 }
 
+using FileInit = bool (CCTexture2D::*)(const char*, const char**);
+
 // A texture the texture itself reads from a file (compressed formats), cached
-// under the path as given.
-CCTexture2D* addTextureFile(CCDictionary* textures, const char* path, bool (CCTexture2D::*init)(const char*)) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    const std::string key(path);
-    CCTexture2D* texture = static_cast<CCTexture2D*>(textures->objectForKey(key));
+// under `key`; failures are reported under `name`.
+CCTexture2D* addTextureFile(CCDictionary* textures, const char* key, const char* name,
+                            FileInit init) {
+    if (key == nullptr || *key == '\0') return nullptr;
+    CCTexture2D* texture = static_cast<CCTexture2D*>(textures->objectForKey(std::string(key)));
     if (texture != nullptr) return texture;
-    const std::string fullPath = fullPathOf(path);
+    const std::string fullPath = fullPathOf(key);
     texture = new CCTexture2D();
-    if ((texture->*init)(fullPath.c_str())) {
-        textures->setObject(texture, key);
+    const char* error = nullptr;
+    if ((texture->*init)(fullPath.c_str(), &error)) {
+        textures->setObject(texture, std::string(key));
         texture->autorelease();
         return texture;
     }
     texture->release();
+    reportFailure(name, error);
     return nullptr;
 }
 
@@ -51,7 +73,10 @@ CCTextureCache* CCTextureCache::sharedTextureCache() {
     return s_sharedTextureCache;
 }
 
-void CCTextureCache::purgeSharedTextureCache() { CC_SAFE_RELEASE_NULL(s_sharedTextureCache); }
+void CCTextureCache::purgeSharedTextureCache() {
+    CC_SAFE_RELEASE_NULL(s_sharedTextureCache);
+    reportedNames().clear();
+}
 
 CCTexture2D* CCTextureCache::addImage(const char* path) {
     if (path == nullptr || *path == '\0') return nullptr;
@@ -63,8 +88,12 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     std::string lower = key;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.find(".pvr") != std::string::npos) return addPVRImage(key.c_str());
-    if (lower.find(".pkm") != std::string::npos) return addPKMImage(key.c_str());
+    if (lower.find(".pvr") != std::string::npos) {
+        return addTextureFile(m_pTextures, key.c_str(), path, &CCTexture2D::initWithPVRFile);
+    }
+    if (lower.find(".pkm") != std::string::npos) {
+        return addTextureFile(m_pTextures, key.c_str(), path, &CCTexture2D::initWithETCFile);
+    }
 
     CCImage::EImageFormat format = CCImage::kFmtUnKnown;
     if (lower.find(".png") != std::string::npos) format = CCImage::kFmtPng;
@@ -83,18 +112,21 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
         } else {
             texture->release();
             texture = nullptr;
+            reportFailure(path, "too large");
         }
+    } else {
+        reportFailure(path, image->getLoadError());
     }
     image->release();
     return texture;
 }
 
 CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
-    return addTextureFile(m_pTextures, path, &CCTexture2D::initWithPVRFile);
+    return addTextureFile(m_pTextures, path, path, &CCTexture2D::initWithPVRFile);
 }
 
 CCTexture2D* CCTextureCache::addPKMImage(const char* path) {
-    return addTextureFile(m_pTextures, path, &CCTexture2D::initWithETCFile);
+    return addTextureFile(m_pTextures, path, path, &CCTexture2D::initWithETCFile);
 }
 
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {

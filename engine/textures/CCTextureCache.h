@@ -19,6 +19,8 @@ public:
 
     // The cached texture for the file, else a newly loaded and cached one; null
     // when the file cannot be loaded. The cache owns it: retain it to keep it.
+    // Each loader below logs a failure once per name, with the name as given and
+    // the reason, unless the file utilities' popup-notify flag is cleared.
     CCTexture2D* addImage(const char* fileimage);
     // Cached under the given path itself, not its full path.
     CCTexture2D* addPVRImage(const char* path);

@@ -2,15 +2,19 @@
 // uploading them; the refused ETC1 loader.
 #include "textures/CCTexturePVR.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/zip_support/ZipUtils.h"
 
@@ -131,6 +135,257 @@ FormatRow rowOf(const ccPVRTexturePixelFormatInfo* info) {
     return static_cast<FormatRow>(info - kPixelFormats);
 }
 
+const ccPVRTexturePixelFormatInfo* findV2Format(unsigned int code) {
+    const unsigned int searched = supportsPVRTC() ? sizeof(kV2Formats) / sizeof(kV2Formats[0])
+                                                  : kV2PlainFormats;
+    for (unsigned int i = 0; i < searched; ++i) {
+        if (kV2Formats[i].code == code) return &kPixelFormats[kV2Formats[i].row];
+    }
+    return nullptr;
+}
+
+const ccPVRTexturePixelFormatInfo* findV3Format(std::uint64_t format) {
+    const unsigned int searched = supportsPVRTC() ? sizeof(kV3Formats) / sizeof(kV3Formats[0])
+                                                  : kV3PlainFormats;
+    for (unsigned int i = 0; i < searched; ++i) {
+        if (kV3Formats[i].format == format) return &kPixelFormats[kV3Formats[i].row];
+    }
+    return nullptr;
+}
+
+// The same limits a decoded image meets: no side past what GL takes, no more
+// pixels than an image may hold.
+bool acceptableSize(unsigned int width, unsigned int height) {
+    if (width == 0 || height == 0) return false;
+    const int maxSide = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (maxSide > 0 && (width > static_cast<unsigned int>(maxSide) ||
+                        height > static_cast<unsigned int>(maxSide))) {
+        return false;
+    }
+    return static_cast<std::uint64_t>(width) * height <= CCImage::kMaxImagePixels;
+}
+
+// Bytes of `levels` mipmap levels from width x height down.
+std::uint64_t levelsSize(const ccPVRTexturePixelFormatInfo* info, unsigned int width,
+                         unsigned int height, unsigned int levels) {
+    std::uint64_t total = 0;
+    for (unsigned int i = 0; i < levels; ++i) {
+        total += levelSize(*info, rowOf(info), width, height);
+        width = std::max(width >> 1, 1u);
+        height = std::max(height >> 1, 1u);
+    }
+    return total;
+}
+
+// PVR metadata holds a few small blocks (orientation, borders, cube-map order).
+const std::uint32_t kMaxMetadataLength = 1024 * 1024;
+
+// From the fixed header alone: how many bytes of the file can be used (header,
+// metadata and every level it declares), or 0 with the reason the file is
+// refused. Compressed files are inflated only this far, so a header that claims
+// a huge texture, or a stream far longer than its texture, costs nothing.
+std::uint64_t usefulLength(const unsigned char* header, const char** error) {
+    if (readLE32(header + 44) == kV2Tag) {
+        const ccPVRTexturePixelFormatInfo* info = findV2Format(readLE32(header + 16) & 0xFFu);
+        if (info == nullptr) {
+            *error = "unsupported format";
+            return 0;
+        }
+        const unsigned int height = readLE32(header + 4);
+        const unsigned int width = readLE32(header + 8);
+        if (!acceptableSize(width, height)) {
+            *error = "too large";
+            return 0;
+        }
+        const std::uint32_t dataLength = readLE32(header + 20);
+        if (dataLength == 0) {
+            *error = "no image data";
+            return 0;
+        }
+        if (dataLength > levelsSize(info, width, height, CC_PVRMIPMAP_MAX)) {
+            *error = "damaged (more mipmap levels than can be held)";
+            return 0;
+        }
+        return kHeaderLength + static_cast<std::uint64_t>(dataLength);
+    }
+    if (readLE32(header) == kV3Version) {
+        const ccPVRTexturePixelFormatInfo* info =
+            findV3Format(v3(readLE32(header + 12), readLE32(header + 8)));
+        if (info == nullptr) {
+            *error = "unsupported format";
+            return 0;
+        }
+        const unsigned int height = readLE32(header + 24);
+        const unsigned int width = readLE32(header + 28);
+        if (!acceptableSize(width, height)) {
+            *error = "too large";
+            return 0;
+        }
+        const unsigned int mipmaps = readLE32(header + 44);
+        const std::uint32_t metadata = readLE32(header + 48);
+        if (mipmaps == 0) {
+            *error = "no image data";
+            return 0;
+        }
+        if (mipmaps > CC_PVRMIPMAP_MAX || metadata > kMaxMetadataLength) {
+            *error = "damaged";
+            return 0;
+        }
+        return kHeaderLength + metadata + levelsSize(info, width, height, mipmaps);
+    }
+    *error = "not an image";
+    return 0;
+}
+
+unsigned char* allocateFile(std::uint64_t length) {
+    return new (std::nothrow) unsigned char[static_cast<std::size_t>(length)];
+}
+
+// A gzip file, inflated no further than its header says is useful. The length
+// read (short when the stream ends early), or -1 with the reason.
+long long readGZipFile(const char* path, unsigned char** out, const char** error) {
+    gzFile file = gzopen(path, "rb");
+    if (file == nullptr) {
+        *error = "not found";
+        return -1;
+    }
+    unsigned char header[kHeaderLength];
+    const int got = gzread(file, header, kHeaderLength);
+    if (got != static_cast<int>(kHeaderLength)) {
+        gzclose(file);
+        *error = got < 0 ? "damaged" : "not an image";
+        return -1;
+    }
+    const std::uint64_t wanted = usefulLength(header, error);
+    if (wanted == 0) {
+        gzclose(file);
+        return -1;
+    }
+    unsigned char* data = allocateFile(wanted);
+    if (data == nullptr) {
+        gzclose(file);
+        *error = "too large";
+        return -1;
+    }
+    std::memcpy(data, header, kHeaderLength);
+    std::uint64_t length = kHeaderLength;
+    while (length < wanted) {
+        const unsigned int chunk =
+            static_cast<unsigned int>(std::min<std::uint64_t>(wanted - length, 1u << 30));
+        const int n = gzread(file, data + length, chunk);
+        if (n <= 0) break;
+        length += static_cast<unsigned int>(n);
+    }
+    if (length == wanted) {
+        // One byte more: past the useful length a file may go on (that is not
+        // read), or end, and then its end must be sound.
+        unsigned char next = 0;
+        gzread(file, &next, 1);
+    }
+    int errnum = Z_OK;
+    gzerror(file, &errnum);
+    gzclose(file);
+    // A stream that ends cleanly but early is cut into fewer or shorter levels,
+    // as a short plain file is; a truncated or corrupt one is refused.
+    if (errnum != Z_OK && errnum != Z_STREAM_END) {
+        delete[] data;
+        *error = "damaged";
+        return -1;
+    }
+    *out = data;
+    return static_cast<long long>(length);
+}
+
+std::uint32_t readBE32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+// A ".ccz" file, inflated no further than the PVR header inside says is useful
+// (nor than the container's own length). The length or -1 with the reason.
+long long readCCZFile(const char* path, unsigned char** out, const char** error) {
+    unsigned long fileLength = 0;
+    unsigned char* compressed = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &fileLength);
+    if (compressed == nullptr) {
+        *error = "not found";
+        return -1;
+    }
+    const unsigned long kCCZHeader = 16;
+    if (fileLength < kCCZHeader || std::memcmp(compressed, "CCZ!", 4) != 0 ||
+        ((compressed[4] << 8) | compressed[5]) != 0 || ((compressed[6] << 8) | compressed[7]) > 2) {
+        delete[] compressed;
+        *error = "not an image";
+        return -1;
+    }
+    // zlib's deflate cannot do better than about 1032:1, so a longer claim is
+    // a lie; and no PVR file needs more than a quarter gigabyte.
+    const std::uint32_t declared = readBE32(compressed + 12);
+    if (declared > kCCZMaxUncompressedLength ||
+        declared > static_cast<std::uint64_t>(fileLength - kCCZHeader) * 1032 + 64) {
+        delete[] compressed;
+        *error = "damaged";
+        return -1;
+    }
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    stream.next_in = compressed + kCCZHeader;
+    stream.avail_in = static_cast<uInt>(std::min<unsigned long>(fileLength - kCCZHeader, 0xFFFFFFFFul));
+    if (inflateInit(&stream) != Z_OK) {
+        delete[] compressed;
+        *error = "damaged";
+        return -1;
+    }
+    unsigned char header[kHeaderLength];
+    stream.next_out = header;
+    stream.avail_out = kHeaderLength;
+    int err = inflate(&stream, Z_SYNC_FLUSH);
+    unsigned char* data = nullptr;
+    std::uint64_t wanted = 0;
+    if (stream.avail_out != 0) {
+        *error = (err == Z_OK || err == Z_STREAM_END || err == Z_BUF_ERROR) ? "not an image" : "damaged";
+    } else {
+        wanted = usefulLength(header, error);
+        if (wanted > declared) wanted = declared;
+        if (wanted > kHeaderLength) data = allocateFile(wanted);
+        if (wanted != 0 && data == nullptr) *error = wanted <= kHeaderLength ? "damaged" : "too large";
+    }
+    long long result = -1;
+    if (data != nullptr) {
+        std::memcpy(data, header, kHeaderLength);
+        stream.next_out = data + kHeaderLength;
+        stream.avail_out = static_cast<uInt>(wanted - kHeaderLength);
+        if (err != Z_STREAM_END) err = inflate(&stream, Z_SYNC_FLUSH);
+        bool sound = false;
+        if (err == Z_STREAM_END) {
+            // The container says how long its contents are.
+            sound = stream.avail_out == 0 && wanted == declared;
+        } else if (stream.avail_out == 0) {
+            // Every useful byte arrived. The rest is inflated into a scratch
+            // buffer and dropped: the stream must still end where the
+            // container says, its checksum included.
+            unsigned char scratch[16 * 1024];
+            std::uint64_t total = wanted;
+            do {
+                stream.next_out = scratch;
+                stream.avail_out = sizeof(scratch);
+                err = inflate(&stream, Z_SYNC_FLUSH);
+                total += sizeof(scratch) - stream.avail_out;
+            } while (err == Z_OK && total <= declared);
+            sound = err == Z_STREAM_END && total == declared;
+        }
+        if (sound) {
+            result = static_cast<long long>(wanted);
+            *out = data;
+        } else {
+            delete[] data;
+            *error = "damaged";
+        }
+    }
+    inflateEnd(&stream);
+    delete[] compressed;
+    return result;
+}
+
 }  // namespace
 
 CCTexturePVR::CCTexturePVR()
@@ -143,7 +398,8 @@ CCTexturePVR::CCTexturePVR()
       m_bForcePremultipliedAlpha(false),
       m_bRetainName(false),
       m_eFormat(kCCTexture2DPixelFormat_Default),
-      m_pPixelFormatInfo(nullptr) {
+      m_pPixelFormatInfo(nullptr),
+      m_pszLoadError(nullptr) {
     std::memset(m_asMipmaps, 0, sizeof(m_asMipmaps));
 }
 
@@ -177,15 +433,7 @@ int CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
     CCConfiguration* config = CCConfiguration::sharedConfiguration();
     if (!config->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) return 0;
 
-    const unsigned int searched = supportsPVRTC() ? sizeof(kV2Formats) / sizeof(kV2Formats[0])
-                                                  : kV2PlainFormats;
-    const ccPVRTexturePixelFormatInfo* info = nullptr;
-    for (unsigned int i = 0; i < searched; ++i) {
-        if (kV2Formats[i].code == code) {
-            info = &kPixelFormats[kV2Formats[i].row];
-            break;
-        }
-    }
+    const ccPVRTexturePixelFormatInfo* info = findV2Format(code);
     if (info == nullptr) return 0;
 
     m_pPixelFormatInfo = info;
@@ -205,7 +453,7 @@ int CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
         const unsigned int packetLength =
             static_cast<unsigned int>(std::min<std::uint64_t>(size, dataLength - dataOffset));
         if (!addMipmap(data + kHeaderLength + dataOffset, packetLength)) {
-            CCLog("CCTexturePVR: more than %d mipmap levels", CC_PVRMIPMAP_MAX);
+            m_pszLoadError = "damaged (more mipmap levels than can be held)";
             return -1;
         }
         dataOffset += packetLength;
@@ -218,15 +466,7 @@ int CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
 int CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     if (len < kHeaderLength || readLE32(data) != kV3Version) return 0;
     const std::uint64_t format = v3(readLE32(data + 12), readLE32(data + 8));
-    const unsigned int searched = supportsPVRTC() ? sizeof(kV3Formats) / sizeof(kV3Formats[0])
-                                                  : kV3PlainFormats;
-    const ccPVRTexturePixelFormatInfo* info = nullptr;
-    for (unsigned int i = 0; i < searched; ++i) {
-        if (kV3Formats[i].format == format) {
-            info = &kPixelFormats[kV3Formats[i].row];
-            break;
-        }
-    }
+    const ccPVRTexturePixelFormatInfo* info = findV3Format(format);
     if (info == nullptr) return 0;
 
     m_pPixelFormatInfo = info;
@@ -241,13 +481,8 @@ int CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     m_uWidth = width;
     m_uHeight = height;
     m_uNumberOfMipmaps = 0;
-    if (mipmaps > CC_PVRMIPMAP_MAX) {
-        CCLog("CCTexturePVR: %u mipmap levels declared, at most %d are read", mipmaps,
-              CC_PVRMIPMAP_MAX);
-        return -1;
-    }
-    if (metadata > len - kHeaderLength) {
-        CCLog("CCTexturePVR: metadata of %u bytes reaches past the file", metadata);
+    if (mipmaps > CC_PVRMIPMAP_MAX || metadata > len - kHeaderLength) {
+        m_pszLoadError = "damaged";
         return -1;
     }
 
@@ -267,16 +502,19 @@ int CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
 }
 
 bool CCTexturePVR::createGLTexture() {
-    if (m_uNumberOfMipmaps == 0) return true;
-    const ccPVRTexturePixelFormatInfo& info = *m_pPixelFormatInfo;
-    if (info.compressed && !supportsPVRTC()) {
-        CCLog("CCTexturePVR: this GPU cannot take PVRTC textures");
+    // A file without image data would leave a texture of any claimed size with
+    // no GL texture behind it.
+    if (m_uNumberOfMipmaps == 0) {
+        m_pszLoadError = "no image data";
         return false;
     }
-    const int maxSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
-    if (m_uWidth == 0 || m_uHeight == 0 || m_uWidth > static_cast<unsigned int>(maxSize) ||
-        m_uHeight > static_cast<unsigned int>(maxSize)) {
-        CCLog("CCTexturePVR: a texture of %ux%u pixels cannot be made", m_uWidth, m_uHeight);
+    const ccPVRTexturePixelFormatInfo& info = *m_pPixelFormatInfo;
+    if (info.compressed && !supportsPVRTC()) {
+        m_pszLoadError = "unsupported format";
+        return false;
+    }
+    if (!acceptableSize(m_uWidth, m_uHeight)) {
+        m_pszLoadError = "too large";
         return false;
     }
     // Uncompressed levels are read whole by GL: a level cut short by the end of
@@ -287,8 +525,7 @@ bool CCTexturePVR::createGLTexture() {
         for (unsigned int i = 0; i < m_uNumberOfMipmaps; ++i) {
             const std::uint64_t needed = static_cast<std::uint64_t>(w) * h * info.bpp / 8;
             if (!info.compressed && m_asMipmaps[i].len < needed) {
-                CCLog("CCTexturePVR: mipmap level %u holds %u of its %llu bytes", i,
-                      m_asMipmaps[i].len, static_cast<unsigned long long>(needed));
+                m_pszLoadError = "damaged (a mipmap level is cut short)";
                 return false;
             }
             w = std::max(w >> 1, 1u);
@@ -334,7 +571,7 @@ bool CCTexturePVR::createGLTexture() {
         }
         const GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
-            CCLog("CCTexturePVR: GL error 0x%04X uploading mipmap level %u", err, i);
+            m_pszLoadError = "refused by GL";
             return false;
         }
         w = std::max(w >> 1, 1u);
@@ -344,25 +581,35 @@ bool CCTexturePVR::createGLTexture() {
 }
 
 bool CCTexturePVR::initWithContentsOfFile(const char* path) {
+    m_pszLoadError = "not found";
     if (path == nullptr || *path == '\0') return false;
     std::string lower(path);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 
     unsigned char* data = nullptr;
-    long long length = 0;
+    long long length = -1;
     if (lower.find(".ccz") != std::string::npos) {
-        length = ccInflateCCZFile(path, &data);
+        length = readCCZFile(path, &data, &m_pszLoadError);
     } else if (lower.find(".gz") != std::string::npos) {
-        length = ccInflateGZipFile(path, &data);
+        length = readGZipFile(path, &data, &m_pszLoadError);
     } else {
         unsigned long size = 0;
         data = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
-        length = data != nullptr ? static_cast<long long>(size) : -1;
+        if (data != nullptr) {
+            length = static_cast<long long>(size);
+            // The header is checked here too, so that every wrapping refuses
+            // the same files for the same reasons.
+            if (size < kHeaderLength) {
+                m_pszLoadError = "not an image";
+                length = -1;
+            } else if (usefulLength(data, &m_pszLoadError) == 0) {
+                length = -1;
+            }
+        }
     }
     if (length < 0 || data == nullptr) {
         delete[] data;
-        CCLog("CCTexturePVR: cannot read %s", path);
         return false;
     }
 
@@ -376,6 +623,7 @@ bool CCTexturePVR::initWithContentsOfFile(const char* path) {
     m_bForcePremultipliedAlpha = false;
     m_bRetainName = false;
     m_pPixelFormatInfo = nullptr;
+    m_pszLoadError = nullptr;
 
     const unsigned int len =
         static_cast<unsigned int>(std::min<long long>(length, 0xFFFFFFFFll));
@@ -383,7 +631,7 @@ bool CCTexturePVR::initWithContentsOfFile(const char* path) {
     if (unpacked == 0) unpacked = unpackPVRv3Data(data, len);
     bool ok = false;
     if (unpacked == 0) {
-        CCLog("CCTexturePVR: %s is no PVR file of a format this GPU takes", path);
+        m_pszLoadError = "not an image";
     } else if (unpacked > 0) {
         ok = createGLTexture();
     }
@@ -392,6 +640,7 @@ bool CCTexturePVR::initWithContentsOfFile(const char* path) {
         if (m_uName != 0) ccGLDeleteTexture(m_uName);
         m_uName = 0;
         m_uNumberOfMipmaps = 0;
+        if (m_pszLoadError == nullptr) m_pszLoadError = "damaged";
     }
     // The levels pointed into the freed buffer.
     std::memset(m_asMipmaps, 0, sizeof(m_asMipmaps));

@@ -32,11 +32,16 @@ public:
     CCTexturePVR();
     ~CCTexturePVR() override;
 
-    // Reads, cuts and uploads the file. False (one log line) when the file is
-    // missing, of neither container version, of a format this GPU cannot take,
-    // inconsistent with its own length, or refused by GL. Unlike the loader it
-    // replaces, a failed object does not release itself: its creator does.
+    // Reads, cuts and uploads the file. False when the file is missing, of
+    // neither container version, of a format this GPU cannot take, larger than a
+    // texture may be, without image data, inconsistent with its own length, or
+    // refused by GL; getLoadError then says which. Compressed files are inflated
+    // only as far as their header says is useful. Unlike the loader it replaces,
+    // a failed object does not release itself: its creator does.
     bool initWithContentsOfFile(const char* path);
+    // Why the last initWithContentsOfFile failed ("not found", "not an image",
+    // "unsupported format", "too large", ...); null after a success.
+    const char* getLoadError() const { return m_pszLoadError; }
     // Autoreleased, or null.
     static CCTexturePVR* create(const char* path);
 
@@ -74,6 +79,7 @@ private:
     bool m_bRetainName;
     CCTexture2DPixelFormat m_eFormat;
     const ccPVRTexturePixelFormatInfo* m_pPixelFormatInfo;
+    const char* m_pszLoadError;
 };
 
 // ETC1 ".pkm" files: no decoder on this platform.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -19,6 +20,16 @@
 #include "textures/CCTextureCache.h"
 
 namespace {
+
+// The entries setupTiles makes a quad of: every one that is not 0.
+unsigned int drawnTileCount(const unsigned int* tiles, unsigned int count) {
+    if (tiles == nullptr) return 0;
+    unsigned int drawn = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (tiles[i] != 0) ++drawn;
+    }
+    return drawn;
+}
 
 CCPoint pixelsToPoints(const CCPoint& p) {
     const float factor = directorContentScale();
@@ -62,13 +73,28 @@ CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* la
     return nullptr;
 }
 
+bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo) {
+    if (layerInfo == nullptr) return true;
+    const unsigned int drawn =
+        drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize));
+    if (drawn <= CCTextureAtlas::kMaxCapacity) return true;
+    CCLog("TMX: layer %s has %u tiles to draw; a layer draws at most %u", layerInfo->m_sName.c_str(),
+          drawn, CCTextureAtlas::kMaxCapacity);
+    return false;
+}
+
 bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                                      CCTMXMapInfo* mapInfo) {
     if (layerInfo == nullptr || mapInfo == nullptr) return false;
+    if (!tilesFitOneLayer(layerInfo)) return false;
     const CCSize size = layerInfo->m_tLayerSize;
     const double total = static_cast<double>(size.width) * size.height;
-    const unsigned int capacity =
-        total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u;
+    // Room for every tile the layer draws, so that building them never grows
+    // (and uploads) the atlas again; sparse layers keep a third of their size.
+    const unsigned int drawn =
+        drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(size));
+    const unsigned int capacity = std::max(
+        total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u, drawn);
 
     CCTexture2D* texture = nullptr;
     if (tilesetInfo != nullptr) {
@@ -110,7 +136,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     setPosition(CCPoint(offset.x / m_fContentScaleFactor, offset.y / m_fContentScaleFactor));
 
     m_atlasIndexArray.clear();
-    m_atlasIndexArray.reserve(std::min(m_uTileCount, 1u << 16));
+    m_atlasIndexArray.reserve(drawn);
 
     setContentSize(CCSize(m_tLayerSize.width * m_tMapTileSize.width / m_fContentScaleFactor,
                           m_tLayerSize.height * m_tMapTileSize.height / m_fContentScaleFactor));
@@ -130,6 +156,19 @@ void CCTMXLayer::setTiles(unsigned int* tiles) {
     delete[] m_pTiles;
     m_pTiles = tiles;
     m_uTileCount = tiles != nullptr ? CCTMXLayerInfo::tileCountForSize(m_tLayerSize) : 0;
+}
+
+void CCTMXLayer::setLayerSize(const CCSize& size) {
+    const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(size);
+    const bool fits = m_pTiles != nullptr ? tiles == m_uTileCount
+                                          : tiles > 0 || (size.width == 0 && size.height == 0);
+    if (!fits) {
+        CCLog("CCTMXLayer::setLayerSize: %gx%g does not match the %u tiles of layer %s; it stays %gx%g",
+              size.width, size.height, m_uTileCount, m_sLayerName.c_str(), m_tLayerSize.width,
+              m_tLayerSize.height);
+        return;
+    }
+    m_tLayerSize = size;
 }
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileSet) {
@@ -185,15 +224,34 @@ void CCTMXLayer::setupTiles() {
     getTexture()->setAliasTexParameters();
     parseInternalProperties();
     if (m_pTiles == nullptr) return;
+    if (CCTMXLayerInfo::tileCountForSize(m_tLayerSize) != m_uTileCount) {
+        CCLog("CCTMXLayer::setupTiles: layer %s of %gx%g does not hold its %u tiles; none are built",
+              m_sLayerName.c_str(), m_tLayerSize.width, m_tLayerSize.height, m_uTileCount);
+        return;
+    }
 
+    // Room for every tile at once: growing step by step would overshoot the
+    // atlas's limit and stop short of a layer that fits it.
+    const unsigned int drawn = drawnTileCount(m_pTiles, m_uTileCount);
+    if (drawn > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(drawn)) {
+        CCLog("CCTMXLayer::setupTiles: no room for the %u tiles of layer %s", drawn, m_sLayerName.c_str());
+    }
+
+    TileQuads shapes;
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int height = static_cast<unsigned int>(m_tLayerSize.height);
     for (unsigned int row = 0; row < height; ++row) {
         for (unsigned int col = 0; col < width; ++col) {
             const unsigned int gid = m_pTiles[col + width * row];
             if (gid == 0) continue;
-            if (!appendTileForGID(gid, CCPoint(static_cast<float>(col), static_cast<float>(row)))) {
+            const CCPoint pos(static_cast<float>(col), static_cast<float>(row));
+            // Turned tiles take the sprite's whole way; the others only move.
+            const bool appended = (gid & kCCTMXTileDiagonalFlag) != 0 ? appendTileForGID(gid, pos)
+                                                                       : appendMovedTile(gid, pos, &shapes);
+            if (!appended) {
                 // The atlas cannot grow: the rest of the layer stays empty.
+                CCLog("CCTMXLayer::setupTiles: layer %s is cut at tile (%u, %u): no room for more",
+                      m_sLayerName.c_str(), col, row);
                 for (unsigned int z = col + width * row; z < m_uTileCount; ++z) {
                     if (!std::binary_search(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z)) {
                         m_pTiles[z] = 0;
@@ -362,6 +420,42 @@ bool CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos) {
     insertSpriteQuadAt(tile, index);
     if (m_pobTextureAtlas->getTotalQuads() != before + 1) return false;
     m_atlasIndexArray.push_back(z);
+    return true;
+}
+
+bool CCTMXLayer::appendMovedTile(unsigned int gid, const CCPoint& pos, TileQuads* shapes) {
+    auto shape = shapes->find(gid);
+    if (shape == shapes->end()) {
+        // The reused sprite sets up the first tile of each GID, as for any tile.
+        CCSprite* tile = reusedTileWithRect(tileRectForGID(gid));
+        setupTileSprite(tile, pos, gid);
+        TileQuad made;
+        made.quad = tile->getQuad();
+        made.x1 = tile->getOffsetPosition().x;
+        made.y1 = tile->getOffsetPosition().y;
+        made.x2 = made.x1 + tile->getTextureRect().size.width;
+        made.y2 = made.y1 + tile->getTextureRect().size.height;
+        shape = shapes->emplace(gid, made).first;
+    }
+    // An unturned tile of scale 1 and anchor (0, 0) maps its corners by its
+    // position alone: the sprite's sums come out the same.
+    const TileQuad& made = shape->second;
+    const CCPoint at = positionAt(pos);
+    const float z = static_cast<float>(vertexZForPos(pos));
+    ccV3F_C4B_T2F_Quad quad = made.quad;
+    quad.bl.vertices = vertex3(made.x1 + at.x, made.y1 + at.y, z);
+    quad.br.vertices = vertex3(made.x2 + at.x, made.y1 + at.y, z);
+    quad.tl.vertices = vertex3(made.x1 + at.x, made.y2 + at.y, z);
+    quad.tr.vertices = vertex3(made.x2 + at.x, made.y2 + at.y, z);
+
+    const unsigned int index = static_cast<unsigned int>(m_atlasIndexArray.size());
+    if (index >= m_pobTextureAtlas->getCapacity()) {
+        increaseAtlasCapacity();
+        if (index >= m_pobTextureAtlas->getCapacity()) return false;
+    }
+    m_pobTextureAtlas->insertQuad(&quad, index);
+    m_atlasIndexArray.push_back(static_cast<unsigned int>(pos.x) +
+                                static_cast<unsigned int>(pos.y) * static_cast<unsigned int>(m_tLayerSize.width));
     return true;
 }
 

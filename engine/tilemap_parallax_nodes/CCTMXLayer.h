@@ -5,9 +5,11 @@
 #define ENGINE_TILEMAP_PARALLAX_NODES_CCTMXLAYER_H
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "textures/ccVertexTypes.h"
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
 class CCDictionary;
@@ -19,11 +21,17 @@ public:
     CCTMXLayer();
     ~CCTMXLayer() override;
 
-    // Autoreleased, or null when the layer cannot be made (no tileset image).
+    // Autoreleased, or null when the layer cannot be made (no tileset image,
+    // more tiles than a layer draws).
     static CCTMXLayer* create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                               CCTMXMapInfo* mapInfo);
     bool initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                              CCTMXMapInfo* mapInfo);
+
+    // Every tile that is not empty is one quad of the layer's atlas, so a layer
+    // draws at most CCTextureAtlas::kMaxCapacity tiles. False, with a log line
+    // naming the layer, when the info holds more.
+    static bool tilesFitOneLayer(CCTMXLayerInfo* layerInfo);
 
     // Builds the quads of all tiles; called once after creation.
     void setupTiles();
@@ -46,7 +54,10 @@ public:
     CCString* propertyNamed(const char* propertyName);
 
     virtual const CCSize& getLayerSize() { return m_tLayerSize; }
-    virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }
+    // The tiles are laid out row by row with this size: a size that holds other
+    // than the layer's tiles (or, without tiles, no whole number of them) is
+    // refused with a log line and the size stays.
+    virtual void setLayerSize(const CCSize& size);
     virtual const CCSize& getMapTileSize() { return m_tMapTileSize; }
     virtual void setMapTileSize(const CCSize& size) { m_tMapTileSize = size; }
     virtual unsigned int* getTiles() { return m_pTiles; }
@@ -88,6 +99,16 @@ private:
     void setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned int gid);
     CCRect tileRectForGID(unsigned int gid);
     bool appendTileForGID(unsigned int gid, const CCPoint& pos);
+    // What the tiles of one GID share: the texture coordinates and colours of
+    // the quad, and its corners before they are moved into place.
+    struct TileQuad {
+        ccV3F_C4B_T2F_Quad quad;
+        float x1, y1, x2, y2;
+    };
+    using TileQuads = std::unordered_map<unsigned int, TileQuad>;
+    // appendTileForGID for a tile that is not turned (no diagonal flag): the
+    // quad of the first tile of its GID, moved.
+    bool appendMovedTile(unsigned int gid, const CCPoint& pos, TileQuads* shapes);
     bool insertTileForGID(unsigned int gid, const CCPoint& pos);
     void updateTileForGID(unsigned int gid, const CCPoint& pos);
     // Position of z in the atlas index array, or false.

@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
@@ -45,20 +50,44 @@ CCTMXTiledMap* CCTMXTiledMap::createWithXML(const char* tmxString, const char* r
     return nullptr;
 }
 
+namespace {
+
+// Why a map file gave no map, once for each name a game asks for: a script
+// that retries every frame does not fill the log.
+void reportUnloadableMap(const char* tmxFile) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::string name = tmxFile != nullptr ? tmxFile : "";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Names come from scripts: a script making up new ones cannot grow this
+        // without end.
+        if (reported.size() >= 1024 && reported.count(name) == 0) reported.clear();
+        if (!reported.insert(name).second) return;
+    }
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const bool found = !name.empty() && files->isFileExist(files->fullPathForFilename(name.c_str()));
+    CCLog("CCTMXTiledMap: \"%s\" %s", name.c_str(),
+          found ? "is not a map (it cannot be read or parsed)" : "not found");
+}
+
+}  // namespace
+
 bool CCTMXTiledMap::initWithTMXFile(const char* tmxFile) {
     setContentSize(CCSizeZero);
     CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithTMXFile(tmxFile);
-    if (mapInfo == nullptr) return false;
-    buildWithMapInfo(mapInfo);
-    return true;
+    if (mapInfo == nullptr) {
+        reportUnloadableMap(tmxFile);
+        return false;
+    }
+    return buildWithMapInfo(mapInfo);
 }
 
 bool CCTMXTiledMap::initWithXML(const char* tmxString, const char* resourcePath) {
     setContentSize(CCSizeZero);
     CCTMXMapInfo* mapInfo = CCTMXMapInfo::formatWithXML(tmxString, resourcePath);
     if (mapInfo == nullptr) return false;
-    buildWithMapInfo(mapInfo);
-    return true;
+    return buildWithMapInfo(mapInfo);
 }
 
 void CCTMXTiledMap::setObjectGroups(CCArray* groups) {
@@ -92,7 +121,7 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
     return nullptr;
 }
 
-void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
+bool CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
     m_tMapSize = mapInfo->getMapSize();
     m_tTileSize = mapInfo->getTileSize();
     m_nMapOrientation = mapInfo->getOrientation();
@@ -103,7 +132,7 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
     m_pTileProperties = mapInfo->getTileProperties();
 
     CCArray* layers = mapInfo->getLayers();
-    if (layers == nullptr) return;
+    if (layers == nullptr) return true;
     int idx = 0;
     for (unsigned int i = 0; i < layers->count(); ++i) {
         CCTMXLayerInfo* layerInfo = dynamic_cast<CCTMXLayerInfo*>(layers->objectAtIndex(i));
@@ -113,6 +142,8 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         // no tileset to draw from: it gets no node and no index.
         CCTMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
         if (tileset == nullptr) continue;
+        // Showing part of a layer would pass for a map drawn whole.
+        if (!CCTMXLayer::tilesFitOneLayer(layerInfo)) return false;
         CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, mapInfo);
         if (layer == nullptr) continue;
         layer->setupTiles();
@@ -122,6 +153,7 @@ void CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         setContentSize(CCSize(std::max(current.width, size.width), std::max(current.height, size.height)));
         ++idx;
     }
+    return true;
 }
 
 CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName) {

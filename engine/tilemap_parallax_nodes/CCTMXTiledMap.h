@@ -17,7 +17,8 @@ public:
     CCTMXTiledMap();
     ~CCTMXTiledMap() override;
 
-    // Autoreleased, or null when the file cannot be read or parsed.
+    // Autoreleased, or null when the file cannot be read or parsed, or a layer
+    // has more tiles than a layer can draw.
     static CCTMXTiledMap* create(const char* tmxFile);
     // Autoreleased, or null when the text cannot be parsed.
     static CCTMXTiledMap* createWithXML(const char* tmxString, const char* resourcePath);
@@ -45,7 +46,8 @@ private:
     CCTMXTiledMap(const CCTMXTiledMap&) = delete;
     CCTMXTiledMap& operator=(const CCTMXTiledMap&) = delete;
 
-    void buildWithMapInfo(CCTMXMapInfo* mapInfo);
+    // False (logged) when a layer has more tiles than one layer can draw.
+    bool buildWithMapInfo(CCTMXMapInfo* mapInfo);
     CCTMXTilesetInfo* tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
 
     CCSize m_tMapSize;

@@ -361,6 +361,14 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             m_sCurrentString.clear();
             if (compression == "gzip") m_nLayerAttribs |= TMXLayerAttribGzip;
             else if (compression == "zlib") m_nLayerAttribs |= TMXLayerAttribZlib;
+        } else {
+            // Tiles as CSV text or as tile elements are not read: such a layer
+            // stays empty, and a map that shows nothing says why.
+            const CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
+            CCLog("TMX: %s: the tiles of layer %s are in %s encoding, which is not read; the layer stays empty",
+                  m_sTMXFileName.empty() ? "(map text)" : m_sTMXFileName.c_str(),
+                  layer != nullptr ? layer->m_sName.c_str() : "(none)",
+                  encoding.empty() ? "xml" : encoding.c_str());
         }
     } else if (element == "object") {
         CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);

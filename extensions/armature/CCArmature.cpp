@@ -7,6 +7,7 @@
 
 #include "armature/CCBone.h"
 #include "armature/animation/CCArmatureAnimation.h"
+#include "armature/animation/CCTween.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayManager.h"
@@ -27,7 +28,25 @@
 namespace {
 // Data whose bones name each other as parents would recurse without end.
 const int kMaxBoneChainDepth = 256;
-}
+
+// The outermost armature build in progress (main thread only): how deep
+// builds are stacked, and the armatures and bones they made so far.
+int s_buildDepth = 0;
+int s_buildNodes = 0;
+
+class BuildScope {
+public:
+    BuildScope() {
+        if (s_buildDepth++ == 0) s_buildNodes = 0;
+        ++s_buildNodes;
+    }
+    ~BuildScope() { --s_buildDepth; }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+};
+}  // namespace
+
+bool CCArmature::isBuildBudgetSpent() { return s_buildDepth > 0 && s_buildNodes >= kMaxNodesPerBuild; }
 
 CCArmature* CCArmature::create() { return create(nullptr); }
 
@@ -107,6 +126,7 @@ void CCArmature::setArmatureData(CCArmatureData* data) {
 }
 
 bool CCArmature::init(const char* name) {
+    const BuildScope scope;
     CCNodeRGBA::init();
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
     if (name != nullptr && name[0] != '\0' && manager->getArmatureData(name) == nullptr) {
@@ -182,6 +202,7 @@ CCBone* CCArmature::makeBone(const char* boneName) {
     CCBoneData* boneData = m_pArmatureData->getBone(boneName);
     if (boneData == nullptr) return nullptr;
 
+    ++s_buildNodes;
     CCBone* bone = nullptr;
     if (!boneData->parentName.empty() && boneData->parentName != boneData->name &&
         m_iMakeBoneDepth < kMaxBoneChainDepth) {
@@ -222,6 +243,10 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
 void CCArmature::removeBone(CCBone* bone, bool recursion) {
     if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
     bone->retain();
+    // The movement player must not step a bone that is no longer here.
+    if (m_pAnimation != nullptr && m_pAnimation->getTweenList() != nullptr) {
+        m_pAnimation->getTweenList()->removeObject(bone->getTween());
+    }
     bone->setArmature(nullptr);
     bone->detachFromParentBone(recursion);
     if (m_pTopBoneList->indexOfObject(bone) != CC_INVALID_INDEX) m_pTopBoneList->removeObject(bone);
@@ -407,10 +432,13 @@ void CCArmature::draw() {
 void CCArmature::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
+    // With a grid effect running, the armature is drawn into the grid's texture.
+    CCGridBase* captured = beginGridCapture();
     transform();
     sortAllChildren();
     draw();
     m_uOrderOfArrival = 0;
+    endGridCapture(captured);
     kmGLPopMatrix();
 }
 

@@ -79,6 +79,14 @@ public:
     // How many armatures deep this one is shown inside bones (0 at the top).
     int getNestingDepth();
 
+    // Armatures and bones that one build (an armature and every armature its
+    // displays nest, at any depth) may make: displays whose armatures nest
+    // without a cycle can still multiply at every level.
+    static const int kMaxNodesPerBuild = 4096;
+    // True once the build in progress has made that many nodes; nested
+    // armature displays are then left out.
+    static bool isBuildBudgetSpent();
+
 protected:
     CCBone* makeBone(const char* boneName);
     void applyBlendType(int blendType);

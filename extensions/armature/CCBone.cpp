@@ -45,7 +45,8 @@ CCBone::CCBone()
 
 CCBone::~CCBone() {
     delete m_pTweenData;
-    delete m_pTween;
+    // A reference: a tween list may still hold the tween.
+    CC_SAFE_RELEASE(m_pTween);
     delete m_pDisplayManager;
     delete m_pWorldInfo;
     CC_SAFE_RELEASE(m_pChildBones);
@@ -61,7 +62,7 @@ bool CCBone::init(const char* name) {
 
     delete m_pTweenData;
     m_pTweenData = new CCFrameData();
-    delete m_pTween;
+    CC_SAFE_RELEASE(m_pTween);
     m_pTween = new CCTween();
     m_pTween->init(this);
     delete m_pDisplayManager;

@@ -67,6 +67,7 @@ Layout* Layout::create() {
 }
 
 bool Layout::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!initChildrenAndRenderer()) return false;
     ignoreContentAdaptWithSize(false);
     setSize(CCSizeZero);
@@ -77,7 +78,10 @@ bool Layout::init() {
     return true;
 }
 
-void Layout::initRenderer() { m_pRenderer = RectClippingNode::create(); }
+void Layout::initRenderer() {
+    if (m_pRenderer != nullptr) return;
+    m_pRenderer = RectClippingNode::create();
+}
 
 void Layout::setClippingEnabled(bool enabled) {
     m_bClippingEnabled = enabled;
@@ -152,6 +156,7 @@ bool Layout::loadBackGroundImage(const char* fileName, int texType) {
 
 void Layout::setBackGroundImage(const char* fileName, int texType) {
     if (fileName == nullptr || fileName[0] == '\0' || m_pRenderer == nullptr) return;
+    if (texType != UI_TEX_TYPE_LOCAL && texType != UI_TEX_TYPE_PLIST) return;
     if (m_pBackGroundImage == nullptr) addBackGroundImage();
     m_strBackGroundImageFileName = fileName;
     m_eBGImageTexType = texType;
@@ -195,6 +200,7 @@ void Layout::removeBackGroundImage() {
 }
 
 void Layout::setBackGroundColorType(int type) {
+    if (type < LAYOUT_COLOR_NONE || type > LAYOUT_COLOR_GRADIENT) return;
     if (m_colorType == type || m_pRenderer == nullptr) return;
     switch (m_colorType) {
         case LAYOUT_COLOR_NONE:
@@ -277,7 +283,9 @@ void Layout::setOpacity(int opacity) {
     }
 }
 
-void Layout::setLayoutType(int type) { m_eLayoutType = type; }
+void Layout::setLayoutType(int type) {
+    if (type >= LAYOUT_ABSOLUTE && type <= LAYOUT_RELATIVE) m_eLayoutType = type;
+}
 
 int Layout::getLayoutType() const { return m_eLayoutType; }
 

@@ -33,6 +33,7 @@ void RectClippingNode::drawStencil() {
 }
 
 bool RectClippingNode::init() {
+    if (m_pInnerStencil != nullptr) return true;  // built already: the stencil is in use
     m_pInnerStencil = CCDrawNode::create();
     if (m_pInnerStencil == nullptr) return false;
     drawStencil();

@@ -50,6 +50,7 @@ UIButton* UIButton::create() {
 bool UIButton::init() { return UIWidget::init(); }
 
 void UIButton::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pButtonNormalRenderer = CCSprite::create();
@@ -300,6 +301,7 @@ UIZoomButton* UIZoomButton::create() {
 }
 
 bool UIZoomButton::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!UIButton::init()) return false;
     setScale9Enabled(true);
     setPressedActionEnabled(true);

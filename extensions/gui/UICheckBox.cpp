@@ -39,12 +39,14 @@ UICheckBox* UICheckBox::create() {
 }
 
 bool UICheckBox::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!UIWidget::init()) return false;
     setSelectedState(false);
     return true;
 }
 
 void UICheckBox::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pBackGroundBoxRenderer = CCSprite::create();

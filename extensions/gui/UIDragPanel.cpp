@@ -63,6 +63,7 @@ UIDragPanel* UIDragPanel::create() {
 }
 
 bool UIDragPanel::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!Layout::init()) return false;
     setUpdateEnabled(true);
     setTouchEnabled(true);
@@ -71,6 +72,7 @@ bool UIDragPanel::init() {
 }
 
 void UIDragPanel::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     Layout::initRenderer();
     m_pInnerContainer = Layout::create();
     UIWidget::addChild(m_pInnerContainer);

@@ -38,6 +38,7 @@ UIImageView* UIImageView::create() {
 }
 
 void UIImageView::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pImageRenderer = CCSprite::create();

@@ -26,6 +26,7 @@ UILabel* UILabel::create() {
 }
 
 void UILabel::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pLabelRenderer = CCLabelTTF::create();

@@ -49,6 +49,7 @@ UILabelAtlas* UILabelAtlas::create() {
 }
 
 void UILabelAtlas::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pLaberAtlasRenderer = UICCLabelAtlas::create();

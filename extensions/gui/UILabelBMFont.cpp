@@ -19,6 +19,7 @@ UILabelBMFont* UILabelBMFont::create() {
 }
 
 void UILabelBMFont::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pLabelBMFontRenderer = CCLabelBMFont::create();

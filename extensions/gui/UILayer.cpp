@@ -26,6 +26,9 @@ UILayer* UILayer::create() {
 }
 
 bool UILayer::init() {
+    // Built already: the root widget and the input manager are in use, and the
+    // layer's touch registration must stay as it is.
+    if (m_pRootWidget != nullptr) return true;
     if (!CCLayer::init()) return false;
     m_pRootWidget = UIRootWidget::create();
     if (m_pRootWidget == nullptr) return false;

@@ -87,6 +87,7 @@ UIListView* UIListView::create() {
 }
 
 bool UIListView::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!Layout::init()) return false;
     setUpdateEnabled(true);
     setTouchEnabled(true);

@@ -33,6 +33,7 @@ UILoadingBar* UILoadingBar::create() {
 }
 
 void UILoadingBar::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pBarRenderer = CCSprite::create();
@@ -47,10 +48,9 @@ void UILoadingBar::applyDirection() {
 }
 
 void UILoadingBar::setDirection(int dir) {
-    if (m_nBarType == dir) return;
+    if (m_nBarType == dir || (dir != LoadingBarTypeLeft && dir != LoadingBarTypeRight)) return;
     m_nBarType = dir;
     if (m_pBarRenderer == nullptr) return;
-    if (dir != LoadingBarTypeLeft && dir != LoadingBarTypeRight) return;
     applyDirection();
     m_pBarRenderer->setPosition(ccp(dir == LoadingBarTypeRight ? m_fTotalLength * 0.5f : -m_fTotalLength * 0.5f,
                                     0.0f));

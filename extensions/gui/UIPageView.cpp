@@ -44,6 +44,7 @@ UIPageView* UIPageView::create() {
 }
 
 bool UIPageView::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!Layout::init()) return false;
     m_pages = CCArray::create();
     m_pages->retain();

@@ -18,6 +18,7 @@ UIRootWidget* UIRootWidget::create() {
 }
 
 bool UIRootWidget::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!Layout::init()) return false;
     setSize(CCDirector::sharedDirector()->getWinSize());
     return true;

@@ -57,6 +57,7 @@ UIScrollView* UIScrollView::create() {
 }
 
 bool UIScrollView::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!Layout::init()) return false;
     setUpdateEnabled(true);
     setTouchEnabled(true);
@@ -66,6 +67,7 @@ bool UIScrollView::init() {
 }
 
 void UIScrollView::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     Layout::initRenderer();
     m_pInnerContainer = Layout::create();
     UIWidget::addChild(m_pInnerContainer);

@@ -63,6 +63,7 @@ UISlider* UISlider::create() {
 }
 
 void UISlider::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pBarRenderer = CCSprite::create();

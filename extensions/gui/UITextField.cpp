@@ -183,12 +183,14 @@ UITextField* UITextField::create() {
 }
 
 bool UITextField::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!UIWidget::init()) return false;
     setUpdateEnabled(true);
     return true;
 }
 
 void UITextField::initRenderer() {
+    if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
     m_pCursor = CCLabelTTF::create("|", "Thonburi", 18);

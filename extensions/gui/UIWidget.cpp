@@ -92,6 +92,7 @@ bool UIWidget::initChildrenAndRenderer() {
 }
 
 bool UIWidget::init() {
+    if (m_pRenderer != nullptr) return true;
     if (!initChildrenAndRenderer()) return false;
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pRenderer)) {
         rgba->setCascadeColorEnabled(true);
@@ -104,7 +105,10 @@ bool UIWidget::init() {
     return true;
 }
 
-void UIWidget::initRenderer() { m_pRenderer = GUIRenderer::create(); }
+void UIWidget::initRenderer() {
+    if (m_pRenderer != nullptr) return;
+    m_pRenderer = GUIRenderer::create();
+}
 
 void UIWidget::releaseResources() {
     setUpdateEnabled(false);
@@ -418,7 +422,7 @@ void UIWidget::setBright(bool bright) {
 }
 
 void UIWidget::setBrightStyle(int style) {
-    if (m_nBrightStyle == style) return;
+    if (m_nBrightStyle == style || style < BRIGHT_NONE || style > BRIGHT_HIGHLIGHT) return;
     m_nBrightStyle = style;
     switch (m_nBrightStyle) {
         case BRIGHT_NORMAL: onPressStateChangedToNormal(); break;

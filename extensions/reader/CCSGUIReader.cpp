@@ -35,6 +35,7 @@
 #include "platform/CCFileUtils.h"
 #include "reader/CSJsonDictionary.h"
 #include "reader/DictionaryHelper.h"
+#include "textures/ccTextDefinition.h"
 
 namespace {
 
@@ -140,11 +141,19 @@ std::string CCSGUIReader::documentFileName(const char* name) {
     return m_strFilePath + name;
 }
 
+bool CCSGUIReader::kindInRange(const char* key, int value, int low, int high) {
+    if (value >= low && value <= high) return true;
+    CCLog("CCSGUIReader: %s: \"%s\" %d is not one of %d..%d, ignored", m_strFileName.c_str(), key, value, low,
+          high);
+    return false;
+}
+
 bool CCSGUIReader::textureFromObject(cs::CSJsonDictionary* options, const char* key, std::string* name,
                                      int* texType) {
     Dictionary data(helper()->getSubDictionary_json(options, key));
     const int resourceType = helper()->getIntValue_json(data.get(), "resourceType");
     const char* path = helper()->getStringValue_json(data.get(), "path");
+    if (!kindInRange("resourceType", resourceType, UI_TEX_TYPE_LOCAL, UI_TEX_TYPE_PLIST)) return false;
     switch (resourceType) {
         case UI_TEX_TYPE_LOCAL:
             *name = documentFileName(path);
@@ -175,12 +184,14 @@ bool CCSGUIReader::olderImage(cs::CSJsonDictionary* options, const char* key, st
 UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
     m_bOlderVersion = false;
     if (fileName == nullptr) fileName = "";
+    m_strFileName = fileName;
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string fullPath = files->fullPathForFilename(fileName);
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> buffer(files->getFileData(fullPath.c_str(), "r", &size));
     if (buffer == nullptr || size == 0 || buffer[0] == 0) {
-        printf("read json file[%s] error!\n", fileName);
+        const char* reason = buffer != nullptr ? "empty" : files->isFileExist(fullPath) ? "unreadable" : "not found";
+        printf("read json file[%s] error! (%s)\n", fileName, reason);
         return nullptr;
     }
     // The text ends at the first zero byte or at the end of what was read.
@@ -328,7 +339,10 @@ void CCSGUIReader::setPropsForLayoutFromJsonDictionary(UIWidget* widget, cs::CSJ
     panel->setBackGroundColorVector(ccp(h->getFloatValue_json(options, "vectorX"),
                                         h->getFloatValue_json(options, "vectorY")));
     const int bgColorOpacity = h->getIntValue_json(options, "bgColorOpacity");
-    panel->setBackGroundColorType(h->getIntValue_json(options, "colorType"));
+    const int colorType = h->getIntValue_json(options, "colorType");
+    if (kindInRange("colorType", colorType, LAYOUT_COLOR_NONE, LAYOUT_COLOR_GRADIENT)) {
+        panel->setBackGroundColorType(colorType);
+    }
     panel->setBackGroundColor(bgStartColor, bgEndColor);
     panel->setBackGroundColor(bgColor);
     panel->setBackGroundColorOpacity(bgColorOpacity);
@@ -353,10 +367,11 @@ void CCSGUIReader::setPropsForScrollViewFromJsonDictionary(UIWidget* widget, cs:
     DictionaryHelper* h = helper();
     view->setInnerContainerSize(CCSize(h->getFloatValue_json(options, "innerWidth"),
                                        h->getFloatValue_json(options, "innerHeight")));
-    // Read as a number and truncated toward zero; a value no int holds means none.
+    // Read as a number and truncated toward zero; a value no int holds is out of range.
     const float direction = h->getFloatValue_json(options, "direction");
-    view->setDirection(std::isfinite(direction) && std::fabs(direction) < 2147483520.0f ? static_cast<int>(direction)
-                                                                                        : SCROLLVIEW_DIR_NONE);
+    const int kind = std::isfinite(direction) && std::fabs(direction) < 2147483520.0f ? static_cast<int>(direction)
+                                                                                     : INT32_MIN;
+    if (kindInRange("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL)) view->setDirection(kind);
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
@@ -540,10 +555,16 @@ void CCSGUIReader::setPropsForTextAreaFromJsonDictionary(UIWidget* widget, cs::C
             CCSize(h->getFloatValue_json(options, "areaWidth"), h->getFloatValue_json(options, "areaHeight")));
     }
     if (h->checkObjectExist_json(options, "hAlignment")) {
-        label->setTextHorizontalAlignment(h->getIntValue_json(options, "hAlignment"));
+        const int alignment = h->getIntValue_json(options, "hAlignment");
+        if (kindInRange("hAlignment", alignment, kCCTextAlignmentLeft, kCCTextAlignmentRight)) {
+            label->setTextHorizontalAlignment(alignment);
+        }
     }
     if (h->checkObjectExist_json(options, "vAlignment")) {
-        label->setTextVerticalAlignment(h->getIntValue_json(options, "vAlignment"));
+        const int alignment = h->getIntValue_json(options, "vAlignment");
+        if (kindInRange("vAlignment", alignment, kCCVerticalTextAlignmentTop, kCCVerticalTextAlignmentBottom)) {
+            label->setTextVerticalAlignment(alignment);
+        }
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
@@ -562,7 +583,9 @@ void CCSGUIReader::setPropsForLabelAtlasFromJsonDictionary(UIWidget* widget, cs:
         std::string charMap;
         if (!m_bOlderVersion) {
             Dictionary data(h->getSubDictionary_json(options, "charMapFileData"));
-            if (h->getIntValue_json(data.get(), "resourceType") == UI_TEX_TYPE_LOCAL) {
+            const int resourceType = h->getIntValue_json(data.get(), "resourceType");
+            if (kindInRange("resourceType", resourceType, UI_TEX_TYPE_LOCAL, UI_TEX_TYPE_PLIST) &&
+                resourceType == UI_TEX_TYPE_LOCAL) {
                 charMap = documentFileName(h->getStringValue_json(data.get(), "path"));
             }
         } else {
@@ -586,7 +609,9 @@ void CCSGUIReader::setPropsForLabelBMFontFromJsonDictionary(UIWidget* widget, cs
     std::string font;
     if (!m_bOlderVersion) {
         Dictionary data(h->getSubDictionary_json(options, "fileNameData"));
-        if (h->getIntValue_json(data.get(), "resourceType") == UI_TEX_TYPE_LOCAL) {
+        const int resourceType = h->getIntValue_json(data.get(), "resourceType");
+        if (kindInRange("resourceType", resourceType, UI_TEX_TYPE_LOCAL, UI_TEX_TYPE_PLIST) &&
+            resourceType == UI_TEX_TYPE_LOCAL) {
             font = documentFileName(h->getStringValue_json(data.get(), "path"));
         }
     } else {
@@ -619,7 +644,8 @@ void CCSGUIReader::setPropsForLoadingBarFromJsonDictionary(UIWidget* widget, cs:
     } else if (olderImage(options, "texture", &name, &texType)) {
         bar->loadTexture(name.c_str(), texType);
     }
-    bar->setDirection(h->getIntValue_json(options, "direction"));
+    const int direction = h->getIntValue_json(options, "direction");
+    if (kindInRange("direction", direction, LoadingBarTypeLeft, LoadingBarTypeRight)) bar->setDirection(direction);
     bar->setPercent(h->getIntValue_json(options, "percent"));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }

@@ -78,8 +78,12 @@ public:
 private:
     void readCapInsetsAndScale9Size(cs::CSJsonDictionary* options, CCRect* insets, bool* hasSize, CCSize* size);
     static bool isSafeDocumentName(const char* name);
+    // Whether a kind the document gives under `key` is one of low..high; one
+    // that is not is logged with the file and refused, so the widget keeps its own.
+    bool kindInRange(const char* key, int value, int low, int high);
 
     std::string m_strFilePath;
+    std::string m_strFileName;  // the document being read, for messages
     bool m_bOlderVersion;
     std::vector<WidgetClass> m_widgetClasses;
 };

@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 
 #include "platform/CCCommon.h"
+#include "support/ccFileSystem.h"
 
 namespace {
 
@@ -392,6 +393,85 @@ void PackageInstaller::recover(const std::string& destDir) {
             // Unpacking was cut short: nothing of it was installed.
             removeTree(path);
         }
+    }
+}
+
+namespace {
+
+// The folders a journal names, in order, without repeats.
+std::vector<std::string> journalFolders(const std::string& journal, bool logProblems) {
+    std::vector<std::string> folders;
+    FILE* file = std::fopen(journal.c_str(), "rb");
+    if (file == nullptr) {
+        return folders;
+    }
+    std::string text(PackageInstaller::kMaxJournalBytes + 1, '\0');
+    text.resize(std::fread(&text[0], 1, text.size(), file));
+    std::fclose(file);
+    if (text.size() > PackageInstaller::kMaxJournalBytes && logProblems) {
+        CCLog("PackageInstaller: %s is longer than %zu bytes; only its beginning is read",
+              journal.c_str(), PackageInstaller::kMaxJournalBytes);
+    }
+    size_t lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size() && folders.size() < PackageInstaller::kMaxJournalFolders) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        ++lineNumber;
+        start = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] != '/' || line.find('\0') != std::string::npos) {
+            if (logProblems) {
+                CCLog("PackageInstaller: %s:%zu: not an absolute folder; skipped", journal.c_str(),
+                      lineNumber);
+            }
+            continue;
+        }
+        if (std::find(folders.begin(), folders.end(), line) == folders.end()) {
+            folders.push_back(line);
+        }
+    }
+    return folders;
+}
+
+}  // namespace
+
+bool PackageInstaller::remember(const std::string& journal, const std::string& destDir) {
+    std::string dest = folderPath(destDir);
+    if (dest.empty() || dest.find('\n') != std::string::npos || dest.find('\0') != std::string::npos) {
+        return false;
+    }
+    if (dest[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr) {
+            return false;
+        }
+        dest = folderPath(std::string(cwd) + "/" + dest);
+    }
+    std::vector<std::string> folders = journalFolders(journal, false);
+    if (std::find(folders.begin(), folders.end(), dest) != folders.end()) {
+        return true;
+    }
+    if (folders.size() >= kMaxJournalFolders) {
+        // The oldest folder gives way: the newest is where the game installs now.
+        folders.erase(folders.begin());
+    }
+    folders.push_back(dest);
+    std::string text;
+    for (const std::string& folder : folders) {
+        text += folder + "\n";
+    }
+    return ccWriteFileAtomically(journal, text.data(), text.size());
+}
+
+void PackageInstaller::recoverRemembered(const std::string& journal) {
+    for (const std::string& folder : journalFolders(journal, true)) {
+        recover(folder);
     }
 }
 

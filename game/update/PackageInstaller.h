@@ -50,6 +50,21 @@ public:
     // At start: finishes moving a package committed before the process ended,
     // and removes what an unpack cut short left.
     static void recover(const std::string& destDir);
+
+    // The folders packages were installed into, one absolute path a line in
+    // the file journal, so that the next start recovers each of them before
+    // any script runs, however the game reaches the folder afterwards.
+    // destDir is made absolute against the working directory, as the unpack
+    // takes it. False when the journal could not be written.
+    static bool remember(const std::string& journal, const std::string& destDir);
+    // Runs recover on every folder the journal names. A journal line that is
+    // not an absolute path is skipped with one log line.
+    static void recoverRemembered(const std::string& journal);
+
+    // Past these the journal is not read further: it is ours, short, and a
+    // damaged one must not stall the start.
+    static const size_t kMaxJournalFolders = 64;
+    static const size_t kMaxJournalBytes = 64 * 1024;
 };
 
 #endif

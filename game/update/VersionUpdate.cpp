@@ -277,6 +277,14 @@ void VersionUpdate::startWorker(void (VersionUpdate::*work)(std::string, std::st
     m_worker = std::thread(work, this, std::move(a), std::move(b), std::move(c));
 }
 
+std::string VersionUpdate::updateJournalPath() {
+    return CCFileUtils::sharedFileUtils()->getWritablePath() + ".update-folders";
+}
+
+void VersionUpdate::recoverInterruptedUpdates() {
+    PackageInstaller::recoverRemembered(updateJournalPath());
+}
+
 void VersionUpdate::setFirstSearchPath(const std::string& dir) {
     finishOnMainThread();
     // Start-up: an update the last run committed but did not finish moving is
@@ -426,6 +434,13 @@ void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
         CCLog("VersionUpdate: uncompress refused: no first search path was set");
         m_state = kUpdateFail;
         return;
+    }
+    // Before anything is unpacked, so that a kill at any later point leaves a
+    // journal that leads the next start to this folder.
+    if (!PackageInstaller::remember(updateJournalPath(), m_firstSearchPath)) {
+        CCLog("VersionUpdate: cannot note the update folder %s in %s; a run killed while "
+              "installing is recovered only by setFirstSearchPath",
+              m_firstSearchPath.c_str(), updateJournalPath().c_str());
     }
     startWorker(&VersionUpdate::unzipWork, m_package, sha256Hex ? sha256Hex : "",
                 m_firstSearchPath);

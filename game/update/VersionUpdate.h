@@ -27,6 +27,14 @@ public:
     // The one instance, created on first call and never destroyed.
     static VersionUpdate* create();
 
+    // At start, before the first script: finishes or drops what a killed run
+    // left half done in every folder a package was ever unpacked into (they
+    // are kept in the writable folder's journal), whatever the game then
+    // calls. Needs no instance, so the transfer library stays unloaded.
+    static void recoverInterruptedUpdates();
+    // The journal of the folders packages were unpacked into.
+    static std::string updateJournalPath();
+
     // Puts dir in front of the file utilities' search paths and makes it the
     // destination of uncompress. First finishes or drops, in dir, an update a
     // killed run left half done.

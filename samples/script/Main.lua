@@ -12,9 +12,10 @@ local scoreboard = require "script.sample.scoreboard"
 
 -- The engine reports nothing when a handler (a tap, a tick, a node event) fails:
 -- it calls this function with the error message, so it logs the message and
--- where it happened (see docs/running-your-game.md).
+-- where it happened, marked as the engine marks the errors it reports itself
+-- (see docs/running-your-game.md).
 function __G__TRACKBACK__(message)
-  support.log("LUA ERROR: %s\n%s", tostring(message), debug.traceback("", 2))
+  support.write("[LUA ERROR] " .. debug.traceback(tostring(message), 2))
 end
 
 -- Images live under res/; with "res" on the search paths, "images/hero.png" is

@@ -72,7 +72,9 @@ TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
         const char* named;
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
-        {{"stray"}, "unexpected argument 'stray'"},
+        {{"one", "stray"}, "unexpected argument 'stray'"},
+        {{"--resources", "one", "stray"}, "unexpected argument 'stray'"},
+        {{"one", "--resources", "two"}, "the game folder is given twice"},
         {{"--size", "640"}, "--size '640'"},
         {{"--size", "16385x10"}, "--size '16385x10'"},
         {{"--size", "+20x10z"}, "--size '+20x10z'"},
@@ -121,7 +123,7 @@ TEST_F(CommandLineTest, AGameFolderWithoutMainLuaIsRefusedBeforeAnyWindowOpens) 
 TEST_F(CommandLineTest, AFailingMainLuaIsNamedByItsFullPath) {
     const fs::path game = makeGame("failing", "\n\nerror('broken on purpose')");
     const ChildRun run = runGame({"--headless", "--frames", "2", "--size", "16x16", "--resources", game.string()});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 3) << run.output;
     EXPECT_NE(run.output.find("Main.lua:3: broken on purpose"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find((game / "script/Main.lua").string() + " did not run to its end"), std::string::npos)
         << run.output;

@@ -117,10 +117,10 @@ protected:
     std::unique_ptr<CountingController> controller;
 };
 
-TEST_F(RootViewControllerTest, LoadingTheViewLogsTheTapsAction) {
+TEST_F(RootViewControllerTest, LoadingTheViewIsQuiet) {
+    // It happens at every start: a line each time would only be noise.
     const std::string out = attachController();
-    EXPECT_NE(out.find("关闭键盘。。。。。\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("dismissKeyboard\n"), std::string::npos) << out;
+    EXPECT_EQ(out, "");
     EXPECT_EQ(controller->view(), view);
     // One view per controller.
     EXPECT_FALSE(controller->setView(view));

@@ -112,7 +112,8 @@ TEST_F(GameExecutableTest, MainLuaRunsWithTheGamesServices) {
 TEST_F(GameExecutableTest, AFailingMainLuaIsLoggedAndTheGameRunsOn) {
     writeMain("error('broken on purpose')");
     const GameRun run = runGame(3, {});
-    EXPECT_EQ(run.status, 0) << run.errors;
+    // Headless, the status tells that Main.lua did not run to its end.
+    EXPECT_EQ(run.status, 3) << run.errors;
     EXPECT_NE(run.errors.find("broken on purpose"), std::string::npos) << run.errors;
 }
 

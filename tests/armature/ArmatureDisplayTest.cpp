@@ -7,8 +7,11 @@
 #include <chipmunk/chipmunk.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ArmatureRuntimeFixture.h"
+#include "actions/CCActionGrid3D.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayBuilder.h"
@@ -16,6 +19,8 @@
 #include "armature/display/CCSkin.h"
 #include "armature/physics/CCColliderDetector.h"
 #include "base/CCPointExtension.h"
+#include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCTextureAtlas.h"
@@ -173,9 +178,8 @@ TEST_F(ArmatureDisplayTest, SwitchingBetweenSpriteArmatureAndParticles) {
 TEST_F(ArmatureDisplayTest, NestingCyclesAndMissingFramesStaySafe) {
     CCArmature* ouroboros = CCArmature::create("ouroboros");
     ASSERT_NE(ouroboros, nullptr);
-    int depth = 0;
-    for (CCArmature* a = ouroboros; a != nullptr; a = a->getBone("self")->getChildArmature()) ++depth;
-    EXPECT_EQ(depth, CCDisplayBuilder::kMaxArmatureNesting + 1);
+    // An armature that shows itself is refused at once, not nested to the cap.
+    EXPECT_EQ(ouroboros->getBone("self")->getChildArmature(), nullptr);
     step(ouroboros, 2);
     drawFrame(ouroboros);
 
@@ -234,4 +238,203 @@ TEST_F(ArmatureDisplayTest, CollidersAreSensorShapesOnTheBody) {
     cpSpaceRemoveBody(space, physics);
     cpBodyFree(physics);
     cpSpaceFree(space);
+}
+
+namespace {
+// Empties the data manager from inside a movement handler.
+class Purger : public CCObject {
+public:
+    void onMovement(CCArmature* armature, MovementEventType type, const char* movementID) {
+        (void)armature;
+        (void)type;
+        (void)movementID;
+        CCArmatureDataManager::purge();
+        ++calls;
+    }
+    int calls = 0;
+};
+}  // namespace
+
+TEST_F(ArmatureDisplayTest, AnArmatureOnStageOutlivesTheDataItWasBuiltFrom) {
+    struct Case {
+        const char* name;
+        void (*drop)();
+    };
+    const Case cases[] = {
+        {"purge", [] { CCArmatureDataManager::purge(); }},
+        {"remove all", [] { CCArmatureDataManager::sharedArmatureDataManager()->removeAll(); }},
+        {"remove each record",
+         [] {
+             CCArmatureDataManager* data = CCArmatureDataManager::sharedArmatureDataManager();
+             for (const char* name : {"knight", "blade"}) {
+                 data->removeArmatureData(name);
+                 data->removeAnimationData(name);
+             }
+             data->removeTextureData("red");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(kKnight);
+        CCArmature* armature = CCArmature::create("knight");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        armature->getAnimation()->play("stand");
+        // A nested armature too: its records go with the same purge.
+        CCArmature* nested = CCArmature::create("knight");
+        ASSERT_NE(nested, nullptr);
+        nested->retain();
+        nested->getBone("body")->switchDisplay(1, true);
+        nested->setPosition(ccp(32, 32));
+        armature->setPosition(ccp(32, 32));
+        drawFrame(armature);
+
+        c.drop();
+        drainPool();
+        for (int frame = 0; frame < 3; ++frame) {
+            step(armature);
+            step(nested);
+            drawFrame(armature);
+            EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+            drawFrame(nested);
+            EXPECT_TRUE(pixelNear(readPixel(38, 32), Pixel{255, 0, 0, 255}));
+        }
+        armature->getAnimation()->play("stand");
+        step(armature, 3);
+        nested->release();
+        armature->release();
+        // The sheet goes with a purge: the frame returns for the next case.
+        addRedFrame();
+    }
+
+    // From the armature's own movement handler, in the middle of its update.
+    load(kKnight);
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    armature->setPosition(ccp(32, 32));
+    Purger* purger = new Purger();
+    armature->getAnimation()->setMovementEventCallFunc(purger, movementEvent_selector(Purger::onMovement));
+    armature->getAnimation()->play("stand", -1, -1, 1);
+    for (int frame = 0; frame < 6; ++frame) {
+        step(armature);
+        drainPool();
+        drawFrame(armature);
+        EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    }
+    EXPECT_GT(purger->calls, 0);
+    armature->release();
+    purger->release();
+}
+
+namespace {
+// Armature records in JSON: each entry is a name and the armature names its
+// bones show (one bone per name); an empty list gives one sprite bone.
+std::string nestingExport(const std::vector<std::pair<std::string, std::vector<std::string>>>& armatures) {
+    std::string text = "{\"armature_data\":[";
+    for (size_t i = 0; i < armatures.size(); ++i) {
+        text += std::string(i > 0 ? "," : "") + "{\"name\":\"" + armatures[i].first +
+                "\",\"version\":0.3,\"bone_data\":[";
+        const std::vector<std::string>& shown = armatures[i].second;
+        if (shown.empty()) {
+            text += "{\"name\":\"leaf\",\"display_data\":[{\"displayType\":0,\"name\":\"red.png\"}]}";
+        }
+        for (size_t b = 0; b < shown.size(); ++b) {
+            text += std::string(b > 0 ? "," : "") + "{\"name\":\"b" + std::to_string(b) +
+                    "\",\"display_data\":[{\"displayType\":1,\"name\":\"" + shown[b] + "\"}]}";
+        }
+        text += "]}";
+    }
+    return text + "]}";
+}
+
+// Armatures and bones in the tree under (and including) the armature.
+int countNodes(CCArmature* armature) {
+    int nodes = 1;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(armature->getBoneDic(), element) {
+        CCBone* bone = static_cast<CCBone*>(element->getObject());
+        ++nodes;
+        CCObject* item = nullptr;
+        CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
+            CCArmature* nested = dynamic_cast<CCArmature*>(static_cast<CCDecorativeDisplay*>(item)->getDisplay());
+            if (nested != nullptr) nodes += countNodes(nested);
+        }
+    }
+    return nodes;
+}
+}  // namespace
+
+TEST_F(ArmatureDisplayTest, DisplayCyclesAreRefusedAndNestedBuildsStayBounded) {
+    // Cycles through one, two and three armatures, some with two bones on the cycle.
+    load(nestingExport({{"twins", {"twins", "twins"}},
+                        {"ping", {"pong", "pong"}},
+                        {"pong", {"ping", "ping"}},
+                        {"x", {"y"}},
+                        {"y", {"z", "leafy"}},
+                        {"z", {"x", "x", "x"}},
+                        {"leafy", {}}}));
+    struct Cycle {
+        const char* name;
+        int nodes;  // armatures and bones left once the cycle is cut
+    };
+    const Cycle cycles[] = {{"twins", 3}, {"ping", 9}, {"x", 11}};
+    for (const Cycle& c : cycles) {
+        SCOPED_TRACE(c.name);
+        CCArmature* armature = CCArmature::create(c.name);
+        ASSERT_NE(armature, nullptr);
+        EXPECT_EQ(countNodes(armature), c.nodes);
+        step(armature, 2);
+        drawFrame(armature);
+    }
+
+    // No cycle but a wide tree: 16 levels of three bones, each showing the
+    // next level, would make 3^16 armatures.
+    std::vector<std::pair<std::string, std::vector<std::string>>> levels;
+    for (int level = 0; level < 16; ++level) {
+        const std::string next = "level" + std::to_string(level + 1);
+        levels.push_back({"level" + std::to_string(level), {next, next, next}});
+    }
+    levels.push_back({"level16", {}});
+    load(nestingExport(levels));
+    CCArmature* wide = CCArmature::create("level0");
+    ASSERT_NE(wide, nullptr);
+    const int nodes = countNodes(wide);
+    EXPECT_GT(nodes, CCArmature::kMaxNodesPerBuild / 2);
+    EXPECT_LE(nodes, CCArmature::kMaxNodesPerBuild + 64);
+    // The budget belongs to one build: the next armature gets a whole one.
+    CCArmature* again = CCArmature::create("level12");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(countNodes(again), 322);  // level n: 1 + 3 × (1 + level n+1), level16: 2
+}
+
+TEST_F(ArmatureDisplayTest, AGridActionOnAnArmatureDrawsItThroughTheGrid) {
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setProjection(kCCDirectorProjection2D);
+    CCNode* parent = CCNode::create();
+    parent->setPosition(ccp(8, 4));
+    CCArmature* armature = CCArmature::create("knight");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(ccp(32, 32));
+    parent->addChild(armature);
+    drawFrame(parent);
+    EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{255, 0, 0, 255}));
+
+    // A flat wave: the picture goes through the grid's texture unchanged. The
+    // capture draws the armature with its own transform only, in window pixels,
+    // and the grid is laid over the window: the parent's move does not apply.
+    CCWaves3D* waves = CCWaves3D::create(1, CCSize(8, 8), 1, 0);
+    waves->startWithTarget(armature);
+    waves->update(0.5f);
+    ASSERT_NE(armature->getGrid(), nullptr);
+    ASSERT_TRUE(armature->getGrid()->isActive());
+    drawFrame(parent);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{0, 0, 0, 0}));
+
+    // A grid that stopped leaves the armature drawn in place again.
+    armature->getGrid()->setActive(false);
+    drawFrame(parent);
+    EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{0, 0, 0, 0}));
 }

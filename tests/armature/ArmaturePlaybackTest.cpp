@@ -4,7 +4,10 @@
 // a thousand looping frames, and hostile names, indices and key frames.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "ArmatureRuntimeFixture.h"
@@ -268,4 +271,153 @@ TEST(ArmatureEasing, CurvesMeetTheirEnds) {
     EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 6), 0.5, 1e-6);
     EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 31), CCEasing::ease(0, 1, 0.5f, 1, 2), 1e-7);
     EXPECT_NEAR(CCEasing::ease(0, 1, 0.5f, 1, 4), 0.25, 1e-6);
+}
+
+namespace {
+// Removes a bone of the armature when a frame event arrives.
+class BoneRemover : public CCObject {
+public:
+    void onFrame(CCBone* bone, const char* name, int origin, int current) {
+        (void)name;
+        (void)origin;
+        (void)current;
+        if (armature != nullptr && armature->getBone(bone->getName().c_str()) == bone) {
+            armature->removeBone(bone, recursion);
+            ++removed;
+        }
+    }
+    CCArmature* armature = nullptr;
+    bool recursion = false;
+    int removed = 0;
+};
+}  // namespace
+
+TEST_F(ArmatureRuntimeTest, RemovingABoneOfAPlayingArmatureTakesItsTweenOutOfPlay) {
+    load(kHero);
+    struct Case {
+        const char* bone;
+        bool recursion;
+        bool fromFrameEvent;
+    };
+    const Case cases[] = {{"arm", false, false}, {"root", false, false}, {"root", true, false},
+                          {"root", false, true}, {"root", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bone << (c.recursion ? " with its children" : "")
+                                        << (c.fromFrameEvent ? " from its frame event" : ""));
+        CCArmature* armature = CCArmature::create("hero");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        CCArmatureAnimation* animation = armature->getAnimation();
+        animation->play("move");
+        step(armature, 2);
+        CCTween* tween = armature->getBone(c.bone)->getTween();
+        ASSERT_NE(animation->getTweenList()->indexOfObject(tween), CC_INVALID_INDEX);
+        BoneRemover* remover = new BoneRemover();
+        if (c.fromFrameEvent) {
+            remover->armature = armature;
+            remover->recursion = c.recursion;
+            animation->setFrameEventCallFunc(remover, frameEvent_selector(BoneRemover::onFrame));
+            step(armature, 4);  // the event sits at frame 5
+            EXPECT_EQ(remover->removed, 1);
+        } else {
+            armature->removeBone(armature->getBone(c.bone), c.recursion);
+        }
+        EXPECT_EQ(armature->getBone(c.bone), nullptr);
+        EXPECT_EQ(animation->getTweenList()->count(), 1u);
+        step(armature, 25);
+        drainPool();
+        step(armature, 5);
+        animation->play("move");
+        step(armature, 3);
+        animation->setFrameEventCallFunc(nullptr, nullptr);
+        remover->release();
+        armature->release();
+    }
+}
+
+TEST_F(ArmatureRuntimeTest, OutOfRangeNumbersFromExportsAndCallersStayInRange) {
+    // Every number the exports can carry at its extreme: the tracks' scale and
+    // delay, the colour multipliers and offsets, the movements' durations.
+    const std::string xml = R"(<skeleton version="2.0"><armatures><armature name="wild">
+        <b name="root"/><b name="tail" parent="root"/></armature></armatures>
+      <animations><animation name="wild">
+        <mov name="big" dr="2147483647" to="2" drTW="2147483647" lp="1">
+          <b name="root" sc="3e38" dl="-3e38">
+            <f dr="1"><colorTransform a="2147483647" aM="2147483647" r="-2147483648" rM="-2147483648"/></f>
+            <f dr="2147483647"><colorTransform a="-2147483648" aM="-2147483648"/></f></b>
+          <b name="tail" sc="nan" dl="inf"><f dr="3"/><f dr="3"/></b></mov>
+        <mov name="small" dr="-2147483648" to="-2147483648" drTW="-2147483648" lp="0">
+          <b name="root" sc="-3e38" dl="3e38"><f dr="-2147483648"/><f dr="5"/></b></mov>
+      </animation></animations></skeleton>)";
+    CCDataReaderHelper::addDataFromXml(xml.data(), xml.size());
+    load(R"({"armature_data":[{"name":"wilder","version":0.3,"bone_data":[{"name":"root"}]}],
+      "animation_data":[{"name":"wilder","mov_data":[
+        {"name":"big","dr":4294967296,"to":1,"drTW":1e300,"lp":true,"mov_bone_data":[
+          {"name":"root","dl":-1e300,"frame_data":[
+            {"fi":0,"color":[{"a":2147483647,"r":-2147483648,"g":1e300,"b":255}]},
+            {"fi":2147483647,"color":[{"a":-2147483648,"r":2147483647,"g":-1e300,"b":0}]}]}]},
+        {"name":"small","dr":-4294967296,"lp":false,"mov_bone_data":[
+          {"name":"root","dl":1e300,"frame_data":[{"fi":-2147483648},{"fi":2147483647},{"fi":3}]}]}]}]})");
+
+    const int kCalls[][4] = {{-1, -1, -1, 10000},
+                             {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+                             {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+                             {0, INT_MAX, 1, -1},
+                             {1, INT_MIN, -1, 0}};
+    for (const char* name : {"wild", "wilder"}) {
+        CCArmature* armature = CCArmature::create(name);
+        ASSERT_NE(armature, nullptr);
+        CCArmatureAnimation* animation = armature->getAnimation();
+        for (const char* movement : {"big", "small"}) {
+            for (const auto& call : kCalls) {
+                SCOPED_TRACE(testing::Message() << name << " " << movement << " " << call[0] << " " << call[1]);
+                animation->play(movement, call[0], call[1], call[2], call[3]);
+                for (int frame = 0; frame < 6; ++frame) {
+                    step(armature);
+                    armature->getBone("root")->refreshDisplayColor();
+                    animation->getCurrentFrameIndex();
+                    armature->getBone("root")->getTween()->getCurrentFrameIndex();
+                }
+                CCFrameData* pose = armature->getBone("root")->getTweenData();
+                for (int channel : {pose->a, pose->r, pose->g, pose->b}) {
+                    EXPECT_LE(std::abs(channel), 1 << 16);
+                }
+            }
+        }
+        // Speed scales and frame intervals at the float range's ends.
+        for (float scale : {FLT_MAX, -FLT_MAX, 0.0f}) {
+            animation->play("big");
+            animation->setSpeedScale(scale);
+            step(armature, 3);
+            animation->getCurrentFrameIndex();
+        }
+        animation->setSpeedScale(1);
+
+        // Loop types outside the enumeration are refused: the clock keeps its own.
+        for (int loop : {INT_MIN, -5, 3, INT_MAX}) {
+            animation->play("big");
+            const int before = animation->getLoop();
+            animation->setLoop(loop);
+            EXPECT_EQ(animation->getLoop(), before);
+            armature->getBone("root")->getTween()->setLoop(loop);
+            EXPECT_GE(armature->getBone("root")->getTween()->getLoop(), kCCArmatureSingleFrame);
+            EXPECT_LE(armature->getBone("root")->getTween()->getLoop(), kCCArmatureSingle);
+            step(armature, 3);
+        }
+    }
+
+    // What the readers stored is within the ranges the clocks can count.
+    CCMovementData* big = manager()->getAnimationData("wild")->getMovement("big");
+    CCMovementBoneData* root = big->getMovementBone("root");
+    EXPECT_LE(big->duration, 1 << 24);
+    EXPECT_LE(std::fabs(root->scale), 100.0f);
+    EXPECT_LE(std::fabs(root->delay), 1.0f);
+    EXPECT_FLOAT_EQ(big->getMovementBone("tail")->scale, 1.0f);
+    EXPECT_FLOAT_EQ(big->getMovementBone("tail")->delay, 0.0f);
+    CCFrameData* first = static_cast<CCFrameData*>(root->frames.objectAtIndex(0));
+    EXPECT_LE(first->a, 1 << 16);
+    EXPECT_GE(first->r, -(1 << 16));
+    CCMovementData* small = manager()->getAnimationData("wilder")->getMovement("small");
+    EXPECT_GE(small->duration, -(1 << 24));
+    EXPECT_LE(manager()->getAnimationData("wilder")->getMovement("big")->duration, 1 << 24);
 }

@@ -12,6 +12,7 @@
 #include "armature/CCBone.h"
 #include "armature/animation/CCArmatureAnimation.h"
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
+#include "base/CCAutoreleasePool.h"
 
 // Collects movement and frame events as text, in arrival order.
 class EventRecorder : public CCObject {
@@ -41,6 +42,12 @@ protected:
     static void step(CCArmature* armature, int frames = 1) {
         const float dt = armature->getAnimation()->getAnimationInternal();
         for (int i = 0; i < frames; ++i) armature->update(dt);
+    }
+
+    // The end of a frame: what was autoreleased goes.
+    static void drainPool() {
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
     }
 
     // "red.png": the red quarter (4 x 4 pixels) of an 8 x 8 texture.

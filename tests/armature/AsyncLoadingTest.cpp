@@ -3,7 +3,9 @@
 // main thread, per-request base paths and version rules, and purging.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ArmatureFixture.h"
 #include "armature/datas/CCDatas.h"
@@ -228,6 +230,38 @@ TEST_F(AsyncLoadingTest, XmlAnimationsFindArmaturesStoredEarlier) {
     CCMovementData* walk = manager()->getAnimationData("hero")->getMovement("walk");
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->movementBones.count(), 2u);
+}
+
+TEST_F(AsyncLoadingTest, AnAnimationQueuedWithItsArmatureFindsIt) {
+    // An export split in two, both queued in one frame: whenever the first is
+    // delivered, the second decodes against its armature.
+    write("pair_arm.xml",
+          "<skeleton version=\"2.0\"><armatures><armature name=\"pair\"><b name=\"root\"/></armature>"
+          "</armatures></skeleton>");
+    write("pair_anim.xml",
+          "<skeleton version=\"2.0\"><animations><animation name=\"pair\"><mov name=\"walk\" dr=\"2\">"
+          "<b name=\"root\"><f dr=\"2\"/></b></mov></animation></animations></skeleton>");
+    for (int sleepMs : {0, 50}) {
+        SCOPED_TRACE(testing::Message() << "first frame after " << sleepMs << " ms");
+        CCArmatureDataManager::purge();
+        recorder->values.clear();
+        loadAsync("pair_arm.xml");
+        loadAsync("pair_anim.xml");
+        // Give the loader time to decode both before the first delivery.
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        ASSERT_GE(drain(), 2);
+        ASSERT_EQ(recorder->values.size(), 2u);
+        CCAnimationData* animation = manager()->getAnimationData("pair");
+        ASSERT_NE(animation, nullptr);
+        CCMovementData* walk = animation->getMovement("walk");
+        ASSERT_NE(walk, nullptr);
+        EXPECT_NE(walk->getMovementBone("root"), nullptr);
+    }
+    // The same files read one after the other at once.
+    CCArmatureDataManager::purge();
+    manager()->addArmatureFileInfo("pair_arm.xml");
+    manager()->addArmatureFileInfo("pair_anim.xml");
+    EXPECT_NE(manager()->getAnimationData("pair")->getMovement("walk")->getMovementBone("root"), nullptr);
 }
 
 TEST_F(AsyncLoadingTest, PurgingWhilePendingStillDeliversEverything) {

@@ -135,6 +135,32 @@ TEST_F(AsyncLoadingTsanTest, MainThreadWorksTheManagerWhileTheLoaderDecodes) {
     }
 }
 
+TEST_F(AsyncLoadingTsanTest, AnimationsQueuedWithTheirArmaturesFindThem) {
+    const int kPairs = 8;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string n = std::to_string(i);
+        write("p/arm" + n + ".xml", skeletonXml("pair" + n, 6));
+        write("p/anim" + n + ".xml", animationXml("pair" + n, 6));
+    }
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string n = std::to_string(i);
+        manager()->addArmatureFileInfoAsync(("p/arm" + n + ".xml").c_str(), recorder,
+                                            schedule_selector(ProgressRecorder::onProgress));
+        manager()->addArmatureFileInfoAsync(("p/anim" + n + ".xml").c_str(), recorder,
+                                            schedule_selector(ProgressRecorder::onProgress));
+    }
+    // Deliveries start at once, while the loader is still decoding.
+    CCDataReaderHelper* reader = CCDataReaderHelper::sharedDataReaderHelper();
+    ASSERT_NE(armature_test::stepUntil([reader] { return reader->getPendingCount() == 0; }), -1);
+    ASSERT_EQ(recorder->values.size(), static_cast<size_t>(2 * kPairs));
+    for (int i = 0; i < kPairs; ++i) {
+        CCAnimationData* animation = manager()->getAnimationData(("pair" + std::to_string(i)).c_str());
+        ASSERT_NE(animation, nullptr) << i;
+        ASSERT_NE(animation->getMovement("m0"), nullptr) << i;
+        EXPECT_EQ(animation->getMovement("m0")->movementBones.count(), 6u) << i;
+    }
+}
+
 TEST_F(AsyncLoadingTsanTest, ReadersComeAndGoWithRequestsInFlight) {
     for (int i = 0; i < 4; ++i) write("f" + std::to_string(i) + ".xml", skeletonXml("a" + std::to_string(i), 30));
     for (int round = 0; round < 20; ++round) {

@@ -9,6 +9,7 @@
 
 #include "ArmatureFixture.h"
 #include "armature/datas/CCDatas.h"
+#include "armature/utils/ArmatureNumbers.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 
 namespace {
@@ -286,11 +287,13 @@ TEST_F(DataReaderJsonTest, HostileDocumentsAreSkippedNotTrusted) {
     EXPECT_EQ(bone->x, FLT_MAX);
     EXPECT_EQ(bone->scaleX, -FLT_MAX);
     EXPECT_EQ(bone->zOrder, INT_MIN);
-    EXPECT_EQ(bone->a, INT_MAX);
-    EXPECT_EQ(bone->r, INT_MAX);
+    // Colours, durations and key-frame places are clamped to what the clocks
+    // and colour products can count in.
+    EXPECT_EQ(bone->a, armature_numbers::kMaxColorChannel);
+    EXPECT_EQ(bone->r, armature_numbers::kMaxColorChannel);
     CCMovementData* m = manager()->getAnimationData("h")->getMovement("m");
-    EXPECT_EQ(m->duration, INT_MAX);
-    EXPECT_EQ(frameAt(m->getMovementBone("b"), 0)->frameIndex, INT_MIN);
+    EXPECT_EQ(m->duration, armature_numbers::kMaxFrames);
+    EXPECT_EQ(frameAt(m->getMovementBone("b"), 0)->frameIndex, -armature_numbers::kMaxFrames);
 
     // Bones and displays that are no objects are skipped.
     load(R"({"armature_data":[{"name":"a","bone_data":[3,{"name":"b","display_data":[null,"x",{}]}]}]})");

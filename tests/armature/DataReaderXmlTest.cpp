@@ -8,6 +8,7 @@
 
 #include "ArmatureFixture.h"
 #include "armature/datas/CCDatas.h"
+#include "armature/utils/ArmatureNumbers.h"
 
 namespace {
 
@@ -364,9 +365,10 @@ TEST_F(DataReaderXmlTest, HostileDocumentsAreSkippedNotTrusted) {
 
     load(movementDoc("", "", "<f dr=\"" + big + "\"><colorTransform aM=\"" + big + "\"/></f><f dr=\"" + big + "\"/>"));
     ASSERT_NE(track(), nullptr);
-    EXPECT_EQ(frameAt(track(), 0)->a, INT_MAX);
-    EXPECT_EQ(frameAt(track(), 1)->frameIndex, INT_MAX);
-    EXPECT_EQ(frameAt(track(), 2)->frameIndex, INT_MAX);
+    // Clamped to what the clocks and colour products can count in.
+    EXPECT_EQ(frameAt(track(), 0)->a, armature_numbers::kMaxColorChannel);
+    EXPECT_EQ(frameAt(track(), 1)->frameIndex, armature_numbers::kMaxFrames);
+    EXPECT_EQ(frameAt(track(), 2)->frameIndex, armature_numbers::kMaxFrames);
 
     load("<s><armatures><armature name=\"e\"><b name=\"b\"/></armature></armatures>"
          "<animations><animation name=\"e\"><mov name=\"m\"><b name=\"b\"/></mov></animation></animations></s>");

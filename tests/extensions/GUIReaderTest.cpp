@@ -14,6 +14,11 @@
 #include "control/CCScale9Sprite.h"
 #include "gui/Layout.h"
 #include "gui/LayoutParameter.h"
+#include "gui/UIImageView.h"
+#include "gui/UILabel.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UIScrollView.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes/CCLayer.h"
 #include "reader/CCSGUIReader.h"
 #include "sprite_nodes/CCSprite.h"
@@ -201,8 +206,11 @@ TEST_F(GUIReaderTest, ARejectedDesignSizeLeavesTheRootItsOwnSize) {
     EXPECT_FLOAT_EQ(UIHelper::instance()->getFileDesignWidth(), 64);
     EXPECT_FLOAT_EQ(UIHelper::instance()->getFileDesignHeight(), 64);
 
+    testing::internal::CaptureStdout();
     EXPECT_EQ(UIHelper::instance()->createWidgetFromJsonFile("missing.json"), nullptr);
-    EXPECT_EQ(loadOutput("empty.json", "", &root), "read json file[empty.json] error!\n");
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "read json file[missing.json] error! (not found)\n");
+    EXPECT_EQ(loadOutput("empty.json", "", &root), "read json file[empty.json] error! (empty)\n");
     EXPECT_EQ(root, nullptr);
 }
 
@@ -268,4 +276,43 @@ TEST_F(GUIReaderTest, HostileDocumentsLoadWithoutACrash) {
     }
     EXPECT_EQ(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("out.png"), nullptr);
     EXPECT_EQ(UIHelper::instance()->getTextureFiles()->count(), 0u);
+}
+
+// Kinds outside their enumerations: each is refused with one line naming the
+// file and the key, and the widget keeps what it had.
+TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsAreRefusedWithALine) {
+    UIWidget* root = nullptr;
+    const std::string out = loadOutput("kinds.json", R"({"version": "1.0.0.0", "designWidth": 64,
+      "designHeight": 64, "widgetTree": {"classname": "Panel", "options": {"name": "root", "colorType": 3},
+      "children": [
+        {"classname": "Panel", "options": {"name": "below", "colorType": -1}},
+        {"classname": "Panel", "options": {"name": "solid", "colorType": 1}},
+        {"classname": "ScrollView", "options": {"name": "scroll", "direction": 3}},
+        {"classname": "ScrollView", "options": {"name": "huge", "direction": 1e12}},
+        {"classname": "LoadingBar", "options": {"name": "bar", "direction": 2}},
+        {"classname": "LoadingBar", "options": {"name": "right", "direction": 1}},
+        {"classname": "TextArea", "options": {"name": "text", "text": "t", "hAlignment": 3, "vAlignment": -1}},
+        {"classname": "ImageView", "options": {"name": "image",
+          "fileNameData": {"resourceType": 2, "path": "bg.png"}}}]}})",
+                                       &root);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(dynamic_cast<Layout*>(root)->getBackGroundColorType(), LAYOUT_COLOR_NONE);
+    EXPECT_EQ(dynamic_cast<Layout*>(root->getChildByName("below"))->getBackGroundColorType(), LAYOUT_COLOR_NONE);
+    EXPECT_EQ(dynamic_cast<Layout*>(root->getChildByName("solid"))->getBackGroundColorType(), LAYOUT_COLOR_SOLID);
+    EXPECT_EQ(dynamic_cast<UIScrollView*>(root->getChildByName("scroll"))->getDirection(), SCROLLVIEW_DIR_VERTICAL);
+    EXPECT_EQ(dynamic_cast<UIScrollView*>(root->getChildByName("huge"))->getDirection(), SCROLLVIEW_DIR_VERTICAL);
+    EXPECT_EQ(dynamic_cast<UILoadingBar*>(root->getChildByName("bar"))->getDirection(), LoadingBarTypeLeft);
+    EXPECT_EQ(dynamic_cast<UILoadingBar*>(root->getChildByName("right"))->getDirection(), LoadingBarTypeRight);
+    CCLabelTTF* text = dynamic_cast<CCLabelTTF*>(root->getChildByName("text")->getVirtualRenderer());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getHorizontalAlignment(), kCCTextAlignmentLeft);
+    EXPECT_EQ(text->getVerticalAlignment(), kCCVerticalTextAlignmentTop);
+    EXPECT_TRUE(root->getChildByName("image")->getContentSize().equals(CCSizeZero));
+
+    for (const char* line : {"kinds.json: \"colorType\" 3 ", "kinds.json: \"colorType\" -1 ",
+                             "kinds.json: \"direction\" 3 ", "kinds.json: \"direction\" 2 ",
+                             "kinds.json: \"hAlignment\" 3 ", "kinds.json: \"vAlignment\" -1 ",
+                             "kinds.json: \"resourceType\" 2 "}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
+    }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "GuiTestSupport.h"
+#include "platform/CCEGLView.h"
 #include "textures/CCTextureCache.h"
 
 class LuaWidgetTest : public LuaSceneTest {
@@ -29,6 +30,23 @@ TEST_F(LuaWidgetTest, EveryWidgetFunctionTakesHostileArguments) {
         ADD_FAILURE() << "while calling " << lua_tostring(L, -1);
         lua_settop(L, 0);
     }
+}
+
+TEST_F(LuaWidgetTest, InitStepsRunAgainLeaveLiveObjectsWorking) {
+    ASSERT_EQ(loadSteps("widget_reinit_test.lua"), "");
+    ASSERT_EQ(step("build"), "");
+    frame();
+    ASSERT_EQ(step("again"), "");
+    frame(2);
+    // A tap on the field, in view pixels (origin top left) of the 64 x 96 view.
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    int id = 0;
+    float x = 32, y = 96 - 48;
+    view->handleTouchesBegin(1, &id, &x, &y);
+    view->handleTouchesEnd(1, &id, &x, &y);
+    frame();
+    EXPECT_EQ(step("use"), "");
+    frame();
 }
 
 TEST_F(LuaWidgetTest, ControlsHelperAndLayerFromLua) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "actions/CCActionGrid3D.h"
+#include "actions/CCActionTiledGrid.h"
 #include "control/CCScrollView.h"
 #include "control/CCTableView.h"
 #include "layers_scenes/CCLayer.h"
@@ -252,6 +254,46 @@ TEST_F(ScrollViewTest, ViewRectangleUnderANegativeScale) {
     const CCRect r = view->getViewRect();
     EXPECT_EQ(r.size.width, 40.0f);
     EXPECT_EQ(r.size.height, 10.0f);
+}
+
+// A grid effect bends the clipped view where its parent puts it: a flat one
+// changes nothing, one with every tile turned off hides it all.
+TEST_F(ScrollViewTest, DrawsThroughItsGridUnderAMovedParent) {
+    CCScrollView* view = makeView();
+    view->retain();
+    view->removeFromParentAndCleanup(false);
+    CCNode* parent = CCNode::create();
+    parent->setPosition(CCPoint(8, 0));
+    parent->addChild(view);
+    view->release();
+    scene->addChild(parent);
+    frame();
+    // The view covers x 24..56, y 16..48.
+    struct Probe {
+        int x, y;
+        Pixel want;
+    };
+    const Probe kProbes[] = {{40, 32, kRed},   {26, 18, kRed},   {54, 46, kRed},
+                             {20, 32, kBlack}, {40, 52, kBlack}, {40, 12, kBlack}};
+    auto check = [&](const char* when, bool hidden) {
+        SCOPED_TRACE(when);
+        draw(scene);
+        for (const Probe& p : kProbes) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_EQ(pixel(p.x, p.y), hidden ? kBlack : p.want);
+        }
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    };
+    check("plain", false);
+    view->runAction(CCWaves3D::create(1, CCSize(4, 4), 1, 0));
+    frame();
+    ASSERT_NE(view->getGrid(), nullptr);
+    check("flat waves", false);
+    view->stopAllActions();
+    view->runAction(CCTurnOffTiles::create(1, CCSize(4, 4)));
+    frame();
+    frame(1);
+    check("every tile off", true);
 }
 
 class TableViewTest : public ScrollViewTest {};

@@ -4,11 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "base/CCArray.h"
+#include "control/CCScrollView.h"
 #include "gui/GUIRenderer.h"
 #include "gui/Layout.h"
+#include "gui/LayoutParameter.h"
+#include "gui/UIButton.h"
+#include "gui/UICheckBox.h"
+#include "gui/UIDragPanel.h"
+#include "gui/UIImageView.h"
+#include "gui/UILabel.h"
+#include "gui/UILabelAtlas.h"
+#include "gui/UILabelBMFont.h"
+#include "gui/UIListView.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UIPageView.h"
+#include "gui/UIRootWidget.h"
+#include "gui/UIScrollView.h"
+#include "gui/UISlider.h"
+#include "gui/UITextField.h"
 #include "layers_scenes/CCLayer.h"
 
 using gui_test::EventLog;
@@ -62,6 +79,18 @@ UIWidget* touchable(const char* name, float x, float y, float w, float h) {
     widget->setTouchEnabled(true);
     return widget;
 }
+
+// Runs a built widget's build steps again, as a script can: a pointer to member
+// taken through this subclass reaches the protected virtual steps of any widget.
+struct BuildSteps : UIWidget {
+    static bool again(UIWidget* widget) {
+        void (UIWidget::*initRenderer)() = &BuildSteps::initRenderer;
+        bool (UIWidget::*init)() = &BuildSteps::init;
+        const bool built = (widget->*init)();
+        (widget->*initRenderer)();
+        return built;
+    }
+};
 
 }  // namespace
 
@@ -359,4 +388,124 @@ TEST_F(WidgetTest, AWidgetThatNeverRanInitRefusesWhatNeedsItsRenderer) {
     EXPECT_EQ(bare->getOpacity(), 255);
     EXPECT_EQ(bare->getRect().size.width, 5);
     bare->release();
+}
+
+TEST_F(WidgetTest, BuildStepsRunAgainOnABuiltWidgetChangeNothing) {
+    struct Kind {
+        const char* name;
+        UIWidget* (*make)();
+    };
+    const Kind kinds[] = {
+        {"Widget", [] { return UIWidget::create(); }},
+        {"Layout", []() -> UIWidget* { return Layout::create(); }},
+        {"RootWidget", []() -> UIWidget* { return UIRootWidget::create(); }},
+        {"Button", []() -> UIWidget* { return UIButton::create(); }},
+        {"ZoomButton", []() -> UIWidget* { return UIZoomButton::create(); }},
+        {"CheckBox", []() -> UIWidget* { return UICheckBox::create(); }},
+        {"ImageView", []() -> UIWidget* { return UIImageView::create(); }},
+        {"Label", []() -> UIWidget* { return UILabel::create(); }},
+        {"LabelAtlas", []() -> UIWidget* { return UILabelAtlas::create(); }},
+        {"LabelBMFont", []() -> UIWidget* { return UILabelBMFont::create(); }},
+        {"LoadingBar", []() -> UIWidget* { return UILoadingBar::create(); }},
+        {"Slider", []() -> UIWidget* { return UISlider::create(); }},
+        {"TextField", []() -> UIWidget* { return UITextField::create(); }},
+        {"ScrollView", []() -> UIWidget* { return UIScrollView::create(); }},
+        {"ListView", []() -> UIWidget* { return UIListView::create(); }},
+        {"PageView", []() -> UIWidget* { return UIPageView::create(); }},
+        {"DragPanel", []() -> UIWidget* { return UIDragPanel::create(); }},
+    };
+    Layout* root = Layout::create();
+    root->setSize(CCSize(64, 64));
+    root->onEnter();
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        UIWidget* widget = ownedBy(root, kind.make);
+        ASSERT_NE(widget, nullptr);
+        widget->setSize(CCSize(20, 20));
+        widget->setPosition(CCPoint(32, 32));
+        widget->setTouchEnabled(true);
+        CCNode* renderer = widget->getRenderer();
+        CCNode* shown = widget->getVirtualRenderer();
+        const unsigned int nodes = renderer->getChildrenCount();
+        const unsigned int children = widget->getChildren()->count();
+
+        // Whatever the steps made is autoreleased: the pool goes before the widget is used.
+        CCPoolManager::sharedPoolManager()->push();
+        EXPECT_TRUE(BuildSteps::again(widget));
+        EXPECT_TRUE(BuildSteps::again(widget));
+        CCPoolManager::sharedPoolManager()->pop();
+
+        EXPECT_EQ(widget->getRenderer(), renderer);
+        EXPECT_EQ(widget->getVirtualRenderer(), shown);
+        EXPECT_EQ(renderer->getChildrenCount(), nodes);
+        EXPECT_EQ(widget->getChildren()->count(), children);
+        EXPECT_EQ(renderer->getParent(), root->getRenderer());
+        draw(root->getRenderer());
+        widget->onTouchBegan(CCPoint(32, 32));
+        widget->onTouchMoved(CCPoint(33, 32));
+        widget->onTouchEnded(CCPoint(33, 32));
+        widget->update(0.1f);
+        draw(root->getRenderer());
+        EXPECT_TRUE(root->removeChild(widget));
+    }
+    root->onExit();
+}
+
+// Each setter of a kind refuses values outside its enumeration and keeps the
+// last good one.
+TEST_F(WidgetTest, KindSettersRefuseValuesOutsideTheirEnumerations) {
+    struct Case {
+        const char* name;
+        int good;
+        int bad[2];
+        std::function<int(int)> setThenGet;
+    };
+    UIWidget* widget = UIWidget::create();
+    Layout* layout = Layout::create();
+    LinearLayoutParameter* linear = LinearLayoutParameter::create();
+    RelativeLayoutParameter* relative = RelativeLayoutParameter::create();
+    UILoadingBar* bar = UILoadingBar::create();
+    UIScrollView* scroll = UIScrollView::create();
+    UIListView* list = UIListView::create();
+    CCScrollView* control = CCScrollView::create(CCSize(10, 10));
+    const Case cases[] = {
+        {"size type", SIZE_PERCENT, {2, -1}, [&](int v) { widget->setSizeType(v); return widget->getSizeType(); }},
+        {"position type", POSITION_PERCENT, {2, -1},
+         [&](int v) { widget->setPositionType(v); return widget->getPositionType(); }},
+        {"bright style", BRIGHT_HIGHLIGHT, {2, -2},
+         [&](int v) { widget->setBrightStyle(v); return widget->getBrightStyle(); }},
+        {"layout type", LAYOUT_RELATIVE, {4, -1},
+         [&](int v) { layout->setLayoutType(v); return layout->getLayoutType(); }},
+        {"background colour type", LAYOUT_COLOR_GRADIENT, {3, -1},
+         [&](int v) { layout->setBackGroundColorType(v); return layout->getBackGroundColorType(); }},
+        {"gravity", LINEAR_GRAVITY_CENTER_HORIZONTAL, {7, -1},
+         [&](int v) { linear->setGravity(v); return linear->getGravity(); }},
+        {"align", RELATIVE_LOCATION_BELOW_RIGHTALIGN, {20, -1},
+         [&](int v) { relative->setAlign(v); return relative->getAlign(); }},
+        {"loading bar direction", LoadingBarTypeRight, {2, -1},
+         [&](int v) { bar->setDirection(v); return bar->getDirection(); }},
+        {"scroll view direction", SCROLLVIEW_DIR_HORIZONTAL, {3, -1},
+         [&](int v) { scroll->setDirection(v); return scroll->getDirection(); }},
+        {"list view direction", LISTVIEW_DIR_HORIZONTAL, {3, -1},
+         [&](int v) { list->setDirection(v); return list->getDirection(); }},
+        {"scroll control direction", kCCScrollViewDirectionBoth, {3, -1},
+         [&](int v) { control->setDirection(v); return control->getDirection(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.setThenGet(c.good), c.good);
+        for (int bad : c.bad) EXPECT_EQ(c.setThenGet(bad), c.good) << bad;
+    }
+
+    // Images of an unknown kind: the name and kind loaded before stay, so a
+    // rebuilt look loads the same image again.
+    writeGrid("img.png", 16, 16, 1, 1, [](int, int) { return gui_test::Pixel{0, 255, 0, 255}; });
+    layout->setBackGroundImage("img.png", UI_TEX_TYPE_LOCAL);
+    layout->setBackGroundImage("other.png", 2);
+    EXPECT_STREQ(layout->getBackGroundImageFileName(), "img.png");
+    UIButton* button = UIButton::create();
+    button->loadTextureNormal("img.png", UI_TEX_TYPE_LOCAL);
+    button->loadTextureNormal("img.png", 7);
+    button->setScale9Enabled(true);
+    EXPECT_TRUE(button->getContentSize().equals(CCSize(16, 16)));
 }

@@ -278,6 +278,40 @@ TEST_F(PackageInstallerTest, ACommittedPackageCutShortIsFinishedAtStart) {
     EXPECT_EQ(snapshot(m_dest), expected);
 }
 
+TEST_F(PackageInstallerTest, TheJournalLeadsTheStartToEveryUpdateFolder) {
+    const std::string journal = m_root.path() + "/journal";
+    const std::string second = m_root.path() + "/second";
+    ASSERT_TRUE(makeDirs(second));
+    // Remembered once each, in order, trailing separators and all.
+    EXPECT_TRUE(PackageInstaller::remember(journal, m_dest + "/"));
+    EXPECT_TRUE(PackageInstaller::remember(journal, second));
+    EXPECT_TRUE(PackageInstaller::remember(journal, m_dest));
+    EXPECT_EQ(readFile(journal), m_dest + "\n" + second + "\n");
+    // A relative folder is the one the unpack would use: from the working directory.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_TRUE(PackageInstaller::remember(journal, "relative/update/"));
+    EXPECT_EQ(readFile(journal), m_dest + "\n" + second + "\n" + cwd + "/relative/update\n");
+    EXPECT_FALSE(PackageInstaller::remember(journal, ""));
+    EXPECT_FALSE(PackageInstaller::remember(journal, "two\nlines"));
+
+    // Both folders were cut short; a damaged line is skipped with a word.
+    ASSERT_TRUE(makeDirs(m_dest + "/.commit-aaaaaa"));
+    ASSERT_TRUE(writeFile(m_dest + "/.commit-aaaaaa/old.lua", "new"));
+    ASSERT_TRUE(makeDirs(second + "/.unpack-bbbbbb"));
+    ASSERT_TRUE(writeFile(second + "/.unpack-bbbbbb/half.lua", "half"));
+    ASSERT_TRUE(writeFile(journal, "not/absolute\n\n" + m_dest + "\n" + second));
+    testing::internal::CaptureStdout();
+    PackageInstaller::recoverRemembered(journal);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(snapshot(m_dest), (Tree{{"old.lua", "new"}}));
+    EXPECT_EQ(snapshot(second), Tree{});
+    EXPECT_NE(log.find(journal + ":1: not an absolute folder"), std::string::npos) << log;
+
+    // No journal: a first start, nothing to do.
+    PackageInstaller::recoverRemembered(m_root.path() + "/no-journal");
+}
+
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
     m_dest = m_root.path() + "/fresh-update";
     std::string error;

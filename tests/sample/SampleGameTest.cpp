@@ -112,6 +112,11 @@ TEST(SampleGameTest, TheGameRunsTheSampleHeadlessAndItsScreenshotShowsTheScene) 
 
     // Every part of the sample ran: nothing was skipped or failed.
     EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
+    // A start prints nothing but what the game says: no debugging lines, no
+    // complaint about fonts the game never chose.
+    for (const char* noise : {"关闭键盘", "dismissKeyboard", "no font"}) {
+        EXPECT_EQ(run.output.find(noise), std::string::npos) << noise << " in:\n" << run.output;
+    }
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("sample: ") == std::string::npos) continue;
@@ -249,6 +254,13 @@ TEST_F(SampleInProcessTest, TouchesReachTheLayersHandlerAndTheHeroFollowsThem) {
     std::remove(shot.c_str());
     EXPECT_TRUE(picture.near(180, 302, kHeroBody));
     EXPECT_TRUE(picture.near(120, 202, kBackground));
+
+    // A failing handler is reported with the marker the engine's own errors carry,
+    // and where it failed.
+    takeLog();
+    ASSERT_EQ(luaL_dostring(L, "__G__TRACKBACK__('handler broke')"), 0);
+    const std::string report = takeLog();
+    EXPECT_EQ(report.rfind("[LUA ERROR] handler broke\nstack traceback:", 0), 0u) << report;
 
     // Leaving: the layer hears of it before the hero, and stops its tick.
     CCDirector::sharedDirector()->end();

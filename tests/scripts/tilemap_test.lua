@@ -4,7 +4,8 @@
 -- orthogonal map of 8-pixel tiles: layer "ground" all GID 1 but an empty (0, 0)
 -- and GID 2 flipped horizontally at (1, 0); layer "hidden" invisible; object
 -- group "things" with object "door" and property "g"; map property "level";
--- tile properties for GID 3), "items.png" and "map.tga" (3x1 cells 1, 0, 2).
+-- tile properties for GID 3), "items.png", "map.tga" (3x1 cells 1, 0, 2) and
+-- "empty.tmx" (no bytes).
 -- advance(dt) (set by the test) steps the scheduler.
 local director = CCDirector:sharedDirector()
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
@@ -195,6 +196,14 @@ function s.parallaxAfterFrame()
   parallax:removeAllChildrenWithCleanup(true)
   expect(parallax:getChildrenCount(), 0)
   parallax:visit()
+end
+
+-- A map that cannot be loaded is nil, and the log says why once per name
+-- (the test reads the log).
+function s.unloadableMaps()
+  expect(CCTMXTiledMap:create("no-such-map.tmx"), nil)
+  expect(CCTMXTiledMap:create("no-such-map.tmx"), nil, "asked again")
+  expect(CCTMXTiledMap:create("empty.tmx"), nil)
 end
 
 function s.badInput()

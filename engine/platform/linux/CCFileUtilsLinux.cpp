@@ -19,6 +19,7 @@
 #include "base/CCString.h"
 #include "base/ccMacros.h"
 #include "support/ccFileSystem.h"
+#include "support/ccNumberText.h"
 
 namespace {
 
@@ -54,18 +55,15 @@ std::string integerText(const char* text) {
     return t;
 }
 
-// Reals in their shortest form that reads back to the same double ("0.5").
+// Reals in their plain decimal form with the fewest digits that read back to
+// the same double ("770", "0.5"): the readers' integer conversions stop at an
+// exponent, so "7.7e+02" would be 7 to them.
 std::string realText(const char* text) {
     const std::string t = trimmed(text);
     char* end = nullptr;
     const double value = std::strtod(t.c_str(), &end);
     if (t.empty() || end == nullptr || *end != '\0') return t.empty() ? "0" : t;
-    char buffer[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof(buffer), "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value || std::isnan(value)) break;
-    }
-    return buffer;
+    return ccPlainRealText(value);
 }
 
 CCObject* readValue(const tinyxml2::XMLElement* element, int depth);
@@ -215,7 +213,7 @@ tinyxml2::XMLElement* writeValue(tinyxml2::XMLDocument* document, CCObject* obje
 CCFileUtilsLinux::CCFileUtilsLinux() {}
 
 std::string CCFileUtilsLinux::getWritablePath() {
-    const std::string dir = ccXdgApplicationDirectory("XDG_DATA_HOME", ".local/share");
+    const std::string dir = ccXdgGameDirectory("XDG_DATA_HOME", ".local/share");
     ccCreateDirectories(dir);
     return dir;
 }

@@ -9,7 +9,8 @@ class CCFileUtilsLinux : public CCFileUtils {
 public:
     CCFileUtilsLinux();
 
-    // $XDG_DATA_HOME/<app>/ (else ~/.local/share/<app>/), created on first use.
+    // $XDG_DATA_HOME/<app>/<game>/ (else ~/.local/share/<app>/<game>/), created
+    // on first use; <game>/ is left out while no game is named (ccSetGameName).
     std::string getWritablePath() override;
     bool isFileExist(const std::string& strFilePath) override;
     bool isAbsolutePath(const std::string& strPath) override;

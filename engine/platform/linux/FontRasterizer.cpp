@@ -32,6 +32,12 @@ namespace {
 
 const char* const kDefaultFamilies[] = {"DejaVu Sans", "WenQuanYi Micro Hei"};
 
+// The names the engine's own labels, menu items and text fields start with,
+// which games often never change: the phone's system fonts. When this machine
+// lacks them the default fonts stand in without a word, since no game chose
+// them on purpose.
+const char* const kEngineFontNames[] = {"Helvetica", "Arial", "Marker Felt", "Thonburi"};
+
 // Scripts may name any number of fonts and code points; past these the caches
 // start over rather than grow without end.
 const std::size_t kMaxChains = 128;
@@ -63,6 +69,13 @@ bool isFontFileName(const std::string& name) {
     std::string ext = name.substr(name.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".ttf" || ext == ".ttc" || ext == ".otf";
+}
+
+bool isEngineFontName(const std::string& name) {
+    for (const char* engineName : kEngineFontNames) {
+        if (sameName(engineName, name)) return true;
+    }
+    return false;
 }
 
 // Strict UTF-8: overlong forms, surrogates and values past U+10FFFF are invalid,
@@ -391,7 +404,7 @@ struct FontRasterizer::Impl {
             } else {
                 own = familyFace(name);
             }
-            if (own == nullptr)
+            if (own == nullptr && !isEngineFontName(name))
                 CCLog("FontRasterizer: no font \"%s\"; using the default fonts", name.c_str());
         }
         if (own != nullptr) entry->faces.push_back(own);

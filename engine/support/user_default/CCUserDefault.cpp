@@ -19,6 +19,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/ccFileSystem.h"
+#include "support/ccNumberText.h"
 
 CCUserDefault* CCUserDefault::m_spUserDefault = nullptr;
 std::string CCUserDefault::m_sFilePath;
@@ -38,15 +39,6 @@ struct StoredValue {
     double real = 0;
     std::string text;
 };
-
-std::string shortestReal(double value) {
-    char buffer[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof(buffer), "%.*g", precision, value);
-        if (std::isnan(value) || std::strtod(buffer, nullptr) == value) break;
-    }
-    return buffer;
-}
 
 int clampToInt(long long value) {
     if (value > INT_MAX) return INT_MAX;
@@ -103,7 +95,7 @@ std::string textOf(const StoredValue& v) {
     switch (v.kind) {
         case StoredValue::Bool: return v.boolean ? "1" : "0";
         case StoredValue::Integer: return std::to_string(v.integer);
-        case StoredValue::Real: return shortestReal(v.real);
+        case StoredValue::Real: return ccPlainRealText(v.real);
         case StoredValue::String: return v.text;
     }
     return std::string();
@@ -224,7 +216,7 @@ private:
                     break;
                 case StoredValue::Real:
                     value = document.NewElement("real");
-                    value->SetText(shortestReal(v.real).c_str());
+                    value->SetText(ccPlainRealText(v.real).c_str());
                     break;
                 case StoredValue::String:
                     value = document.NewElement("string");
@@ -354,12 +346,12 @@ const std::string& CCUserDefault::getXMLFilePath() {
 }
 
 std::string CCUserDefault::getStoreFilePath() {
-    return ccXdgApplicationDirectory("XDG_CONFIG_HOME", ".config") + kStoreFileName;
+    return ccXdgGameDirectory("XDG_CONFIG_HOME", ".config") + kStoreFileName;
 }
 
 void CCUserDefault::initXMLFilePath() {
     if (m_sbIsFilePathInitialized) return;
-    m_sFilePath = ccXdgApplicationDirectory("XDG_CACHE_HOME", ".cache") + kLegacyFileName;
+    m_sFilePath = ccXdgGameDirectory("XDG_CACHE_HOME", ".cache") + kLegacyFileName;
     m_sbIsFilePathInitialized = true;
 }
 

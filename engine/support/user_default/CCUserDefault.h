@@ -29,15 +29,17 @@ public:
     void setDoubleForKey(const char* pKey, double value);
     void setStringForKey(const char* pKey, const std::string& value);
 
-    // Writes the store atomically to $XDG_CONFIG_HOME/<app>/UserDefault.plist.
+    // Writes the store atomically to $XDG_CONFIG_HOME/<app>/<game>/UserDefault.plist
+    // (see ccSetGameName).
     void flush();
 
     // Never null; the first call fixes the legacy file path.
     static CCUserDefault* sharedUserDefault();
     // Forgets the singleton; stored values stay (they are written out first).
     static void purgeSharedUserDefault();
-    // The legacy "UserDefault.xml" in $XDG_CACHE_HOME/<app>/; empty before the
-    // first sharedUserDefault.
+    // The legacy "UserDefault.xml" in $XDG_CACHE_HOME/<app>/<game>/, where
+    // settings of older versions are taken from; usually it does not exist.
+    // Empty before the first sharedUserDefault.
     static const std::string& getXMLFilePath();
 
     // The file the store lives in.

@@ -205,11 +205,20 @@ std::string CCArmatureAnimation::getCurrentMovementID() {
 void CCArmatureAnimation::update(float dt) {
     if (m_pArmature == nullptr) return;
     CCProcessBase::update(dt);
-    // A movement event handler may start another movement: walk a snapshot.
-    CCArray* tweens = m_pTweenList;
-    tweens->retain();
+    // A movement or frame event handler may start another movement or remove
+    // bones: walk a copy, skip what left the list meanwhile, and keep the bone
+    // of the tween being stepped alive until its step ends.
+    CCArray* tweens = new CCArray();
+    tweens->initWithArray(m_pTweenList);
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(tweens, object) { static_cast<CCTween*>(object)->update(dt); }
+    CCARRAY_FOREACH(tweens, object) {
+        CCTween* tween = static_cast<CCTween*>(object);
+        if (m_pTweenList->indexOfObject(tween) == CC_INVALID_INDEX) continue;
+        CCBone* bone = tween->getBone();
+        CC_SAFE_RETAIN(bone);
+        tween->update(dt);
+        CC_SAFE_RELEASE(bone);
+    }
     tweens->release();
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "armature/utils/ArmatureNumbers.h"
 #include "director/CCDirector.h"
+#include "platform/CCCommon.h"
 
 CCProcessBase::CCProcessBase()
     : m_fProcessScale(1),
@@ -67,12 +69,23 @@ void CCProcessBase::update(float dt) {
     updateHandler();
 }
 
+void CCProcessBase::setLoop(int loop) {
+    // The phase drives every step of the clock: a number outside the phases
+    // would leave it in none of them.
+    if (loop < kCCArmatureSingleFrame || loop > kCCArmatureSingle) {
+        CCLog("armature: loop type %d is none of %d to %d, kept %d", loop, kCCArmatureSingleFrame,
+              kCCArmatureSingle, m_eLoopType);
+        return;
+    }
+    m_eLoopType = loop;
+}
+
 void CCProcessBase::gotoFrame(int frameIndex) {
     m_iCurFrameIndex = frameIndex;
     pause();
 }
 
 int CCProcessBase::getCurrentFrameIndex() {
-    m_iCurFrameIndex = static_cast<int>(m_iRawDuration * m_fCurrentPercent);
+    m_iCurFrameIndex = armature_numbers::toInt(static_cast<double>(m_iRawDuration) * m_fCurrentPercent);
     return m_iCurFrameIndex;
 }

@@ -49,7 +49,8 @@ public:
     virtual int getRawDuration() { return m_iRawDuration; }
     virtual void setRawDuration(int duration) { m_iRawDuration = duration; }
     virtual int getLoop() { return m_eLoopType; }
-    virtual void setLoop(int loop) { m_eLoopType = loop; }
+    // A number outside the loop types is refused (logged).
+    virtual void setLoop(int loop);
     virtual int getTweenEasing() { return m_eTweenEasing; }
     virtual void setTweenEasing(int easing) { m_eTweenEasing = easing; }
     virtual float getAnimationInternal() { return m_fAnimationInternal; }

@@ -7,6 +7,7 @@
 #include "armature/animation/CCArmatureAnimation.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDisplayManager.h"
+#include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCEasing.h"
 
 namespace {
@@ -63,7 +64,7 @@ void CCTween::play(CCMovementBoneData* movementBoneData, int durationTo, int dur
 
     const bool difMovement = movementBoneData != m_pMovementBoneData;
     m_pMovementBoneData = movementBoneData;
-    m_iRawDuration = static_cast<int>(m_pMovementBoneData->duration);
+    m_iRawDuration = armature_numbers::toInt(m_pMovementBoneData->duration);
 
     CCFrameData* nextKeyFrame = m_pMovementBoneData->getFrame(0);
     m_pTweenData->displayIndex = nextKeyFrame->displayIndex;
@@ -80,7 +81,7 @@ void CCTween::play(CCMovementBoneData* movementBoneData, int durationTo, int dur
         }
         m_eFrameTweenEasing = 0;
     } else if (frameCount > 1) {
-        m_iDurationTween = static_cast<int>(durationTween * m_pMovementBoneData->scale);
+        m_iDurationTween = armature_numbers::toInt(static_cast<double>(durationTween) * m_pMovementBoneData->scale);
         if (loop != 0 && m_pMovementBoneData->delay != 0) {
             setBetween(m_pTweenData, tweenNodeTo(updateFrameData(1 - m_pMovementBoneData->delay), m_pBetween));
         } else if (!difMovement || durationTo == 0) {
@@ -237,7 +238,8 @@ float CCTween::updateFrameData(float currentPercent) {
             if (playedTime == from->frameIndex) break;
             if (!(playedTime < from->frameIndex || playedTime >= to->frameIndex)) break;
         }
-        m_iBetweenDuration = to->frameIndex - from->frameIndex;
+        m_iBetweenDuration = armature_numbers::clampInt(static_cast<long long>(to->frameIndex) - from->frameIndex,
+                                                        INT_MIN, INT_MAX);
         m_eFrameTweenEasing = from->tweenEasing;
         setBetween(from, to, false);
     }

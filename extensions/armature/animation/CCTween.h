@@ -28,6 +28,7 @@ public:
 
     void setAnimation(CCArmatureAnimation* animation) { m_pAnimation = animation; }
     CCArmatureAnimation* getAnimation() const { return m_pAnimation; }
+    CCBone* getBone() const { return m_pBone; }
 
     virtual CCMovementBoneData* getMovementBoneData() { return m_pMovementBoneData; }
     virtual void setMovementBoneData(CCMovementBoneData* data) { m_pMovementBoneData = data; }

@@ -79,6 +79,21 @@ void CCDisplayBuilder::buildArmatureDisplay(CCBone* bone, CCDecorativeDisplay* d
               data->displayName.c_str(), kMaxArmatureNesting);
         return;
     }
+    // An armature met again on the way down would repeat its whole subtree
+    // at every level up to the depth cap.
+    for (CCArmature* up = host; up != nullptr;
+         up = up->getParentBone() != nullptr ? up->getParentBone()->getArmature() : nullptr) {
+        if (up->getArmatureData() != nullptr && up->getArmatureData()->name == data->displayName) {
+            CCLog("armature bone %s: armature %s would show itself inside itself, not shown",
+                  bone->getName().c_str(), data->displayName.c_str());
+            return;
+        }
+    }
+    if (CCArmature::isBuildBudgetSpent()) {
+        CCLog("armature bone %s: armature %s not shown, the build made %d nodes already",
+              bone->getName().c_str(), data->displayName.c_str(), CCArmature::kMaxNodesPerBuild);
+        return;
+    }
     CCArmature* armature = CCArmature::create(data->displayName.c_str(), bone);
     if (armature == nullptr) return;
     armature->setName(bone->getName() + "_armatureChild");

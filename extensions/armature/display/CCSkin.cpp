@@ -4,6 +4,7 @@
 #include "armature/CCBone.h"
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
 #include "base/CCPointExtension.h"
+#include "base/ccMacros.h"
 #include "textures/CCTextureAtlas.h"
 
 CCSkin* CCSkin::create() {
@@ -36,13 +37,18 @@ CCSkin* CCSkin::create(const char* fileName) {
     return nullptr;
 }
 
-CCSkin::CCSkin() : m_pBone(nullptr), m_tSkinTransform(CCAffineTransformMakeIdentity()) {}
+CCSkin::CCSkin()
+    : m_pBone(nullptr), m_tSkinTransform(CCAffineTransformMakeIdentity()), m_pSharedAtlas(nullptr) {}
 
-CCSkin::~CCSkin() = default;
+CCSkin::~CCSkin() { CC_SAFE_RELEASE(m_pSharedAtlas); }
 
 void CCSkin::useSharedAtlas() {
-    setTextureAtlas(CCArmatureSpriteFrameHelper::sharedArmatureSpriteFrameHelper()->getTextureAtlasWithTexture(
-        getTexture()));
+    CCTextureAtlas* atlas =
+        CCArmatureSpriteFrameHelper::sharedArmatureSpriteFrameHelper()->getTextureAtlasWithTexture(getTexture());
+    CC_SAFE_RETAIN(atlas);
+    CC_SAFE_RELEASE(m_pSharedAtlas);
+    m_pSharedAtlas = atlas;
+    setTextureAtlas(atlas);
 }
 
 bool CCSkin::initWithSpriteFrameName(const char* frameName) {

@@ -47,6 +47,9 @@ private:
     CCBone* m_pBone;
     CCAffineTransform m_tSkinTransform;
     std::string m_strDisplayName;
+    // The shared atlas, retained: the helper that made it may be purged (with
+    // the data manager) while the armature is still on stage.
+    CCTextureAtlas* m_pSharedAtlas;
 };
 
 #endif

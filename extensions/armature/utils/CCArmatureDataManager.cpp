@@ -200,7 +200,10 @@ CCDictionary* CCArmatureDataManager::getTextureDatas() const {
 CCArmatureData* CCArmatureDataManager::copyArmatureBones(const char* id) {
     std::lock_guard<std::recursive_mutex> lock(registryMutex());
     if (s_sharedArmatureDataManager == nullptr) return nullptr;
-    CCArmatureData* stored = lookUp<CCArmatureData>(s_sharedArmatureDataManager->m_pArmatureDatas, id);
+    return copyBonesOf(lookUp<CCArmatureData>(s_sharedArmatureDataManager->m_pArmatureDatas, id));
+}
+
+CCArmatureData* CCArmatureDataManager::copyBonesOf(CCArmatureData* stored) {
     if (stored == nullptr) return nullptr;
     CCArmatureData* copy = new CCArmatureData();
     copy->init();

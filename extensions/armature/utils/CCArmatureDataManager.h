@@ -67,6 +67,8 @@ public:
     // copies the name and the bones' names and parent names of the stored
     // armature, or null. Never creates the manager.
     static CCArmatureData* copyArmatureBones(const char* id);
+    // The same copy of a given armature record (null for null).
+    static CCArmatureData* copyBonesOf(CCArmatureData* armature);
 
 private:
     CCDictionary* m_pArmatureDatas;

@@ -187,6 +187,7 @@ void CCDataReaderHelper::loadRequest(_AsyncStruct* request) {
 
     _DataInfo* info = new _DataInfo();
     info->asyncStruct = request;
+    info->reader = this;
     info->baseFilePath = request->baseFilePath;
     info->xmlVersion = request->xmlVersion;
     info->jsonVersion = request->jsonVersion;
@@ -203,31 +204,34 @@ void CCDataReaderHelper::loadRequest(_AsyncStruct* request) {
 void CCDataReaderHelper::deliverLoadedData(float dt) {
     CC_UNUSED_PARAM(dt);
     _DataInfo* info = nullptr;
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
     {
+        // The records leave the queue and reach the data manager in one step:
+        // the loader, looking for an earlier request's armature, sees them in
+        // one place or the other, whatever the frame timing.
         std::lock_guard<std::mutex> lock(m_resultMutex);
         if (m_resultQueue.empty()) return;
         info = m_resultQueue.front();
         m_resultQueue.pop_front();
+        for (_DataInfo::DecodedRecord& decoded : info->records) {
+            switch (decoded.kind) {
+                case _DataInfo::kArmature:
+                    manager->addArmatureData(decoded.name.c_str(), static_cast<CCArmatureData*>(decoded.record));
+                    break;
+                case _DataInfo::kAnimation:
+                    manager->addAnimationData(decoded.name.c_str(),
+                                              static_cast<CCAnimationData*>(decoded.record));
+                    break;
+                case _DataInfo::kTexture:
+                    manager->addTextureData(decoded.name.c_str(), static_cast<CCTextureData*>(decoded.record));
+                    break;
+            }
+        }
     }
     // Unscheduling below may drop the scheduler's reference, and the progress
     // call may purge the reader.
     retain();
-
-    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
-    for (_DataInfo::DecodedRecord& decoded : info->records) {
-        switch (decoded.kind) {
-            case _DataInfo::kArmature:
-                manager->addArmatureData(decoded.name.c_str(), static_cast<CCArmatureData*>(decoded.record));
-                break;
-            case _DataInfo::kAnimation:
-                manager->addAnimationData(decoded.name.c_str(), static_cast<CCAnimationData*>(decoded.record));
-                break;
-            case _DataInfo::kTexture:
-                manager->addTextureData(decoded.name.c_str(), static_cast<CCTextureData*>(decoded.record));
-                break;
-        }
-        decoded.record->release();
-    }
+    for (_DataInfo::DecodedRecord& decoded : info->records) decoded.record->release();
     info->records.clear();
 
     _AsyncStruct* request = info->asyncStruct;
@@ -332,7 +336,28 @@ CCArmatureData* CCDataReaderHelper::armatureForAnimation(const std::string& name
             return static_cast<CCArmatureData*>(it->record);
         }
     }
-    CCArmatureData* copy = CCArmatureDataManager::copyArmatureBones(name.c_str());
+    CCArmatureData* copy = nullptr;
+    if (dataInfo->reader != nullptr) {
+        std::lock_guard<std::mutex> lock(dataInfo->reader->m_resultMutex);
+        copy = dataInfo->reader->copyUndeliveredArmature(name);
+        if (copy == nullptr) copy = CCArmatureDataManager::copyArmatureBones(name.c_str());
+    } else {
+        copy = CCArmatureDataManager::copyArmatureBones(name.c_str());
+    }
     dispose(copy, dataInfo);
     return copy;
+}
+
+CCArmatureData* CCDataReaderHelper::copyUndeliveredArmature(const std::string& name) {
+    // The newest first: delivery stores them in queue order, so it is the one
+    // the data manager will hold.
+    for (auto result = m_resultQueue.rbegin(); result != m_resultQueue.rend(); ++result) {
+        const std::vector<_DataInfo::DecodedRecord>& records = (*result)->records;
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            if (it->kind == _DataInfo::kArmature && it->name == name) {
+                return CCArmatureDataManager::copyBonesOf(static_cast<CCArmatureData*>(it->record));
+            }
+        }
+    }
+    return nullptr;
 }

@@ -8,11 +8,13 @@
 // Loading in the background: each request carries its own base path and a
 // snapshot of the data-version rules, so a synchronous read on the main thread
 // never changes how a queued file decodes. The loader thread builds records
-// that nobody else sees yet; it consults stored armatures only through a copy
-// made under the data manager's lock, and it releases and autoreleases nothing
-// shared: its records (and whatever it would have destroyed) reach the main
-// thread with the result and are stored in the data manager there, one request
-// per frame.
+// that nobody else sees yet; it consults armatures of earlier requests and
+// stored ones only through copies made under the result-queue lock (and the
+// data manager's), and it releases and autoreleases nothing shared: its
+// records (and whatever it would have destroyed) reach the main thread with
+// the result and are stored in the data manager there, one request per frame.
+// A file therefore decodes against the files queued before it whether or not
+// they were delivered yet.
 #ifndef EXTENSIONS_ARMATURE_UTILS_CCDATAREADERHELPER_H
 #define EXTENSIONS_ARMATURE_UTILS_CCDATAREADERHELPER_H
 
@@ -45,6 +47,7 @@ class CCFrameData;
 class CCMovementBoneData;
 class CCMovementData;
 class CCTextureData;
+class CCDataReaderHelper;
 
 // One asynchronous request, made on the main thread and deleted at its delivery.
 struct _AsyncStruct {
@@ -74,6 +77,9 @@ struct _DataInfo {
     };
 
     _AsyncStruct* asyncStruct = nullptr;
+    // The reader whose loader decodes the request: its undelivered results
+    // hold the armatures of earlier requests.
+    CCDataReaderHelper* reader = nullptr;
     // Sprite-sheet base names the file asks for; loaded on the main thread.
     std::queue<std::string> configFileQueue;
 
@@ -168,9 +174,13 @@ private:
     static float& jsonVersionFor(_DataInfo* dataInfo);
     static const std::string& baseFilePathFor(_DataInfo* dataInfo);
     // The armature an XML animation's tracks refer to: one decoded earlier in
-    // the same request, else the stored one (the loader thread gets a copy that
-    // it disposes of). Null when there is none.
+    // the same request, else one of an earlier request not delivered yet, else
+    // the stored one (the loader thread gets a copy that it disposes of). Null
+    // when there is none.
     static CCArmatureData* armatureForAnimation(const std::string& name, _DataInfo* dataInfo);
+    // A copy of the newest armature of that name in the results waiting for
+    // delivery, or null. The caller holds the result-queue lock.
+    CCArmatureData* copyUndeliveredArmature(const std::string& name);
     // Before a container replaces its entry under key on the loader thread: the
     // old entry is kept alive until delivery instead of dying there.
     // Takes the short way between neighbouring key frames, from the last one back.
@@ -189,6 +199,9 @@ private:
     std::condition_variable m_sleepCondition;
     std::deque<_AsyncStruct*> m_requestQueue;
     bool m_bStop;
+    // Guards the result queue. Delivery also holds it while it moves a
+    // result's records into the data manager, so a lookup under it finds an
+    // earlier request's armature in exactly one of the two places.
     std::mutex m_resultMutex;
     std::deque<_DataInfo*> m_resultQueue;
 };

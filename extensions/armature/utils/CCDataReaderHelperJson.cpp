@@ -9,6 +9,7 @@
 
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureJsonValue.h"
+#include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCArmatureDataManager.h"
 #include "armature/utils/CCDataReaderHelper.h"
 
@@ -122,10 +123,10 @@ void CCDataReaderHelper::decodeNode(CCBaseData* node, const Json::Value& json) {
     node->scaleY = floatValue(json, "cY", 1.0f);
 
     if (const Json::Value* color = arrayItem(json, "color", 0)) {
-        node->a = intValue(*color, "a", 255);
-        node->r = intValue(*color, "r", 255);
-        node->g = intValue(*color, "g", 255);
-        node->b = intValue(*color, "b", 255);
+        node->a = armature_numbers::clampColorChannel(intValue(*color, "a", 255));
+        node->r = armature_numbers::clampColorChannel(intValue(*color, "r", 255));
+        node->g = armature_numbers::clampColorChannel(intValue(*color, "g", 255));
+        node->b = armature_numbers::clampColorChannel(intValue(*color, "b", 255));
         node->hasColor = true;
     }
 }
@@ -187,7 +188,7 @@ CCMovementData* CCDataReaderHelper::decodeMovement(const Json::Value& json, _Dat
     movement->loop = boolValue(json, "lp", true);
     movement->durationTween = intValue(json, "drTW", 0);
     movement->durationTo = intValue(json, "to", 0);
-    movement->duration = intValue(json, "dr", 0);
+    movement->duration = armature_numbers::clampFrames(intValue(json, "dr", 0));
     movement->scale = floatValue(json, "sc", 1.0f);
     movement->tweenEasing = intValue(json, "twE", 0);
     stringValue(json, "name", movement->name);
@@ -204,7 +205,7 @@ CCMovementData* CCDataReaderHelper::decodeMovement(const Json::Value& json, _Dat
 CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(const Json::Value& json, _DataInfo* dataInfo) {
     CCMovementBoneData* track = new CCMovementBoneData();
     track->init();
-    track->delay = floatValue(json, "dl", 0.0f);
+    track->delay = armature_numbers::clampTrackDelay(floatValue(json, "dl", 0.0f));
     stringValue(json, "name", track->name);
 
     const float version = jsonVersionFor(dataInfo);
@@ -241,7 +242,7 @@ CCFrameData* CCDataReaderHelper::decodeFrame(const Json::Value& json, _DataInfo*
     if (jsonVersionFor(dataInfo) < kVersionFrameIndex) {
         frame->duration = intValue(json, "dr", 1);
     } else {
-        frame->frameIndex = intValue(json, "fi", 0);
+        frame->frameIndex = armature_numbers::clampFrames(intValue(json, "fi", 0));
     }
     return frame;
 }

@@ -10,6 +10,7 @@
 #include <tinyxml2.h>
 
 #include "armature/datas/CCDatas.h"
+#include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCDataReaderHelper.h"
 #include "armature/utils/CCTransformMath.h"
 
@@ -20,12 +21,6 @@ const float kDegreesToRadians = 0.017453292f;
 const double kPi = 3.141592653589793;
 const double kTwoPi = 6.2831855f;  // the float 2pi, as the tween uses
 const int kNoEasing = 10000;
-
-int clampToInt(long long value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 int clampToInt(double value) {
     if (!(value >= static_cast<double>(INT_MIN))) return INT_MIN;  // NaN included
@@ -199,7 +194,9 @@ CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCAr
     CCMovementData* movement = new CCMovementData();
     if (movementXML == nullptr) return movement;
     readString(movementXML, "name", movement->name);
-    queryInt(movementXML, "dr", &movement->duration);
+    if (queryInt(movementXML, "dr", &movement->duration)) {
+        movement->duration = armature_numbers::clampFrames(movement->duration);
+    }
     queryInt(movementXML, "to", &movement->durationTo);
     queryInt(movementXML, "drTW", &movement->durationTween);
     int loop = 0;
@@ -240,9 +237,11 @@ CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(XMLElement* movBoneXm
     track->init();
     if (movBoneXml == nullptr) return track;
 
-    queryFloat(movBoneXml, "sc", &track->scale);
+    if (queryFloat(movBoneXml, "sc", &track->scale)) track->scale = armature_numbers::clampTrackScale(track->scale);
     float delay = 0.0f;
-    if (queryFloat(movBoneXml, "dl", &delay)) track->delay = delay > 0 ? delay - 1 : delay;
+    if (queryFloat(movBoneXml, "dl", &delay)) {
+        track->delay = armature_numbers::clampTrackDelay(delay > 0 ? delay - 1 : delay);
+    }
 
     std::vector<XMLElement*> parentFrames;
     if (parentXml != nullptr) {
@@ -275,9 +274,9 @@ CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(XMLElement* movBoneXm
         track->addFrame(frame);
         frame->release();
 
-        frame->frameIndex = clampToInt(total);
+        frame->frameIndex = armature_numbers::clampFrames(total);
         total += frame->duration;
-        track->duration = static_cast<float>(total);
+        track->duration = static_cast<float>(armature_numbers::clampFrames(total));
     }
 
     unwrapRotations(track->frames);
@@ -287,7 +286,7 @@ CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(XMLElement* movBoneXm
         CCFrameData* last = static_cast<CCFrameData*>(track->frames.lastObject());
         CCFrameData* end = new CCFrameData();
         end->copyFrom(last);
-        end->frameIndex = clampToInt(static_cast<double>(track->duration));
+        end->frameIndex = armature_numbers::clampFrames(total);
         track->addFrame(end);
         end->release();
     }
@@ -325,10 +324,13 @@ CCFrameData* CCDataReaderHelper::decodeFrame(XMLElement* frameXML, XMLElement* p
         queryInt(color, "rM", &redM);
         queryInt(color, "gM", &greenM);
         queryInt(color, "bM", &blueM);
-        frame->a = clampToInt(std::trunc(2.55 * alphaM + alpha));
-        frame->r = clampToInt(std::trunc(2.55 * redM + red));
-        frame->g = clampToInt(std::trunc(2.55 * greenM + green));
-        frame->b = clampToInt(std::trunc(2.55 * blueM + blue));
+        auto channel = [](int multiplier, int offset) {
+            return armature_numbers::clampColorChannel(clampToInt(std::trunc(2.55 * multiplier + offset)));
+        };
+        frame->a = channel(alphaM, alpha);
+        frame->r = channel(redM, red);
+        frame->g = channel(greenM, green);
+        frame->b = channel(blueM, blue);
         frame->hasColor = true;
     }
 

@@ -2,17 +2,21 @@
 -- and running a part of the game only when the engine offers what it needs.
 local support = {}
 
--- Every line the sample writes starts with "sample: ". The engine's `print` is
--- silent, so lines go to the engine log (CCLuaLog, standard output) or, where
--- that function is not there, straight to standard output.
-function support.log(format, ...)
-  local line = "sample: " .. string.format(format, ...)
+-- The engine's `print` is silent, so lines go to the engine log (CCLuaLog,
+-- standard output) or, where that function is not there, straight to standard
+-- output.
+function support.write(line)
   if CCLuaLog then
     CCLuaLog(line)
   else
     io.stdout:write(line, "\n")
     io.stdout:flush()
   end
+end
+
+-- Every line the sample writes of its own starts with "sample: ".
+function support.log(format, ...)
+  support.write("sample: " .. string.format(format, ...))
 end
 
 -- The global names `names` (a list) that this engine build does not offer.

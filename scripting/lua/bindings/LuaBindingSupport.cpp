@@ -1,14 +1,19 @@
 // LuaBindingSupport.cpp: the out-of-line checks of the generated wrappers.
 #include "LuaBindingSupport.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 // Light userdata keys: the addresses are unique and cheaper than strings.
 char s_ccobjectClassKey;
+char s_classTestKey;  // in a marked class metatable: its ToluafixClassTest
 char s_viewOwnerKey;  // in a view's environment: its owner
 char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
@@ -105,7 +110,7 @@ int collectAnyCCObject(lua_State* L) {
     return 0;
 }
 
-void markMetatable(lua_State* L, const char* name) {
+void markMetatable(lua_State* L, const char* name, const ToluafixClassTest* test) {
     s_lastMarkedMetatable = nullptr;
     forgetTypeAnswers();
     luaL_getmetatable(L, name);
@@ -113,6 +118,11 @@ void markMetatable(lua_State* L, const char* name) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
+        if (test != nullptr) {
+            lua_pushlightuserdata(L, &s_classTestKey);
+            lua_pushlightuserdata(L, const_cast<ToluafixClassTest*>(test));
+            lua_rawset(L, -3);
+        }
         // A class without a collector of its own would get the runtime's, which
         // frees the object's memory outright when a script hands one of its
         // values to the collector (tolua.takeownership).
@@ -415,6 +425,12 @@ void wrapLibraryFunctions(lua_State* L) {
     wrapLibraryFunction(L, "debug", "setfenv", setPeerAndNote);
     wrapLibraryFunction(L, "jit", "on", setJitAndSync);
     wrapLibraryFunction(L, "jit", "off", setJitAndSync);
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, toluafix_cast);
+        lua_setfield(L, -2, "cast");
+    }
+    lua_pop(L, 1);
 }
 
 // Pushes the function that makes a class's Lua __index.
@@ -612,15 +628,12 @@ CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
     return static_cast<CCObject*>(raw);
 }
 
-void toluafix_raise(lua_State* L, int narg, const char* expected) {
+namespace {
+
+[[noreturn]] void raiseProblem(lua_State* L, int narg, const char* problem) {
     lua_Debug ar;
     const char* fname = "?";
     if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name != nullptr) fname = ar.name;
-    char problem[200];
-    if (expected != nullptr)
-        std::snprintf(problem, sizeof problem, "expected %s", expected);
-    else
-        std::snprintf(problem, sizeof problem, "nil or a destroyed object");
     if (narg == 0)
         luaL_error(L, "invalid 'self' in '%s' (%s)", fname, problem);
     else
@@ -628,11 +641,124 @@ void toluafix_raise(lua_State* L, int narg, const char* expected) {
     __builtin_unreachable();
 }
 
-void toluafix_mark_ccobject_class(lua_State* L, const char* luaName) {
-    markMetatable(L, luaName);
+}  // namespace
+
+void toluafix_raise(lua_State* L, int narg, const char* expected) {
+    char problem[200];
+    if (expected != nullptr)
+        std::snprintf(problem, sizeof problem, "expected %s", expected);
+    else
+        std::snprintf(problem, sizeof problem, "nil or a destroyed object");
+    raiseProblem(L, narg, problem);
+}
+
+void toluafix_raise_enum(lua_State* L, int narg, const char* type, long long lo, long long hi, lua_Number got) {
+    char problem[200];
+    std::snprintf(problem, sizeof problem, "%s expected %lld..%lld, got %.14g", type, lo, hi, got);
+    raiseProblem(L, narg, problem);
+}
+
+void toluafix_refuse_selector(lua_State* L, int narg, const char* type) {
+    char problem[200];
+    std::snprintf(problem, sizeof problem, "%s values cannot come from scripts: register a script handler instead",
+                  type);
+    raiseProblem(L, narg, problem);
+}
+
+namespace {
+
+// The class name of a run-time type as the bindings spell it.
+std::string className(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
+// For a class marked without a test of its own: whether the object's run-time
+// class, or one up its chain of single bases, has this name.
+bool runtimeClassIs(CCObject* obj, const char* name) {
+    const std::type_info* type = &typeid(*obj);
+    for (int depth = 0; type != nullptr && depth < 64; ++depth) {
+        if (className(*type) == name) return true;
+        const auto* single = dynamic_cast<const abi::__si_class_type_info*>(type);
+        type = single != nullptr ? single->__base_type : nullptr;
+    }
+    return false;
+}
+
+// Member-function pointers of the native listener forms: never made by a script.
+bool isSelectorName(const char* name) { return std::strncmp(name, "SEL_", 4) == 0; }
+
+}  // namespace
+
+int toluafix_cast(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const char* type = lua_tostring(L, 2);
+    const char* bareType = std::strncmp(type, "const ", 6) == 0 ? type + 6 : type;
+    if (isSelectorName(bareType)) luaL_error(L, "tolua.cast: %s values cannot be made by scripts", bareType);
+    lua_settop(L, 2);
+    pushInstance(L, 1);
+    const int value = 3;
+    void* raw = lua_type(L, value) == LUA_TUSERDATA ? *static_cast<void**>(lua_touserdata(L, value)) : nullptr;
+    luaL_getmetatable(L, type);
+    const int target = 4;
+    if (raw == nullptr || !lua_istable(L, target)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const std::string constName = std::string("const ") + bareType;
+    // What the value already claims to be, or a class above that, is safe to
+    // see it as; an engine object is asked what it really is.
+    bool allowed = toluafix_is_type(L, value, constName.c_str());
+    if (toluafix_is_ccobject_value(L, value)) {
+        lua_pushlightuserdata(L, &s_ccobjectClassKey);
+        lua_rawget(L, target);
+        const bool engineClass = lua_toboolean(L, -1) != 0;
+        lua_pushlightuserdata(L, &s_classTestKey);
+        lua_rawget(L, target);
+        const auto* test = static_cast<const ToluafixClassTest*>(lua_touserdata(L, -1));
+        lua_pop(L, 2);
+        CCObject* obj = static_cast<CCObject*>(raw);
+        if (test != nullptr)
+            allowed = test->isA(obj);
+        else if (engineClass && !allowed)
+            allowed = runtimeClassIs(obj, bareType);
+    }
+    if (!allowed) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (isView(L, value)) {
+        // A view stays a view: its address may be its owner's.
+        lua_getmetatable(L, value);
+        const bool same = lua_rawequal(L, -1, target) != 0;
+        lua_pop(L, 1);
+        if (same) {
+            lua_pushvalue(L, value);
+            return 1;
+        }
+        pushViewOwner(L, value);
+        if (!lua_isnil(L, -1)) {
+            toluafix_pushview(L, raw, type, lua_gettop(L));
+            return 1;
+        }
+        lua_pushnil(L);
+        return 1;
+    }
+    tolua_pushusertype(L, raw, type);
+    return 1;
+}
+
+void toluafix_mark_ccobject_class(lua_State* L, const char* luaName, const ToluafixClassTest* test) {
+    markMetatable(L, luaName, test);
     char constName[160];
     std::snprintf(constName, sizeof constName, "const %s", luaName);
-    markMetatable(L, constName);
+    markMetatable(L, constName, test);
 }
 
 bool toluafix_is_ccobject_value(lua_State* L, int idx) {

@@ -25,8 +25,16 @@
 // expected is the Lua type name wanted, or null for a nil or destroyed value.
 [[noreturn]] void toluafix_raise(lua_State* L, int narg, const char* expected);
 
+// Answers whether an engine object really is of one bound class (its class or
+// one below it), whatever class name its script value carries.
+struct ToluafixClassTest {
+    bool (*isA)(CCObject* obj);
+};
+
 // Marks the class table's metatables (plain and const) as holding CCObjects.
-void toluafix_mark_ccobject_class(lua_State* L, const char* luaName);
+// test, when given, tells the class's objects apart for tolua.cast; a class
+// marked without one is recognised by its run-time type name.
+void toluafix_mark_ccobject_class(lua_State* L, const char* luaName, const ToluafixClassTest* test = nullptr);
 // True when the value at idx (or its ".c_instance") is a userdata of a marked class.
 bool toluafix_is_ccobject_value(lua_State* L, int idx);
 // True when the value at idx is a userdata of the named type or a type below it.
@@ -112,8 +120,52 @@ inline lua_Number toluafix_tonumber(lua_State* L, int narg, lua_Number def) {
 }
 
 template <typename T>
+inline bool toluafix_is_a(CCObject* obj) {
+    return dynamic_cast<std::remove_cv_t<T>*>(obj) != nullptr;
+}
+
+template <typename T>
 inline void toluafix_markclass(lua_State* L, const char* luaName) {
-    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) toluafix_mark_ccobject_class(L, luaName);
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        static const ToluafixClassTest test{&toluafix_is_a<T>};
+        toluafix_mark_ccobject_class(L, luaName, &test);
+    }
+}
+
+// tolua.cast (value, type name) for scripts: the same value seen as another
+// class it really is. An engine object may be seen as any bound class it is an
+// instance of (a down-cast to its real class, or an up-cast); any other value
+// only as its own type or a class above it. Anything else (another record, a
+// selector, a light userdata, an unknown name) gives nil, so that no script can
+// make the engine read or call through memory of the wrong shape.
+int toluafix_cast(lua_State* L);
+
+// A number argument of an enumeration type. An enumeration with a fixed
+// underlying type holds any number of it (converted as every integer is); one
+// without holds only the range of its declared values (see LuaEnumRanges.h),
+// and anything else raises a Lua error naming the type and the range.
+template <typename E, typename = void>
+struct toluafix_fixed_enum : std::false_type {};
+template <typename E>
+struct toluafix_fixed_enum<E, std::void_t<decltype(E{std::underlying_type_t<E>{}})>> : std::true_type {};
+
+template <typename E>
+struct toluafix_enum_range;  // lo, hi: the lowest and highest declared values
+
+[[noreturn]] void toluafix_raise_enum(lua_State* L, int narg, const char* type, long long lo, long long hi,
+                                      lua_Number got);
+
+template <typename E>
+inline E toluafix_enumarg(lua_State* L, int narg, lua_Number v, const char* type) {
+    static_assert(std::is_enum_v<E>, "toluafix_enumarg: not an enumeration");
+    if constexpr (!toluafix_fixed_enum<E>::value) {
+        constexpr long long lo = toluafix_enum_range<E>::lo;
+        constexpr long long hi = toluafix_enum_range<E>::hi;
+        static_assert(lo <= hi, "toluafix_enum_range: lo above hi");
+        if (!(v >= static_cast<lua_Number>(lo) && v <= static_cast<lua_Number>(hi)))
+            toluafix_raise_enum(L, narg, type, lo, hi, v);
+    }
+    return static_cast<E>(toluafix_num<int>(v));
 }
 
 // Gives the class metatables registered under name (plain and const) the
@@ -221,6 +273,24 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
 // (absent gives the declared default, an error without one) and of its type;
 // nil is an error.
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName);
+
+// A selector argument (a member-function pointer of the engine's native
+// listener forms): a script never holds one, so every value raises. Scripts
+// pass handlers to the script forms of these listeners instead.
+[[noreturn]] void toluafix_refuse_selector(lua_State* L, int narg, const char* type);
+
+// toluafix_tovalue for an argument of type T: values of a function-pointer or
+// member-function-pointer type are never taken from a script, whatever its
+// userdata claims to be, since the engine would call through them.
+template <typename T>
+inline void* toluafix_valuearg(lua_State* L, int narg, void* def, const char* constName) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_member_pointer_v<U> || std::is_function_v<std::remove_pointer_t<U>>) {
+        toluafix_refuse_selector(L, narg, constName + 6);
+    } else {
+        return toluafix_tovalue(L, narg, def, constName);
+    }
+}
 
 // A view: a userdata of the given type that points into the value at stack
 // index owner (a field of it, a reference into its storage, the owner seen

@@ -112,7 +112,7 @@ function classDeclaration:builddeclaration(narg, cplusplus)
   local constname = '"const ' .. nctype .. '"'
   if self.ptr == '' or self.ptr == '&' then
     line = string.gsub(line, 'tolua_tousertype%(tolua_S,(%d+),(.*)%)%);', function(n, def)
-      return 'toluafix_tovalue(tolua_S,' .. n .. ',' .. def .. ',' .. constname .. '));'
+      return 'toluafix_valuearg<' .. nctype .. '>(tolua_S,' .. n .. ',' .. def .. ',' .. constname .. '));'
     end)
   elseif self.ptr == '*' then
     line = string.gsub(line, 'tolua_tousertype%(tolua_S,(%d+),(.*)%)%);', function(n, def)
@@ -324,6 +324,13 @@ local function rewrite(text)
       return '*((' .. t .. '*) toluafix_tovalue(tolua_S,2,0,"const ' .. bare(t) .. '"))'
     end)
 
+  -- Enumeration arguments: only the values their type can hold.
+  text = string.gsub(text, "%(([%w_:]+)%)%s*%(int%)%s*tolua_tonumber(%b())", function(t, args)
+    local narg = string.match(args, "^%(tolua_S,(%-?%d+),")
+    if not narg then return nil end
+    return 'toluafix_enumarg<' .. t .. '>(tolua_S,' .. narg .. ',toluafix_tonumber' .. args .. ',"' .. t .. '")'
+  end)
+
   -- Numbers.
   text = string.gsub(text, "%(([%w_ :]+)%)%s*tolua_tonumber(%b())", function(t, args)
     t = string.gsub(t, "^%s+", "")
@@ -378,6 +385,15 @@ local function rewrite(text)
       return line .. ' toluafix_markclass<' .. name .. '>(tolua_S,"' .. lname .. '");'
         .. ' toluafix_fastclass(tolua_S,"' .. name .. '");'
     end)
+
+  -- A selector (member-function pointer) the engine calls must never be a
+  -- value that scripts hold: no result, field or copy may carry one.
+  for _, prefix in ipairs({ '"SEL_', '"const SEL_' }) do
+    local at = string.find(text, 'push[%w_]*%(tolua_S,[^\n]-' .. prefix)
+    if at then
+      error("a selector value would reach scripts: " .. string.match(text, "[^\n]*", at))
+    end
+  end
   return text
 end
 

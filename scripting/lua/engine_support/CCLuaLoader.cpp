@@ -6,6 +6,31 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 
+namespace {
+
+// require's "not found" message gets one line per place the file utilities
+// looked in, in their order, each starting a new line as the library's own do.
+void pushSearchedPlaces(lua_State* L, CCFileUtils* fileUtils, const std::string& filename) {
+    const std::string name = fileUtils->getNewFilename(filename.c_str());
+    const size_t slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    luaL_Buffer places;
+    luaL_buffinit(L, &places);
+    for (const std::string& searchPath : fileUtils->getSearchPaths()) {
+        // A relative search path is taken from the resource root, as the lookup does.
+        const std::string folder =
+            fileUtils->isAbsolutePath(searchPath) ? searchPath : CCFileUtils::getResourceRoot() + searchPath;
+        for (const std::string& resolution : fileUtils->getSearchResolutionsOrder()) {
+            const std::string place = "\n\tno file '" + folder + directory + resolution + file + "'";
+            luaL_addlstring(&places, place.data(), place.size());
+        }
+    }
+    luaL_pushresult(&places);
+}
+
+}  // namespace
+
 int engine_lua_loadbuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
                           const char* fullPath) {
     if (size > 0 && data[0] == '\033' && fullPath != nullptr) {
@@ -36,8 +61,11 @@ int engine_lua_loader(lua_State* L) {
     unsigned char* data = fileUtils->getFileData(filename.c_str(), "rb", &size);
     if (data != nullptr) {
         const std::string fullPath = fileUtils->fullPathForFilename(filename.c_str());
+        // "@" makes Lua treat the name as a file: messages and tracebacks show the
+        // resource path instead of a shortened string chunk.
+        const std::string chunkName = "@" + filename;
         const int rc = engine_lua_loadbuffer(L, reinterpret_cast<const char*>(data), size,
-                                             filename.c_str(), fullPath.c_str());
+                                             chunkName.c_str(), fullPath.c_str());
         delete[] data;
         if (rc != 0) {
             luaL_error(L, "error loading module %s from file %s :\n\t%s", lua_tostring(L, 1),
@@ -45,6 +73,7 @@ int engine_lua_loader(lua_State* L) {
         }
     } else {
         CCLog("can not get file data of %s", filename.c_str());
+        pushSearchedPlaces(L, fileUtils, filename);
     }
     return 1;
 }

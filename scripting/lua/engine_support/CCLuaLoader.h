@@ -6,8 +6,9 @@
 #include <lua.hpp>
 
 // The package.loaders entry: module "a.b" (or "a.b.lua") is the file "a/b.lua"
-// found by CCFileUtils. Pushes the compiled chunk, or the module name when no
-// file was found; raises when the file does not compile.
+// found by CCFileUtils, compiled under the chunk name "@a/b.lua". Pushes the
+// compiled chunk, or, when no file was found, the places searched for
+// require's message; raises when the file does not compile.
 int engine_lua_loader(lua_State* L);
 
 // luaL_loadbuffer, except that precompiled chunks are refused when the file came

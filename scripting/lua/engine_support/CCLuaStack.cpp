@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "CCLuaLoader.h"
@@ -28,6 +29,22 @@ int lua_print(lua_State* L) {
 }
 
 const luaL_Reg kGlobalFunctions[] = {{"print", lua_print}, {nullptr, nullptr}};
+
+// The message handler of a script file: the message, then where it was raised.
+// A leading native frame (error, assert) is left out, so the first line names
+// the script that failed.
+int scriptFileTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if (message == nullptr) message = "(error object is not a string)";
+    lua_Debug frame;
+    int level = 1;
+    if (lua_getstack(L, 1, &frame) != 0 && lua_getinfo(L, "S", &frame) != 0 && frame.what != nullptr &&
+        std::strcmp(frame.what, "C") == 0 && lua_getstack(L, 2, &frame) != 0) {
+        level = 2;
+    }
+    luaL_traceback(L, L, message, level);
+    return 1;
+}
 
 // A Lua number as an int, truncated toward zero; out-of-range values wrap like
 // the 64-bit integer they truncate to, NaN gives 0 (a plain cast is undefined).
@@ -61,6 +78,16 @@ bool CCLuaStack::init() {
     toluafix_open(m_state);
 
     luaL_register(m_state, "_G", kGlobalFunctions);
+    lua_pop(m_state, 1);
+
+    // Modules come from the game's folders through the engine's loader, never
+    // from the machine's Lua folders (or native libraries in the working
+    // directory); empty paths also keep those out of require's messages.
+    lua_getglobal(m_state, "package");
+    lua_pushliteral(m_state, "");
+    lua_setfield(m_state, -2, "path");
+    lua_pushliteral(m_state, "");
+    lua_setfield(m_state, -2, "cpath");
     lua_pop(m_state, 1);
 
     CCLuaObjcBridge::luaopen(m_state);
@@ -117,6 +144,8 @@ int CCLuaStack::executeScriptFile(const char* filename) {
     const std::string chunkName = "@" + fullPath;
 
     ++m_callFromLua;
+    lua_pushcfunction(m_state, scriptFileTraceback);
+    const int handler = lua_gettop(m_state);
     unsigned long size = 0;
     unsigned char* data = fileUtils->getFileData(fullPath.c_str(), "rb", &size);
     int error;
@@ -127,7 +156,7 @@ int CCLuaStack::executeScriptFile(const char* filename) {
         error = engine_lua_loadbuffer(m_state, reinterpret_cast<const char*>(data), size, chunkName.c_str(),
                                       fullPath.c_str());
         delete[] data;
-        if (error == 0) error = lua_pcall(m_state, 0, LUA_MULTRET, 0);
+        if (error == 0) error = lua_pcall(m_state, 0, LUA_MULTRET, handler);
     }
     --m_callFromLua;
     assert(m_callFromLua >= 0 && "m_callFromLua >= 0");
@@ -135,9 +164,11 @@ int CCLuaStack::executeScriptFile(const char* filename) {
     if (error != 0) {
         const char* message = lua_tostring(m_state, -1);
         CCLog("[LUA ERROR] %s", message != nullptr ? message : "(error object is not a string)");
-        lua_pop(m_state, 1);
+        lua_settop(m_state, handler - 1);
         return 1;
     }
+    // The chunk's results stay for the caller, without the handler below them.
+    lua_remove(m_state, handler);
     return 0;
 }
 

@@ -35,7 +35,8 @@ public:
 
     // 0 also when the code does not compile or raises.
     virtual int executeString(const char* codes);
-    // 0 on success; 1 (and one "[LUA ERROR]" log line) when the file fails.
+    // 0 on success; 1 when the file fails, logged as "[LUA ERROR]", the message
+    // and the stack traceback from where it was raised.
     virtual int executeScriptFile(const char* filename);
     virtual int executeGlobalFunction(const char* functionName);
 

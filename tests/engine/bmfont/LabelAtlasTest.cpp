@@ -2,9 +2,12 @@
 // growing capacity, empty texts, description files (good and bad) and pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BMFontTestSupport.h"
 #include "director/CCDirector.h"
 #include "label_nodes/CCLabelAtlas.h"
+#include "support/PlistNumberCases.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -157,6 +160,28 @@ TEST_F(LabelAtlasTest, DescriptionCellSizesAreDividedByTheContentScale) {
     EXPECT_EQ(label->getItemWidth(), 16u);
     EXPECT_EQ(label->getItemHeight(), 8u);
     EXPECT_EQ(label->getContentSize().width, 32.0f);
+}
+
+// Cell sizes written as reals are whole numbers all the same; fractions and
+// sizes beyond an int are refused.
+TEST_F(LabelAtlasTest, CellSizesInEveryNumberForm) {
+    for (const plist_numbers::Case& c : plist_numbers::cases()) {
+        SCOPED_TRACE(c.element);
+        const std::string path = dir + "/numbers.plist";
+        writeText(path, "<plist><dict><key>textureFilename</key><string>digits.png</string>"
+                        "<key>itemWidth</key>" + c.element +
+                        "<key>itemHeight</key><real>16</real><key>firstChar</key><real>48.0</real></dict></plist>");
+        CCLabelAtlas* label = CCLabelAtlas::create("12", path.c_str());
+        const bool whole = std::floor(c.value) == c.value;
+        if (whole && c.value >= 1 && c.value <= 100000) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->getItemWidth(), static_cast<unsigned int>(c.value));
+            EXPECT_EQ(label->getItemHeight(), 16u);
+            EXPECT_EQ(label->getMapStartChar(), '0');
+        } else if (!whole || c.value < 1 || c.value > 2147483647.0) {
+            EXPECT_EQ(label, nullptr);
+        }
+    }
 }
 
 TEST_F(LabelAtlasTest, RefusesBadDescriptionFiles) {

@@ -7,6 +7,10 @@
 #include "actions/CCActionPageTurn3D.h"
 #include "actions/CCActionTiledGrid.h"
 #include "misc_nodes/CCRenderTexture.h"
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
 #include "GridTestSupport.h"
 
@@ -17,6 +21,16 @@ namespace {
 class GridTest : public GridFixture {};
 
 bool sameVertex(const ccVertex3F& a, const ccVertex3F& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+CCTexture2D* solidRed(int side) {
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < side * side; ++i) rgba.insert(rgba.end(), {255, 0, 0, 255});
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(rgba.data(), kCCTexture2DPixelFormat_RGBA8888, static_cast<unsigned int>(side),
+                          static_cast<unsigned int>(side), CCSize(static_cast<float>(side), static_cast<float>(side)));
+    texture->autorelease();
+    return texture;
+}
 
 }  // namespace
 
@@ -171,6 +185,23 @@ TEST_F(GridTest, ASecondEffectReplacesTheGridUnlessTheGridIsReused) {
     EXPECT_EQ(node->getGrid()->getReuseGrid(), 0);
 }
 
+TEST_F(GridTest, AGridActionThatMakesNoGridTakesTheOldGridOff) {
+    CCNode* node = stage(quadrants());
+    const std::vector<unsigned char> plain = frameBytes();
+    runTo(node, CCTurnOffTiles::create(1, CCSize(4, 4)), 1);
+    EXPECT_EQ(at(frameBytes(), 8, 8), kNone);
+    CCGridBase* old = node->getGrid();
+    ASSERT_NE(old, nullptr);
+    old->retain();
+    CCGridAction* plainAction = CCGridAction::create(1, CCSize(4, 4));
+    ASSERT_NE(plainAction, nullptr);
+    runTo(node, plainAction, 0.5f);
+    EXPECT_EQ(node->getGrid(), nullptr);
+    EXPECT_FALSE(old->isActive());
+    old->release();
+    EXPECT_EQ(maxDifference(frameBytes(), plain), 0);
+}
+
 TEST_F(GridTest, AnEffectMeetingAGridOfAnotherKindLeavesItAlone) {
     CCNode* node = stage(CCNode::create());
     runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 10), 1);
@@ -234,4 +265,75 @@ TEST_F(GridTest, BatchNodesAndRenderTexturesDrawThroughTheirGrid) {
     rt->runAction(CCStopGrid::create());
     director->getScheduler()->update(0);
     EXPECT_EQ(at(frameBytes(), 5, 5), kRed);
+}
+
+// Nodes that draw their own quads rather than through their children's visits:
+// a red square centred at (8, 24) of a parent at (16, 0), so at x 16..32 on screen.
+TEST_F(GridTest, BatchNodesAndRenderTexturesUnderAMovedParentStayInPlaceUnderAGrid) {
+    struct Case {
+        const char* name;
+        CCNode* (*make)();
+    };
+    const Case cases[] = {
+        {"sprite batch",
+         []() -> CCNode* {
+             CCTexture2D* red = solidRed(16);
+             CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(red);
+             CCSprite* sprite = CCSprite::createWithTexture(red);
+             sprite->setPosition(CCPoint(8, 24));
+             batch->addChild(sprite);
+             return batch;
+         }},
+        {"particle batch",
+         []() -> CCNode* {
+             CCTexture2D* red = solidRed(4);
+             CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(red);
+             CCParticleSystemQuad* system = new CCParticleSystemQuad();
+             EXPECT_TRUE(system->initWithTotalParticles(1));
+             system->autorelease();
+             system->setTexture(red);
+             system->setEmissionRate(1000);
+             system->setLife(100);
+             system->setDuration(kCCParticleDurationInfinity);
+             system->setStartSize(16);
+             system->setEndSize(kCCParticleStartSizeEqualToEndSize);
+             system->setStartColor(ccc4f(1, 0, 0, 1));
+             system->setEndColor(ccc4f(1, 0, 0, 1));
+             system->setPositionType(kCCPositionTypeGrouped);
+             system->setPosition(CCPoint(8, 24));
+             batch->addChild(system);
+             system->update(0.01f);
+             EXPECT_EQ(system->getParticleCount(), 1u);
+             return batch;
+         }},
+        {"render texture",
+         []() -> CCNode* {
+             CCRenderTexture* rt = CCRenderTexture::create(16, 16);
+             rt->setPosition(CCPoint(8, 24));
+             rt->beginWithClear(1, 0, 0, 1);
+             rt->end();
+             return rt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* parent = CCNode::create();
+        parent->setPosition(CCPoint(16, 0));
+        CCNode* node = c.make();
+        parent->addChild(node);
+        stage(parent);
+        // Inside the square, away from its edges, and outside it on either side.
+        const struct {
+            int x, y;
+            Rgba want;
+        } probes[] = {{18, 18, kRed}, {24, 24, kRed}, {30, 30, kRed}, {8, 24, kNone}, {13, 24, kNone}, {36, 24, kNone}};
+        const std::vector<unsigned char> plain = frameBytes();
+        for (const auto& p : probes) ASSERT_EQ(at(plain, p.x, p.y), p.want) << p.x << "," << p.y;
+        runTo(node, CCWaves3D::create(1, CCSize(8, 6), 2, 0), 0);
+        ASSERT_NE(node->getGrid(), nullptr);
+        const std::vector<unsigned char> flat = frameBytes();
+        for (const auto& p : probes) EXPECT_EQ(at(flat, p.x, p.y), p.want) << p.x << "," << p.y;
+        node->stopAllActions();
+        parent->removeFromParentAndCleanup(true);
+    }
 }

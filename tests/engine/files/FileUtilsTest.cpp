@@ -16,6 +16,8 @@
 #include "base/CCString.h"
 #include "platform/CCDevice.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccFileSystem.h"
+#include "support/user_default/CCUserDefault.h"
 
 using files_test::TempDir;
 
@@ -219,6 +221,25 @@ TEST_F(FileUtilsTest, WritablePathIsTheCreatedXdgDataFolder) {
     EXPECT_FALSE(files()->isFileExist(""));
     EXPECT_EQ(files()->getClassTypeInfo(), files()->getClassTypeInfo());
     EXPECT_EQ(CCDevice::getDPI(), 163);
+}
+
+TEST_F(FileUtilsTest, ANamedGameHasItsOwnWritableAndSettingsFolders) {
+    const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/game-client/";
+    const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/game-client/";
+    struct Case {
+        const char* name;
+        const char* folder;  // under game-client/
+    };
+    const Case cases[] = {{"alpha", "alpha/"}, {"my game", "my game/"}, {"", ""}, {".", ""}, {"..", ""},
+                          {"a/b", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ccSetGameName(c.name);
+        EXPECT_EQ(files()->getWritablePath(), data + c.folder);
+        EXPECT_TRUE(files_test::fileExists(data + c.folder));
+        EXPECT_EQ(CCUserDefault::getStoreFilePath(), config + c.folder + "UserDefault.plist");
+    }
+    ccSetGameName("");
 }
 
 // Builds a zip archive in memory-backed files with minizip's writer.

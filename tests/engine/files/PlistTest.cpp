@@ -11,6 +11,7 @@
 #include "base/CCInteger.h"
 #include "base/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "support/PlistNumberCases.h"
 
 using files_test::TempDir;
 
@@ -85,6 +86,41 @@ TEST_F(PlistTest, ValuesBecomeStringsDictionariesAndArrays) {
     EXPECT_STREQ(dynamic_cast<CCString*>(list->objectAtIndex(1))->getCString(), "2");
     EXPECT_NE(dynamic_cast<CCArray*>(list->objectAtIndex(2)), nullptr);
     dict->release();
+}
+
+// Numbers become their plain decimal text, never an exponent form: readers
+// that take an integer stop at the exponent ("7.7e+02" reads as 7).
+TEST_F(PlistTest, NumbersBecomeTheirPlainTextInDictionariesAndArrays) {
+    const std::vector<plist_numbers::Case>& cases = plist_numbers::cases();
+    std::string body;
+    std::string items;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        body += "<key>" + plist_numbers::keyOf(i) + "</key>" + cases[i].element;
+        items += cases[i].element;
+    }
+    dir.write("numbers.plist", "<plist><dict>" + body + "</dict></plist>");
+    dir.write("list.plist", "<plist><array>" + items + "</array></plist>");
+    CCDictionary* dict = files()->createCCDictionaryWithContentsOfFile("numbers.plist");
+    ASSERT_NE(dict, nullptr);
+    CCArray* list = files()->createCCArrayWithContentsOfFile("list.plist");
+    ASSERT_EQ(list->count(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const plist_numbers::Case& c = cases[i];
+        SCOPED_TRACE(c.element);
+        EXPECT_EQ(text(dict, plist_numbers::keyOf(i).c_str()), c.text);
+        CCString* item = dynamic_cast<CCString*>(list->objectAtIndex(static_cast<unsigned int>(i)));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(std::string(item->getCString()), c.text);
+        EXPECT_EQ(item->doubleValue(), c.value);
+        if (c.value < 3e38) {
+            EXPECT_EQ(item->floatValue(), static_cast<float>(c.value));
+        }
+        if (c.isInt) {
+            EXPECT_EQ(item->intValue(), c.whole);
+        }
+    }
+    dict->release();
+    list->release();
 }
 
 TEST_F(PlistTest, UnreadableFilesGiveNullDictionaryAndEmptyArray) {

@@ -12,6 +12,7 @@
 
 #include "FilesTestSupport.h"
 #include "platform/CCFileUtils.h"
+#include "support/PlistNumberCases.h"
 #include "support/ccFileSystem.h"
 #include "support/user_default/CCUserDefault.h"
 
@@ -85,6 +86,34 @@ TEST_F(UserDefaultTest, TypedValuesPersistAcrossAReload) {
     // Null keys are ignored, not dereferenced.
     defaults->setIntegerForKey(nullptr, 1);
     EXPECT_EQ(defaults->getIntegerForKey(nullptr, 9), 9);
+}
+
+// A real kept in the store reads back as the same number, and as text in its
+// plain decimal form, before and after the store went through its file.
+TEST_F(UserDefaultTest, RealsReadBackAsTheirPlainText) {
+    const std::vector<plist_numbers::Case>& cases = plist_numbers::cases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        defaults->setDoubleForKey(plist_numbers::keyOf(i).c_str(), cases[i].value);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const plist_numbers::Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << c.element << " pass " << pass);
+            const std::string key = plist_numbers::keyOf(i);
+            // The store keeps doubles: an integer of more digits than a double
+            // holds reads back as the double's digits.
+            if (c.element.rfind("<real>", 0) == 0) {
+                EXPECT_EQ(defaults->getStringForKey(key.c_str()), c.text);
+            }
+            EXPECT_EQ(defaults->getDoubleForKey(key.c_str()), c.value);
+            if (c.isInt) {
+                EXPECT_EQ(defaults->getIntegerForKey(key.c_str()), c.whole);
+            }
+        }
+        defaults->flush();
+        CCUserDefault::purgeSharedUserDefault();
+        defaults = CCUserDefault::sharedUserDefault();
+    }
 }
 
 TEST_F(UserDefaultTest, FlushesCutShortLeaveNoTemporaryFilesBehind) {

@@ -91,6 +91,30 @@ TEST_F(FontRasterizerTest, MissingFamiliesFallBackToTheDefaultsNeverToNothing) {
     EXPECT_FLOAT_EQ(width("iii", "DejaVu Sans Mono"), width("WWW", "DejaVu Sans Mono"));
 }
 
+TEST_F(FontRasterizerTest, OnlyAMissingFontTheGameChoseIsLogged) {
+    // The engine's own default names stand in quietly; any other name is worth a line.
+    const std::string text = "Quiet";
+    const float dejaVu = width(text);
+    struct Case {
+        const char* name;
+        bool logged;
+    };
+    const Case cases[] = {{"Helvetica", false}, {"Arial", false}, {"Marker Felt", false},
+                          {"Thonburi", false},  {"helvetica", false}, {"No Such Family 4711", true},
+                          {"Helvetica-Bold", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontRasterizer::purge();
+        testing::internal::CaptureStdout();
+        const Size s = measure(text, c.name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(s.ok);
+        EXPECT_FLOAT_EQ(s.w, dejaVu);
+        EXPECT_EQ(out.find(std::string("no font \"") + c.name + "\"") != std::string::npos, c.logged) << out;
+        EXPECT_EQ(out.find("no font") != std::string::npos, c.logged) << out;
+    }
+}
+
 TEST_F(FontRasterizerTest, CjkFallsBackPerCharacterAndMixesWithLatin) {
     // DejaVu Sans has no ideographs; the CJK default supplies them at one em each.
     const float cjk = width("你好世界");

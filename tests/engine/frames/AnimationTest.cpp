@@ -13,6 +13,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 
 using namespace frames_test;
@@ -186,6 +187,41 @@ TEST_F(AnimationTest, FormatTwoReadsUnitsLoopsAndNotifications) {
     // Unlike format 1, an animation left without frames is stored.
     ASSERT_NE(animations()->animationByName("lost"), nullptr);
     EXPECT_EQ(animations()->animationByName("lost")->getFrames()->count(), 0u);
+}
+
+// Loops and delay units in every number form give their value; a delay no
+// float holds leaves its frame out.
+TEST_F(AnimationTest, NumbersInEveryFormGiveTheirValue) {
+    writeSheet();
+    const std::vector<plist_numbers::Case>& cases = plist_numbers::cases();
+    std::string body;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const plist_numbers::Case& c = cases[i];
+        std::string animation = "<key>frames</key><array><dict>" + entry("spriteframe", "a") +
+                                "<key>delayUnits</key>" + c.element + "</dict></array>" +
+                                "<key>delayPerUnit</key><real>0.25</real>";
+        if (c.isInt && c.whole >= 0) animation += "<key>loops</key>" + c.element;
+        body += dict(plist_numbers::keyOf(i), animation);
+    }
+    writeText("numbers-anim.plist",
+              plist(dict("animations", body) +
+                    dict("properties", array("spritesheets", "<string>chars.plist</string>") +
+                                           "<key>format</key><real>2</real>")));
+    animations()->addAnimationsWithFile("numbers-anim.plist");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const plist_numbers::Case& c = cases[i];
+        SCOPED_TRACE(c.element);
+        CCAnimation* animation = animations()->animationByName(plist_numbers::keyOf(i).c_str());
+        ASSERT_NE(animation, nullptr);
+        if (c.isInt && c.whole >= 0) {
+            EXPECT_EQ(animation->getLoops(), static_cast<unsigned int>(c.whole));
+        }
+        const bool usable = c.value >= 0 && c.value < 3.4e38;
+        ASSERT_EQ(animation->getFrames()->count(), usable ? 1u : 0u);
+        if (usable) {
+            EXPECT_EQ(frameAt(animation, 0)->getDelayUnits(), static_cast<float>(c.value));
+        }
+    }
 }
 
 TEST_F(AnimationTest, BrokenAnimationFilesAddOnlyWhatIsSound) {

@@ -2,6 +2,7 @@
 // the rules of loading once and of removal, and sheets that arrive broken.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "FramesTestSupport.h"
@@ -10,6 +11,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -87,6 +89,41 @@ TEST_F(FramesTest, EachSheetFormatGivesItsFrames) {
         if (frame != nullptr) {
             EXPECT_EQ(frame->getTexture(), texture("hero.png"));
         }
+    }
+}
+
+// Sheet tools write whole numbers as reals too: every number form gives its
+// value; one no float holds is no finite number, and its frame is skipped.
+TEST_F(FramesTest, SheetNumbersInEveryFormGiveTheirValue) {
+    const std::vector<plist_numbers::Case>& cases = plist_numbers::cases();
+    std::string frames;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string& n = cases[i].element;
+        frames += dict(plist_numbers::keyOf(i),
+                       "<key>x</key><real>2.0</real><key>y</key><integer>3</integer>"
+                       "<key>width</key><real>40</real><key>height</key><real>50</real>"
+                       "<key>offsetX</key>" + n + "<key>offsetY</key>" + n +
+                       "<key>originalWidth</key>" + n + "<key>originalHeight</key><real>60</real>");
+    }
+    writeImage("numbers.png", 64, 64);
+    writeText("numbers.plist", plist(dict("frames", frames) + dict("metadata", "<key>format</key><real>0</real>")));
+    cache()->addSpriteFramesWithFile("numbers.plist");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const plist_numbers::Case& c = cases[i];
+        SCOPED_TRACE(c.element);
+        CCSpriteFrame* frame = cache()->spriteFrameByName(plist_numbers::keyOf(i).c_str());
+        if (c.value > 3.4e38) {
+            EXPECT_EQ(frame, nullptr);
+            continue;
+        }
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->getRectInPixels().equals(CCRect(2, 3, 40, 50)));
+        EXPECT_EQ(frame->getOffsetInPixels().x, static_cast<float>(c.value));
+        EXPECT_EQ(frame->getOffsetInPixels().y, static_cast<float>(c.value));
+        if (c.isInt) {
+            EXPECT_EQ(frame->getOriginalSizeInPixels().width, std::fabs(static_cast<float>(c.whole)));
+        }
+        EXPECT_EQ(frame->getOriginalSizeInPixels().height, 60);
     }
 }
 

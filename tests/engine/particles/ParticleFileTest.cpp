@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ParticleTestSupport.h"
+#include "support/PeakAllocation.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -97,6 +99,36 @@ TEST_F(ParticleFileTest, EveryKeyOfAGravityFileLandsInItsProperty) {
     EXPECT_TRUE(s->isActive());
 }
 
+// Editors write whole numbers as reals too: every number form gives its value.
+TEST_F(ParticleFileTest, NumbersInEveryFormGiveTheirValue) {
+    for (const plist_numbers::Case& c : plist_numbers::cases()) {
+        SCOPED_TRACE(c.element);
+        Keys keys = gravityKeys();
+        keys["angle"] = "raw:" + c.element;
+        const bool count = c.isInt && c.whole >= 1 && c.whole <= 16384;
+        if (count) keys["maxParticles"] = "raw:" + c.element;
+        CCParticleSystemQuad* s = load("numbers.plist", keys);
+        if (c.value > 3.4e38) {
+            EXPECT_EQ(s, nullptr) << "no float holds it";
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getAngle(), static_cast<float>(c.value));
+        EXPECT_EQ(s->getTotalParticles(), count ? static_cast<unsigned int>(c.whole) : 40u);
+    }
+    Keys keys = gravityKeys();
+    keys["blendFuncSource"] = "real:770";
+    keys["blendFuncDestination"] = "real:771.0";
+    keys["emitterType"] = "real:1";
+    keys["maxRadius"] = "real:1500";
+    CCParticleSystemQuad* s = load("blend.plist", keys);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getBlendFunc().src, 770u);
+    EXPECT_EQ(s->getBlendFunc().dst, 771u);
+    EXPECT_EQ(s->getEmitterMode(), kCCParticleModeRadius);
+    EXPECT_EQ(s->getStartRadius(), 1500.0f);
+}
+
 TEST_F(ParticleFileTest, RadiusFilesReadTheRadiusKeysOnly) {
     CCParticleSystemQuad* s = load("radius.plist", {{"maxParticles", "10"}, {"emitterType", "1"},
                                                     {"maxRadius", "real:40"}, {"maxRadiusVariance", "real:4"},
@@ -173,9 +205,10 @@ TEST_F(ParticleFileTest, EmbeddedImagesInflateFromGzipOrZlib) {
     ASSERT_NE(green, nullptr);
     ASSERT_NE(red->getTexture(), nullptr);
     ASSERT_NE(green->getTexture(), nullptr);
-    // Without a name neither is cached, so they do not share one entry.
+    // Without a name each is cached under its own image, so they do not share
+    // one entry.
     EXPECT_NE(red->getTexture(), green->getTexture());
-    EXPECT_EQ(CCTextureCache::sharedTextureCache()->count(), cachedBefore);
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->count(), cachedBefore + 2);
     // Decoded images are premultiplied, which the default blend keeps.
     EXPECT_TRUE(red->isOpacityModifyRGB());
     EXPECT_EQ(red->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
@@ -186,6 +219,27 @@ TEST_F(ParticleFileTest, EmbeddedImagesInflateFromGzipOrZlib) {
                         {"textureImageData", base64(gzipCompress(png(ccc4(0, 0, 255, 255))))}});
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->getTexture(), CCTextureCache::sharedTextureCache()->textureForKey("spark.png"));
+}
+
+// One texture per embedded image: every system made from the same file takes the
+// texture the first one decoded, without decoding it again.
+TEST_F(ParticleFileTest, EmbeddedImagesAreDecodedOncePerImage) {
+    const int side = 256;
+    const Bytes big = render_test::encodePng(side, side, 4, render_test::solidPixels(side, side, ccc4(9, 8, 7, 255)));
+    writeText("shared.plist", plist({{"maxParticles", "5"}, {"textureImageData", base64(gzipCompress(big))}}));
+    CCParticleSystemQuad* first = CCParticleSystemQuad::create("shared.plist");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->getTexture(), nullptr);
+    if (peak_allocation::available()) {
+        CCParticleSystemQuad* second = nullptr;
+        const long long peak = peak_allocation::measure([&] { second = CCParticleSystemQuad::create("shared.plist"); });
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->getTexture(), first->getTexture());
+        EXPECT_LT(peak, side * side * 4) << "the second system decoded the image again";
+    }
+    CCParticleSystemQuad* third = CCParticleSystemQuad::create("shared.plist");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getTexture(), first->getTexture());
 }
 
 TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {

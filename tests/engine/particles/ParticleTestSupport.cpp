@@ -22,6 +22,8 @@ std::string plist(const Keys& keys) {
         out += "<key>" + key + "</key>";
         if (value.rfind("real:", 0) == 0) {
             out += "<real>" + value.substr(5) + "</real>\n";
+        } else if (value.rfind("raw:", 0) == 0) {
+            out += value.substr(4) + "\n";
         } else {
             out += "<string>" + value + "</string>\n";
         }

@@ -21,7 +21,8 @@ namespace particle_test {
 using Keys = std::map<std::string, std::string>;
 
 // A particle property list with the keys as <string> values (numbers arrive as
-// text anyway); "<real>" values can be given as "real:1.5".
+// text anyway); "<real>" values can be given as "real:1.5", and any value
+// element as it stands as "raw:<integer>3</integer>".
 std::string plist(const Keys& keys);
 
 std::string base64(const std::vector<unsigned char>& bytes);

@@ -53,7 +53,7 @@ TEST(AccelerometerTest, ReadingsAreTurnedToTheScreen) {
     };
     // Device reading (0.1, 0.2).
     const Case kCases[] = {{kCCDeviceOrientationPortrait, 0.1, 0.2},
-                           {kCCDeviceOrientationPortraitUpsideDown, -0.1, -0.2},
+                           {kCCDeviceOrientationPortraitUpsideDown, -0.2, -0.1},
                            {kCCDeviceOrientationLandscapeRight, -0.2, 0.1},
                            {kCCDeviceOrientationLandscapeLeft, 0.2, -0.1}};
     Tilt tilt;

@@ -39,6 +39,7 @@ protected:
         render_test::Bytes items(64 * 16 * 4, 255);
         render_test::writeFile(m_dir + "/items.png", render_test::encodePng(64, 16, 4, items));
         render_test::writeFile(m_dir + "/map.tga", render_test::encodeTga(3, 1, 3, {1, 0, 0, 0, 0, 0, 2, 0, 0}));
+        render_test::writeFile(m_dir + "/empty.tmx", render_test::Bytes());
         CCFileUtils* files = CCFileUtils::sharedFileUtils();
         m_savedPaths = files->getSearchPaths();
         files->addSearchPath(m_dir.c_str());
@@ -47,7 +48,7 @@ protected:
     void afterSteps() override {
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         CCFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
-        for (const char* name : {"sheet.png", "map.tmx", "items.png", "map.tga"}) unlink((m_dir + "/" + name).c_str());
+        for (const char* name : {"sheet.png", "map.tmx", "items.png", "map.tga", "empty.tmx"}) unlink((m_dir + "/" + name).c_str());
         rmdir(m_dir.c_str());
     }
 
@@ -74,6 +75,21 @@ TEST_F(LuaTilemapTest, ParallaxChildrenMoveAtTheirRatios) {
     EXPECT_EQ(step("parallax"), "");
     frame();
     EXPECT_EQ(step("parallaxAfterFrame"), "");
+    frame();
+}
+
+TEST_F(LuaTilemapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
+    testing::internal::CaptureStdout();
+    const std::string result = step("unloadableMaps");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, "");
+    auto lines = [&log](const std::string& text) {
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(lines("\"no-such-map.tmx\" not found"), 1u) << log;
+    EXPECT_EQ(lines("\"empty.tmx\" is not a map"), 1u) << log;
     frame();
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "TilemapTestSupport.h"
+#include "base/CCArray.h"
+#include "director/CCDirector.h"
 #include "sprite_nodes/CCSprite.h"
 #include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
@@ -231,4 +234,99 @@ TEST_F(TMXLayerTest, CoordinatesOutsideTheLayerAndAfterRelease) {
     refusesAll();
     drawFrame(map);
     EXPECT_TRUE(pixelNear(cell(1, 1), kRed)) << "a released layer still draws";
+}
+
+// The tiles are laid out row by row with the layer size: a script's size that
+// holds other than the layer's tiles would read past them (or convert a
+// negative or not-a-number width), so it is refused with a log line.
+TEST_F(TMXLayerTest, LayerSizesThatDoNotMatchTheTilesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        CCSize size;
+        bool accepted;
+    };
+    const Case cases[] = {{{100, 100}, false}, {{9, 8}, false},   {{8, 7}, false},   {{-8, -8}, false},
+                          {{nan, 8}, false},   {{8, inf}, false}, {{8.5f, 8}, false}, {{0, 0}, false},
+                          {{16, 4}, true},     {{64, 1}, true},   {{8, 8}, true}};
+    const std::string doc = mapDocument(
+        "orthogonal", 8, 8, kTile, kTile,
+        tilesetElement("sheet", 1, kTile, kTile, "sheet.png", 32, 16) + layerElement("l", 8, 8, std::vector<uint32_t>(64, 1)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height);
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(doc.c_str(), dir.c_str());
+        ASSERT_NE(info, nullptr);
+        CCTMXLayer* layer = CCTMXLayer::create(static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0)),
+                                               static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(0)), info);
+        ASSERT_NE(layer, nullptr);
+        testing::internal::CaptureStdout();
+        layer->setLayerSize(c.size);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.accepted) {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(layer->getLayerSize().width, c.size.width);
+            EXPECT_EQ(layer->getLayerSize().height, c.size.height);
+        } else {
+            EXPECT_NE(log.find("setLayerSize"), std::string::npos) << log;
+            EXPECT_NE(log.find("layer l"), std::string::npos) << log;
+            EXPECT_EQ(layer->getLayerSize().width, 8);
+            EXPECT_EQ(layer->getLayerSize().height, 8);
+        }
+        layer->setupTiles();
+        EXPECT_EQ(quads(layer), 64u);
+        EXPECT_EQ(layer->tileGIDAt(CCPoint(0, 0)), 1u);
+    }
+}
+
+// A layer builds its quads in one pass; a tile set later goes the sprite's
+// whole way. Both give the same quad, bit for bit, in every orientation, at
+// content scale 2, with automatic vertex z, opacity and every flip.
+TEST_F(TMXLayerTest, BuiltQuadsEqualThoseOfTilesSetOneByOne) {
+    const unsigned int H = kCCTMXTileHorizontalFlag, V = kCCTMXTileVerticalFlag, D = kCCTMXTileDiagonalFlag;
+    const std::vector<uint32_t> gids = {1,     2 | H, 3 | V, 4 | H | V, 5 | D, 6 | D | H, 7 | D | V, 0,
+                                        8 | D | H | V, 2, 0, 3, 5, 5 | H, 1, 8,
+                                        4, 4, 6 | V, 7};
+    struct Case {
+        const char* orientation;
+        int tw, th;
+        float scale;
+        bool automaticZ;
+    };
+    const Case cases[] = {{"orthogonal", 8, 8, 1, false}, {"orthogonal", 8, 8, 2, true},
+                          {"isometric", 16, 8, 1, true},  {"isometric", 16, 8, 2, false},
+                          {"hexagonal", 8, 8, 1, false},  {"hexagonal", 8, 8, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << " scale " << c.scale << (c.automaticZ ? " auto z" : ""));
+        CCDirector::sharedDirector()->setContentScaleFactor(c.scale);
+        const std::string inner =
+            c.automaticZ ? "<properties><property name=\"cc_vertexz\" value=\"automatic\"/></properties>" : "";
+        const std::string doc = mapDocument(
+            c.orientation, 5, 4, c.tw, c.th,
+            tilesetElement("sheet", 1, kTile, kTile, "sheet.png", 32, 16) +
+                layerElement("built", 5, 4, gids, " opacity=\"0.5\"", "", inner) +
+                layerElement("set", 5, 4, std::vector<uint32_t>(20, 0), " opacity=\"0.5\"", "", inner));
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(doc.c_str(), dir.c_str());
+        ASSERT_NE(info, nullptr);
+        CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+        CCTMXLayer* built = CCTMXLayer::create(tileset, static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(0)), info);
+        CCTMXLayer* set = CCTMXLayer::create(tileset, static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(1)), info);
+        ASSERT_NE(built, nullptr);
+        ASSERT_NE(set, nullptr);
+        built->setupTiles();
+        set->setupTiles();
+        for (unsigned int i = 0; i < gids.size(); ++i) {
+            if (gids[i] == 0) continue;
+            set->setTileGID(gids[i] & kCCFlippedMask, CCPoint(static_cast<float>(i % 5), static_cast<float>(i / 5)),
+                            static_cast<ccTMXTileFlags>(gids[i] & kCCFlipedAll));
+        }
+        ASSERT_EQ(quads(built), 18u);
+        ASSERT_EQ(quads(set), 18u);
+        for (unsigned int q = 0; q < 18; ++q) {
+            SCOPED_TRACE(q);
+            EXPECT_EQ(std::memcmp(&built->getTextureAtlas()->getQuads()[q], &set->getTextureAtlas()->getQuads()[q],
+                                  sizeof(ccV3F_C4B_T2F_Quad)),
+                      0);
+        }
+    }
+    CCDirector::sharedDirector()->setContentScaleFactor(1.0f);
 }

@@ -12,6 +12,7 @@
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
+#include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -29,6 +30,19 @@ std::string str(CCDictionary* dict, const char* key) {
 
 CCTMXLayerInfo* layerInfo(CCTMXMapInfo* info, unsigned int i) {
     return static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(i));
+}
+
+// Lines of a captured log that contain `text`.
+size_t linesWith(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
 }
 
 class TMXMapTest : public RenderTest {
@@ -291,4 +305,102 @@ TEST_F(TMXMapTest, CorruptAndHostileDocuments) {
         dir.c_str());
     ASSERT_NE(noImage, nullptr);
     EXPECT_EQ(noImage->getChildrenCount(), 0u);
+}
+
+// A layer is built whole up to the tiles one layer can draw; one with more is
+// no map of this engine, and the map is refused with a log line naming it,
+// instead of showing part of the layer. (974x974 is about the smallest full
+// layer that growing the atlas step by step used to cut.)
+TEST_F(TMXMapTest, LargeLayersAreBuiltWholeOrRefused) {
+    struct Case {
+        int w, h;
+        bool built;
+    };
+    const Case cases[] = {{974, 974, true}, {1026, 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const unsigned int count = static_cast<unsigned int>(c.w * c.h);
+        Bytes raw(count * 4u, 0);
+        for (unsigned int i = 0; i < count; ++i) raw[i * 4u] = static_cast<unsigned char>(1 + i % 8);
+        uLongf packedLength = compressBound(static_cast<uLong>(raw.size()));
+        Bytes packed(packedLength);
+        ASSERT_EQ(compress2(packed.data(), &packedLength, raw.data(), static_cast<uLong>(raw.size()), 1), Z_OK);
+        packed.resize(packedLength);
+        const std::string layer = "<layer name=\"big\" width=\"" + std::to_string(c.w) + "\" height=\"" +
+                                  std::to_string(c.h) + "\"><data encoding=\"base64\" compression=\"zlib\">" +
+                                  base64(packed) + "</data></layer>";
+        const std::string doc = mapDocument("orthogonal", c.w, c.h, kTile, kTile, sheet() + layer);
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(doc.c_str(), dir.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (!c.built) {
+            EXPECT_EQ(map, nullptr);
+            EXPECT_NE(log.find("layer big"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_NE(map, nullptr);
+        CCTMXLayer* big = map->layerNamed("big");
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(big->getTextureAtlas()->getTotalQuads(), count);
+        const CCPoint last(static_cast<float>(c.w - 1), static_cast<float>(c.h - 1));
+        EXPECT_EQ(big->tileGIDAt(last), 1 + (count - 1) % 8);
+        EXPECT_NE(big->tileAt(last), nullptr);
+    }
+}
+
+// Tiles the engine does not read (CSV, XML elements) leave the layer empty, as
+// before, but say so: one line naming the file, the layer and the encoding.
+TEST_F(TMXMapTest, TileDataInEncodingsNotReadIsReported) {
+    struct Case {
+        const char* encoding;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"csv", "<data encoding=\"csv\">1,2,\n3,4</data>"},
+        {"xml", "<data><tile gid=\"1\"/><tile gid=\"2\"/><tile gid=\"3\"/><tile gid=\"4\"/></data>"},
+        {"hex", "<data encoding=\"hex\" compression=\"zlib\">00</data>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string path = write(std::string("enc-") + c.encoding + ".tmx",
+                                       mapDocument("orthogonal", 2, 2, 8, 8,
+                                                   sheet() + "<layer name=\"ground\" width=\"2\" height=\"2\">" +
+                                                       c.data + "</layer>"));
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getChildrenCount(), 0u);
+        EXPECT_EQ(linesWith(log, "TMX"), 1u) << log;
+        for (const std::string& part : {path, std::string("layer ground"), std::string(c.encoding)}) {
+            EXPECT_NE(log.find(part), std::string::npos) << part << " in " << log;
+        }
+    }
+}
+
+// A map that cannot be loaded says why, once for each name, naming the file
+// as the caller gave it.
+TEST_F(TMXMapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
+    write("empty.tmx", "");
+    ASSERT_EQ(mkdir((dir + "/folder.tmx").c_str(), 0700), 0);
+    struct Case {
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {{dir + "/nowhere.tmx", "not found"}, {"nowhere-on-the-search-paths.tmx", "not found"},
+                          {dir + "/empty.tmx", "not a map"}, {dir + "/folder.tmx", "not a map"}, {"", "not found"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CCTMXTiledMap::create(c.name.c_str()), nullptr);
+        EXPECT_EQ(CCTMXTiledMap::create(c.name.c_str()), nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(linesWith(log, "CCTMXTiledMap"), 1u) << log;
+        EXPECT_NE(log.find("\"" + c.name + "\""), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CCTMXTiledMap::create(nullptr), nullptr);
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "CCTMXTiledMap"), 0u)
+        << "the empty name was reported already";
 }

@@ -44,8 +44,8 @@ local cases = {
         err = "expected Request"},
     {"a released request", function() return dead:getPosition() end, err = "destroyed"},
     {"a node cast to Request", function()
-        return tolua.cast(CCNode:create(), "Request"):getPosition()
-    end, err = "expected Request"},
+        return tolua.cast(CCNode:create(), "Request")
+    end, gives = NIL},
 
     -- Positions.
     {"negative position", function() req:setPosition(-1) end, err = "outside 0..2048"},

@@ -1,0 +1,45 @@
+// ccNumberText.cpp: plain decimal text of doubles.
+#include "support/ccNumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+std::string ccPlainRealText(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+
+    // The shortest round-trip digits, "d.ddde+XX", moved to where the point is.
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
+    if (result.ec != std::errc()) return "0";
+    const char* p = buffer;
+    std::string out;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    std::string digits;
+    for (; p < result.ptr && *p != 'e'; ++p) {
+        if (*p != '.') digits += *p;
+    }
+    const long exponent = p < result.ptr ? std::strtol(p + 1, nullptr, 10) : 0;
+    // Digits before the decimal point (0 or fewer: the number is below 1).
+    const long whole = exponent + 1;
+    const long count = static_cast<long>(digits.size());
+    if (whole <= 0) {
+        out += "0.";
+        out.append(static_cast<std::string::size_type>(-whole), '0');
+        out += digits;
+    } else if (whole >= count) {
+        out += digits;
+        out.append(static_cast<std::string::size_type>(whole - count), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::string::size_type>(whole));
+        out += '.';
+        out.append(digits, static_cast<std::string::size_type>(whole), std::string::npos);
+    }
+    return out;
+}

@@ -1,0 +1,149 @@
+// TextureFileLimitsTest.cpp: PVR files whose headers claim more than a texture
+// may hold, or more data than the texture needs, cost no more memory than the
+// texture itself; files without image data are refused.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/RenderTestSupport.h"
+#include "support/PeakAllocation.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+#include "textures/CCTexturePVR.h"
+
+using namespace render_test;
+
+namespace {
+
+const uint32_t kRGBA8888 = 0x12;
+
+void put32(Bytes& out, uint32_t v) {
+    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<unsigned char>(v >> s));
+}
+
+void putBE32(Bytes& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+}
+
+Bytes pvrV2(uint32_t width, uint32_t height, uint32_t dataLength, size_t trailing) {
+    Bytes out;
+    for (uint32_t v : {52u, height, width, 0u, kRGBA8888, dataLength, 32u, 0u, 0u, 0u, 0xFFu}) put32(out, v);
+    out.insert(out.end(), {'P', 'V', 'R', '!'});
+    put32(out, 1);
+    out.insert(out.end(), trailing, 0x80);
+    return out;
+}
+
+Bytes pvrV3(uint32_t width, uint32_t height, uint32_t mipmaps, size_t trailing) {
+    Bytes out;
+    for (uint32_t v : {0x03525650u, 0u, 0x61626772u, 0x08080808u, 0u, 0u, height, width, 1u, 1u, 1u, mipmaps, 0u}) {
+        put32(out, v);
+    }
+    out.insert(out.end(), trailing, 0x80);
+    return out;
+}
+
+Bytes gzipBytes(const Bytes& in) {
+    z_stream s{};
+    deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&s, in.size()));
+    s.next_in = const_cast<Bytef*>(in.data());
+    s.avail_in = static_cast<uInt>(in.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+Bytes cczBytes(const Bytes& in) {
+    uLongf length = compressBound(in.size());
+    Bytes packed(length);
+    compress2(packed.data(), &length, in.data(), in.size(), Z_BEST_SPEED);
+    Bytes out{'C', 'C', 'Z', '!', 0, 0, 0, 2};
+    putBE32(out, 0);
+    putBE32(out, static_cast<uint32_t>(in.size()));
+    out.insert(out.end(), packed.begin(), packed.begin() + static_cast<long>(length));
+    return out;
+}
+
+class TextureFileLimitsTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        dir = makeTempDir("pvr-limits");
+    }
+
+    std::string write(const std::string& name, const Bytes& bytes) {
+        writeFile(dir + "/" + name, bytes);
+        return dir + "/" + name;
+    }
+
+    std::string dir;
+};
+
+}  // namespace
+
+// A few kilobytes of compressed file may inflate to gigabytes: only the header
+// and the bytes the texture it declares can use are ever inflated.
+TEST_F(TextureFileLimitsTest, CompressedFilesInflateOnlyWhatTheTextureUses) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "needs the sanitizer allocator";
+    const size_t kFlood = 4u << 20;  // bytes after the header, far more than any case uses
+    const size_t kLimit = 1u << 20;  // a 64x64 texture, GL's copy and bookkeeping fit easily
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+    };
+    const Bytes huge = pvrV2(1u << 20, 1u << 20, 0xFFFFFFF0u, kFlood);
+    const Bytes small = pvrV2(64, 64, 64 * 64 * 4, kFlood);  // one level, then a flood
+    const Bytes smallV3 = pvrV3(64, 64, 1, kFlood);
+    const Case cases[] = {
+        {"huge.pvr.gz", gzipBytes(huge), false},
+        {"huge.pvr.ccz", cczBytes(huge), false},
+        {"flooded.pvr.gz", gzipBytes(small), true},
+        {"flooded.pvr.ccz", cczBytes(small), true},
+        {"flooded-v3.pvr.gz", gzipBytes(smallV3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        CCTexture2D* texture = nullptr;
+        const long long peak = peak_allocation::measure(
+            [&] { texture = CCTextureCache::sharedTextureCache()->addImage(path.c_str()); });
+        EXPECT_LT(peak, static_cast<long long>(kLimit));
+        ASSERT_EQ(texture != nullptr, c.loads);
+        if (texture != nullptr) {
+            EXPECT_EQ(texture->getPixelsWide(), 64u);
+            EXPECT_NE(texture->getName(), 0u);
+        }
+    }
+}
+
+// A header without image data would leave a texture of whatever size it
+// claims, with no GL texture behind it.
+TEST_F(TextureFileLimitsTest, FilesWithoutImageDataAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"no-data-wide.pvr", pvrV2(0xFFFFFFFFu, 1, 0, 0)},
+        {"no-data.pvr", pvrV2(4, 4, 0, 0)},
+        {"no-data.pvr.gz", gzipBytes(pvrV2(4, 4, 0, 0))},
+        {"no-levels-v3.pvr", pvrV3(4, 4, 0, 64)},
+        {"no-levels-v3.pvr.ccz", cczBytes(pvrV3(4, 4, 0, 64))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        EXPECT_EQ(CCTextureCache::sharedTextureCache()->addImage(path.c_str()), nullptr);
+        CCTexturePVR* pvr = new CCTexturePVR();
+        EXPECT_FALSE(pvr->initWithContentsOfFile(path.c_str()));
+        EXPECT_EQ(pvr->getName(), 0u);
+        pvr->release();
+    }
+}

@@ -1,0 +1,52 @@
+// LuaLoadMessagesTest.cpp: files a script asks for that cannot be loaded are
+// named in the log, once each and with the reason, while the calls keep their
+// results. The script reads the log through captureLog(f): f's log lines and
+// its first result.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/LuaSceneFixture.h"
+
+namespace {
+
+int captureLog(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    testing::internal::CaptureStdout();
+    const int status = lua_pcall(L, lua_gettop(L) - 1, 1, 0);
+    fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (status != 0) return lua_error(L);
+    lua_pushlstring(L, log.data(), log.size());
+    lua_insert(L, -2);
+    return 2;
+}
+
+// On a running director: batch nodes and labels need a GL context.
+class LuaLoadMessages : public LuaSceneTest {
+protected:
+    void SetUp() override {
+        LuaSceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Outside CTest too: without a sound card the default backend opens nothing.
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        lua_register(L, "captureLog", captureLog);
+        ASSERT_EQ(loadSteps("load_messages_test.lua"), "");
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(run("steps.cleanup() captureLog = nil"), "");
+        LuaSceneTest::TearDown();
+    }
+
+};
+
+}  // namespace
+
+TEST_F(LuaLoadMessages, MissingAndBrokenImages) { EXPECT_EQ(step("image"), ""); }
+
+TEST_F(LuaLoadMessages, BatchNodeOfAMissingImage) { EXPECT_EQ(step("batch"), ""); }
+
+TEST_F(LuaLoadMessages, LabelAtlasOfAMissingMapOrDescription) { EXPECT_EQ(step("label"), ""); }
+
+TEST_F(LuaLoadMessages, MissingAndBrokenSounds) { EXPECT_EQ(step("sound"), ""); }

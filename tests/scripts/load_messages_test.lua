@@ -1,0 +1,95 @@
+-- load_messages_test.lua: a missing or broken image, batch-node image, label
+-- atlas or sound is named in one log line with the reason, the first time only;
+-- every call returns what it returned before. Returns one function per case,
+-- each run with captureLog (see LuaLoadMessagesTest.cpp).
+local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
+local expect = check.expect
+local MUTED = 267312043
+
+local base = os.tmpname()
+local function write(suffix, bytes)
+  local path = base .. suffix
+  local f = assert(io.open(path, "wb"))
+  f:write(bytes)
+  f:close()
+  return path
+end
+
+-- The log must be exactly one line that names the file as given and the reason.
+local function oneLine(log, name, reason)
+  local lines = {}
+  for line in log:gmatch("[^\n]+") do lines[#lines + 1] = line end
+  expect(#lines, 1, "lines logged for " .. name .. ": [" .. log .. "]")
+  assert(lines[1]:find(name, 1, true), "the line names the file: " .. lines[1])
+  assert(lines[1]:find("(" .. reason .. ")", 1, true), "the line gives the reason: " .. lines[1])
+end
+
+local steps = {}
+
+function steps.image()
+  local garbage = write("-garbage.png", string.rep("not an image at all ", 20))
+  local etc = write("-image.pkm", string.rep("\0", 64))
+  local cases = {
+    {"images/nope.png", "not found"},
+    {garbage, "not an image"},
+    {etc, "unsupported format"},
+  }
+  for _, case in ipairs(cases) do
+    local name, reason = case[1], case[2]
+    local log, sprite = captureLog(function() return CCSprite:create(name) end)
+    expect(sprite, nil, "a sprite of " .. name)
+    oneLine(log, name, reason)
+    log, sprite = captureLog(function() return CCSprite:create(name) end)
+    expect(sprite, nil)
+    expect(log, "", "a name already reported")
+  end
+  os.remove(garbage)
+  os.remove(etc)
+end
+
+-- A batch node still comes back, without a texture.
+function steps.batch()
+  local log, batch = captureLog(function() return CCSpriteBatchNode:create("images/batch-nope.png") end)
+  assert(batch ~= nil, "a batch node of a missing image")
+  expect(batch:getTexture(), nil)
+  oneLine(log, "images/batch-nope.png", "not found")
+end
+
+function steps.label()
+  local log, label = captureLog(function() return CCLabelAtlas:create("12", "fonts/nope-digits.png", 8, 8, 48) end)
+  expect(label, nil, "a label atlas of a missing map")
+  oneLine(log, "fonts/nope-digits.png", "not found")
+  log, label = captureLog(function() return CCLabelAtlas:create("12", "fonts/nope-map.plist") end)
+  expect(label, nil, "a label atlas of a missing description")
+  oneLine(log, "fonts/nope-map.plist", "not found")
+  log, label = captureLog(function() return CCLabelAtlas:create("12", "fonts/nope-map.plist") end)
+  expect(log, "", "a description already reported")
+end
+
+-- Effects played and preloaded, and music.
+function steps.sound()
+  local audio = SimpleAudioEngine:sharedEngine()
+  local noise = write("-noise.wav", string.rep("RIFF? no, noise. ", 40))
+  local log, id = captureLog(function() return audio:playEffect("sounds/nope.wav") end)
+  expect(id, MUTED, "an effect that cannot be loaded")
+  oneLine(log, "sounds/nope.wav", "not found")
+  log, id = captureLog(function() return audio:playEffect("sounds/nope.wav") end)
+  expect(id, MUTED)
+  expect(log, "", "an effect already reported")
+  log, id = captureLog(function() return audio:playEffect(noise) end)
+  expect(id, MUTED, "an effect that is no sound")
+  oneLine(log, noise, "not a sound file")
+  log = captureLog(function() audio:preloadEffect("sounds/nope-preload.wav") end)
+  oneLine(log, "sounds/nope-preload.wav", "not found")
+  log = captureLog(function() audio:playBackgroundMusic("sounds/nope-music.ogg", true) end)
+  oneLine(log, "sounds/nope-music.ogg", "not found")
+  expect(audio:isBackgroundMusicPlaying(), false)
+  audio:stopBackgroundMusic()
+  os.remove(noise)
+end
+
+function steps.cleanup()
+  os.remove(base)
+end
+
+return steps

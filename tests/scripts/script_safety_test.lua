@@ -1,0 +1,258 @@
+-- script_safety_test.lua: what a script may make of the values it holds. A cast
+-- shows a value only as a class it really is, no script value can become a
+-- selector the engine calls, and enumeration arguments stay in their range.
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local check = dofile(here .. "support/check.lua")
+local expect, fails = check.expect, check.fails
+local director = CCDirector:sharedDirector()
+
+local s = {}
+local scene
+
+function s.build()
+  scene = CCScene:create()
+  director:runWithScene(scene)
+end
+
+function s.teardown()
+  if scene then scene:removeAllChildrenWithCleanup(true) end
+  scene = nil
+end
+
+-- Children made by a script and then forgotten by Lua come back as the class
+-- the engine hands them out as (here CCNode).
+local function childAsBase(tag, make)
+  scene:addChild(make(), 0, tag)
+  collectgarbage("collect")
+  collectgarbage("collect")
+  local child = scene:getChildByTag(tag)
+  expect(tolua.type(child), "CCNode", "a child the script no longer held")
+  return child
+end
+
+function s.casts()
+  local sprite = childAsBase(1, function() return CCSprite:create() end)
+  local layer = childAsBase(2, function() return CCLayerColor:create(ccc4(1, 2, 3, 4)) end)
+  local node = CCNode:create()
+  local c3, c4f, rect = ccColor3B(), ccColor4F(), CCRect(1, 2, 3, 4)
+  local origin = rect.origin
+  local dead = CCCamera:new()
+  dead:release()
+
+  -- value, type name, what the cast gives: true (a value of that type, the
+  -- same object), false (nil) or a value it must be.
+  local cases = {
+    { "an engine object down to its real class", sprite, "CCSprite", true },
+    { "an engine object down to a class between", layer, "CCLayer", true },
+    { "an engine object to its own class", node, "CCNode", node },
+    { "an engine object up to a base", node, "CCObject", node },
+    { "a running scene to its class", director:getRunningScene(), "CCScene", scene },
+    { "an engine object to a class it is not", sprite, "CCLayer", false },
+    { "a plain node to a subclass", node, "CCSprite", false },
+    { "a node to a widget", node, "UIButton", false },
+    { "an engine object to a record", node, "ccColor4F", false },
+    { "an engine object to a particle record", node, "tCCParticle", false },
+    { "an engine object to a rectangle", sprite, "CCRect", false },
+    { "a small record to a larger one", c3, "ccColor4F", false },
+    { "a small record to a rectangle", c3, "CCRect", false },
+    { "a record to a smaller one", c4f, "ccColor3B", false },
+    { "a point to a rectangle", CCPoint(1, 2), "CCRect", false },
+    { "a record to an engine class", rect, "CCNode", false },
+    { "a record to itself", c3, "ccColor3B", c3 },
+    { "a record to its const form", c3, "const ccColor3B", true },
+    { "a field to its own type", origin, "CCPoint", origin },
+    { "a field to another record", origin, "CCSize", false },
+    { "a destroyed object", dead, "CCCamera", false },
+    { "an unknown type name", node, "NoSuchClass", false },
+    { "a number", 7, "CCNode", false },
+    { "a string", "CCNode", "CCNode", false },
+    { "a table", {}, "CCNode", false },
+  }
+  for _, case in ipairs(cases) do
+    local name, value, typeName, want = case[1], case[2], case[3], case[4]
+    local ok, got = pcall(tolua.cast, value, typeName)
+    assert(ok, name .. ": " .. tostring(got))
+    if want == false then
+      expect(got, nil, name)
+    elseif want == true then
+      expect(got, value, name)
+      expect((tolua.type(got):gsub("^const ", "")), (typeName:gsub("^const ", "")), name)
+    else
+      expect(got, want, name)
+    end
+  end
+
+  -- What a down-cast gives works as its class; the record it was stays intact.
+  tolua.cast(sprite, "CCSprite"):setFlipX(true)
+  assert(sprite:isFlipX())
+end
+
+-- Every selector type the bindings know, by the registry's class names.
+local function selectorTypes()
+  local names = {}
+  for k, v in pairs(debug.getregistry()) do
+    if type(k) == "string" and k:find("^SEL_") and type(v) == "table" then names[#names + 1] = k end
+  end
+  table.sort(names)
+  return names
+end
+
+function s.selectors()
+  local names = selectorTypes()
+  local known = {}
+  for _, name in ipairs(names) do known[name] = true end
+  for _, name in ipairs({ "SEL_TouchEvent", "SEL_SelectedStateEvent", "SEL_MovementEventCallFunc",
+    "SEL_FrameEventCallFunc", "SEL_SCHEDULE" }) do
+    assert(known[name], name .. " is registered")
+  end
+
+  local node = CCNode:create()
+  local sources = { node, CCPoint(1, 2), ccColor4F(), CCRect(0, 0, 1, 1), UIButton:create() }
+  for _, name in ipairs(names) do
+    expect(rawget(_G, name), nil, name .. " has no class table")
+    for _, value in ipairs(sources) do
+      fails(function() return tolua.cast(value, name) end, "cannot be made by scripts")
+      fails(function() return tolua.cast(value, "const " .. name) end, "cannot be made by scripts")
+    end
+  end
+
+  -- A userdata given a selector's metatable by other means is still refused
+  -- by every function that takes a selector.
+  local button, checkbox = UIButton:create(), UICheckBox:create()
+  local armature = CCArmature:create()
+  local manager = CCArmatureDataManager:sharedArmatureDataManager()
+  local calls = {
+    { "SEL_TouchEvent", function(sel) button:addTouchEventListener(node, sel) end, 3 },
+    { "SEL_SelectedStateEvent", function(sel) checkbox:addEventListener(node, sel) end, 3 },
+    { "SEL_MovementEventCallFunc", function(sel) armature:getAnimation():setMovementEventCallFunc(node, sel) end, 3 },
+    { "SEL_FrameEventCallFunc", function(sel) armature:getAnimation():setFrameEventCallFunc(node, sel) end, 3 },
+    { "SEL_SCHEDULE", function(sel) manager:addArmatureFileInfoAsync("missing.json", node, sel) end, 4 },
+    { "SEL_SCHEDULE", function(sel) manager:addArmatureFileInfoAsync("a.png", "a.plist", "a.json", node, sel) end, 6 },
+  }
+  local registry = debug.getregistry()
+  for _, call in ipairs(calls) do
+    local name, f, narg = call[1], call[2], call[3]
+    local fake = ccColor4F()
+    local original = getmetatable(fake)
+    debug.setmetatable(fake, registry[name])
+    local ok, err = pcall(f, fake)
+    debug.setmetatable(fake, original)
+    assert(not ok, name .. " taken from a script")
+    assert(tostring(err):find("bad argument #" .. narg, 1, true)
+      and tostring(err):find(name .. " values cannot come from scripts", 1, true), tostring(err))
+  end
+end
+
+-- Every bound function that takes an enumeration: the type, its declared
+-- range, and a call with the value in that argument. Functions of
+-- enumerations with a fixed underlying type (any = true) take any number.
+local function enumCases()
+  local image = CCImage()
+  local texture = CCRenderTexture:create(4, 4):getSprite():getTexture()
+  local bmfont = CCLabelBMFont:create()
+  local ttf = CCLabelTTF:create("a", "DejaVu Sans", 8)
+  local particles = CCParticleSystemQuad:create()
+  local target = CCScene:create()
+  local size = CCSize(8, 8)
+  local renderTexture = CCRenderTexture:create(4, 4)
+  local cases = {
+    { "CCImage.initWithImageFile", "CCImage::EImageFormat", 0, 5, 3,
+      function(v) image:initWithImageFile("missing.png", v) end },
+    { "CCImage.initWithImageFileThreadSafe", "CCImage::EImageFormat", 0, 5, 3,
+      function(v) image:initWithImageFileThreadSafe("missing.png", v) end },
+    { "CCImage.initWithImageData", "CCImage::EImageFormat", 0, 5, 4,
+      function(v) image:initWithImageData("xx", 2, v, 1, 1, 8) end },
+    { "CCImage.initWithString", "CCImage::ETextAlign", 0x11, 0x33, 5,
+      function(v) image:initWithString("a", 8, 8, v, "DejaVu Sans", 8) end },
+    { "CCTexture2D.bitsPerPixelForFormat", "CCTexture2DPixelFormat", 0, 9, 2,
+      function(v) texture:bitsPerPixelForFormat(v) end },
+    { "CCTexture2D.setDefaultAlphaPixelFormat", "CCTexture2DPixelFormat", 0, 9, 2,
+      function(v) CCTexture2D:setDefaultAlphaPixelFormat(v) end },
+    { "CCRenderTexture.saveToFile", "tCCImageFormat", 0, 1, 3,
+      function(v) renderTexture:saveToFile("../refused.png", v) end },
+    { "CCRenderTexture.create", "CCTexture2DPixelFormat", 0, 9, 4,
+      function(v) CCRenderTexture:create(2, 2, v) end },
+    { "CCRenderTexture.create", "CCTexture2DPixelFormat", 0, 9, 4,
+      function(v) CCRenderTexture:create(2, 2, v, 0) end },
+    { "CCLabelBMFont.setAlignment", "CCTextAlignment", 0, 2, 2, function(v) bmfont:setAlignment(v) end },
+    { "CCLabelBMFont.create", "CCTextAlignment", 0, 2, 5,
+      function(v) CCLabelBMFont:create("a", "missing.fnt", 10, v) end },
+    { "CCLabelBMFont.create", "CCTextAlignment", 0, 2, 5,
+      function(v) CCLabelBMFont:create("a", "missing.fnt", 10, v, CCPoint(0, 0)) end },
+    { "CCLabelTTF.setHorizontalAlignment", "CCTextAlignment", 0, 2, 2,
+      function(v) ttf:setHorizontalAlignment(v) end },
+    { "CCLabelTTF.setVerticalAlignment", "CCVerticalTextAlignment", 0, 2, 2,
+      function(v) ttf:setVerticalAlignment(v) end },
+    { "CCLabelTTF.create", "CCTextAlignment", 0, 2, 6,
+      function(v) CCLabelTTF:create("a", "DejaVu Sans", 8, size, v) end },
+    { "CCLabelTTF.create", "CCTextAlignment", 0, 2, 6,
+      function(v) CCLabelTTF:create("a", "DejaVu Sans", 8, size, v, 0) end },
+    { "CCLabelTTF.create", "CCVerticalTextAlignment", 0, 2, 7,
+      function(v) CCLabelTTF:create("a", "DejaVu Sans", 8, size, 0, v) end },
+    { "CCTextFieldTTF.textFieldWithPlaceHolder", "CCTextAlignment", 0, 2, 4,
+      function(v) CCTextFieldTTF:textFieldWithPlaceHolder("a", size, v, "DejaVu Sans", 8) end },
+    { "CCParticleSystem.setPositionType", "tCCPositionType", 0, 2, 2,
+      function(v) particles:setPositionType(v) end, any = true },
+  }
+  for _, class in ipairs({ "CCTransitionSceneOriented", "CCTransitionFlipX", "CCTransitionFlipY",
+    "CCTransitionFlipAngular", "CCTransitionZoomFlipX", "CCTransitionZoomFlipY", "CCTransitionZoomFlipAngular" }) do
+    cases[#cases + 1] = { class .. ".create", "tOrientation", 0, 1, 4,
+      function(v) _G[class]:create(0.5, target, v) end }
+  end
+  return cases
+end
+
+-- The functions whose wrappers convert an enumeration argument, read from the
+-- generated sources: "Class.function" -> true.
+local function enumFunctions(paths)
+  local found = {}
+  for _, path in ipairs(paths) do
+    local file = assert(io.open(path))
+    local current
+    for line in file:lines() do
+      local fname, class = line:match("^/%* method: ([%w_]+) of class%s+([%w_]+) %*/")
+      if fname then current = class .. "." .. fname end
+      if line:find("toluafix_enumarg<", 1, true) and current then found[current] = true end
+    end
+    file:close()
+  end
+  return found
+end
+
+-- paths: the generated binding sources (the global generatedBindings).
+function s.enums()
+  local paths = generatedBindings
+  local default = CCTexture2D:defaultAlphaPixelFormat()
+  local cases = enumCases()
+  local covered = {}
+  for _, case in ipairs(cases) do covered[case[1]] = true end
+  local generated = enumFunctions(paths)
+  assert(next(generated), "the generated sources name the functions")
+  for name in pairs(generated) do assert(covered[name], name .. " takes an enumeration but is not swept") end
+
+  for _, case in ipairs(cases) do
+    local name, typeName, lo, hi, narg, call = case[1], case[2], case[3], case[4], case[5], case[6]
+    for _, v in ipairs({ lo, hi, (lo + hi) / 2 }) do
+      local ok, err = pcall(call, math.floor(v))
+      assert(ok, name .. " with " .. v .. ": " .. tostring(err))
+    end
+    for _, v in ipairs({ lo - 1, hi + 1, hi + 0.5, lo - 0.5, -1, 255, 256, 2 ^ 31, -2 ^ 31, 2 ^ 32 + lo, 1e300,
+      -1e300, 1 / 0, -1 / 0, 0 / 0 }) do
+      local ok, err = pcall(call, v)
+      if case.any then
+        assert(ok, name .. " with " .. v .. ": " .. tostring(err))
+      elseif lo <= v and v <= hi then
+        assert(ok, name .. " with " .. v .. ": " .. tostring(err))
+      else
+        assert(not ok, name .. " took " .. v)
+        local fname = name:match("%.(.*)$")
+        local want = ("bad argument #%d to '%s' (%s expected %d..%d, got "):format(narg, fname, typeName, lo, hi)
+        assert(tostring(err):find(want, 1, true), name .. " with " .. v .. ": " .. tostring(err))
+      end
+    end
+  end
+  CCTexture2D:setDefaultAlphaPixelFormat(default)
+  expect(CCTexture2D:defaultAlphaPixelFormat(), default)
+end
+
+return s

@@ -1,0 +1,69 @@
+// PeakAllocation.h: the most heap memory held at once while a piece of code
+// runs, counted through the sanitizer allocator's malloc and free hooks (every
+// thread, libraries included). Without the sanitizer runtime there is nothing
+// to count with: available() is false and tests skip.
+#ifndef TESTS_SUPPORT_PEAKALLOCATION_H
+#define TESTS_SUPPORT_PEAKALLOCATION_H
+
+#include <atomic>
+#include <cstddef>
+
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+size_t __sanitizer_get_allocated_size(const volatile void* p) __attribute__((weak));
+}
+
+namespace peak_allocation {
+
+struct Counters {
+    std::atomic<bool> active{false};
+    std::atomic<long long> current{0};
+    std::atomic<long long> peak{0};
+};
+
+inline Counters& counters() {
+    static Counters c;
+    return c;
+}
+
+inline void onMalloc(const volatile void*, size_t size) {
+    Counters& c = counters();
+    if (!c.active.load(std::memory_order_relaxed)) return;
+    const long long now = c.current.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+    long long seen = c.peak.load();
+    while (now > seen && !c.peak.compare_exchange_weak(seen, now)) {
+    }
+}
+
+inline void onFree(const volatile void* p) {
+    Counters& c = counters();
+    if (p == nullptr || !c.active.load(std::memory_order_relaxed)) return;
+    c.current.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)));
+}
+
+inline bool available() {
+    return __sanitizer_install_malloc_and_free_hooks != nullptr &&
+           __sanitizer_get_allocated_size != nullptr;
+}
+
+// Runs f and answers the peak, in bytes, of what was allocated after it began
+// and not yet freed. (Blocks from before that f frees count against it, so the
+// figure never overstates.) Needs available().
+template <typename F>
+long long measure(F&& f) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    (void)installed;
+    Counters& c = counters();
+    c.current = 0;
+    c.peak = 0;
+    c.active = true;
+    f();
+    c.active = false;
+    return c.peak.load();
+}
+
+}  // namespace peak_allocation
+
+#endif  // TESTS_SUPPORT_PEAKALLOCATION_H

@@ -1,0 +1,249 @@
+// ScriptApiDocTest.cpp: the script reference that the build writes: what a game
+// developer reads there must be the script interface, told in script terms.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ChildProcess.h"
+
+namespace {
+
+std::string tempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ChildRun generate(const std::string& out, const std::string& notes = SCRIPT_API_NOTES) {
+    return runCapturingOutput(PYTHON3_PROGRAM,
+                              {SCRIPT_API_TOOL, SCRIPT_BINDINGS_DIR, out, "--notes", notes});
+}
+
+// The page written from the current declarations and notes, once per process.
+const std::string& reference() {
+    static const std::string text = [] {
+        const std::string out = tempPath("script-api.md");
+        const ChildRun run = generate(out);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return readFile(out);
+    }();
+    return text;
+}
+
+// The text of each "### Name" section (classes, and the game services).
+std::map<std::string, std::string> sections(const std::string& page) {
+    std::map<std::string, std::string> result;
+    std::istringstream in(page);
+    std::string line, name;
+    while (std::getline(in, line)) {
+        if (line.rfind("### ", 0) == 0) {
+            name = line.substr(4);
+            result[name];
+            continue;
+        }
+        if (line.rfind("## ", 0) == 0) name.clear();
+        if (!name.empty()) result[name] += line + "\n";
+    }
+    return result;
+}
+
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The first place in line where text starts a word (and, with wholeWord, ends one).
+bool hasWord(const std::string& line, const std::string& text, bool wholeWord) {
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+        const bool starts = at == 0 || !wordChar(line[at - 1]) || !wordChar(text[0]);
+        const size_t end = at + text.size();
+        const bool ends = !wholeWord || end == line.size() || !wordChar(line[end]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// "1.0f", "2f": a C++ float literal.
+bool hasFloatLiteral(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i])) || (i > 0 && wordChar(line[i - 1]))) continue;
+        size_t j = i;
+        while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == '.')) ++j;
+        if (j < line.size() && line[j] == 'f' && (j + 1 == line.size() || !wordChar(line[j + 1]))) return true;
+        i = j;
+    }
+    return false;
+}
+
+// "fInterval: ", "pChild: ": an argument name with a native type letter.
+bool hasTypeLetterName(const std::string& line) {
+    for (size_t at = line.find(": "); at != std::string::npos; at = line.find(": ", at + 1)) {
+        size_t start = at;
+        while (start > 0 && wordChar(line[start - 1])) --start;
+        if (at - start >= 3 && std::strchr("nfbp", line[start]) != nullptr &&
+            std::isupper(static_cast<unsigned char>(line[start + 1])) &&
+            std::islower(static_cast<unsigned char>(line[start + 2]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ScriptApiDoc, ShowsNoInternals) {
+    const std::string& page = reference();
+    ASSERT_FALSE(page.empty());
+    struct Internal {
+        std::function<bool(const std::string&)> found;
+        const char* what;
+    };
+    auto word = [](const char* text, bool whole) {
+        return [text, whole](const std::string& line) { return hasWord(line, text, whole); };
+    };
+    auto anyOf = [](std::vector<std::function<bool(const std::string&)>> tests) {
+        return [tests](const std::string& line) {
+            for (const auto& test : tests) {
+                if (test(line)) return true;
+            }
+            return false;
+        };
+    };
+    const Internal internals[] = {
+        {anyOf({word("tolua_", false), word("toluafix", false), word("tolua++", false)}),
+         "the binding generator's words"},
+        {anyOf({word("Shims", false), word(".h", true), word(".cpp", true)}), "native file names"},
+        {word(".pkg", true), "declaration file names"},
+        {anyOf({word("LUA_FUNCTION", false), word("SEL_", false)}), "native handler and selector types"},
+        {word("lua_", false), "native wrapper names"},
+        {hasFloatLiteral, "C++ float literals"},
+        {word("::", false), "C++ scope names"},
+        {word("engine's value", false), "a constant without its value"},
+        {hasTypeLetterName, "type letters in argument names"},
+    };
+    std::istringstream in(page);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        for (const Internal& internal : internals) {
+            if (internal.found(line)) ADD_FAILURE() << internal.what << " on line " << lineNumber << ": " << line;
+        }
+    }
+}
+
+TEST(ScriptApiDoc, ListsEachConstantOnceWithItsValue) {
+    const std::string& page = reference();
+    // Constants of one scope (a class table, or the global table) appear once,
+    // each with a number.
+    std::map<std::string, int> seen;
+    std::istringstream in(page);
+    std::string line, scope = "global";
+    bool inConstants = false, classTable = false;
+    const std::regex row(R"(^\| `(\w+)` \| (.*) \|$)");
+    const std::regex number(R"(^-?\d+( \(0x[0-9A-Fa-f]+\))?$|^0x[0-9A-Fa-f]+$)");
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("### ", 0) == 0) scope = line.substr(4);
+        if (line.rfind("| constant", 0) == 0 || line.rfind("| name | value", 0) == 0 ||
+            line.rfind("| global constant", 0) == 0) {
+            inConstants = true;
+            classTable = line.rfind("| constant", 0) == 0;
+            continue;
+        }
+        if (line.empty()) inConstants = false;
+        std::smatch m;
+        if (!inConstants || !std::regex_match(line, m, row)) continue;
+        ++rows;
+        EXPECT_TRUE(std::regex_match(m[2].str(), number)) << m[1] << " has the value " << m[2];
+        EXPECT_EQ(++seen[(classTable ? scope : std::string("global")) + "." + m[1].str()], 1)
+            << m[1] << " is listed again under " << scope;
+    }
+    EXPECT_GT(rows, 500);
+    for (const char* name : {"global.GL_ONE", "global.GL_SRC_ALPHA", "global.kCCTextAlignmentLeft",
+                             "global.DRAGPANEL_BERTH_DIR_LFETTOP", "global.kUpdateFail", "CCImage.kFmtPng"}) {
+        EXPECT_EQ(seen[name], 1) << name;
+    }
+}
+
+TEST(ScriptApiDoc, EveryHandlerFunctionSaysWhatItsHandlerGets) {
+    const std::map<std::string, std::string> all = sections(reference());
+    int handlers = 0, selectors = 0;
+    for (const auto& [cls, text] : all) {
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            // A function row: "| `name(arguments) → result` | kind |".
+            if (line.rfind("| `", 0) != 0 || line.find('(') == std::string::npos) continue;
+            const std::string name = line.substr(3, line.find('(') - 3);
+            const std::string call = line.substr(0, line.find("` |"));
+            if (call.find(": function") != std::string::npos) {
+                ++handlers;
+                EXPECT_NE(text.find("**`" + name + "` handler:**"), std::string::npos)
+                    << cls << "." << name << " takes a handler but does not say what it receives";
+            }
+            if (call.find("C++ selector") != std::string::npos) {
+                ++selectors;
+                EXPECT_NE(line.find("*not for scripts*"), std::string::npos) << cls << "." << name;
+                EXPECT_NE(text.find("**`" + name + "` is not for scripts.**"), std::string::npos)
+                    << cls << "." << name << " takes a C++ selector but names no script alternative";
+            }
+        }
+    }
+    EXPECT_GE(handlers, 13);
+    EXPECT_GE(selectors, 6);
+
+    // What the engine passes, by the names scripts compare against.
+    const std::map<std::string, std::vector<std::string>> passes = {
+        {"CCNode", {"\"enter\"", "\"exit\"", "\"cleanup\"", "handler(dt)"}},
+        {"CCLayer", {"handler(phase, x, y)", "\"began\"", "\"moved\"", "\"ended\"", "\"cancelled\"",
+                     "handler(phase, points)", "{x1, y1, id1", "setTouchEnabled(true)"}},
+        {"CCMenuItem", {"handler(tag, item)"}},
+        {"CCCallFunc", {"handler()"}},
+        {"CCCallFuncN", {"handler(node)"}},
+        {"CCScheduler", {"handler(elapsed)", "unscheduleScriptEntry"}},
+        {"CCNotificationCenter", {"handler(name)"}},
+        {"UIWidget", {"handler(event, widget)", "\"pushDown\"", "\"move\"", "\"releaseUp\"", "\"cancelUp\"",
+                      "\"selected\"", "\"unSelected\"", "\"percentChanged\"", "\"scrollToTop\"",
+                      "\"initChild\"", "\"updateChild\"", "\"berthToLeftTop\"", "\"attachWithIME\"",
+                      "\"detachWithIME\"", "\"insertText\"", "\"deleteBackward\""}},
+        {"CCArmatureAnimation", {"handler()", "once"}},
+        {"SocketConnection", {"getSocketState", "getAllResponse"}},
+    };
+    for (const auto& [cls, words] : passes) {
+        ASSERT_TRUE(all.count(cls)) << cls;
+        for (const std::string& word : words) {
+            EXPECT_NE(all.at(cls).find(word), std::string::npos) << cls << " does not mention " << word;
+        }
+    }
+    EXPECT_NE(reference().find("No service calls a script function"), std::string::npos);
+}
+
+TEST(ScriptApiDoc, RefusesAHandlerWithoutItsText) {
+    // Notes without the text of one handler: the generator names it and writes nothing.
+    std::string notes = readFile(SCRIPT_API_NOTES);
+    const std::string::size_type start = notes.find("== handler CCCallFuncN.create");
+    ASSERT_NE(start, std::string::npos);
+    const std::string::size_type end = notes.find("\n== ", start + 1);
+    notes.erase(start, end - start + 1);
+    const std::string notesPath = tempPath("notes-without-handler.txt");
+    std::ofstream(notesPath) << notes;
+    const std::string out = tempPath("refused-script-api.md");
+    const ChildRun run = generate(out, notesPath);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("CCCallFuncN.create"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::ifstream(out).good());
+}
+
+}  // namespace
