@@ -714,7 +714,9 @@ int toluafix_cast(lua_State* L) {
     const std::string constName = std::string("const ") + bareType;
     // What the value already claims to be, or a class above that, is safe to
     // see it as; an engine object is asked what it really is.
-    bool allowed = toluafix_is_type(L, value, constName.c_str());
+    // The name is built here, so its address says nothing about which name it
+    // is: ask the runtime rather than the answers remembered by name address.
+    bool allowed = runtimeIsUsertype(L, value, constName.c_str());
     if (toluafix_is_ccobject_value(L, value)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_rawget(L, target);
