@@ -15,6 +15,7 @@
 // is installed (bench/startup/peer for the launch, bench/render/peer for the frames):
 // launch to the first frame with 1,000 sprites, and the peak resident memory of a run
 // of 10,000 sprites (the kernel's high-water mark of the process, from wait4).
+// STARTUP_BENCH_PEER=0 leaves these out.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -353,6 +354,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printPeerTable();
+    const char* peer = std::getenv("STARTUP_BENCH_PEER");
+    if (peer == nullptr || std::string(peer) != "0") printPeerTable();
     return 0;
 }
