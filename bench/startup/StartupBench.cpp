@@ -12,7 +12,7 @@
 //
 // After the benchmarks, the bench scene (bench/startup/scene: sprites of one image moved
 // every frame) runs by turns with the same scene written for the `love` program when it
-// is installed (bench/startup/peer for the launch, bench/render/peer for the frames):
+// is installed (bench/render/peer, in its "launch" mode for the first frame):
 // launch to the first frame with 1,000 sprites, and the peak resident memory of a run
 // of 10,000 sprites (the kernel's high-water mark of the process, from wait4).
 // STARTUP_BENCH_PEER=0 leaves these out.
@@ -272,7 +272,7 @@ double sceneLaunch(bool peer, int count, const std::string& folder, const std::v
     Launch run;
     if (peer) {
         const char* marker = "peer-first-frame";
-        run = launchUntilFileAppears({"/usr/bin/env", "love", BENCH_PEER_LAUNCH_DIR, sprites, folder + "/" + marker},
+        run = launchUntilFileAppears({"/usr/bin/env", "love", BENCH_PEER_DIR, "launch", sprites, folder + "/" + marker},
                                      folder, marker, withVariables(env, {"SDL_AUDIODRIVER=dummy"}));
     } else {
         run = launchUntilFileAppears({gameExecutable(), "--headless", "--size", "480x854", "--frames", "1",
@@ -334,7 +334,7 @@ void printPeerTable() {
                                               withVariables(env, {"SCENE_SPRITES=" + sprites,
                                                                   std::string("SCENE_MODE=") + mode})));
             if (peer) {
-                peerMiB.push_back(peakResidentMiB({"/usr/bin/env", "love", BENCH_PEER_FRAME_DIR, mode, sprites,
+                peerMiB.push_back(peakResidentMiB({"/usr/bin/env", "love", BENCH_PEER_DIR, mode, sprites,
                                                    "on", std::to_string(frames)},
                                                   withVariables(env, {"SDL_AUDIODRIVER=dummy"})));
             }

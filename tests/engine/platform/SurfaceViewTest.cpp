@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "PlatformTestSupport.h"
 #include "base/CCSet.h"
@@ -35,6 +36,15 @@ std::size_t allocatedBytes() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 #endif
+}
+
+// A 4x4 opaque white texture, owned by the caller.
+CCTexture2D* newWhiteTexture() {
+    unsigned char white[4 * 4 * 4];
+    std::fill(std::begin(white), std::end(white), 255);
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(white, kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSize(4, 4));
+    return texture;
 }
 
 class TextReceiver : public CCIMEDelegate {
@@ -152,14 +162,7 @@ TEST_F(SurfaceViewTest, PresentsTheClearColourAndReadsItBack) {
 TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
     auto drawnCentre = [](const ccColor3B& colour) {
         CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
-        const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255};
-        CCTexture2D* texture = new CCTexture2D();
-        texture->initWithData(white, kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSize(4, 4));
+        CCTexture2D* texture = newWhiteTexture();
         CCSprite* sprite = CCSprite::createWithTexture(texture);
         texture->release();
         sprite->setPosition(CCPoint(32, 48));
@@ -197,14 +200,7 @@ TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
 // held after a few.
 TEST_F(SurfaceTest, PresentedFramesDoNotPileUpInTheDriver) {
     CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
-    const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                            255, 255, 255, 255};
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(white, kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSize(4, 4));
+    CCTexture2D* texture = newWhiteTexture();
     const int kQuads = 8000;
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, kQuads);
     texture->release();
