@@ -97,41 +97,6 @@ struct Result {
     unsigned int draws = 0;
 };
 
-const char* kLuaScene = R"(
-local N, batched, W, H, texture = ...
-local layer = CCLayer:create()
-local parent = layer
-if batched then
-    parent = CCSpriteBatchNode:createWithTexture(texture, N)
-    layer:addChild(parent)
-end
-local sprites, px, py, vx, vy = {}, {}, {}, {}, {}
-local seed = 12345
-local function rnd(limit)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed / 2147483648 * limit
-end
-for i = 1, N do
-    local s = CCSprite:createWithTexture(texture)
-    px[i], py[i] = rnd(W), rnd(H)
-    vx[i], vy[i] = rnd(6) - 3, rnd(6) - 3
-    s:setPosition(px[i], py[i])
-    parent:addChild(s)
-    sprites[i] = s
-end
-layer:retain()
-local function step()
-    for i = 1, N do
-        local x, y = px[i] + vx[i], py[i] + vy[i]
-        if x < 0 or x > W then vx[i] = -vx[i]; x = px[i] + vx[i] end
-        if y < 0 or y > H then vy[i] = -vy[i]; y = py[i] + vy[i] end
-        px[i], py[i] = x, y
-        sprites[i]:setPosition(x, y)
-    end
-end
-return layer, step
-)";
-
 lua_State* luaState() {
     static lua_State* L = [] {
         lua_State* made = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
@@ -162,7 +127,8 @@ public:
             luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
             luaJIT_setmode(m_L, 0, LUAJIT_MODE_ENGINE | (lua == 1 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
             toluafix_sync_lookup(m_L);
-            if (luaL_loadstring(m_L, kLuaScene) != 0) return luaFailed();
+            // The scene script is the launch scene's, so both benchmarks move the same sprites.
+            if (luaL_loadfile(m_L, BENCH_SPRITE_SCENE) != 0 || lua_pcall(m_L, 0, 1, 0) != 0) return luaFailed();
             lua_pushinteger(m_L, count);
             lua_pushboolean(m_L, batched);
             lua_pushnumber(m_L, kWidth);
@@ -176,6 +142,7 @@ public:
                 m_error = "the scene script returned no layer";
                 return false;
             }
+            m_layer->retain();
         } else {
             Walker walk;
             m_layer = nativeScene(count, batched, walk, m_sprites);

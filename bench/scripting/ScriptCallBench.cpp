@@ -1,6 +1,15 @@
-// ScriptCallBench.cpp: the cost of a generated wrapper called from Lua (an
-// inherited setter and a getter on a sprite-like node) against a plain Lua C
-// function doing the same work.
+// ScriptCallBench.cpp: the cost of generated wrappers called from Lua, on the
+// objects real games make, against a plain Lua C function registered in the
+// same state that makes the same engine call on the same object.
+//
+// Objects: a bare sprite; a "hero" whose peer table has the script class as its
+// metatable (tolua.setpeer(sprite, setmetatable({}, Hero)), Hero.__index = Hero,
+// the engine functions reached through the class tables); a "copied" hero whose
+// class fields were assigned onto the object (a peer table made by assignment).
+// Calls: setPosition(x, y) (a name with two variants, the last tried first),
+// getPositionX(), and setPosition held in a local (the wrapper without the
+// member lookup). Each loop is timed against its plain twin in turns, with the
+// JIT compiler on and off; the figures are reported, never checked.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -10,14 +19,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "BenchSprite.h"
+#include "BenchWindow.h"
 #include "CCLuaEngine.h"
 #include "LuaBindingSupport.h"
-#include "base/CCAutoreleasePool.h"
-
-int tolua_BenchNode_open(lua_State* tolua_S);
+#include "nodes/CCNode.h"
 
 namespace {
+
+constexpr int kCalls = 500000;
 
 int plainSetPosition(lua_State* L) {
     CCNode* node = static_cast<CCNode*>(*static_cast<void**>(lua_touserdata(L, 1)));
@@ -31,58 +40,78 @@ int plainGetPositionX(lua_State* L) {
     return 1;
 }
 
+const char kSetup[] = R"(
+sprite = CCSprite:create(); sprite:retain()
+Hero = {}
+Hero.__index = Hero
+function Hero:run(dx) self:setPosition(self:getPositionX() + dx, 0) end
+hero = CCSprite:create(); hero:retain()
+tolua.setpeer(hero, setmetatable({ hp = 10 }, Hero))
+copied = CCSprite:create(); copied:retain()
+for k, v in pairs(Hero) do if k ~= "__index" then copied[k] = v end end
+copied.hp = 10
+)";
+
 lua_State* state() {
     static lua_State* L = [] {
-        CCPoolManager::sharedPoolManager()->push();
+        benchWindow(64, 64);
         lua_State* s = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
-        tolua_BenchNode_open(s);
         lua_register(s, "plainSetPosition", plainSetPosition);
         lua_register(s, "plainGetPositionX", plainGetPositionX);
-        luaL_dostring(s, "sprite = BenchSprite:create(); sprite:retain()");
+        if (luaL_dostring(s, kSetup) != 0) std::printf("setup: %s\n", lua_tostring(s, -1));
         return s;
     }();
     return L;
 }
 
-void runLoop(benchmark::State& st, const char* loop) {
-    lua_State* L = state();
-    luaL_loadstring(L, loop);
-    const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : st) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            st.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
-            break;
-        }
+// A loop over kCalls calls on the global object `obj`: `call` is the body,
+// with s the object, f the plain function and i the counter.
+struct Loop {
+    const char* name;
+    const char* wrapper;
+    const char* plain;
+};
+
+#define SET_LOOP(obj)                                                                               \
+    "local s, x = " obj ", 0 for i = 1, N do s:setPosition(i, i) end",                              \
+        "local s, f = " obj ", plainSetPosition for i = 1, N do f(s, i, i) end"
+#define GET_LOOP(obj)                                                                               \
+    "local s, x = " obj ", 0 for i = 1, N do x = x + s:getPositionX() end",                         \
+        "local s, f, x = " obj ", plainGetPositionX, 0 for i = 1, N do x = x + f(s) end"
+
+const Loop kLoops[] = {
+    {"set, bare", SET_LOOP("sprite")},
+    {"set, peer mt", SET_LOOP("hero")},
+    {"set, copied", SET_LOOP("copied")},
+    {"get, bare", GET_LOOP("sprite")},
+    {"get, peer mt", GET_LOOP("hero")},
+    {"get, copied", GET_LOOP("copied")},
+    {"held set", "local s, set = hero, CCNode.setPosition for i = 1, N do set(s, i, i) end",
+     "local s, f = hero, plainSetPosition for i = 1, N do f(s, i, i) end"},
+};
+
+// Loads a loop with N bound to kCalls and leaves the chunk in the registry.
+int loadLoop(lua_State* L, const char* body) {
+    char source[512];
+    std::snprintf(source, sizeof source, "local N = %d %s", kCalls, body);
+    if (luaL_loadstring(L, source) != 0) {
+        std::printf("%s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return LUA_NOREF;
     }
-    luaL_unref(L, LUA_REGISTRYINDEX, chunk);
-    st.SetItemsProcessed(st.iterations() * 1000000);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-const char kWrapperSet[] = "local s = sprite for i = 1, 1000000 do s:setPosition(i, i) end";
-const char kPlainSet[] = "local s, f = sprite, plainSetPosition for i = 1, 1000000 do f(s, i, i) end";
-const char kWrapperGet[] = "local s, x = sprite, 0 for i = 1, 1000000 do x = x + s:getPositionX() end";
-// The wrapper taken from the class once: the call without the member lookup.
-const char kHeldSet[] = "local s, f = sprite, sprite.setPosition for i = 1, 1000000 do f(s, i, i) end";
-const char kPlainGet[] = "local s, f, x = sprite, plainGetPositionX, 0 for i = 1, 1000000 do x = x + f(s) end";
-
-void BM_WrapperSetPosition(benchmark::State& st) { runLoop(st, kWrapperSet); }
-void BM_PlainSetPosition(benchmark::State& st) { runLoop(st, kPlainSet); }
-void BM_WrapperGetPositionX(benchmark::State& st) { runLoop(st, kWrapperGet); }
-void BM_PlainGetPositionX(benchmark::State& st) { runLoop(st, kPlainGet); }
-
-// Milliseconds for one run of a loop of a million calls.
-double timeLoop(const char* loop) {
-    lua_State* L = state();
-    luaL_loadstring(L, loop);
+// Nanoseconds per call of one run of a loaded loop.
+double timeLoop(lua_State* L, int chunk) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
     const auto start = std::chrono::steady_clock::now();
     if (lua_pcall(L, 0, 0, 0) != 0) {
         std::printf("%s\n", lua_tostring(L, -1));
         lua_pop(L, 1);
         return 0;
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
 }
 
 double median(std::vector<double> v) {
@@ -90,44 +119,59 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The wrapper against the plain function, run in turns so that a busy machine
-// slows both alike; JIT on and off.
+void runLoop(benchmark::State& st, const char* body) {
+    lua_State* L = state();
+    const int chunk = loadLoop(L, body);
+    for (auto _ : st) benchmark::DoNotOptimize(timeLoop(L, chunk));
+    luaL_unref(L, LUA_REGISTRYINDEX, chunk);
+    st.SetItemsProcessed(st.iterations() * kCalls);
+}
+
+void BM_WrapperSetPosition(benchmark::State& st) { runLoop(st, kLoops[0].wrapper); }
+void BM_PlainSetPosition(benchmark::State& st) { runLoop(st, kLoops[0].plain); }
+void BM_WrapperHeroSetPosition(benchmark::State& st) { runLoop(st, kLoops[1].wrapper); }
+void BM_WrapperGetPositionX(benchmark::State& st) { runLoop(st, kLoops[3].wrapper); }
+void BM_PlainGetPositionX(benchmark::State& st) { runLoop(st, kLoops[3].plain); }
+
+void setCompiler(lua_State* L, bool on) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (on ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+    toluafix_sync_lookup(L);
+}
+
+// Each wrapper loop against its plain twin, run in turns so that a busy
+// machine slows both alike; medians of the rounds.
 void printRatios() {
     lua_State* L = state();
     std::printf("\nCall cost, ns per call, medians of runs taken in turns; ratio = wrapper / plain\n");
     std::printf("%-14s %-4s %9s %9s %7s\n", "call", "JIT", "wrapper", "plain", "ratio");
-    const struct {
-        const char* name;
-        const char* wrapper;
-        const char* plain;
-    } pairs[] = {{"setPosition", kWrapperSet, kPlainSet},
-                 {"getPositionX", kWrapperGet, kPlainGet},
-                 {"held setter", kHeldSet, kPlainSet}};
     for (int jit = 1; jit >= 0; --jit) {
-        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
-        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (jit != 0 ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
-        toluafix_sync_lookup(L);
-        for (const auto& pair : pairs) {
+        setCompiler(L, jit != 0);
+        for (const Loop& loop : kLoops) {
+            const int wrapperChunk = loadLoop(L, loop.wrapper);
+            const int plainChunk = loadLoop(L, loop.plain);
             std::vector<double> wrapper;
             std::vector<double> plain;
-            for (int round = 0; round < 9; ++round) {
-                wrapper.push_back(timeLoop(pair.wrapper));
-                plain.push_back(timeLoop(pair.plain));
+            for (int round = 0; round < 7; ++round) {
+                wrapper.push_back(timeLoop(L, wrapperChunk));
+                plain.push_back(timeLoop(L, plainChunk));
             }
+            luaL_unref(L, LUA_REGISTRYINDEX, wrapperChunk);
+            luaL_unref(L, LUA_REGISTRYINDEX, plainChunk);
             const double w = median(wrapper);
             const double p = median(plain);
-            std::printf("%-14s %-4s %9.1f %9.1f %7.2f\n", pair.name, jit != 0 ? "on" : "off", w, p,
+            std::printf("%-14s %-4s %9.1f %9.1f %7.2f\n", loop.name, jit != 0 ? "on" : "off", w, p,
                         p > 0 ? w / p : 0.0);
         }
     }
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
-    toluafix_sync_lookup(L);
+    setCompiler(L, true);
 }
 
 }  // namespace
 
 BENCHMARK(BM_WrapperSetPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSetPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapperHeroSetPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapperGetPositionX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainGetPositionX)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,13 @@
 // shared objects mapped into the game (Mesa's drivers included). `--help` measures what
 // the launch costs before main() runs: loading and relocating the libraries.
 // STARTUP_BENCH_GAME names another build of the game to measure, for comparisons.
+//
+// After the benchmarks, the bench scene (bench/startup/scene: sprites of one image moved
+// every frame) runs by turns with the same scene written for the `love` program when it
+// is installed (bench/render/peer, in its "launch" mode for the first frame):
+// launch to the first frame with 1,000 sprites, and the peak resident memory of a run
+// of 10,000 sprites (the kernel's high-water mark of the process, from wait4).
+// STARTUP_BENCH_PEER=0 leaves these out.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,9 +23,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +134,10 @@ struct Launch {
     int objects = 0;        // shared objects mapped at the first frame
 };
 
-// One launch to the first frame; the folder must be empty.
-Launch launchToFirstFrame(const std::string& folder, const std::vector<std::string>& env) {
+// One launch of args to the first frame, which creates folder/shot; the folder must be
+// empty.
+Launch launchUntilFileAppears(const std::vector<std::string>& args, const std::string& folder, const char* shot,
+                              const std::vector<std::string>& env) {
     Launch run;
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) {
@@ -134,12 +145,12 @@ Launch launchToFirstFrame(const std::string& folder, const std::vector<std::stri
         run.error = "cannot watch " + folder;
         return run;
     }
-    const std::string shot = folder + "/" + kShot;
+    const std::string file = folder + "/" + shot;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = launch({gameExecutable(), "--headless", "--frames", "1", "--screenshot", shot}, env);
+    const pid_t pid = launch(args, env);
     if (pid < 0) {
         close(watch);
-        run.error = "cannot start " + gameExecutable();
+        run.error = "cannot start " + args[0];
         return run;
     }
     bool seen = false;
@@ -150,7 +161,7 @@ Launch launchToFirstFrame(const std::string& folder, const std::vector<std::stri
         const ssize_t got = read(watch, buffer, sizeof buffer);
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0 && std::string(event->name) == kShot) seen = true;
+            if (event->len > 0 && std::string(event->name) == shot) seen = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
         if (seen) {
@@ -164,15 +175,21 @@ Launch launchToFirstFrame(const std::string& folder, const std::vector<std::stri
     waitpid(pid, &status, 0);
     run.exited = secondsSince(start);
     std::error_code ec;
-    fs::remove(shot, ec);
+    fs::remove(file, ec);
     if (!seen) {
         run.error = "no first frame within 30 s";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        run.error = "the game failed";
+        run.error = args[0] + " failed";
     } else {
         run.ok = true;
     }
     return run;
+}
+
+// One launch of the game to the first frame; the folder must be empty.
+Launch launchToFirstFrame(const std::string& folder, const std::vector<std::string>& env) {
+    return launchUntilFileAppears({gameExecutable(), "--headless", "--frames", "1", "--screenshot", folder + "/" + kShot},
+                                  folder, kShot, env);
 }
 
 void BM_LaunchToFirstFrame(benchmark::State& state) {
@@ -235,4 +252,109 @@ BENCHMARK(BM_LaunchToMain)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> withVariables(std::vector<std::string> env, const std::vector<std::string>& added) {
+    env.insert(env.end(), added.begin(), added.end());
+    return env;
+}
+
+// The bench scene's launch of count sprites to its first frame, ours or the peer's,
+// in seconds; 0 when it failed.
+double sceneLaunch(bool peer, int count, const std::string& folder, const std::vector<std::string>& env) {
+    const std::string sprites = std::to_string(count);
+    Launch run;
+    if (peer) {
+        const char* marker = "peer-first-frame";
+        run = launchUntilFileAppears({"/usr/bin/env", "love", BENCH_PEER_DIR, "launch", sprites, folder + "/" + marker},
+                                     folder, marker, withVariables(env, {"SDL_AUDIODRIVER=dummy"}));
+    } else {
+        run = launchUntilFileAppears({gameExecutable(), "--headless", "--size", "480x854", "--frames", "1",
+                                      "--screenshot", folder + "/" + kShot, "--resources", BENCH_SCENE_DIR},
+                                     folder, kShot, withVariables(env, {"SCENE_SPRITES=" + sprites}));
+    }
+    return run.ok ? run.firstFrame : 0;
+}
+
+// Runs args to its end: its peak resident set in MiB, 0 when it failed.
+double peakResidentMiB(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    const pid_t pid = launch(args, env);
+    if (pid < 0) return 0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void printPeerTable() {
+    TempFolder folder;
+    TempFolder runtime;
+    if (folder.path.empty() || runtime.path.empty()) return;
+    const bool peer = peerInstalled();
+    const std::vector<std::string> env = childEnvironment(runtime.path);
+    if (!peer) std::printf("\nThe `love` program is not installed: the peer's figures are 0\n");
+
+    const int launchCount = 1000;
+    const int launches = 9;
+    std::printf("\nLaunch to first frame, bench scene of %d sprites, headless, ours and the peer's by turns\n"
+                "(%d each after one warm-up each), medians and ratio (below 1: ours is faster)\n",
+                launchCount, launches);
+    sceneLaunch(false, launchCount, folder.path, env);
+    if (peer) sceneLaunch(true, launchCount, folder.path, env);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < launches; ++i) {
+        ours.push_back(sceneLaunch(false, launchCount, folder.path, env) * 1000);
+        if (peer) theirs.push_back(sceneLaunch(true, launchCount, folder.path, env) * 1000);
+    }
+    const double oursMs = median(ours);
+    const double peerMs = median(theirs);
+    std::printf("%-24s %10s %10s %7s\n", "", "ours", "peer", "ratio");
+    std::printf("%-24s %10.1f %10.1f %7.2f\n", "first frame ms", oursMs, peerMs, peerMs > 0 ? oursMs / peerMs : 0.0);
+    std::fflush(stdout);
+
+    const int memoryCount = 10000;
+    const int frames = 30;
+    const int runs = 3;
+    std::printf("\nPeak resident memory, bench scene of %d sprites moved for %d frames, headless, ours and\n"
+                "the peer's by turns (%d each), MiB medians and ratio (below 1: ours is smaller)\n",
+                memoryCount, frames, runs);
+    std::printf("%-24s %10s %10s %7s\n", "", "ours", "peer", "ratio");
+    const std::string sprites = std::to_string(memoryCount);
+    for (const char* mode : {"batch", "draw"}) {
+        std::vector<double> oursMiB, peerMiB;
+        for (int r = 0; r < runs; ++r) {
+            oursMiB.push_back(peakResidentMiB({gameExecutable(), "--headless", "--size", "480x854", "--frames",
+                                               std::to_string(frames), "--resources", BENCH_SCENE_DIR},
+                                              withVariables(env, {"SCENE_SPRITES=" + sprites,
+                                                                  std::string("SCENE_MODE=") + mode})));
+            if (peer) {
+                peerMiB.push_back(peakResidentMiB({"/usr/bin/env", "love", BENCH_PEER_DIR, mode, sprites,
+                                                   "on", std::to_string(frames)},
+                                                  withVariables(env, {"SDL_AUDIODRIVER=dummy"})));
+            }
+        }
+        const double o = median(oursMiB);
+        const double p = median(peerMiB);
+        std::printf("%-24s %10.1f %10.1f %7.2f\n", (std::string("peak MiB, ") + mode).c_str(), o, p,
+                    p > 0 ? o / p : 0.0);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const char* peer = std::getenv("STARTUP_BENCH_PEER");
+    if (peer == nullptr || std::string(peer) != "0") printPeerTable();
+    return 0;
+}

@@ -3,12 +3,19 @@
 // time GL then needs to finish it), and the time to load such a map from its
 // file; and the load time of a one-layer map of the same size whose tiles are
 // base64 over zlib, as map editors save them by default.
+// When the `love` program is installed, that one-layer map is also loaded and
+// scrolled by the same scene written for it (bench/tilemaps/peer), by turns with
+// ours, and the ratios print.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +29,7 @@
 #include "platform/CCImage.h"
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccMemoryTuning.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 
@@ -187,8 +195,140 @@ void BM_ScrollMap(benchmark::State& state) {
     CCPoolManager::sharedPoolManager()->push();
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median ms of count loads of the one-layer zlib map with its tile set cached; 0
+// when the map does not load.
+double oursLoadMs(int count) {
+    if (benchWindow(kWidth, kHeight) == nullptr || mapFolder().empty()) return 0;
+    const std::string path = mapFolder() + "/zlib.tmx";
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    bool loaded = CCTMXTiledMap::create(path.c_str()) != nullptr;
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    for (int i = 0; loaded && i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        loaded = CCTMXTiledMap::create(path.c_str()) != nullptr;
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+    }
+    return loaded ? median(times) : 0;
+}
+
+// Median ms of frames of the one-layer zlib map moved by a few pixels a frame,
+// each frame finished by reading one pixel back (as the peer's are); 0 when the
+// map does not load.
+double oursScrollMs(int frames, unsigned int& draws) {
+    if (benchWindow(kWidth, kHeight) == nullptr || mapFolder().empty()) return 0;
+    CCTMXTiledMap* map = CCTMXTiledMap::create((mapFolder() + "/zlib.tmx").c_str());
+    if (map == nullptr) return 0;
+    map->retain();
+    benchOrthoFrame(kWidth, kHeight);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    float offset = 0;
+    const float range = static_cast<float>(kMapTiles * kTile - kHeight);
+    unsigned char pixel[4];
+    for (int f = 0; f < frames; ++f) {
+        const Clock::time_point start = Clock::now();
+        offset += 3.0f;
+        if (offset > range) offset = 0;
+        map->setPosition(CCPoint(-offset * 0.5f, -offset));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_uNumberOfDraws = 0;
+        map->visit();
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        draws = g_uNumberOfDraws;
+    }
+    map->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    return median(times);
+}
+
+// The peer scene run once by the `love` program; the figure named key read from
+// its output, 0 when it printed none.
+double runPeer(const std::string& mode, int count, const char* key) {
+    // A time limit, so that a peer that hangs cannot keep the bench run from its end.
+    const std::string command = "SDL_VIDEODRIVER=" +
+                                std::string(std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen") +
+                                " SDL_AUDIODRIVER=dummy timeout 120 love '" + std::string(BENCH_PEER_DIR) + "' " + mode +
+                                " '" + mapFolder() + "' " + std::to_string(count) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    const std::string prefix = std::string(key) + " ";
+    char line[256];
+    double value = 0;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0) {
+            value = std::strtod(line + prefix.size(), nullptr);
+        }
+    }
+    pclose(pipe);
+    return value;
+}
+
+bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
+
+// Ours and the peer's by turns, three runs each, so that both see the same machine
+// load; each figure is the median of the runs' medians.
+void printPeerTable() {
+    if (!peerInstalled()) {
+        std::printf("peer map scene skipped: the `love` program is not installed\n");
+        return;
+    }
+    if (mapFolder().empty()) {
+        std::printf("peer map scene skipped: no folder for the map\n");
+        return;
+    }
+    const int runs = 3;
+    const int loads = 7;
+    const int frames = 60;
+    std::vector<double> oursLoad, peerLoad, oursScroll, peerScroll;
+    unsigned int draws = 0;
+    for (int r = 0; r < runs; ++r) {
+        oursLoad.push_back(oursLoadMs(loads));
+        peerLoad.push_back(runPeer("load", loads, "load_ms"));
+        oursScroll.push_back(oursScrollMs(frames, draws));
+        peerScroll.push_back(runPeer("scroll", frames, "frame_ms"));
+    }
+    std::printf("\nThe one-layer 200x200 zlib map, ours and the peer's by turns (%d runs each), ms medians;\n"
+                "a ratio below 1 means ours is faster\n",
+                runs);
+    std::printf("%-28s %10s %10s %7s\n", "", "ours", "peer", "ratio");
+    const double ol = median(oursLoad), pl = median(peerLoad);
+    std::printf("%-28s %10.2f %10.2f %7.2f\n", "load (median of 7)", ol, pl, pl > 0 ? ol / pl : 0.0);
+    const double os = median(oursScroll), ps = median(peerScroll);
+    std::printf("%-28s %10.2f %10.2f %7.2f\n", "scroll frame (median of 60)", os, ps, ps > 0 ? os / ps : 0.0);
+    std::printf("ours: %u draw calls a frame\n", draws);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoadOneLayerZlibMap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScrollMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv) {
+    // What the application object does first at start-up.
+    ccTuneMemoryAllocator();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const char* peer = std::getenv("TILEMAP_BENCH_PEER");
+    if (peer == nullptr || std::string(peer) != "0") printPeerTable();
+    if (!mapFolder().empty()) {
+        for (const char* name : {"/tiles.png", "/map.tmx", "/zlib.tmx"}) std::remove((mapFolder() + name).c_str());
+        rmdir(mapFolder().c_str());
+    }
+    return 0;
+}

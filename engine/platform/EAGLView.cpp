@@ -216,6 +216,11 @@ void EAGLView::swapBuffers() {
         m_captureDone = true;
         m_capturePath.clear();
     }
+    // An off-screen surface's swap hands nothing to the driver: without this the
+    // frames pile up there (the software rasteriser keeps binning every frame into
+    // one growing scene, tens of megabytes at a few thousand sprites) until it
+    // runs out of room. A window's swap waits for the frame anyway.
+    if (m_window->isHeadless()) glFinish();
     m_window->swap();
 }
 

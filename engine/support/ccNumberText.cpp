@@ -13,8 +13,11 @@ std::string ccPlainRealText(double value) {
     // The shortest round-trip digits, "d.ddde+XX", moved to where the point is.
     char buffer[64];
     const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
+        std::to_chars(buffer, buffer + sizeof(buffer) - 1, value, std::chars_format::scientific);
     if (result.ec != std::errc()) return "0";
+    // to_chars writes no terminator, and the exponent is read with strtol: without
+    // one, whatever digits the stack held after it would join the exponent.
+    *result.ptr = '\0';
     const char* p = buffer;
     std::string out;
     if (*p == '-') {

@@ -77,8 +77,9 @@ std::vector<std::string> linesAfter(const std::string& text, const std::string& 
 }
 
 TEST_F(GameFolderTest, AnErrorInADeepModuleNamesItsWholePathAndWhereItWasRequired) {
-    const std::string module = "script/deep/very/long/folder/name/for/the/module.lua";
-    const fs::path game = makeGame("deep", "local x = 1\nrequire 'script.deep.very.long.folder.name.for.the.module'\n",
+    // Longer than the runtime's limit for a source name, which it would shorten.
+    const std::string module = "script/deep/very/long/folder/name/for/the/module/of/a/game/with/many/levels.lua";
+    const fs::path game = makeGame("deep", "local x = 1\nrequire 'script.deep.very.long.folder.name.for.the.module.of.a.game.with.many.levels'\n",
                                    {{module, "local t = {}\n\n\nerror('broken deep down')\nreturn t\n"}});
     const ChildRun r = run(game);
     EXPECT_EQ(r.status, 3) << r.output;

@@ -19,6 +19,11 @@ TEST_F(LuaBindings, ScriptsSeeTheInterface) {
 // member was looked up before; peers come first; fields stay fields.
 TEST_F(LuaBindings, ScriptsChangeClassTables) { EXPECT_EQ(runScript("class_tables_test.lua"), ""); }
 
+// An object or value that no variant of an overloaded name takes is an error
+// naming what the variants take, not a zero or a foreign value read by the
+// first variant.
+TEST_F(LuaBindings, OverloadedNamesRefuseWrongKinds) { EXPECT_EQ(runScript("overload_kinds_test.lua"), ""); }
+
 TEST_F(LuaBindings, EveryConstantReadsBackItsValue) {
     EXPECT_EQ(runScript("constants_test.lua", scriptsDir() + "/constants_expected.lua"), "");
 }

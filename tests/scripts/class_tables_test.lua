@@ -84,6 +84,31 @@ local function run()
   expect(scene:guardBar(), "class")
   CCNode.guardBar = nil
 
+  -- A script class over an engine object: the peer's metatable is the class,
+  -- whose members come before the engine's, and whose later changes are seen.
+  local Hero = {}
+  Hero.__index = Hero
+  function Hero:guardRun() return "run " .. self:getTag() end
+  local hero = CCLayer:create()
+  hero:setTag(8)
+  tolua.setpeer(hero, setmetatable({}, Hero))
+  expect(warm(hero, "guardRun"), "run 8", "a member of the peer's class")
+  expect(warm(hero, "getTag"), 8, "an engine member past the peer's class")
+  function Hero:getTag() return 80 end
+  expect(warm(hero, "getTag"), 80, "a member added to the peer's class shadows the engine's")
+  Hero.getTag = nil
+  expect(hero:getTag(), 8, "and goes again")
+  -- A peer that refers back to its object keeps neither alive.
+  local gone = setmetatable({}, { __mode = "k" })
+  do
+    local node = CCNode:create()
+    tolua.setpeer(node, setmetatable({ me = node }, Hero))
+    expect(warm(node, "guardRun"), "run -1")
+    gone[node] = true
+  end
+  collectgarbage(); collectgarbage()
+  expect(next(gone), nil, "an object whose peer refers back to it is collected")
+
   -- Fields and value members: variables read through their getters, not the
   -- member cache, and a method added to a value class leaves them alone.
   save(CCPoint, "guardLength")

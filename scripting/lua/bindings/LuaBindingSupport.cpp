@@ -21,6 +21,34 @@ char s_madeAsKey;     // registry: userdata -> the class metatable it was made w
 thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
 lua_CFunction s_setMetatable = nullptr;  // the library's debug.setmetatable
 
+// Answers of toluafix_isusertype, by metatable and type name. A new epoch
+// forgets them all: classes registered (a class's bases are set then) or a
+// state closed (a later state's tables may take the same addresses).
+struct TypeAnswer {
+    const void* metatable;
+    const void* type;
+    std::uint64_t epoch;
+    bool ok;
+};
+constexpr std::size_t kTypeAnswers = 512;
+thread_local TypeAnswer s_typeAnswers[kTypeAnswers];
+std::atomic<std::uint64_t> s_typeEpoch{1};
+
+void forgetTypeAnswers() { s_typeEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// The slot of the answer for a metatable and a type name (a name with static
+// storage, or the address of a key of ours); it holds the answer when its
+// metatable, name and epoch are these.
+TypeAnswer& answerSlot(const void* mt, const void* type) {
+    const auto key = reinterpret_cast<std::uintptr_t>(mt) ^ (reinterpret_cast<std::uintptr_t>(type) >> 3);
+    return s_typeAnswers[(key >> 4) % kTypeAnswers];
+}
+
+bool runtimeIsUsertype(lua_State* L, int idx, const char* type) {
+    tolua_Error err;
+    return tolua_isusertype(L, idx, type, 0, &err) != 0;
+}
+
 // The value at idx, or its ".c_instance" when it is a table, left on the stack.
 void pushInstance(lua_State* L, int idx) {
     if (lua_istable(L, idx)) {
@@ -86,6 +114,7 @@ int collectAnyCCObject(lua_State* L) {
 
 void markMetatable(lua_State* L, const char* name, const ToluafixClassTest* test) {
     s_lastMarkedMetatable = nullptr;
+    forgetTypeAnswers();
     luaL_getmetatable(L, name);
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
@@ -127,22 +156,24 @@ bool mayBeNumber(lua_State* L, const char* key) {
 // two forms chosen by the JIT compiler's state: the same lookup either way.
 //
 // With the compiler on, __index is a small Lua function, so that the common
-// case (a member of a class along the chain, read from an object without a
-// peer) is compiled into the loop that calls it. It reads the live class
+// case (a member of the object's peer or of a class along the chain) is
+// compiled into the loop that calls it. It reads the peer and the live class
 // tables on every lookup, so a member added, replaced or removed in any class
 // table, by assignment or by rawset, is seen at once. Everything else goes to
-// the C event below: objects that may have a peer, variables, keys that are
-// not names or read as numbers, and lookups on class tables themselves.
+// the C event below: variables, keys that are not names or read as numbers,
+// and lookups on class tables themselves.
 //
 // With the compiler off, that function would be interpreted, several times
 // slower than the C event, so __index is the C event itself.
 //
 // Peers come first. A userdata's peer is its environment table; reading that
-// needs the C API, so the Lua side keeps a weak set of the userdata that may
-// have one, filled wherever an environment is set: the runtime's assignment to
-// an object (which makes a peer table), tolua.setpeer and debug.setfenv. A
-// userdata in the set takes the C event, which looks at the environment itself,
-// so the set only has to hold every userdata that has a peer.
+// needs the C API, so the Lua side keeps a table from userdata to peer, filled
+// wherever an environment is set: the runtime's assignment to an object (which
+// makes a peer table), tolua.setpeer and debug.setfenv. The peer is indexed as
+// the runtime does it, through the peer's own metatable (a script class whose
+// __index is the class). The table is weak both ways: the peer lives as long
+// as its object through the environment, and a peer that refers back to its
+// object does not keep either alive.
 //
 // The walk along the chain is written out level by level rather than as a
 // loop: a loop inside a metamethod becomes a trace of its own, and the loop of
@@ -150,10 +181,10 @@ bool mayBeNumber(lua_State* L, const char* key) {
 constexpr int kUnrolledLevels = 12;
 
 const char kIndexHead[] = R"(
-local class, slow, peered = ...
+local class, slow, peers = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
 return function(obj, key)
-  if type(key) ~= "string" or type(obj) ~= "userdata" or rawget(peered, obj) then return slow(obj, key) end
+  if type(key) ~= "string" or type(obj) ~= "userdata" then return slow(obj, key) end
   local c = byte(key, 1)
   if c == nil then return slow(obj, key) end
   if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
@@ -161,7 +192,12 @@ return function(obj, key)
     -- spellings, may read as a number and takes the runtime's way.
     if tonumber(key) ~= nil then return slow(obj, key) end
   end
-  local mt, v, get = class
+  local mt, v, get = rawget(peers, obj)
+  if mt ~= nil then
+    v = mt[key]
+    if v ~= nil then return v end
+  end
+  mt = class
 )";
 
 // One level: the member, else a variable (the C event calls its getter), else
@@ -182,7 +218,7 @@ const char kIndexTail[] = R"(
 end
 )";
 
-char s_peeredKey;       // registry: userdata that may have a peer -> true (weak keys)
+char s_peeredKey;       // registry: userdata -> its peer (weak keys and values)
 char s_indexMakerKey;   // registry: the compiled lookup source
 char s_wrappedKey;      // registry: the state's library functions are wrapped
 
@@ -193,15 +229,15 @@ char s_lookupModeKey;   // registry: true while the Lua __index is installed
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never cached: scripts change peers freely), then each metatable of the
-// chain, its own members and then its variable getters. A member found along the
-// chain is remembered in the metatable's cache with the class table holding it.
-// A cached member is used only while that class table still holds the same
-// value, so a member replaced or removed there is seen at once. A member added
-// to a class table through assignment passes __newindex, which drops every
-// cache: it may shadow a remembered one further up the chain. So does the
-// registration of a class. (A member rawset into a class table below the one
-// holding a remembered member goes unnoticed until the next drop; checking
-// every level on each call would cost as much as the walk it saves.)
+// chain, its own members and then its variable getters. For a member found along
+// the chain, the metatable's cache remembers the class table holding it, and
+// the member is read from that table on every lookup, so a member replaced or
+// removed there is seen at once (a removed one sends the lookup along the chain
+// again). A member added to a class table through assignment passes __newindex,
+// which drops every cache: it may shadow a remembered one further up the chain.
+// So does the registration of a class. (A member rawset into a class table
+// below the one holding a remembered member goes unnoticed until the next drop;
+// checking every level on each call would cost as much as the walk it saves.)
 std::atomic<std::uint64_t> s_classEpoch{1};
 
 void dropClassCaches() {
@@ -211,31 +247,32 @@ void dropClassCaches() {
 // Upvalues of the __index closure.
 constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
 constexpr int kGetName = 2;       // ".get"
-constexpr int kFound = 3;         // key -> member found along the chain
-constexpr int kFoundIn = 4;       // key -> class table holding it
-constexpr int kEpoch = 5;         // the epoch of the two tables
+constexpr int kFoundIn = 3;       // key -> class table holding the member
+constexpr int kEpoch = 4;         // the epoch of that table
 
 int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
 }
 
-// Records that the userdata at idx may have a peer now.
+// Records the peer of the userdata at idx, or that it has none, after its
+// environment may have changed.
 void notePeer(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TUSERDATA) return;
-    lua_getfenv(L, idx);
-    const bool none = lua_rawequal(L, -1, TOLUA_NOPEER) != 0 || !lua_istable(L, -1);
-    lua_pop(L, 1);
-    if (none) return;
-    pushRegistryTable(L, &s_peeredKey, "k");
+    const int top = lua_gettop(L);
+    pushRegistryTable(L, &s_peeredKey, "kv");
     lua_pushvalue(L, idx);
-    lua_pushboolean(L, 1);
+    lua_getfenv(L, idx);
+    if (lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
     lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_settop(L, top);
 }
 
 int fastClassIndex(lua_State* L) {
-    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-    if (lua_type(L, 1) != LUA_TUSERDATA || key == nullptr || mayBeNumber(L, key)) return runtimeEvent(L);
+    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2)))
+        return runtimeEvent(L);
     lua_settop(L, 2);
     lua_getfenv(L, 1);
     if (!lua_rawequal(L, 3, TOLUA_NOPEER)) {
@@ -248,29 +285,16 @@ int fastClassIndex(lua_State* L) {
     const lua_Number epoch = static_cast<lua_Number>(s_classEpoch.load(std::memory_order_relaxed));
     if (lua_tonumber(L, lua_upvalueindex(kEpoch)) != epoch) {
         lua_newtable(L);
-        lua_replace(L, lua_upvalueindex(kFound));
-        lua_newtable(L);
         lua_replace(L, lua_upvalueindex(kFoundIn));
         lua_pushnumber(L, epoch);
         lua_replace(L, lua_upvalueindex(kEpoch));
     } else {
         lua_pushvalue(L, 2);
-        lua_rawget(L, lua_upvalueindex(kFound));
-        if (!lua_isnil(L, 3)) {
+        lua_rawget(L, lua_upvalueindex(kFoundIn));
+        if (lua_istable(L, 3)) {
             lua_pushvalue(L, 2);
-            lua_rawget(L, lua_upvalueindex(kFoundIn));
-            lua_pushvalue(L, 2);
-            lua_rawget(L, 4);
-            if (lua_rawequal(L, 3, 5)) {
-                lua_settop(L, 3);
-                return 1;
-            }
-            lua_pushvalue(L, 2);
-            lua_pushnil(L);
-            lua_rawset(L, lua_upvalueindex(kFound));
-            lua_pushvalue(L, 2);
-            lua_pushnil(L);
-            lua_rawset(L, lua_upvalueindex(kFoundIn));
+            lua_rawget(L, 3);
+            if (!lua_isnil(L, 4)) return 1;
         }
         lua_settop(L, 2);
     }
@@ -281,9 +305,6 @@ int fastClassIndex(lua_State* L) {
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
         if (!lua_isnil(L, 4)) {
-            lua_pushvalue(L, 2);
-            lua_pushvalue(L, 4);
-            lua_rawset(L, lua_upvalueindex(kFound));
             lua_pushvalue(L, 2);
             lua_pushvalue(L, 3);
             lua_rawset(L, lua_upvalueindex(kFoundIn));
@@ -551,16 +572,15 @@ void installEvents(lua_State* L, int mt) {
         lua_pushcfunction(L, runtimeIndex);
         lua_pushstring(L, ".get");
         lua_pushnil(L);
-        lua_pushnil(L);
         lua_pushnumber(L, 0);
-        lua_pushcclosure(L, fastClassIndex, 5);
+        lua_pushcclosure(L, fastClassIndex, 4);
         const int cIndex = lua_gettop(L);
 
         lua_pushlightuserdata(L, &s_luaIndexKey);
         pushIndexMaker(L);
         lua_pushvalue(L, mt);
         lua_pushvalue(L, cIndex);
-        pushRegistryTable(L, &s_peeredKey, "k");
+        pushRegistryTable(L, &s_peeredKey, "kv");
         lua_call(L, 3, 1);
         lua_rawset(L, mt);
         lua_rawset(L, mt);
@@ -602,6 +622,7 @@ void installFastEvents(lua_State* L) {
 
 void toluafix_fastclass(lua_State* L, const char* name) {
     dropClassCaches();
+    forgetTypeAnswers();
     wrapLibraryFunctions(L);
     char constName[160];
     std::snprintf(constName, sizeof constName, "const %s", name);
@@ -613,7 +634,10 @@ void toluafix_fastclass(lua_State* L, const char* name) {
     }
 }
 
-void toluafix_closing_state(lua_State*) { s_lastMarkedMetatable = nullptr; }
+void toluafix_closing_state(lua_State*) {
+    s_lastMarkedMetatable = nullptr;
+    forgetTypeAnswers();
+}
 
 void toluafix_sync_lookup(lua_State* L) {
     const bool on = compilerOn(L);
@@ -636,16 +660,24 @@ CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
     const int idx = narg == 0 ? 1 : narg;
     if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
     // Class metatables live as long as the state (the registry holds them by
-    // name), so the last one found marked is remembered by address and most
-    // calls need no lookup in it. Registering classes and closing a state
-    // forget it: a table of a later state may take the same address.
+    // name), so the last one found marked is remembered by address, and the
+    // others' answers with the type answers: most calls need no lookup in the
+    // metatable. Registering classes and closing a state forget them: a table
+    // of a later state may take the same address.
     const void* mt = lua_topointer(L, -1);
     bool marked = mt == s_lastMarkedMetatable;
     if (!marked) {
-        lua_pushlightuserdata(L, &s_ccobjectClassKey);
-        lua_rawget(L, -2);
-        marked = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
+        TypeAnswer& answer = answerSlot(mt, &s_ccobjectClassKey);
+        const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
+        if (answer.metatable == mt && answer.type == &s_ccobjectClassKey && answer.epoch == epoch) {
+            marked = answer.ok;
+        } else {
+            lua_pushlightuserdata(L, &s_ccobjectClassKey);
+            lua_rawget(L, -2);
+            marked = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+            answer = TypeAnswer{mt, &s_ccobjectClassKey, epoch, marked};
+        }
         if (marked) s_lastMarkedMetatable = mt;
     }
     lua_pop(L, 1);
@@ -741,7 +773,9 @@ int toluafix_cast(lua_State* L) {
     const std::string constName = std::string("const ") + bareType;
     // What the value already claims to be, or a class above that, is safe to
     // see it as; an engine object is asked what it really is.
-    bool allowed = toluafix_is_type(L, value, constName.c_str());
+    // The name is built here, so its address says nothing about which name it
+    // is: ask the runtime rather than the answers remembered by name address.
+    bool allowed = runtimeIsUsertype(L, value, constName.c_str());
     if (toluafix_is_ccobject_value(L, value)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_rawget(L, target);
@@ -801,9 +835,45 @@ bool toluafix_is_ccobject_value(lua_State* L, int idx) {
     return marked;
 }
 
+bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
+    switch (lua_type(L, idx)) {
+        case LUA_TNIL:
+            return true;
+        case LUA_TUSERDATA:
+            break;
+        case LUA_TTABLE:
+        case LUA_TLIGHTUSERDATA:
+            return runtimeIsUsertype(L, idx, type);
+        default:
+            return false;
+    }
+    if (!lua_getmetatable(L, idx)) return false;
+    const void* mt = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    TypeAnswer& answer = answerSlot(mt, type);
+    const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
+    if (answer.metatable == mt && answer.type == type && answer.epoch == epoch) return answer.ok;
+    const bool ok = runtimeIsUsertype(L, idx, type);
+    answer = TypeAnswer{mt, type, epoch, ok};
+    return ok;
+}
+
+void toluafix_checkkind_object(lua_State* L, int narg, const char* expected, std::initializer_list<const char*> takes) {
+    if (lua_istable(L, narg)) {
+        // A table is an object only when it holds one.
+        lua_pushstring(L, ".c_instance");
+        lua_gettable(L, narg);
+        const bool object = lua_isuserdata(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!object) return;
+    }
+    for (const char* type : takes)
+        if (toluafix_isusertype(L, narg, type)) return;
+    toluafix_raise(L, narg, expected);
+}
+
 bool toluafix_is_type(lua_State* L, int idx, const char* type) {
-    tolua_Error err;
-    return lua_type(L, idx) != LUA_TNIL && tolua_isusertype(L, idx, type, 0, &err) != 0;
+    return lua_type(L, idx) != LUA_TNIL && toluafix_isusertype(L, idx, type);
 }
 
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {

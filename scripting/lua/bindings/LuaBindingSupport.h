@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 #include <typeinfo>
 
@@ -37,7 +38,45 @@ void toluafix_mark_ccobject_class(lua_State* L, const char* luaName, const Tolua
 // True when the value at idx (or its ".c_instance") is a userdata of a marked class.
 bool toluafix_is_ccobject_value(lua_State* L, int idx);
 // True when the value at idx is a userdata of the named type or a type below it.
+// As for toluafix_isusertype below, type has static storage; so have the type
+// names given to the checks below (toluafix_toself, toluafix_toobject,
+// toluafix_tovalue), which end here.
 bool toluafix_is_type(lua_State* L, int idx, const char* type);
+
+// The runtime's type test (tolua_isusertype, no default) of the value at idx.
+// The answer for a userdata is fixed by its metatable (the class's name and
+// bases do not change once the classes are registered), so it is remembered by
+// metatable and type name: type must be a string with static storage (the
+// generated wrappers pass literals). Tables, which may hold the instance under
+// ".c_instance", and light userdata always take the runtime's test.
+bool toluafix_isusertype(lua_State* L, int idx, const char* type);
+
+// The runtime's other tests of a variant's arguments (no default), inline.
+inline bool toluafix_isnoobj(lua_State* L, int idx) { return lua_gettop(L) < idx; }
+inline bool toluafix_isnumber(lua_State* L, int idx) { return lua_isnumber(L, idx) != 0; }
+inline bool toluafix_isvaluenil(lua_State* L, int idx) { return lua_gettop(L) >= idx && lua_isnil(L, idx); }
+
+// An argument of the first variant of an overloaded name, which runs when every
+// later variant refused the call: an object or value there (a userdata, or a
+// table holding one under ".c_instance") that no variant takes at that
+// position (takes: the type names the variants test for there) raises
+// "bad argument #narg to '<function>' (expected <expected>)". Anything else
+// passes, to be converted as before.
+void toluafix_checkkind_object(lua_State* L, int narg, const char* expected, std::initializer_list<const char*> takes);
+inline void toluafix_checkkind(lua_State* L, int narg, const char* expected, std::initializer_list<const char*> takes) {
+    const int type = lua_type(L, narg);
+    if (type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA || type == LUA_TTABLE)
+        toluafix_checkkind_object(L, narg, expected, takes);
+}
+
+// A number argument of such a first variant, read as toluafix_tonumber does
+// with a default of 0, and checked as toluafix_checkkind does when it reads as 0.
+inline lua_Number toluafix_tonumber_checked(lua_State* L, int narg, const char* expected,
+                                            std::initializer_list<const char*> takes) {
+    const lua_Number v = lua_tonumber(L, narg);
+    if (v == 0) toluafix_checkkind(L, narg, expected, takes);
+    return v;
+}
 
 // A view (see toluafix_pushview) is alive while its owner chain ends in a live
 // value: an engine object not yet destroyed, or a value that Lua owns. Any other

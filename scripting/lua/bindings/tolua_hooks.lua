@@ -133,6 +133,113 @@ end
 
 local function plain(s) return (string.gsub(s, "([%^%$%(%)%%%.%[%]%*%+%-%?])", "%%%1")) end
 
+-- Overloaded names. Every variant but the first tests its arguments and hands
+-- a call it refuses to the variant before it, so a call that every variant
+-- refuses ends in the first one, untested. There an object or value that no
+-- variant takes at a position the first variant reads would be read as a
+-- number, a string, a flag or an object of another class: it raises a Lua
+-- error instead, naming what the variants take there. (Values beyond the first
+-- variant's parameters are left alone, as the runtime leaves them.) The kinds
+-- are read off each variant's test chain.
+local function variant_tests(body)
+  local chain = string.match(body, "\n if %(\n(.-)\n %)\n  goto tolua_lerror;")
+  if not chain then return nil end
+  local tests = { count = 0 }
+  for line in string.gmatch(chain, "[^\n]+") do
+    local pos, name = string.match(line, "tolua_isusertype%(tolua_S,(%d+),\"([^\"]+)\"")
+    local test
+    if pos then
+      test = { kind = bare(name), name = name }
+    else
+      test, pos = string.match(line, "tolua_is(%w+)%(tolua_S,(%d+)")
+      if test == "number" then test = { kind = "number" }
+      elseif test == "string" or test == "cppstring" then test = { kind = "string" }
+      elseif test == "boolean" then test = { kind = "boolean" }
+      elseif test == "noobj" then tests.count = tonumber(pos) - 1; test = nil
+      elseif test == "usertable" then test = { table = true }
+      elseif test then test = { any = true } end
+    end
+    if test then tests[tonumber(pos)] = test end
+  end
+  return tests
+end
+
+local function overload_checks(text)
+  local variants = {}
+  for name, body in string.gmatch(text, "static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n({\n.-\n}\n)") do
+    local base, n, suffix = string.match(name, "^(.-)(%d%d)(_local)$")
+    if not base then base, n = string.match(name, "^(.-)(%d%d)$"); suffix = "" end
+    if base then
+      local group = variants[base .. suffix] or {}
+      variants[base .. suffix] = group
+      group[tonumber(n) + 1] = { tests = variant_tests(body), member = string.find(body, "toluafix_toself", 1, true) ~= nil }
+    end
+  end
+  local checks = {}
+  for group, list in pairs(variants) do
+    local first = list[1]
+    if list[2] and first and first.tests then
+      local lines, complete = {}, true
+      for _, v in ipairs(list) do
+        if not v.tests then complete = false end
+      end
+      local from = (first.member or (first.tests[1] and first.tests[1].table)) and 2 or 1
+      for pos = from, complete and first.tests.count or 0 do
+        local kinds, names, seen, open = {}, {}, {}, false
+        for _, v in ipairs(list) do
+          local t = v.tests[pos]
+          if t == nil then
+            if pos <= v.tests.count then open = true end
+          elseif t.any or t.table then
+            open = true
+          else
+            if not seen[t.kind] then seen[t.kind] = true; kinds[#kinds + 1] = t.kind end
+            if t.name then names[#names + 1] = '"' .. t.name .. '"' end
+          end
+        end
+        local own = first.tests[pos]
+        local checked_there = own and own.name and #kinds == 1
+        if not open and #kinds > 0 and not checked_there then
+          lines[#lines + 1] = { pos = pos, number = own and own.kind == "number",
+            args = '"' .. table.concat(kinds, " or ") .. '",{' .. table.concat(names, ",") .. '}' }
+        end
+      end
+      if #lines > 0 then checks[group] = lines end
+    end
+  end
+  return checks
+end
+
+-- A variant's test chain, the cheapest tests first: the count of arguments,
+-- then numbers, strings and flags, then objects and values, then self or the
+-- class table.
+local function cheapest_first(chain)
+  local ranked = {}
+  for line in string.gmatch(chain, "[^\n]+") do
+    line = string.gsub(line, " ||$", "")
+    local rank = 2
+    if string.find(line, "tolua_isnoobj", 1, true) then
+      rank = 0
+    elseif string.find(line, "tolua_isusertable", 1, true) or string.find(line, "tolua_S,1,", 1, true) then
+      rank = 3
+    elseif not string.find(line, "tolua_isusertype", 1, true) then
+      rank = 1
+    end
+    line = string.gsub(line, "tolua_isnoobj%(tolua_S,(%d+),&tolua_err%)", "toluafix_isnoobj(tolua_S,%1)")
+    line = string.gsub(line, "tolua_isnumber%(tolua_S,(%d+),0,&tolua_err%)", "toluafix_isnumber(tolua_S,%1)")
+    line = string.gsub(line, "tolua_isvaluenil%(tolua_S,(%d+),&tolua_err%)", "toluafix_isvaluenil(tolua_S,%1)")
+    line = string.gsub(line, 'tolua_isusertype%(tolua_S,(%d+),("[^"]+"),0,&tolua_err%)', "toluafix_isusertype(tolua_S,%1,%2)")
+    ranked[#ranked + 1] = { rank = rank, at = #ranked, line = line }
+  end
+  table.sort(ranked, function(a, b)
+    if a.rank ~= b.rank then return a.rank < b.rank end
+    return a.at < b.at
+  end)
+  local lines = {}
+  for i, t in ipairs(ranked) do lines[i] = t.line end
+  return table.concat(lines, " ||\n")
+end
+
 local function rewrite(text)
   for from, to in pairs(call_shims) do
     text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
@@ -236,6 +343,40 @@ local function rewrite(text)
 
   -- Array indices stay checked in release builds.
   text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
+
+  -- Overloaded names: the first variant checks the kinds of its arguments; the
+  -- later ones make their tests the cheapest first (the tests have no side
+  -- effects but the runtime's own, which any order leaves the same), with type
+  -- tests that remember their answer by metatable.
+  local checks = overload_checks(text)
+  text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
+    local base, suffix = string.match(name, "^(.-)00(_local)$")
+    if not base then base, suffix = string.match(name, "^(.-)00$"), "" end
+    local list = base and checks[base .. suffix]
+    if list then
+      -- A number is checked when it reads as 0, which is what anything but a
+      -- number or a numeric string reads as; other kinds before the reads.
+      local lines = {}
+      for _, check in ipairs(list) do
+        local folded = 0
+        if check.number then
+          body, folded = string.gsub(body, "toluafix_tonumber%(tolua_S," .. check.pos .. ",0%)",
+            "toluafix_tonumber_checked(tolua_S," .. check.pos .. "," .. check.args .. ")", 1)
+        end
+        if folded == 0 then
+          lines[#lines + 1] = "  toluafix_checkkind(tolua_S," .. check.pos .. "," .. check.args .. ");\n"
+        end
+      end
+      local escaped = string.gsub(table.concat(lines), "%%", "%%%%")
+      local done
+      body, done = string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*\n)", "%1" .. escaped, 1)
+      if done == 0 then body, done = string.gsub(body, "(\n else\n#endif\n {\n)", "%1" .. escaped, 1) end
+      if done == 0 then error("no place for the argument checks of " .. name) end
+      return body
+    end
+    return (string.gsub(body, "(\n tolua_Error tolua_err;\n if %(\n)(.-)(\n %)\n  goto tolua_lerror;\n else\n {\n)",
+      function(head, chain, tail) return head .. cheapest_first(chain) .. tail end))
+  end)
 
   -- Mark the class tables of engine objects; every class gets the faster
   -- member lookup.

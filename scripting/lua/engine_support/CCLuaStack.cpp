@@ -30,6 +30,29 @@ int lua_print(lua_State* L) {
 
 const luaL_Reg kGlobalFunctions[] = {{"print", lua_print}, {nullptr, nullptr}};
 
+// The runtime shortens a source name past its fixed limit to "..." and its
+// tail, in messages and tracebacks alike. The string on top of the stack gets
+// the whole names back, from the frames on the stack whose source is a file.
+void restoreLongSourceNames(lua_State* L) {
+    std::string text = lua_tostring(L, -1);
+    bool changed = false;
+    lua_Debug frame;
+    for (int level = 0; level < 64 && lua_getstack(L, level, &frame) != 0; ++level) {
+        if (lua_getinfo(L, "S", &frame) == 0 || frame.source == nullptr || frame.source[0] != '@') continue;
+        const std::string shortName = frame.short_src;
+        if (shortName.compare(0, 3, "...") != 0) continue;
+        const std::string fullName = frame.source + 1;
+        for (size_t at = text.find(shortName); at != std::string::npos;
+             at = text.find(shortName, at + fullName.size())) {
+            text.replace(at, shortName.size(), fullName);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    lua_pop(L, 1);
+    lua_pushlstring(L, text.data(), text.size());
+}
+
 // The message handler of a script file: the message, then where it was raised.
 // A leading native frame (error, assert) is left out, so the first line names
 // the script that failed.
@@ -43,6 +66,7 @@ int scriptFileTraceback(lua_State* L) {
         level = 2;
     }
     luaL_traceback(L, L, message, level);
+    restoreLongSourceNames(L);
     return 1;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "PlatformTestSupport.h"
 #include "base/CCSet.h"
@@ -14,9 +16,36 @@
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime; its header is not always installed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Bytes the process has allocated and not freed, the GL driver's included.
+std::size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A 4x4 opaque white texture, owned by the caller.
+CCTexture2D* newWhiteTexture() {
+    unsigned char white[4 * 4 * 4];
+    std::fill(std::begin(white), std::end(white), 255);
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(white, kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSize(4, 4));
+    return texture;
+}
 
 class TextReceiver : public CCIMEDelegate {
 public:
@@ -133,14 +162,7 @@ TEST_F(SurfaceViewTest, PresentsTheClearColourAndReadsItBack) {
 TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
     auto drawnCentre = [](const ccColor3B& colour) {
         CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
-        const unsigned char white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                255, 255, 255, 255};
-        CCTexture2D* texture = new CCTexture2D();
-        texture->initWithData(white, kCCTexture2DPixelFormat_RGBA8888, 4, 4, CCSize(4, 4));
+        CCTexture2D* texture = newWhiteTexture();
         CCSprite* sprite = CCSprite::createWithTexture(texture);
         texture->release();
         sprite->setPosition(CCPoint(32, 48));
@@ -170,6 +192,35 @@ TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
     EXPECT_EQ(drawnCentre(ccc3(0, 255, 0)), (std::vector<unsigned char>{0, 255, 0}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     glDeleteBuffers(8, others);
+}
+
+// Headless, presenting a frame is the only point where the driver is told the
+// frame is complete. Frames of thousands of quads presented one after another
+// must not pile up in the driver: what it holds after twenty of them is what it
+// held after a few.
+TEST_F(SurfaceTest, PresentedFramesDoNotPileUpInTheDriver) {
+    CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
+    CCTexture2D* texture = newWhiteTexture();
+    const int kQuads = 8000;
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, kQuads);
+    texture->release();
+    for (int i = 0; i < kQuads; ++i) {
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        sprite->setPosition(CCPoint(static_cast<float>(2 + i % 60), static_cast<float>(2 + i / 60 % 90)));
+        batch->addChild(sprite);
+    }
+    auto frame = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        batch->visit();
+        m_view->swapBuffers();
+    };
+    for (int i = 0; i < 4; ++i) frame();
+    const std::size_t settled = allocatedBytes();
+    for (int i = 0; i < 20; ++i) frame();
+    const std::size_t later = allocatedBytes();
+    const std::size_t grown = later > settled ? later - settled : 0;
+    EXPECT_LT(grown, std::size_t{3} << 20) << "bytes held after 24 frames beyond those after 4: " << grown;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SurfaceViewTest, GPUFactsAreGatheredFromTheContext) {

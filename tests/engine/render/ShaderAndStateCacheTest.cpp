@@ -142,6 +142,36 @@ TEST_F(ShaderAndStateCacheTest, DeletingATextureForgetsItOnEveryUnit) {
     ccGLInvalidateStateCache();
 }
 
+namespace {
+
+// Programs GL knows of among the first names it hands out.
+int livePrograms() {
+    int count = 0;
+    for (GLuint name = 1; name < 1024; ++name) count += glIsProgram(name) == GL_TRUE ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+// Start-up pays only for the programs the game draws with: a built-in program is
+// built the first time its key is asked for, once.
+TEST_F(ShaderAndStateCacheTest, BuiltInProgramsAreBuiltWhenFirstAskedFor) {
+    CCShaderCache::purgeSharedShaderCache();
+    // A deleted program stays alive while it is current.
+    ccGLUseProgram(0);
+    const int before = livePrograms();
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(livePrograms(), before);
+    CCGLProgram* program = cache->programForKey(kCCShader_PositionColor);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(livePrograms(), before + 1);
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), program);
+    EXPECT_EQ(livePrograms(), before + 1);
+    EXPECT_EQ(cache->programForKey("no such program"), nullptr);
+    EXPECT_EQ(livePrograms(), before + 1);
+}
+
 TEST_F(ShaderAndStateCacheTest, ProgramIsSwitchedOnlyWhenItChanges) {
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
     CCGLProgram* a = cache->programForKey(kCCShader_PositionColor);

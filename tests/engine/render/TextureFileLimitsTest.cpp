@@ -2,11 +2,11 @@
 // may hold, or more data than the texture needs, cost no more memory than the
 // texture itself; files without image data are refused.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
 
+#include "support/PackedFileBytes.h"
 #include "support/RenderTestSupport.h"
 #include "support/PeakAllocation.h"
 #include "textures/CCTexture2D.h"
@@ -18,14 +18,6 @@ using namespace render_test;
 namespace {
 
 const uint32_t kRGBA8888 = 0x12;
-
-void put32(Bytes& out, uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<unsigned char>(v >> s));
-}
-
-void putBE32(Bytes& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
-}
 
 Bytes pvrV2(uint32_t width, uint32_t height, uint32_t dataLength, size_t trailing) {
     Bytes out;
@@ -42,31 +34,6 @@ Bytes pvrV3(uint32_t width, uint32_t height, uint32_t mipmaps, size_t trailing) 
         put32(out, v);
     }
     out.insert(out.end(), trailing, 0x80);
-    return out;
-}
-
-Bytes gzipBytes(const Bytes& in) {
-    z_stream s{};
-    deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&s, in.size()));
-    s.next_in = const_cast<Bytef*>(in.data());
-    s.avail_in = static_cast<uInt>(in.size());
-    s.next_out = out.data();
-    s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
-}
-
-Bytes cczBytes(const Bytes& in) {
-    uLongf length = compressBound(in.size());
-    Bytes packed(length);
-    compress2(packed.data(), &length, in.data(), in.size(), Z_BEST_SPEED);
-    Bytes out{'C', 'C', 'Z', '!', 0, 0, 0, 2};
-    putBE32(out, 0);
-    putBE32(out, static_cast<uint32_t>(in.size()));
-    out.insert(out.end(), packed.begin(), packed.begin() + static_cast<long>(length));
     return out;
 }
 

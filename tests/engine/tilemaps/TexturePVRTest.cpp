@@ -81,10 +81,6 @@ Bytes payload(const Format& f) {
     return out;
 }
 
-void put32(Bytes& out, uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<unsigned char>(v >> s));
-}
-
 Bytes pvrV2(uint32_t code, uint32_t width, uint32_t height, uint32_t dataLength, bool alpha, const Bytes& data) {
     Bytes out;
     for (uint32_t v : {52u, height, width, 2u, code, dataLength, 32u, 0u, 0u, 0u, alpha ? 0xFFu : 0u}) put32(out, v);

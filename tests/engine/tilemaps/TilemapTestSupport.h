@@ -1,20 +1,21 @@
 // TilemapTestSupport.h: makers of the files the tile-map and PVR tests read:
-// tileset images, TMX documents with base64 (and gzip or zlib) layers, and the
-// compressions the engine unwraps.
+// tileset images and TMX documents with base64 (and gzip or zlib) layers.
 #ifndef TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
 #define TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
-
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/PackedFileBytes.h"
 #include "support/RenderTestSupport.h"
 
 namespace tilemap_test {
 
 using render_test::Bytes;
+using render_test::cczBytes;
+using render_test::deflateBytes;
+using render_test::le32;
 
 inline std::string base64(const Bytes& in) {
     static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -38,39 +39,6 @@ inline std::string base64(const Bytes& in) {
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
         out += "=";
-    }
-    return out;
-}
-
-// windowBits 15: zlib; 31: gzip.
-inline Bytes deflateBytes(const Bytes& in, int windowBits) {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, in.size()) + 32);
-    stream.next_in = const_cast<Bytef*>(in.data());
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-// The engine's ".ccz" container around zlib data.
-inline Bytes cczBytes(const Bytes& in) {
-    Bytes out = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0};
-    const uint32_t n = static_cast<uint32_t>(in.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(n >> shift));
-    const Bytes z = deflateBytes(in, 15);
-    out.insert(out.end(), z.begin(), z.end());
-    return out;
-}
-
-inline Bytes le32(const std::vector<uint32_t>& values) {
-    Bytes out;
-    for (uint32_t v : values) {
-        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(v >> shift));
     }
     return out;
 }

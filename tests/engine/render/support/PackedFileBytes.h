@@ -1,0 +1,56 @@
+// PackedFileBytes.h: byte builders for the packed files textures and maps
+// arrive in: little-endian words, zlib and gzip streams and the engine's ".ccz"
+// container around zlib data.
+#ifndef TESTS_ENGINE_RENDER_SUPPORT_PACKEDFILEBYTES_H
+#define TESTS_ENGINE_RENDER_SUPPORT_PACKEDFILEBYTES_H
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/RenderTestSupport.h"
+
+namespace render_test {
+
+inline void put32(Bytes& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+inline Bytes le32(const std::vector<uint32_t>& values) {
+    Bytes out;
+    for (uint32_t v : values) put32(out, v);
+    return out;
+}
+
+// windowBits 15: zlib; 31: gzip. The fastest level, since some callers pack
+// megabytes of filler.
+inline Bytes deflateBytes(const Bytes& in, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, in.size()) + 32);
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+inline Bytes gzipBytes(const Bytes& in) { return deflateBytes(in, 31); }
+
+// Header: magic, format version 2, a zero word, then the unpacked length big-endian.
+inline Bytes cczBytes(const Bytes& in) {
+    Bytes out = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0};
+    const uint32_t n = static_cast<uint32_t>(in.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(n >> shift));
+    const Bytes z = deflateBytes(in, 15);
+    out.insert(out.end(), z.begin(), z.end());
+    return out;
+}
+
+}  // namespace render_test
+
+#endif  // TESTS_ENGINE_RENDER_SUPPORT_PACKEDFILEBYTES_H
