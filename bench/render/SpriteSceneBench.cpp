@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchWindow.h"
+#include "PeerRun.h"
 #include "CCLuaEngine.h"
 #include "LuaBindingSupport.h"
 
@@ -351,28 +352,6 @@ void BM_EngineCpuPerSprite(benchmark::State& state) {
     CCPoolManager::sharedPoolManager()->push();
 }
 
-// The peer scene (bench/render/peer) run by the `love` program when installed: the
-// same N sprites moved from Lua, drawn one call per sprite or through its sprite
-// batch. Its median frame time is read from its output.
-double runPeer(const std::string& mode, int count, bool jit) {
-    const std::string dir = std::string(BENCH_PEER_DIR);
-    const std::string command = "SDL_VIDEODRIVER=" +
-                                std::string(std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen") +
-                                " SDL_AUDIODRIVER=dummy love '" + dir + "' " + mode + " " +
-                                std::to_string(count) + " " + (jit ? "on" : "off") + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return 0;
-    char line[256];
-    double frameMs = 0;
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
-        std::sscanf(line, "frame_ms %lf", &frameMs);
-    }
-    pclose(pipe);
-    return frameMs;
-}
-
-bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
-
 // Ours and the peer's scene run by turns, three times each, so that both see the
 // same machine load (the rasteriser threads of both compete with whatever else
 // runs); each figure is the median of the three runs' frame medians.
@@ -405,7 +384,8 @@ void printPeerTable() {
                     ours.push_back(result.frameMs);
                     engine.push_back(result.engineMs);
                     draws = result.draws;
-                    peer.push_back(runPeer(batched ? "batch" : "draw", count, jit == 1));
+                    peer.push_back(peerFigure(BENCH_PEER_DIR, {batched ? "batch" : "draw", std::to_string(count), jit ? "on" : "off"},
+                                               "frame_ms"));
                 }
                 if (ours.empty()) continue;
                 const double oursMs = median(ours);

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "PeerRun.h"
+
 extern char** environ;
 
 namespace {
@@ -257,8 +259,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
 
 std::vector<std::string> withVariables(std::vector<std::string> env, const std::vector<std::string>& added) {
     env.insert(env.end(), added.begin(), added.end());

@@ -4,7 +4,7 @@
 // file; and the load time of a one-layer map of the same size whose tiles are
 // base64 over zlib, as map editors save them by default.
 // When the `love` program is installed, that one-layer map is also loaded and
-// scrolled by the same scene written for it (bench/tilemaps/peer), by turns with
+// scrolled by the same scene written for it (bench/render/peer, map.lua), by turns with
 // ours, and the ratios print.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchWindow.h"
+#include "PeerRun.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "math/MatrixStack.h"
@@ -253,30 +254,6 @@ double oursScrollMs(int frames, unsigned int& draws) {
     return median(times);
 }
 
-// The peer scene run once by the `love` program; the figure named key read from
-// its output, 0 when it printed none.
-double runPeer(const std::string& mode, int count, const char* key) {
-    // A time limit, so that a peer that hangs cannot keep the bench run from its end.
-    const std::string command = "SDL_VIDEODRIVER=" +
-                                std::string(std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen") +
-                                " SDL_AUDIODRIVER=dummy timeout 120 love '" + std::string(BENCH_PEER_DIR) + "' " + mode +
-                                " '" + mapFolder() + "' " + std::to_string(count) + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return 0;
-    const std::string prefix = std::string(key) + " ";
-    char line[256];
-    double value = 0;
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
-        if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0) {
-            value = std::strtod(line + prefix.size(), nullptr);
-        }
-    }
-    pclose(pipe);
-    return value;
-}
-
-bool peerInstalled() { return std::system("command -v love >/dev/null 2>&1") == 0; }
-
 // Ours and the peer's by turns, three runs each, so that both see the same machine
 // load; each figure is the median of the runs' medians.
 void printPeerTable() {
@@ -295,9 +272,9 @@ void printPeerTable() {
     unsigned int draws = 0;
     for (int r = 0; r < runs; ++r) {
         oursLoad.push_back(oursLoadMs(loads));
-        peerLoad.push_back(runPeer("load", loads, "load_ms"));
+        peerLoad.push_back(peerFigure(BENCH_PEER_DIR, {"load", mapFolder(), std::to_string(loads)}, "load_ms", 120));
         oursScroll.push_back(oursScrollMs(frames, draws));
-        peerScroll.push_back(runPeer("scroll", frames, "frame_ms"));
+        peerScroll.push_back(peerFigure(BENCH_PEER_DIR, {"scroll", mapFolder(), std::to_string(frames)}, "frame_ms", 120));
     }
     std::printf("\nThe one-layer 200x200 zlib map, ours and the peer's by turns (%d runs each), ms medians;\n"
                 "a ratio below 1 means ours is faster\n",

@@ -1,4 +1,4 @@
--- The peer scene's window: the benchmarks' design size, no vsync, no audio.
+-- The peer scenes' window: the benchmarks' design size, no vsync, no audio.
 function love.conf(t)
     t.window.width = 480
     t.window.height = 854

@@ -10,6 +10,7 @@
 -- "launch" (then the file to create): the sprites are drawn through a sprite batch
 -- once; after that first frame is presented and read back, an empty file is created
 -- and the program quits: the file's creation is the "first frame done" instant.
+-- "load" or "scroll": the benchmarks' tile map scene (map.lua).
 local W, H = 480, 854
 
 local function spriteImage()
@@ -103,6 +104,7 @@ end
 function love.run()
     local args = love.arg.parseGameArguments(arg)
     local mode, N = args[1] or "draw", tonumber(args[2]) or 1000
+    if mode == "load" or mode == "scroll" then return require("map").run(mode, args[2], tonumber(args[3])) end
     if mode == "launch" then return launch(N, args[3]) end
     return frames(mode, N, args[3], tonumber(args[4]))
 end

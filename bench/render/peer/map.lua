@@ -6,7 +6,7 @@
 -- "scroll": the map loaded once, then drawn `count` frames into a canvas with a
 -- translation that grows by a few pixels a frame, one pixel read back every frame so
 -- that each frame includes its rasterisation; prints the median frame time.
--- Arguments: mode, folder (with zlib.tmx and tiles.png), count.
+-- Arguments (after the mode): folder (with zlib.tmx and tiles.png), count.
 local ffi = require("ffi")
 
 local W, H, TILE = 480, 854, 32
@@ -50,10 +50,12 @@ local function loadMap(path, image)
     return batch
 end
 
-function love.run()
-    local args = love.arg.parseGameArguments(arg)
-    local mode, folder = args[1] or "load", args[2] or "."
-    local count = tonumber(args[3]) or (mode == "load" and 7 or 60)
+local map = {}
+
+-- The frame function love.run returns for mode "load" or "scroll".
+function map.run(mode, folder, count)
+    folder = folder or "."
+    count = count or (mode == "load" and 7 or 60)
     local tiles = love.filesystem.newFileData(readFile(folder .. "/tiles.png"), "tiles.png")
     local image = love.graphics.newImage(love.image.newImageData(tiles))
     local path = folder .. "/zlib.tmx"
@@ -97,3 +99,5 @@ function love.run()
         return 0
     end
 end
+
+return map
