@@ -11,6 +11,8 @@
 -- once; after that first frame is presented and read back, an empty file is created
 -- and the program quits: the file's creation is the "first frame done" instant.
 -- "load" or "scroll": the benchmarks' tile map scene (map.lua).
+local frame = require("frame")
+
 local W, H = 480, 854
 
 local function spriteImage()
@@ -79,19 +81,13 @@ local function frames(mode, N, jitMode, count)
                 px[i], py[i] = x, y
                 if batch then batch:set(i, x, y) end
             end
-            love.graphics.setCanvas(target)
-            love.graphics.origin()
-            love.graphics.clear(0, 0, 0, 1)
+            frame.begin(target)
             if batch then
                 love.graphics.draw(batch)
             else
                 for i = 1, N do love.graphics.draw(image, px[i], py[i]) end
             end
-            love.graphics.flushBatch()
-            calls = love.graphics.getStats().drawcalls
-            love.graphics.setCanvas()
-            target:newImageData(1, 1, 0, 0, 1, 1)
-            love.graphics.present()
+            calls = frame.finish(target)
             times[f] = love.timer.getTime() - start
         end
         table.sort(times)

@@ -8,6 +8,7 @@
 -- that each frame includes its rasterisation; prints the median frame time.
 -- Arguments (after the mode): folder (with zlib.tmx and tiles.png), count.
 local ffi = require("ffi")
+local frame = require("frame")
 
 local W, H, TILE = 480, 854, 32
 
@@ -80,16 +81,10 @@ function map.run(mode, folder, count)
                 local start = love.timer.getTime()
                 offset = offset + 3
                 if offset > range then offset = 0 end
-                love.graphics.setCanvas(target)
-                love.graphics.origin()
-                love.graphics.clear(0, 0, 0, 1)
+                frame.begin(target)
                 love.graphics.translate(-offset * 0.5, -offset)
                 love.graphics.draw(batch)
-                love.graphics.flushBatch()
-                calls = love.graphics.getStats().drawcalls
-                love.graphics.setCanvas()
-                target:newImageData(1, 1, 0, 0, 1, 1)
-                love.graphics.present()
+                calls = frame.finish(target)
                 times[f] = love.timer.getTime() - start
             end
             print(string.format("frame_ms %.3f", median(times) * 1000))
