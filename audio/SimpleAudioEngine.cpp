@@ -2,8 +2,6 @@
 #include "SimpleAudioEngine.h"
 
 #include <cctype>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "CDAudioManager.h"
@@ -14,6 +12,7 @@
 #include "PlatformAudioEngine.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccReportedNames.h"
 
 namespace GameAudio {
 
@@ -34,15 +33,8 @@ std::string resolve(const char* name) {
 // file that is fine is no news.
 template <typename Diagnose>
 void reportFailure(const char* name, Diagnose diagnose) {
-    static std::mutex lock;
-    static std::set<std::string> seen;
-    if (name == nullptr || *name == '\0') return;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        // Names come from scripts: one making up new ones cannot grow this without end.
-        if (seen.size() >= 1024 && seen.count(name) == 0) seen.clear();
-        if (!seen.insert(name).second) return;
-    }
+    static ccReportedNames reported;
+    if (name == nullptr || *name == '\0' || !reported.firstTime(name)) return;
     const char* problem = diagnose();
     if (problem != nullptr) CCLog("SimpleAudioEngine: cannot load %s (%s)", name, problem);
 }

@@ -4,14 +4,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <set>
-#include <string>
 
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "director/CCDirector.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccReportedNames.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -93,10 +92,8 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
     CCDictionary* dict = CCDictionary::createWithContentsOfFile(path.c_str());
     if (dict == nullptr) {
         // Once per name: a label rebuilt every frame must not flood the log.
-        // Names come from scripts: one making up new ones cannot grow this without end.
-        static std::set<std::string> reported;
-        if (reported.size() >= 1024 && reported.count(fntFile) == 0) reported.clear();
-        if (reported.insert(fntFile).second) {
+        static ccReportedNames reported;
+        if (reported.firstTime(fntFile)) {
             CCLog("CCLabelAtlas: cannot load %s (%s)", fntFile,
                   files->isFileExist(path) ? "not a property list" : "not found");
         }

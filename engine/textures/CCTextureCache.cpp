@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "support/ccReportedNames.h"
 #include "textures/CCTexture2D.h"
 
 namespace {
@@ -22,8 +22,8 @@ CCTextureCache* s_sharedTextureCache = nullptr;
 
 // Names whose failure was already reported: a scene that asks for a missing
 // image every frame says so once.
-std::set<std::string>& reportedNames() {
-    static std::set<std::string> names;
+ccReportedNames& reportedNames() {
+    static ccReportedNames names;
     return names;
 }
 
@@ -32,10 +32,7 @@ std::set<std::string>& reportedNames() {
 // is no error (a particle file that may embed its image clears it).
 void reportFailure(const char* name, const char* error) {
     if (!CCFileUtils::sharedFileUtils()->isPopupNotify()) return;
-    // Names come from scripts: one making up new ones cannot grow this without end.
-    std::set<std::string>& reported = reportedNames();
-    if (reported.size() >= 1024 && reported.count(name) == 0) reported.clear();
-    if (!reported.insert(name).second) return;
+    if (!reportedNames().firstTime(name)) return;
     CCLog("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
 }
 

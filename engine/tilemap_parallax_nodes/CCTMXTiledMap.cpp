@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "base/CCArray.h"
@@ -12,6 +10,7 @@
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccReportedNames.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
@@ -55,16 +54,9 @@ namespace {
 // Why a map file gave no map, once for each name a game asks for: a script
 // that retries every frame does not fill the log.
 void reportUnloadableMap(const char* tmxFile) {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
+    static ccReportedNames reported;
     const std::string name = tmxFile != nullptr ? tmxFile : "";
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        // Names come from scripts: a script making up new ones cannot grow this
-        // without end.
-        if (reported.size() >= 1024 && reported.count(name) == 0) reported.clear();
-        if (!reported.insert(name).second) return;
-    }
+    if (!reported.firstTime(name)) return;
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const bool found = !name.empty() && files->isFileExist(files->fullPathForFilename(name.c_str()));
     CCLog("CCTMXTiledMap: \"%s\" %s", name.c_str(),
