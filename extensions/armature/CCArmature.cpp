@@ -7,7 +7,6 @@
 
 #include "armature/CCBone.h"
 #include "armature/animation/CCArmatureAnimation.h"
-#include "armature/animation/CCTween.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayManager.h"
@@ -244,9 +243,7 @@ void CCArmature::removeBone(CCBone* bone, bool recursion) {
     if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
     bone->retain();
     // The movement player must not step a bone that is no longer here.
-    if (m_pAnimation != nullptr && m_pAnimation->getTweenList() != nullptr) {
-        m_pAnimation->getTweenList()->removeObject(bone->getTween());
-    }
+    if (m_pAnimation != nullptr) m_pAnimation->removeTween(bone->getTween());
     bone->setArmature(nullptr);
     bone->detachFromParentBone(recursion);
     if (m_pTopBoneList->indexOfObject(bone) != CC_INVALID_INDEX) m_pTopBoneList->removeObject(bone);

@@ -48,10 +48,25 @@ bool CCArmatureAnimation::init(CCArmature* armature) {
     // Everything here walks the armature's bones: there is nothing to play without one.
     if (armature == nullptr) return false;
     m_pArmature = armature;
-    CC_SAFE_RELEASE(m_pTweenList);
-    m_pTweenList = new CCArray();
-    m_pTweenList->init();
+    replaceTweenList(nullptr);
     return true;
+}
+
+void CCArmatureAnimation::replaceTweenList(CCArray* from) {
+    CCArray* list = new CCArray();
+    if (from != nullptr) {
+        list->initWithArray(from);
+    } else {
+        list->init();
+    }
+    CC_SAFE_RELEASE(m_pTweenList);
+    m_pTweenList = list;
+}
+
+void CCArmatureAnimation::removeTween(CCTween* tween) {
+    if (m_pTweenList == nullptr || m_pTweenList->indexOfObject(tween) == CC_INVALID_INDEX) return;
+    replaceTweenList(m_pTweenList);
+    m_pTweenList->removeObject(tween);
 }
 
 void CCArmatureAnimation::setAnimationData(CCAnimationData* data) {
@@ -77,7 +92,7 @@ void CCArmatureAnimation::stop() {
     if (m_pTweenList != nullptr) {
         CCObject* object = nullptr;
         CCARRAY_FOREACH(m_pTweenList, object) { static_cast<CCTween*>(object)->stop(); }
-        m_pTweenList->removeAllObjects();
+        replaceTweenList(nullptr);
     }
     CCProcessBase::stop();
 }
@@ -155,7 +170,7 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
         m_iDurationTween = durationTween;
     }
 
-    m_pTweenList->removeAllObjects();
+    replaceTweenList(nullptr);
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
         CCBone* bone = static_cast<CCBone*>(element->getObject());
@@ -206,14 +221,15 @@ void CCArmatureAnimation::update(float dt) {
     if (m_pArmature == nullptr) return;
     CCProcessBase::update(dt);
     // A movement or frame event handler may start another movement or remove
-    // bones: walk a copy, skip what left the list meanwhile, and keep the bone
-    // of the tween being stepped alive until its step ends.
-    CCArray* tweens = new CCArray();
-    tweens->initWithArray(m_pTweenList);
+    // bones, which puts a new list in place: walk the one this step started
+    // with, skip what left the list meanwhile, and keep the bone of the tween
+    // being stepped alive until its step ends.
+    CCArray* tweens = m_pTweenList;
+    tweens->retain();
     CCObject* object = nullptr;
     CCARRAY_FOREACH(tweens, object) {
         CCTween* tween = static_cast<CCTween*>(object);
-        if (m_pTweenList->indexOfObject(tween) == CC_INVALID_INDEX) continue;
+        if (tweens != m_pTweenList && m_pTweenList->indexOfObject(tween) == CC_INVALID_INDEX) continue;
         CCBone* bone = tween->getBone();
         CC_SAFE_RETAIN(bone);
         tween->update(dt);

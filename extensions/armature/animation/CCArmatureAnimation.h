@@ -14,6 +14,7 @@ class CCArmature;
 class CCArray;
 class CCBone;
 class CCMovementData;
+class CCTween;
 
 enum MovementEventType { START = 0, COMPLETE = 1, LOOP_COMPLETE = 2 };
 
@@ -68,10 +69,17 @@ public:
     void executeLuaFunc();
     int getScriptHandler() const { return m_nScriptHandler; }
 
+    // The tweens of the movement playing. The list is never changed in place, so
+    // that update can walk the one it started with while handlers play, stop or
+    // remove bones: each change puts a new list here.
     CCArray* getTweenList() const { return m_pTweenList; }
+    // Takes a tween (of a bone leaving the armature) out of play.
+    void removeTween(CCTween* tween);
     CCArmature* getArmature() const { return m_pArmature; }
 
 private:
+    // Puts a new list holding the tweens of from (none when null) in place of the current one.
+    void replaceTweenList(CCArray* from);
     void dispatchMovementEvent(MovementEventType type);
     void releaseScriptHandler();
 
