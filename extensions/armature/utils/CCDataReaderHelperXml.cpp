@@ -22,12 +22,6 @@ const double kPi = 3.141592653589793;
 const double kTwoPi = 6.2831855f;  // the float 2pi, as the tween uses
 const int kNoEasing = 10000;
 
-int clampToInt(double value) {
-    if (!(value >= static_cast<double>(INT_MIN))) return INT_MIN;  // NaN included
-    if (value > static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(value);
-}
-
 bool queryInt(const XMLElement* element, const char* name, int* value) {
     return element->QueryIntAttribute(name, value) == tinyxml2::XML_SUCCESS;
 }
@@ -325,7 +319,7 @@ CCFrameData* CCDataReaderHelper::decodeFrame(XMLElement* frameXML, XMLElement* p
         queryInt(color, "gM", &greenM);
         queryInt(color, "bM", &blueM);
         auto channel = [](int multiplier, int offset) {
-            return armature_numbers::clampColorChannel(clampToInt(std::trunc(2.55 * multiplier + offset)));
+            return armature_numbers::clampColorChannel(armature_numbers::toInt(2.55 * multiplier + offset));
         };
         frame->a = channel(alphaM, alpha);
         frame->r = channel(redM, red);
