@@ -13,7 +13,7 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps test bench run run-configured clean
 
-all: deps run-configured
+all: run-configured
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 deps:
@@ -45,7 +45,7 @@ RUN_SHOT  := $(abspath build/run-screenshot.png)
 RUN_GAME  := $(if $(GAME),"$(GAME)")
 
 # Builds only the program: the game needs nothing else.
-run: deps run-configured
+run: run-configured
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app
 	@if [ -x $(RUN_DIR)/proj.linux/game ]; then \
 	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game $(RUN_GAME); \
