@@ -319,10 +319,7 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
 void CCRenderTexture::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
-    CCGridBase* captured = beginGridCapture();
-    // The capture starts from an identity model-view: the picture keeps its
-    // place only with its ancestors' transforms applied again.
-    if (captured != nullptr) transformAncestors();
+    CCGridBase* captured = beginGridCaptureInPlace();
     transform();
     if (m_pSprite != nullptr) m_pSprite->visit();
     draw();

@@ -296,6 +296,12 @@ CCGridBase* CCNode::beginGridCapture() {
     return m_pGrid;
 }
 
+CCGridBase* CCNode::beginGridCaptureInPlace() {
+    CCGridBase* captured = beginGridCapture();
+    if (captured != nullptr) transformAncestors();
+    return captured;
+}
+
 void CCNode::endGridCapture(CCGridBase* captured) {
     if (captured == nullptr) return;
     captured->afterDraw(this);

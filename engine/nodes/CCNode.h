@@ -230,6 +230,10 @@ protected:
     // held until endGridCapture (before the matrix is popped) draws it, so a
     // grid replaced while the node draws still ends its own capture; or null.
     CCGridBase* beginGridCapture();
+    // The same for nodes that draw their content where their ancestors put it
+    // (batches, render textures, clipped views): the capture starts from an
+    // identity model-view, so their transforms are applied first.
+    CCGridBase* beginGridCaptureInPlace();
     void endGridCapture(CCGridBase* captured);
 
     float m_fRotationX;

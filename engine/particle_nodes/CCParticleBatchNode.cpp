@@ -310,10 +310,7 @@ void CCParticleBatchNode::draw() {
 void CCParticleBatchNode::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
-    CCGridBase* captured = beginGridCapture();
-    // The capture starts from an identity model-view; the batch draws its quads
-    // itself, so without its ancestors' transforms they would leave its place.
-    if (captured != nullptr) transformAncestors();
+    CCGridBase* captured = beginGridCaptureInPlace();
     transform();
     draw();
     endGridCapture(captured);

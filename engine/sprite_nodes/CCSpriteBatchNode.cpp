@@ -127,10 +127,7 @@ void CCSpriteBatchNode::setTexture(CCTexture2D* texture) {
 void CCSpriteBatchNode::visit() {
     if (!m_bVisible) return;
     kmGLPushMatrix();
-    CCGridBase* captured = beginGridCapture();
-    // The capture starts from an identity model-view; the batch draws its quads
-    // itself, so without its ancestors' transforms they would leave its place.
-    if (captured != nullptr) transformAncestors();
+    CCGridBase* captured = beginGridCaptureInPlace();
     sortAllChildren();
     transform();
     draw();

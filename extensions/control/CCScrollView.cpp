@@ -297,10 +297,7 @@ void CCScrollView::afterDraw() {
 void CCScrollView::visit() {
     if (!isVisible()) return;
     kmGLPushMatrix();
-    CCGridBase* captured = beginGridCapture();
-    // The capture starts from an identity model-view; the clipping rectangle is
-    // in world space, so the view is drawn where its ancestors put it.
-    if (captured != nullptr) transformAncestors();
+    CCGridBase* captured = beginGridCaptureInPlace();
     transform();
     beforeDraw();
     if (m_pChildren != nullptr && m_pChildren->count() > 0) {
