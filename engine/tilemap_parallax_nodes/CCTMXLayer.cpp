@@ -73,13 +73,15 @@ CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* la
     return nullptr;
 }
 
-bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
+bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo,
+                                  unsigned int* drawnTiles) {
     if (layerInfo == nullptr) return true;
     const unsigned int drawn =
         drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize));
+    if (drawnTiles != nullptr) *drawnTiles = drawn;
     if (drawn <= CCTextureAtlas::kMaxCapacity) return true;
-    const char* file = mapInfo != nullptr ? mapInfo->getTMXFileName() : "";
-    CCLog("TMX: %s: layer %s has %u tiles to draw; a layer draws at most %u", file[0] != '\0' ? file : "(map text)",
+    CCLog("TMX: %s: layer %s has %u tiles to draw; a layer draws at most %u",
+          mapInfo != nullptr ? mapInfo->fileNameForLog() : "(map text)",
           layerInfo->m_sName.c_str(), drawn, CCTextureAtlas::kMaxCapacity);
     return false;
 }
@@ -87,13 +89,12 @@ bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapIn
 bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                                      CCTMXMapInfo* mapInfo) {
     if (layerInfo == nullptr || mapInfo == nullptr) return false;
-    if (!tilesFitOneLayer(layerInfo, mapInfo)) return false;
+    unsigned int drawn = 0;
+    if (!tilesFitOneLayer(layerInfo, mapInfo, &drawn)) return false;
     const CCSize size = layerInfo->m_tLayerSize;
     const double total = static_cast<double>(size.width) * size.height;
     // Room for every tile the layer draws, so that building them never grows
     // (and uploads) the atlas again; sparse layers keep a third of their size.
-    const unsigned int drawn =
-        drawnTileCount(layerInfo->m_pTiles, CCTMXLayerInfo::tileCountForSize(size));
     const unsigned int capacity = std::max(
         total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u, drawn);
 

@@ -30,8 +30,10 @@ public:
 
     // Every tile that is not empty is one quad of the layer's atlas, so a layer
     // draws at most CCTextureAtlas::kMaxCapacity tiles. False, with a log line
-    // naming the map's file and the layer, when the info holds more.
-    static bool tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
+    // naming the map's file and the layer, when the info holds more. The count
+    // of tiles drawn goes to drawnTiles when it is given.
+    static bool tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo,
+                                 unsigned int* drawnTiles = nullptr);
 
     // Builds the quads of all tiles; called once after creation.
     void setupTiles();

@@ -366,7 +366,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             // stays empty, and a map that shows nothing says why.
             const CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
             CCLog("TMX: %s: the tiles of layer %s are in %s encoding, which is not read; the layer stays empty",
-                  m_sTMXFileName.empty() ? "(map text)" : m_sTMXFileName.c_str(),
+                  fileNameForLog(),
                   layer != nullptr ? layer->m_sName.c_str() : "(none)",
                   encoding.empty() ? "xml" : encoding.c_str());
         }
@@ -445,7 +445,7 @@ void CCTMXMapInfo::decodeLayerData() {
     m_bStoringCharacters = false;
     CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
     if (layer == nullptr) return;  // data outside any layer
-    const char* file = m_sTMXFileName.empty() ? "(map text)" : m_sTMXFileName.c_str();
+    const char* file = fileNameForLog();
     const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize);
     if (tiles == 0) {
         CCLog("TMX: %s: layer %s has no usable size (%gx%g); its tiles are not read", file,

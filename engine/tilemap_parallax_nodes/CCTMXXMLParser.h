@@ -149,6 +149,8 @@ public:
         m_sCurrentString = currentString != nullptr ? currentString : "";
     }
     const char* getTMXFileName() { return m_sTMXFileName.c_str(); }
+    // The map's file name for log lines; a map read from text has none.
+    const char* fileNameForLog() const { return m_sTMXFileName.empty() ? "(map text)" : m_sTMXFileName.c_str(); }
     void setTMXFileName(const char* fileName) { m_sTMXFileName = fileName != nullptr ? fileName : ""; }
 
 private:
