@@ -49,8 +49,6 @@ void ccSetGameName(const std::string& name) {
     s_gameName = oneFolder ? name : std::string();
 }
 
-const std::string& ccGetGameName() { return s_gameName; }
-
 std::string ccXdgGameDirectory(const char* envName, const char* homeFallback) {
     const std::string application = ccXdgApplicationDirectory(envName, homeFallback);
     return s_gameName.empty() ? application : application + s_gameName + "/";

@@ -19,7 +19,6 @@ std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallb
 // ".", "..", one holding "/" or a NUL) is taken as no name. Set it before the
 // first use of the folders.
 void ccSetGameName(const std::string& name);
-const std::string& ccGetGameName();
 
 // The game's own folder under ccXdgApplicationDirectory: the application
 // directory itself while no game is named. Not created.
