@@ -408,6 +408,12 @@ const char* boundClassOf(lua_State* L, int idx) {
     return name;
 }
 
+// A type name without its "const " (the bindings register both forms).
+const char* bareName(const char* name) { return std::strncmp(name, "const ", 6) == 0 ? name + 6 : name; }
+
+// Member-function pointers of the native listener forms: never made by a script.
+bool isSelectorName(const char* name) { return std::strncmp(name, "SEL_", 4) == 0; }
+
 // debug.setmetatable, wrapped. A userdata's bound class metatable is what the
 // bindings read its memory as, so a userdata takes one only when it was made
 // with it; a selector's is no harm, as nothing reads a value through it. The
@@ -416,7 +422,7 @@ int setMetatableChecked(lua_State* L) {
     const int type = lua_type(L, 1);
     if (type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) {
         const char* wanted = boundClassOf(L, 2);
-        const char* bare = wanted != nullptr && std::strncmp(wanted, "const ", 6) == 0 ? wanted + 6 : wanted;
+        const char* bare = wanted != nullptr ? bareName(wanted) : nullptr;
         pushRegistryTable(L, &s_madeAsKey, "k");
         const int madeAs = lua_gettop(L);
         lua_pushvalue(L, 1);
@@ -435,7 +441,7 @@ int setMetatableChecked(lua_State* L) {
         }
         const bool own = lua_rawequal(L, -1, 2) != 0;
         lua_settop(L, madeAs - 1);
-        if (bare != nullptr && std::strncmp(bare, "SEL_", 4) != 0 && !own) {
+        if (bare != nullptr && !isSelectorName(bare) && !own) {
             return luaL_error(L, "debug.setmetatable: a value is shown as the bound class %s only when it was "
                                  "made as one", bare);
         }
@@ -747,9 +753,6 @@ bool runtimeClassIs(CCObject* obj, const char* name) {
     return false;
 }
 
-// Member-function pointers of the native listener forms: never made by a script.
-bool isSelectorName(const char* name) { return std::strncmp(name, "SEL_", 4) == 0; }
-
 }  // namespace
 
 int toluafix_cast(lua_State* L) {
@@ -758,7 +761,7 @@ int toluafix_cast(lua_State* L) {
         return 1;
     }
     const char* type = lua_tostring(L, 2);
-    const char* bareType = std::strncmp(type, "const ", 6) == 0 ? type + 6 : type;
+    const char* bareType = bareName(type);
     if (isSelectorName(bareType)) luaL_error(L, "tolua.cast: %s values cannot be made by scripts", bareType);
     lua_settop(L, 2);
     pushInstance(L, 1);
