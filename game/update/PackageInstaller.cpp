@@ -452,7 +452,7 @@ const char* outsideJournalFolder(const std::string& base, const std::string& fol
         return nullptr;
     }
     const std::string prefix = base == "/" ? base : base + "/";
-    if (folder.compare(0, prefix.size(), prefix) != 0) {
+    if (!hasPrefix(folder, prefix.c_str())) {
         return "not inside";
     }
     std::string path = prefix.substr(0, prefix.size() - 1);

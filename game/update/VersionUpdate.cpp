@@ -277,9 +277,12 @@ void VersionUpdate::startWorker(void (VersionUpdate::*work)(std::string, std::st
     m_worker = std::thread(work, this, std::move(a), std::move(b), std::move(c));
 }
 
-std::string VersionUpdate::updateJournalPath() {
-    return CCFileUtils::sharedFileUtils()->getWritablePath() + ".update-folders";
-}
+namespace {
+
+// The journal of the folders packages were unpacked into.
+std::string updateJournalPath() { return CCFileUtils::sharedFileUtils()->getWritablePath() + ".update-folders"; }
+
+}  // namespace
 
 void VersionUpdate::recoverInterruptedUpdates() {
     PackageInstaller::recoverRemembered(updateJournalPath());
@@ -437,10 +440,11 @@ void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
     }
     // Before anything is unpacked, so that a kill at any later point leaves a
     // journal that leads the next start to this folder.
-    if (!PackageInstaller::remember(updateJournalPath(), m_firstSearchPath)) {
+    const std::string journal = updateJournalPath();
+    if (!PackageInstaller::remember(journal, m_firstSearchPath)) {
         CCLog("VersionUpdate: cannot note the update folder %s in %s; a run killed while "
               "installing is recovered only by setFirstSearchPath",
-              m_firstSearchPath.c_str(), updateJournalPath().c_str());
+              m_firstSearchPath.c_str(), journal.c_str());
     }
     startWorker(&VersionUpdate::unzipWork, m_package, sha256Hex ? sha256Hex : "",
                 m_firstSearchPath);

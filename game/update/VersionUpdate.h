@@ -32,8 +32,6 @@ public:
     // are kept in the writable folder's journal), whatever the game then
     // calls. Needs no instance, so the transfer library stays unloaded.
     static void recoverInterruptedUpdates();
-    // The journal of the folders packages were unpacked into.
-    static std::string updateJournalPath();
 
     // Puts dir in front of the file utilities' search paths and makes it the
     // destination of uncompress. First finishes or drops, in dir, an update a
