@@ -255,16 +255,25 @@ int runtimeEvent(lua_State* L) {
 }
 
 // Records the peer of the userdata at idx, or that it has none, after its
-// environment may have changed.
-void notePeer(lua_State* L, int idx) {
+// environment may have changed. An assignment through the runtime only ever
+// gives an object a peer, so only callers that may have taken one away
+// (mayRemove) record its absence; assignments to objects without a peer then
+// cost no registry write.
+void notePeer(lua_State* L, int idx, bool mayRemove) {
     if (lua_type(L, idx) != LUA_TUSERDATA) return;
     const int top = lua_gettop(L);
+    lua_getfenv(L, idx);
+    const bool none = lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1);
+    if (none && !mayRemove) {
+        lua_settop(L, top);
+        return;
+    }
     pushRegistryTable(L, &s_peeredKey, "kv");
     lua_pushvalue(L, idx);
-    lua_getfenv(L, idx);
-    if (lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1)) {
-        lua_pop(L, 1);
+    if (none) {
         lua_pushnil(L);
+    } else {
+        lua_pushvalue(L, top + 1);
     }
     lua_rawset(L, -3);
     lua_settop(L, top);
@@ -346,7 +355,7 @@ int fastClassNewIndex(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {
         lua_settop(L, 3);
         const int results = runtimeEvent(L);
-        notePeer(L, 1);
+        notePeer(L, 1, false);
         return results;
     }
     dropClassCaches();
@@ -386,7 +395,7 @@ int fastClassNewIndex(lua_State* L) {
 // peer noted.
 int setPeerAndNote(lua_State* L) {
     const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
-    notePeer(L, 1);
+    notePeer(L, 1, true);
     return results;
 }
 
