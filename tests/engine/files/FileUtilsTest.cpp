@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -349,7 +350,14 @@ TEST_F(FileUtilsTest, TwoThreadsResolveWhileThePathsChange) {
         }
     });
 
-    for (int round = 0; round < 400; ++round) {
+    // The edits go on until the loader has read through them a few times: on a
+    // loaded machine the loader thread may not run at all during 400 quick edits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Every pass of four edits ends with the same list, which the checks below rely on.
+    for (int round = 0;; ++round) {
+        if (round % 4 == 0 && round >= 400 &&
+            (reads.load() >= 32 || std::chrono::steady_clock::now() >= deadline))
+            break;
         switch (round % 4) {
             case 0: files()->setSearchPaths({first.path()}); break;
             case 1: files()->addSearchPath(second.path().c_str()); break;
