@@ -95,8 +95,9 @@ bool CCDirector::init() {
     CCConfiguration* conf = CCConfiguration::sharedConfiguration();
 
     double fps = conf->getNumber("engine.fps", kDefaultFramesPerSecond);
-    if (!(fps > 0)) {
-        CCLog("engine.fps %g is not a frame rate; using %g", fps, kDefaultFramesPerSecond);
+    if (!(fps > 0) || !CCDirectorCaller::isAnimationInterval(1.0 / fps)) {
+        CCLog("engine.fps %g is not a frame rate of at least %g a second; using %g", fps,
+              1.0 / CCDirectorCaller::kMaxAnimationInterval, kDefaultFramesPerSecond);
         fps = kDefaultFramesPerSecond;
     }
     m_dAnimationInterval = m_dOldAnimationInterval = 1.0 / fps;
@@ -737,6 +738,7 @@ void CCDisplayLinkDirector::mainLoop() {
 void CCDisplayLinkDirector::stopAnimation() { m_bInvalid = true; }
 
 void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
+    if (!CCDirectorCaller::checkAnimationInterval(dValue, "CCDirector::setAnimationInterval")) return;
     m_dAnimationInterval = dValue;
     if (!m_bInvalid) {
         stopAnimation();

@@ -48,6 +48,7 @@ int CCApplication::run() {
 }
 
 void CCApplication::setAnimationInterval(double interval) {
+    if (!CCDirectorCaller::checkAnimationInterval(interval, "CCApplication::setAnimationInterval")) return;
     CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(interval);
 }
 

@@ -1,8 +1,8 @@
 // CCDirectorCaller.cpp: the display link on a monotonic clock.
 #include "platform/CCDirectorCaller.h"
 
+#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 
 #include "director/CCDirector.h"
@@ -53,21 +53,23 @@ void CCDirectorCaller::restartLink() {
     m_nextTick = m_ticks == 0 ? now() : now() + period();
 }
 
+bool CCDirectorCaller::isAnimationInterval(double seconds) {
+    return std::isfinite(seconds) && seconds > 0 && seconds <= kMaxAnimationInterval;
+}
+
+bool CCDirectorCaller::checkAnimationInterval(double seconds, const char* where) {
+    if (isAnimationInterval(seconds)) return true;
+    // Scripts reach this with any number: a huge one would leave the window
+    // without a frame for as long, and a NaN or a negative has no meaning.
+    CCLog("%s: refused interval %g: not a number of seconds above 0 and at most %g; the interval stays",
+          where, seconds, kMaxAnimationInterval);
+    return false;
+}
+
 void CCDirectorCaller::setAnimationInterval(double seconds) {
-    const double refreshes = seconds * 60;
-    if (std::isnan(refreshes)) {
-        CCLog("setAnimationInterval: refused interval %g", seconds);
-        return;
-    }
-    // A link cannot fire more often than the display refreshes; an interval
-    // beyond an int of refreshes is as good as never.
-    if (refreshes < 1) {
-        m_interval = 1;
-    } else if (refreshes >= static_cast<double>(INT_MAX)) {
-        m_interval = INT_MAX;
-    } else {
-        m_interval = static_cast<int>(refreshes);
-    }
+    if (!checkAnimationInterval(seconds, "CCDirectorCaller::setAnimationInterval")) return;
+    // A link cannot fire more often than the display refreshes.
+    m_interval = std::max(1, static_cast<int>(seconds * 60));
     restartLink();
 }
 

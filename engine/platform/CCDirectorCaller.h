@@ -15,7 +15,16 @@ public:
     static void destroy();
     static bool exists();
 
+    // The longest frame interval any entry point takes: one frame a second.
+    // (The director's pause runs at 0.25 s.)
+    static constexpr double kMaxAnimationInterval = 1.0;
+    // Whether seconds is a frame interval: finite, above 0, at most the longest.
+    static bool isAnimationInterval(double seconds);
+    // isAnimationInterval, logging a refusal that names the entry point `where`.
+    static bool checkAnimationInterval(double seconds, const char* where);
+
     // interval = trunc(seconds x 60) refreshes (at least 1); the link restarts.
+    // Refused (logged, nothing changes) unless checkAnimationInterval passes.
     void setAnimationInterval(double seconds);
     // The link restarts with the stored interval.
     void startMainLoop();

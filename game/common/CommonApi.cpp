@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +22,7 @@
 #include "director/CCDirector.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
+#include "platform/CCDirectorCaller.h"
 #include "platform/CCFileUtils.h"
 #include "platform/FontRasterizer.h"
 
@@ -386,9 +386,6 @@ void CommonApi::onExit(CCNode* node) {
 }
 
 void CommonApi::setAnimationInterval(double seconds) {
-    if (!(seconds > 0) || !std::isfinite(seconds)) {
-        CCLog("CommonApi.setAnimationInterval: refused interval %g", seconds);
-        return;
-    }
+    if (!CCDirectorCaller::checkAnimationInterval(seconds, "CommonApi.setAnimationInterval")) return;
     CCDirector::sharedDirector()->setAnimationInterval(seconds);
 }

@@ -24,6 +24,7 @@
 #include "nodes/CCNode.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/CCFileUtils.h"
+#include "support/AnimationIntervalCases.h"
 
 namespace fs = std::filesystem;
 
@@ -394,18 +395,23 @@ TEST_F(CommonApiTest, CurrentTimeMillisFollowsTheClockModuloAMillionSeconds) {
     }
 }
 
-TEST_F(CommonApiTest, AnimationIntervalBeyondAnIntOfRefreshesIsTheLongest) {
+TEST_F(CommonApiTest, AnimationIntervalRefusesWhatIsNoFrameInterval) {
     CCDirector* director = CCDirector::sharedDirector();
     director->startAnimation();
     CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
-    CommonApi::setAnimationInterval(2147483648.0);
-    EXPECT_EQ(caller->interval(), INT_MAX);
     CommonApi::setAnimationInterval(1.0 / 30);
     EXPECT_EQ(caller->interval(), 2);
-    for (double refused : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    for (double refused : kRefusedAnimationIntervals) {
+        SCOPED_TRACE(refused);
+        testing::internal::CaptureStdout();
         CommonApi::setAnimationInterval(refused);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.rfind("Engine: CommonApi.setAnimationInterval: refused interval ", 0), 0u) << log;
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
         EXPECT_EQ(caller->interval(), 2);
     }
+    CommonApi::setAnimationInterval(CCDirectorCaller::kMaxAnimationInterval);
+    EXPECT_EQ(caller->interval(), 60);
     director->end();
     director->mainLoop();
     CCDirectorCaller::destroy();

@@ -142,6 +142,39 @@ TEST_F(LuaCommonApiTest, MalformedArgumentsGetTheFailureReplyAndNeverRaise) {
     )"), "");
 }
 
+// Whatever number a script passes, the frame interval stays one the display link
+// can keep; the interpreter and the compiler reach the same call.
+TEST_F(LuaCommonApiTest, AnimationIntervalKeepsToFrameIntervals) {
+    for (const char* jit : {"jit.on()", "jit.off()"}) {
+        SCOPED_TRACE(jit);
+        testing::internal::CaptureStdout();
+        const std::string error = run(std::string(jit) + R"(
+            local director = CCDirector:sharedDirector()
+            for round = 1, 8 do  -- enough passes for the compiler to take the inner loop
+                CommonApi:setAnimationInterval(1 / 30)
+                for _, refused in ipairs({2^31, 1e300, 1 / 0, -1 / 0, 0 / 0, 0, -1, 1.5, "fast"}) do
+                    CommonApi:setAnimationInterval(refused)
+                    assert(director:getAnimationInterval() == 1 / 30, tostring(refused))
+                end
+                CommonApi:setAnimationInterval(1)
+                assert(director:getAnimationInterval() == 1)
+            end
+        )");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(error, "");
+        size_t refusals = 0;
+        for (size_t at = log.find("CommonApi.setAnimationInterval: refused"); at != std::string::npos;
+             at = log.find("CommonApi.setAnimationInterval: refused", at + 1)) {
+            ++refusals;
+        }
+        EXPECT_EQ(refusals, 8u * 9u);
+    }
+    EXPECT_EQ(run("jit.on()"), "");
+    CCDirector* director = CCDirector::sharedDirector();
+    director->end();
+    director->mainLoop();
+}
+
 TEST_F(LuaCommonApiTest, FileOperationsFromScripts) {
     EXPECT_EQ(run(R"(
         local ok = '{"value":1}'

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <thread>
 
+#include <SDL.h>
+
 #include "PlatformTestSupport.h"
+#include "support/AnimationIntervalCases.h"
 #include "layers_scenes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCConfiguration.h"
@@ -257,28 +260,15 @@ TEST(DisplayLinkTest, IntervalIsWholeSixtiethsOfASecond) {
         double seconds;
         int refreshes;
     };
-    // Scripts reach this with any number: beyond an int of refreshes it stops
-    // at the largest, below one refresh at one.
-    const Case kCases[] = {{1.0 / 60, 1},
-                           {1.0 / 30, 2},
-                           {1.0 / 24, 2},
-                           {0.25, 15},
-                           {1.0 / 120, 1},
-                           {2147483648.0, INT_MAX},
-                           {1e300, INT_MAX},
-                           {HUGE_VAL, INT_MAX},
-                           {-HUGE_VAL, 1},
-                           {-5, 1}};
+    // Below one refresh a link still waits for one.
+    const Case kCases[] = {{1.0 / 60, 1}, {1.0 / 30, 2}, {1.0 / 24, 2}, {0.25, 15},
+                           {1.0 / 120, 1}, {1e-9, 1},    {1.0, 60}};
     CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.seconds);
         caller->setAnimationInterval(c.seconds);
         EXPECT_EQ(caller->interval(), c.refreshes);
     }
-    // NaN is refused: the interval stays.
-    caller->setAnimationInterval(1.0 / 30);
-    caller->setAnimationInterval(std::nan(""));
-    EXPECT_EQ(caller->interval(), 2);
     CCDirectorCaller::destroy();
     EXPECT_FALSE(CCDirectorCaller::exists());
 }
@@ -307,6 +297,46 @@ public:
     void applicationWillEnterForeground() override {}
 };
 
+// Scripts and configuration reach the frame interval through several doors; each
+// refuses, with a line naming it, what the others refuse, and the link keeps
+// its pace. A huge interval once left the window without a frame for as long.
+TEST_F(SurfaceTest, EveryEntryPointRefusesTheSameIntervals) {
+    LoopApp app;
+    app.run();
+    CCDirector* director = CCDirector::sharedDirector();
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    struct Door {
+        const char* name;
+        void (*set)(double);
+    };
+    const Door kDoors[] = {
+        {"CCDirector::setAnimationInterval", [](double s) { CCDirector::sharedDirector()->setAnimationInterval(s); }},
+        {"CCApplication::setAnimationInterval",
+         [](double s) { CCApplication::sharedApplication()->setAnimationInterval(s); }},
+        {"CCDirectorCaller::setAnimationInterval",
+         [](double s) { CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(s); }},
+    };
+    for (const Door& door : kDoors) {
+        for (double seconds : kRefusedAnimationIntervals) {
+            SCOPED_TRACE(testing::Message() << door.name << " " << seconds);
+            director->setAnimationInterval(1.0 / 30);
+            const double nextTick = caller->nextTickTime();
+            testing::internal::CaptureStdout();
+            door.set(seconds);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(log.rfind(std::string("Engine: ") + door.name + ": refused interval ", 0), 0u) << log;
+            EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
+            EXPECT_EQ(caller->interval(), 2);
+            EXPECT_EQ(caller->nextTickTime(), nextTick) << "the link was not restarted";
+        }
+        // The longest accepted interval, and the pause's, pass every door.
+        for (double seconds : {CCDirectorCaller::kMaxAnimationInterval, 0.25}) {
+            door.set(seconds);
+            EXPECT_EQ(caller->interval(), static_cast<int>(seconds * 60)) << door.name;
+        }
+    }
+}
+
 TEST_F(SurfaceTest, RunLoopPacesFramesAtTheSetInterval) {
     // A link that never ticked, as at launch.
     CCDirectorCaller::destroy();
@@ -327,6 +357,36 @@ TEST_F(SurfaceTest, RunLoopPacesFramesAtTheSetInterval) {
     // Once frames were drawn, a restart of the link keeps the pace: a period away.
     CCDirector::sharedDirector()->setAnimationInterval(1.0 / 30);
     EXPECT_GT(caller->nextTickTime(), CCDirectorCaller::now() + 1.0 / 60);
+}
+
+// However long the wait for the next frame, the window's events are read: a quit
+// that arrives while the link waits days ends the loop at once.
+TEST_F(SurfaceTest, RunLoopAnswersAQuitDuringTheLongestWait) {
+    LoopApp app;
+    app.run();
+    CCRunLoopOptions oneFrame;
+    oneFrame.maxFrames = 1;
+    ASSERT_EQ(app.runLoop(oneFrame), 0);
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    caller->setInterval(INT_MAX);  // the raw accessor: no interval is longer
+    caller->startMainLoop();
+    ASSERT_GT(caller->nextTickTime(), CCDirectorCaller::now() + 1e6);
+    const unsigned int drawn = CCDirector::sharedDirector()->getTotalFrames();
+
+    const auto start = std::chrono::steady_clock::now();
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    EXPECT_EQ(app.runLoop(), 0);
+    closer.join();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 0.09) << "the loop ended before the quit came";
+    EXPECT_LT(waited, 2.0);
+    EXPECT_TRUE(m_view->isQuitRequested());
+    EXPECT_EQ(CCDirector::sharedDirector()->getTotalFrames(), drawn);
 }
 
 TEST_F(SurfaceTest, RunLoopEndsWhenTheDirectorEnds) {

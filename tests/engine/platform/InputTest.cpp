@@ -105,4 +105,23 @@ TEST_F(ConfigurationTest, DirectorTakesItsFrameRateFromTheConfiguration) {
     EXPECT_EQ(CCDirector::sharedDirectorIfAny(), nullptr);
 }
 
+// The setting reaches the display link like any other interval: a rate below one
+// frame a second, or none at all, is refused and the default rate stands.
+TEST_F(ConfigurationTest, DirectorRefusesAFrameRateBelowOneASecond) {
+    struct Case {
+        const char* fps;
+        double interval;
+    };
+    const Case kCases[] = {{"1", 1.0},         {"0.5", 1.0 / 60}, {"0", 1.0 / 60},
+                           {"-30", 1.0 / 60}, {"nan", 1.0 / 60}, {"1e-300", 1.0 / 60}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fps);
+        CCConfiguration::sharedConfiguration()->setObject("engine.fps", CCString::create(c.fps));
+        CCDirector* director = CCDirector::sharedDirector();
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), c.interval);
+        director->end();
+        director->mainLoop();
+    }
+}
+
 }  // namespace
