@@ -81,7 +81,6 @@ CCDirector::CCDirector()
       m_fSecondsPerFrame(0.0f),
       m_pRunningScene(nullptr),
       m_pNextScene(nullptr),
-      m_bSendCleanupToScene(false),
       m_pobScenesStack(nullptr),
       m_pLastUpdate(nullptr),
       m_eProjection(kCCDirectorProjectionDefault),
@@ -192,7 +191,6 @@ void CCDirector::runWithScene(CCScene* pScene) {
         CCLog("runWithScene: the scene is null");
         return;
     }
-    m_bSendCleanupToScene = false;
     m_pobScenesStack->addObject(pScene);
     holdNextScene(pScene);
     startAnimation();
@@ -203,7 +201,6 @@ void CCDirector::pushScene(CCScene* pScene) {
         CCLog("pushScene: the scene is null");
         return;
     }
-    m_bSendCleanupToScene = false;
     m_pobScenesStack->addObject(pScene);
     holdNextScene(pScene);
 }
@@ -219,20 +216,33 @@ void CCDirector::replaceScene(CCScene* pScene) {
         pushScene(pScene);
         return;
     }
-    m_bSendCleanupToScene = true;
+    CCScene* replaced = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    replaced->retain();
     m_pobScenesStack->replaceObjectAtIndex(count - 1, pScene);
     holdNextScene(pScene);
+    leftStack(replaced);
 }
 
 void CCDirector::popScene() {
     if (m_pobScenesStack->count() == 0) return;
+    CCScene* popped = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    popped->retain();
     m_pobScenesStack->removeLastObject();
     if (m_pobScenesStack->count() == 0) {
         endToLua();
     } else {
-        m_bSendCleanupToScene = true;
         holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
     }
+    leftStack(popped);
+}
+
+void CCDirector::leftStack(CCScene* scene) {
+    // The running scene is cleaned up when the next one takes the stage. One
+    // that leaves without being on the stage (covered by another, or pushed
+    // and dropped before it entered) would otherwise keep its paused actions
+    // and timers, and all they hold, for the rest of the run.
+    if (scene != m_pRunningScene && !isSceneInStack(scene)) scene->cleanup();
+    scene->release();
 }
 
 void CCDirector::popToRootScene() { popToSceneStackLevel(1); }
@@ -258,12 +268,15 @@ void CCDirector::popToSceneStackLevel(int level) {
         current->release();
     }
     holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
-    m_bSendCleanupToScene = false;
 }
 
 void CCDirector::endToLua() { m_bPurgeDirecotorInNextLoop = true; }
 
 unsigned int CCDirector::getSceneStackDepth() const { return m_pobScenesStack->count(); }
+
+bool CCDirector::isSceneInStack(CCScene* scene) const {
+    return scene != nullptr && m_pobScenesStack->containsObject(scene);
+}
 
 void CCDirector::holdNextScene(CCScene* scene) {
     CC_SAFE_RETAIN(scene);
@@ -284,13 +297,25 @@ void CCDirector::setNextScene() {
         CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
         runningIsTransition = transition == nullptr || transition->getInScene() == next;
     }
-    const bool newIsTransition = next->isTransitionScene();
-
-    // A transition drives the exit of the scene it replaces itself.
-    if (!newIsTransition && m_pRunningScene != nullptr) {
+    // A transition drives the exit of the scene it took as its out scene. A
+    // transition made while another scene ran (one brought back by a pop) does
+    // not know the running scene, which exits here as for any other switch;
+    // else it would stay on stage, off the stack, and run its actions on.
+    bool newDrivesExit = false;
+    if (next->isTransitionScene()) {
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next);
+        newDrivesExit = transition == nullptr || transition->getOutScene() == m_pRunningScene;
+    }
+    if (!newDrivesExit && m_pRunningScene != nullptr) {
+        // A scene that a pop to a level already exited and cleaned up is not
+        // cleaned up twice.
+        const bool wasRunning = m_pRunningScene->isRunning();
         m_pRunningScene->onExitTransitionDidStart();
         m_pRunningScene->onExit();
-        if (m_bSendCleanupToScene) m_pRunningScene->cleanup();
+        // It is done for when the stack no longer holds it. The last operation
+        // alone does not tell: a pop and then a push in one frame, a push and
+        // then a pop, or an exit handler just now that replaced it.
+        if (wasRunning && !isSceneInStack(m_pRunningScene)) m_pRunningScene->cleanup();
     }
 
     CC_SAFE_RELEASE(m_pRunningScene);
@@ -644,6 +669,10 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pNextScene);
 
     m_pobScenesStack->removeAllObjects();
+    // No action runs again. One left on a node off the stage (a scene pushed
+    // under others, a node removed without cleanup) would keep that node and
+    // the action manager, which every node holds, holding each other.
+    m_pActionManager->removeAllActions();
 
     stopAnimation();
 

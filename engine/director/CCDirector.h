@@ -71,7 +71,8 @@ public:
     void endToLua();
     void end() { endToLua(); }
     unsigned int getSceneStackDepth() const;
-    bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
+    // Whether the scene is on the scenes stack (a pop may bring it back).
+    bool isSceneInStack(CCScene* scene) const;
 
     // Animation (the display link).
     double getAnimationInterval() const { return m_dAnimationInterval; }
@@ -162,6 +163,9 @@ protected:
     void setNextScene();
     // The scene the next frame enters, retained; null for none.
     void holdNextScene(CCScene* scene);
+    // Takes a scene just taken off the stack (retained by the caller, released
+    // here) and cleans it up when it left for good without being on stage.
+    void leftStack(CCScene* scene);
     void showStats();
     void createStatsLabel();
     void calculateMPF();
@@ -192,7 +196,6 @@ protected:
     // Retained: a pop or a script's release may drop every other owner of the
     // scene before the next frame enters it.
     CCScene* m_pNextScene;
-    bool m_bSendCleanupToScene;
     CCArray* m_pobScenesStack;
     cc_timeval* m_pLastUpdate;
     ccDirectorProjection m_eProjection;

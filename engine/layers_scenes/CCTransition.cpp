@@ -67,7 +67,6 @@ CCTransitionScene::CCTransitionScene()
       m_pOutScene(nullptr),
       m_fDuration(0),
       m_bIsInSceneOnTop(false),
-      m_bIsSendCleanupToScene(false),
       m_bHandedOver(false) {}
 
 CCTransitionScene::~CCTransitionScene() {
@@ -136,9 +135,7 @@ void CCTransitionScene::finish() {
 void CCTransitionScene::setNewScene(float) {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
     m_bHandedOver = true;
-    CCDirector* director = CCDirector::sharedDirector();
-    m_bIsSendCleanupToScene = director->isSendCleanupToScene();
-    director->replaceScene(m_pInScene);
+    CCDirector::sharedDirector()->replaceScene(m_pInScene);
     // Shown again in case it is pushed back on stage later.
     m_pOutScene->setVisible(true);
 }
@@ -153,11 +150,17 @@ void CCTransitionScene::onEnter() {
     CCScene::onEnter();
     setDispatchTouches(false);
     if (m_pOutScene != nullptr) m_pOutScene->onExitTransitionDidStart();
-    if (m_pInScene != nullptr) m_pInScene->onEnter();
+    // The out scene's handler may have taken the transition off the stage
+    // again: the in scene would then run with nothing to take it off.
+    if (m_pInScene != nullptr && isRunning()) m_pInScene->onEnter();
 }
 
 void CCTransitionScene::onExit() {
     CCScene::onExit();
+    // Covered or dropped before the hand-over, what it started must not go on:
+    // its actions would stay paused, holding it, or be resumed by a later
+    // enter next to the fresh start that enter makes.
+    if (!m_bHandedOver) stopOwnActions();
     setDispatchTouches(true);
     if (m_pOutScene != nullptr) m_pOutScene->onExit();
     if (m_pInScene == nullptr) return;
@@ -172,17 +175,27 @@ void CCTransitionScene::onExit() {
 
 void CCTransitionScene::cleanup() {
     CCScene::cleanup();
-    if (!m_bHandedOver) {
-        for (CCScene* scene : {m_pInScene, m_pOutScene}) {
-            if (scene == nullptr) continue;
-            // Bounded, should a stop ever leave its action findable.
-            for (unsigned int n = scene->numberOfRunningActions(); n > 0; --n) {
-                if (scene->getActionByTag(kTransitionActionTag) == nullptr) break;
-                scene->stopActionByTag(kTransitionActionTag);
-            }
+    // Its scenes that the director's stack no longer holds never run again:
+    // the one it replaced and, dropped before the hand-over, the one it was to
+    // show. Their paused actions and timers would keep them, and all they
+    // hold, for the rest of the run. (The last scene operation does not tell:
+    // others may have come between the transition's start and its end.)
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr) return;
+    for (CCScene* scene : {m_pOutScene, m_pInScene}) {
+        if (scene != nullptr && !director->isSceneInStack(scene)) scene->cleanup();
+    }
+}
+
+void CCTransitionScene::stopOwnActions() {
+    for (CCScene* scene : {m_pInScene, m_pOutScene}) {
+        if (scene == nullptr) continue;
+        // Bounded, should a stop ever leave its action findable.
+        for (unsigned int n = scene->numberOfRunningActions(); n > 0; --n) {
+            if (scene->getActionByTag(kTransitionActionTag) == nullptr) break;
+            scene->stopActionByTag(kTransitionActionTag);
         }
     }
-    if (m_bIsSendCleanupToScene && m_pOutScene != nullptr) m_pOutScene->cleanup();
 }
 
 void CCTransitionScene::runOnScene(CCScene* scene, CCAction* action) {
@@ -507,7 +520,7 @@ void CCTransitionFade::onEnter() {
 
 void CCTransitionFade::onExit() {
     CCTransitionScene::onExit();
-    removeChildByTag(kCCTransitionFadeLayerTag, false);
+    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandedOver);
 }
 
 // CCTransitionCrossFade
@@ -565,7 +578,7 @@ void CCTransitionCrossFade::onEnter() {
 }
 
 void CCTransitionCrossFade::onExit() {
-    removeChildByTag(kCCTransitionFadeLayerTag, false);
+    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandedOver);
     CCTransitionScene::onExit();
 }
 

@@ -43,13 +43,18 @@ public:
     virtual void sceneOrder();
 
     void draw() override;
+    // The in scene enters only while the transition is still on the stage: the
+    // out scene's handler may have popped it already.
     void onEnter() override;
-    // The in scene's enter finishes here, or, when the transition is replaced or
-    // ended before it hands over, the in scene exits with it.
+    // The in scene's enter finishes here, or, when the transition is replaced,
+    // covered or ended before it hands over, the in scene exits with it and the
+    // actions the transition started on its scenes stop (an enter starts them
+    // afresh): left behind they would call finish later and put the in scene
+    // on stage over whatever runs then.
     void onExit() override;
-    // Also stops the actions it started on its scenes when it has not handed over
-    // (the director ended or another scene replaced it): they would call finish
-    // later and put the in scene on stage over whatever runs then.
+    // Also cleans up those of its two scenes that the director's stack no
+    // longer holds: the scene it replaced, and the in scene when it never
+    // handed over.
     void cleanup() override;
 
     // Resets both scenes and hands over to the in scene at the next scheduler pass.
@@ -67,12 +72,13 @@ protected:
     // Runs one of the transition's own actions on one of its scenes, so that a
     // transition dropped before it hands over can stop them.
     void runOnScene(CCScene* scene, CCAction* action);
+    // Stops the actions it runs on its scenes.
+    void stopOwnActions();
 
     CCScene* m_pInScene;
     CCScene* m_pOutScene;
     float m_fDuration;
     bool m_bIsInSceneOnTop;
-    bool m_bIsSendCleanupToScene;
     bool m_bHandedOver;
 };
 

@@ -345,8 +345,9 @@ TEST_F(TransitionTest, AReplacedTransitionNeverHandsOver) {
     EXPECT_EQ(director->getRunningScene(), c);
     // Entered with the transition, it leaves with it.
     EXPECT_FALSE(b->isRunning());
-    EXPECT_EQ(log.calls,
-              (Calls{"a.enter", "a.enterDone", "a.exitStart", "b.enter", "a.exit", "b.exit", "c.enter", "c.enterDone"}));
+    // Both are done for: the transition replaced a, and b never took the stage.
+    EXPECT_EQ(log.calls, (Calls{"a.enter", "a.enterDone", "a.exitStart", "b.enter", "a.exit", "b.exit", "a.cleanup",
+                                "b.cleanup", "c.enter", "c.enterDone"}));
     EXPECT_TRUE(c->isRunning());
 }
 
