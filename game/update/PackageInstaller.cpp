@@ -313,6 +313,29 @@ std::string folderPath(const std::string& destDir) {
     return dest;
 }
 
+// Opens path for reading when it is a regular file, else -1 (with
+// *notRegular set when something else is there). Only a regular file has an
+// end: a device would be read for ever, and a FIFO would block the open
+// itself, which O_NONBLOCK prevents.
+int openRegularFile(const std::string& path, bool* notRegular = nullptr) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (notRegular != nullptr) {
+            *notRegular = errno == ENXIO || errno == ENODEV;
+        }
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        if (notRegular != nullptr) {
+            *notRegular = true;
+        }
+        return -1;
+    }
+    return fd;
+}
+
 bool isHexDigest(const std::string& text) {
     return text.size() == 64 &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(
@@ -322,15 +345,8 @@ bool isHexDigest(const std::string& text) {
 }  // namespace
 
 std::string PackageInstaller::sha256OfFile(const std::string& path) {
-    // Only a regular file has an end: a device would be hashed for ever and a
-    // FIFO would block the open. O_NONBLOCK keeps the open itself from waiting.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0) {
-        return std::string();
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
         return std::string();
     }
     FILE* file = fdopen(fd, "rb");
@@ -428,8 +444,18 @@ namespace {
 std::vector<std::string> journalFolders(const std::string& journal, bool logProblems,
                                         std::vector<size_t>* lines = nullptr) {
     std::vector<std::string> folders;
-    FILE* file = std::fopen(journal.c_str(), "rb");
+    // The journal is ours and a regular file; anything else at its place (a
+    // FIFO would stall the start before any script runs) is not read.
+    bool notRegular = false;
+    const int fd = openRegularFile(journal, &notRegular);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (file == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (notRegular && logProblems) {
+            CCLog("PackageInstaller: %s is not a regular file; not read", journal.c_str());
+        }
         return folders;
     }
     std::string text(PackageInstaller::kMaxJournalBytes + 1, '\0');

@@ -439,6 +439,37 @@ TEST_F(PackageInstallerTest, WhatStandsInACommitsWayKeepsItAllOldOrAllNewAcrossS
     }
 }
 
+// The journal is read at every start before any script: whatever stands at
+// its place must not stall the start. A FIFO would block the open until a
+// writer came.
+TEST_F(PackageInstallerTest, AJournalThatIsNoRegularFileDoesNotStallTheStart) {
+    const std::string journal = m_root.path() + "/.update-folders";
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    struct Call {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"recoverRemembered", [&] { PackageInstaller::recoverRemembered(journal); }},
+        {"remember", [&] { EXPECT_TRUE(PackageInstaller::remember(journal, m_dest)); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        std::future<void> done = std::async(std::launch::async, call.run);
+        if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Blocked in the open: a writer end lets it go, so the test ends.
+            while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+                const int fd = open(journal.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+            ADD_FAILURE() << "blocked on the FIFO";
+        }
+        done.get();
+    }
+    // remember wrote a journal of its own in the FIFO's place.
+    EXPECT_EQ(readFile(journal), m_dest + "\n");
+}
+
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
     m_dest = m_root.path() + "/fresh-update";
     std::string error;
