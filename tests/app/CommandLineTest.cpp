@@ -67,9 +67,13 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
 }
 
 TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
+    // A screenshot that could not be written would be found out only after the whole run.
+    std::ofstream(dir / "plain") << "a file";
+    const std::string noFolder = (dir / "missing/shot.png").string();
+    const std::string inFile = (dir / "plain/shot.png").string();
     const struct {
         std::vector<std::string> args;
-        const char* named;
+        std::string named;
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"one", "stray"}, "unexpected argument 'stray'"},
@@ -81,6 +85,10 @@ TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
         {{"--frames", "99999999999999999999"}, "--frames '99999999999999999999'"},
         {{"--frames"}, "--frames needs a value"},
         {{"--screenshot", "x.png", "--headless"}, "--screenshot needs --frames"},
+        {{"--headless", "--frames", "2", "--screenshot", noFolder},
+         "--screenshot '" + noFolder + "': the folder " + (dir / "missing").string() + " does not exist"},
+        {{"--headless", "--frames", "2", "--screenshot", inFile},
+         "--screenshot '" + inFile + "': " + (dir / "plain").string() + " is not a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
