@@ -128,11 +128,16 @@ TEST_F(CommandLineTest, AGameFolderWithoutMainLuaIsRefusedBeforeAnyWindowOpens) 
     EXPECT_NE(run.output.find((dir / "missing").string()), std::string::npos) << run.output;
 }
 
-TEST_F(CommandLineTest, AFailingMainLuaIsNamedByItsFullPath) {
+// The error and its traceback name Main.lua as they name modules, by its path
+// in the game's folder; the closing line gives the full path.
+TEST_F(CommandLineTest, AFailingMainLuaIsNamedInTheGameFolderAndByItsFullPath) {
     const fs::path game = makeGame("failing", "\n\nerror('broken on purpose')");
     const ChildRun run = runGame({"--headless", "--frames", "2", "--size", "16x16", "--resources", game.string()});
     EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_NE(run.output.find("Main.lua:3: broken on purpose"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[LUA ERROR] script/Main.lua:3: broken on purpose\nstack traceback:\n"
+                              "\tscript/Main.lua:3: in main chunk"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find((game / "script/Main.lua").string() + " did not run to its end"), std::string::npos)
         << run.output;
 }
