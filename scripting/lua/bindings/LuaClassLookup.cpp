@@ -34,12 +34,12 @@ bool mayBeNumber(lua_State* L, const char* key) {
 // two forms chosen by the JIT compiler's state: the same lookup either way.
 //
 // With the compiler on, __index is a small Lua function, so that the common
-// case (a member of the object's peer or of a class along the chain) is
-// compiled into the loop that calls it. It reads the peer and the live class
-// tables on every lookup, so a member added, replaced or removed in any class
-// table, by assignment or by rawset, is seen at once. Everything else goes to
-// the C event below: variables, keys that are not names or read as numbers,
-// and lookups on class tables themselves.
+// case (a member of the object's peer or of a class along the chain, and a
+// member that a class table finds in its bases) is compiled into the loop that
+// calls it. It reads the peer and the live class tables on every lookup, so a
+// member added, replaced or removed in any class table, by assignment or by
+// rawset, is seen at once. Everything else goes to the C event below:
+// variables, and keys that are not names or read as numbers.
 //
 // With the compiler off, that function would be interpreted, several times
 // slower than the C event, so __index is the C event itself.
@@ -62,18 +62,28 @@ const char kIndexHead[] = R"(
 local class, slow, peers = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
 return function(obj, key)
-  if type(key) ~= "string" or type(obj) ~= "userdata" then return slow(obj, key) end
-  local c = byte(key, 1)
-  if c == nil then return slow(obj, key) end
-  if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
-    -- A name starts with a letter or '_'; anything else, and "inf"/"nan"
-    -- spellings, may read as a number and takes the runtime's way.
-    if tonumber(key) ~= nil then return slow(obj, key) end
-  end
-  local mt, v, get = rawget(peers, obj)
-  if mt ~= nil then
-    v = mt[key]
-    if v ~= nil then return v end
+  if type(key) ~= "string" then return slow(obj, key) end
+  local mt, v, get
+  if type(obj) == "userdata" then
+    local c = byte(key, 1)
+    if c == nil then return slow(obj, key) end
+    if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
+      -- A name starts with a letter or '_'; anything else, and "inf"/"nan"
+      -- spellings, may read as a number and takes the runtime's way.
+      if tonumber(key) ~= nil then return slow(obj, key) end
+    end
+    mt = rawget(peers, obj)
+    if mt ~= nil then
+      v = mt[key]
+      if v ~= nil then return v end
+    end
+  elseif type(obj) == "table" then
+    -- A class table: its own variables take the runtime's way, anything
+    -- else goes on to its bases.
+    get = rawget(obj, ".get")
+    if get ~= nil and type(get) == "table" and rawget(get, key) ~= nil then return slow(obj, key) end
+  else
+    return slow(obj, key)
   end
   mt = class
 )";
@@ -127,6 +137,10 @@ constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
 constexpr int kGetName = 2;       // ".get"
 constexpr int kFoundIn = 3;       // key -> class table holding the member
 constexpr int kEpoch = 4;         // the epoch of that table
+constexpr int kClass = 5;         // the class metatable the event belongs to
+
+// Bounds the walks along a chain, which a script could make circular.
+constexpr int kMaxLevels = 64;
 
 int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
@@ -157,18 +171,12 @@ void notePeer(lua_State* L, int idx, bool mayRemove) {
     lua_settop(L, top);
 }
 
-int fastClassIndex(lua_State* L) {
-    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2)))
-        return runtimeEvent(L);
-    lua_settop(L, 2);
-    lua_getfenv(L, 1);
-    if (!lua_rawequal(L, 3, TOLUA_NOPEER)) {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, 3);
-        if (!lua_isnil(L, -1)) return 1;
-    }
-    lua_settop(L, 2);
-
+// Looks the key at index 2 up along the chain of class tables that starts at
+// this event's own (stack: the value, the key). For a member found, the cache
+// remembers the class table holding it. A variable ends the walk: for an
+// object its getter's value (or the runtime's proxy of an array), for a class
+// table nil, as it has no value without an object.
+int findAlongChain(lua_State* L, bool object) {
     const lua_Number epoch = static_cast<lua_Number>(s_classEpoch.load(std::memory_order_relaxed));
     if (lua_tonumber(L, lua_upvalueindex(kEpoch)) != epoch) {
         lua_newtable(L);
@@ -186,9 +194,8 @@ int fastClassIndex(lua_State* L) {
         lua_settop(L, 2);
     }
 
-    lua_pushvalue(L, 1);
-    while (lua_getmetatable(L, 3)) {
-        lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(kClass));
+    for (int level = 0; level < kMaxLevels; ++level) {
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
         if (!lua_isnil(L, 4)) {
@@ -202,7 +209,9 @@ int fastClassIndex(lua_State* L) {
         if (lua_istable(L, 5)) {
             lua_pushvalue(L, 2);
             lua_rawget(L, 5);
-            if (lua_iscfunction(L, 6)) {
+            const bool getter = lua_iscfunction(L, 6);
+            if ((getter || lua_istable(L, 6)) && !object) break;
+            if (getter) {
                 lua_pushvalue(L, 1);
                 lua_pushvalue(L, 2);
                 lua_call(L, 2, 1);
@@ -215,9 +224,46 @@ int fastClassIndex(lua_State* L) {
             }
         }
         lua_settop(L, 3);
+        if (!lua_getmetatable(L, 3)) break;
+        lua_replace(L, 3);
     }
+    lua_settop(L, 2);
     lua_pushnil(L);
     return 1;
+}
+
+// A key that a class table lacks (this event belongs to the table's metatable,
+// the class table of its base). The table's own variables go to the runtime,
+// as they always did; any other key is looked up in the class tables of the
+// bases, nearest first, so a member added to a base later is found too.
+int classTableIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(kGetName));
+    lua_rawget(L, 1);
+    if (lua_istable(L, 3)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 3);
+        if (!lua_isnil(L, 4)) {
+            lua_settop(L, 2);
+            return runtimeEvent(L);
+        }
+    }
+    lua_settop(L, 2);
+    return findAlongChain(L, false);
+}
+
+int fastClassIndex(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2)))
+        return lua_type(L, 1) == LUA_TTABLE ? classTableIndex(L) : runtimeEvent(L);
+    lua_settop(L, 2);
+    lua_getfenv(L, 1);
+    if (!lua_rawequal(L, 3, TOLUA_NOPEER)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 3);
+        if (!lua_isnil(L, -1)) return 1;
+    }
+    lua_settop(L, 2);
+    return findAlongChain(L, true);
 }
 
 // __newindex of a class metatable. Userdata go to the runtime (variable
@@ -405,7 +451,8 @@ void installEvents(lua_State* L, int mt) {
         lua_pushstring(L, ".get");
         lua_pushnil(L);
         lua_pushnumber(L, 0);
-        lua_pushcclosure(L, fastClassIndex, 4);
+        lua_pushvalue(L, mt);
+        lua_pushcclosure(L, fastClassIndex, 5);
         const int cIndex = lua_gettop(L);
 
         lua_pushlightuserdata(L, &s_luaIndexKey);
