@@ -190,6 +190,7 @@ int setMetatableChecked(lua_State* L) {
                                  "made as one", bare);
         }
     }
+    if (type == LUA_TTABLE) toluafix_class_table_changed(L, 1);
     return s_setMetatable(L);
 }
 

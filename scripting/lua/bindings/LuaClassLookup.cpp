@@ -121,11 +121,12 @@ char s_lookupModeKey;   // registry: true while the Lua __index is installed
 // the chain, the metatable's cache remembers the class table holding it, and
 // the member is read from that table on every lookup, so a member replaced or
 // removed there is seen at once (a removed one sends the lookup along the chain
-// again). A member added to a class table through assignment passes __newindex,
-// which drops every cache: it may shadow a remembered one further up the chain.
-// So does the registration of a class. (A member rawset into a class table
-// below the one holding a remembered member goes unnoticed until the next drop;
-// checking every level on each call would cost as much as the walk it saves.)
+// again). A member added to a class table may shadow a remembered one further
+// up the chain, and a class table given another metatable has another chain:
+// every way to do either drops every cache. An assignment passes __newindex;
+// rawset, setmetatable and debug.setmetatable are wrapped; the registration of
+// a class drops them too. Checking every level on each call instead would cost
+// as much as the walk the cache saves.
 std::atomic<std::uint64_t> s_classEpoch{1};
 
 void dropClassCaches() {
@@ -331,6 +332,42 @@ int setJitAndSync(lua_State* L) {
     return results;
 }
 
+int classTablesChanged(lua_State*) {
+    dropClassCaches();
+    return 0;
+}
+
+// rawset and setmetatable, wrapped: a member written raw into a class table,
+// or a class table given another metatable, changes what a lookup finds
+// without passing __newindex, so the remembered lookups go first. They are Lua
+// functions so that the JIT compiler still compiles the loops that call them,
+// and they end in a tail call so that an error of the library's function names
+// the script's own line, as before.
+const char kWatchSource[] = R"(
+local rawset, setmetatable, classes, changed = ...
+return function(t, ...)
+  if classes[t] then changed() end
+  return rawset(t, ...)
+end, function(t, ...)
+  if classes[t] then changed() end
+  return setmetatable(t, ...)
+end
+)";
+
+void watchClassTableWrites(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (luaL_loadbuffer(L, kWatchSource, sizeof kWatchSource - 1, "=class tables") != 0) lua_error(L);
+    lua_getglobal(L, "rawset");
+    lua_getglobal(L, "setmetatable");
+    if (lua_isfunction(L, -1) && lua_isfunction(L, -2)) {
+        pushRegistryTable(L, &s_lookupTablesKey, "k");
+        lua_pushcfunction(L, classTablesChanged);
+        lua_call(L, 4, 2);
+        lua_setglobal(L, "setmetatable");
+        lua_setglobal(L, "rawset");
+    }
+    lua_settop(L, top);
+}
 
 // Replaces table.name, a C function, by a closure of wrapper over it.
 void wrapLibraryFunction(lua_State* L, const char* table, const char* name, lua_CFunction wrapper) {
@@ -361,6 +398,7 @@ void wrapLibraryFunctions(lua_State* L) {
     wrapLibraryFunction(L, "debug", "setfenv", setPeerAndNote);
     wrapLibraryFunction(L, "jit", "on", setJitAndSync);
     wrapLibraryFunction(L, "jit", "off", setJitAndSync);
+    watchClassTableWrites(L);
     guardSetMetatable(L);
     lua_getglobal(L, "tolua");
     if (lua_istable(L, -1)) {
@@ -497,7 +535,6 @@ void installFastEvents(lua_State* L) {
     lua_settop(L, top);
 }
 
-
 }  // namespace
 
 void toluafix_fastclass(lua_State* L, const char* name) {
@@ -513,7 +550,6 @@ void toluafix_fastclass(lua_State* L, const char* name) {
         lua_pop(L, 1);
     }
 }
-
 
 void toluafix_sync_lookup(lua_State* L) {
     const bool on = compilerOn(L);
@@ -532,3 +568,12 @@ void toluafix_sync_lookup(lua_State* L) {
     lua_pop(L, 1);
 }
 
+void toluafix_class_table_changed(lua_State* L, int idx) {
+    if (!lua_istable(L, idx)) return;
+    const int table = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    pushRegistryTable(L, &s_lookupTablesKey, "k");
+    lua_pushvalue(L, table);
+    lua_rawget(L, -2);
+    if (lua_toboolean(L, -1)) dropClassCaches();
+    lua_pop(L, 2);
+}
