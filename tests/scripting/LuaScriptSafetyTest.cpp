@@ -26,3 +26,41 @@ TEST_F(LuaScriptSafety, EnumerationArgumentsStayInTheirRange) {
     EXPECT_EQ(step("enums"), "");
     run("generatedBindings = nil");
 }
+
+// The light userdata that the tolua table test hands around: one byte, so
+// that a function reading it as the box of a pointer reads past it.
+char g_oneByte = 0;
+
+class LuaToluaTable : public LuaStepScriptTest {
+protected:
+    LuaToluaTable() : LuaStepScriptTest("tolua_table_test.lua") {}
+
+    void beforeSteps() override {
+        lua_pushlightuserdata(L, &g_oneByte);
+        lua_setglobal(L, "lightValue");
+    }
+    void afterSteps() override { run("lightValue = nil"); }
+
+    // The step with the JIT compiler on and then off.
+    void stepBothWays(const char* name) {
+        EXPECT_EQ(step(name), "");
+        ASSERT_EQ(run("jit.off()"), "");
+        EXPECT_EQ(step(name), "");
+        run("jit.on()");
+    }
+};
+
+// Every function of `tolua` with no argument, each kind of value and every
+// pair of kinds either works or raises a Lua error naming the argument; no
+// call crashes the client, at once or at the next collection.
+TEST_F(LuaToluaTable, EveryFunctionTakesEveryKindOrRaises) { stepBothWays("sweep"); }
+
+// Peers, stand-in tables, ownership and type names for the kinds each takes.
+TEST_F(LuaToluaTable, FunctionsDoWhatTheyAreFor) { stepBothWays("semantics"); }
+
+// isnull answers true for nil and for a value whose native object is gone.
+TEST_F(LuaToluaTable, IsNullAnswersWhetherTheNativeObjectIsThere) {
+    EXPECT_EQ(step("isnullBeforeFrame"), "");
+    frame();
+    EXPECT_EQ(step("isnullAfterFrame"), "");
+}

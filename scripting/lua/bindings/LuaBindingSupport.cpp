@@ -336,7 +336,9 @@ int toluafix_cast(lua_State* L) {
     lua_settop(L, 2);
     pushInstance(L, 1);
     const int value = 3;
-    void* raw = lua_type(L, value) == LUA_TUSERDATA ? *static_cast<void**>(lua_touserdata(L, value)) : nullptr;
+    // Only a value the bindings made holds a pointer: another userdata's
+    // memory may be smaller, or hold anything.
+    void* raw = isBoundValue(L, value) ? *static_cast<void**>(lua_touserdata(L, value)) : nullptr;
     luaL_getmetatable(L, type);
     const int target = 4;
     if (raw == nullptr || !lua_istable(L, target)) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "LuaBindingInternals.h"
-#include "LuaBindingSupport.h"
+#include "LuaToluaLibrary.h"
 #include "tolua_fix.h"
 
 using namespace toluafix_internal;
@@ -124,9 +124,9 @@ char s_lookupModeKey;   // registry: true while the Lua __index is installed
 // again). A member added to a class table may shadow a remembered one further
 // up the chain, and a class table given another metatable has another chain:
 // every way to do either drops every cache. An assignment passes __newindex;
-// rawset, setmetatable and debug.setmetatable are wrapped; the registration of
-// a class drops them too. Checking every level on each call instead would cost
-// as much as the walk the cache saves.
+// rawset, setmetatable and debug.setmetatable are wrapped; tolua.inherit says
+// so; the registration of a class drops them too. Checking every level on each
+// call instead would cost as much as the walk the cache saves.
 std::atomic<std::uint64_t> s_classEpoch{1};
 
 void dropClassCaches() {
@@ -316,8 +316,8 @@ int fastClassNewIndex(lua_State* L) {
     return 0;
 }
 
-// tolua.setpeer and debug.setfenv, wrapped: the original (upvalue 1), then the
-// peer noted.
+// debug.setfenv, wrapped: the original (upvalue 1), then the peer noted
+// (tolua.setpeer notes its own).
 int setPeerAndNote(lua_State* L) {
     const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
     notePeer(L, 1, true);
@@ -394,18 +394,12 @@ void wrapLibraryFunctions(lua_State* L) {
     lua_pushlightuserdata(L, &s_wrappedKey);
     lua_pushboolean(L, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    wrapLibraryFunction(L, "tolua", "setpeer", setPeerAndNote);
     wrapLibraryFunction(L, "debug", "setfenv", setPeerAndNote);
     wrapLibraryFunction(L, "jit", "on", setJitAndSync);
     wrapLibraryFunction(L, "jit", "off", setJitAndSync);
     watchClassTableWrites(L);
     guardSetMetatable(L);
-    lua_getglobal(L, "tolua");
-    if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, toluafix_cast);
-        lua_setfield(L, -2, "cast");
-    }
-    lua_pop(L, 1);
+    toluafix_open_tolua_table(L);
 }
 
 // Pushes the function that makes a class's Lua __index.
@@ -577,3 +571,5 @@ void toluafix_class_table_changed(lua_State* L, int idx) {
     if (lua_toboolean(L, -1)) dropClassCaches();
     lua_pop(L, 2);
 }
+
+void toluafix_peer_changed(lua_State* L, int idx) { notePeer(L, idx, true); }

@@ -16,5 +16,7 @@ void toluafix_sync_lookup(lua_State* L);
 // given another metatable): when it is a class table, the lookups remembered
 // along the chains are forgotten.
 void toluafix_class_table_changed(lua_State* L, int idx);
+// The environment (peer) of the userdata at idx was set or taken away.
+void toluafix_peer_changed(lua_State* L, int idx);
 
 #endif
