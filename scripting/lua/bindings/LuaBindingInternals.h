@@ -23,6 +23,13 @@ void forgetTypeAnswers();
 // Puts the checked debug.setmetatable in place of the library's.
 void guardSetMetatable(lua_State* L);
 
+// The member lookup (LuaClassLookup.cpp). The table at idx changed in a way no
+// assignment announced (written raw, or given another metatable): when it is a
+// class table, the lookups remembered along the chains are forgotten.
+void classTableChanged(lua_State* L, int idx);
+// The environment (peer) of the userdata at idx was set or taken away.
+void peerChanged(lua_State* L, int idx);
+
 }  // namespace toluafix_internal
 
 #endif

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "LuaBindingInternals.h"
-#include "LuaClassLookup.h"
 
 using namespace toluafix_internal;
 
@@ -190,7 +189,7 @@ int setMetatableChecked(lua_State* L) {
                                  "made as one", bare);
         }
     }
-    if (type == LUA_TTABLE) toluafix_class_table_changed(L, 1);
+    if (type == LUA_TTABLE) classTableChanged(L, 1);
     return s_setMetatable(L);
 }
 

@@ -562,7 +562,7 @@ void toluafix_sync_lookup(lua_State* L) {
     lua_pop(L, 1);
 }
 
-void toluafix_class_table_changed(lua_State* L, int idx) {
+void toluafix_internal::classTableChanged(lua_State* L, int idx) {
     if (!lua_istable(L, idx)) return;
     const int table = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
     pushRegistryTable(L, &s_lookupTablesKey, "k");
@@ -572,4 +572,4 @@ void toluafix_class_table_changed(lua_State* L, int idx) {
     lua_pop(L, 2);
 }
 
-void toluafix_peer_changed(lua_State* L, int idx) { notePeer(L, idx, true); }
+void toluafix_internal::peerChanged(lua_State* L, int idx) { notePeer(L, idx, true); }

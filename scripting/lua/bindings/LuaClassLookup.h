@@ -12,11 +12,5 @@ void toluafix_fastclass(lua_State* L, const char* name);
 // Puts in the member lookup that suits the JIT compiler's state (jit.on and
 // jit.off do it themselves; a host that calls luaJIT_setmode calls this after).
 void toluafix_sync_lookup(lua_State* L);
-// The table at idx changed in a way no assignment announced (written raw, or
-// given another metatable): when it is a class table, the lookups remembered
-// along the chains are forgotten.
-void toluafix_class_table_changed(lua_State* L, int idx);
-// The environment (peer) of the userdata at idx was set or taken away.
-void toluafix_peer_changed(lua_State* L, int idx);
 
 #endif

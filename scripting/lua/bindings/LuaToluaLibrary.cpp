@@ -15,7 +15,6 @@
 
 #include "LuaBindingInternals.h"
 #include "LuaBindingSupport.h"
-#include "LuaClassLookup.h"
 
 using namespace toluafix_internal;
 
@@ -94,7 +93,7 @@ int checkedInherit(lua_State* L) {
     if (!lua_isnil(L, 2) && !isBoundValue(L, 2)) wrongKind(L, 2, "object or nil");
     const int results = runtimeFunction(L, 2);
     // A class table that holds an instance now answers lookups of that key.
-    toluafix_class_table_changed(L, 1);
+    classTableChanged(L, 1);
     return results;
 }
 
@@ -104,7 +103,7 @@ int checkedSetPeer(lua_State* L) {
     const int peer = lua_type(L, 2);
     if (peer != LUA_TTABLE && peer != LUA_TNIL) wrongKind(L, 2, "table or nil");
     const int results = runtimeFunction(L, 2);
-    toluafix_peer_changed(L, 1);
+    peerChanged(L, 1);
     return results;
 }
 
