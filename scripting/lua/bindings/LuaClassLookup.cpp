@@ -1,9 +1,9 @@
 // LuaClassLookup.cpp: the member lookup of the class metatables. An object
 // finds a member in its peer, then in its class table and the class tables of
 // its bases; a class table finds what it lacks in the class tables of its bases.
-// The library functions that change what a lookup finds without an assignment
-// (setpeer, setfenv, rawset, setmetatable) and jit.on and jit.off are wrapped so
-// that remembered lookups and the lookup's form follow them.
+// What changes the answer without an assignment is followed: debug.setfenv,
+// rawset, setmetatable and debug.setmetatable are wrapped (tolua.setpeer and
+// tolua.inherit report to it), and jit.on and jit.off choose the lookup's form.
 #include "LuaClassLookup.h"
 
 #include <atomic>
@@ -117,7 +117,9 @@ char s_lookupModeKey;   // registry: true while the Lua __index is installed
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never cached: scripts change peers freely), then each metatable of the
-// chain, its own members and then its variable getters. For a member found along
+// chain, its own members and then its variable getters. A key that a class
+// table lacks walks the same chain (the event belongs to the table's metatable)
+// and shares the cache; only a variable gives it nothing. For a member found along
 // the chain, the metatable's cache remembers the class table holding it, and
 // the member is read from that table on every lookup, so a member replaced or
 // removed there is seen at once (a removed one sends the lookup along the chain
