@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "base/CCObject.h"
+
 namespace {
 
 const char kPtrMapping[] = "toluafix_refid_ptr_mapping";
@@ -47,11 +49,43 @@ void toluafix_open(lua_State* L) {
     newRegistryTable(L, kOwnedMapping);
 }
 
+namespace {
+
+// Holds an engine object for the length of its push. Creating the userdata (or
+// a registry entry) may run a collection step, and the step may run a script's
+// finalizer that lets go of the object: without this hold it would die between
+// being recorded and being boxed, and the script would get a value pointing at
+// freed memory. Released here, it dies with its userdata in place, which its
+// destructor then clears. An object whose count is already 0 is being
+// destroyed by the caller, and one whose id field is not its own is no object
+// this hold can count.
+class PushHold {
+public:
+    PushHold(void* ptr, int* p_refid) {
+        CCObject* obj = static_cast<CCObject*>(ptr);
+        if (&obj->m_nLuaID == p_refid && obj->retainCount() > 0) {
+            m_obj = obj;
+            m_obj->retain();
+        }
+    }
+    ~PushHold() {
+        if (m_obj != nullptr) m_obj->release();
+    }
+    PushHold(const PushHold&) = delete;
+    PushHold& operator=(const PushHold&) = delete;
+
+private:
+    CCObject* m_obj = nullptr;
+};
+
+}  // namespace
+
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type) {
     if (ptr == nullptr || p_refid == nullptr) {
         lua_pushnil(L);
         return -1;
     }
+    const PushHold hold(ptr, p_refid);
     if (*p_refid == 0) {
         *p_refid = uid;
 

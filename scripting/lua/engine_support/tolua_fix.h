@@ -15,6 +15,9 @@ void toluafix_open(lua_State* L);
 
 // Pushes an engine object; records id -> object and id -> type name on its first
 // push. A null object or id field pushes nil and returns -1. Never raises.
+// ptr is the object (its CCObject part at offset 0) and p_refid its Lua id
+// field: the object is held for the length of the push, so that a collection
+// step run inside it cannot free the object before its userdata exists.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
 
 // The object is dying: forget it and null the pointer inside its userdata, so a
