@@ -325,12 +325,14 @@ function s.sweep()
       end
     end
   end
-  for key in pairs(exempt) do
-    local found = false
-    for _, class in ipairs(classes) do
-      for _, init in ipairs(class.inits) do found = found or init.key == key end
+  local reached = {}
+  for _, class in ipairs(classes) do
+    for _, init in ipairs(class.inits) do reached[init.key] = true end
+  end
+  for _, listed in ipairs({ exempt, arguments }) do
+    for key in pairs(listed) do
+      if not reached[key] then problem(key .. " is listed in the test but no class has it") end
     end
-    if not found then problem(key .. " is exempt but no class has it") end
   end
 end
 
@@ -348,6 +350,11 @@ local fresh = {
     use = function(o) expect(o:getWidth(), 16) end },
   { "CCImage, a failed init", make = function() return CCImage() end,
     init = function(o) return o:initWithImageFile(dir .. "/missing.png") end, result = false,
+    again = function(o) return o:initWithImageFile(files.png) end },
+  -- A call refused for its arguments never reached the engine: it takes nothing.
+  { "CCImage, after a call refused for its arguments", make = function() return CCImage() end,
+    before = function(o) fails(function() o:initWithImageFile(files.png, 99) end, "bad argument #3") end,
+    init = function(o) return o:initWithImageFile(files.png) end,
     again = function(o) return o:initWithImageFile(files.png) end },
   { "CCNodeRGBA", make = function() return add(CCNodeRGBA:new()) end,
     init = function(o) return o:init() end, again = function(o) return o:init() end, owned = true },
@@ -385,6 +392,7 @@ function s.fresh()
       local obj = case.make()
       if obj.retain then keep(obj) end
       if case.owned then obj:autorelease() end
+      if case.before then case.before(obj) end
       local want = case.result
       if want == nil then want = true end
       expect(case.init(obj), want, name .. ": the first init")

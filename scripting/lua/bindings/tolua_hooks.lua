@@ -419,7 +419,9 @@ local init_guard_exempt = {
 }
 
 local function guard_inits(text)
-  text = string.gsub(text, '#include "LuaBindingSupport.h"\n', '%0#include "LuaInitGuard.h"\n', 1)
+  local included
+  text, included = string.gsub(text, '#include "LuaBindingSupport.h"\n', '%0#include "LuaInitGuard.h"\n', 1)
+  if included == 0 then error("no place for the include of LuaInitGuard.h") end
   -- Objects made by new wait for their init.
   text = string.gsub(text, '(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*toluafix_pushowned%(tolua_S,tolua_ret,"[^"]+"%);)',
     '%1 toluafix_newobject(tolua_S,tolua_ret);')
