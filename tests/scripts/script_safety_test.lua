@@ -186,7 +186,6 @@ end
 -- range, and a call with the value in that argument. Functions of
 -- enumerations with a fixed underlying type (any = true) take any number.
 local function enumCases()
-  local image = CCImage()
   local texture = CCRenderTexture:create(4, 4):getSprite():getTexture()
   local bmfont = CCLabelBMFont:create()
   local ttf = CCLabelTTF:create("a", "DejaVu Sans", 8)
@@ -196,13 +195,13 @@ local function enumCases()
   local renderTexture = CCRenderTexture:create(4, 4)
   local cases = {
     { "CCImage.initWithImageFile", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) image:initWithImageFile("missing.png", v) end },
+      function(v) CCImage():initWithImageFile("missing.png", v) end },
     { "CCImage.initWithImageFileThreadSafe", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) image:initWithImageFileThreadSafe("missing.png", v) end },
+      function(v) CCImage():initWithImageFileThreadSafe("missing.png", v) end },
     { "CCImage.initWithImageData", "CCImage::EImageFormat", 0, 5, 4,
-      function(v) image:initWithImageData("xx", 2, v, 1, 1, 8) end },
+      function(v) CCImage():initWithImageData("xx", 2, v, 1, 1, 8) end },
     { "CCImage.initWithString", "CCImage::ETextAlign", 0x11, 0x33, 5,
-      function(v) image:initWithString("a", 8, 8, v, "DejaVu Sans", 8) end },
+      function(v) CCImage():initWithString("a", 8, 8, v, "DejaVu Sans", 8) end },
     { "CCTexture2D.bitsPerPixelForFormat", "CCTexture2DPixelFormat", 0, 9, 2,
       function(v) texture:bitsPerPixelForFormat(v) end },
     { "CCTexture2D.setDefaultAlphaPixelFormat", "CCTexture2DPixelFormat", 0, 9, 2,
