@@ -151,8 +151,10 @@ function s.points()
   a:replaceControlPoint(ccp(7, 7), 0)
   a:removeControlPointAtIndex(1)
   expect(a:count(), 2)
-  expect(a:initWithCapacity(3), true)
-  expect(a:count(), 0)
+  -- Made by create, the array is built: initialising it again would free the
+  -- list that its views (getControlPoints) point at.
+  fails(function() a:initWithCapacity(3) end, "built already")
+  expect(a:count(), 2)
 
   -- Lists are copied between arrays: each keeps its own.
   local b = CCPointArray:create(0)

@@ -483,10 +483,48 @@ local function rewrite(text)
   return text
 end
 
+-- Init functions (LuaInitGuard.h): a script runs an init function once, on an
+-- object it made with new; on any other object the call raises before the
+-- engine is called. Functions named init* that are no constructor step, or
+-- that are made to run again on a live object, are left as they are:
+local init_guard_exempt = {
+  -- builds the armature again from its data, discarding the old bones
+  CCArmature_init = true,
+  -- resets the eye, centre and up vectors, as restore does
+  CCCamera_init = true,
+  -- fills one particle record of a running system
+  CCParticleSystem_initParticle = true,
+  -- frees the previous particles and makes the new count (a batched system
+  -- keeps its count); from a file, the same after reading it
+  CCParticleSystem_initWithTotalParticles = true,
+  CCParticleSystem_initWithFile = true,
+  -- hands the list's children their data, as often as the data changes
+  UIListView_initChildWithDataLength = true,
+  -- gives the plain helper (no engine object) a new, empty list of frame files
+  UIHelper_init = true,
+}
+
+local function guard_inits(text)
+  local included
+  text, included = string.gsub(text, '#include "LuaBindingSupport.h"\n', '%0#include "LuaInitGuard.h"\n', 1)
+  if included == 0 then error("no place for the include of LuaInitGuard.h") end
+  -- Objects made by new wait for their init.
+  text = string.gsub(text, '(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*toluafix_pushowned%(tolua_S,tolua_ret,"[^"]+"%);)',
+    '%1 toluafix_newobject(tolua_S,tolua_ret);')
+  return (string.gsub(text, "(static int (tolua_%w+_([%w_]-)_(init[%w_]*)%d%d)%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+    function(body, name, class, fname)
+      if init_guard_exempt[class .. "_" .. fname] then return nil end
+      local guarded, n = string.gsub(body, "(\n  if %(!self%) tolua_error%([^\n]*\n#endif\n)",
+        '%1  toluafix_initguard(tolua_S,self,"' .. class .. ":" .. fname .. '");\n', 1)
+      if n == 0 then error("no place for the init guard of " .. name) end
+      return guarded
+    end))
+end
+
 function post_output_hook(package)
   local text = table.concat(buffer)
   buffer = {}
-  original_write(rewrite(text))
+  original_write(guard_inits(rewrite(text)))
 end
 
 -- Action durations: a float parameter named actionDuration goes through
