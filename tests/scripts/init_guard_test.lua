@@ -353,7 +353,7 @@ local fresh = {
     again = function(o) return o:initWithImageFile(files.png) end },
   -- A call refused for its arguments never reached the engine: it takes nothing.
   { "CCImage, after a call refused for its arguments", make = function() return CCImage() end,
-    before = function(o) fails(function() o:initWithImageFile(files.png, 99) end, "bad argument #3") end,
+    before = function(o) fails(function() o:initWithImageFile(files.png, CCPoint(1, 1)) end, "bad argument #3") end,
     init = function(o) return o:initWithImageFile(files.png) end,
     again = function(o) return o:initWithImageFile(files.png) end },
   { "CCNodeRGBA", make = function() return add(CCNodeRGBA:new()) end,

@@ -125,10 +125,12 @@ function s.streak()
   streak:setFastMode(false)
   expect(streak:isFastMode(), false)
 
-  -- The texture form; a const colour takes the path form, which fails here.
+  -- The texture form, also with a const colour (the colour is copied).
   local other = CCMotionStreak:create(1, 2, 8, ccc3(1, 2, 3), streak:getTexture())
   expect(tolua.type(other), "CCMotionStreak")
-  expect(CCMotionStreak:create(1, 2, 8, other:getColor(), streak:getTexture()), nil, "const colour")
+  local copied = CCMotionStreak:create(1, 2, 8, other:getColor(), streak:getTexture())
+  expect(tolua.type(copied), "CCMotionStreak", "const colour")
+  expect(copied:getTexture(), streak:getTexture(), "const colour")
 end
 
 function s.points()
@@ -246,10 +248,10 @@ function s.badInput()
   expect(CCMotionStreak:create(1e12, -1, 10, ccc3(1, 1, 1), "white.png"), nil, "unbounded fade")
   expect(CCMotionStreak:create(1, -1, 10, ccc3(1, 1, 1), "missing.png"), nil, "no texture")
   expect(CCMotionStreak:create(1, -1, 10, ccc3(1, 1, 1), nil), nil, "no texture at all")
-  -- A foreign self or object is an error; a string for the sprite is none.
+  -- A foreign self or object is an error, and so is a string for the sprite.
   fails(function() CCProgressTimer.setPercentage(CCNode:create(), 5) end)
   fails(function() CCProgressTimer:create(CCNode:create()) end)
-  expect(CCProgressTimer:create("white.png"):getSprite(), nil)
+  fails(function() CCProgressTimer:create("white.png") end, "bad argument #2 to 'create' (expected CCSprite)")
 
   -- Harmless.
   local t = CCProgressTimer:create(nil)
