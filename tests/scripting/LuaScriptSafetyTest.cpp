@@ -39,8 +39,10 @@ TEST_F(LuaScriptSafety, SelectorsNeverComeFromScripts) { EXPECT_EQ(step("selecto
 // it is not by giving it that class's metatable.
 TEST_F(LuaScriptSafety, MetatablesOfBoundClassesStayWithTheirValues) { EXPECT_EQ(step("metatables"), ""); }
 
-// Every bound function taking an enumeration, with boundary and out-of-range
-// values: the range is refused with a Lua error, never loaded into the engine.
+// Every bound function taking an enumeration, with boundary, fractional and
+// out-of-range numbers, each converted as an integer first (2.7 is 2): a value
+// outside the range that the engine would keep is refused with a Lua error,
+// never loaded into it; a function that answers for every value answers.
 TEST_F(LuaScriptSafety, EnumerationArgumentsStayInTheirRange) {
     const std::string dir = LUA_GENERATED_BINDINGS_DIR;
     ASSERT_EQ(run("generatedBindings = { '" + dir + "/lua_Engine.cpp', '" + dir + "/lua_Armature.cpp' }"), "");

@@ -1,9 +1,9 @@
 -- script_safety_test.lua: what a script may make of the values it holds. A cast
 -- shows a value only as a class it really is, no script value can become a
--- selector the engine calls, enumeration arguments stay in their range, and
--- every function of the table `tolua`, given any argument kinds, either works
--- or raises a Lua error naming the argument. The host sets the global
--- lightValue (a light userdata) before the steps.
+-- selector the engine calls, enumeration arguments kept by the engine stay
+-- in their range, and every function of the table `tolua`, given any argument
+-- kinds, either works or raises a Lua error naming the argument. The host sets
+-- the global lightValue (a light userdata) before the steps.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local check = dofile(here .. "support/check.lua")
 local expect, fails = check.expect, check.fails
@@ -186,10 +186,12 @@ function s.metatables()
 end
 
 -- Every bound function that takes an enumeration: the type, its declared
--- range, and a call with the value in that argument. Functions of
--- enumerations with a fixed underlying type (any = true) take any number.
+-- range, the argument, and a call with the value in that argument. Functions of
+-- enumerations with a fixed underlying type (any = true) take any integer, and
+-- so do those that answer for every value and keep none (any = true, with
+-- answer(n) the answer for the integer n where the call's result shows it).
+-- get, where given, reads back the value the call kept.
 local function enumCases()
-  local image = CCImage()
   local texture = CCRenderTexture:create(4, 4):getSprite():getTexture()
   local bmfont = CCLabelBMFont:create()
   local ttf = CCLabelTTF:create("a", "DejaVu Sans", 8)
@@ -197,21 +199,26 @@ local function enumCases()
   local target = CCScene:create()
   local size = CCSize(8, 8)
   local renderTexture = CCRenderTexture:create(4, 4)
+  local bits = { [0] = 32, 32, 16, 8, 8, 16, 16, 16, 4, 2 }
   local cases = {
     { "CCImage.initWithImageFile", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) image:initWithImageFile("missing.png", v) end },
+      function(v) CCImage():initWithImageFile("missing.png", v) end, any = true },
     { "CCImage.initWithImageFileThreadSafe", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) image:initWithImageFileThreadSafe("missing.png", v) end },
+      function(v) CCImage():initWithImageFileThreadSafe("missing.png", v) end, any = true },
     { "CCImage.initWithImageData", "CCImage::EImageFormat", 0, 5, 4,
-      function(v) image:initWithImageData("xx", 2, v, 1, 1, 8) end },
+      function(v) CCImage():initWithImageData("xx", 2, v, 1, 1, 8) end, any = true },
     { "CCImage.initWithString", "CCImage::ETextAlign", 0x11, 0x33, 5,
-      function(v) image:initWithString("a", 8, 8, v, "DejaVu Sans", 8) end },
+      function(v) return CCImage():initWithString("a", 8, 8, v, "DejaVu Sans", 8) end, any = true,
+      answer = function() return true end },
     { "CCTexture2D.bitsPerPixelForFormat", "CCTexture2DPixelFormat", 0, 9, 2,
-      function(v) texture:bitsPerPixelForFormat(v) end },
+      function(v) return texture:bitsPerPixelForFormat(v) end, any = true,
+      answer = function(n) return bits[n] or 4294967295 end },
     { "CCTexture2D.setDefaultAlphaPixelFormat", "CCTexture2DPixelFormat", 0, 9, 2,
-      function(v) CCTexture2D:setDefaultAlphaPixelFormat(v) end },
+      function(v) CCTexture2D:setDefaultAlphaPixelFormat(v) end,
+      get = function() return CCTexture2D:defaultAlphaPixelFormat() end },
     { "CCRenderTexture.saveToFile", "tCCImageFormat", 0, 1, 3,
-      function(v) renderTexture:saveToFile("../refused.png", v) end },
+      function(v) return renderTexture:saveToFile("../refused.png", v) end, any = true,
+      answer = function() return false end },
     { "CCRenderTexture.create", "CCTexture2DPixelFormat", 0, 9, 4,
       function(v) CCRenderTexture:create(2, 2, v) end },
     { "CCRenderTexture.create", "CCTexture2DPixelFormat", 0, 9, 4,
@@ -222,9 +229,9 @@ local function enumCases()
     { "CCLabelBMFont.create", "CCTextAlignment", 0, 2, 5,
       function(v) CCLabelBMFont:create("a", "missing.fnt", 10, v, CCPoint(0, 0)) end },
     { "CCLabelTTF.setHorizontalAlignment", "CCTextAlignment", 0, 2, 2,
-      function(v) ttf:setHorizontalAlignment(v) end },
+      function(v) ttf:setHorizontalAlignment(v) end, get = function() return ttf:getHorizontalAlignment() end },
     { "CCLabelTTF.setVerticalAlignment", "CCVerticalTextAlignment", 0, 2, 2,
-      function(v) ttf:setVerticalAlignment(v) end },
+      function(v) ttf:setVerticalAlignment(v) end, get = function() return ttf:getVerticalAlignment() end },
     { "CCLabelTTF.create", "CCTextAlignment", 0, 2, 6,
       function(v) CCLabelTTF:create("a", "DejaVu Sans", 8, size, v) end },
     { "CCLabelTTF.create", "CCTextAlignment", 0, 2, 6,
@@ -242,6 +249,18 @@ local function enumCases()
       function(v) _G[class]:create(0.5, target, v) end }
   end
   return cases
+end
+
+-- A number as an integer argument receives it: truncated toward zero, kept to
+-- the low 32 bits as a signed integer; NaN and numbers beyond 64 bits give 0.
+local function asInt32(v)
+  if v ~= v then return 0 end
+  local t = v < 0 and math.ceil(v) or math.floor(v)
+  if not (t >= -2 ^ 63 and t < 2 ^ 63) then return 0 end
+  local low = math.fmod(t, 2 ^ 32)
+  if low < 0 then low = low + 2 ^ 32 end
+  if low >= 2 ^ 31 then low = low - 2 ^ 32 end
+  return low
 end
 
 -- The functions whose wrappers convert an enumeration argument, read from the
@@ -274,22 +293,23 @@ function s.enums()
 
   for _, case in ipairs(cases) do
     local name, typeName, lo, hi, narg, call = case[1], case[2], case[3], case[4], case[5], case[6]
-    for _, v in ipairs({ lo, hi, (lo + hi) / 2 }) do
-      local ok, err = pcall(call, math.floor(v))
-      assert(ok, name .. " with " .. v .. ": " .. tostring(err))
-    end
-    for _, v in ipairs({ lo - 1, hi + 1, hi + 0.5, lo - 0.5, -1, 255, 256, 2 ^ 31, -2 ^ 31, 2 ^ 32 + lo, 1e300,
-      -1e300, 1 / 0, -1 / 0, 0 / 0 }) do
-      local ok, err = pcall(call, v)
-      if case.any then
-        assert(ok, name .. " with " .. v .. ": " .. tostring(err))
-      elseif lo <= v and v <= hi then
-        assert(ok, name .. " with " .. v .. ": " .. tostring(err))
+    local mid = math.floor((lo + hi) / 2)
+    -- Each number is converted first, then checked: hi + 0.9 is hi, lo - 0.5
+    -- is lo when lo is 0, 2^32 + lo is lo.
+    for _, v in ipairs({ lo, hi, mid, mid + 0.7, hi + 0.9, -0.5, lo - 1, hi + 1, lo - 1.5, -1, 255, 256, 2 ^ 31,
+      -2 ^ 31, 2 ^ 32 + lo, 2 ^ 32 + hi + 1, 1e300, -1e300, 1 / 0, -1 / 0, 0 / 0 }) do
+      local n = asInt32(v)
+      local what = name .. " with " .. v .. " (" .. n .. ")"
+      local ok, got = pcall(call, v)
+      if case.any or (lo <= n and n <= hi) then
+        assert(ok, what .. ": " .. tostring(got))
+        if case.answer then expect(got, case.answer(n), what) end
+        if case.get then expect(case.get(), n, what) end
       else
         assert(not ok, name .. " took " .. v)
         local fname = name:match("%.(.*)$")
         local want = ("bad argument #%d to '%s' (%s expected %d..%d, got "):format(narg, fname, typeName, lo, hi)
-        assert(tostring(err):find(want, 1, true), name .. " with " .. v .. ": " .. tostring(err))
+        assert(tostring(got):find(want, 1, true), what .. ": " .. tostring(got))
       end
     end
   end

@@ -264,10 +264,61 @@ CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
 
 namespace {
 
-[[noreturn]] void raiseProblem(lua_State* L, int narg, const char* problem) {
+char s_functionNamesKey;  // registry: function -> the name it was registered under (weak keys)
+
+// Remembers the name of the function on the top of the stack (popped).
+void rememberName(lua_State* L, const char* name) {
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    pushRegistryTable(L, &s_functionNamesKey, "k");
+    lua_insert(L, -2);
+    lua_pushstring(L, name);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Remembers the function that the table on the top of the stack holds under
+// key in its subtable sub (or itself, for no sub) as name.
+void rememberField(lua_State* L, const char* sub, const char* key, const char* name) {
+    const int top = lua_gettop(L);
+    if (sub != nullptr) {
+        lua_pushstring(L, sub);
+        lua_rawget(L, top);
+        if (!lua_istable(L, -1)) {
+            lua_settop(L, top);
+            return;
+        }
+    }
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+    rememberName(L, name);
+    lua_settop(L, top);
+}
+
+}  // namespace
+
+// The name the running C function was registered under, else the name its
+// caller knows it by (none in a tail call).
+const char* toluafix_function_name(lua_State* L) {
     lua_Debug ar;
-    const char* fname = "?";
-    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name != nullptr) fname = ar.name;
+    if (!lua_getstack(L, 0, &ar)) return "?";
+    if (lua_getinfo(L, "f", &ar)) {
+        pushRegistryTable(L, &s_functionNamesKey, "k");
+        lua_insert(L, -2);
+        lua_rawget(L, -2);
+        // The string stays on the stack until the error is raised.
+        if (lua_type(L, -1) == LUA_TSTRING) return lua_tostring(L, -1);
+    }
+    if (lua_getinfo(L, "n", &ar) && ar.name != nullptr) return ar.name;
+    return "?";
+}
+
+namespace {
+
+[[noreturn]] void raiseProblem(lua_State* L, int narg, const char* problem) {
+    const char* fname = toluafix_function_name(L);
     if (narg == 0)
         luaL_error(L, "invalid 'self' in '%s' (%s)", fname, problem);
     else
@@ -276,6 +327,26 @@ namespace {
 }
 
 }  // namespace
+
+void toluafix_function(lua_State* L, const char* name, lua_CFunction fn) {
+    tolua_function(L, name, fn);
+    // The runtime calls a class table's ".call" when the script calls the class.
+    const char* shown = name;
+    if (std::strcmp(name, ".call") == 0) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_type(L, -1) == LUA_TSTRING) shown = bareName(lua_tostring(L, -1));
+        // The registry keeps the string while the class lives.
+        lua_pop(L, 1);
+    }
+    rememberField(L, nullptr, name, shown);
+}
+
+void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
+    tolua_variable(L, name, get, set);
+    rememberField(L, ".get", name, name);
+    if (set != nullptr) rememberField(L, ".set", name, name);
+}
 
 void toluafix_raise(lua_State* L, int narg, const char* expected) {
     char problem[200];
@@ -433,17 +504,19 @@ bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
 }
 
 void toluafix_checkkind_object(lua_State* L, int narg, const char* expected, std::initializer_list<const char*> takes) {
-    if (lua_istable(L, narg)) {
-        // A table is an object only when it holds one.
-        lua_pushstring(L, ".c_instance");
-        lua_gettable(L, narg);
-        const bool object = lua_isuserdata(L, -1) != 0;
-        lua_pop(L, 1);
-        if (!object) return;
-    }
+    // A table is an object only when it holds one.
+    if (lua_istable(L, narg) && !toluafix_holds_object(L, narg)) return;
     for (const char* type : takes)
         if (toluafix_isusertype(L, narg, type)) return;
     toluafix_raise(L, narg, expected);
+}
+
+bool toluafix_holds_object(lua_State* L, int idx) {
+    lua_pushstring(L, ".c_instance");
+    lua_gettable(L, idx);
+    const bool object = lua_type(L, -1) == LUA_TUSERDATA;
+    lua_pop(L, 1);
+    return object;
 }
 
 bool toluafix_is_type(lua_State* L, int idx, const char* type) {
@@ -453,7 +526,8 @@ bool toluafix_is_type(lua_State* L, int idx, const char* type) {
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {
     // An absent value without a declared default would be a null reference.
     if (lua_gettop(L) < narg && def != nullptr) return def;
-    void* raw = tolua_tousertype(L, narg, nullptr);
+    // Only an object holds a box to read from (a light userdata is a bare address).
+    void* raw = toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr) : nullptr;
     if (raw == nullptr || !toluafix_is_type(L, narg, constName))
         toluafix_raise(L, narg, constName + 6);
     return raw;
