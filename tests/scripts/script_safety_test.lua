@@ -360,19 +360,14 @@ local function sortedNames()
   return names
 end
 
--- A caller of each function by its name, so that its errors name it.
-local callers = setmetatable({}, { __index = function(t, name)
-  t[name] = assert(loadstring("local a, b = tolua." .. name .. "(...) return a, b"))
-  return t[name]
-end })
-
 -- Calls tolua[name] with the values the makers give; the error must name the
--- function and an argument. Whatever a call changed in values that outlive it
+-- function (called here through pcall, which gives it no name of its own)
+-- and an argument. Whatever a call changed in values that outlive it
 -- is put back.
 local function callChecked(name, makers, label)
   local args = {}
   for i, make in ipairs(makers) do args[i] = make() end
-  local ok, err = pcall(callers[name], unpack(args, 1, #makers))
+  local ok, err = pcall(tolua[name], unpack(args, 1, #makers))
   if not ok then
     local message = tostring(err):gsub("^[^\n]-:%d+: ", "")
     local pattern = "^bad argument #%d to '" .. name .. "' %(.+%)$"

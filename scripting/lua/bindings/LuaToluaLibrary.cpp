@@ -11,8 +11,6 @@
 // runtime lacks, answers whether a value's native object is still there.
 #include "LuaToluaLibrary.h"
 
-#include <cstdio>
-
 #include "LuaBindingInternals.h"
 #include "LuaBindingSupport.h"
 
@@ -32,10 +30,10 @@ const char* kindOf(lua_State* L, int idx) {
     }
 }
 
-[[noreturn]] void wrongKind(lua_State* L, int narg, const char* expected) {
-    char message[120];
-    std::snprintf(message, sizeof message, "%s expected, got %s", expected, kindOf(L, narg));
-    luaL_argerror(L, narg, message);
+// The error names the function as the table does, however the script reached
+// it (a local, a tail call, pcall).
+[[noreturn]] void wrongKind(lua_State* L, int narg, const char* fname, const char* expected) {
+    luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", narg, fname, expected, kindOf(L, narg));
     __builtin_unreachable();
 }
 
@@ -48,7 +46,7 @@ int runtimeFunction(lua_State* L, int count) {
 
 // tolua.type(value): the runtime's, which needs a value to name.
 int checkedType(lua_State* L) {
-    if (lua_gettop(L) == 0) wrongKind(L, 1, "value");
+    if (lua_gettop(L) == 0) wrongKind(L, 1, "type", "value");
     return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
@@ -89,8 +87,8 @@ int checkedReleaseOwnership(lua_State* L) {
 // tolua.inherit(table, object): the table stands for the object in calls
 // (its ".c_instance"); nil takes that away.
 int checkedInherit(lua_State* L) {
-    if (!lua_istable(L, 1)) wrongKind(L, 1, "table");
-    if (!lua_isnil(L, 2) && !isBoundValue(L, 2)) wrongKind(L, 2, "object or nil");
+    if (!lua_istable(L, 1)) wrongKind(L, 1, "inherit", "table");
+    if (!lua_isnil(L, 2) && !isBoundValue(L, 2)) wrongKind(L, 2, "inherit", "object or nil");
     const int results = runtimeFunction(L, 2);
     // A class table that holds an instance now answers lookups of that key.
     classTableChanged(L, 1);
@@ -99,9 +97,9 @@ int checkedInherit(lua_State* L) {
 
 // tolua.setpeer(object, peer): the peer is a table, or nil to take it away.
 int checkedSetPeer(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TUSERDATA) wrongKind(L, 1, "userdata");
+    if (lua_type(L, 1) != LUA_TUSERDATA) wrongKind(L, 1, "setpeer", "userdata");
     const int peer = lua_type(L, 2);
-    if (peer != LUA_TTABLE && peer != LUA_TNIL) wrongKind(L, 2, "table or nil");
+    if (peer != LUA_TTABLE && peer != LUA_TNIL) wrongKind(L, 2, "setpeer", "table or nil");
     const int results = runtimeFunction(L, 2);
     peerChanged(L, 1);
     return results;
@@ -109,7 +107,7 @@ int checkedSetPeer(lua_State* L) {
 
 // tolua.getpeer(object): the peer, or nil; nil for anything but a userdata.
 int checkedGetPeer(lua_State* L) {
-    if (lua_gettop(L) == 0) wrongKind(L, 1, "userdata");
+    if (lua_gettop(L) == 0) wrongKind(L, 1, "getpeer", "userdata");
     if (lua_type(L, 1) != LUA_TUSERDATA) {
         lua_pushnil(L);
         return 1;
@@ -123,7 +121,7 @@ int checkedGetPeer(lua_State* L) {
 // never held one (numbers, strings, plain tables...); false for a live object
 // or value, and for other userdata.
 int isNull(lua_State* L) {
-    if (lua_gettop(L) == 0) wrongKind(L, 1, "value");
+    if (lua_gettop(L) == 0) wrongKind(L, 1, "isnull", "value");
     lua_settop(L, 1);
     if (lua_istable(L, 1)) {
         lua_pushstring(L, ".c_instance");
