@@ -1,10 +1,31 @@
 // LuaScriptSafetyTest.cpp: what scripts can make of the values they hold:
-// casts, selector values and enumeration arguments, on a running headless stage.
+// casts, selector values, enumeration arguments and the functions of `tolua`,
+// on a running headless stage.
 #include "support/LuaSceneFixture.h"
+
+namespace {
+// The light userdata that the steps hand around: one byte, so that a function
+// reading it as the box of a pointer reads past it.
+char g_oneByte = 0;
+}  // namespace
 
 class LuaScriptSafety : public LuaStepScriptTest {
 protected:
     LuaScriptSafety() : LuaStepScriptTest("script_safety_test.lua") {}
+
+    void beforeSteps() override {
+        lua_pushlightuserdata(L, &g_oneByte);
+        lua_setglobal(L, "lightValue");
+    }
+    void afterSteps() override { run("lightValue = nil"); }
+
+    // The step with the JIT compiler on and then off.
+    void stepBothWays(const char* name) {
+        EXPECT_EQ(step(name), "");
+        ASSERT_EQ(run("jit.off()"), "");
+        EXPECT_EQ(step(name), "");
+        run("jit.on()");
+    }
 };
 
 // A cast shows a value only as a class it really is: engine objects as their
@@ -27,4 +48,19 @@ TEST_F(LuaScriptSafety, EnumerationArgumentsStayInTheirRange) {
     ASSERT_EQ(run("generatedBindings = { '" + dir + "/lua_Engine.cpp', '" + dir + "/lua_Armature.cpp' }"), "");
     EXPECT_EQ(step("enums"), "");
     run("generatedBindings = nil");
+}
+
+// Every function of `tolua` with no argument, each kind of value and every
+// pair of kinds either works or raises a Lua error naming the argument; no
+// call crashes the client, at once or at the next collection.
+TEST_F(LuaScriptSafety, ToluaFunctionsTakeEveryKindOrRaise) { stepBothWays("toluaSweep"); }
+
+// Peers, stand-in tables, ownership and type names for the kinds each takes.
+TEST_F(LuaScriptSafety, ToluaFunctionsDoWhatTheyAreFor) { stepBothWays("toluaSemantics"); }
+
+// isnull answers true for nil and for a value whose native object is gone.
+TEST_F(LuaScriptSafety, IsNullAnswersWhetherTheNativeObjectIsThere) {
+    EXPECT_EQ(step("isnullBeforeFrame"), "");
+    frame();
+    EXPECT_EQ(step("isnullAfterFrame"), "");
 }

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "LuaClassLookup.h"
 #include "base/CCObject.h"
 #include "tolua_fix.h"
 
@@ -245,13 +246,6 @@ inline E toluafix_enumarg_any(lua_Number v) {
     return static_cast<E>(n);
 }
 
-// Gives the class metatables registered under name (plain and const) the
-// faster member lookup below; the runtime's own lookup stays in charge of
-// everything but the common case. Safe to call again for the same class.
-void toluafix_fastclass(lua_State* L, const char* name);
-// Puts in the member lookup that suits the JIT compiler's state (jit.on and
-// jit.off do it themselves; a host that calls luaJIT_setmode calls this after).
-void toluafix_sync_lookup(lua_State* L);
 // Called before a state that has bindings is closed: forgets what the checks
 // remember of its tables.
 void toluafix_closing_state(lua_State* L);
