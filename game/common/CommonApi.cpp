@@ -386,11 +386,8 @@ void CommonApi::onExit(CCNode* node) {
 }
 
 void CommonApi::setAnimationInterval(double seconds) {
-    // A longer interval would leave the game showing one frame for minutes or
-    // years (2^31 s from a script's mistake): its screen would stop moving.
-    if (!(seconds > 0 && seconds <= kLongestAnimationInterval)) {
-        CCLog("CommonApi.setAnimationInterval: refused interval %g (seconds above 0 and at most %g)", seconds,
-              kLongestAnimationInterval);
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        CCLog("CommonApi.setAnimationInterval: refused interval %g", seconds);
         return;
     }
     CCDirector::sharedDirector()->setAnimationInterval(seconds);

@@ -76,12 +76,9 @@ public:
     // A node's onEnter when it is not running, onExit when it is; null is ignored.
     static void onEnter(CCNode* node);
     static void onExit(CCNode* node);
-    // The shared director's frame interval; a value that is not a number of
-    // seconds above 0 and at most kLongestAnimationInterval is refused with a
-    // log line.
+    // The shared director's frame interval; a value that is not a positive
+    // number is refused with a log line.
     static void setAnimationInterval(double seconds);
-    // One frame a second: the slowest a running game is allowed to go.
-    static constexpr double kLongestAnimationInterval = 1.0;
 };
 
 #endif

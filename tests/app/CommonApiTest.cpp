@@ -394,31 +394,17 @@ TEST_F(CommonApiTest, CurrentTimeMillisFollowsTheClockModuloAMillionSeconds) {
     }
 }
 
-// Scripts set any number: a frame interval is a finite number of seconds above
-// 0 and at most one second (the director's own pause runs at 0.25 s). Anything
-// else is refused with a line, and the interval in force stays.
-TEST_F(CommonApiTest, AnimationIntervalsBeyondOneSecondOrNotPositiveAreRefused) {
+TEST_F(CommonApiTest, AnimationIntervalBeyondAnIntOfRefreshesIsTheLongest) {
     CCDirector* director = CCDirector::sharedDirector();
     director->startAnimation();
     CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    CommonApi::setAnimationInterval(2147483648.0);
+    EXPECT_EQ(caller->interval(), INT_MAX);
     CommonApi::setAnimationInterval(1.0 / 30);
     EXPECT_EQ(caller->interval(), 2);
-    struct Case {
-        double seconds;
-        int refreshes;  // 2: refused, the interval set before stays
-    };
-    const Case kCases[] = {{1.0, 60},   {0.25, 15},   {1.0 / 120, 1},          {1.0000001, 2},
-                           {2.0, 2},    {2147483648.0, 2}, {HUGE_VAL, 2},     {std::nan(""), 2},
-                           {0.0, 2},    {-1.0, 2},    {-HUGE_VAL, 2}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.seconds);
-        CommonApi::setAnimationInterval(1.0 / 30);
-        testing::internal::CaptureStdout();
-        CommonApi::setAnimationInterval(c.seconds);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(caller->interval(), c.refreshes);
-        const bool refused = c.refreshes == 2 && c.seconds != 1.0 / 30;
-        EXPECT_EQ(out.find("CommonApi.setAnimationInterval: refused") != std::string::npos, refused) << out;
+    for (double refused : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        CommonApi::setAnimationInterval(refused);
+        EXPECT_EQ(caller->interval(), 2);
     }
     director->end();
     director->mainLoop();

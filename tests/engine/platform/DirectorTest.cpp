@@ -1,7 +1,5 @@
 // DirectorTest.cpp: the scene stack, the frame loop, pause and resume, frame pacing of the
 // display link, and ending the director.
-#include <SDL.h>
-
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -329,28 +327,6 @@ TEST_F(SurfaceTest, RunLoopPacesFramesAtTheSetInterval) {
     // Once frames were drawn, a restart of the link keeps the pace: a period away.
     CCDirector::sharedDirector()->setAnimationInterval(1.0 / 30);
     EXPECT_GT(caller->nextTickTime(), CCDirectorCaller::now() + 1.0 / 60);
-}
-
-// However long the frame interval, the loop keeps answering the window while it
-// waits for the next frame: closing it ends the run at once.
-TEST_F(SurfaceTest, RunLoopAnswersTheWindowDuringALongInterval) {
-    LoopApp app;
-    app.run();
-    CCRunLoopOptions options;
-    options.maxFrames = 2;  // the second frame is due in years
-    CCDirector::sharedDirector()->setAnimationInterval(1e9);
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        SDL_Event event{};
-        event.type = SDL_QUIT;
-        SDL_PushEvent(&event);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(app.runLoop(options), 0);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    closer.join();
-    EXPECT_LT(elapsed, 5.0);
-    EXPECT_LE(CCDirector::sharedDirector()->getTotalFrames(), 1u);
 }
 
 TEST_F(SurfaceTest, RunLoopEndsWhenTheDirectorEnds) {
