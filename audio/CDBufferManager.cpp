@@ -10,6 +10,7 @@ bool CDBufferManager::initWithEngine(CDSoundEngine* theSoundEngine) {
     loadedBuffers_.clear();
     freedBuffers_.clear();
     nextBufferId_ = 0;
+    failedPaths_.clear();
     return true;
 }
 
@@ -17,6 +18,12 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     const auto found = loadedBuffers_.find(filePath);
     if (found != loadedBuffers_.end()) return found->second;
     if (!create) return -1;
+    // A scene may ask for a broken effect every frame. Reading it again would
+    // fail again, and a damaged Ogg Vorbis file costs more than the time: the
+    // sound-file library leaks about 6 KB on each failed open of one. A file
+    // that a hot update replaces at the same path is read again once the
+    // path is released, as a loaded one is reloaded only then.
+    if (failedPaths_.contains(filePath)) return -1;
     int soundId;
     if (!freedBuffers_.empty()) {
         soundId = freedBuffers_.back();
@@ -30,10 +37,12 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     }
     // A failed load costs no id: it is the first one handed out again.
     freedBuffers_.push_back(soundId);
+    failedPaths_.firstTime(filePath);
     return -1;
 }
 
 void CDBufferManager::releaseBufferForFile(const std::string& filePath) {
+    failedPaths_.forget(filePath);
     const int soundId = bufferForFile(filePath, false);
     if (soundId == -1) return;
     if (soundEngine_ != nullptr) soundEngine_->unloadBuffer(soundId);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/CCObject.h"
+#include "support/ccReportedNames.h"
 
 class CDSoundEngine;
 
@@ -18,7 +19,9 @@ public:
 
     // The sound id of the path, loading it when `create` is set; -1 when the path is not
     // loaded (create false) or cannot be loaded. The path is the key exactly as given.
+    // A path that failed to load is not read again until it is released.
     int bufferForFile(const std::string& filePath, bool create);
+    // Unloads the path's buffer, or forgets that it failed to load.
     void releaseBufferForFile(const std::string& filePath);
 
     int loadedBufferCount() const { return static_cast<int>(loadedBuffers_.size()); }
@@ -28,6 +31,8 @@ private:
     std::map<std::string, int> loadedBuffers_;
     std::vector<int> freedBuffers_;
     int nextBufferId_ = 0;
+    // Paths whose load failed (bounded).
+    ccReportedNames failedPaths_;
 };
 
 #endif  // AUDIO_CDBUFFERMANAGER_H

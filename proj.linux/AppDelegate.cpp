@@ -39,12 +39,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     VersionUpdate::recoverInterruptedUpdates();
 
     // A failing script is logged by the engine; the game still runs what it set up.
-    // A script found nowhere is named by the full path it was expected at.
+    // Its messages name it as they name modules, by its path in the game's
+    // folder; a script found nowhere is named by the full path it was expected at.
     const char* const entry = "script/Main.lua";
     std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(entry);
-    if (path.empty() || path[0] != '/') path = CCFileUtils::getResourceRoot() + entry;
-    // Lua shortens long file names in its messages: the log names the file in full.
-    m_entryScriptCompleted = engine->executeScriptFile(path.c_str()) == 0;
+    const bool found = !path.empty() && path[0] == '/';
+    if (!found) path = CCFileUtils::getResourceRoot() + entry;
+    m_entryScriptCompleted = engine->executeScriptFile(found ? entry : path.c_str()) == 0;
     if (!m_entryScriptCompleted) {
         CCLog("%s did not run to its end; the game runs what it set up", path.c_str());
     }

@@ -39,7 +39,8 @@ void printHelp(const char* program) {
         "                       (default: a window when a display can be opened)\n"
         "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
         "                       window is closed)\n"
-        "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames)\n"
+        "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames;\n"
+        "                       FILE's folder must exist)\n"
         "  -h, --help           show this text and exit\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when the screenshot could not be written or\n"
@@ -87,11 +88,11 @@ bool parseCount(const char* text, long& count) {
     return true;
 }
 
-// The game's folder as an absolute path, without a trailing separator.
-fs::path gameFolder(const std::string& resources) {
+// A folder as an absolute path, without a trailing separator.
+fs::path absoluteFolder(const std::string& given) {
     std::error_code ec;
-    fs::path path = fs::absolute(resources, ec);
-    if (ec) path = resources;
+    fs::path path = fs::absolute(given, ec);
+    if (ec) path = given;
     path = path.lexically_normal();
     if (path.filename().empty() && path.has_parent_path() && path != path.root_path()) {
         path = path.parent_path();
@@ -109,6 +110,16 @@ std::string gameFolderProblem(const fs::path& folder) {
         return "the game folder " + folder.string() + " has no " + kEntryScript + " (" + entry.string() +
                " is missing)";
     }
+    return "";
+}
+
+// Why the screenshot cannot be written into its folder: empty when it can.
+std::string screenshotFolderProblem(const std::string& file) {
+    fs::path folder = fs::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return "the folder " + absoluteFolder(folder.string()).string() + " does not exist";
+    if (!fs::is_directory(folder, ec)) return absoluteFolder(folder.string()).string() + " is not a folder";
     return "";
 }
 
@@ -166,9 +177,14 @@ int main(int argc, char** argv) {
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
     }
+    if (!options.screenshot.empty()) {
+        // Found out now rather than when the picture is written, after the whole run.
+        const std::string problem = screenshotFolderProblem(options.screenshot);
+        if (!problem.empty()) return refuse(program, "--screenshot '" + options.screenshot + "': " + problem);
+    }
 
     // Refused before any window opens: a black window over a missing game helps nobody.
-    const fs::path folder = gameFolder(resources);
+    const fs::path folder = absoluteFolder(resources);
     const std::string problem = gameFolderProblem(folder);
     if (!problem.empty()) {
         std::fprintf(stderr, "%s: %s\n", program, problem.c_str());

@@ -221,7 +221,7 @@ def read_services(folder):
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             text = f.read()
         for m in re.finditer(r"void\s+tolua_Game_(\w+)_functions\s*\(lua_State\*\s*L\)\s*\{(.*?)\n\}", text, re.S):
-            functions[m.group(1)] = re.findall(r'tolua_function\(L,\s*"(\w+)"', m.group(2))
+            functions[m.group(1)] = re.findall(r'(?:tolua|toluafix)_function\(L,\s*"(\w+)"', m.group(2))
         arrays = {m.group(1): re.findall(r'\{"(\w+)",\s*(-?\d+)\}', m.group(2))
                   for m in re.finditer(r"const Constant (\w+)\[\]\s*=\s*\{(.*?)\};", text, re.S)}
         for m in re.finditer(r'\{"(\w+)",\s*(?:GAME_CONSTANTS\((\w+)\)|nullptr, 0)\}', text):

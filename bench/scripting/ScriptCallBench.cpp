@@ -7,8 +7,9 @@
 // the engine functions reached through the class tables); a "copied" hero whose
 // class fields were assigned onto the object (a peer table made by assignment).
 // Calls: setPosition(x, y) (a name with two variants, the last tried first),
-// getPositionX(), and setPosition held in a local (the wrapper without the
-// member lookup). Each loop is timed against its plain twin in turns, with the
+// getPositionX(), setPositionX(x) (one variant, a number argument),
+// setUserObject(object) (one variant, an object argument), and setPosition held
+// in a local (the wrapper without the member lookup). Each loop is timed against its plain twin in turns, with the
 // JIT compiler on and off; the figures are reported, never checked.
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,18 @@ constexpr int kCalls = 500000;
 int plainSetPosition(lua_State* L) {
     CCNode* node = static_cast<CCNode*>(*static_cast<void**>(lua_touserdata(L, 1)));
     node->setPosition(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    return 0;
+}
+
+int plainSetPositionX(lua_State* L) {
+    CCNode* node = static_cast<CCNode*>(*static_cast<void**>(lua_touserdata(L, 1)));
+    node->setPositionX(static_cast<float>(lua_tonumber(L, 2)));
+    return 0;
+}
+
+int plainSetUserObject(lua_State* L) {
+    CCNode* node = static_cast<CCNode*>(*static_cast<void**>(lua_touserdata(L, 1)));
+    node->setUserObject(static_cast<CCObject*>(*static_cast<void**>(lua_touserdata(L, 2))));
     return 0;
 }
 
@@ -58,6 +71,8 @@ lua_State* state() {
         lua_State* s = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
         lua_register(s, "plainSetPosition", plainSetPosition);
         lua_register(s, "plainGetPositionX", plainGetPositionX);
+        lua_register(s, "plainSetPositionX", plainSetPositionX);
+        lua_register(s, "plainSetUserObject", plainSetUserObject);
         if (luaL_dostring(s, kSetup) != 0) std::printf("setup: %s\n", lua_tostring(s, -1));
         return s;
     }();
@@ -86,6 +101,10 @@ const Loop kLoops[] = {
     {"get, bare", GET_LOOP("sprite")},
     {"get, peer mt", GET_LOOP("hero")},
     {"get, copied", GET_LOOP("copied")},
+    {"set x, bare", "local s = sprite for i = 1, N do s:setPositionX(i) end",
+     "local s, f = sprite, plainSetPositionX for i = 1, N do f(s, i) end"},
+    {"object, bare", "local s, o = sprite, hero for i = 1, N do s:setUserObject(o) end",
+     "local s, o, f = sprite, hero, plainSetUserObject for i = 1, N do f(s, o) end"},
     {"held set", "local s, set = hero, CCNode.setPosition for i = 1, N do set(s, i, i) end",
      "local s, f = hero, plainSetPosition for i = 1, N do f(s, i, i) end"},
 };

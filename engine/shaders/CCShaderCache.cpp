@@ -53,24 +53,22 @@ void CCShaderCache::purgeSharedShaderCache() {
 
 bool CCShaderCache::init() {
     m_pPrograms = new CCDictionary();
+    loadDefaultShaders();
     return true;
 }
 
-CCGLProgram* CCShaderCache::loadDefaultProgram(int type) {
-    CCGLProgram* program = new CCGLProgram();
-    loadDefaultShader(program, type);
-    m_pPrograms->setObject(program, kKeys[type]);
-    program->release();
-    return program;
-}
-
 void CCShaderCache::loadDefaultShaders() {
-    for (int type = 0; type < kCCShaderType_MAX; ++type) loadDefaultProgram(type);
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        CCGLProgram* program = new CCGLProgram();
+        loadDefaultShader(program, type);
+        m_pPrograms->setObject(program, kKeys[type]);
+        program->release();
+    }
 }
 
 void CCShaderCache::reloadDefaultShaders() {
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
-        CCGLProgram* program = static_cast<CCGLProgram*>(m_pPrograms->objectForKey(std::string(kKeys[type])));
+        CCGLProgram* program = programForKey(kKeys[type]);
         if (program == nullptr) continue;
         program->reset();
         loadDefaultShader(program, type);
@@ -136,13 +134,7 @@ void CCShaderCache::loadDefaultShader(CCGLProgram* p, int type) {
 
 CCGLProgram* CCShaderCache::programForKey(const char* key) {
     if (key == nullptr || m_pPrograms == nullptr) return nullptr;
-    const std::string name(key);
-    CCGLProgram* program = static_cast<CCGLProgram*>(m_pPrograms->objectForKey(name));
-    if (program != nullptr) return program;
-    for (int type = 0; type < kCCShaderType_MAX; ++type) {
-        if (name == kKeys[type]) return loadDefaultProgram(type);
-    }
-    return nullptr;
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(std::string(key)));
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key) {

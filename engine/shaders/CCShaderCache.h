@@ -1,5 +1,5 @@
-// CCShaderCache.h: the singleton that builds each of the eight built-in programs
-// once, when first asked for, and hands them out by key.
+// CCShaderCache.h: the singleton that builds the eight built-in programs once and
+// hands them out by key.
 #ifndef ENGINE_SHADERS_CCSHADERCACHE_H
 #define ENGINE_SHADERS_CCSHADERCACHE_H
 
@@ -15,17 +15,18 @@ public:
     CCShaderCache();
     ~CCShaderCache() override;
 
-    // Created on first use. A built-in program is compiled and linked the first
-    // time its key is asked for (a GL context must then be current): a game that
-    // draws only sprites pays for one program at start-up, not eight.
+    // Created on first use; creating it compiles and links all eight built-in
+    // programs, so a GL context must be current. They are built together, at
+    // start-up, rather than each when a node first draws with it: a compile
+    // takes tens of milliseconds on a software rasteriser, a hitch in a
+    // running game. The last one built is left the current program.
     static CCShaderCache* sharedShaderCache();
     static void purgeSharedShaderCache();
 
     bool init();
-    // Builds every built-in program now.
     void loadDefaultShaders();
-    // Recompiles the built-in programs built so far into the existing objects
-    // (after the GL context was lost); the others are built when asked for.
+    // Recompiles the built-in programs into the existing objects (after the GL
+    // context was lost).
     void reloadDefaultShaders();
 
     // Null for a key that names no program.
@@ -35,7 +36,6 @@ public:
 
 private:
     void loadDefaultShader(CCGLProgram* program, int type);
-    CCGLProgram* loadDefaultProgram(int type);
 
     CCDictionary* m_pPrograms;
 };

@@ -69,12 +69,8 @@ public:
 
     CCScrollViewDelegate* getDelegate() { return m_pDelegate; }
     void setDelegate(CCScrollViewDelegate* delegate) { m_pDelegate = delegate; }
-    // Directions outside the enumeration are refused: the direction is kept.
-    virtual void setDirection(int direction) {
-        if (direction >= kCCScrollViewDirectionHorizontal && direction <= kCCScrollViewDirectionBoth) {
-            m_eDirection = direction;
-        }
-    }
+    // Any direction is stored; one outside the enumeration scrolls along no axis.
+    virtual void setDirection(int direction) { m_eDirection = direction; }
     int getDirection() { return m_eDirection; }
 
     void setContentSize(const CCSize& size) override;

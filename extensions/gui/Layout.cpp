@@ -156,7 +156,6 @@ bool Layout::loadBackGroundImage(const char* fileName, int texType) {
 
 void Layout::setBackGroundImage(const char* fileName, int texType) {
     if (fileName == nullptr || fileName[0] == '\0' || m_pRenderer == nullptr) return;
-    if (texType != UI_TEX_TYPE_LOCAL && texType != UI_TEX_TYPE_PLIST) return;
     if (m_pBackGroundImage == nullptr) addBackGroundImage();
     m_strBackGroundImageFileName = fileName;
     m_eBGImageTexType = texType;
@@ -200,7 +199,6 @@ void Layout::removeBackGroundImage() {
 }
 
 void Layout::setBackGroundColorType(int type) {
-    if (type < LAYOUT_COLOR_NONE || type > LAYOUT_COLOR_GRADIENT) return;
     if (m_colorType == type || m_pRenderer == nullptr) return;
     switch (m_colorType) {
         case LAYOUT_COLOR_NONE:
@@ -283,9 +281,7 @@ void Layout::setOpacity(int opacity) {
     }
 }
 
-void Layout::setLayoutType(int type) {
-    if (type >= LAYOUT_ABSOLUTE && type <= LAYOUT_RELATIVE) m_eLayoutType = type;
-}
+void Layout::setLayoutType(int type) { m_eLayoutType = type; }
 
 int Layout::getLayoutType() const { return m_eLayoutType; }
 

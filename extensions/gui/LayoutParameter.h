@@ -95,10 +95,7 @@ public:
     ~LinearLayoutParameter() override {}
 
     static LinearLayoutParameter* create();
-    // Values outside the enumeration are refused: the value is kept.
-    void setGravity(int gravity) {
-        if (gravity >= LINEAR_GRAVITY_NONE && gravity <= LINEAR_GRAVITY_CENTER_HORIZONTAL) m_eLinearGravity = gravity;
-    }
+    void setGravity(int gravity) { m_eLinearGravity = gravity; }
     int getGravity() const { return m_eLinearGravity; }
 
 protected:
@@ -113,9 +110,7 @@ public:
     ~RelativeLayoutParameter() override {}
 
     static RelativeLayoutParameter* create();
-    void setAlign(int align) {
-        if (align >= RELATIVE_ALIGN_NONE && align <= RELATIVE_LOCATION_BELOW_RIGHTALIGN) m_eRelativeAlign = align;
-    }
+    void setAlign(int align) { m_eRelativeAlign = align; }
     int getAlign() const { return m_eRelativeAlign; }
     void setRelativeToWidgetName(const char* name) { m_strRelativeWidgetName = name != nullptr ? name : ""; }
     const char* getRelativeToWidgetName() const { return m_strRelativeWidgetName.c_str(); }

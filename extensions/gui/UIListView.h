@@ -35,10 +35,7 @@ public:
     ~UIListView() override;
     static UIListView* create();
 
-    // Directions outside the enumeration are refused: the direction is kept.
-    void setDirection(int dir) {
-        if (dir >= LISTVIEW_DIR_NONE && dir <= LISTVIEW_DIR_HORIZONTAL) m_eDirection = dir;
-    }
+    void setDirection(int dir) { m_eDirection = dir; }
     int getDirection() const { return m_eDirection; }
     void initChildWithDataLength(int length);
     int getDataLength() const { return m_nDataLength; }

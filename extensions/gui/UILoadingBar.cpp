@@ -48,9 +48,10 @@ void UILoadingBar::applyDirection() {
 }
 
 void UILoadingBar::setDirection(int dir) {
-    if (m_nBarType == dir || (dir != LoadingBarTypeLeft && dir != LoadingBarTypeRight)) return;
+    if (m_nBarType == dir) return;
     m_nBarType = dir;
-    if (m_pBarRenderer == nullptr) return;
+    // Any other direction is only stored.
+    if (m_pBarRenderer == nullptr || (dir != LoadingBarTypeLeft && dir != LoadingBarTypeRight)) return;
     applyDirection();
     m_pBarRenderer->setPosition(ccp(dir == LoadingBarTypeRight ? m_fTotalLength * 0.5f : -m_fTotalLength * 0.5f,
                                     0.0f));

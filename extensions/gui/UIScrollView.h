@@ -38,10 +38,7 @@ public:
     ~UIScrollView() override;
     static UIScrollView* create();
 
-    // Directions outside the enumeration are refused: the direction is kept.
-    void setDirection(int dir) {
-        if (dir >= SCROLLVIEW_DIR_NONE && dir <= SCROLLVIEW_DIR_HORIZONTAL) m_eDirection = dir;
-    }
+    void setDirection(int dir) { m_eDirection = dir; }
     int getDirection() const { return m_eDirection; }
     int getMoveDirection() const { return m_eMoveDirection; }
     Layout* getInnerContainer() { return m_pInnerContainer; }

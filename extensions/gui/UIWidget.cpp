@@ -422,7 +422,7 @@ void UIWidget::setBright(bool bright) {
 }
 
 void UIWidget::setBrightStyle(int style) {
-    if (m_nBrightStyle == style || style < BRIGHT_NONE || style > BRIGHT_HIGHLIGHT) return;
+    if (m_nBrightStyle == style) return;
     m_nBrightStyle = style;
     switch (m_nBrightStyle) {
         case BRIGHT_NORMAL: onPressStateChangedToNormal(); break;

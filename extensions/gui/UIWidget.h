@@ -160,10 +160,7 @@ public:
     void setPositionPercent(const CCPoint& percent);
     const CCPoint& getPosition();
     const CCPoint& getPositionPercent() { return m_positionPercent; }
-    // Kinds outside the enumeration are refused: the value is kept.
-    void setPositionType(int type) {
-        if (type >= POSITION_ABSOLUTE && type <= POSITION_PERCENT) m_ePositionType = type;
-    }
+    void setPositionType(int type) { m_ePositionType = type; }
     int getPositionType() const { return m_ePositionType; }
     const CCPoint& getAnchorPoint() { return m_anchorPoint; }
 
@@ -203,9 +200,7 @@ public:
     const CCSize& getSize() const { return m_size; }
     const CCSize& getCustomSize() const { return m_customSize; }
     const CCPoint& getSizePercent() const { return m_sizePercent; }
-    void setSizeType(int type) {
-        if (type >= SIZE_ABSOLUTE && type <= SIZE_PERCENT) m_eSizeType = type;
-    }
+    void setSizeType(int type) { m_eSizeType = type; }
     int getSizeType() const { return m_eSizeType; }
     bool isIgnoreContentAdaptWithSize() const { return m_bIgnoreSize; }
 

@@ -49,8 +49,7 @@ void takeWidgetLook(CCNode* node, UIWidget* widget) {
 bool loadWidgetImage(UIWidget* widget, CCNode* node, bool scale9, const char* name, int texType,
                      std::string* nameField, int* typeField) {
     if (name == nullptr || name[0] == '\0' || node == nullptr) return false;
-    // An unknown kind names no image: the widget keeps the one it has.
-    if (texType != UI_TEX_TYPE_LOCAL && texType != UI_TEX_TYPE_PLIST) return false;
+    // An unknown kind is stored with the name and loads nothing.
     if (nameField != nullptr) *nameField = name;
     *typeField = texType;
     loadImage(node, scale9, name, texType);

@@ -148,6 +148,12 @@ bool CCSGUIReader::kindInRange(const char* key, int value, int low, int high) {
     return false;
 }
 
+void CCSGUIReader::noteUnnamedKind(const char* key, int value, int low, int high) {
+    if (value >= low && value <= high) return;
+    CCLog("CCSGUIReader: %s: \"%s\" %d is not one of %d..%d, set as given", m_strFileName.c_str(), key, value,
+          low, high);
+}
+
 bool CCSGUIReader::textureFromObject(cs::CSJsonDictionary* options, const char* key, std::string* name,
                                      int* texType) {
     Dictionary data(helper()->getSubDictionary_json(options, key));
@@ -340,9 +346,8 @@ void CCSGUIReader::setPropsForLayoutFromJsonDictionary(UIWidget* widget, cs::CSJ
                                         h->getFloatValue_json(options, "vectorY")));
     const int bgColorOpacity = h->getIntValue_json(options, "bgColorOpacity");
     const int colorType = h->getIntValue_json(options, "colorType");
-    if (kindInRange("colorType", colorType, LAYOUT_COLOR_NONE, LAYOUT_COLOR_GRADIENT)) {
-        panel->setBackGroundColorType(colorType);
-    }
+    noteUnnamedKind("colorType", colorType, LAYOUT_COLOR_NONE, LAYOUT_COLOR_GRADIENT);
+    panel->setBackGroundColorType(colorType);
     panel->setBackGroundColor(bgStartColor, bgEndColor);
     panel->setBackGroundColor(bgColor);
     panel->setBackGroundColorOpacity(bgColorOpacity);
@@ -371,7 +376,12 @@ void CCSGUIReader::setPropsForScrollViewFromJsonDictionary(UIWidget* widget, cs:
     const float direction = h->getFloatValue_json(options, "direction");
     const int kind = std::isfinite(direction) && std::fabs(direction) < 2147483520.0f ? static_cast<int>(direction)
                                                                                      : INT32_MIN;
-    if (kindInRange("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL)) view->setDirection(kind);
+    if (kind == INT32_MIN) {
+        kindInRange("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL);
+    } else {
+        noteUnnamedKind("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL);
+        view->setDirection(kind);
+    }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
@@ -645,7 +655,8 @@ void CCSGUIReader::setPropsForLoadingBarFromJsonDictionary(UIWidget* widget, cs:
         bar->loadTexture(name.c_str(), texType);
     }
     const int direction = h->getIntValue_json(options, "direction");
-    if (kindInRange("direction", direction, LoadingBarTypeLeft, LoadingBarTypeRight)) bar->setDirection(direction);
+    noteUnnamedKind("direction", direction, LoadingBarTypeLeft, LoadingBarTypeRight);
+    bar->setDirection(direction);
     bar->setPercent(h->getIntValue_json(options, "percent"));
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }

@@ -81,6 +81,9 @@ private:
     // Whether a kind the document gives under `key` is one of low..high; one
     // that is not is logged with the file and refused, so the widget keeps its own.
     bool kindInRange(const char* key, int value, int low, int high);
+    // The same line for a widget's own kind (a plain number the widget keeps
+    // whatever it is), which is set as given all the same.
+    void noteUnnamedKind(const char* key, int value, int low, int high);
 
     std::string m_strFilePath;
     std::string m_strFileName;  // the document being read, for messages

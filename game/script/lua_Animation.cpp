@@ -29,7 +29,7 @@ T* valueArg(lua_State* L, int index, const char* constName) {
 
 int lua_Animation_create(lua_State* L) {
     const char* fileName = gameScriptString(L, 2);
-    CCNode* parent = gameScriptObject<CCNode>(L, 3);
+    CCNode* parent = gameScriptObject<CCNode>(L, 3, "const CCNode");
     if (fileName == nullptr || parent == nullptr) return 0;
     toluafix_pushresult<Animation>(L, Animation::create(fileName, parent), "Animation");
     return 1;
@@ -70,7 +70,7 @@ int lua_Animation_rotate(lua_State* L) {
 
 int lua_Animation_insert(lua_State* L) {
     Animation* self = optionalSelf(L);
-    CCNode* node = gameScriptObject<CCNode>(L, 2);
+    CCNode* node = gameScriptObject<CCNode>(L, 2, "const CCNode");
     if (self != nullptr && node != nullptr) {
         self->insert(node, gameScriptInt<unsigned int>(L, 3), gameScriptInt<char>(L, 4));
     }
@@ -138,20 +138,20 @@ int tolua_Game_collect_Animation(lua_State* L) {
 }
 
 void tolua_Game_Animation_functions(lua_State* L) {
-    tolua_function(L, "create", lua_Animation_create);
-    tolua_function(L, "setPosition", lua_Animation_setPosition);
-    tolua_function(L, "setRotation", lua_Animation_setRotation);
-    tolua_function(L, "setVisible", lua_Animation_setVisible);
-    tolua_function(L, "move", lua_Animation_move);
-    tolua_function(L, "rotate", lua_Animation_rotate);
-    tolua_function(L, "insert", lua_Animation_insert);
-    tolua_function(L, "remove", lua_Animation_remove);
-    tolua_function(L, "getFrameIndex", lua_Animation_getFrameIndex);
-    tolua_function(L, "getFrameCount", lua_Animation_getFrameCount);
-    tolua_function(L, "getFps", lua_Animation_getFps);
-    tolua_function(L, "setFps", lua_Animation_setFps);
-    tolua_function(L, "setZOrder", lua_Animation_setZOrder);
-    tolua_function(L, "setScale", lua_Animation_setScale);
-    tolua_function(L, "setClipRect", lua_Animation_setClipRect);
-    tolua_function(L, "disposeAnimationDataManager", lua_Animation_disposeAnimationDataManager);
+    toluafix_function(L, "create", lua_Animation_create);
+    toluafix_function(L, "setPosition", lua_Animation_setPosition);
+    toluafix_function(L, "setRotation", lua_Animation_setRotation);
+    toluafix_function(L, "setVisible", lua_Animation_setVisible);
+    toluafix_function(L, "move", lua_Animation_move);
+    toluafix_function(L, "rotate", lua_Animation_rotate);
+    toluafix_function(L, "insert", lua_Animation_insert);
+    toluafix_function(L, "remove", lua_Animation_remove);
+    toluafix_function(L, "getFrameIndex", lua_Animation_getFrameIndex);
+    toluafix_function(L, "getFrameCount", lua_Animation_getFrameCount);
+    toluafix_function(L, "getFps", lua_Animation_getFps);
+    toluafix_function(L, "setFps", lua_Animation_setFps);
+    toluafix_function(L, "setZOrder", lua_Animation_setZOrder);
+    toluafix_function(L, "setScale", lua_Animation_setScale);
+    toluafix_function(L, "setClipRect", lua_Animation_setClipRect);
+    toluafix_function(L, "disposeAnimationDataManager", lua_Animation_disposeAnimationDataManager);
 }

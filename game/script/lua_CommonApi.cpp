@@ -48,12 +48,12 @@ int lua_calTextLen(lua_State* L) {
 }
 
 int lua_onEnter(lua_State* L) {
-    CommonApi::onEnter(gameScriptObject<CCNode>(L, 2));
+    CommonApi::onEnter(gameScriptObject<CCNode>(L, 2, "const CCNode"));
     return 0;
 }
 
 int lua_onExit(lua_State* L) {
-    CommonApi::onExit(gameScriptObject<CCNode>(L, 2));
+    CommonApi::onExit(gameScriptObject<CCNode>(L, 2, "const CCNode"));
     return 0;
 }
 
@@ -98,20 +98,20 @@ int lua_getVideoState(lua_State* L) {
 }  // namespace
 
 void tolua_Game_CommonApi_functions(lua_State* L) {
-    tolua_function(L, "syncRequest", lua_syncRequest);
-    tolua_function(L, "asyncRequest", lua_asyncRequest);
-    tolua_function(L, "getAsyncResponse", lua_getAsyncResponse);
-    tolua_function(L, "currentTimeMillis", lua_currentTimeMillis);
-    tolua_function(L, "setEditTextHeight", lua_setEditTextHeight);
-    tolua_function(L, "cutText", lua_cutText);
-    tolua_function(L, "calTextLen", lua_calTextLen);
-    tolua_function(L, "onEnter", lua_onEnter);
-    tolua_function(L, "onExit", lua_onExit);
-    tolua_function(L, "getFileInfo", lua_getFileInfo);
-    tolua_function(L, "createFile", lua_createFile);
-    tolua_function(L, "deleteFile", lua_deleteFile);
-    tolua_function(L, "renameFile", lua_renameFile);
-    tolua_function(L, "setAnimationInterval", lua_setAnimationInterval);
-    tolua_function(L, "playVideo", lua_playVideo);
-    tolua_function(L, "getVideoState", lua_getVideoState);
+    toluafix_function(L, "syncRequest", lua_syncRequest);
+    toluafix_function(L, "asyncRequest", lua_asyncRequest);
+    toluafix_function(L, "getAsyncResponse", lua_getAsyncResponse);
+    toluafix_function(L, "currentTimeMillis", lua_currentTimeMillis);
+    toluafix_function(L, "setEditTextHeight", lua_setEditTextHeight);
+    toluafix_function(L, "cutText", lua_cutText);
+    toluafix_function(L, "calTextLen", lua_calTextLen);
+    toluafix_function(L, "onEnter", lua_onEnter);
+    toluafix_function(L, "onExit", lua_onExit);
+    toluafix_function(L, "getFileInfo", lua_getFileInfo);
+    toluafix_function(L, "createFile", lua_createFile);
+    toluafix_function(L, "deleteFile", lua_deleteFile);
+    toluafix_function(L, "renameFile", lua_renameFile);
+    toluafix_function(L, "setAnimationInterval", lua_setAnimationInterval);
+    toluafix_function(L, "playVideo", lua_playVideo);
+    toluafix_function(L, "getVideoState", lua_getVideoState);
 }

@@ -87,7 +87,7 @@ int lua_Request_writeUtf8(lua_State* L) {
 
 int lua_Request_writeRequest(lua_State* L) {
     Request* self = requestSelf(L);
-    Request* other = toluafix_toobject<Request>(L, 2, nullptr, "const Request");
+    Request* other = toluafix_objectarg<Request>(L, 2, nullptr, "const Request");
     self->writeRequest(other);
     return 0;
 }
@@ -156,7 +156,7 @@ int lua_SocketConnection_dispose(lua_State*) {
 }
 
 int lua_SocketConnection_send(lua_State* L) {
-    Request* request = toluafix_toobject<Request>(L, 2, nullptr, "const Request");
+    Request* request = toluafix_objectarg<Request>(L, 2, nullptr, "const Request");
     SocketConnection::getInstance()->send(request);
     return 0;
 }
@@ -221,37 +221,37 @@ int tolua_Game_collect_Response(lua_State* L) {
 }
 
 void tolua_Game_Request_functions(lua_State* L) {
-    tolua_function(L, "create", lua_Request_create);
-    tolua_function(L, "writeByte", lua_Request_writeByte);
-    tolua_function(L, "writeShort", lua_Request_writeShort);
-    tolua_function(L, "writeInt", lua_Request_writeInt);
-    tolua_function(L, "writeDouble", lua_Request_writeDouble);
-    tolua_function(L, "writeUtf8", lua_Request_writeUtf8);
-    tolua_function(L, "writeRequest", lua_Request_writeRequest);
-    tolua_function(L, "setPosition", lua_Request_setPosition);
-    tolua_function(L, "getPosition", lua_Request_getPosition);
+    toluafix_function(L, "create", lua_Request_create);
+    toluafix_function(L, "writeByte", lua_Request_writeByte);
+    toluafix_function(L, "writeShort", lua_Request_writeShort);
+    toluafix_function(L, "writeInt", lua_Request_writeInt);
+    toluafix_function(L, "writeDouble", lua_Request_writeDouble);
+    toluafix_function(L, "writeUtf8", lua_Request_writeUtf8);
+    toluafix_function(L, "writeRequest", lua_Request_writeRequest);
+    toluafix_function(L, "setPosition", lua_Request_setPosition);
+    toluafix_function(L, "getPosition", lua_Request_getPosition);
 }
 
 void tolua_Game_Response_functions(lua_State* L) {
-    tolua_function(L, "readByte", lua_Response_readByte);
-    tolua_function(L, "readShort", lua_Response_readShort);
-    tolua_function(L, "readInt", lua_Response_readInt);
-    tolua_function(L, "readDouble", lua_Response_readDouble);
-    tolua_function(L, "readUtf8", lua_Response_readUtf8);
-    tolua_function(L, "setPosition", lua_Response_setPosition);
-    tolua_function(L, "getPosition", lua_Response_getPosition);
+    toluafix_function(L, "readByte", lua_Response_readByte);
+    toluafix_function(L, "readShort", lua_Response_readShort);
+    toluafix_function(L, "readInt", lua_Response_readInt);
+    toluafix_function(L, "readDouble", lua_Response_readDouble);
+    toluafix_function(L, "readUtf8", lua_Response_readUtf8);
+    toluafix_function(L, "setPosition", lua_Response_setPosition);
+    toluafix_function(L, "getPosition", lua_Response_getPosition);
 }
 
 void tolua_Game_SocketConnection_functions(lua_State* L) {
-    tolua_function(L, "create", lua_SocketConnection_create);
-    tolua_function(L, "dispose", lua_SocketConnection_dispose);
-    tolua_function(L, "send", lua_SocketConnection_send);
-    tolua_function(L, "getAllResponse", lua_SocketConnection_getAllResponse);
-    tolua_function(L, "getSocketState", lua_SocketConnection_getSocketState);
-    tolua_function(L, "getSendState", lua_SocketConnection_getSendState);
-    tolua_function(L, "resetState", lua_SocketConnection_resetState);
-    tolua_function(L, "getHeartBeat", lua_SocketConnection_getHeartBeat);
-    tolua_function(L, "setHeartBeatInterval", lua_SocketConnection_setHeartBeatInterval);
-    tolua_function(L, "startHeartBeat", lua_SocketConnection_startHeartBeat);
-    tolua_function(L, "getIp", lua_SocketConnection_getIp);
+    toluafix_function(L, "create", lua_SocketConnection_create);
+    toluafix_function(L, "dispose", lua_SocketConnection_dispose);
+    toluafix_function(L, "send", lua_SocketConnection_send);
+    toluafix_function(L, "getAllResponse", lua_SocketConnection_getAllResponse);
+    toluafix_function(L, "getSocketState", lua_SocketConnection_getSocketState);
+    toluafix_function(L, "getSendState", lua_SocketConnection_getSendState);
+    toluafix_function(L, "resetState", lua_SocketConnection_resetState);
+    toluafix_function(L, "getHeartBeat", lua_SocketConnection_getHeartBeat);
+    toluafix_function(L, "setHeartBeatInterval", lua_SocketConnection_setHeartBeatInterval);
+    toluafix_function(L, "startHeartBeat", lua_SocketConnection_startHeartBeat);
+    toluafix_function(L, "getIp", lua_SocketConnection_getIp);
 }

@@ -33,7 +33,7 @@ int lua_NumberTo_setPrefix(lua_State* L) {
 
 int lua_NumberTo_setTarget(lua_State* L) {
     if (NumberTo* self = optionalSelf<NumberTo>(L, "const NumberTo")) {
-        self->setTarget(gameScriptInt<char>(L, 2), gameScriptObject<CCObject>(L, 3));
+        self->setTarget(gameScriptInt<char>(L, 2), gameScriptObject<CCObject>(L, 3, "const CCObject"));
     }
     return 0;
 }
@@ -47,7 +47,7 @@ int lua_ProgressTo_create(lua_State* L) {
 
 int lua_ProgressTo_setTarget(lua_State* L) {
     if (ProgressTo* self = optionalSelf<ProgressTo>(L, "const ProgressTo")) {
-        self->setTarget(gameScriptInt<char>(L, 2), gameScriptObject<CCObject>(L, 3));
+        self->setTarget(gameScriptInt<char>(L, 2), gameScriptObject<CCObject>(L, 3, "const CCObject"));
     }
     return 0;
 }
@@ -65,12 +65,12 @@ int tolua_Game_collect_ProgressTo(lua_State* L) {
 }
 
 void tolua_Game_NumberTo_functions(lua_State* L) {
-    tolua_function(L, "create", lua_NumberTo_create);
-    tolua_function(L, "setPrefix", lua_NumberTo_setPrefix);
-    tolua_function(L, "setTarget", lua_NumberTo_setTarget);
+    toluafix_function(L, "create", lua_NumberTo_create);
+    toluafix_function(L, "setPrefix", lua_NumberTo_setPrefix);
+    toluafix_function(L, "setTarget", lua_NumberTo_setTarget);
 }
 
 void tolua_Game_ProgressTo_functions(lua_State* L) {
-    tolua_function(L, "create", lua_ProgressTo_create);
-    tolua_function(L, "setTarget", lua_ProgressTo_setTarget);
+    toluafix_function(L, "create", lua_ProgressTo_create);
+    toluafix_function(L, "setTarget", lua_ProgressTo_setTarget);
 }

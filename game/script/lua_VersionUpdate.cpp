@@ -99,14 +99,14 @@ int lua_VersionUpdate_urlGet(lua_State* L) {
 int tolua_Game_collect_VersionUpdate(lua_State*) { return 0; }
 
 void tolua_Game_VersionUpdate_functions(lua_State* L) {
-    tolua_function(L, "create", lua_VersionUpdate_create);
-    tolua_function(L, "setFirstSearchPath", lua_VersionUpdate_setFirstSearchPath);
-    tolua_function(L, "getVersionCode", lua_VersionUpdate_getVersionCode);
-    tolua_function(L, "getAssertFileSize", lua_VersionUpdate_getAssertFileSize);
-    tolua_function(L, "downloadAssertFile", lua_VersionUpdate_downloadAssertFile);
-    tolua_function(L, "uncompress", lua_VersionUpdate_uncompress);
-    tolua_function(L, "resetState", lua_VersionUpdate_resetState);
-    tolua_function(L, "getState", lua_VersionUpdate_getState);
-    tolua_function(L, "getProgress", lua_VersionUpdate_getProgress);
-    tolua_function(L, "urlGet", lua_VersionUpdate_urlGet);
+    toluafix_function(L, "create", lua_VersionUpdate_create);
+    toluafix_function(L, "setFirstSearchPath", lua_VersionUpdate_setFirstSearchPath);
+    toluafix_function(L, "getVersionCode", lua_VersionUpdate_getVersionCode);
+    toluafix_function(L, "getAssertFileSize", lua_VersionUpdate_getAssertFileSize);
+    toluafix_function(L, "downloadAssertFile", lua_VersionUpdate_downloadAssertFile);
+    toluafix_function(L, "uncompress", lua_VersionUpdate_uncompress);
+    toluafix_function(L, "resetState", lua_VersionUpdate_resetState);
+    toluafix_function(L, "getState", lua_VersionUpdate_getState);
+    toluafix_function(L, "getProgress", lua_VersionUpdate_getProgress);
+    toluafix_function(L, "urlGet", lua_VersionUpdate_urlGet);
 }

@@ -231,9 +231,21 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
     return true;
 }
 
-// Checks that every staged entry can take its place: a folder may merge into
-// a folder, a file may replace a file or a link, and nothing else.
-bool checkMove(const std::string& from, const std::string& to, std::string* error) {
+bool isLink(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Where a package folder meets a link in the update folder. Before the commit
+// the package is refused; after it the package counts as installed, and the
+// link gives way to the folder: the installer never makes links, and
+// following one would write outside the update folder.
+enum class LinkInTheWay { Refuse, GivesWay };
+
+// Checks that every entry can take its place: a folder may merge into a
+// folder, a file may replace a file or a link, and nothing else.
+bool checkMove(const std::string& from, const std::string& to, LinkInTheWay links,
+               std::string* error) {
     for (const std::string& name : listDirectory(from)) {
         const std::string source = from + "/" + name;
         const std::string target = to + "/" + name;
@@ -245,11 +257,14 @@ bool checkMove(const std::string& from, const std::string& to, std::string* erro
             return fail(error, "cannot inspect " + target + ": " + errnoText());
         }
         const bool sourceIsDir = isRealDirectory(source);
+        if (sourceIsDir && S_ISLNK(existing.st_mode) && links == LinkInTheWay::GivesWay) {
+            continue;
+        }
         if (sourceIsDir != S_ISDIR(existing.st_mode)) {
             return fail(error, "the package would replace a folder with a file (or the reverse) "
                                "at " + target);
         }
-        if (sourceIsDir && !checkMove(source, target, error)) {
+        if (sourceIsDir && !checkMove(source, target, links, error)) {
             return false;
         }
     }
@@ -257,17 +272,24 @@ bool checkMove(const std::string& from, const std::string& to, std::string* erro
 }
 
 // Moves every entry of a committed package into place. Each step is one
-// rename, and an entry moved is gone from the source, so a move cut short (the
-// process ended) finishes by running it again. An entry that cannot move does
-// not stop the others.
+// rename (a link where a folder goes is removed first), and an entry moved is
+// gone from the source, so a move cut short (the process ended) finishes by
+// running it again. An entry that cannot move does not stop the others.
 bool move(const std::string& from, const std::string& to, std::string* error) {
     bool ok = true;
     for (const std::string& name : listDirectory(from)) {
         const std::string source = from + "/" + name;
         const std::string target = to + "/" + name;
-        if (isRealDirectory(source) && isRealDirectory(target)) {
+        const bool sourceIsDir = isRealDirectory(source);
+        if (sourceIsDir && isRealDirectory(target)) {
             ok = move(source, target, error) && ok;
-        } else if (rename(source.c_str(), target.c_str()) != 0) {
+            continue;
+        }
+        if (sourceIsDir && isLink(target) && unlink(target.c_str()) != 0) {
+            ok = fail(error, "cannot remove the link " + target + ": " + errnoText());
+            continue;
+        }
+        if (rename(source.c_str(), target.c_str()) != 0) {
             ok = fail(error, "cannot move " + target + " into place: " + errnoText());
         }
     }
@@ -291,6 +313,29 @@ std::string folderPath(const std::string& destDir) {
     return dest;
 }
 
+// Opens path for reading when it is a regular file, else -1 (with
+// *notRegular set when something else is there). Only a regular file has an
+// end: a device would be read for ever, and a FIFO would block the open
+// itself, which O_NONBLOCK prevents.
+int openRegularFile(const std::string& path, bool* notRegular = nullptr) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (notRegular != nullptr) {
+            *notRegular = errno == ENXIO || errno == ENODEV;
+        }
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        if (notRegular != nullptr) {
+            *notRegular = true;
+        }
+        return -1;
+    }
+    return fd;
+}
+
 bool isHexDigest(const std::string& text) {
     return text.size() == 64 &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(
@@ -300,15 +345,8 @@ bool isHexDigest(const std::string& text) {
 }  // namespace
 
 std::string PackageInstaller::sha256OfFile(const std::string& path) {
-    // Only a regular file has an end: a device would be hashed for ever and a
-    // FIFO would block the open. O_NONBLOCK keeps the open itself from waiting.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0) {
-        return std::string();
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
         return std::string();
     }
     FILE* file = fdopen(fd, "rb");
@@ -372,11 +410,12 @@ const char* PackageInstaller::checkEntryName(const char* name, size_t length) {
     return nullptr;
 }
 
-void PackageInstaller::recover(const std::string& destDir) {
+bool PackageInstaller::recover(const std::string& destDir, std::string* error) {
     const std::string dest = folderPath(destDir);
     if (dest.empty() || !isRealDirectory(dest)) {
-        return;
+        return true;
     }
+    bool finished = true;
     for (const std::string& name : listDirectory(dest)) {
         const std::string path = dest + "/" + name;
         if (!isRealDirectory(path)) {
@@ -384,16 +423,18 @@ void PackageInstaller::recover(const std::string& destDir) {
         }
         if (hasPrefix(name, kCommitPrefix)) {
             // Committed before the process ended: its files go into place.
-            std::string error;
-            if (!apply(path, dest, &error)) {
-                CCLog("PackageInstaller: an interrupted update finished with an error: %s",
-                      error.c_str());
+            std::string why;
+            if (!apply(path, dest, &why)) {
+                CCLog("PackageInstaller: an interrupted update could not be finished: %s",
+                      why.c_str());
+                finished = fail(error, "an earlier update could not be finished: " + why);
             }
         } else if (hasPrefix(name, kStagingPrefix)) {
             // Unpacking was cut short: nothing of it was installed.
             removeTree(path);
         }
     }
+    return finished;
 }
 
 namespace {
@@ -403,8 +444,18 @@ namespace {
 std::vector<std::string> journalFolders(const std::string& journal, bool logProblems,
                                         std::vector<size_t>* lines = nullptr) {
     std::vector<std::string> folders;
-    FILE* file = std::fopen(journal.c_str(), "rb");
+    // The journal is ours and a regular file; anything else at its place (a
+    // FIFO would stall the start before any script runs) is not read.
+    bool notRegular = false;
+    const int fd = openRegularFile(journal, &notRegular);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (file == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (notRegular && logProblems) {
+            CCLog("PackageInstaller: %s is not a regular file; not read", journal.c_str());
+        }
         return folders;
     }
     std::string text(PackageInstaller::kMaxJournalBytes + 1, '\0');
@@ -560,8 +611,11 @@ bool PackageInstaller::stage(const std::string& zipPath, const std::string& expe
     }
 
     // An update the process committed before it ended is finished first, so
-    // that this one builds on it; one cut short while unpacking goes.
-    recover(dest);
+    // that this one builds on it; one cut short while unpacking goes. One
+    // that cannot be finished would move its files over this one's later.
+    if (!recover(dest, error)) {
+        return false;
+    }
 
     // Inside the update folder, so that the renames stay on one file system.
     std::string pattern = (dest == "/" ? std::string() : dest) + "/" + kStagingPrefix + "XXXXXX";
@@ -573,7 +627,8 @@ bool PackageInstaller::stage(const std::string& zipPath, const std::string& expe
     const std::string staging(templ.data());
     chmod(staging.c_str(), 0755);
 
-    if (!unpack(zipPath, staging, dest, error) || !checkMove(staging, dest, error)) {
+    if (!unpack(zipPath, staging, dest, error) ||
+        !checkMove(staging, dest, LinkInTheWay::Refuse, error)) {
         removeTree(staging);
         return false;
     }
@@ -598,8 +653,16 @@ bool PackageInstaller::stage(const std::string& zipPath, const std::string& expe
 bool PackageInstaller::apply(const std::string& committed, const std::string& destDir,
                              std::string* error) {
     const std::string dest = folderPath(destDir);
-    const bool ok = move(committed, dest, error);
-    removeTree(committed);
+    // Checked before the first move, so that a conflict met now (something
+    // put in the update folder since the commit) leaves it as it was.
+    bool ok = checkMove(committed, dest, LinkInTheWay::GivesWay, error) &&
+              move(committed, dest, error);
+    if (ok) {
+        removeTree(committed);
+    } else if (error != nullptr) {
+        // Its files are the only copy of the rest of the package.
+        *error += "; the rest of the package stays in " + committed + " for the next start";
+    }
     syncDirectory(dest);
     return ok;
 }

@@ -44,12 +44,18 @@ public:
     // packages.
     static bool stage(const std::string& zipPath, const std::string& expectedSha256,
                       const std::string& destDir, std::string* committed, std::string* error);
-    // Moves a committed package's files into place and removes its folder.
+    // Moves a committed package's files into place and removes its folder. A
+    // link where the package has a folder is replaced by the folder. When an
+    // entry cannot take its place (a file where the package has a folder, or
+    // the reverse, put there since the commit) nothing moves; when a move
+    // fails the others still go. Either way the folder with what is left is
+    // kept, so that a later recover finishes the package.
     static bool apply(const std::string& committed, const std::string& destDir,
                       std::string* error);
     // At start: finishes moving a package committed before the process ended,
-    // and removes what an unpack cut short left.
-    static void recover(const std::string& destDir);
+    // and removes what an unpack cut short left. False (with the reason) when
+    // a committed package had to be kept for a later try.
+    static bool recover(const std::string& destDir, std::string* error = nullptr);
 
     // The folders packages were installed into, one absolute path a line in
     // the file journal, so that the next start recovers each of them before

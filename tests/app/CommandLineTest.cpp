@@ -67,9 +67,13 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
 }
 
 TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
+    // A screenshot that could not be written would be found out only after the whole run.
+    std::ofstream(dir / "plain") << "a file";
+    const std::string noFolder = (dir / "missing/shot.png").string();
+    const std::string inFile = (dir / "plain/shot.png").string();
     const struct {
         std::vector<std::string> args;
-        const char* named;
+        std::string named;
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"one", "stray"}, "unexpected argument 'stray'"},
@@ -81,6 +85,10 @@ TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
         {{"--frames", "99999999999999999999"}, "--frames '99999999999999999999'"},
         {{"--frames"}, "--frames needs a value"},
         {{"--screenshot", "x.png", "--headless"}, "--screenshot needs --frames"},
+        {{"--headless", "--frames", "2", "--screenshot", noFolder},
+         "--screenshot '" + noFolder + "': the folder " + (dir / "missing").string() + " does not exist"},
+        {{"--headless", "--frames", "2", "--screenshot", inFile},
+         "--screenshot '" + inFile + "': " + (dir / "plain").string() + " is not a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -120,11 +128,16 @@ TEST_F(CommandLineTest, AGameFolderWithoutMainLuaIsRefusedBeforeAnyWindowOpens) 
     EXPECT_NE(run.output.find((dir / "missing").string()), std::string::npos) << run.output;
 }
 
-TEST_F(CommandLineTest, AFailingMainLuaIsNamedByItsFullPath) {
+// The error and its traceback name Main.lua as they name modules, by its path
+// in the game's folder; the closing line gives the full path.
+TEST_F(CommandLineTest, AFailingMainLuaIsNamedInTheGameFolderAndByItsFullPath) {
     const fs::path game = makeGame("failing", "\n\nerror('broken on purpose')");
     const ChildRun run = runGame({"--headless", "--frames", "2", "--size", "16x16", "--resources", game.string()});
     EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_NE(run.output.find("Main.lua:3: broken on purpose"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[LUA ERROR] script/Main.lua:3: broken on purpose\nstack traceback:\n"
+                              "\tscript/Main.lua:3: in main chunk"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find((game / "script/Main.lua").string() + " did not run to its end"), std::string::npos)
         << run.output;
 }

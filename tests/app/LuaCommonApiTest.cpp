@@ -130,9 +130,6 @@ TEST_F(LuaCommonApiTest, MalformedArgumentsGetTheFailureReplyAndNeverRaise) {
         assert(select('#', CommonApi:renameFile("x")) == 0)
         assert(CommonApi:cutText() == nil)
         assert(CommonApi:cutText("abc", {}, nil, "x") == "abc")
-        CommonApi:onEnter({})
-        CommonApi:onExit(42)
-        CommonApi:onEnter(CommonApi:getAsyncResponse())  -- an engine object, but no node
         CommonApi:onExit()
         CommonApi:setAnimationInterval(0)
         CommonApi:setAnimationInterval(-1)
@@ -173,6 +170,30 @@ TEST_F(LuaCommonApiTest, AnimationIntervalKeepsToFrameIntervals) {
     CCDirector* director = CCDirector::sharedDirector();
     director->end();
     director->mainLoop();
+}
+
+// A value of another kind where a node goes is the same mistake as in the
+// engine's own functions: an error naming the call, tail calls included.
+TEST_F(LuaCommonApiTest, ValuesOfAnotherKindWhereANodeGoesRaise) {
+    EXPECT_EQ(run(R"lua(
+        local cases = {
+            {function() CommonApi:onEnter({}) end, "bad argument #2 to 'onEnter' (expected CCNode)"},
+            {function() return CommonApi:onExit(42) end, "bad argument #2 to 'onExit' (expected CCNode)"},
+            {function() CommonApi:onEnter(CommonApi:getAsyncResponse()) end,
+             "bad argument #2 to 'onEnter' (expected CCNode)"},
+            {function() return CommonApi:syncRequest(CCNode:create()) end,
+             "bad argument #2 to 'syncRequest' (expected string)"},
+            {function() return CommonApi:cutText("abc", CCNode:create()) end,
+             "bad argument #3 to 'cutText' (expected number)"},
+        }
+        for i, case in ipairs(cases) do
+            local ok, err = pcall(case[1])
+            assert(not ok, "case " .. i .. " raised nothing")
+            assert(string.find(err, case[2], 1, true), "case " .. i .. ": " .. err)
+        end
+        CommonApi:onEnter(nil)
+        CommonApi:onExit(CCNode:create())
+    )lua"), "");
 }
 
 TEST_F(LuaCommonApiTest, FileOperationsFromScripts) {

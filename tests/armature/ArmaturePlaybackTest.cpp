@@ -421,3 +421,63 @@ TEST_F(ArmatureRuntimeTest, OutOfRangeNumbersFromExportsAndCallersStayInRange) {
     EXPECT_GE(small->duration, -(1 << 24));
     EXPECT_LE(manager()->getAnimationData("wilder")->getMovement("big")->duration, 1 << 24);
 }
+
+// Speeds, frame intervals and steps that the clock cannot count: a speed that
+// is not a finite number is refused, a finite one is kept however large, and
+// whatever the product of speed, movement scale and step, the pose stays a
+// pose (finite, channels in their range) and the clock plays on afterwards.
+TEST_F(ArmatureRuntimeTest, SpeedsAndStepsTheClockCannotCountLeaveItPlaying) {
+    load(armature_test::kFaderExport);
+    CCArmature* armature = CCArmature::create("fader");
+    ASSERT_NE(armature, nullptr);
+    CCArmatureAnimation* animation = armature->getAnimation();
+    const float interval = animation->getAnimationInternal();
+    struct Case {
+        const char* movement;
+        float speed;
+        float kept;  // the speed scale afterwards
+        float frameInterval;
+        float dt;
+    };
+    const Case kCases[] = {
+        {"fade", INFINITY, 1, interval, interval},
+        {"fade", -INFINITY, 1, interval, interval},
+        {"fade", NAN, 1, interval, interval},
+        {"fade", FLT_MAX, FLT_MAX, interval, interval},
+        {"rush", 1e30f, 1e30f, interval, interval},
+        {"rush", -1e30f, -1e30f, interval, interval},
+        {"rush", 1, 1, interval, interval},
+        {"fade", 1, 1, 1e-40f, interval},
+        {"fade", 1, 1, interval, -1e38f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.movement << " speed " << c.speed << " interval "
+                                        << c.frameInterval << " dt " << c.dt);
+        animation->setSpeedScale(1);
+        animation->setAnimationInternal(interval);
+        animation->play(c.movement);
+        step(armature, 3);
+        animation->setSpeedScale(c.speed);
+        EXPECT_EQ(animation->getSpeedScale(), c.kept);
+        animation->setAnimationInternal(c.frameInterval);
+        for (int frame = 0; frame < 4; ++frame) armature->update(c.dt);
+        CCFrameData* pose = armature->getBone("root")->getTweenData();
+        EXPECT_TRUE(std::isfinite(pose->x));
+        for (int channel : {pose->a, pose->r, pose->g, pose->b}) {
+            EXPECT_GE(channel, 0);
+            EXPECT_LE(channel, 255);
+        }
+
+        // Back at a sane speed the movement plays on from a countable frame:
+        // a fresh play of "fade" reaches x 5 half way through its loop.
+        animation->setSpeedScale(1);
+        animation->setAnimationInternal(interval);
+        step(armature, 2);
+        EXPECT_TRUE(std::isfinite(animation->getCurrentPercent()));
+        EXPECT_TRUE(std::isfinite(armature->getBone("root")->getTween()->getCurrentPercent()));
+        animation->play("fade", 0);
+        step(armature, 6);
+        EXPECT_NEAR(armature->getBone("root")->getTweenData()->x, 5, 1e-3);
+        EXPECT_EQ(armature->getBone("root")->getTweenData()->a, 127);
+    }
+}

@@ -28,6 +28,17 @@ void ProgressRecorder::onProgress(float percent) {
     frames.push_back(s_currentFrame);
 }
 
+const char* const kFaderExport = R"({
+ "armature_data":[{"name":"fader","version":0.3,"bone_data":[{"name":"root"}]}],
+ "animation_data":[{"name":"fader","mov_data":[
+   {"name":"fade","dr":10,"to":2,"lp":true,"mov_bone_data":[{"name":"root","frame_data":[
+     {"fi":0,"x":0,"dI":-1,"color":[{"a":255,"r":255,"g":255,"b":255}]},
+     {"fi":10,"x":10,"dI":-1,"color":[{"a":0,"r":255,"g":255,"b":255}]}]}]},
+   {"name":"rush","dr":10,"to":2,"lp":true,"sc":1e308,"mov_bone_data":[{"name":"root","frame_data":[
+     {"fi":0,"x":0,"dI":-1,"color":[{"a":255,"r":255,"g":255,"b":255}]},
+     {"fi":10,"x":10,"dI":-1,"color":[{"a":0,"r":255,"g":255,"b":255}]}]}]}]}]
+})";
+
 std::string makeTempDir(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* tmp = std::getenv("TMPDIR");

@@ -1,6 +1,7 @@
 // ArmatureTestSupport.h: a temporary resource folder for armature exports the
-// tests write, a frame step for the delivery of background loads, and a full
-// text dump of stored records so that two loads can be compared field by field.
+// tests write, an export that the native and the script tests both play, a
+// frame step for the delivery of background loads, and a full text dump of
+// stored records so that two loads can be compared field by field.
 // Needs no GL: the threading tests use it too.
 #ifndef TESTS_ARMATURE_ARMATURETESTSUPPORT_H
 #define TESTS_ARMATURE_ARMATURETESTSUPPORT_H
@@ -14,6 +15,11 @@
 class CCArmatureDataManager;
 
 namespace armature_test {
+
+// Armature "fader": one bone, root, that fades out (alpha 255 to 0) and moves
+// 10 in x over a looping 10 frames: "fade" at the speed it was made, "rush"
+// with a movement scale (1e308) that the reader narrows to the float range's end.
+extern const char* const kFaderExport;
 
 // A fresh folder (ending in "/") under the test process's private runtime folder.
 std::string makeTempDir(const std::string& name);

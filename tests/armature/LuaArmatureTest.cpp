@@ -1,5 +1,6 @@
 // LuaArmatureTest.cpp: the armature bindings driven by tests/scripts/armature_test.lua
-// through the real Lua host, with an export written to a temporary folder.
+// and armature_speed_test.lua through the real Lua host, with exports written to
+// a temporary folder.
 #include <stdlib.h>
 
 #include <string>
@@ -30,6 +31,7 @@ protected:
         if (HasFatalFailure()) return;
         m_dir = armature_test::makeTempDir("lua-armature");
         armature_test::writeText(m_dir, "hero.json", kHero);
+        armature_test::writeText(m_dir, "fader.json", armature_test::kFaderExport);
         CCFileUtils* files = CCFileUtils::sharedFileUtils();
         m_savedPaths = files->getSearchPaths();
         files->addSearchPath(m_dir.c_str());
@@ -48,4 +50,8 @@ protected:
 
 TEST_F(LuaArmatureTest, ScriptPlaysArmaturesAndSurvivesBadArguments) {
     EXPECT_EQ(runScript("armature_test.lua"), "");
+}
+
+TEST_F(LuaArmatureTest, SpeedsAndStepsNoClockCanCountLeaveTheArmaturePlaying) {
+    EXPECT_EQ(runScript("armature_speed_test.lua"), "");
 }

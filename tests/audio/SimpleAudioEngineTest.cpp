@@ -15,6 +15,7 @@
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "platform/CCFileUtils.h"
+#include "support/DamagedOggFile.h"
 #include "support/PeakAllocation.h"
 
 namespace {
@@ -105,6 +106,43 @@ TEST_F(FacadeTest, ReportedNamesAreKeptWithinABound) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_LT(peak, 512 * 1024) << "the names of failed loads pile up";
     EXPECT_NE(log.find(base + "0.wav"), std::string::npos) << log.substr(0, 300);
+}
+
+// A damaged effect is read once, not on every call: a scene that plays it every
+// frame must not pay a decoder set-up (and the sound-file library's leak on a
+// failed open) each time. Unloading the effect forgets the failure, so a file
+// that a hot update replaced at the same path is read again.
+TEST_F(FacadeTest, AnEffectThatFailedToLoadIsNotReadAgainUntilUnloaded) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    struct Case {
+        const char* name;
+        void (*call)(SimpleAudioEngine*, const char*);
+    };
+    const Case cases[] = {
+        {"played.ogg", [](SimpleAudioEngine* audio, const char* path) { audio->playEffect(path); }},
+        {"preloaded.ogg", [](SimpleAudioEngine* audio, const char* path) { audio->preloadEffect(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.write(c.name, damaged_ogg::vorbisFirstPageOnly());
+        testing::internal::CaptureStdout();
+        c.call(audio_, path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("cannot load " + path), std::string::npos) << log;
+        const long long peak = peak_allocation::measure([&] {
+            for (int i = 0; i < 300; ++i) c.call(audio_, path.c_str());
+        });
+        EXPECT_LT(peak, 64 * 1024) << "the damaged file is read on every call";
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+
+        // Mended in place: still the failure until the effect is unloaded.
+        dir_.write(c.name, audiotest::wavFile(WavSpec{}));
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+        audio_->unloadEffect(path.c_str());
+        const unsigned int id = audio_->playEffect(path.c_str());
+        EXPECT_NE(id, kCDSoundMuted);
+        EXPECT_NE(id, kCDNoSource);
+    }
 }
 
 TEST_F(FacadeTest, NamesResolveThroughTheSearchPaths) {

@@ -278,9 +278,12 @@ TEST_F(GUIReaderTest, HostileDocumentsLoadWithoutACrash) {
     EXPECT_EQ(UIHelper::instance()->getTextureFiles()->count(), 0u);
 }
 
-// Kinds outside their enumerations: each is refused with one line naming the
-// file and the key, and the widget keeps what it had.
-TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsAreRefusedWithALine) {
+// Kinds outside their enumerations: each gets one line naming the file and the
+// key. A widget's own kinds (colour type, directions) are plain numbers that it
+// keeps whatever they are, so they are set as given; a label's alignments and a
+// file's resource type, which would reach an enumeration or a file name, are
+// refused and the widget keeps what it had.
+TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsGetALine) {
     UIWidget* root = nullptr;
     const std::string out = loadOutput("kinds.json", R"({"version": "1.0.0.0", "designWidth": 64,
       "designHeight": 64, "widgetTree": {"classname": "Panel", "options": {"name": "root", "colorType": 3},
@@ -296,12 +299,13 @@ TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsAreRefusedWithALine) {
           "fileNameData": {"resourceType": 2, "path": "bg.png"}}}]}})",
                                        &root);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(dynamic_cast<Layout*>(root)->getBackGroundColorType(), LAYOUT_COLOR_NONE);
-    EXPECT_EQ(dynamic_cast<Layout*>(root->getChildByName("below"))->getBackGroundColorType(), LAYOUT_COLOR_NONE);
+    EXPECT_EQ(dynamic_cast<Layout*>(root)->getBackGroundColorType(), 3);
+    EXPECT_EQ(dynamic_cast<Layout*>(root->getChildByName("below"))->getBackGroundColorType(), -1);
     EXPECT_EQ(dynamic_cast<Layout*>(root->getChildByName("solid"))->getBackGroundColorType(), LAYOUT_COLOR_SOLID);
-    EXPECT_EQ(dynamic_cast<UIScrollView*>(root->getChildByName("scroll"))->getDirection(), SCROLLVIEW_DIR_VERTICAL);
+    EXPECT_EQ(dynamic_cast<UIScrollView*>(root->getChildByName("scroll"))->getDirection(), 3);
+    // A number no int holds is not a kind at all: refused.
     EXPECT_EQ(dynamic_cast<UIScrollView*>(root->getChildByName("huge"))->getDirection(), SCROLLVIEW_DIR_VERTICAL);
-    EXPECT_EQ(dynamic_cast<UILoadingBar*>(root->getChildByName("bar"))->getDirection(), LoadingBarTypeLeft);
+    EXPECT_EQ(dynamic_cast<UILoadingBar*>(root->getChildByName("bar"))->getDirection(), 2);
     EXPECT_EQ(dynamic_cast<UILoadingBar*>(root->getChildByName("right"))->getDirection(), LoadingBarTypeRight);
     CCLabelTTF* text = dynamic_cast<CCLabelTTF*>(root->getChildByName("text")->getVirtualRenderer());
     ASSERT_NE(text, nullptr);
@@ -315,4 +319,6 @@ TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsAreRefusedWithALine) {
                              "kinds.json: \"resourceType\" 2 "}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
     }
+    // The widgets draw a frame with the kinds they were given.
+    root->getRenderer()->visit();
 }

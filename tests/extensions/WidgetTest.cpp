@@ -451,9 +451,9 @@ TEST_F(WidgetTest, BuildStepsRunAgainOnABuiltWidgetChangeNothing) {
     root->onExit();
 }
 
-// Each setter of a kind refuses values outside its enumeration and keeps the
-// last good one.
-TEST_F(WidgetTest, KindSettersRefuseValuesOutsideTheirEnumerations) {
+// Each setter of a kind stores whatever value it is given, as the plain int it
+// keeps; a value outside the enumeration takes none of the kinds' effects.
+TEST_F(WidgetTest, KindSettersStoreValuesOutsideTheirEnumerations) {
     struct Case {
         const char* name;
         int good;
@@ -494,18 +494,33 @@ TEST_F(WidgetTest, KindSettersRefuseValuesOutsideTheirEnumerations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.setThenGet(c.good), c.good);
-        for (int bad : c.bad) EXPECT_EQ(c.setThenGet(bad), c.good) << bad;
+        for (int bad : c.bad) EXPECT_EQ(c.setThenGet(bad), bad);
     }
 
-    // Images of an unknown kind: the name and kind loaded before stay, so a
-    // rebuilt look loads the same image again.
+    // An unknown background colour type removes the layer of the old type and
+    // makes none.
+    layout->setSize(CCSize(20, 20));
+    layout->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+    const unsigned int withLayer = layout->getRenderer()->getChildrenCount();
+    layout->setBackGroundColorType(3);
+    EXPECT_EQ(layout->getRenderer()->getChildrenCount(), withLayer - 1);
+    // An unknown loading bar direction is only stored: the bar stays as it was.
+    bar->setDirection(LoadingBarTypeRight);
+    bar->setDirection(2);
+    EXPECT_EQ(bar->getVirtualRenderer()->getAnchorPoint().x, 1.0f);
+
+    // Images of an unknown kind: the name is stored and nothing is loaded, so
+    // the image shown stays.
     writeGrid("img.png", 16, 16, 1, 1, [](int, int) { return gui_test::Pixel{0, 255, 0, 255}; });
     layout->setBackGroundImage("img.png", UI_TEX_TYPE_LOCAL);
     layout->setBackGroundImage("other.png", 2);
-    EXPECT_STREQ(layout->getBackGroundImageFileName(), "img.png");
+    EXPECT_STREQ(layout->getBackGroundImageFileName(), "other.png");
+    EXPECT_TRUE(layout->getBackGroundImageTextureSize().equals(CCSize(16, 16)));
     UIButton* button = UIButton::create();
     button->loadTextureNormal("img.png", UI_TEX_TYPE_LOCAL);
     button->loadTextureNormal("img.png", 7);
-    button->setScale9Enabled(true);
     EXPECT_TRUE(button->getContentSize().equals(CCSize(16, 16)));
+    // A look rebuilt from the stored name and kind loads nothing either.
+    button->setScale9Enabled(true);
+    EXPECT_TRUE(button->getContentSize().equals(CCSizeZero));
 }

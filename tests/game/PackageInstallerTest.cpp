@@ -1,8 +1,12 @@
 // PackageInstallerTest.cpp: the digest check and the all-or-nothing unpack of
 // update packages, with every kind of hostile entry name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -355,6 +359,115 @@ TEST_F(PackageInstallerTest, AHostileJournalTouchesNothingOutsideItsFolder) {
     for (size_t i = 0; i < hostile.size(); ++i) {
         EXPECT_NE(log.find(journal + ":" + std::to_string(i + 1) + ": "), std::string::npos) << i << " " << log;
     }
+}
+
+// Something put in the update folder after a package was committed, met
+// when the next start moves the rest of it into place: a link where the
+// package has a folder gives way to the folder (nothing is written through
+// it); a file or folder of the other kind holds the whole package back, kept
+// for the start after the blocker has gone. Never a mix of old and new.
+TEST_F(PackageInstallerTest, WhatStandsInACommitsWayKeepsItAllOldOrAllNewAcrossStarts) {
+    const std::string journal = m_root.path() + "/.update-folders";
+    const Tree allNew = {{"old.lua", "new"},
+                         {"sub", "<dir>"},
+                         {"sub/a.lua", "a"},
+                         {"sub/b.lua", "b"}};
+    struct Case {
+        const char* name;
+        bool halfMoved;                     // old.lua moved before the run ended
+        std::function<void()> block;        // what was put in the way
+        std::function<void()> mend;         // null: the first start finishes
+    };
+    const std::string sub = m_dest + "/sub";
+    const Case cases[] = {
+        {"a link to a folder outside", true,
+         [&] { ASSERT_EQ(symlink(m_outside.c_str(), sub.c_str()), 0); }, nullptr},
+        {"a dangling link", false,
+         [&] { ASSERT_EQ(symlink("nowhere", sub.c_str()), 0); }, nullptr},
+        {"a file where the folder goes", true,
+         [&] { ASSERT_TRUE(writeFile(sub, "blocker")); },
+         [&] { ASSERT_EQ(unlink(sub.c_str()), 0); }},
+        {"a folder where a file goes", false,
+         [&] {
+             ASSERT_EQ(unlink((m_dest + "/old.lua").c_str()), 0);
+             ASSERT_TRUE(makeDirs(m_dest + "/old.lua"));
+         },
+         [&] { ASSERT_EQ(rmdir((m_dest + "/old.lua").c_str()), 0); }},
+    };
+    ASSERT_TRUE(writeZip(m_zip, {{"old.lua", "new"}, {"sub/", ""}, {"sub/a.lua", "a"},
+                                 {"sub/b.lua", "b"}}));
+    const std::string digest = PackageInstaller::sha256OfFile(m_zip);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeTreeForTest(m_dest);
+        ASSERT_TRUE(makeDirs(m_dest));
+        ASSERT_TRUE(writeFile(m_dest + "/old.lua", "old"));
+        ASSERT_TRUE(PackageInstaller::remember(journal, m_dest));
+        std::string committed;
+        std::string error;
+        ASSERT_TRUE(PackageInstaller::stage(m_zip, digest, m_dest, &committed, &error)) << error;
+        if (c.halfMoved) {
+            ASSERT_EQ(rename((committed + "/old.lua").c_str(), (m_dest + "/old.lua").c_str()), 0);
+        }
+        c.block();
+        const Tree outsideBefore = outside();
+        const Tree held = snapshot(m_dest);
+
+        testing::internal::CaptureStdout();
+        PackageInstaller::recoverRemembered(journal);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outside(), outsideBefore);
+        if (!c.mend) {
+            EXPECT_EQ(snapshot(m_dest), allNew) << log;
+            continue;
+        }
+        // Held back whole: nothing moved, nothing of the package dropped.
+        EXPECT_EQ(snapshot(m_dest), held);
+        EXPECT_NE(log.find("for the next start"), std::string::npos) << log;
+        // A later package would land under this one's rest: refused meanwhile.
+        ASSERT_TRUE(writeZip(m_root.path() + "/later.zip", {{"c.lua", "c"}}));
+        EXPECT_FALSE(PackageInstaller::install(
+            m_root.path() + "/later.zip",
+            PackageInstaller::sha256OfFile(m_root.path() + "/later.zip"), m_dest, &error));
+        EXPECT_NE(error.find("earlier update"), std::string::npos) << error;
+        EXPECT_EQ(snapshot(m_dest), held);
+
+        // The blocker goes; the next start installs the rest.
+        c.mend();
+        PackageInstaller::recoverRemembered(journal);
+        EXPECT_EQ(snapshot(m_dest), allNew);
+    }
+}
+
+// The journal is read at every start before any script: whatever stands at
+// its place must not stall the start. A FIFO would block the open until a
+// writer came.
+TEST_F(PackageInstallerTest, AJournalThatIsNoRegularFileDoesNotStallTheStart) {
+    const std::string journal = m_root.path() + "/.update-folders";
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    struct Call {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"recoverRemembered", [&] { PackageInstaller::recoverRemembered(journal); }},
+        {"remember", [&] { EXPECT_TRUE(PackageInstaller::remember(journal, m_dest)); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        std::future<void> done = std::async(std::launch::async, call.run);
+        if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Blocked in the open: a writer end lets it go, so the test ends.
+            while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+                const int fd = open(journal.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+            ADD_FAILURE() << "blocked on the FIFO";
+        }
+        done.get();
+    }
+    // remember wrote a journal of its own in the FIFO's place.
+    EXPECT_EQ(readFile(journal), m_dest + "\n");
 }
 
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {

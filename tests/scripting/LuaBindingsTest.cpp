@@ -19,6 +19,17 @@ TEST_F(LuaBindings, ScriptsSeeTheInterface) {
 // member was looked up before; peers come first; fields stay fields.
 TEST_F(LuaBindings, ScriptsChangeClassTables) { EXPECT_EQ(runScript("class_tables_test.lua"), ""); }
 
+// A name that a class table lacks is found in the class tables of its
+// registered bases, as an object of the class finds it.
+TEST_F(LuaBindings, ClassTablesFallThroughToTheirBases) { EXPECT_EQ(runScript("class_lookup_test.lua", "bases"), ""); }
+
+// Remembered lookups answer as a walk of the class tables as they are now,
+// after members are written raw or assigned, and bases swapped, at every level
+// of a chain.
+TEST_F(LuaBindings, RememberedLookupsFollowEveryChange) {
+    EXPECT_EQ(runScript("class_lookup_test.lua", "changes"), "");
+}
+
 // An object or value that no variant of an overloaded name takes is an error
 // naming what the variants take, not a zero or a foreign value read by the
 // first variant.

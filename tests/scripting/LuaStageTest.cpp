@@ -17,12 +17,8 @@ protected:
     LuaStage() : LuaStepScriptTest("stage_test.lua") {}
 
     void beforeSteps() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lua-stage-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        lua_pushstring(L, m_dir.c_str());
-        lua_setglobal(L, "dir");
+        m_dir = makeScriptFolder("lua-stage");
+        ASSERT_FALSE(m_dir.empty());
         lua_register(L, "frame", frameFromLua);
         lua_register(L, "pixel", pixel);
         lua_register(L, "tap", tap);

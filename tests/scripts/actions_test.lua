@@ -280,7 +280,7 @@ function s.badInput()
     fails(function() create(CCSequence, array) end, "element 2 of the array is not an action")
     fails(function() create(CCSequence, CCNode:create()) end, "bad argument #2")
     expect(create(CCSequence, nil), nil)
-    expect(create(CCSequence, 5), nil)
+    fails(function() create(CCSequence, 5) end, "bad argument #2 to 'create' (expected CCArray)")
   end
   expect(CCSequence:createWithTwoActions(a, nil), nil, "a missing second action")
   fails(function() CCSequence:createWithTwoActions(a, CCNode:create()) end, "bad argument #3")

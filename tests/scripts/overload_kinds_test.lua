@@ -14,13 +14,13 @@ local widget = UIWidget:create()
 local center = CCNotificationCenter:sharedNotificationCenter()
 local size = CCSize(100, 200)
 local holder = { [".c_instance"] = CCSize(1, 2) }
--- A reference result is typed "const CCPoint", which the point variant's test
--- for "CCPoint" refuses.
+-- Reference results are typed "const CCPoint": the point variant takes a copy,
+-- so it takes them as it takes a "CCPoint".
+widget:setPosition(CCPoint(21, 22))
 local constPoint = widget:getPosition()
 
 for _, case in ipairs({
   { function() node:setPosition(size) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
-  { function() node:setPosition(constPoint) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
   { function() node:setPosition(holder) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
   { function() node:setPosition(1, size) end, "bad argument #3 to 'setPosition' (expected number)" },
   { function() node:setPosition(node, 1) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
@@ -48,6 +48,7 @@ for _, case in ipairs({
   { { nil, 4, n = 2 }, 0, 4 },
   { { {}, 5 }, 0, 5 },
   { { CCPoint(6, 7) }, 6, 7 },
+  { { constPoint }, 21, 22 },
 }) do
   node:setPosition(unpack(case[1], 1, case[1].n or #case[1]))
   x, y = node:getPosition()

@@ -125,10 +125,12 @@ function s.streak()
   streak:setFastMode(false)
   expect(streak:isFastMode(), false)
 
-  -- The texture form; a const colour takes the path form, which fails here.
+  -- The texture form, also with a const colour (the colour is copied).
   local other = CCMotionStreak:create(1, 2, 8, ccc3(1, 2, 3), streak:getTexture())
   expect(tolua.type(other), "CCMotionStreak")
-  expect(CCMotionStreak:create(1, 2, 8, other:getColor(), streak:getTexture()), nil, "const colour")
+  local copied = CCMotionStreak:create(1, 2, 8, other:getColor(), streak:getTexture())
+  expect(tolua.type(copied), "CCMotionStreak", "const colour")
+  expect(copied:getTexture(), streak:getTexture(), "const colour")
 end
 
 function s.points()
@@ -149,8 +151,10 @@ function s.points()
   a:replaceControlPoint(ccp(7, 7), 0)
   a:removeControlPointAtIndex(1)
   expect(a:count(), 2)
-  expect(a:initWithCapacity(3), true)
-  expect(a:count(), 0)
+  -- Made by create, the array is built: initialising it again would free the
+  -- list that its views (getControlPoints) point at.
+  fails(function() a:initWithCapacity(3) end, "built already")
+  expect(a:count(), 2)
 
   -- Lists are copied between arrays: each keeps its own.
   local b = CCPointArray:create(0)
@@ -244,10 +248,10 @@ function s.badInput()
   expect(CCMotionStreak:create(1e12, -1, 10, ccc3(1, 1, 1), "white.png"), nil, "unbounded fade")
   expect(CCMotionStreak:create(1, -1, 10, ccc3(1, 1, 1), "missing.png"), nil, "no texture")
   expect(CCMotionStreak:create(1, -1, 10, ccc3(1, 1, 1), nil), nil, "no texture at all")
-  -- A foreign self or object is an error; a string for the sprite is none.
+  -- A foreign self or object is an error, and so is a string for the sprite.
   fails(function() CCProgressTimer.setPercentage(CCNode:create(), 5) end)
   fails(function() CCProgressTimer:create(CCNode:create()) end)
-  expect(CCProgressTimer:create("white.png"):getSprite(), nil)
+  fails(function() CCProgressTimer:create("white.png") end, "bad argument #2 to 'create' (expected CCSprite)")
 
   -- Harmless.
   local t = CCProgressTimer:create(nil)

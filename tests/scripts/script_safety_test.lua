@@ -1,6 +1,9 @@
 -- script_safety_test.lua: what a script may make of the values it holds. A cast
 -- shows a value only as a class it really is, no script value can become a
--- selector the engine calls, and enumeration arguments stay in their range.
+-- selector the engine calls, enumeration arguments kept by the engine stay
+-- in their range, and every function of the table `tolua`, given any argument
+-- kinds, either works or raises a Lua error naming the argument. The host sets
+-- the global lightValue (a light userdata) before the steps.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local check = dofile(here .. "support/check.lua")
 local expect, fails = check.expect, check.fails
@@ -183,10 +186,12 @@ function s.metatables()
 end
 
 -- Every bound function that takes an enumeration: the type, its declared
--- range, and a call with the value in that argument. Functions of
--- enumerations with a fixed underlying type (any = true) take any number.
+-- range, the argument, and a call with the value in that argument. Functions of
+-- enumerations with a fixed underlying type (any = true) take any integer, and
+-- so do those that answer for every value and keep none (any = true, with
+-- answer(n) the answer for the integer n where the call's result shows it).
+-- get, where given, reads back the value the call kept.
 local function enumCases()
-  local image = CCImage()
   local texture = CCRenderTexture:create(4, 4):getSprite():getTexture()
   local bmfont = CCLabelBMFont:create()
   local ttf = CCLabelTTF:create("a", "DejaVu Sans", 8)
@@ -194,21 +199,26 @@ local function enumCases()
   local target = CCScene:create()
   local size = CCSize(8, 8)
   local renderTexture = CCRenderTexture:create(4, 4)
+  local bits = { [0] = 32, 32, 16, 8, 8, 16, 16, 16, 4, 2 }
   local cases = {
     { "CCImage.initWithImageFile", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) image:initWithImageFile("missing.png", v) end },
+      function(v) CCImage():initWithImageFile("missing.png", v) end, any = true },
     { "CCImage.initWithImageFileThreadSafe", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) image:initWithImageFileThreadSafe("missing.png", v) end },
+      function(v) CCImage():initWithImageFileThreadSafe("missing.png", v) end, any = true },
     { "CCImage.initWithImageData", "CCImage::EImageFormat", 0, 5, 4,
-      function(v) image:initWithImageData("xx", 2, v, 1, 1, 8) end },
+      function(v) CCImage():initWithImageData("xx", 2, v, 1, 1, 8) end, any = true },
     { "CCImage.initWithString", "CCImage::ETextAlign", 0x11, 0x33, 5,
-      function(v) image:initWithString("a", 8, 8, v, "DejaVu Sans", 8) end },
+      function(v) return CCImage():initWithString("a", 8, 8, v, "DejaVu Sans", 8) end, any = true,
+      answer = function() return true end },
     { "CCTexture2D.bitsPerPixelForFormat", "CCTexture2DPixelFormat", 0, 9, 2,
-      function(v) texture:bitsPerPixelForFormat(v) end },
+      function(v) return texture:bitsPerPixelForFormat(v) end, any = true,
+      answer = function(n) return bits[n] or 4294967295 end },
     { "CCTexture2D.setDefaultAlphaPixelFormat", "CCTexture2DPixelFormat", 0, 9, 2,
-      function(v) CCTexture2D:setDefaultAlphaPixelFormat(v) end },
+      function(v) CCTexture2D:setDefaultAlphaPixelFormat(v) end,
+      get = function() return CCTexture2D:defaultAlphaPixelFormat() end },
     { "CCRenderTexture.saveToFile", "tCCImageFormat", 0, 1, 3,
-      function(v) renderTexture:saveToFile("../refused.png", v) end },
+      function(v) return renderTexture:saveToFile("../refused.png", v) end, any = true,
+      answer = function() return false end },
     { "CCRenderTexture.create", "CCTexture2DPixelFormat", 0, 9, 4,
       function(v) CCRenderTexture:create(2, 2, v) end },
     { "CCRenderTexture.create", "CCTexture2DPixelFormat", 0, 9, 4,
@@ -219,9 +229,9 @@ local function enumCases()
     { "CCLabelBMFont.create", "CCTextAlignment", 0, 2, 5,
       function(v) CCLabelBMFont:create("a", "missing.fnt", 10, v, CCPoint(0, 0)) end },
     { "CCLabelTTF.setHorizontalAlignment", "CCTextAlignment", 0, 2, 2,
-      function(v) ttf:setHorizontalAlignment(v) end },
+      function(v) ttf:setHorizontalAlignment(v) end, get = function() return ttf:getHorizontalAlignment() end },
     { "CCLabelTTF.setVerticalAlignment", "CCVerticalTextAlignment", 0, 2, 2,
-      function(v) ttf:setVerticalAlignment(v) end },
+      function(v) ttf:setVerticalAlignment(v) end, get = function() return ttf:getVerticalAlignment() end },
     { "CCLabelTTF.create", "CCTextAlignment", 0, 2, 6,
       function(v) CCLabelTTF:create("a", "DejaVu Sans", 8, size, v) end },
     { "CCLabelTTF.create", "CCTextAlignment", 0, 2, 6,
@@ -239,6 +249,18 @@ local function enumCases()
       function(v) _G[class]:create(0.5, target, v) end }
   end
   return cases
+end
+
+-- A number as an integer argument receives it: truncated toward zero, kept to
+-- the low 32 bits as a signed integer; NaN and numbers beyond 64 bits give 0.
+local function asInt32(v)
+  if v ~= v then return 0 end
+  local t = v < 0 and math.ceil(v) or math.floor(v)
+  if not (t >= -2 ^ 63 and t < 2 ^ 63) then return 0 end
+  local low = math.fmod(t, 2 ^ 32)
+  if low < 0 then low = low + 2 ^ 32 end
+  if low >= 2 ^ 31 then low = low - 2 ^ 32 end
+  return low
 end
 
 -- The functions whose wrappers convert an enumeration argument, read from the
@@ -271,27 +293,229 @@ function s.enums()
 
   for _, case in ipairs(cases) do
     local name, typeName, lo, hi, narg, call = case[1], case[2], case[3], case[4], case[5], case[6]
-    for _, v in ipairs({ lo, hi, (lo + hi) / 2 }) do
-      local ok, err = pcall(call, math.floor(v))
-      assert(ok, name .. " with " .. v .. ": " .. tostring(err))
-    end
-    for _, v in ipairs({ lo - 1, hi + 1, hi + 0.5, lo - 0.5, -1, 255, 256, 2 ^ 31, -2 ^ 31, 2 ^ 32 + lo, 1e300,
-      -1e300, 1 / 0, -1 / 0, 0 / 0 }) do
-      local ok, err = pcall(call, v)
-      if case.any then
-        assert(ok, name .. " with " .. v .. ": " .. tostring(err))
-      elseif lo <= v and v <= hi then
-        assert(ok, name .. " with " .. v .. ": " .. tostring(err))
+    local mid = math.floor((lo + hi) / 2)
+    -- Each number is converted first, then checked: hi + 0.9 is hi, lo - 0.5
+    -- is lo when lo is 0, 2^32 + lo is lo.
+    for _, v in ipairs({ lo, hi, mid, mid + 0.7, hi + 0.9, -0.5, lo - 1, hi + 1, lo - 1.5, -1, 255, 256, 2 ^ 31,
+      -2 ^ 31, 2 ^ 32 + lo, 2 ^ 32 + hi + 1, 1e300, -1e300, 1 / 0, -1 / 0, 0 / 0 }) do
+      local n = asInt32(v)
+      local what = name .. " with " .. v .. " (" .. n .. ")"
+      local ok, got = pcall(call, v)
+      if case.any or (lo <= n and n <= hi) then
+        assert(ok, what .. ": " .. tostring(got))
+        if case.answer then expect(got, case.answer(n), what) end
+        if case.get then expect(case.get(), n, what) end
       else
         assert(not ok, name .. " took " .. v)
         local fname = name:match("%.(.*)$")
         local want = ("bad argument #%d to '%s' (%s expected %d..%d, got "):format(narg, fname, typeName, lo, hi)
-        assert(tostring(err):find(want, 1, true), name .. " with " .. v .. ": " .. tostring(err))
+        assert(tostring(got):find(want, 1, true), what .. ": " .. tostring(got))
       end
     end
   end
   CCTexture2D:setDefaultAlphaPixelFormat(default)
   expect(CCTexture2D:defaultAlphaPixelFormat(), default)
+end
+
+-- The table `tolua`.
+
+-- Every kind of value a script holds, each made afresh for each call.
+local function kinds()
+  local dead = CCCamera:new()
+  dead:release()
+  local reference = UIButton:create():getContentSize()
+  return {
+    { "nil", function() return nil end },
+    { "number", function() return 7 end },
+    { "boolean", function() return false end },
+    { "string", function() return "CCNode" end },
+    { "function", function() return print end },
+    { "table", function() return {} end },
+    { "engine object", function() return CCSprite:create() end },
+    { "value", function() return CCPoint(1, 2) end },
+    { "field", function() return CCRect(1, 2, 3, 4).origin end },
+    { "reference", function() return reference end },
+    { "class table", function() return CCNode end },
+    { "destroyed object", function() return dead end },
+    { "light userdata", function() return lightValue end },
+    { "foreign userdata", function() return newproxy(true) end },
+    { "file", function() return io.stderr end },
+    { "coroutine", function() return coroutine.create(print) end },
+    { "singleton", function() return CCFileUtils:sharedFileUtils() end },
+    { "script object", function()
+      local instance = {}
+      tolua.inherit(instance, CCNode:create())
+      return instance
+    end },
+  }
+end
+
+local function sortedNames()
+  local names = {}
+  for name, f in pairs(tolua) do
+    assert(type(f) == "function", "tolua." .. name .. " is a function")
+    names[#names + 1] = name
+  end
+  table.sort(names)
+  return names
+end
+
+-- Calls tolua[name] with the values the makers give; the error must name the
+-- function (called here through pcall, which gives it no name of its own)
+-- and an argument. Whatever a call changed in values that outlive it
+-- is put back.
+local function callChecked(name, makers, label)
+  local args = {}
+  for i, make in ipairs(makers) do args[i] = make() end
+  local ok, err = pcall(tolua[name], unpack(args, 1, #makers))
+  if not ok then
+    local message = tostring(err):gsub("^[^\n]-:%d+: ", "")
+    local pattern = "^bad argument #%d to '" .. name .. "' %(.+%)$"
+    assert(message:find(pattern), "tolua." .. name .. "(" .. label .. "): " .. tostring(err))
+  elseif name == "releaseownership" and err == true then
+    assert(tolua.takeownership(args[1]), label .. ": ownership taken back")
+  end
+  rawset(CCNode, ".c_instance", nil)
+  tolua.setpeer(CCFileUtils:sharedFileUtils(), nil)
+  tolua.setpeer(io.stderr, nil)
+end
+
+-- Every function of the table, with no argument, each kind alone and every
+-- pair of kinds; then a collection, when a wrongly taken value would be freed.
+function s.toluaSweep()
+  local names = sortedNames()
+  for _, name in ipairs({ "type", "takeownership", "releaseownership", "cast", "isnull", "inherit", "setpeer",
+    "getpeer" }) do
+    assert(tolua[name], "tolua." .. name .. " exists")
+  end
+  local all = kinds()
+  for _, name in ipairs(names) do
+    callChecked(name, {}, "")
+    for _, a in ipairs(all) do
+      callChecked(name, { a[2] }, a[1])
+      for _, b in ipairs(all) do callChecked(name, { a[2], b[2] }, a[1] .. ", " .. b[1]) end
+    end
+    collectgarbage()
+    collectgarbage()
+  end
+end
+
+-- What the functions do with the kinds they take.
+function s.toluaSemantics()
+  -- Peers: a table, or nil to take it away.
+  local node = CCNode:create()
+  local peer = { hp = 3 }
+  tolua.setpeer(node, peer)
+  expect(tolua.getpeer(node), peer)
+  expect(node.hp, 3, "a field of the peer")
+  tolua.setpeer(node, nil)
+  expect(tolua.getpeer(node), nil)
+  expect(node.hp, nil, "the peer taken away")
+  expect(tolua.getpeer(7), nil, "getpeer of a number")
+  local rect = CCRect(1, 2, 3, 4)
+  local refused = {
+    { function() tolua.setpeer(node, 5) end, "bad argument #2 to 'setpeer' (table or nil expected, got number)" },
+    { function() tolua.setpeer(node, true) end, "bad argument #2 to 'setpeer' (table or nil expected, got boolean)" },
+    { function() tolua.setpeer(node, "x") end, "bad argument #2 to 'setpeer' (table or nil expected, got string)" },
+    { function() tolua.setpeer(node, print) end,
+      "bad argument #2 to 'setpeer' (table or nil expected, got function)" },
+    { function() tolua.setpeer(node, CCNode:create()) end,
+      "bad argument #2 to 'setpeer' (table or nil expected, got userdata)" },
+    { function() tolua.setpeer(node) end, "bad argument #2 to 'setpeer' (table or nil expected, got no value)" },
+    { function() tolua.setpeer({}, {}) end, "bad argument #1 to 'setpeer' (userdata expected, got table)" },
+    { function() tolua.setpeer(lightValue, {}) end,
+      "bad argument #1 to 'setpeer' (userdata expected, got light userdata)" },
+    { function() tolua.inherit(5, node) end, "bad argument #1 to 'inherit' (table expected, got number)" },
+    { function() tolua.inherit(nil, node) end, "bad argument #1 to 'inherit' (table expected, got nil)" },
+    { function() tolua.inherit({}, 5) end, "bad argument #2 to 'inherit' (object or nil expected, got number)" },
+    { function() tolua.inherit({}) end, "bad argument #2 to 'inherit' (object or nil expected, got no value)" },
+    { function() tolua.inherit({}, lightValue) end,
+      "bad argument #2 to 'inherit' (object or nil expected, got light userdata)" },
+    { function() tolua.inherit({}, io.stderr) end,
+      "bad argument #2 to 'inherit' (object or nil expected, got userdata)" },
+    { function() tolua.type() end, "bad argument #1 to 'type' (value expected, got no value)" },
+    { function() tolua.getpeer() end, "bad argument #1 to 'getpeer' (userdata expected, got no value)" },
+    { function() tolua.isnull() end, "bad argument #1 to 'isnull' (value expected, got no value)" },
+  }
+  for _, case in ipairs(refused) do fails(case[1], case[2]) end
+  expect(rect.origin.x, 1, "a field keeps its owner")
+
+  -- A table standing for an object passes for it.
+  local standIn = {}
+  node:setTag(12)
+  tolua.inherit(standIn, node)
+  expect(CCNode.getTag(standIn), 12, "a table with an instance")
+  tolua.inherit(standIn, nil)
+  fails(function() return CCNode.getTag(standIn) end, "invalid 'self'")
+
+  -- Ownership: the collector frees only what the script may free.
+  local owned = {
+    { "a value made by new", CCPoint:new(1, 2), true },
+    { "an engine object", CCNode:create(), true },
+    { "a value Lua owns already", CCPoint(1, 2), false },
+    { "a field", rect.origin, false },
+    { "a reference", UIButton:create():getContentSize(), false },
+    { "a singleton", CCFileUtils:sharedFileUtils(), false },
+    { "a destroyed object", (function() local c = CCCamera:new() c:release() return c end)(), false },
+    { "a light userdata", lightValue, false },
+    { "a table", {}, false },
+  }
+  for _, case in ipairs(owned) do expect(tolua.takeownership(case[2]), case[3], case[1]) end
+  owned = nil
+  collectgarbage()
+  collectgarbage()
+  expect(rect.origin.x, 1, "the field's owner lives")
+  expect(CCFileUtils:sharedFileUtils():fullPathForFilename("/x"), "/x", "the singleton lives")
+  local lent = CCPoint(3, 4)
+  expect(tolua.releaseownership(lent), true)
+  expect(tolua.releaseownership(lent), false, "released already")
+  expect(tolua.takeownership(lent), true, "and taken back")
+  expect(tolua.releaseownership(rect.origin), false, "a field")
+  expect(tolua.releaseownership(lightValue), false, "a light userdata")
+
+  expect(tolua.type(node), "CCNode")
+  expect(tolua.type(7), "number")
+end
+
+-- isnull: answered before the engine destroys an object (here) and after the
+-- frame's pool let it go (isnullAfterFrame).
+local kept = {}
+
+function s.isnullBeforeFrame()
+  local gone = CCNode:create()
+  local stays = CCNode:create()
+  scene:addChild(stays)
+  local standIn = {}
+  tolua.inherit(standIn, gone)
+  local button = UIButton:create()
+  kept = { gone = gone, stays = stays, standIn = standIn, button = button, size = button:getContentSize(),
+    rect = CCRect(1, 2, 3, 4) }
+  local cases = {
+    { "nil", nil, true },
+    { "a live engine object", gone, false },
+    { "a reference of a live object", kept.size, false },
+    { "a field of a live value", kept.rect.origin, false },
+    { "a value", CCPoint(1, 2), false },
+    { "a table standing for a live object", standIn, false },
+    { "a destroyed object", (function() local c = CCCamera:new() c:release() return c end)(), true },
+    { "a plain table", {}, true },
+    { "a class table", CCNode, true },
+    { "a number", 0, true },
+    { "false", false, true },
+    { "a light userdata", lightValue, false },
+    { "a foreign userdata", io.stderr, false },
+  }
+  for _, case in ipairs(cases) do expect(tolua.isnull(case[2]), case[3], case[1]) end
+end
+
+function s.isnullAfterFrame()
+  expect(tolua.isnull(kept.gone), true, "an object the engine destroyed")
+  expect(tolua.isnull(kept.button), true, "a widget the engine destroyed")
+  expect(tolua.isnull(kept.size), true, "a reference of a destroyed object")
+  expect(tolua.isnull(kept.standIn), true, "a table standing for a destroyed object")
+  expect(tolua.isnull(kept.stays), false, "a child of the running scene")
+  expect(tolua.isnull(kept.rect.origin), false)
+  kept = {}
 end
 
 return s

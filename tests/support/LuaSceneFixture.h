@@ -4,6 +4,11 @@
 #ifndef TESTS_SUPPORT_LUASCENEFIXTURE_H
 #define TESTS_SUPPORT_LUASCENEFIXTURE_H
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/EAGLView.h"
@@ -80,6 +85,20 @@ protected:
 
     virtual void beforeSteps() {}
     virtual void afterSteps() {}
+
+    // A fresh folder under TMPDIR (prefix, then random letters), which the
+    // script sees as the global `dir`; "" after a failure when none is made.
+    std::string makeScriptFolder(const char* prefix) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp " << pattern;
+            return "";
+        }
+        lua_pushstring(L, pattern.c_str());
+        lua_setglobal(L, "dir");
+        return pattern;
+    }
 
 private:
     static int advance(lua_State* L) {

@@ -103,6 +103,14 @@ float CCArmatureAnimation::getSpeedScale() { return m_fSpeedScale; }
 
 void CCArmatureAnimation::setSpeedScale(float speedScale) {
     if (speedScale == m_fSpeedScale) return;
+    // A script's 1e39 arrives as an endless float and 0/0 as NaN: neither is
+    // a speed the clocks can count at.
+    if (!std::isfinite(speedScale)) {
+        CCLog("armature %s: speed scale %g is not a finite number, kept %g",
+              m_pArmature != nullptr ? m_pArmature->getName().c_str() : "(none)", static_cast<double>(speedScale),
+              static_cast<double>(m_fSpeedScale));
+        return;
+    }
     m_fSpeedScale = speedScale;
     m_fProcessScale = m_pMovementData == nullptr ? m_fSpeedScale : m_fSpeedScale * m_pMovementData->scale;
     if (m_pArmature == nullptr) return;

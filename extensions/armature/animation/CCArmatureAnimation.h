@@ -40,6 +40,7 @@ public:
     virtual bool init(CCArmature* armature);
     virtual void setAnimationScale(float animationScale);
     virtual float getAnimationScale();
+    // NaN and the infinities are refused (logged); the speed in force stays.
     virtual void setSpeedScale(float speedScale);
     virtual float getSpeedScale();
     virtual CCAnimationData* getAnimationData() { return m_pAnimationData; }

@@ -61,7 +61,12 @@ void CCProcessBase::update(float dt) {
         m_fCurrentPercent = 1;
         m_fCurrentFrame = 0;
     } else {
-        m_fCurrentFrame += m_fProcessScale * (dt / m_fAnimationInternal);
+        // A step the clock cannot count (NaN: an endless speed times a zero
+        // step) is dropped like a stalled frame; an endless or huge one is
+        // held to the longest movement, so the counter stays a number.
+        const float advance = m_fProcessScale * (dt / m_fAnimationInternal);
+        if (std::isnan(advance)) return;
+        m_fCurrentFrame += armature_numbers::clampFrameStep(advance);
         // The percent is taken before the wrap so that it reaches 1 in the frame the phase ends.
         m_fCurrentPercent = m_fCurrentFrame / m_iNextFrameIndex;
         m_fCurrentFrame = std::fmod(m_fCurrentFrame, static_cast<float>(m_iNextFrameIndex));

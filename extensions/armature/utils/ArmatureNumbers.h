@@ -39,6 +39,13 @@ inline float clampFloat(float value, float low, float high, float fallback) {
 }
 
 inline int clampFrames(long long frames) { return clampInt(frames, -kMaxFrames, kMaxFrames); }
+// Frames a clock moves in one step. A step past the longest movement would
+// skip whole movements, which a float frame counter can no longer tell
+// apart, so this bound loses nothing and keeps the counter finite.
+inline float clampFrameStep(float frames) {
+    const float limit = static_cast<float>(kMaxFrames);
+    return frames < -limit ? -limit : (frames > limit ? limit : frames);
+}
 inline int clampColorChannel(long long value) { return clampInt(value, -kMaxColorChannel, kMaxColorChannel); }
 inline float clampTrackScale(float scale) { return clampFloat(scale, -kMaxTrackScale, kMaxTrackScale, 1.0f); }
 // A start delay is a fraction of the movement.

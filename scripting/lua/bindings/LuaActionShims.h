@@ -35,14 +35,11 @@ inline float toluafix_duration(float seconds) {
 // engine would only log and return null, leaving the script to run nil. An empty
 // list gives null, as the engine's builders do; a missing list too.
 inline CCArray* lua_actionList(lua_State* L, CCArray* given) {
-    const char* who = "create";
-    lua_Debug ar;
-    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name != nullptr) who = ar.name;
     if (given != nullptr) {
         for (unsigned int i = 0; i < given->count(); ++i) {
             if (dynamic_cast<CCFiniteTimeAction*>(given->objectAtIndex(i)) == nullptr)
-                luaL_error(L, "bad argument #2 to '%s' (element %d of the array is not an action)", who,
-                           static_cast<int>(i) + 1);
+                luaL_error(L, "bad argument #2 to '%s' (element %d of the array is not an action)",
+                           toluafix_function_name(L), static_cast<int>(i) + 1);
         }
         return given;
     }
@@ -57,7 +54,7 @@ inline CCArray* lua_actionList(lua_State* L, CCArray* given) {
             if (k >= 1 && k == static_cast<lua_Number>(static_cast<long long>(k)) && k > last) last = k;
         }
     }
-    if (last > 1e6) luaL_error(L, "bad argument #2 to '%s' (a list of %.0f actions)", who, last);
+    if (last > 1e6) luaL_error(L, "bad argument #2 to '%s' (a list of %.0f actions)", toluafix_function_name(L), last);
     const int count = static_cast<int>(last);
     CCArray* actions = CCArray::createWithCapacity(static_cast<unsigned int>(count));
     for (int i = 1; i <= count; ++i) {
@@ -69,7 +66,7 @@ inline CCArray* lua_actionList(lua_State* L, CCArray* given) {
                 action = dynamic_cast<CCFiniteTimeAction*>(static_cast<CCObject*>(raw));
         }
         if (action == nullptr)
-            luaL_error(L, "bad argument #2 to '%s' (element %d is %s, not an action)", who, i,
+            luaL_error(L, "bad argument #2 to '%s' (element %d is %s, not an action)", toluafix_function_name(L), i,
                        lua_isnil(L, top) ? "nil" : toluafix_is_ccobject_value(L, top) ? "destroyed or another class"
                                                                                          : luaL_typename(L, top));
         lua_pop(L, 1);

@@ -18,12 +18,28 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "LuaClassLookup.h"
 #include "base/CCObject.h"
 #include "tolua_fix.h"
 
 // Raises a Lua error naming the called function and the argument (0: self).
 // expected is the Lua type name wanted, or null for a nil or destroyed value.
+// The function is named by the name it was registered under (see
+// toluafix_function), however the script reached it: a tail call, a local,
+// pcall.
 [[noreturn]] void toluafix_raise(lua_State* L, int narg, const char* expected);
+
+// The name the running wrapper was registered under (or, for another C
+// function, the name its caller knows it by, "?" when none), for a shim's own
+// errors. It leaves values on the stack that keep the string: call it only
+// to raise.
+const char* toluafix_function_name(lua_State* L);
+
+// tolua_function and tolua_variable, which also remember the name of each
+// function they register, for the errors it raises. A class's ".call" is named
+// after the class, as the script calls it.
+void toluafix_function(lua_State* L, const char* name, lua_CFunction fn);
+void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 
 // Answers whether an engine object really is of one bound class (its class or
 // one below it), whatever class name its script value carries.
@@ -50,6 +66,25 @@ bool toluafix_is_type(lua_State* L, int idx, const char* type);
 // generated wrappers pass literals). Tables, which may hold the instance under
 // ".c_instance", and light userdata always take the runtime's test.
 bool toluafix_isusertype(lua_State* L, int idx, const char* type);
+
+// True when the table at idx holds a userdata under ".c_instance" (an object
+// the runtime reads through the table).
+bool toluafix_holds_object(lua_State* L, int idx);
+
+// What the value at idx is to a parameter that takes an object: nil (or
+// absent), an object (a userdata, or a table holding one under ".c_instance"),
+// or a value of another kind (a number, string, flag, function, plain table or
+// light userdata, none of which an object can be read from).
+enum class ToluafixKind { Nil, Object, Other };
+inline ToluafixKind toluafix_kind(lua_State* L, int idx) {
+    switch (lua_type(L, idx)) {
+        case LUA_TUSERDATA: return ToluafixKind::Object;
+        case LUA_TNIL:
+        case LUA_TNONE: return ToluafixKind::Nil;
+        case LUA_TTABLE: return toluafix_holds_object(L, idx) ? ToluafixKind::Object : ToluafixKind::Other;
+        default: return ToluafixKind::Other;
+    }
+}
 
 // The runtime's other tests of a variant's arguments (no default), inline.
 inline bool toluafix_isnoobj(lua_State* L, int idx) { return lua_gettop(L) < idx; }
@@ -119,6 +154,31 @@ inline lua_Number toluafix_tonumber(lua_State* L, int narg, lua_Number def) {
     return lua_gettop(L) < (narg < 0 ? -narg : narg) ? def : lua_tonumber(L, narg);
 }
 
+// A number argument where nothing but a number is taken (every function with
+// one form, and the later forms of the others, whose tests let only numbers
+// through): an object there raises "bad argument #narg to '<function>'
+// (expected number)" instead of reading as 0. Anything else converts as
+// toluafix_tonumber does: a string that is no number, a flag or a plain table
+// read as 0, nil and absent as documented.
+inline lua_Number toluafix_number_arg(lua_State* L, int narg, lua_Number def) {
+    const lua_Number v = toluafix_tonumber(L, narg, def);
+    if (v == 0) toluafix_checkkind(L, narg, "number", {});
+    return v;
+}
+
+// A C string or string-object argument where nothing but a string is taken:
+// an object there raises "(expected string)" instead of reading as no string.
+// A number gives its text, anything else none (the string object: empty).
+inline const char* toluafix_string_arg(lua_State* L, int narg, const char* def) {
+    const char* s = tolua_tostring(L, narg, def);
+    if (s == nullptr) toluafix_checkkind(L, narg, "string", {});
+    return s;
+}
+inline const char* toluafix_cppstring_arg(lua_State* L, int narg, const char* def) {
+    const char* s = toluafix_string_arg(L, narg, def);
+    return s != nullptr ? s : "";
+}
+
 template <typename T>
 inline bool toluafix_is_a(CCObject* obj) {
     return dynamic_cast<std::remove_cv_t<T>*>(obj) != nullptr;
@@ -140,17 +200,20 @@ inline void toluafix_markclass(lua_State* L, const char* luaName) {
 // make the engine read or call through memory of the wrong shape.
 int toluafix_cast(lua_State* L);
 
-// A number argument of an enumeration type. An enumeration with a fixed
-// underlying type holds any number of it (converted as every integer is); one
-// without holds only the range of its declared values (see LuaEnumRanges.h),
-// and anything else raises a Lua error naming the type and the range.
+// A number argument of an enumeration type, converted as every integer
+// argument is (truncated toward zero to a 32-bit integer, so 2.7 is 2). An
+// enumeration with a fixed underlying type holds any such integer; one without
+// holds only the range of its declared values (see LuaEnumRanges.h), and an
+// integer outside it raises a Lua error naming the type, the range and the
+// number given.
 template <typename E, typename = void>
 struct toluafix_fixed_enum : std::false_type {};
 template <typename E>
 struct toluafix_fixed_enum<E, std::void_t<decltype(E{std::underlying_type_t<E>{}})>> : std::true_type {};
 
 template <typename E>
-struct toluafix_enum_range;  // lo, hi: the lowest and highest declared values
+struct toluafix_enum_range;  // lo, hi: the lowest and highest declared values;
+                             // other(n): see toluafix_enumarg_any
 
 [[noreturn]] void toluafix_raise_enum(lua_State* L, int narg, const char* type, long long lo, long long hi,
                                       lua_Number got);
@@ -158,23 +221,31 @@ struct toluafix_enum_range;  // lo, hi: the lowest and highest declared values
 template <typename E>
 inline E toluafix_enumarg(lua_State* L, int narg, lua_Number v, const char* type) {
     static_assert(std::is_enum_v<E>, "toluafix_enumarg: not an enumeration");
+    const int n = toluafix_num<int>(v);
     if constexpr (!toluafix_fixed_enum<E>::value) {
         constexpr long long lo = toluafix_enum_range<E>::lo;
         constexpr long long hi = toluafix_enum_range<E>::hi;
         static_assert(lo <= hi, "toluafix_enum_range: lo above hi");
-        if (!(v >= static_cast<lua_Number>(lo) && v <= static_cast<lua_Number>(hi)))
-            toluafix_raise_enum(L, narg, type, lo, hi, v);
+        if (n < lo || n > hi) toluafix_raise_enum(L, narg, type, lo, hi, v);
     }
-    return static_cast<E>(toluafix_num<int>(v));
+    return static_cast<E>(n);
 }
 
-// Gives the class metatables registered under name (plain and const) the
-// faster member lookup below; the runtime's own lookup stays in charge of
-// everything but the common case. Safe to call again for the same class.
-void toluafix_fastclass(lua_State* L, const char* name);
-// Puts in the member lookup that suits the JIT compiler's state (jit.on and
-// jit.off do it themselves; a host that calls luaJIT_setmode calls this after).
-void toluafix_sync_lookup(lua_State* L);
+// The same for a function that answers for every value and keeps none (an
+// image decoder that finds an unknown format itself, a bits-per-pixel table
+// with an answer for unknown formats): an integer outside the declared range
+// is passed as the enumeration's stand-in for it, other(n), a value of the
+// type that the engine treats as it would treat n.
+template <typename E>
+inline E toluafix_enumarg_any(lua_Number v) {
+    static_assert(std::is_enum_v<E>, "toluafix_enumarg_any: not an enumeration");
+    const int n = toluafix_num<int>(v);
+    if constexpr (!toluafix_fixed_enum<E>::value) {
+        if (n < toluafix_enum_range<E>::lo || n > toluafix_enum_range<E>::hi) return toluafix_enum_range<E>::other(n);
+    }
+    return static_cast<E>(n);
+}
+
 // Called before a state that has bindings is closed: forgets what the checks
 // remember of its tables.
 void toluafix_closing_state(lua_State* L);
@@ -222,7 +293,11 @@ inline T* toluafix_toself(lua_State* L, const char* constName) {
             return self;
         }
     }
-    void* raw = tolua_tousertype(L, 1, nullptr);
+    // Only a userdata holds a box to read a pointer from: a light userdata is
+    // a bare address.
+    const ToluafixKind kind = toluafix_kind(L, 1);
+    if (kind == ToluafixKind::Other) toluafix_raise(L, 0, constName + 6);
+    void* raw = kind == ToluafixKind::Object ? tolua_tousertype(L, 1, nullptr) : nullptr;
     if (raw == nullptr) toluafix_raise(L, 0, nullptr);
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
         T* self = toluafix_is_ccobject_value(L, 1) ? toluafix_downcast<T>(static_cast<CCObject*>(raw))
@@ -237,10 +312,13 @@ inline T* toluafix_toself(lua_State* L, const char* constName) {
     }
 }
 
-// A pointer argument: nil (and any non-userdata) stays null, as the wrappers
-// have always done; a userdata must hold a live object of the parameter's class.
-template <typename T>
-inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* constName) {
+// A pointer argument: absent gives the default and nil a null pointer; an
+// object must be a live one of the parameter's class. A value of another kind
+// (a string, number, flag, plain table, light userdata) raises "expected
+// <class>" when strict, else it is read as a null pointer, as the runtime
+// reads it (see toluafix_objectarg and toluafix_toobject below).
+template <typename T, bool strict>
+inline T* toluafix_readobject(lua_State* L, int narg, void* def, const char* constName) {
     if (lua_gettop(L) < narg) return static_cast<T*>(def);
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
         if (CCObject* live = toluafix_ccobject_at(L, narg)) {
@@ -249,11 +327,15 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
             return obj;
         }
     }
-    void* raw = tolua_tousertype(L, narg, nullptr);
-    if (raw == nullptr) {
-        if (lua_isuserdata(L, narg)) toluafix_raise(L, narg, nullptr);
-        return nullptr;
+    switch (toluafix_kind(L, narg)) {
+        case ToluafixKind::Nil: return nullptr;
+        case ToluafixKind::Other:
+            if constexpr (strict) toluafix_raise(L, narg, constName + 6);
+            return nullptr;
+        case ToluafixKind::Object: break;
     }
+    void* raw = tolua_tousertype(L, narg, nullptr);
+    if (raw == nullptr) toluafix_raise(L, narg, nullptr);
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
         // A type without a class table of its own is not marked; its values were
         // pushed under their own class name, so the name test is enough.
@@ -267,6 +349,27 @@ inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* const
         if (!toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
         return static_cast<T*>(raw);
     }
+}
+// The pointer argument of a wrapper (strict): a value of another kind where
+// an object belongs is an error, as an object of another class is.
+template <typename T>
+inline T* toluafix_objectarg(lua_State* L, int narg, void* def, const char* constName) {
+    return toluafix_readobject<T, true>(L, narg, def, constName);
+}
+// The lenient read: for the first form of an overloaded name at a position
+// where another form takes a value of another kind, and for hand-written
+// wrappers that read such values as none.
+template <typename T>
+inline T* toluafix_toobject(lua_State* L, int narg, void* def, const char* constName) {
+    return toluafix_readobject<T, false>(L, narg, def, constName);
+}
+// An array argument of a function that also takes a Lua array there (its shim
+// reads the table): a plain table is read as no array, anything else as
+// toluafix_objectarg reads it.
+template <typename T>
+inline T* toluafix_objectarg_or_list(lua_State* L, int narg, void* def, const char* constName) {
+    if (lua_type(L, narg) == LUA_TTABLE && !toluafix_holds_object(L, narg)) return nullptr;
+    return toluafix_objectarg<T>(L, narg, def, constName);
 }
 
 // A value-type argument taken by value or reference: it must be present

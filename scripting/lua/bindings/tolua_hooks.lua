@@ -1,9 +1,13 @@
 -- tolua_hooks.lua: run by the binding generator (-L) before it reads the
 -- declarations. It makes the generated wrappers follow our conventions:
 --  * engine objects are pushed with their object ids (toluafix_pushresult);
---  * self, object and value arguments are checked (a Lua error, never a crash);
+--  * self, object and value arguments are checked (a Lua error, never a crash),
+--    and so is the kind of every argument: anything but an object or nil where
+--    an object belongs, an object where a number or a text belongs;
+--  * every function is registered with its name, which its errors give;
 --  * a Lua function passed for a LUA_FUNCTION parameter becomes a handler id;
---  * numbers become integers by truncation with defined wrap-around;
+--  * numbers become integers by truncation with defined wrap-around, and
+--    enumerations are checked after that conversion;
 --  * collectors and `delete` release engine objects instead of deleting them;
 --  * retain, release, autorelease and delete from scripts count the references
 --    each object's scripts own (new, copies, retains) and give back only those;
@@ -71,6 +75,27 @@ local member_shims = {
   UIWidget_setWidgetParent = { "setWidgetParent", "lua_UIWidget_setParent" },
 }
 
+-- Functions that answer for every value of their enumeration argument and
+-- keep none (Class_member, every variant): a value outside the declared ones
+-- is passed as the enumeration's stand-in for it (LuaEnumRanges.h) instead of
+-- being refused. Every other enumeration argument is kept by the engine in a
+-- field of its type, which holds only the declared range.
+local enum_any_value = {
+  CCImage_initWithImageFile = true,
+  CCImage_initWithImageFileThreadSafe = true,
+  CCImage_initWithImageData = true,
+  CCImage_initWithString = true,
+  CCTexture2D_bitsPerPixelForFormat = true,
+  CCRenderTexture_saveToFile = true,
+}
+
+-- Functions that also take a Lua array of actions where they take an array
+-- (Class_member, every variant): their shims read the table themselves.
+local list_arguments = {
+  CCSequence_create = true,
+  CCSpawn_create = true,
+}
+
 local buffer = {}
 local original_write = write
 -- (The generator's loader gives every vararg function a table `arg`; a literal
@@ -116,29 +141,41 @@ function classDeclaration:builddeclaration(narg, cplusplus)
     end)
   elseif self.ptr == '*' then
     line = string.gsub(line, 'tolua_tousertype%(tolua_S,(%d+),(.*)%)%);', function(n, def)
-      return 'toluafix_toobject<' .. nctype .. '>(tolua_S,' .. n .. ',' .. def .. ',' .. constname .. '));'
+      return 'toluafix_objectarg<' .. nctype .. '>(tolua_S,' .. n .. ',' .. def .. ',' .. constname .. '));'
     end)
   end
   return line
 end
 
 -- Handler arguments are never tested: any value is accepted (non-functions give 0).
+-- A value type taken by value is a copy: a value typed with the "const" form
+-- (a reference into an engine object) is as good an argument as any, so the
+-- variant's test names that form, which both forms pass. A reference or
+-- pointer parameter keeps the form it declares.
 local original_outchecktype = classDeclaration.outchecktype
 function classDeclaration:outchecktype(narg)
-  if bare(self.type) == 'LUA_FUNCTION' then
+  local nctype = bare(self.type)
+  if nctype == 'LUA_FUNCTION' then
     return '(0)'
   end
-  return original_outchecktype(self, narg)
+  local test = original_outchecktype(self, narg)
+  if self.ptr == '' and self.dim == '' and not isbasic(nctype) then
+    test = string.gsub(test, '"' .. string.gsub(nctype, "%p", "%%%0") .. '"', '"const ' .. nctype .. '"')
+  end
+  return test
 end
 
 local function plain(s) return (string.gsub(s, "([%^%$%(%)%%%.%[%]%*%+%-%?])", "%%%1")) end
 
 -- Overloaded names. Every variant but the first tests its arguments and hands
 -- a call it refuses to the variant before it, so a call that every variant
--- refuses ends in the first one, untested. There an object or value that no
--- variant takes at a position the first variant reads would be read as a
--- number, a string, a flag or an object of another class: it raises a Lua
--- error instead, naming what the variants take there. (Values beyond the first
+-- refuses ends in the first one, untested. There a value that no variant takes
+-- at a position the first variant reads raises a Lua error instead, naming what
+-- the variants take there: an object or value where the variants take only
+-- numbers, strings or flags (it would be read as one), an object of another
+-- class, and a value of another kind where they take only objects or values (it
+-- would be read as none). Where the variants take both kinds, what the first
+-- variant cannot read is read as the runtime reads it. (Values beyond the first
 -- variant's parameters are left alone, as the runtime leaves them.) The kinds
 -- are read off each variant's test chain.
 local function variant_tests(body)
@@ -164,7 +201,10 @@ local function variant_tests(body)
   return tests
 end
 
-local function overload_checks(text)
+-- name of the first variant -> { checks = list, objects = { [pos] = true } }:
+-- the checks its arguments need, and the positions where every variant takes
+-- an object or value (there its object arguments stay strict).
+local function overload_groups(text)
   local variants = {}
   for name, body in string.gmatch(text, "static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n({\n.-\n}\n)") do
     local base, n, suffix = string.match(name, "^(.-)(%d%d)(_local)$")
@@ -175,17 +215,19 @@ local function overload_checks(text)
       group[tonumber(n) + 1] = { tests = variant_tests(body), member = string.find(body, "toluafix_toself", 1, true) ~= nil }
     end
   end
-  local checks = {}
+  local groups = {}
   for group, list in pairs(variants) do
     local first = list[1]
-    if list[2] and first and first.tests then
-      local lines, complete = {}, true
+    if list[2] and first then
+      local info = { checks = {}, objects = {} }
+      groups[group] = info
+      local complete = first.tests ~= nil
       for _, v in ipairs(list) do
         if not v.tests then complete = false end
       end
-      local from = (first.member or (first.tests[1] and first.tests[1].table)) and 2 or 1
+      local from = complete and (first.member or (first.tests[1] and first.tests[1].table)) and 2 or 1
       for pos = from, complete and first.tests.count or 0 do
-        local kinds, names, seen, open = {}, {}, {}, false
+        local kinds, names, seen, open, objects = {}, {}, {}, false, true
         for _, v in ipairs(list) do
           local t = v.tests[pos]
           if t == nil then
@@ -194,20 +236,22 @@ local function overload_checks(text)
             open = true
           else
             if not seen[t.kind] then seen[t.kind] = true; kinds[#kinds + 1] = t.kind end
-            if t.name then names[#names + 1] = '"' .. t.name .. '"' end
+            if t.name then names[#names + 1] = '"' .. t.name .. '"' else objects = false end
           end
         end
-        local own = first.tests[pos]
-        local checked_there = own and own.name and #kinds == 1
-        if not open and #kinds > 0 and not checked_there then
-          lines[#lines + 1] = { pos = pos, number = own and own.kind == "number",
-            args = '"' .. table.concat(kinds, " or ") .. '",{' .. table.concat(names, ",") .. '}' }
+        if not open and #kinds > 0 then
+          if objects then info.objects[pos] = true end
+          local own = first.tests[pos]
+          local checked_there = own and own.name and #kinds == 1
+          if not checked_there then
+            info.checks[#info.checks + 1] = { pos = pos, number = own and own.kind == "number",
+              args = '"' .. table.concat(kinds, " or ") .. '",{' .. table.concat(names, ",") .. '}' }
+          end
         end
       end
-      if #lines > 0 then checks[group] = lines end
     end
   end
-  return checks
+  return groups
 end
 
 -- A variant's test chain, the cheapest tests first: the count of arguments,
@@ -240,22 +284,32 @@ local function cheapest_first(chain)
   return table.concat(lines, " ||\n")
 end
 
+-- The text with the body of every variant of a wrapper (Class_member)
+-- rewritten by edit. A wrapper that is registered but whose body is not found
+-- stops the generator (what says which table named it).
+local function each_variant(text, wrapper, what, edit)
+  local used = false
+  text = string.gsub(text, "(static int tolua_[%w_]-_" .. wrapper .. "%d%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+    function(body)
+      used = true
+      return edit(body)
+    end)
+  if not used and string.find(text, "_" .. wrapper .. "00", 1, true) then
+    error(what .. " " .. wrapper .. " found no wrapper body")
+  end
+  return text
+end
+
 local function rewrite(text)
   for from, to in pairs(call_shims) do
     text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
   end
 
   for wrapper, shim in pairs(member_shims) do
-    local used = false
-    text = string.gsub(text, "(static int tolua_[%w_]-_" .. wrapper .. "%d%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
-      function(body)
-        used = true
-        body = string.gsub(body, "self%->" .. shim[1] .. "%(%)", shim[2] .. "(self)")
-        return (string.gsub(body, "self%->" .. shim[1] .. "%(", shim[2] .. "(self,"))
-      end)
-    if not used and string.find(text, "_" .. wrapper .. "00", 1, true) then
-      error("member shim " .. wrapper .. " found no wrapper body")
-    end
+    text = each_variant(text, wrapper, "member shim", function(body)
+      body = string.gsub(body, "self%->" .. shim[1] .. "%(%)", shim[2] .. "(self)")
+      return (string.gsub(body, "self%->" .. shim[1] .. "%(", shim[2] .. "(self,"))
+    end)
   end
 
   -- Lua-owned copies have no owner.
@@ -324,19 +378,40 @@ local function rewrite(text)
       return '*((' .. t .. '*) toluafix_tovalue(tolua_S,2,0,"const ' .. bare(t) .. '"))'
     end)
 
-  -- Enumeration arguments: only the values their type can hold.
+  -- Enumeration arguments: converted as integers, then only the values their
+  -- type can hold, or any value where the function answers for every one.
+  for wrapper in pairs(enum_any_value) do
+    text = each_variant(text, wrapper, "enumeration of any value", function(body)
+      return (string.gsub(body, "%(([%w_:]+)%)%s*%(int%)%s*tolua_tonumber(%b())", function(t, args)
+        return 'toluafix_enumarg_any<' .. t .. '>(toluafix_number_arg' .. args .. ')'
+      end))
+    end)
+  end
   text = string.gsub(text, "%(([%w_:]+)%)%s*%(int%)%s*tolua_tonumber(%b())", function(t, args)
     local narg = string.match(args, "^%(tolua_S,(%-?%d+),")
     if not narg then return nil end
-    return 'toluafix_enumarg<' .. t .. '>(tolua_S,' .. narg .. ',toluafix_tonumber' .. args .. ',"' .. t .. '")'
+    return 'toluafix_enumarg<' .. t .. '>(tolua_S,' .. narg .. ',toluafix_number_arg' .. args .. ',"' .. t .. '")'
   end)
 
-  -- Numbers.
+  -- Numbers and strings: an object where nothing but a number or a string is
+  -- taken raises (the first variants of overloaded names relax this below).
   text = string.gsub(text, "%(([%w_ :]+)%)%s*tolua_tonumber(%b())", function(t, args)
     t = string.gsub(t, "^%s+", "")
     if t == 'lua_Number' then return nil end
-    return '(' .. t .. ')toluafix_num<' .. t .. '>(toluafix_tonumber' .. args .. ')'
+    return '(' .. t .. ')toluafix_num<' .. t .. '>(toluafix_number_arg' .. args .. ')'
   end)
+  text = string.gsub(text, "tolua_tostring%(tolua_S,", "toluafix_string_arg(tolua_S,")
+  text = string.gsub(text, "tolua_tocppstring%(tolua_S,", "toluafix_cppstring_arg(tolua_S,")
+
+  for wrapper in pairs(list_arguments) do
+    text = each_variant(text, wrapper, "Lua array argument", function(body)
+      return (string.gsub(body, "toluafix_objectarg<CCArray>%(", "toluafix_objectarg_or_list<CCArray>("))
+    end)
+  end
+
+  -- Registrations remember the names of the functions, for their errors.
+  text = string.gsub(text, "\n(%s*)tolua_function%(tolua_S,", "\n%1toluafix_function(tolua_S,")
+  text = string.gsub(text, "\n(%s*)tolua_variable%(tolua_S,", "\n%1toluafix_variable(tolua_S,")
 
   -- Number results go straight to the stack: the runtime's own push does no more.
   text = string.gsub(text, "tolua_pushnumber%(tolua_S,", "lua_pushnumber(tolua_S,")
@@ -348,30 +423,41 @@ local function rewrite(text)
   -- later ones make their tests the cheapest first (the tests have no side
   -- effects but the runtime's own, which any order leaves the same), with type
   -- tests that remember their answer by metatable.
-  local checks = overload_checks(text)
+  local groups = overload_groups(text)
   text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
     local base, suffix = string.match(name, "^(.-)00(_local)$")
     if not base then base, suffix = string.match(name, "^(.-)00$"), "" end
-    local list = base and checks[base .. suffix]
-    if list then
+    local info = base and groups[base .. suffix]
+    if info then
       -- A number is checked when it reads as 0, which is what anything but a
       -- number or a numeric string reads as; other kinds before the reads.
       local lines = {}
-      for _, check in ipairs(list) do
+      for _, check in ipairs(info.checks) do
         local folded = 0
         if check.number then
-          body, folded = string.gsub(body, "toluafix_tonumber%(tolua_S," .. check.pos .. ",0%)",
+          body, folded = string.gsub(body, "toluafix_number_arg%(tolua_S," .. check.pos .. ",0%)",
             "toluafix_tonumber_checked(tolua_S," .. check.pos .. "," .. check.args .. ")", 1)
         end
         if folded == 0 then
           lines[#lines + 1] = "  toluafix_checkkind(tolua_S," .. check.pos .. "," .. check.args .. ");\n"
         end
       end
-      local escaped = string.gsub(table.concat(lines), "%%", "%%%%")
-      local done
-      body, done = string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*\n)", "%1" .. escaped, 1)
-      if done == 0 then body, done = string.gsub(body, "(\n else\n#endif\n {\n)", "%1" .. escaped, 1) end
-      if done == 0 then error("no place for the argument checks of " .. name) end
+      -- The other reads take what the runtime takes: another variant may take
+      -- a value there that this one cannot read.
+      body = string.gsub(body, "toluafix_number_arg%(", "toluafix_tonumber(")
+      body = string.gsub(body, "toluafix_string_arg%(", "tolua_tostring(")
+      body = string.gsub(body, "toluafix_cppstring_arg%(", "tolua_tocppstring(")
+      body = string.gsub(body, "toluafix_objectarg<([%w_:]+)>%(tolua_S,(%d+),", function(t, pos)
+        if info.objects[tonumber(pos)] then return nil end
+        return "toluafix_toobject<" .. t .. ">(tolua_S," .. pos .. ","
+      end)
+      if #lines > 0 then
+        local escaped = string.gsub(table.concat(lines), "%%", "%%%%")
+        local done
+        body, done = string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*\n)", "%1" .. escaped, 1)
+        if done == 0 then body, done = string.gsub(body, "(\n else\n#endif\n {\n)", "%1" .. escaped, 1) end
+        if done == 0 then error("no place for the argument checks of " .. name) end
+      end
       return body
     end
     return (string.gsub(body, "(\n tolua_Error tolua_err;\n if %(\n)(.-)(\n %)\n  goto tolua_lerror;\n else\n {\n)",
@@ -397,10 +483,48 @@ local function rewrite(text)
   return text
 end
 
+-- Init functions (LuaInitGuard.h): a script runs an init function once, on an
+-- object it made with new; on any other object the call raises before the
+-- engine is called. Functions named init* that are no constructor step, or
+-- that are made to run again on a live object, are left as they are:
+local init_guard_exempt = {
+  -- builds the armature again from its data, discarding the old bones
+  CCArmature_init = true,
+  -- resets the eye, centre and up vectors, as restore does
+  CCCamera_init = true,
+  -- fills one particle record of a running system
+  CCParticleSystem_initParticle = true,
+  -- frees the previous particles and makes the new count (a batched system
+  -- keeps its count); from a file, the same after reading it
+  CCParticleSystem_initWithTotalParticles = true,
+  CCParticleSystem_initWithFile = true,
+  -- hands the list's children their data, as often as the data changes
+  UIListView_initChildWithDataLength = true,
+  -- gives the plain helper (no engine object) a new, empty list of frame files
+  UIHelper_init = true,
+}
+
+local function guard_inits(text)
+  local included
+  text, included = string.gsub(text, '#include "LuaBindingSupport.h"\n', '%0#include "LuaInitGuard.h"\n', 1)
+  if included == 0 then error("no place for the include of LuaInitGuard.h") end
+  -- Objects made by new wait for their init.
+  text = string.gsub(text, '(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*toluafix_pushowned%(tolua_S,tolua_ret,"[^"]+"%);)',
+    '%1 toluafix_newobject(tolua_S,tolua_ret);')
+  return (string.gsub(text, "(static int (tolua_%w+_([%w_]-)_(init[%w_]*)%d%d)%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+    function(body, name, class, fname)
+      if init_guard_exempt[class .. "_" .. fname] then return nil end
+      local guarded, n = string.gsub(body, "(\n  if %(!self%) tolua_error%([^\n]*\n#endif\n)",
+        '%1  toluafix_initguard(tolua_S,self,"' .. class .. ":" .. fname .. '");\n', 1)
+      if n == 0 then error("no place for the init guard of " .. name) end
+      return guarded
+    end))
+end
+
 function post_output_hook(package)
   local text = table.concat(buffer)
   buffer = {}
-  original_write(rewrite(text))
+  original_write(guard_inits(rewrite(text)))
 end
 
 -- Action durations: a float parameter named actionDuration goes through

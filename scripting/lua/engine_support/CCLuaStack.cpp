@@ -164,8 +164,11 @@ int CCLuaStack::executeString(const char* codes) {
 
 int CCLuaStack::executeScriptFile(const char* filename) {
     CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
-    const std::string fullPath = fileUtils->fullPathForFilename(filename != nullptr ? filename : "");
-    const std::string chunkName = "@" + fullPath;
+    const std::string name = filename != nullptr ? filename : "";
+    const std::string fullPath = fileUtils->fullPathForFilename(name.c_str());
+    // Named as the module loader names modules: by the name asked for, so that
+    // messages give a script's path in the game's folders.
+    const std::string chunkName = "@" + name;
 
     ++m_callFromLua;
     lua_pushcfunction(m_state, scriptFileTraceback);

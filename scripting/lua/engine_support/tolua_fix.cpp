@@ -3,12 +3,15 @@
 
 #include <cstdio>
 
+#include "base/CCObject.h"
+
 namespace {
 
 const char kPtrMapping[] = "toluafix_refid_ptr_mapping";
 const char kTypeMapping[] = "toluafix_refid_type_mapping";
 const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 const char kOwnedMapping[] = "toluafix_refid_owned_mapping";
+const char kUnbuiltMapping[] = "toluafix_refid_unbuilt_mapping";
 
 int s_function_ref_id = 0;
 
@@ -38,6 +41,49 @@ void pushUboxForType(lua_State* L, const char* type) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// A count kept per object id in a registry table (absent: 0).
+int idCount(lua_State* L, const char* table, int refid) {
+    if (refid == 0) return 0;
+    pushRegistryTable(L, table);
+    int count = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_rawget(L, -2);
+        count = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return count;
+}
+
+void setIdCount(lua_State* L, const char* table, int refid, int count) {
+    pushRegistryTable(L, table);
+    if (!lua_istable(L, -1)) {
+        if (count <= 0) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pop(L, 1);
+        newRegistryTable(L, table);
+        pushRegistryTable(L, table);
+    }
+    lua_pushinteger(L, refid);
+    if (count > 0)
+        lua_pushinteger(L, count);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Takes one from the count: 1 when there was one, else 0 and nothing changes.
+int takeIdCount(lua_State* L, const char* table, int refid) {
+    const int count = idCount(L, table, refid);
+    if (count <= 0) return 0;
+    setIdCount(L, table, refid, count - 1);
+    return 1;
+}
+
 }  // namespace
 
 void toluafix_open(lua_State* L) {
@@ -45,13 +91,46 @@ void toluafix_open(lua_State* L) {
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
     newRegistryTable(L, kOwnedMapping);
+    newRegistryTable(L, kUnbuiltMapping);
 }
+
+namespace {
+
+// Holds an engine object for the length of its push. Creating the userdata (or
+// a registry entry) may run a collection step, and the step may run a script's
+// finalizer that lets go of the object: without this hold it would die between
+// being recorded and being boxed, and the script would get a value pointing at
+// freed memory. Released here, it dies with its userdata in place, which its
+// destructor then clears. An object whose count is already 0 is being
+// destroyed by the caller, and one whose id field is not its own is no object
+// this hold can count.
+class PushHold {
+public:
+    PushHold(void* ptr, int* p_refid) {
+        CCObject* obj = static_cast<CCObject*>(ptr);
+        if (&obj->m_nLuaID == p_refid && obj->retainCount() > 0) {
+            m_obj = obj;
+            m_obj->retain();
+        }
+    }
+    ~PushHold() {
+        if (m_obj != nullptr) m_obj->release();
+    }
+    PushHold(const PushHold&) = delete;
+    PushHold& operator=(const PushHold&) = delete;
+
+private:
+    CCObject* m_obj = nullptr;
+};
+
+}  // namespace
 
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type) {
     if (ptr == nullptr || p_refid == nullptr) {
         lua_pushnil(L);
         return -1;
     }
+    const PushHold hold(ptr, p_refid);
     if (*p_refid == 0) {
         *p_refid = uid;
 
@@ -75,13 +154,8 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     if (refid == 0) return -1;
     const int top = lua_gettop(L);
 
-    pushRegistryTable(L, kOwnedMapping);
-    if (lua_istable(L, -1)) {
-        lua_pushinteger(L, refid);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_settop(L, top);
+    setIdCount(L, kOwnedMapping, refid, 0);
+    setIdCount(L, kUnbuiltMapping, refid, 0);
 
     pushRegistryTable(L, kPtrMapping);  // ptr_mapping
     lua_pushinteger(L, refid);
@@ -152,51 +226,20 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     return 0;
 }
 
-int toluafix_script_refs(lua_State* L, int refid) {
-    if (refid == 0) return 0;
-    pushRegistryTable(L, kOwnedMapping);
-    int count = 0;
-    if (lua_istable(L, -1)) {
-        lua_pushinteger(L, refid);
-        lua_rawget(L, -2);
-        count = static_cast<int>(lua_tointeger(L, -1));
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return count;
-}
-
-namespace {
-
-void setScriptRefs(lua_State* L, int refid, int count) {
-    pushRegistryTable(L, kOwnedMapping);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        newRegistryTable(L, kOwnedMapping);
-        pushRegistryTable(L, kOwnedMapping);
-    }
-    lua_pushinteger(L, refid);
-    if (count > 0)
-        lua_pushinteger(L, count);
-    else
-        lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-}
-
-}  // namespace
+int toluafix_script_refs(lua_State* L, int refid) { return idCount(L, kOwnedMapping, refid); }
 
 void toluafix_add_script_ref(lua_State* L, int refid) {
     if (refid == 0) return;
-    setScriptRefs(L, refid, toluafix_script_refs(L, refid) + 1);
+    setIdCount(L, kOwnedMapping, refid, idCount(L, kOwnedMapping, refid) + 1);
 }
 
-int toluafix_take_script_ref(lua_State* L, int refid) {
-    const int count = toluafix_script_refs(L, refid);
-    if (count <= 0) return 0;
-    setScriptRefs(L, refid, count - 1);
-    return 1;
+int toluafix_take_script_ref(lua_State* L, int refid) { return takeIdCount(L, kOwnedMapping, refid); }
+
+void toluafix_mark_unbuilt(lua_State* L, int refid) {
+    if (refid != 0) setIdCount(L, kUnbuiltMapping, refid, 1);
 }
+
+int toluafix_take_unbuilt(lua_State* L, int refid) { return takeIdCount(L, kUnbuiltMapping, refid); }
 
 int toluafix_ref_function(lua_State* L, int lo, int def) {
     (void)def;

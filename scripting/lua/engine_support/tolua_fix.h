@@ -15,6 +15,9 @@ void toluafix_open(lua_State* L);
 
 // Pushes an engine object; records id -> object and id -> type name on its first
 // push. A null object or id field pushes nil and returns -1. Never raises.
+// ptr is the object (its CCObject part at offset 0) and p_refid its Lua id
+// field: the object is held for the length of the push, so that a collection
+// step run inside it cannot free the object before its userdata exists.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
 
 // The object is dying: forget it and null the pointer inside its userdata, so a
@@ -33,6 +36,14 @@ void toluafix_add_script_ref(lua_State* L, int refid);
 // when the script owns none.
 int toluafix_take_script_ref(lua_State* L, int refid);
 int toluafix_script_refs(lua_State* L, int refid);
+
+// An object a script made with new (or new_local, or by calling its class
+// table) has run its constructor only: it is marked unbuilt until a script
+// takes the mark, once, to run an init function on it. The mark goes with the
+// object's other bookkeeping when the object dies.
+void toluafix_mark_unbuilt(lua_State* L, int refid);
+// 1 when the object had the mark (now taken), 0 when it is built.
+int toluafix_take_unbuilt(lua_State* L, int refid);
 
 // Registers the function at the absolute stack index lo and returns a new
 // handler id (the first is 1); any other value gives 0. def is unused.

@@ -78,10 +78,19 @@ TEST(GameRunTest, BadCommandLinesAreRefused) {
 }
 
 TEST(GameRunTest, AnUnwritableScreenshotFailsTheRun) {
+    // A folder where the picture goes is found out only when it is written.
+    const std::string blocked = tempPath("game-shot-folder-");
+    std::filesystem::create_directories(blocked);
+    EXPECT_EQ(runGame({"--headless", "--frames", "2", "--size", "16x16", "--screenshot", blocked, "--resources",
+                       fixtureGame("empty-game")})
+                  .status,
+              1);
+    std::filesystem::remove(blocked);
+    // A folder that does not exist is a bad command line: refused before the run.
     EXPECT_EQ(runGame({"--headless", "--frames", "2", "--size", "16x16", "--screenshot",
                        "/nonexistent-dir/shot.png", "--resources", fixtureGame("empty-game")})
                   .status,
-              1);
+              2);
 }
 
 // A window on the off-screen driver has nobody to click an alert: the logout alert

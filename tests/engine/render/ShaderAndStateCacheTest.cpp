@@ -153,23 +153,43 @@ int livePrograms() {
 
 }  // namespace
 
-// Start-up pays only for the programs the game draws with: a built-in program is
-// built the first time its key is asked for, once.
-TEST_F(ShaderAndStateCacheTest, BuiltInProgramsAreBuiltWhenFirstAskedFor) {
+// Creating the cache builds all eight programs at once, so that no node's first
+// draw pays for a compile in a running game; asking for one afterwards only
+// looks it up and leaves the GL state as creation left it: the last program
+// built is the current one, in GL and in the state cache.
+TEST_F(ShaderAndStateCacheTest, CreatingTheCacheBuildsAllEightPrograms) {
     CCShaderCache::purgeSharedShaderCache();
     // A deleted program stays alive while it is current.
     ccGLUseProgram(0);
     const int before = livePrograms();
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(livePrograms(), before);
-    CCGLProgram* program = cache->programForKey(kCCShader_PositionColor);
-    ASSERT_NE(program, nullptr);
-    EXPECT_EQ(livePrograms(), before + 1);
-    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), program);
-    EXPECT_EQ(livePrograms(), before + 1);
+    EXPECT_EQ(livePrograms(), before + 8);
+
+    CCGLProgram* last = cache->programForKey(kCCShader_PositionLengthTexureColor);
+    ASSERT_NE(last, nullptr);
+    const char* const keys[] = {
+        kCCShader_PositionTextureColor,   kCCShader_PositionTextureColorAlphaTest,
+        kCCShader_PositionColor,          kCCShader_PositionTexture,
+        kCCShader_PositionTexture_uColor, kCCShader_PositionTextureA8Color,
+        kCCShader_Position_uColor,        kCCShader_PositionLengthTexureColor,
+    };
+    GLint current = 0;
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(cache->programForKey(key), nullptr);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(current, static_cast<GLint>(last->getProgram()));
+    }
     EXPECT_EQ(cache->programForKey("no such program"), nullptr);
-    EXPECT_EQ(livePrograms(), before + 1);
+    EXPECT_EQ(livePrograms(), before + 8);
+
+    // The state cache holds it as current: using it again calls no GL.
+    glUseProgram(0);  // behind the cache's back
+    last->use();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    ccGLInvalidateStateCache();
 }
 
 TEST_F(ShaderAndStateCacheTest, ProgramIsSwitchedOnlyWhenItChanges) {

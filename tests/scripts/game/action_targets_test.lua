@@ -66,7 +66,8 @@ function s.run()
   expect(bar:getPercent(), 100)
 end
 
--- Nil selves skip, wrong selves raise errors, odd targets are ignored.
+-- Nil selves skip, wrong selves and targets of a wrong kind raise errors,
+-- odd targets are ignored.
 function s.badArguments()
   local count = NumberTo:create("x", nil, {})
   expect(tolua.type(count), "NumberTo")
@@ -76,7 +77,8 @@ function s.badArguments()
   count:setPrefix(nil)
   count:setPrefix({})
   count:setTarget(kNtoUILabel, nil)
-  count:setTarget(kNtoUILabel, "not a node")
+  fails(function() count:setTarget(kNtoUILabel, "not a node") end, "bad argument #3 to 'setTarget' (expected CCObject)")
+  fails(function() return count:setTarget(count, layer) end, "bad argument #2 to 'setTarget' (expected number)")
   count:setTarget(1e30, layer)
   count:setTarget(kNtoCCLabelTTF, layer)
   layer:runAction(count)

@@ -161,8 +161,9 @@ end
 function s.refused()
   expect(Animation:create(nil, layer), nil, "no file name")
   expect(Animation:create("walk.anim", nil), nil, "no parent")
-  expect(Animation:create("walk.anim", {}), nil, "a table as parent")
-  expect(Animation:create("walk.anim", CCPoint(1, 1)), nil, "a point as parent")
+  fails(function() Animation:create("walk.anim", {}) end, "bad argument #3 to 'create' (expected CCNode)")
+  fails(function() return Animation:create("walk.anim", CCPoint(1, 1)) end,
+    "bad argument #3 to 'create' (expected CCNode)")
   expect(Animation:create({}, layer), nil, "a table as name")
   expect(Animation:create("missing.anim", layer), nil, "a missing file")
   expect(Animation:create("cut.anim", layer), nil, "a file cut short")
@@ -170,8 +171,9 @@ function s.refused()
   expect(Animation:create("zero.anim", layer), nil, "a zero byte in a name")
   expect(Animation:create("wide.anim", layer), nil, "more layers than records")
   expect(Animation:create("still.anim", layer), nil, "a frame rate of 0")
-  -- The dot form leaves the name at index 1, which is not read.
-  expect(Animation.create("walk.anim", layer), nil, "the dot form")
+  -- The dot form leaves the name at index 1, which is not read, and the
+  -- parent where the name goes.
+  fails(function() Animation.create("walk.anim", layer) end, "bad argument #2 to 'create' (expected string)")
   expect(layer:getChildrenCount(), 0, "no container was left behind")
 end
 
@@ -210,7 +212,9 @@ function s.hostile()
   a:insert(CCNode:create(), -1, kAsChild)
   a:insert(CCNode:create(), 0 / 0, kAsChild)
   a:insert(CCNode:create(), 2, kAsChild)
-  a:insert({}, 0, kAsChild)
+  fails(function() a:insert({}, 0, kAsChild) end, "bad argument #2 to 'insert' (expected CCNode)")
+  fails(function() return a:insert(CCNode:create(), CCPoint(1, 1), kAsChild) end,
+    "bad argument #3 to 'insert' (expected number)")
   a:insert(CCNode:create(), 1, 99)
   a:setClipRect({}, 0)
   a:setClipRect(CCRect(0, 0, 1, 1), 1e10)

@@ -79,12 +79,26 @@ local cases = {
         return req:getPosition()
     end, gives = 4},
 
-    -- Wrong types proceed with the empty value.
+    -- An object where a number or a text goes is a mistake; other wrong types
+    -- proceed with the empty value. Errors name the function, tail calls too.
+    {"an object as a number", function() req:writeInt(node) end,
+        err = "bad argument #2 to 'writeInt' %(expected number%)"},
+    {"an object as a number in a tail call", function() return req:writeShort(node) end,
+        err = "bad argument #2 to 'writeShort' %(expected number%)"},
+    {"an object as a text", function() req:writeUtf8(node) end,
+        err = "bad argument #2 to 'writeUtf8' %(expected string%)"},
+    {"an object as a position", function() return req:setPosition(req) end,
+        err = "bad argument #2 to 'setPosition' %(expected number%)"},
+    {"a wrong self in a tail call", function() return Request.getPosition(node) end,
+        err = "invalid 'self' in 'getPosition' %(expected Request%)"},
     {"a table as a number", grows(function() req:writeInt({}) end), gives = 4},
     {"nil as a text", grows(function() req:writeUtf8(nil) end), gives = 2},
     {"a table as a text", grows(function() req:writeUtf8({}) end), gives = 2},
     {"writeRequest of nil", grows(function() req:writeRequest(nil) end), gives = 0},
-    {"writeRequest of a table", grows(function() req:writeRequest({}) end), gives = 0},
+    {"writeRequest of a table", function() req:writeRequest({}) end,
+        err = "bad argument #2 to 'writeRequest' %(expected Request%)"},
+    {"writeRequest of a text", function() req:writeRequest("req") end,
+        err = "bad argument #2 to 'writeRequest' %(expected Request%)"},
     {"writeRequest of a node", function() req:writeRequest(node) end, err = "expected Request"},
     {"writeRequest of a released request", function() req:writeRequest(dead) end,
         err = "destroyed"},
@@ -117,6 +131,8 @@ local cases = {
     -- The connection.
     {"send of nil", function() SocketConnection:send(nil) end, gives = NIL},
     {"send of a node", function() SocketConnection:send(node) end, err = "expected Request"},
+    {"send of a table", function() SocketConnection:send({}) end,
+        err = "bad argument #2 to 'send' %(expected Request%)"},
     {"send of a released request", function() SocketConnection:send(dead) end,
         err = "destroyed"},
     {"a port past 65535", function() SocketConnection:create("127.0.0.1", 70000) end,

@@ -1,0 +1,35 @@
+// LuaBindingInternals.h: what the binding support's own source files share
+// (the checks and conversions, the member lookup, the `tolua` table). Not for
+// the generated wrappers.
+#ifndef SCRIPTING_LUA_BINDINGS_LUABINDINGINTERNALS_H
+#define SCRIPTING_LUA_BINDINGS_LUABINDINGINTERNALS_H
+
+#include <lua.hpp>
+
+namespace toluafix_internal {
+
+// The registry table under key, created with the given weak mode when missing,
+// pushed.
+void pushRegistryTable(lua_State* L, void* key, const char* mode);
+// True when the value at idx is a view (a field or reference of another value).
+bool isView(lua_State* L, int idx);
+// The bound class name tolua keeps for the metatable at idx, or null.
+const char* boundClassOf(lua_State* L, int idx);
+// True when the value at idx is a userdata made by the bindings (its metatable
+// is a bound class's), whose memory holds the pointer of its value.
+bool isBoundValue(lua_State* L, int idx);
+// Forgets the answers of the type tests (classes were registered, a state closes).
+void forgetTypeAnswers();
+// Puts the checked debug.setmetatable in place of the library's.
+void guardSetMetatable(lua_State* L);
+
+// The member lookup (LuaClassLookup.cpp). The table at idx changed in a way no
+// assignment announced (written raw, or given another metatable): when it is a
+// class table, the lookups remembered along the chains are forgotten.
+void classTableChanged(lua_State* L, int idx);
+// The environment (peer) of the userdata at idx was set or taken away.
+void peerChanged(lua_State* L, int idx);
+
+}  // namespace toluafix_internal
+
+#endif

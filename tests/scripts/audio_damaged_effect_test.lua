@@ -1,0 +1,20 @@
+-- audio_damaged_effect_test.lua: a damaged effect that a scene plays and
+-- preloads every frame, with the JIT compiler on and off. The argument is the
+-- path of an Ogg Vorbis file cut off after its first page; the test counts
+-- what the calls allocate.
+local path = ...
+local MUTED = 267312043
+local audio = SimpleAudioEngine:sharedEngine()
+
+local function frames(count)
+  for _ = 1, count do
+    assert(audio:playEffect(path) == MUTED, "a damaged effect plays nothing")
+    audio:preloadEffect(path)
+  end
+end
+
+frames(150)
+jit.off()
+local ok, err = pcall(frames, 150)
+jit.on()
+if not ok then error(err, 0) end
