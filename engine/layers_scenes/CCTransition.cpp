@@ -147,20 +147,23 @@ void CCTransitionScene::hideOutShowIn() {
 }
 
 void CCTransitionScene::onEnter() {
+    // Entered again (popped back to), it starts over.
+    m_bHandedOver = false;
     CCScene::onEnter();
     setDispatchTouches(false);
     if (m_pOutScene != nullptr) m_pOutScene->onExitTransitionDidStart();
     // The out scene's handler may have taken the transition off the stage
-    // again: the in scene would then run with nothing to take it off.
+    // again: the in scene would then run with nothing to take it off. The
+    // kinds' own enters start nothing then, for the same reason.
     if (m_pInScene != nullptr && isRunning()) m_pInScene->onEnter();
 }
 
 void CCTransitionScene::onExit() {
     CCScene::onExit();
-    // Covered or dropped before the hand-over, what it started must not go on:
-    // its actions would stay paused, holding it, or be resumed by a later
-    // enter next to the fresh start that enter makes.
-    if (!m_bHandedOver) stopOwnActions();
+    // Off the stage, what it started must not go on, hand-over or not: its
+    // actions and its pending hand-over would stay paused, holding it, or be
+    // resumed by a later enter next to the fresh start that enter makes.
+    stopOwnActions();
     setDispatchTouches(true);
     if (m_pOutScene != nullptr) m_pOutScene->onExit();
     if (m_pInScene == nullptr) return;
@@ -188,7 +191,8 @@ void CCTransitionScene::cleanup() {
 }
 
 void CCTransitionScene::stopOwnActions() {
-    for (CCScene* scene : {m_pInScene, m_pOutScene}) {
+    unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    for (CCNode* scene : {static_cast<CCNode*>(m_pInScene), static_cast<CCNode*>(m_pOutScene)}) {
         if (scene == nullptr) continue;
         // Bounded, should a stop ever leave its action findable.
         for (unsigned int n = scene->numberOfRunningActions(); n > 0; --n) {
@@ -229,6 +233,7 @@ CCTransitionRotoZoom* CCTransitionRotoZoom::create(float t, CCScene* scene) {
 
 void CCTransitionRotoZoom::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     m_pInScene->setScale(0.001f);
     m_pOutScene->setScale(1.0f);
     m_pInScene->setAnchorPoint(CCPoint(0.5f, 0.5f));
@@ -252,6 +257,7 @@ CCTransitionJumpZoom* CCTransitionJumpZoom::create(float t, CCScene* scene) {
 
 void CCTransitionJumpZoom::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     const CCSize s = winSize();
     m_pInScene->setScale(0.5f);
     m_pInScene->setPosition(CCPoint(s.width, 0));
@@ -280,6 +286,7 @@ CCTransitionMoveInL* CCTransitionMoveInL::create(float t, CCScene* scene) {
 
 void CCTransitionMoveInL::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     initScenes();
     runOnScene(m_pInScene, CCSequence::create(easeActionWithAction(action()),
                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
@@ -324,6 +331,7 @@ CCTransitionSlideInL* CCTransitionSlideInL::create(float t, CCScene* scene) {
 
 void CCTransitionSlideInL::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     initScenes();
     CCActionInterval* in = action();
     CCActionInterval* out = action();
@@ -393,6 +401,7 @@ CCTransitionShrinkGrow* CCTransitionShrinkGrow::create(float t, CCScene* scene) 
 
 void CCTransitionShrinkGrow::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     m_pInScene->setScale(0.001f);
     m_pOutScene->setScale(1.0f);
     m_pInScene->setAnchorPoint(CCPoint(2 / 3.0f, 0.5f));
@@ -458,6 +467,7 @@ void runFlip(CCTransitionScene* transition, CCScene* in, CCScene* out, float dur
     }                                                                                                         \
     void Class::onEnter() {                                                                                   \
         CCTransitionSceneOriented::onEnter();                                                                 \
+        if (!isRunning()) return;                                                                             \
         runFlip(this, m_pInScene, m_pOutScene, m_fDuration,                                                   \
                 flipAngles(m_eOrientation == (otherSideOrientation), (inAngleX), (outAngleX)), (zoom),        \
                 [this](CCScene* s, CCAction* a) { runOnScene(s, a); });                                       \
@@ -499,6 +509,7 @@ bool CCTransitionFade::initWithDuration(float t, CCScene* scene, const ccColor3B
 
 void CCTransitionFade::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     const CCSize s = winSize();
     CCLayerColor* layer = CCLayerColor::create(m_tColor, s.width, s.height);
     if (layer == nullptr) {
@@ -551,6 +562,7 @@ CCRenderTexture* pictureOf(CCScene* scene, const CCSize& s) {
 
 void CCTransitionCrossFade::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     const CCSize s = winSize();
     CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 0, 0), s.width, s.height);
     CCRenderTexture* inPicture = layer != nullptr ? pictureOf(m_pInScene, s) : nullptr;
@@ -608,6 +620,7 @@ void CCTransitionTurnOffTiles::sceneOrder() { m_bIsInSceneOnTop = false; }
 
 void CCTransitionTurnOffTiles::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     CCTurnOffTiles* toff = CCTurnOffTiles::create(m_fDuration, tileGridSize());
     runOnScene(m_pOutScene,
                CCSequence::create(easeActionWithAction(toff), finishCall(this), CCStopGrid::create(), nullptr));
@@ -621,6 +634,7 @@ CCTransitionSplitCols* CCTransitionSplitCols::create(float t, CCScene* scene) {
 
 void CCTransitionSplitCols::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     m_pInScene->setVisible(false);
     CCActionInterval* split = action();
     CCFiniteTimeAction* back = split->reverse();
@@ -652,6 +666,7 @@ void CCTransitionFadeTR::sceneOrder() { m_bIsInSceneOnTop = false; }
 
 void CCTransitionFadeTR::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     CCActionInterval* action = actionWithSize(tileGridSize());
     runOnScene(m_pOutScene,
                CCSequence::create(easeActionWithAction(action), finishCall(this), CCStopGrid::create(), nullptr));

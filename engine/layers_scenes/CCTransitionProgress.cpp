@@ -80,6 +80,7 @@ CCProgressTimer* CCTransitionProgress::progressTimerNodeWithRenderTexture(CCRend
 
 void CCTransitionProgress::onEnter() {
     CCTransitionScene::onEnter();
+    if (!isRunning()) return;
     setupTransition();
 
     const CCSize s = winSize();

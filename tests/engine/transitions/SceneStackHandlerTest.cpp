@@ -35,7 +35,7 @@ public:
     ~StageLayer() override { --g_layers; }
 };
 
-enum Hook { kEnter, kEnterDone, kExitStart, kExit };
+enum Hook { kEnter, kEnterDone, kExitStart, kExit, kCleanup };
 
 const int kSpinTag = 5;
 
@@ -85,6 +85,10 @@ public:
     void onExit() override {
         CCScene::onExit();
         handle(kExit);
+    }
+    void cleanup() override {
+        CCScene::cleanup();
+        handle(kCleanup);
     }
 
 private:
@@ -242,10 +246,11 @@ INSTANTIATE_TEST_SUITE_P(Sequences, NamedSequence, testing::ValuesIn(kNamedCases
                              return name;
                          });
 
-// Random sequences: at any of a scene's four handlers, or between frames, a
-// push, pop or replace (half of them through a transition), or a pop to the
-// root. The seeds are fixed, so a failure repeats; each runs on to a settled
-// stage while the game runs, and, from another seed, to the director's end.
+// Random sequences: at any of a scene's handlers (its cleanup too), or between
+// frames, a push, pop or replace (most through a transition), a pop to the root
+// or to a level of the stack. The seeds are fixed, so a failure repeats; each
+// runs on to a settled stage while the game runs, and again to the director's
+// end.
 class SeededSequence : public SceneStackHandlerTest,
                        public testing::WithParamInterface<std::tuple<unsigned, bool>> {
 protected:
@@ -264,21 +269,21 @@ protected:
 
     StageScene* newScene() {
         return StageScene::create([this](StageScene&, Hook hook) {
-            static const char* const kNames[] = {"enter", "enterDone", "exitStart", "exit"};
+            static const char* const kNames[] = {"enter", "enterDone", "exitStart", "exit", "cleanup"};
             act(kNames[hook]);
         });
     }
 
     void act(const char* where) {
         if (m_budget <= 0) return;
-        const int op = std::uniform_int_distribution<int>(0, 9)(m_random);
-        if (op > 3) return;
+        const int op = std::uniform_int_distribution<int>(0, 11)(m_random);
+        if (op > 4) return;
         --m_budget;
         m_trace << where << ":" << op << " ";
         CCDirector* d = theDirector();
         auto next = [this]() -> CCScene* {
             CCScene* scene = newScene();
-            const int kind = std::uniform_int_distribution<int>(0, 11)(m_random);
+            const int kind = std::uniform_int_distribution<int>(0, 6)(m_random);
             return kind < 6 ? kTransitions[kind](scene) : scene;
         };
         switch (op) {
@@ -291,9 +296,15 @@ protected:
         case 2:
             d->replaceScene(next());
             break;
-        default:
+        case 3:
             if (d->getSceneStackDepth() > 1) d->popToRootScene();
             break;
+        default: {
+            // Any level, the ones beyond the stack included.
+            const int depth = static_cast<int>(d->getSceneStackDepth());
+            d->popToSceneStackLevel(std::uniform_int_distribution<int>(1, depth + 1)(m_random));
+            break;
+        }
         }
     }
 
@@ -306,7 +317,7 @@ protected:
 TEST_P(SeededSequence, LeavesNothingBehind) {
     const unsigned seed = std::get<0>(GetParam());
     const bool toTheEnd = std::get<1>(GetParam());
-    drive(seed, 40, 90);
+    drive(seed, 60, 120);
     if (toTheEnd) {
         end();
         expectNothingLeft("at the end after " + m_trace.str());
@@ -317,6 +328,6 @@ TEST_P(SeededSequence, LeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SeededSequence,
-                         testing::Combine(testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u), testing::Bool()));
+                         testing::Combine(testing::Range(1u, 41u), testing::Bool()));
 
 }  // namespace
