@@ -15,7 +15,7 @@ local light = texture:keepData(node, 4)
 expect(type(light), "userdata")
 local holder = { [".c_instance"] = CCPoint(1, 2) }
 
-for _, case in ipairs({
+local refused = {
   -- Anything but an object or nil where an object belongs (one form, several forms).
   { function() node:addChild("ball") end, "bad argument #2 to 'addChild' (expected CCNode)" },
   { function() node:addChild({}, 1) end, "bad argument #2 to 'addChild' (expected CCNode)" },
@@ -32,9 +32,17 @@ for _, case in ipairs({
   { function() node:setTag(holder) end, "bad argument #2 to 'setTag' (expected number)" },
   { function() node:setScale(light) end, "bad argument #2 to 'setScale' (expected number)" },
   { function() label:setString(node) end, "bad argument #2 to 'setString' (expected string)" },
-}) do
-  fails(case[1], case[2])
+}
+-- Often enough that the JIT compiler, when on, compiles the calling loop.
+for _, mode in ipairs({ "off", "on" }) do
+  jit[mode]()
+  for _ = 1, 60 do
+    for _, case in ipairs(refused) do
+      fails(case[1], case[2])
+    end
+  end
 end
+jit.on()
 expect(node:getScale(), 3, "the scale after the refused calls")
 expect(node:getChildrenCount(), 0, "no child added by a refused call")
 expect(node:numberOfRunningActions(), 0, "no action run by a refused call")
