@@ -141,17 +141,11 @@ std::string CCSGUIReader::documentFileName(const char* name) {
     return m_strFilePath + name;
 }
 
-bool CCSGUIReader::kindInRange(const char* key, int value, int low, int high) {
+bool CCSGUIReader::kindInRange(const char* key, int value, int low, int high, const char* outcome) {
     if (value >= low && value <= high) return true;
-    CCLog("CCSGUIReader: %s: \"%s\" %d is not one of %d..%d, ignored", m_strFileName.c_str(), key, value, low,
-          high);
+    CCLog("CCSGUIReader: %s: \"%s\" %d is not one of %d..%d, %s", m_strFileName.c_str(), key, value, low, high,
+          outcome);
     return false;
-}
-
-void CCSGUIReader::noteUnnamedKind(const char* key, int value, int low, int high) {
-    if (value >= low && value <= high) return;
-    CCLog("CCSGUIReader: %s: \"%s\" %d is not one of %d..%d, set as given", m_strFileName.c_str(), key, value,
-          low, high);
 }
 
 bool CCSGUIReader::textureFromObject(cs::CSJsonDictionary* options, const char* key, std::string* name,
@@ -346,7 +340,7 @@ void CCSGUIReader::setPropsForLayoutFromJsonDictionary(UIWidget* widget, cs::CSJ
                                         h->getFloatValue_json(options, "vectorY")));
     const int bgColorOpacity = h->getIntValue_json(options, "bgColorOpacity");
     const int colorType = h->getIntValue_json(options, "colorType");
-    noteUnnamedKind("colorType", colorType, LAYOUT_COLOR_NONE, LAYOUT_COLOR_GRADIENT);
+    kindInRange("colorType", colorType, LAYOUT_COLOR_NONE, LAYOUT_COLOR_GRADIENT, kSetAsGiven);
     panel->setBackGroundColorType(colorType);
     panel->setBackGroundColor(bgStartColor, bgEndColor);
     panel->setBackGroundColor(bgColor);
@@ -376,12 +370,9 @@ void CCSGUIReader::setPropsForScrollViewFromJsonDictionary(UIWidget* widget, cs:
     const float direction = h->getFloatValue_json(options, "direction");
     const int kind = std::isfinite(direction) && std::fabs(direction) < 2147483520.0f ? static_cast<int>(direction)
                                                                                      : INT32_MIN;
-    if (kind == INT32_MIN) {
-        kindInRange("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL);
-    } else {
-        noteUnnamedKind("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL);
-        view->setDirection(kind);
-    }
+    const bool given = kind != INT32_MIN;
+    kindInRange("direction", kind, SCROLLVIEW_DIR_NONE, SCROLLVIEW_DIR_HORIZONTAL, given ? kSetAsGiven : kIgnored);
+    if (given) view->setDirection(kind);
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
@@ -655,7 +646,7 @@ void CCSGUIReader::setPropsForLoadingBarFromJsonDictionary(UIWidget* widget, cs:
         bar->loadTexture(name.c_str(), texType);
     }
     const int direction = h->getIntValue_json(options, "direction");
-    noteUnnamedKind("direction", direction, LoadingBarTypeLeft, LoadingBarTypeRight);
+    kindInRange("direction", direction, LoadingBarTypeLeft, LoadingBarTypeRight, kSetAsGiven);
     bar->setDirection(direction);
     bar->setPercent(h->getIntValue_json(options, "percent"));
     setColorPropsForWidgetFromJsonDictionary(widget, options);

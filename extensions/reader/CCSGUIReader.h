@@ -79,11 +79,13 @@ private:
     void readCapInsetsAndScale9Size(cs::CSJsonDictionary* options, CCRect* insets, bool* hasSize, CCSize* size);
     static bool isSafeDocumentName(const char* name);
     // Whether a kind the document gives under `key` is one of low..high; one
-    // that is not is logged with the file and refused, so the widget keeps its own.
-    bool kindInRange(const char* key, int value, int low, int high);
-    // The same line for a widget's own kind (a plain number the widget keeps
-    // whatever it is), which is set as given all the same.
-    void noteUnnamedKind(const char* key, int value, int low, int high);
+    // that is not is logged with the file and what becomes of it: refused, so
+    // the widget keeps its own (kIgnored), or, for a widget's own kind (a plain
+    // number the widget keeps whatever it is), set as given all the same
+    // (kSetAsGiven).
+    static constexpr const char* kIgnored = "ignored";
+    static constexpr const char* kSetAsGiven = "set as given";
+    bool kindInRange(const char* key, int value, int low, int high, const char* outcome = kIgnored);
 
     std::string m_strFilePath;
     std::string m_strFileName;  // the document being read, for messages
