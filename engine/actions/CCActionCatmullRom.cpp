@@ -35,7 +35,10 @@ CCPointArray* CCPointArray::create(unsigned int capacity) {
 
 bool CCPointArray::initWithCapacity(unsigned int capacity) {
     (void)capacity;
-    setControlPoints(new std::vector<CCPoint*>());
+    // The list is emptied in place rather than replaced: whoever holds it (a
+    // script's list value, a caller of getControlPoints) sees the new, empty
+    // list instead of a freed one.
+    freePoints();
     return true;
 }
 

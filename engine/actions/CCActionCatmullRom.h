@@ -18,6 +18,8 @@ public:
 
     // Autoreleased and empty (the capacity is only a hint).
     static CCPointArray* create(unsigned int capacity);
+    // Empties the list (the same list object, so that holders of it see it
+    // empty); true.
     bool initWithCapacity(unsigned int capacity);
 
     void addControlPoint(CCPoint controlPoint);

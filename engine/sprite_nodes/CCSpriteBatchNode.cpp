@@ -68,6 +68,10 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
     if (capacity == 0) capacity = kDefaultSpriteBatchCapacity;
     if (capacity > CCTextureAtlas::kMaxCapacity) capacity = CCTextureAtlas::kMaxCapacity;
 
+    // Built already: the sprites hold quads of the atlas that is replaced
+    // here, so they leave the node first (a label's letters are laid out
+    // again from its text).
+    if (m_pobTextureAtlas != nullptr) removeAllChildrenWithCleanup(true);
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     m_pobTextureAtlas = new CCTextureAtlas();
     m_pobTextureAtlas->initWithTexture(tex, capacity);

@@ -1,7 +1,7 @@
 // LuaInitGuardTest.cpp: the init functions of every bound class called from a
-// script on a running headless stage, with the JIT compiler on and off. Built
-// objects refuse them and keep working through frames; objects made with new
-// take one.
+// script on a running headless stage, with the JIT compiler on and off. They
+// run again on built objects, which keep working through frames; the few that
+// are refused run once, on objects made with new.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,13 +49,17 @@ protected:
     std::vector<std::string> m_savedPaths;
 };
 
-// Every init function reached by every class table, on a built object of that
-// class: refused with an error (or, for the few that are no constructor step,
-// run as before), and the object is then coloured, labelled, drawn and removed.
-TEST_P(LuaInitGuard, BuiltObjectsRefuseInitFunctions) { steps({"sweep", "use", "remove", "report"}); }
+// Every init function reached by every class table, on objects of that class
+// created, staged, running actions, batched and drawn: each gives its answer
+// (or, for the few refused, an error), and the objects are then coloured,
+// labelled, drawn and removed.
+TEST_P(LuaInitGuard, InitFunctionsRunAgainOnBuiltObjects) {
+    steps({"prepare", "sweep", "use", "remove", "report"});
+}
 
-// An object made with new, new_local or a call of its class takes one init
-// function, also when it fails; a second is refused.
-TEST_P(LuaInitGuard, ObjectsMadeWithNewTakeOneInit) { steps({"fresh", "use", "remove", "report"}); }
+// An object made with new, new_local or a call of its class takes its init
+// functions; a failed one leaves it new, also for a refused function, which
+// otherwise runs once.
+TEST_P(LuaInitGuard, ObjectsMadeWithNewTakeTheirInits) { steps({"fresh", "use", "remove", "report"}); }
 
 INSTANTIATE_TEST_SUITE_P(Jit, LuaInitGuard, ::testing::Values("on", "off"));

@@ -1,13 +1,16 @@
--- init_guard_test.lua: the init functions of every bound class, called from a
--- script. An init function runs once, on an object the script made with new;
--- on a built object (made by create, by the engine, or initialised once
--- already) it is refused with an error and the object keeps working. A few
--- functions named init* are no constructor step, or are made to run again:
--- they work as before. The classes and their init functions are read from the
--- class tables, so a new one is swept or fails this test.
+-- init_guard_test.lua: the init functions of every bound class, called again
+-- from a script on built objects. An init function does what it does on any
+-- object, as often as it is called: it runs on objects that are created,
+-- staged (on the running scene), running actions, batched (in a batch node)
+-- and drawn, and each object is then used and drawn for frames, which the
+-- sanitizers watch. The few inits that cannot run again on a built object are
+-- refused with an error: they run once, on an object made with new, and one
+-- that fails leaves the object new for another. The classes and their init
+-- functions are read from the class tables, so a new one is swept or fails
+-- this test.
 -- Step script on a running 64x96 stage; the test sets `dir` (a fresh folder on
--- the search paths) and draws frames between the steps: sweep, use, remove,
--- report; or fresh, use, remove, report.
+-- the search paths) and draws frames between the steps: prepare, sweep, use,
+-- remove, report; or fresh, use, remove, report.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local check = dofile(here .. "support/check.lua")
 local expect, fails = check.expect, check.fails
@@ -17,7 +20,7 @@ local scene, files
 -- What a step made: { name, obj, use } entries, and other objects kept alive.
 local made, kept = {}, {}
 -- What went wrong, gathered so that the object is still used and drawn after
--- a call that should have been refused (the sanitizers then see the damage).
+-- a call that gave a wrong answer (the sanitizers then see the damage).
 local problems = {}
 
 local function problem(text) problems[#problems + 1] = text end
@@ -96,163 +99,318 @@ local function frame8()
   return CCSpriteFrame:create(files.png, CCRect(0, 0, 8, 8))
 end
 
--- A built object of each class that reaches an init function, and optionally
--- a use of what it shares with others (a view into it).
+local function texture()
+  return CCTextureCache:sharedTextureCache():addImage(files.png)
+end
+
+-- An action that keeps a node busy until it goes: turning, fading, tinting.
+local function busy()
+  return CCRepeatForever:create(CCSequence:create({ CCRotateBy:create(0.02, 30), CCFadeTo:create(0.02, 100),
+    CCTintTo:create(0.02, 10, 200, 30), CCFadeTo:create(0.02, 255) }))
+end
+
+-- The states an object is called in. Each puts a node there and gives it
+-- back; made nodes that are not on the stage yet are put there by the use
+-- step, so that they are drawn too.
+local offstage = {}
+local places = {
+  created = function(node)
+    offstage[#offstage + 1] = keep(node)
+    return node
+  end,
+  staged = function(node) return add(node) end,
+  running = function(node)
+    add(node):runAction(busy())
+    return node
+  end,
+  -- In a batch node of the object's kind (a sprite batch, a particle batch),
+  -- on the stage, running actions.
+  batched = function(node, kind)
+    local batch = kind == "particles" and CCParticleBatchNode:create(files.png) or CCSpriteBatchNode:create(files.png)
+    add(batch):addChild(node)
+    node:runAction(busy())
+    return node
+  end,
+}
+-- Made in the prepare step, so that frames are drawn before the call.
+places.drawn = places.running
+
+-- A widget in a layer put in place.
+local function placeWidget(place, widget)
+  place(UILayer:create()):addWidget(widget)
+  return widget
+end
+
+local function particles(place, system)
+  system:setTexture(texture())
+  return place(system, "particles")
+end
+
+-- A built object of each class that reaches an init function, put in place;
+-- and optionally a use of what it shares with others. batch names the kind of
+-- batch node the class goes in; nodeless classes are only created.
 local built = {
-  CCAnimationFrame = function()
-    local animation = keep(CCAnimation:create())
+  CCAnimationFrame = { function(place)
+    local animation = CCAnimation:create()
     animation:addSpriteFrame(frame8())
+    animation:addSpriteFrame(frame8())
+    animation:setDelayPerUnit(0.02)
+    place(CCSprite:create(files.png)):runAction(CCRepeatForever:create(CCAnimate:create(animation)))
     return tolua.cast(animation:getFrames():objectAtIndex(0), "CCAnimationFrame")
-  end,
-  CCArmature = function() return add(CCArmature:create("hero")) end,
-  CCArmatureAnimation = function()
-    local animation = add(CCArmature:create("hero")):getAnimation()
+  end },
+  CCArmature = { function(place) return place(CCArmature:create("hero")) end },
+  CCArmatureAnimation = { function(place)
+    local animation = place(CCArmature:create("hero")):getAnimation()
+    animation:play("move")
     return animation, function() animation:play("move") end
-  end,
-  CCArmatureDataManager = function() return CCArmatureDataManager:sharedArmatureDataManager() end,
-  CCAtlasNode = function() return add(CCAtlasNode:create(files.png, 8, 8, 2)) end,
-  CCCamera = function() return add(CCNode:create()):getCamera() end,
-  CCImage = function()
+  end },
+  CCArmatureDataManager = { nodeless = true, function() return CCArmatureDataManager:sharedArmatureDataManager() end },
+  CCAtlasNode = { function(place) return place(CCAtlasNode:create(files.png, 8, 8, 2)) end },
+  CCCamera = { function(place) return place(CCNode:create()):getCamera() end },
+  CCImage = { nodeless = true, function()
     local image = CCImage()
     assert(image:initWithImageFile(files.png))
-    return image, function() expect(image:getWidth(), 16) end
-  end,
-  CCLabelAtlas = function() return add(CCLabelAtlas:create("01", files.png, 8, 8, 48)) end,
-  CCLabelBMFont = function() return add(CCLabelBMFont:create("ab", files.fnt)) end,
-  CCLabelTTF = function() return add(CCLabelTTF:create("ab", "DejaVu Sans", 12)) end,
-  CCLayerColor = function() return add(CCLayerColor:create(ccc4(10, 20, 30, 255), 16, 16)) end,
-  CCLayerGradient = function() return add(CCLayerGradient:create(ccc4(10, 20, 30, 255), ccc4(30, 20, 10, 255))) end,
-  CCLayerRGBA = function() return add(CCLayerRGBA:create()) end,
-  CCMenu = function() return add(CCMenu:create()) end,
-  CCMenuItem = function() return add(CCMenuItemImage:create()) end,
-  CCMenuItemAtlasFont = function() return add(CCMenuItemAtlasFont:create("01", files.png, 8, 8, 48)) end,
-  CCMenuItemFont = function() return add(CCMenuItemFont:create("f")) end,
-  CCMenuItemImage = function() return add(CCMenuItemImage:create(files.png, files.png)) end,
-  CCMenuItemLabel = function() return add(CCMenuItemLabel:create(CCLabelTTF:create("l", "DejaVu Sans", 8))) end,
-  CCMenuItemSprite = function()
-    return add(CCMenuItemSprite:create(CCSprite:create(files.png), CCSprite:create(files.png)))
-  end,
-  CCMenuItemToggle = function() return add(CCMenuItemToggle:create(CCMenuItemFont:create("t"))) end,
-  CCMotionStreak = function() return add(CCMotionStreak:create(1, 2, 8, ccc3(255, 255, 255), files.png)) end,
-  CCNodeRGBA = function()
+    return image, function() assert(image:getWidth() > 0, "the image has a width") end
+  end },
+  CCLabelAtlas = { function(place) return place(CCLabelAtlas:create("01", files.png, 8, 8, 48)) end },
+  CCLabelBMFont = { function(place) return place(CCLabelBMFont:create("ab", files.fnt)) end },
+  CCLabelTTF = { function(place) return place(CCLabelTTF:create("ab", "DejaVu Sans", 12)) end },
+  CCLayerColor = { function(place) return place(CCLayerColor:create(ccc4(10, 20, 30, 255), 16, 16)) end },
+  CCLayerGradient = { function(place)
+    return place(CCLayerGradient:create(ccc4(10, 20, 30, 255), ccc4(30, 20, 10, 255)))
+  end },
+  -- Touch on: a running layer is registered with the touch dispatcher.
+  CCLayerRGBA = { function(place)
+    local layer = place(CCLayerRGBA:create())
+    layer:setTouchEnabled(true)
+    return layer
+  end },
+  CCMenu = { function(place)
+    local menu = place(CCMenu:create())
+    menu:addChild(CCMenuItemFont:create("m"))
+    return menu
+  end },
+  CCMenuItem = { function(place) return place(CCMenuItemImage:create(files.png, files.png)) end },
+  CCMenuItemAtlasFont = { function(place) return place(CCMenuItemAtlasFont:create("01", files.png, 8, 8, 48)) end },
+  CCMenuItemFont = { function(place) return place(CCMenuItemFont:create("f")) end },
+  CCMenuItemImage = { function(place) return place(CCMenuItemImage:create(files.png, files.png)) end },
+  CCMenuItemLabel = { function(place)
+    return place(CCMenuItemLabel:create(CCLabelTTF:create("l", "DejaVu Sans", 8)))
+  end },
+  CCMenuItemSprite = { function(place)
+    return place(CCMenuItemSprite:create(CCSprite:create(files.png), CCSprite:create(files.png)))
+  end },
+  CCMenuItemToggle = { function(place) return place(CCMenuItemToggle:create(CCMenuItemFont:create("t"))) end },
+  CCMotionStreak = { function(place) return place(CCMotionStreak:create(1, 2, 8, ccc3(255, 255, 255), files.png)) end },
+  CCNodeRGBA = { function(place)
     local node = CCNodeRGBA:new()
     assert(node:init())
     node:autorelease()
-    return add(node)
-  end,
-  CCParticleSystem = function() return add(CCParticleSystem:create(files.plist)) end,
-  -- In a batch: its particles are quads of the batch's atlas.
-  CCParticleSystemQuad = function()
-    local batch = add(CCParticleBatchNode:create(files.png))
-    local system = CCParticleSystemQuad:create(files.plist)
-    batch:addChild(system)
-    return system
-  end,
-  CCPointArray = function()
+    node:addChild(CCSprite:create(files.png))
+    return place(node)
+  end },
+  CCParticleSystem = { batch = "particles", function(place)
+    return particles(place, CCParticleSystem:create(files.plist))
+  end },
+  CCParticleSystemQuad = { batch = "particles", function(place)
+    return particles(place, CCParticleSystemQuad:create(files.plist))
+  end },
+  -- Moved along a spline through the points; a script holds a view of them.
+  CCPointArray = { function(place)
     local points = CCPointArray:create(2)
     points:addControlPoint(ccp(1, 2))
+    points:addControlPoint(ccp(20, 30))
     local view = points:getControlPoints()
-    return points, function() expect(CCPointArray:create(0):setControlPoints(view), nil) end
-  end,
-  CCProgressTimer = function() return add(CCProgressTimer:create(CCSprite:create(files.png))) end,
-  CCSprite = function() return add(CCSprite:create(files.png)) end,
-  CCTextFieldTTF = function() return add(CCTextFieldTTF:textFieldWithPlaceHolder("p", "DejaVu Sans", 8)) end,
-  CCTileMapAtlas = function() return add(CCTileMapAtlas:create(files.png, files.tga, 8, 8)) end,
-  GUIRenderer = function() return add(GUIRenderer:create()) end,
-  RectClippingNode = function() return add(RectClippingNode:create()) end,
-  UICCLabelAtlas = function()
+    place(CCSprite:create(files.png)):runAction(CCRepeatForever:create(CCCatmullRomTo:create(0.05, points)))
+    return points, function()
+      local other = CCPointArray:create(0)
+      other:setControlPoints(view)
+      expect(other:count(), points:count())
+    end
+  end },
+  CCProgressTimer = { function(place) return place(CCProgressTimer:create(CCSprite:create(files.png))) end },
+  CCSprite = { batch = "sprites", function(place) return place(CCSprite:create(files.png), "sprites") end },
+  CCTextFieldTTF = { function(place)
+    return place(CCTextFieldTTF:textFieldWithPlaceHolder("p", "DejaVu Sans", 8))
+  end },
+  CCTileMapAtlas = { function(place) return place(CCTileMapAtlas:create(files.png, files.tga, 8, 8)) end },
+  GUIRenderer = { function(place) return place(GUIRenderer:create()) end },
+  -- A container's renderer, clipping its children.
+  RectClippingNode = { function(place)
+    local panel = Layout:create()
+    panel:setSize(CCSize(10, 10))
+    panel:setClippingEnable(true)
+    panel:addChild(UIButton:create())
+    placeWidget(place, panel)
+    return tolua.cast(panel:getRenderer(), "RectClippingNode")
+  end },
+  UICCLabelAtlas = { function(place)
     local label = UICCLabelAtlas:create()
     label:setProperty("01", files.png, 8, 8, 48)
-    return add(label)
-  end,
-  UICCTextField = function() return add(UICCTextField:create("p", "DejaVu Sans", 8)) end,
-  UIHelper = function() return UIHelper:instance() end,
-  UILayer = function() return add(UILayer:create()) end,
-  UIListView = function()
-    local layer = add(UILayer:create())
+    return place(label)
+  end },
+  UICCTextField = { function(place) return place(UICCTextField:create("p", "DejaVu Sans", 8)) end },
+  UIHelper = { nodeless = true, function() return UIHelper:instance() end },
+  UILayer = { function(place)
+    local layer = place(UILayer:create())
+    layer:addWidget(UIButton:create())
+    return layer
+  end },
+  UIListView = { function(place)
     local list = UIListView:create()
     list:setSize(CCSize(40, 40))
     for _ = 1, 2 do list:addChild(UIButton:create()) end
-    layer:addWidget(list)
-    return list
-  end,
-  UITextField = function()
-    local layer = add(UILayer:create())
+    return placeWidget(place, list)
+  end },
+  UITextField = { function(place)
     local field = UITextField:create()
     field:setText("abc")
-    layer:addWidget(field)
+    placeWidget(place, field)
     return field, function() expect(field:getStringValue(), "abc") end
-  end,
+  end },
 }
 for _, preset in ipairs({ "CCParticleExplosion", "CCParticleFire", "CCParticleFireworks", "CCParticleFlower",
   "CCParticleGalaxy", "CCParticleMeteor", "CCParticleRain", "CCParticleSmoke", "CCParticleSnow", "CCParticleSpiral",
   "CCParticleSun" }) do
-  built[preset] = function() return add(_G[preset]:create()) end
+  built[preset] = { batch = "particles", function(place) return particles(place, _G[preset]:create()) end }
 end
 
--- Plausible arguments of each refused init function.
-local function none() end
-local arguments = {
-  ["CCAnimationFrame:initWithSpriteFrame"] = function() return frame8(), 1, nil end,
-  ["CCArmatureAnimation:init"] = function() return add(CCArmature:create("hero")) end,
-  ["CCArmatureDataManager:init"] = none,
-  ["CCImage:initWithImageFile"] = function() return files.png end,
-  ["CCImage:initWithImageFileThreadSafe"] = function() return files.png end,
-  ["CCImage:initWithImageData"] = function() return files.pngData, #files.pngData end,
-  ["CCImage:initWithString"] = function() return "a", 8, 8, CCImage.kAlignCenter, "DejaVu Sans", 8 end,
-  ["CCLabelBMFont:init"] = none,
-  ["CCLabelTTF:init"] = none,
-  ["CCLayerRGBA:init"] = none,
-  ["CCNodeRGBA:init"] = none,
-  ["CCPointArray:initWithCapacity"] = function() return 3 end,
-  ["RectClippingNode:init"] = none,
-  ["UILayer:init"] = none,
-  ["UITextField:init"] = none,
-  ["UITextField:initRenderer"] = none,
-}
+-- The answer of each init function, asserted after the call (f is the
+-- function as the sweep found it, on the class table named in the key; the
+-- engine runs the object's own override of a virtual init).
+local function refused(f, ...)
+  local args = { ... }
+  return function(o, _, key)
+    local err = fails(function() f(o, unpack(args)) end)
+    if not tostring(err):find("invalid 'self' in '" .. key .. "' (this ", 1, true)
+        or not tostring(err):find(" is built already: an init function runs once, on an object made with new)", 1,
+          true) then
+      error(key .. ": " .. tostring(err))
+    end
+  end
+end
 
--- The functions that run on built objects as before, each with what it does.
-local exempt = {
-  -- The armature is built again from its data; without a name it is empty.
-  ["CCArmature:init"] = function(armature)
-    expect(armature:init(), true)
-    expect(armature:getBone("root"), nil)
-    expect(armature:init("hero", nil), true)
-    expect(armature:init("hero"), true)
-    expect(armature:getBoneDic():count(), 2)
-    armature:getAnimation():play("move")
+local inits = {
+  -- The setters retain the new frame and user data and release the old.
+  ["CCAnimationFrame:initWithSpriteFrame"] = function(o, f)
+    local frame = frame8()
+    expect(f(o, frame, 3, nil), true)
+    expect(o:getSpriteFrame() == frame, true, "the new sprite frame")
+    expect(o:getDelayUnits(), 3)
   end,
+  -- The armature is built again from its data; without a name it is empty.
+  ["CCArmature:init"] = function(o, f)
+    expect(f(o), true)
+    expect(o:getBone("root"), nil)
+    expect(f(o, "hero", nil), true)
+    expect(f(o, "hero"), true)
+    expect(o:getBoneDic():count(), 2)
+    o:getAnimation():play("move")
+  end,
+  ["CCArmatureAnimation:init"] = function(o, f) refused(f, CCArmature:create("hero"))(o, f, "CCArmatureAnimation:init") end,
+  ["CCArmatureDataManager:init"] = function(o, f) refused(f)(o, f, "CCArmatureDataManager:init") end,
   -- A reset, as restore is.
-  ["CCCamera:init"] = function(camera)
-    camera:setEyeXYZ(1, 2, 3)
-    camera:init()
-    local x, y = camera:getEyeXYZ()
+  ["CCCamera:init"] = function(o, f)
+    o:setEyeXYZ(1, 2, 3)
+    f(o)
+    local x, y = o:getEyeXYZ()
     expect(x .. "," .. y, "0,0")
   end,
+  -- The image decoded from the new source replaces the old.
+  ["CCImage:initWithImageFile"] = function(o, f)
+    expect(f(o, files.png), true)
+    expect(o:getWidth(), 16)
+  end,
+  ["CCImage:initWithImageFileThreadSafe"] = function(o, f)
+    expect(f(o, files.png), true)
+    expect(o:getHeight(), 8)
+  end,
+  ["CCImage:initWithImageData"] = function(o, f)
+    expect(f(o, files.pngData, #files.pngData), true)
+    expect(o:getWidth(), 16)
+  end,
+  ["CCImage:initWithString"] = function(o, f)
+    expect(f(o, "a", 8, 8, CCImage.kAlignCenter, "DejaVu Sans", 8), true)
+    expect(o:getWidth(), 8)
+  end,
+  -- No font file: an empty label, its letters gone.
+  ["CCLabelBMFont:init"] = function(o, f)
+    expect(f(o), true)
+    expect(o:getString(), "")
+  end,
+  -- An empty label in Helvetica at 12 points (the text fields run their own).
+  ["CCLabelTTF:init"] = function(o, f, class)
+    expect(f(o), true)
+    if class == "CCLabelTTF" then
+      expect(o:getString(), "")
+      expect(o:getFontName() .. " " .. o:getFontSize(), "Helvetica 12")
+    end
+  end,
+  -- Colour white, opacity 255, touch off; a menu turns touch on again.
+  ["CCLayerRGBA:init"] = function(o, f, class)
+    if o.setColor then o:setColor(ccc3(1, 2, 3)) end
+    expect(f(o), true)
+    if class == "CCLayerRGBA" then
+      expect(o:getOpacity(), 255)
+      expect(o:getColor().g, 255)
+      expect(o:isTouchEnabled(), false)
+    elseif class == "CCMenu" then
+      expect(o:isTouchEnabled(), true)
+    end
+  end,
+  -- Colour and opacity reset, cascading off.
+  ["CCNodeRGBA:init"] = function(o, f, class)
+    if class == "CCNodeRGBA" then
+      o:setColor(ccc3(1, 2, 3))
+      o:setOpacity(7)
+      o:setCascadeColorEnabled(true)
+      o:setCascadeOpacityEnabled(true)
+    end
+    expect(f(o), true)
+    if class == "CCNodeRGBA" then
+      local c = o:getColor()
+      expect(c.r .. "," .. c.g .. "," .. c.b .. "," .. o:getOpacity(), "255,255,255,255")
+      expect(o:isCascadeColorEnabled(), false)
+      expect(o:isCascadeOpacityEnabled(), false)
+    end
+  end,
   -- Fills a record of this system's own: nothing else is taken.
-  ["CCParticleSystem:initParticle"] = function(system) system:initParticle(nil) end,
+  ["CCParticleSystem:initParticle"] = function(o, f) f(o, nil) end,
   -- A new set of particles; a batched system keeps its count.
-  ["CCParticleSystem:initWithTotalParticles"] = function(system)
-    local count = system:getTotalParticles()
-    local batched = system:getBatchNode() ~= nil
-    expect(system:initWithTotalParticles(count + 5), not batched)
-    expect(system:getTotalParticles(), batched and count or count + 5)
+  ["CCParticleSystem:initWithTotalParticles"] = function(o, f)
+    local count = o:getTotalParticles()
+    local batched = o:getBatchNode() ~= nil
+    expect(f(o, count + 5), not batched)
+    expect(o:getTotalParticles(), batched and count or count + 5)
   end,
-  -- The same from a file (a batched system's count is the file's here).
-  ["CCParticleSystem:initWithFile"] = function(system)
-    expect(system:initWithFile(files.plist), true)
-    expect(system:getTotalParticles(), 30)
+  -- The same from a file: a batched system whose count differs from the
+  -- file's keeps its count and gives false.
+  ["CCParticleSystem:initWithFile"] = function(o, f)
+    local count = o:getTotalParticles()
+    local keeps = o:getBatchNode() ~= nil and count ~= 30
+    expect(f(o, files.plist), not keeps)
+    expect(o:getTotalParticles(), keeps and count or 30)
   end,
-  -- Hands each child its data item.
-  ["UIListView:initChildWithDataLength"] = function(list)
-    local filled = 0
-    list:registerEventScript(function(name) if name == "initChild" then filled = filled + 1 end end)
-    list:initChildWithDataLength(5)
-    expect(filled, 2)
-    expect(list:getDataLength(), 5)
+  -- A new, empty point list.
+  ["CCPointArray:initWithCapacity"] = function(o, f)
+    expect(f(o, 3), true)
+    expect(o:count(), 0)
+    o:addControlPoint(ccp(5, 5))
   end,
+  ["RectClippingNode:init"] = function(o, f) expect(f(o), true) end,
   -- The helper is no engine object: a new, empty list of frame files.
-  ["UIHelper:init"] = function(helper) helper:init() end,
+  ["UIHelper:init"] = function(o, f) f(o) end,
+  ["UILayer:init"] = function(o, f) expect(f(o), true) end,
+  -- Hands each child its data item.
+  ["UIListView:initChildWithDataLength"] = function(o, f)
+    local filled = 0
+    o:registerEventScript(function(name) if name == "initChild" then filled = filled + 1 end end)
+    f(o, 5)
+    expect(filled, 2)
+    expect(o:getDataLength(), 5)
+  end,
+  ["UITextField:init"] = function(o, f) expect(f(o), true) end,
+  ["UITextField:initRenderer"] = function(o, f) f(o) end,
 }
 
 -- Every class table reaching an init function, sorted, with those functions
@@ -289,54 +447,72 @@ local function attempt(what, f, ...)
   if not ok then problem(what .. ": " .. tostring(err)) end
 end
 
-function s.sweep()
+local states = { "created", "staged", "running", "batched" }
+
+-- Objects of every class in a state, one for each of its init functions,
+-- each called right after it is made: { class, init, obj, use } entries.
+local function makeAll(state)
   local classes = classInits()
   local found = {}
   for _, class in ipairs(classes) do found[class.name] = true end
   assert(found.CCLabelBMFont and found.CCSprite and found.UITextField and found.CCArmature, "the class tables are found")
+  local entries = {}
   for _, class in ipairs(classes) do
-    local make = built[class.name]
-    if make == nil then
-      problem(class.name .. " reaches init functions but the test makes none")
+    local maker = built[class.name]
+    if maker == nil then
+      if state == "created" then problem(class.name .. " reaches init functions but the test makes none") end
+    elseif (state == "batched" and maker.batch == nil) or (maker.nodeless and state ~= "created") then
+      -- not a state this class takes
     else
-      local ok, obj, use = pcall(make)
-      if not ok or obj == nil then
-        problem(class.name .. ": not made: " .. tostring(obj))
-      else
-        if obj.retain then keep(obj) end
-        made[#made + 1] = { name = class.name, obj = obj, use = use }
-        for _, init in ipairs(class.inits) do
-          local what = class.name .. " " .. init.key
-          if exempt[init.key] then
-            attempt(what, exempt[init.key], obj)
-          elseif arguments[init.key] == nil then
-            problem(what .. ": no arguments for it in the test")
-          else
-            local refused, err = pcall(init.f, obj, arguments[init.key]())
-            if refused then
-              problem(what .. ": ran on a built object")
-            elseif not tostring(err):find("invalid 'self' in '" .. init.key .. "' (this ", 1, true)
-                or not tostring(err):find(" is built already: an init function runs once, on an object made with new)",
-                  1, true) then
-              problem(what .. ": " .. tostring(err))
-            end
-          end
+      for _, init in ipairs(class.inits) do
+        local what = class.name .. " " .. state .. " " .. init.key
+        local ok, obj, use = pcall(maker[1], places[state])
+        if not ok or obj == nil then
+          problem(what .. ": not made: " .. tostring(obj))
+        else
+          if obj.retain then keep(obj) end
+          entries[#entries + 1] = { what = what, class = class.name, init = init, obj = obj, use = use }
         end
       end
     end
   end
-  local reached = {}
-  for _, class in ipairs(classes) do
-    for _, init in ipairs(class.inits) do reached[init.key] = true end
-  end
-  for _, listed in ipairs({ exempt, arguments }) do
-    for key in pairs(listed) do
-      if not reached[key] then problem(key .. " is listed in the test but no class has it") end
+  return entries
+end
+
+-- Calls each entry's init function and records it for the use step.
+local function callAll(entries)
+  for _, entry in ipairs(entries) do
+    local answer = inits[entry.init.key]
+    if answer == nil then
+      problem(entry.what .. ": the test knows no answer for it")
+    else
+      attempt(entry.what, answer, entry.obj, entry.init.f, entry.class)
     end
+    made[#made + 1] = { name = entry.what, obj = entry.obj, use = entry.use }
   end
 end
 
--- New objects: the first init runs, a second is refused; a failed init counts.
+-- Drawn: made and staged, running actions; frames are drawn before the sweep
+-- calls their init functions.
+local drawn
+function s.prepare() drawn = makeAll("drawn") end
+
+function s.sweep()
+  for _, state in ipairs(states) do callAll(makeAll(state)) end
+  callAll(drawn)
+  drawn = nil
+  local reached = {}
+  for _, class in ipairs(classInits()) do
+    for _, init in ipairs(class.inits) do reached[init.key] = true end
+  end
+  for key in pairs(inits) do
+    if not reached[key] then problem(key .. " is listed in the test but no class has it") end
+  end
+end
+
+-- New objects: the first init runs, and so does another; a failed init, and a
+-- call refused for its arguments, leave the object new. A refused init runs
+-- once, on a new object, unless it failed.
 local fresh = {
   -- Without a font: it shows no text.
   { "CCLabelBMFont", make = function() return add(CCLabelBMFont:new()) end,
@@ -348,10 +524,11 @@ local fresh = {
     init = function(o) return o:initWithImageFile(files.png) end,
     again = function(o) return o:initWithImageData(files.pngData, #files.pngData) end,
     use = function(o) expect(o:getWidth(), 16) end },
+  -- Try this file, else that one.
   { "CCImage, a failed init", make = function() return CCImage() end,
     init = function(o) return o:initWithImageFile(dir .. "/missing.png") end, result = false,
-    again = function(o) return o:initWithImageFile(files.png) end },
-  -- A call refused for its arguments never reached the engine: it takes nothing.
+    again = function(o) return o:initWithImageData(files.pngData, #files.pngData) end,
+    use = function(o) expect(o:getWidth(), 16) end },
   { "CCImage, after a call refused for its arguments", make = function() return CCImage() end,
     before = function(o) fails(function() o:initWithImageFile(files.png, CCPoint(1, 1)) end, "bad argument #3") end,
     init = function(o) return o:initWithImageFile(files.png) end,
@@ -366,7 +543,7 @@ local fresh = {
     init = function(o) return o:init() end, again = function(o) return CCNodeRGBA.init(o) end,
     use = function(o) o:setString("typed") end },
   { "UITextField", make = function() return UITextField:new_local() end,
-    init = function(o) return o:init() end, again = function(o) return o:initRenderer() end,
+    init = function(o) return o:init() end, again = function(o) return o:init() end,
     use = function(o)
       local layer = add(UILayer:create())
       layer:addWidget(o)
@@ -379,10 +556,15 @@ local fresh = {
   { "CCAnimationFrame", make = function() return CCAnimationFrame:new_local() end,
     init = function(o) return o:initWithSpriteFrame(frame8(), 2, nil) end,
     again = function(o) return o:initWithSpriteFrame(frame8(), 3, nil) end,
-    use = function(o) expect(o:getDelayUnits(), 2) end },
+    use = function(o) expect(o:getDelayUnits(), 3) end },
+  -- Refused on a built object.
   { "CCArmatureAnimation", make = function() return CCArmatureAnimation:new_local() end,
     init = function(o) return o:init(add(CCArmature:create("hero"))) end,
-    again = function(o) return o:init(add(CCArmature:create("hero"))) end },
+    again = function(o) return o:init(add(CCArmature:create("hero"))) end, refused = true },
+  { "CCArmatureAnimation, a failed init", make = function() return CCArmatureAnimation:new_local() end,
+    before = function(o) expect(o:init(nil), false, "init without an armature") end,
+    init = function(o) return o:init(add(CCArmature:create("hero"))) end,
+    again = function(o) return o:init(add(CCArmature:create("hero"))) end, refused = true },
 }
 
 function s.fresh()
@@ -396,7 +578,11 @@ function s.fresh()
       local want = case.result
       if want == nil then want = true end
       expect(case.init(obj), want, name .. ": the first init")
-      fails(function() case.again(obj) end, "is built already")
+      if case.refused then
+        fails(function() case.again(obj) end, "is built already")
+      else
+        expect(case.again(obj), true, name .. ": the next init")
+      end
       made[#made + 1] = { name = name, obj = obj, use = case.use and function() case.use(obj) end, text = case.text }
     end)
     if not ok then problem(name .. ": " .. tostring(err)) end
@@ -404,8 +590,13 @@ function s.fresh()
 end
 
 -- Every object made is used as scripts use them: colour, opacity, text, and
--- what the object shares with others. The frames around draw them.
+-- what the object shares with others; the nodes made off the stage go on it.
+-- The frames around draw them.
 function s.use()
+  for _, node in ipairs(offstage) do
+    if node:getParent() == nil then attempt("staging a created node", add, node) end
+  end
+  offstage = {}
   for _, entry in ipairs(made) do
     local obj = entry.obj
     if obj.setOpacity then attempt(entry.name .. " setOpacity", obj.setOpacity, obj, 128) end

@@ -1,4 +1,5 @@
-// LuaInitGuard.cpp: one init call from a script, on an object it made with new.
+// LuaInitGuard.cpp: a guarded init call from a script, on an object it made
+// with new.
 #include "LuaInitGuard.h"
 
 void toluafix_init_pending(lua_State* L, CCObject* obj) { toluafix_mark_unbuilt(L, obj->m_nLuaID); }
@@ -11,4 +12,8 @@ void toluafix_init_begin(lua_State* L, CCObject* obj, const char* function) {
                "invalid 'self' in '%s' (this %s is built already: an init function runs once, on an object made "
                "with new)",
                function, tolua_typename(L, 1));
+}
+
+void toluafix_init_end(lua_State* L, CCObject* obj, bool succeeded) {
+    if (!succeeded) toluafix_mark_unbuilt(L, obj->m_nLuaID);
 }

@@ -483,25 +483,18 @@ local function rewrite(text)
   return text
 end
 
--- Init functions (LuaInitGuard.h): a script runs an init function once, on an
--- object it made with new; on any other object the call raises before the
--- engine is called. Functions named init* that are no constructor step, or
--- that are made to run again on a live object, are left as they are:
-local init_guard_exempt = {
-  -- builds the armature again from its data, discarding the old bones
-  CCArmature_init = true,
-  -- resets the eye, centre and up vectors, as restore does
-  CCCamera_init = true,
-  -- fills one particle record of a running system
-  CCParticleSystem_initParticle = true,
-  -- frees the previous particles and makes the new count (a batched system
-  -- keeps its count); from a file, the same after reading it
-  CCParticleSystem_initWithTotalParticles = true,
-  CCParticleSystem_initWithFile = true,
-  -- hands the list's children their data, as often as the data changes
-  UIListView_initChildWithDataLength = true,
-  -- gives the plain helper (no engine object) a new, empty list of frame files
-  UIHelper_init = true,
+-- Init functions (LuaInitGuard.h): an init function runs on any object, as
+-- often as a script calls it; each class makes its own inits safe to run
+-- again on a built object. The few that cannot be made so without reworking
+-- their class are listed here: they run once, on an object made with new, and
+-- an init that fails (gives false) leaves the object new for another.
+local refused_inits = {
+  -- extensions/armature, whose inits their own branch of work takes up:
+  -- the animation's init drops the movement data and the tweens that point at
+  -- it; the shared data manager's init empties the stores that built
+  -- armatures read.
+  CCArmatureAnimation_init = true,
+  CCArmatureDataManager_init = true,
 }
 
 local function guard_inits(text)
@@ -513,18 +506,22 @@ local function guard_inits(text)
     '%1 toluafix_newobject(tolua_S,tolua_ret);')
   return (string.gsub(text, "(static int (tolua_%w+_([%w_]-)_(init[%w_]*)%d%d)%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
     function(body, name, class, fname)
-      if init_guard_exempt[class .. "_" .. fname] then return nil end
-      local guarded, n = string.gsub(body, "(\n  if %(!self%) tolua_error%([^\n]*\n#endif\n)",
+      local key = class .. "_" .. fname
+      if not refused_inits[key] then return nil end
+      local n, m
+      body, n = string.gsub(body, "(\n  if %(!self%) tolua_error%([^\n]*\n#endif\n)",
         '%1  toluafix_initguard(tolua_S,self,"' .. class .. ":" .. fname .. '");\n', 1)
-      if n == 0 then error("no place for the init guard of " .. name) end
-      return guarded
+      body, m = string.gsub(body, "(\n   tolua_pushboolean%(tolua_S,%(bool%)tolua_ret%);\n)",
+        '%1   toluafix_initguard_end(tolua_S,self,tolua_ret);\n', 1)
+      if n == 0 or m == 0 then error("no place for the init guard of " .. name) end
+      return body
     end))
 end
 
 function post_output_hook(package)
   local text = table.concat(buffer)
   buffer = {}
-  original_write(guard_inits(rewrite(text)))
+  original_write((guard_inits(rewrite(text))))
 end
 
 -- Action durations: a float parameter named actionDuration goes through
