@@ -47,7 +47,11 @@ bool CCLayer::init() {
     CCDirector* director = CCDirector::sharedDirector();
     if (director == nullptr) return false;
     setContentSize(director->getWinSize());
-    m_bTouchEnabled = false;
+    // Initialised again while running, the layer also leaves the touch
+    // dispatcher and the accelerometer it registered with: its exit would no
+    // longer unregister it.
+    setTouchEnabled(false);
+    if (m_bAccelerometerEnabled && m_bRunning) releaseAccelerometer(director);
     m_bAccelerometerEnabled = false;
     return true;
 }
@@ -163,6 +167,16 @@ void CCLayer::setKeypadEnabled(bool enabled) {
     else dispatcher->removeDelegate(this);
 }
 
+void CCLayer::releaseAccelerometer(CCDirector* director) {
+    // Only this layer's own registration is dropped: clearing the receiver
+    // whoever holds it would silence a layer that took it over since.
+    if (director->getAccelerometer() != nullptr &&
+        AccelerometerDispatcher::sharedAccelerometerDispather()->delegate() ==
+            static_cast<CCAccelerometerDelegate*>(this)) {
+        director->getAccelerometer()->setDelegate(nullptr);
+    }
+}
+
 void CCLayer::onEnter() {
     CCDirector* director = CCDirector::sharedDirector();
     if (m_bTouchEnabled) registerWithTouchDispatcher();
@@ -180,13 +194,7 @@ void CCLayer::onExit() {
     if (m_bTouchEnabled && director->getTouchDispatcher() != nullptr) {
         director->getTouchDispatcher()->removeDelegate(this);
     }
-    // Only this layer's own registration is dropped: clearing the receiver
-    // whoever holds it would silence a layer that took it over since.
-    if (m_bAccelerometerEnabled && director->getAccelerometer() != nullptr &&
-        AccelerometerDispatcher::sharedAccelerometerDispather()->delegate() ==
-            static_cast<CCAccelerometerDelegate*>(this)) {
-        director->getAccelerometer()->setDelegate(nullptr);
-    }
+    if (m_bAccelerometerEnabled) releaseAccelerometer(director);
     if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
         director->getKeypadDispatcher()->removeDelegate(this);
     }

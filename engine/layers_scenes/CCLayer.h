@@ -14,6 +14,8 @@
 #include "nodes/CCNodeRGBA.h"
 #include "textures/CCProtocols.h"
 
+class CCDirector;
+
 class CCArray;
 class CCScriptHandlerEntry;
 class CCTouchScriptHandlerEntry;
@@ -83,6 +85,9 @@ protected:
     bool m_bKeypadEnabled;
 
 private:
+    // Clears the accelerometer's receiver when it is this layer.
+    void releaseAccelerometer(CCDirector* director);
+
     CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
     CCScriptHandlerEntry* m_pScriptKeypadHandlerEntry;
     CCScriptHandlerEntry* m_pScriptAccelerateHandlerEntry;

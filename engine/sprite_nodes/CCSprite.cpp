@@ -154,6 +154,11 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect) {
 
 bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool rotated) {
     if (!CCNodeRGBA::init()) return false;
+    // A sprite initialised again inside a batch node keeps its slot there: the
+    // batch node still counts it among its sprites and draws that slot, which
+    // gets the new look.
+    CCSpriteBatchNode* batch = m_pobBatchNode;
+    const unsigned int atlasIndex = m_uAtlasIndex;
     m_pobBatchNode = nullptr;
     m_bRecursiveDirty = false;
     setDirty(false);
@@ -179,8 +184,12 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool r
                                         : nullptr);
 
     setTexture(pTexture);
+    if (batch != nullptr) {
+        setBatchNode(batch);
+        m_uAtlasIndex = atlasIndex;
+    }
     setTextureRect(rect, rotated, rect.size);
-    setBatchNode(nullptr);
+    if (batch == nullptr) setBatchNode(nullptr);
     return true;
 }
 

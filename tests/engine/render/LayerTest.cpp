@@ -2,7 +2,10 @@
 // defaults of plain layers.
 #include <gtest/gtest.h>
 
+#include "director/CCDirector.h"
+#include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
+#include "platform/CCAccelerometer.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/RenderTestSupport.h"
 
@@ -118,4 +121,30 @@ TEST_F(LayerTest, PlainLayerDefaults) {
     EXPECT_EQ(layer->getScriptTouchHandlerEntry()->getPriority(), -10);
     layer->unregisterScriptTouchHandler();
     EXPECT_EQ(layer->getScriptTouchHandlerEntry(), nullptr);
+}
+
+// Initialised again while running, a layer that took touches and readings
+// gives both up (touch and accelerometer off): its exit no longer would.
+TEST_F(LayerTest, InitialisingARunningLayerAgainUnregistersIt) {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCTouchDispatcher* touches = director->getTouchDispatcher();
+    ASSERT_NE(touches, nullptr);
+    ASSERT_NE(director->getAccelerometer(), nullptr);
+    for (CCLayer* layer : {CCLayer::create(), static_cast<CCLayer*>(CCLayerColor::create())}) {
+        layer->retain();
+        layer->setTouchEnabled(true);
+        layer->setAccelerometerEnabled(true);
+        layer->onEnter();
+        ASSERT_NE(touches->findHandler(layer), nullptr);
+        ASSERT_EQ(AccelerometerDispatcher::sharedAccelerometerDispather()->delegate(),
+                  static_cast<CCAccelerometerDelegate*>(layer));
+
+        ASSERT_TRUE(layer->init());
+        EXPECT_FALSE(layer->isTouchEnabled());
+        EXPECT_FALSE(layer->isAccelerometerEnabled());
+        EXPECT_EQ(touches->findHandler(layer), nullptr);
+        EXPECT_EQ(AccelerometerDispatcher::sharedAccelerometerDispather()->delegate(), nullptr);
+        layer->onExit();
+        layer->release();
+    }
 }

@@ -218,3 +218,40 @@ TEST_F(SpriteBatchNodeTest, ChildWithoutQuadKeepsSlotOrder) {
     EXPECT_EQ(tiles[1]->getAtlasIndex(), 0u);
     EXPECT_EQ(tiles[2]->getAtlasIndex(), 1u);
 }
+
+// Initialised again, a batched sprite keeps its slot and shows its new look
+// there (none, for init); another batch node re-initialised lets its sprites
+// go before it drops the atlas their quads are in.
+TEST_F(SpriteBatchNodeTest, InitialisingAgainKeepsTheAtlasWhole) {
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCSprite* red = quadrantSprite(0, CCPoint(12, 12));
+    CCSprite* green = quadrantSprite(1, CCPoint(52, 12));
+    batch->addChild(red);
+    batch->addChild(green);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(12, 12), kRed);
+
+    ASSERT_TRUE(red->init());
+    EXPECT_EQ(red->getBatchNode(), batch);
+    EXPECT_EQ(slotOf(red), 0u);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(12, 12), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(readPixel(52, 12), kGreen);
+
+    batch->removeChild(red, true);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+    EXPECT_EQ(slotOf(green), 0u);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(52, 12), kGreen);
+
+    green->retain();
+    ASSERT_TRUE(batch->initWithTexture(texture, 4));
+    EXPECT_EQ(batch->getChildren()->count(), 0u);
+    EXPECT_EQ(green->getBatchNode(), nullptr);
+    EXPECT_EQ(green->getTextureAtlas(), nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+    green->setOpacity(100);
+    drawFrame(green);
+    EXPECT_NEAR(readPixel(52, 12).g, 100, 2);
+    green->release();
+}
