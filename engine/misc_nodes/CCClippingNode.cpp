@@ -84,9 +84,16 @@ bool CCClippingNode::init(CCNode* pStencil) {
 int CCClippingNode::stencilBits() { return s_nStencilBits; }
 
 void CCClippingNode::setStencil(CCNode* pStencil) {
+    if (pStencil == m_pStencil) return;
     if (pStencil != nullptr) pStencil->retain();
-    if (m_pStencil != nullptr) m_pStencil->release();
+    // A running node's stencil runs with it: the old one leaves the stage and
+    // the new one enters it.
+    if (m_pStencil != nullptr) {
+        if (m_bRunning) m_pStencil->onExit();
+        m_pStencil->release();
+    }
     m_pStencil = pStencil;
+    if (m_pStencil != nullptr && m_bRunning) m_pStencil->onEnter();
 }
 
 void CCClippingNode::onEnter() {

@@ -33,9 +33,11 @@ void RectClippingNode::drawStencil() {
 }
 
 bool RectClippingNode::init() {
-    if (m_pInnerStencil != nullptr) return true;  // built already: the stencil is in use
-    m_pInnerStencil = CCDrawNode::create();
-    if (m_pInnerStencil == nullptr) return false;
+    // Run again, a new stencil replaces the old one, which the clipping node
+    // lets go (leaving the stage with it when the node is running).
+    CCDrawNode* stencil = CCDrawNode::create();
+    if (stencil == nullptr) return false;
+    m_pInnerStencil = stencil;
     drawStencil();
     return CCClippingNode::init(m_pInnerStencil);
 }

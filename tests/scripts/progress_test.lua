@@ -151,10 +151,16 @@ function s.points()
   a:replaceControlPoint(ccp(7, 7), 0)
   a:removeControlPointAtIndex(1)
   expect(a:count(), 2)
-  -- Made by create, the array is built: initialising it again would free the
-  -- list that its views (getControlPoints) point at.
-  fails(function() a:initWithCapacity(3) end, "built already")
-  expect(a:count(), 2)
+  -- Initialised again: a new, empty list; a list value taken before shows it.
+  local view = a:getControlPoints()
+  expect(a:initWithCapacity(3), true)
+  expect(a:count(), 0)
+  local copy = CCPointArray:create(0)
+  copy:addControlPoint(ccp(1, 1))
+  copy:setControlPoints(view)
+  expect(copy:count(), 0)
+  a:addControlPoint(ccp(4, 4))
+  a:addControlPoint(ccp(5, 5))
 
   -- Lists are copied between arrays: each keeps its own.
   local b = CCPointArray:create(0)

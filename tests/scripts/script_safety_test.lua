@@ -192,6 +192,7 @@ end
 -- answer(n) the answer for the integer n where the call's result shows it).
 -- get, where given, reads back the value the call kept.
 local function enumCases()
+  local image = CCImage()
   local texture = CCRenderTexture:create(4, 4):getSprite():getTexture()
   local bmfont = CCLabelBMFont:create()
   local ttf = CCLabelTTF:create("a", "DejaVu Sans", 8)
@@ -202,13 +203,13 @@ local function enumCases()
   local bits = { [0] = 32, 32, 16, 8, 8, 16, 16, 16, 4, 2 }
   local cases = {
     { "CCImage.initWithImageFile", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) CCImage():initWithImageFile("missing.png", v) end, any = true },
+      function(v) image:initWithImageFile("missing.png", v) end, any = true },
     { "CCImage.initWithImageFileThreadSafe", "CCImage::EImageFormat", 0, 5, 3,
-      function(v) CCImage():initWithImageFileThreadSafe("missing.png", v) end, any = true },
+      function(v) image:initWithImageFileThreadSafe("missing.png", v) end, any = true },
     { "CCImage.initWithImageData", "CCImage::EImageFormat", 0, 5, 4,
-      function(v) CCImage():initWithImageData("xx", 2, v, 1, 1, 8) end, any = true },
+      function(v) image:initWithImageData("xx", 2, v, 1, 1, 8) end, any = true },
     { "CCImage.initWithString", "CCImage::ETextAlign", 0x11, 0x33, 5,
-      function(v) return CCImage():initWithString("a", 8, 8, v, "DejaVu Sans", 8) end, any = true,
+      function(v) return image:initWithString("a", 8, 8, v, "DejaVu Sans", 8) end, any = true,
       answer = function() return true end },
     { "CCTexture2D.bitsPerPixelForFormat", "CCTexture2DPixelFormat", 0, 9, 2,
       function(v) return texture:bitsPerPixelForFormat(v) end, any = true,

@@ -1,12 +1,11 @@
--- widget_reinit_test.lua: the init steps that scripts can reach, called again on
--- live GUI objects (the text field's init and initRenderer, the layer's init,
--- the clipping render node's init, the label nodes' init, the helper's init).
--- The built engine objects refuse them; the helper, no engine object, empties
--- its list of frame files. Step script: the test draws frames (draining the
--- autorelease pool) and touches the field between steps; everything must keep
--- working, and the sanitizers must stay quiet.
+-- widget_reinit_test.lua: the init steps that scripts can reach, run again on live
+-- GUI objects (the text field's init and initRenderer, the layer's init, the
+-- clipping render node's init, the label nodes' init, the helper's init). Step
+-- script: the test draws frames (draining the autorelease pool) and touches the
+-- field between steps; everything must keep working, and the sanitizers must
+-- stay quiet.
 local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
-local expect, fails = check.expect, check.fails
+local expect = check.expect
 
 local steps = {}
 local layer, panel, field, node, events, label, bmfont
@@ -39,13 +38,14 @@ function steps.build()
 end
 
 function steps.again()
-  fails(function() field:init() end, "built already")
-  fails(function() field:initRenderer() end, "built already")
-  fails(function() layer:init() end, "built already")
-  fails(function() tolua.cast(panel:getRenderer(), "RectClippingNode"):init() end, "built already")
+  expect(field:init(), true)
+  field:initRenderer()
+  expect(field:init(), true)
+  expect(layer:init(), true)
+  expect(tolua.cast(panel:getRenderer(), "RectClippingNode"):init(), true)
   UIHelper:instance():init()
-  fails(function() tolua.cast(label:getVirtualRenderer(), "CCLabelTTF"):init() end, "built already")
-  fails(function() tolua.cast(bmfont:getVirtualRenderer(), "CCLabelBMFont"):init() end, "built already")
+  expect(tolua.cast(label:getVirtualRenderer(), "CCLabelTTF"):init(), true)
+  expect(tolua.cast(bmfont:getVirtualRenderer(), "CCLabelBMFont"):init(), true)
 end
 
 -- After frames and a touch on the field (the test injects it).

@@ -198,6 +198,17 @@ TEST_F(ClippingNodeTest, LifecycleReachesTheStencil) {
     clipper->setStencil(CCNode::create());
     clipper->setStencil(nullptr);
     EXPECT_EQ(clipper->getStencil(), nullptr);
+
+    // On a running node a new stencil (a second init's, too) takes over the
+    // old one's place on the stage.
+    clipper->setStencil(stencil);
+    clipper->onEnter();
+    CCNode* next = CCNode::create();
+    ASSERT_TRUE(clipper->init(next));
+    EXPECT_FALSE(stencil->isRunning());
+    EXPECT_TRUE(next->isRunning());
+    clipper->onExit();
+    EXPECT_FALSE(next->isRunning());
 }
 
 }  // namespace
