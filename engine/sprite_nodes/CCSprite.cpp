@@ -170,7 +170,8 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool r
 
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     m_obOffsetPosition = CCPoint(0, 0);
-    m_bHasChildren = false;
+    // None on a new sprite; one initialised again keeps its children.
+    m_bHasChildren = m_pChildren != nullptr && m_pChildren->count() > 0;
 
     std::memset(&m_sQuad, 0, sizeof(m_sQuad));
     const ccColor4B white = {255, 255, 255, 255};

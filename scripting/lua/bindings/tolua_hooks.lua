@@ -489,10 +489,9 @@ end
 -- their class are listed here: they run once, on an object made with new, and
 -- an init that fails (gives false) leaves the object new for another.
 local refused_inits = {
-  -- extensions/armature, whose inits their own branch of work takes up:
-  -- the animation's init drops the movement data and the tweens that point at
-  -- it; the shared data manager's init empties the stores that built
-  -- armatures read.
+  -- The armature runtime's: the animation's init replaces the movement data
+  -- and the tween list that the bones and the running movement point at; the
+  -- shared data manager's init empties the stores that built armatures read.
   CCArmatureAnimation_init = true,
   CCArmatureDataManager_init = true,
 }

@@ -244,6 +244,19 @@ TEST_F(SpriteBatchNodeTest, InitialisingAgainKeepsTheAtlasWhole) {
     drawFrame(batch);
     EXPECT_EQ(readPixel(52, 12), kGreen);
 
+    // A sprite with a child keeps it: moving the sprite moves the child's quad.
+    CCSprite* child = quadrantSprite(1, CCPoint(1, 1));
+    green->addChild(child);
+    drawFrame(batch);
+    ASSERT_TRUE(green->initWithTexture(texture, CCRect(2, 0, 2, 2)));
+    drawFrame(batch);
+    const float childX = batch->getTextureAtlas()->getQuads()[slotOf(child)].bl.vertices.x;
+    green->setPosition(CCPoint(40, 12));
+    drawFrame(batch);
+    EXPECT_FLOAT_EQ(batch->getTextureAtlas()->getQuads()[slotOf(child)].bl.vertices.x, childX - 12);
+    green->setPosition(CCPoint(52, 12));
+    green->removeChild(child, true);
+
     green->retain();
     ASSERT_TRUE(batch->initWithTexture(texture, 4));
     EXPECT_EQ(batch->getChildren()->count(), 0u);
