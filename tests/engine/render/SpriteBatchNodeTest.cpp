@@ -2,6 +2,8 @@
 // the same pixels as sprites drawn on their own; atlas slots follow the tree.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "base/CCArray.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
@@ -35,6 +37,14 @@ protected:
     }
 
     unsigned int slotOf(CCSprite* sprite) { return sprite->getAtlasIndex(); }
+
+    // A batch node of the texture holding the sprites, drawn once.
+    CCSpriteBatchNode* drawnBatch(std::initializer_list<CCSprite*> sprites) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+        for (CCSprite* sprite : sprites) batch->addChild(sprite);
+        drawFrame(batch);
+        return batch;
+    }
 
     CCTexture2D* texture = nullptr;
 };
@@ -152,12 +162,10 @@ TEST_F(SpriteBatchNodeTest, AtlasGrowsByAThird) {
 }
 
 TEST_F(SpriteBatchNodeTest, ChangesReachTheAtlas) {
-    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
     CCSprite* parent = quadrantSprite(0, CCPoint(32, 32));
     CCSprite* child = quadrantSprite(1, CCPoint(1, 1));
     parent->addChild(child);
-    batch->addChild(parent);
-    drawFrame(batch);
+    CCSpriteBatchNode* batch = drawnBatch({parent});
     EXPECT_FALSE(parent->isDirty());
 
     // Both scale setters mark the quad, or the sprite keeps its old size.
@@ -223,12 +231,9 @@ TEST_F(SpriteBatchNodeTest, ChildWithoutQuadKeepsSlotOrder) {
 // there (none, for init); another batch node re-initialised lets its sprites
 // go before it drops the atlas their quads are in.
 TEST_F(SpriteBatchNodeTest, InitialisingAgainKeepsTheAtlasWhole) {
-    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
     CCSprite* red = quadrantSprite(0, CCPoint(12, 12));
     CCSprite* green = quadrantSprite(1, CCPoint(52, 12));
-    batch->addChild(red);
-    batch->addChild(green);
-    drawFrame(batch);
+    CCSpriteBatchNode* batch = drawnBatch({red, green});
     EXPECT_EQ(readPixel(12, 12), kRed);
 
     ASSERT_TRUE(red->init());
