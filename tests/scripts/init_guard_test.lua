@@ -275,21 +275,20 @@ for _, preset in ipairs({ "CCParticleExplosion", "CCParticleFire", "CCParticleFi
   built[preset] = { batch = "particles", function(place) return particles(place, _G[preset]:create()) end }
 end
 
--- The answer of each init function, asserted after the call (f is the
--- function as the sweep found it, on the class table named in the key; the
--- engine runs the object's own override of a virtual init).
-local function refused(f, ...)
+-- A call of f that must be refused: the object is built already.
+local function refused(key, f, o, ...)
   local args = { ... }
-  return function(o, _, key)
-    local err = fails(function() f(o, unpack(args)) end)
-    if not tostring(err):find("invalid 'self' in '" .. key .. "' (this ", 1, true)
-        or not tostring(err):find(" is built already: an init function runs once, on an object made with new)", 1,
-          true) then
-      error(key .. ": " .. tostring(err))
-    end
+  local err = tostring(fails(function() f(o, unpack(args)) end))
+  if not err:find("invalid 'self' in '" .. key .. "' (this ", 1, true)
+      or not err:find(" is built already: an init function runs once, on an object made with new)", 1, true) then
+    error(key .. ": " .. err)
   end
 end
 
+-- Each init function called on a built object o of class, with the answer it
+-- must give asserted after the call (f is the function as the sweep found it,
+-- on the class table named in the key; the engine runs the object's own
+-- override of a virtual init).
 local inits = {
   -- The setters retain the new frame and user data and release the old.
   ["CCAnimationFrame:initWithSpriteFrame"] = function(o, f)
@@ -307,8 +306,11 @@ local inits = {
     expect(o:getBoneDic():count(), 2)
     o:getAnimation():play("move")
   end,
-  ["CCArmatureAnimation:init"] = function(o, f) refused(f, CCArmature:create("hero"))(o, f, "CCArmatureAnimation:init") end,
-  ["CCArmatureDataManager:init"] = function(o, f) refused(f)(o, f, "CCArmatureDataManager:init") end,
+  -- Refused: they run once, on a new object.
+  ["CCArmatureAnimation:init"] = function(o, f)
+    refused("CCArmatureAnimation:init", f, o, CCArmature:create("hero"))
+  end,
+  ["CCArmatureDataManager:init"] = function(o, f) refused("CCArmatureDataManager:init", f, o) end,
   -- A reset, as restore is.
   ["CCCamera:init"] = function(o, f)
     o:setEyeXYZ(1, 2, 3)
