@@ -489,9 +489,9 @@ end
 -- their class are listed here: they run once, on an object made with new, and
 -- an init that fails (gives false) leaves the object new for another.
 local refused_inits = {
-  -- The armature runtime's: the animation's init replaces the movement data
-  -- and the tween list that the bones and the running movement point at; the
-  -- shared data manager's init empties the stores that built armatures read.
+  -- The armature runtime's: the animation's init points a built armature's
+  -- animation at another armature that it does not hold; the shared data
+  -- manager's init empties the stores of data whose files count as loaded.
   CCArmatureAnimation_init = true,
   CCArmatureDataManager_init = true,
 }
