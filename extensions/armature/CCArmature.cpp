@@ -314,7 +314,16 @@ void CCArmature::removeBone(CCBone* bone, bool recursion) {
     bone->setArmature(nullptr);
     bone->detachFromParentBone(recursion);
     if (m_pTopBoneList->indexOfObject(bone) != CC_INVALID_INDEX) m_pTopBoneList->removeObject(bone);
-    if (m_pBoneDic->objectForKey(bone->getName()) == bone) m_pBoneDic->removeObjectForKey(bone->getName());
+    // A bone built again under another name is still registered under its first.
+    std::string key = bone->getName();
+    if (m_pBoneDic->objectForKey(key) != bone) {
+        key.clear();
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pBoneDic, element) {
+            if (element->getObject() == bone) key = element->getStrKey();
+        }
+    }
+    if (m_pBoneDic->objectForKey(key) == bone) m_pBoneDic->removeObjectForKey(key);
     removeChild(bone, true);
     bone->release();
 }
@@ -361,11 +370,7 @@ void CCArmature::update(float dt) {
     animation->retain();
     animation->update(dt);
     animation->release();
-    CCObject* object = nullptr;
-    CCArray* topBones = m_pTopBoneList;
-    topBones->retain();
-    CCARRAY_FOREACH(topBones, object) { static_cast<CCBone*>(object)->update(dt); }
-    topBones->release();
+    CCBone::updateEach(m_pTopBoneList, dt);
     m_bArmatureTransformDirty = false;
     release();
 }

@@ -146,11 +146,19 @@ void CCBone::update(float dt) {
     CCDisplayBuilder::refreshDisplay(this, m_pDisplayManager->getCurrentDecorativeDisplay(), dt,
                                      m_bTransformDirty || armatureDirty);
 
-    if (m_pChildBones != nullptr) {
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(m_pChildBones, object) { static_cast<CCBone*>(object)->update(dt); }
-    }
+    if (m_pChildBones != nullptr) updateEach(m_pChildBones, dt);
     m_bTransformDirty = false;
+}
+
+void CCBone::updateEach(CCArray* bones, float dt) {
+    bones->retain();
+    for (unsigned int i = 0; i < bones->count(); ++i) {
+        CCBone* bone = static_cast<CCBone*>(bones->objectAtIndex(i));
+        bone->retain();
+        bone->update(dt);
+        bone->release();
+    }
+    bones->release();
 }
 
 void CCBone::applyParentTransform(CCBone* parent) {

@@ -80,6 +80,11 @@ public:
     void refreshDisplayColor();
     void refreshZOrder();
 
+    // update(dt) of each bone of the list, in order. A display's update may run
+    // a handler that builds the armature again or removes bones: each bone is
+    // held for its step, and the walk ends where the list ends now.
+    static void updateEach(CCArray* bones, float dt);
+
     // True when the armature definition's version asks for rest values to be
     // added to the tween's (exports of version 0.3 and later).
     bool hasRelativeTweenData();

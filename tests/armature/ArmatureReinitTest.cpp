@@ -40,7 +40,7 @@ const char* kRig = R"({
    {"name":"once","dr":4,"to":0,"lp":false,"mov_bone_data":[
      {"name":"root","frame_data":[{"fi":0,"dI":0},{"fi":4,"x":8,"dI":0}]}]}]},
   {"name":"knight","mov_data":[{"name":"stand","dr":2,"to":0,"mov_bone_data":[
-     {"name":"body","frame_data":[{"fi":0,"dI":0,"mov":"swing"},{"fi":2,"dI":0}]}]}]},
+     {"name":"body","frame_data":[{"fi":0,"dI":0},{"fi":2,"dI":0}]}]}]},
   {"name":"blade","mov_data":[{"name":"swing","dr":4,"to":0,"mov_bone_data":[
      {"name":"edge","frame_data":[{"fi":0,"x":0,"dI":0},{"fi":4,"x":8,"dI":0}]}]}]}]
 })";
@@ -50,8 +50,9 @@ class Rebuilder : public CCObject {
 public:
     void onMovement(CCArmature* from, MovementEventType type, const char* movementID) {
         (void)from;
+        (void)type;
         (void)movementID;
-        if (type != START) rebuild(nullptr);
+        rebuild(nullptr);
     }
     void onFrame(CCBone* bone, const char* name, int origin, int current) {
         (void)name;
@@ -274,6 +275,25 @@ TEST_F(ArmatureReinitTest, AnArmatureBuiltAgainOnStageWhilePlayingStartsOverClea
     blade->removeFromParent();
     blade->release();
     knight->release();
+
+    // From a handler of the armature it shows, in the middle of the host bone's step.
+    CCArmature* host = stage("knight");
+    ASSERT_NE(host, nullptr);
+    frames(1);
+    Rebuilder* rebuilder = new Rebuilder();
+    rebuilder->armature = host;
+    CCArmature* shown = host->getBone("body")->getChildArmature();
+    ASSERT_NE(shown, nullptr);
+    shown->getAnimation()->setMovementEventCallFunc(rebuilder, movementEvent_selector(Rebuilder::onMovement));
+    host->getAnimation()->play("stand");
+    shown->getAnimation()->play("swing");
+    frames(4);
+    EXPECT_EQ(rebuilder->calls, 1);
+    host->getAnimation()->play("stand");
+    frames(3);
+    EXPECT_NE(host->getBone("body")->getChildArmature(), nullptr);
+    host->release();
+    rebuilder->release();
 }
 
 TEST_F(ArmatureReinitTest, ABoneBuiltAgainLeavesThePlayAndShowsNothing) {
@@ -317,6 +337,23 @@ TEST_F(ArmatureReinitTest, ABoneBuiltAgainLeavesThePlayAndShowsNothing) {
         rebuilder->release();
         frames(1);
     }
+
+    // Built again under another name, then removed: no entry keeps it.
+    CCArmature* hero = stage("hero");
+    ASSERT_NE(hero, nullptr);
+    hero->getAnimation()->play("move");
+    frames(1);
+    CCBone* root = hero->getBone("root");
+    EXPECT_TRUE(root->init("renamed"));
+    EXPECT_EQ(root->getName(), "renamed");
+    hero->removeBone(root, true);
+    EXPECT_EQ(hero->getBone("root"), nullptr);
+    EXPECT_EQ(hero->getBoneDic()->count(), 1u);
+    frames(2);
+    hero->getAnimation()->play("move");
+    EXPECT_EQ(playing(hero), 1u);
+    frames(2);
+    hero->release();
 
     // A bone showing a nested armature: the displays are built anew, none shown.
     CCArmature* knight = stage("knight");
