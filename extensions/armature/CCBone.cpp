@@ -104,7 +104,7 @@ void CCBone::setBoneData(CCBoneData* boneData) {
 
 void CCBone::setArmature(CCArmature* armature) {
     m_pArmature = armature;
-    m_pTween->setAnimation(m_pArmature != nullptr ? m_pArmature->getAnimation() : nullptr);
+    if (m_pTween != nullptr) m_pTween->setAnimation(m_pArmature != nullptr ? m_pArmature->getAnimation() : nullptr);
 }
 
 bool CCBone::hasRelativeTweenData() {

@@ -7,6 +7,8 @@
 // under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ArmatureRuntimeFixture.h"
 #include "armature/animation/CCTween.h"
 #include "armature/datas/CCDatas.h"
@@ -426,4 +428,22 @@ TEST_F(ArmatureReinitTest, AnAnimationPlaysTheArmatureItWasLastInitialisedWithWh
     animation->play("move");
     animation->update(1.0f / 60);
     animation->release();
+
+    // An armature given a new animation of its own: the tweens report to it,
+    // not to the one that went.
+    CCArmature* hero = stage("hero");
+    ASSERT_NE(hero, nullptr);
+    CCArmatureAnimation* own = CCArmatureAnimation::create(hero);
+    own->setAnimationData(hero->getAnimation()->getAnimationData());
+    hero->setAnimation(own);
+    EventRecorder* recorder = new EventRecorder();
+    listen(hero, recorder);
+    frames(1);
+    own->play("move");
+    frames(4);
+    int ticks = 0;
+    for (const std::string& event : recorder->events) ticks += event.rfind("frame:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(ticks, 2);
+    hero->release();
+    recorder->release();
 }
