@@ -94,14 +94,22 @@ protected:
         ArmatureRuntimeTest::TearDown();
     }
 
-    // On the running stage, retained by the test.
-    CCArmature* stage(const char* name) {
+    // On the running stage, retained by the test, playing the movement when one is named.
+    CCArmature* stage(const char* name, const char* movement = nullptr) {
         CCArmature* armature = CCArmature::create(name);
         if (armature == nullptr) return nullptr;
         armature->retain();
         armature->setPosition(ccp(32, 32));
         m_stage->addChild(armature);
+        if (movement != nullptr) armature->getAnimation()->play(movement);
         return armature;
+    }
+
+    // Off the stage and let go by the test, then a frame.
+    void unstage(CCArmature* armature) {
+        armature->removeFromParent();
+        armature->release();
+        frames(1);
     }
 
     // Frames as the director runs them: the scheduler steps every armature
@@ -124,9 +132,8 @@ protected:
 }  // namespace
 
 TEST_F(ArmatureReinitTest, AnArmatureIsNeverHostedByABoneItHolds) {
-    CCArmature* knight = stage("knight");
+    CCArmature* knight = stage("knight", "stand");
     ASSERT_NE(knight, nullptr);
-    knight->getAnimation()->play("stand");
     frames(2);
     CCBone* body = knight->getBone("body");
     CCArmature* blade = body->getChildArmature();
@@ -250,18 +257,15 @@ TEST_F(ArmatureReinitTest, AnArmatureBuiltAgainOnStageWhilePlayingStartsOverClea
         frames(12);
         EXPECT_TRUE(recorder->events.empty());
         EXPECT_EQ(hero->getAnimation()->getCurrentMovementID(), "move");
-        hero->removeFromParent();
-        hero->release();
         rebuilder->release();
         recorder->release();
-        frames(1);
+        unstage(hero);
     }
 
     // Showing a nested armature: the nested one goes with its bone, or, held
     // elsewhere, loses its host and is shown on its own.
-    CCArmature* knight = stage("knight");
+    CCArmature* knight = stage("knight", "stand");
     ASSERT_NE(knight, nullptr);
-    knight->getAnimation()->play("stand");
     frames(2);
     CCArmature* blade = knight->getBone("body")->getChildArmature();
     ASSERT_NE(blade, nullptr);
@@ -274,8 +278,7 @@ TEST_F(ArmatureReinitTest, AnArmatureBuiltAgainOnStageWhilePlayingStartsOverClea
     frames(3);
     EXPECT_NE(knight->getBone("body")->getChildArmature(), nullptr);
     EXPECT_NE(knight->getBone("body")->getChildArmature(), blade);
-    blade->removeFromParent();
-    blade->release();
+    unstage(blade);
     knight->release();
 
     // From a handler of the armature it shows, in the middle of the host bone's step.
@@ -306,9 +309,8 @@ TEST_F(ArmatureReinitTest, ABoneBuiltAgainLeavesThePlayAndShowsNothing) {
     const Case cases[] = {{"between frames", false}, {"from its own frame event", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CCArmature* hero = stage("hero");
+        CCArmature* hero = stage("hero", "move");
         ASSERT_NE(hero, nullptr);
-        hero->getAnimation()->play("move");
         frames(1);
         ASSERT_EQ(playing(hero), 2u);
         Rebuilder* rebuilder = new Rebuilder();
@@ -334,16 +336,13 @@ TEST_F(ArmatureReinitTest, ABoneBuiltAgainLeavesThePlayAndShowsNothing) {
         EXPECT_EQ(playing(hero), 2u);
         frames(3);
         EXPECT_NE(hero->getBone("root")->getDisplayManager()->getDisplayNode(), nullptr);
-        hero->removeFromParent();
-        hero->release();
         rebuilder->release();
-        frames(1);
+        unstage(hero);
     }
 
     // Built again under another name, then removed: no entry keeps it.
-    CCArmature* hero = stage("hero");
+    CCArmature* hero = stage("hero", "move");
     ASSERT_NE(hero, nullptr);
-    hero->getAnimation()->play("move");
     frames(1);
     CCBone* root = hero->getBone("root");
     EXPECT_TRUE(root->init("renamed"));
@@ -358,9 +357,8 @@ TEST_F(ArmatureReinitTest, ABoneBuiltAgainLeavesThePlayAndShowsNothing) {
     hero->release();
 
     // A bone showing a nested armature: the displays are built anew, none shown.
-    CCArmature* knight = stage("knight");
+    CCArmature* knight = stage("knight", "stand");
     ASSERT_NE(knight, nullptr);
-    knight->getAnimation()->play("stand");
     frames(2);
     CCBone* body = knight->getBone("body");
     ASSERT_NE(body->getChildArmature(), nullptr);
@@ -405,9 +403,7 @@ TEST_F(ArmatureReinitTest, AnAnimationPlaysTheArmatureItWasLastInitialisedWithWh
     animation->play("move");
     frames(2);
 
-    second->removeFromParent();
-    second->release();
-    frames(1);
+    unstage(second);
     EXPECT_EQ(animation->getArmature(), nullptr);
     EXPECT_EQ(animation->getTweenList()->count(), 0u);
     animation->play("move");
@@ -421,9 +417,7 @@ TEST_F(ArmatureReinitTest, AnAnimationPlaysTheArmatureItWasLastInitialisedWithWh
 
     // Held past its armature, an animation plays nothing.
     animation->retain();
-    first->removeFromParent();
-    first->release();
-    frames(1);
+    unstage(first);
     EXPECT_EQ(animation->getArmature(), nullptr);
     animation->play("move");
     animation->update(1.0f / 60);

@@ -39,10 +39,8 @@ local function run()
   frame()
   local root = hero:getBone("root")
   for _, name in ipairs({ "root", "arm" }) do
-    local ok, err = pcall(function() return hero:init("hero", hero:getBone(name)) end)
-    expect(ok, false, "its own " .. name .. " as host")
-    expect(string.find(err, "bad argument #3 to 'init' (bone " .. name .. " is a part of this armature",
-      1, true) ~= nil, true, err)
+    check.fails(function() hero:init("hero", hero:getBone(name)) end,
+      "bad argument #3 to 'init' (bone " .. name .. " is a part of this armature and cannot host it)")
   end
   expect(hero:getBone("root"), root, "the bones stay")
   expect(hero:init("nobody", nil), false, "an unknown name")
@@ -105,10 +103,4 @@ local function run()
   frame()
 end
 
-local ok, err = pcall(run)
-if ok then
-  jit.off()
-  ok, err = pcall(run)
-  jit.on()
-end
-if not ok then error(err, 0) end
+check.jitOnAndOff(run)
