@@ -284,6 +284,8 @@ CCBone* CCArmature::makeBone(const char* boneName) {
         addBone(bone, "");
     }
     bone->setBoneData(boneData);
+    // Built again with a body: the new bones' colliders take it too.
+    if (m_pBody != nullptr) giveBodyTo(bone);
     bone->switchDisplay(-1, false);
     return bone;
 }
@@ -574,13 +576,16 @@ void CCArmature::setBody(cpBody* body) {
     if (m_pBody != nullptr) cpBodySetUserData(m_pBody, this);
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pChildren, object) {
-        CCBone* bone = dynamic_cast<CCBone*>(object);
-        if (bone == nullptr || bone->getDisplayManager()->getDecorativeDisplayList() == nullptr) continue;
-        CCObject* item = nullptr;
-        CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
-            CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
-            if (detector != nullptr) detector->setBody(m_pBody);
-        }
+        if (CCBone* bone = dynamic_cast<CCBone*>(object)) giveBodyTo(bone);
+    }
+}
+
+void CCArmature::giveBodyTo(CCBone* bone) {
+    if (bone->getDisplayManager()->getDecorativeDisplayList() == nullptr) return;
+    CCObject* item = nullptr;
+    CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
+        CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
+        if (detector != nullptr) detector->setBody(m_pBody);
     }
 }
 

@@ -114,6 +114,8 @@ protected:
     // The bones leave the armature: they no longer point at it or its animation.
     void releaseBones();
     void unbindAnimation(CCArmatureAnimation* animation);
+    // The colliders of every display of the bone go on the armature's body.
+    void giveBodyTo(CCBone* bone);
     // The host bone is being destroyed: the armature is shown at the top from now on.
     void hostBoneGone() { m_pParentBone = nullptr; }
     void applyBlendType(int blendType);

@@ -87,6 +87,7 @@ bool CCBone::init(const char* name) {
     delete m_pDisplayManager;
     m_pDisplayManager = new CCDisplayManager();
     m_pDisplayManager->init(this);
+    if (m_pArmature != nullptr && m_pArmature->getBody() != nullptr) m_pArmature->giveBodyTo(this);
     return true;
 }
 

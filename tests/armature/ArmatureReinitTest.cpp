@@ -7,6 +7,8 @@
 // under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <chipmunk/chipmunk.h>
+
 #include <string>
 
 #include "ArmatureRuntimeFixture.h"
@@ -24,7 +26,7 @@ namespace {
 // "hero": root at rest (10, 20) and arm under it at (5, 0), both showing
 // red.png; "move" loops over 10 frames and both tracks report "tick" at frame
 // 2; "once" plays 4 frames once. "knight": body shows the armature "blade",
-// whose edge shows red.png.
+// whose edge shows red.png. red.png has a collider contour.
 const char* kRig = R"({
  "armature_data":[
   {"name":"hero","version":0.3,"bone_data":[
@@ -44,7 +46,9 @@ const char* kRig = R"({
   {"name":"knight","mov_data":[{"name":"stand","dr":2,"to":0,"mov_bone_data":[
      {"name":"body","frame_data":[{"fi":0,"dI":0},{"fi":2,"dI":0}]}]}]},
   {"name":"blade","mov_data":[{"name":"swing","dr":4,"to":0,"mov_bone_data":[
-     {"name":"edge","frame_data":[{"fi":0,"x":0,"dI":0},{"fi":4,"x":8,"dI":0}]}]}]}]
+     {"name":"edge","frame_data":[{"fi":0,"x":0,"dI":0},{"fi":4,"x":8,"dI":0}]}]}]}],
+ "texture_data":[{"name":"red","width":4,"height":4,"pX":0.5,"pY":0.5,
+   "contour_data":[{"vertex":[{"x":-2,"y":-2},{"x":2,"y":-2},{"x":2,"y":2},{"x":-2,"y":2}]}]}]
 })";
 
 // Builds an armature again (or one of its bones) from its event handlers, once.
@@ -440,4 +444,33 @@ TEST_F(ArmatureReinitTest, AnAnimationPlaysTheArmatureItWasLastInitialisedWithWh
     EXPECT_EQ(ticks, 2);
     hero->release();
     recorder->release();
+}
+
+TEST_F(ArmatureReinitTest, ABodyTakesTheCollidersOfBonesBuiltAgain) {
+    cpSpace* space = cpSpaceNew();
+    cpBody* physics = cpSpaceAddBody(space, cpBodyNew(1, 1));
+    CCArmature* hero = stage("hero", "move");
+    ASSERT_NE(hero, nullptr);
+    hero->setBody(physics);
+    frames(1);
+    ASSERT_EQ(hero->getShapeList()->count(), 2u);
+
+    EXPECT_TRUE(hero->init("hero"));
+    hero->getAnimation()->play("move");
+    frames(2);
+    EXPECT_EQ(hero->getShapeList()->count(), 2u);
+    EXPECT_EQ(hero->getBody(), physics);
+
+    CCBone* root = hero->getBone("root");
+    EXPECT_TRUE(root->init(nullptr));
+    root->switchDisplay(0, false);
+    EXPECT_EQ(hero->getShapeList()->count(), 2u);
+    frames(2);
+    cpSpaceStep(space, 1.0 / 60);
+
+    hero->setBody(nullptr);
+    unstage(hero);
+    cpSpaceRemoveBody(space, physics);
+    cpBodyFree(physics);
+    cpSpaceFree(space);
 }
