@@ -365,13 +365,10 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
 
 void CCArmature::update(float dt) {
     if (m_pAnimation == nullptr) return;
-    // A script handler run from a movement event may drop the last reference.
+    // A script handler run from a movement event may drop the last reference
+    // (the animation holds itself through its step).
     retain();
-    // ...and one may build the armature again, replacing the animation that runs it.
-    CCArmatureAnimation* animation = m_pAnimation;
-    animation->retain();
-    animation->update(dt);
-    animation->release();
+    m_pAnimation->update(dt);
     CCBone::updateEach(m_pTopBoneList, dt);
     m_bArmatureTransformDirty = false;
     release();

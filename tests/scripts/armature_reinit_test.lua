@@ -78,6 +78,17 @@ local function run()
   expect(hero:getBoneDic():count(), 2)
   frames(hero, 3)
 
+  -- Stepped by the script itself, the animation whose handler builds the armature again.
+  local handled = 0
+  hero:getAnimation():bindingMovementFunc(function()
+    handled = handled + 1
+    expect(hero:init("hero"), true, "built again from the handler of an animation the script steps")
+  end)
+  hero:getAnimation():play("once")
+  for _ = 1, 8 do hero:getAnimation():update(dt) end
+  expect(handled, 1)
+  frames(hero, 2)
+
   -- An animation initialised with an armature outlives it: it plays nothing
   -- once the armature goes, and may be initialised with another.
   local first, second = staged(), staged()

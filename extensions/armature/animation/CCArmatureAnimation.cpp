@@ -238,6 +238,8 @@ std::string CCArmatureAnimation::getCurrentMovementID() {
 
 void CCArmatureAnimation::update(float dt) {
     if (m_pArmature == nullptr) return;
+    // A handler may build the armature again, which lets this animation go.
+    retain();
     CCProcessBase::update(dt);
     // A movement or frame event handler may start another movement or remove
     // bones, which puts a new list in place: walk the one this step started
@@ -255,6 +257,7 @@ void CCArmatureAnimation::update(float dt) {
         CC_SAFE_RELEASE(bone);
     }
     tweens->release();
+    release();
 }
 
 void CCArmatureAnimation::dispatchMovementEvent(MovementEventType type) {
