@@ -1,12 +1,15 @@
 #include "armature/CCArmature.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include <chipmunk/chipmunk.h>
 
 #include "armature/CCBone.h"
 #include "armature/animation/CCArmatureAnimation.h"
+#include "armature/animation/CCTween.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayManager.h"
@@ -27,6 +30,8 @@
 namespace {
 // Data whose bones name each other as parents would recurse without end.
 const int kMaxBoneChainDepth = 256;
+// Armatures shown inside armatures, counted up from a bone to the top.
+const int kMaxHostChain = 1024;
 
 // The outermost armature build in progress (main thread only): how deep
 // builds are stacked, and the armatures and bones they made so far.
@@ -85,14 +90,12 @@ CCArmature::CCArmature()
       m_iMakeBoneDepth(0) {}
 
 CCArmature::~CCArmature() {
-    if (m_pBoneDic != nullptr) {
-        m_pBoneDic->removeAllObjects();
-        m_pBoneDic->release();
-    }
-    if (m_pTopBoneList != nullptr) {
-        m_pTopBoneList->removeAllObjects();
-        m_pTopBoneList->release();
-    }
+    // Whatever outlives the armature (an animation, a bone held elsewhere, the
+    // host bone) stops pointing at it.
+    for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureGone();
+    m_boundAnimations.clear();
+    setParentBone(nullptr);
+    releaseBones();
     // Held as a reference (not deleted outright): a script's view of it is told when it goes.
     CC_SAFE_RELEASE(m_pAnimation);
     CC_SAFE_RELEASE(m_pShapeList);
@@ -102,8 +105,72 @@ CCArmature::~CCArmature() {
 bool CCArmature::init() { return init(nullptr); }
 
 bool CCArmature::init(const char* name, CCBone* parentBone) {
-    m_pParentBone = parentBone;
+    if (!hasDataFor(name)) return false;
+    if (!acceptsParentBone(parentBone)) {
+        CCLog("armature %s: not built again as \"%s\": bone %s is a part of it and cannot host it",
+              m_strName.c_str(), name != nullptr ? name : "", parentBone->getName().c_str());
+        return false;
+    }
+    setParentBone(parentBone);
     return init(name);
+}
+
+bool CCArmature::hasDataFor(const char* name) {
+    if (name == nullptr || name[0] == '\0') return true;
+    if (CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData(name) != nullptr) return true;
+    CCLog("armature: no armature named \"%s\" is loaded", name);
+    return false;
+}
+
+bool CCArmature::acceptsParentBone(CCBone* bone) {
+    // Up from the bone's armature through the hosts; the links never loop,
+    // since no armature takes a host inside itself, and the walk is bounded
+    // all the same.
+    int steps = 0;
+    for (CCArmature* up = bone != nullptr ? bone->getArmature() : nullptr; up != nullptr && steps < kMaxHostChain;
+         up = up->m_pParentBone != nullptr ? up->m_pParentBone->getArmature() : nullptr, ++steps) {
+        if (up == this) return false;
+    }
+    return steps < kMaxHostChain;
+}
+
+void CCArmature::setParentBone(CCBone* parentBone) {
+    if (parentBone == m_pParentBone) return;
+    if (!acceptsParentBone(parentBone)) {
+        CCLog("armature %s: bone %s is a part of it and cannot host it", m_strName.c_str(),
+              parentBone->getName().c_str());
+        return;
+    }
+    if (m_pParentBone != nullptr) {
+        std::vector<CCArmature*>& hosted = m_pParentBone->m_hostedArmatures;
+        hosted.erase(std::remove(hosted.begin(), hosted.end(), this), hosted.end());
+    }
+    m_pParentBone = parentBone;
+    if (m_pParentBone != nullptr) m_pParentBone->m_hostedArmatures.push_back(this);
+}
+
+void CCArmature::unbindAnimation(CCArmatureAnimation* animation) {
+    m_boundAnimations.erase(std::remove(m_boundAnimations.begin(), m_boundAnimations.end(), animation),
+                            m_boundAnimations.end());
+}
+
+void CCArmature::forgetTween(CCTween* tween) {
+    for (CCArmatureAnimation* animation : m_boundAnimations) animation->removeTween(tween);
+}
+
+void CCArmature::releaseBones() {
+    if (m_pBoneDic != nullptr) {
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pBoneDic, element) { static_cast<CCBone*>(element->getObject())->setArmature(nullptr); }
+        m_pBoneDic->removeAllObjects();
+        m_pBoneDic->release();
+        m_pBoneDic = nullptr;
+    }
+    if (m_pTopBoneList != nullptr) {
+        m_pTopBoneList->removeAllObjects();
+        m_pTopBoneList->release();
+        m_pTopBoneList = nullptr;
+    }
 }
 
 void CCArmature::setAnimation(CCArmatureAnimation* animation) {
@@ -115,6 +182,12 @@ void CCArmature::setAnimation(CCArmatureAnimation* animation) {
     CC_SAFE_RETAIN(animation);
     CC_SAFE_RELEASE(m_pAnimation);
     m_pAnimation = animation;
+    // The tweens report their frame events to the animation in place.
+    if (m_pBoneDic == nullptr) return;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pBoneDic, element) {
+        static_cast<CCBone*>(element->getObject())->getTween()->setAnimation(m_pAnimation);
+    }
 }
 
 void CCArmature::setArmatureData(CCArmatureData* data) {
@@ -125,26 +198,20 @@ void CCArmature::setArmatureData(CCArmatureData* data) {
 }
 
 bool CCArmature::init(const char* name) {
+    // A failed init changes nothing: a live armature stays as it was.
+    if (!hasDataFor(name)) return false;
     const BuildScope scope;
     CCNodeRGBA::init();
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
-    if (name != nullptr && name[0] != '\0' && manager->getArmatureData(name) == nullptr) {
-        CCLog("armature: no armature named \"%s\" is loaded", name);
-        return false;
-    }
 
+    // The old bones go: no animation of this armature plays them any more
+    // (one may be in its step, run by a handler that builds the armature again).
+    for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
+    releaseBones();
     removeAllChildren();
     CC_SAFE_RELEASE(m_pAnimation);
     m_pAnimation = new CCArmatureAnimation();
     m_pAnimation->init(this);
-    if (m_pBoneDic != nullptr) {
-        m_pBoneDic->removeAllObjects();
-        m_pBoneDic->release();
-    }
-    if (m_pTopBoneList != nullptr) {
-        m_pTopBoneList->removeAllObjects();
-        m_pTopBoneList->release();
-    }
     m_pBoneDic = new CCDictionary();
     m_pTopBoneList = new CCArray();
     m_pTopBoneList->init();
@@ -217,6 +284,8 @@ CCBone* CCArmature::makeBone(const char* boneName) {
         addBone(bone, "");
     }
     bone->setBoneData(boneData);
+    // Built again with a body: the new bones' colliders take it too.
+    if (m_pBody != nullptr) giveBodyTo(bone);
     bone->switchDisplay(-1, false);
     return bone;
 }
@@ -242,12 +311,21 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
 void CCArmature::removeBone(CCBone* bone, bool recursion) {
     if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
     bone->retain();
-    // The movement player must not step a bone that is no longer here.
-    if (m_pAnimation != nullptr) m_pAnimation->removeTween(bone->getTween());
+    // No movement player may step a bone that is no longer here.
+    forgetTween(bone->getTween());
     bone->setArmature(nullptr);
     bone->detachFromParentBone(recursion);
     if (m_pTopBoneList->indexOfObject(bone) != CC_INVALID_INDEX) m_pTopBoneList->removeObject(bone);
-    if (m_pBoneDic->objectForKey(bone->getName()) == bone) m_pBoneDic->removeObjectForKey(bone->getName());
+    // A bone built again under another name is still registered under its first.
+    std::string key = bone->getName();
+    if (m_pBoneDic->objectForKey(key) != bone) {
+        key.clear();
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pBoneDic, element) {
+            if (element->getObject() == bone) key = element->getStrKey();
+        }
+    }
+    if (m_pBoneDic->objectForKey(key) == bone) m_pBoneDic->removeObjectForKey(key);
     removeChild(bone, true);
     bone->release();
 }
@@ -287,18 +365,11 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
 
 void CCArmature::update(float dt) {
     if (m_pAnimation == nullptr) return;
-    // A script handler run from a movement event may drop the last reference.
+    // A script handler run from a movement event may drop the last reference
+    // (the animation holds itself through its step).
     retain();
-    // ...and one may build the armature again, replacing the animation that runs it.
-    CCArmatureAnimation* animation = m_pAnimation;
-    animation->retain();
-    animation->update(dt);
-    animation->release();
-    CCObject* object = nullptr;
-    CCArray* topBones = m_pTopBoneList;
-    topBones->retain();
-    CCARRAY_FOREACH(topBones, object) { static_cast<CCBone*>(object)->update(dt); }
-    topBones->release();
+    m_pAnimation->update(dt);
+    CCBone::updateEach(m_pTopBoneList, dt);
     m_bArmatureTransformDirty = false;
     release();
 }
@@ -502,13 +573,16 @@ void CCArmature::setBody(cpBody* body) {
     if (m_pBody != nullptr) cpBodySetUserData(m_pBody, this);
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pChildren, object) {
-        CCBone* bone = dynamic_cast<CCBone*>(object);
-        if (bone == nullptr || bone->getDisplayManager()->getDecorativeDisplayList() == nullptr) continue;
-        CCObject* item = nullptr;
-        CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
-            CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
-            if (detector != nullptr) detector->setBody(m_pBody);
-        }
+        if (CCBone* bone = dynamic_cast<CCBone*>(object)) giveBodyTo(bone);
+    }
+}
+
+void CCArmature::giveBodyTo(CCBone* bone) {
+    if (bone->getDisplayManager()->getDecorativeDisplayList() == nullptr) return;
+    CCObject* item = nullptr;
+    CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
+        CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
+        if (detector != nullptr) detector->setBody(m_pBody);
     }
 }
 

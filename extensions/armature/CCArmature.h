@@ -7,6 +7,7 @@
 #define EXTENSIONS_ARMATURE_CCARMATURE_H
 
 #include <string>
+#include <vector>
 
 #include "base/CCGeometry.h"
 #include "nodes/CCNodeRGBA.h"
@@ -18,6 +19,7 @@ class CCArray;
 class CCBone;
 class CCDictionary;
 class CCTextureAtlas;
+class CCTween;
 struct cpBody;
 
 class CCArmature : public CCNodeRGBA, public CCBlendProtocol {
@@ -37,7 +39,12 @@ public:
     void visit() override;
     CCAffineTransform nodeToParentTransform() override;
 
+    // May run again on a live armature: the old bones leave it (animations
+    // that play them let them go), and the animation is replaced. An unknown
+    // name fails (logged) and leaves the armature as it was.
     virtual bool init(const char* name);
+    // Also fails (logged) and leaves the armature as it was when the bone is
+    // one this armature holds, itself or through an armature it shows.
     virtual bool init(const char* name, CCBone* parentBone);
     // parentName may be null or name no bone: the bone is then a top bone.
     virtual void addBone(CCBone* bone, const char* parentName);
@@ -62,8 +69,10 @@ public:
     virtual void setName(const std::string& name) { m_strName = name; }
     virtual CCTextureAtlas* getTextureAtlas() { return m_pAtlas; }
     virtual void setTextureAtlas(CCTextureAtlas* atlas) { m_pAtlas = atlas; }
+    // The host bone is not retained: the link goes when that bone does.
     virtual CCBone* getParentBone() { return m_pParentBone; }
-    virtual void setParentBone(CCBone* parentBone) { m_pParentBone = parentBone; }
+    // A bone that acceptsParentBone refuses is not taken (logged).
+    virtual void setParentBone(CCBone* parentBone);
     virtual float getVersion() { return m_fVersion; }
     virtual void setVersion(float version) { m_fVersion = version; }
     virtual bool isArmatureTransformDirty() { return m_bArmatureTransformDirty; }
@@ -79,6 +88,14 @@ public:
     // How many armatures deep this one is shown inside bones (0 at the top).
     int getNestingDepth();
 
+    // False when the bone is held by this armature, directly or through the
+    // armatures its bones show: hosted there, the armature would be shown
+    // inside itself. True for null.
+    bool acceptsParentBone(CCBone* bone);
+    // Takes a tween (of a bone that leaves the armature or replaces its tween)
+    // out of every animation that plays this armature.
+    void forgetTween(CCTween* tween);
+
     // Armatures and bones that one build (an armature and every armature its
     // displays nest, at any depth) may make: displays whose armatures nest
     // without a cycle can still multiply at every level.
@@ -88,7 +105,19 @@ public:
     static bool isBuildBudgetSpent();
 
 protected:
+    friend class CCArmatureAnimation;
+    friend class CCBone;
+
     CCBone* makeBone(const char* boneName);
+    // True for null, empty and loaded names; logs the others.
+    static bool hasDataFor(const char* name);
+    // The bones leave the armature: they no longer point at it or its animation.
+    void releaseBones();
+    void unbindAnimation(CCArmatureAnimation* animation);
+    // The colliders of every display of the bone go on the armature's body.
+    void giveBodyTo(CCBone* bone);
+    // The host bone is being destroyed: the armature is shown at the top from now on.
+    void hostBoneGone() { m_pParentBone = nullptr; }
     void applyBlendType(int blendType);
     // Draws and empties the current atlas.
     void flush();
@@ -111,6 +140,9 @@ protected:
     CCArray* m_pShapeList;
     // Guards against a bone data whose parent chain loops.
     int m_iMakeBoneDepth;
+    // The animations initialised with this armature (its own among them), not
+    // retained: each is told when the bones change or the armature goes.
+    std::vector<CCArmatureAnimation*> m_boundAnimations;
 };
 
 #endif

@@ -44,6 +44,9 @@ CCBone::CCBone()
       m_pChildBones(nullptr) {}
 
 CCBone::~CCBone() {
+    std::vector<CCArmature*> hosted;
+    hosted.swap(m_hostedArmatures);
+    for (CCArmature* armature : hosted) armature->hostBoneGone();
     delete m_pTweenData;
     // A reference: a tween list may still hold the tween.
     CC_SAFE_RELEASE(m_pTween);
@@ -60,16 +63,31 @@ bool CCBone::init(const char* name) {
     CCNodeRGBA::init();
     if (name != nullptr) m_strName = name;
 
-    delete m_pTweenData;
-    m_pTweenData = new CCFrameData();
-    CC_SAFE_RELEASE(m_pTween);
+    // Fresh values in the same records: a tween still in its step (the bone
+    // was built again from its frame event) writes into them until it ends.
+    if (m_pTweenData == nullptr) {
+        m_pTweenData = new CCFrameData();
+    } else {
+        *m_pTweenData = CCFrameData();
+    }
+    if (m_pWorldInfo == nullptr) {
+        m_pWorldInfo = new CCBaseData();
+    } else {
+        *m_pWorldInfo = CCBaseData();
+    }
+    m_bTransformDirty = true;
+    if (m_pTween != nullptr) {
+        if (m_pArmature != nullptr) m_pArmature->forgetTween(m_pTween);
+        m_pTween->release();
+    }
     m_pTween = new CCTween();
     m_pTween->init(this);
+    // The new displays start with none shown, so no nested armature either.
+    setChildArmature(nullptr);
     delete m_pDisplayManager;
     m_pDisplayManager = new CCDisplayManager();
     m_pDisplayManager->init(this);
-    delete m_pWorldInfo;
-    m_pWorldInfo = new CCBaseData();
+    if (m_pArmature != nullptr && m_pArmature->getBody() != nullptr) m_pArmature->giveBodyTo(this);
     return true;
 }
 
@@ -87,7 +105,7 @@ void CCBone::setBoneData(CCBoneData* boneData) {
 
 void CCBone::setArmature(CCArmature* armature) {
     m_pArmature = armature;
-    if (m_pArmature != nullptr) m_pTween->setAnimation(m_pArmature->getAnimation());
+    if (m_pTween != nullptr) m_pTween->setAnimation(m_pArmature != nullptr ? m_pArmature->getAnimation() : nullptr);
 }
 
 bool CCBone::hasRelativeTweenData() {
@@ -129,11 +147,19 @@ void CCBone::update(float dt) {
     CCDisplayBuilder::refreshDisplay(this, m_pDisplayManager->getCurrentDecorativeDisplay(), dt,
                                      m_bTransformDirty || armatureDirty);
 
-    if (m_pChildBones != nullptr) {
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(m_pChildBones, object) { static_cast<CCBone*>(object)->update(dt); }
-    }
+    if (m_pChildBones != nullptr) updateEach(m_pChildBones, dt);
     m_bTransformDirty = false;
+}
+
+void CCBone::updateEach(CCArray* bones, float dt) {
+    bones->retain();
+    for (unsigned int i = 0; i < bones->count(); ++i) {
+        CCBone* bone = static_cast<CCBone*>(bones->objectAtIndex(i));
+        bone->retain();
+        bone->update(dt);
+        bone->release();
+    }
+    bones->release();
 }
 
 void CCBone::applyParentTransform(CCBone* parent) {

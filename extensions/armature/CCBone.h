@@ -7,6 +7,7 @@
 #define EXTENSIONS_ARMATURE_CCBONE_H
 
 #include <string>
+#include <vector>
 
 #include "base/CCAffineTransform.h"
 #include "nodes/CCNodeRGBA.h"
@@ -37,6 +38,10 @@ public:
     void setColor(const ccColor3B& color) override;
     void updateDisplayedColor(const ccColor3B& parentColor) override;
 
+    // May run again on a bone in an armature: the tween data and world values
+    // start over (in place), a new tween replaces the old one (which the
+    // armature's animations stop playing), and the displays are built anew
+    // from the bone data, none shown.
     virtual bool init(const char* name);
     virtual void setTransformDirty(bool dirty) { m_bTransformDirty = dirty; }
     virtual bool isTransformDirty() { return m_bTransformDirty; }
@@ -46,6 +51,7 @@ public:
     virtual CCBoneData* getBoneData() { return m_pBoneData; }
     virtual void setBoneData(CCBoneData* boneData);
     virtual CCArmature* getArmature() { return m_pArmature; }
+    // Null also takes the animation from the tween: the bone left its armature.
     virtual void setArmature(CCArmature* armature);
     virtual CCArmature* getChildArmature() { return m_pChildArmature; }
     virtual void setChildArmature(CCArmature* armature);
@@ -74,11 +80,19 @@ public:
     void refreshDisplayColor();
     void refreshZOrder();
 
+    // update(dt) of each bone of the list, in order. A display's update may run
+    // a handler that builds the armature again or removes bones: each bone is
+    // held for its step, and the walk ends where the list ends now.
+    static void updateEach(CCArray* bones, float dt);
+
     // True when the armature definition's version asks for rest values to be
     // added to the tween's (exports of version 0.3 and later).
     bool hasRelativeTweenData();
 
 protected:
+    // Keeps the list of armatures this bone hosts.
+    friend class CCArmature;
+
     CCBoneData* m_pBoneData;
     CCArmature* m_pArmature;
     CCArmature* m_pChildArmature;
@@ -94,6 +108,9 @@ protected:
     CCBaseData* m_pWorldInfo;
     // Retained; made on the first adoption.
     CCArray* m_pChildBones;
+    // The armatures whose parent bone this is (not retained): they lose their
+    // link to it when it goes.
+    std::vector<CCArmature*> m_hostedArmatures;
 };
 
 #endif

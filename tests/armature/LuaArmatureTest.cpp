@@ -1,6 +1,6 @@
-// LuaArmatureTest.cpp: the armature bindings driven by tests/scripts/armature_test.lua
-// and armature_speed_test.lua through the real Lua host, with exports written to
-// a temporary folder.
+// LuaArmatureTest.cpp: the armature bindings driven by tests/scripts/armature_test.lua,
+// armature_speed_test.lua and armature_reinit_test.lua through the real Lua host,
+// with exports written to a temporary folder.
 #include <stdlib.h>
 
 #include <string>
@@ -36,9 +36,16 @@ protected:
         m_savedPaths = files->getSearchPaths();
         files->addSearchPath(m_dir.c_str());
         CCArmatureDataManager::purge();
+        lua_register(L, "frame", frameFromLua);
+    }
+
+    static int frameFromLua(lua_State*) {
+        CCDirector::sharedDirector()->mainLoop();
+        return 0;
     }
 
     void TearDown() override {
+        run("frame = nil");
         LuaSceneTest::TearDown();
         CCArmatureDataManager::purge();
         CCFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
@@ -54,4 +61,8 @@ TEST_F(LuaArmatureTest, ScriptPlaysArmaturesAndSurvivesBadArguments) {
 
 TEST_F(LuaArmatureTest, SpeedsAndStepsNoClockCanCountLeaveTheArmaturePlaying) {
     EXPECT_EQ(runScript("armature_speed_test.lua"), "");
+}
+
+TEST_F(LuaArmatureTest, InitsRunAgainOnArmaturesOnAStageAndRefuseTheirOwnBonesAsHosts) {
+    EXPECT_EQ(runScript("armature_reinit_test.lua"), "");
 }

@@ -50,10 +50,4 @@ local function run()
   expect(ends, 1, "the loop ends")
 end
 
-local ok, err = pcall(run)
-if ok then
-  jit.off()
-  ok, err = pcall(run)
-  jit.on()
-end
-if not ok then error(err, 0) end
+check.jitOnAndOff(run)

@@ -37,6 +37,7 @@ CCArmatureAnimation::CCArmatureAnimation()
       m_sFrameEventTarget(nullptr) {}
 
 CCArmatureAnimation::~CCArmatureAnimation() {
+    if (m_pArmature != nullptr) m_pArmature->unbindAnimation(this);
     CC_SAFE_RELEASE(m_pTweenList);
     CC_SAFE_RELEASE(m_pAnimationData);
     CC_SAFE_RELEASE(m_sMovementEventTarget);
@@ -47,9 +48,19 @@ CCArmatureAnimation::~CCArmatureAnimation() {
 bool CCArmatureAnimation::init(CCArmature* armature) {
     // Everything here walks the armature's bones: there is nothing to play without one.
     if (armature == nullptr) return false;
-    m_pArmature = armature;
+    if (armature != m_pArmature) {
+        if (m_pArmature != nullptr) m_pArmature->unbindAnimation(this);
+        m_pArmature = armature;
+        m_pArmature->m_boundAnimations.push_back(this);
+    }
+    // The tweens of the movement played so far are no longer stepped here.
     replaceTweenList(nullptr);
     return true;
+}
+
+void CCArmatureAnimation::armatureGone() {
+    m_pArmature = nullptr;
+    replaceTweenList(nullptr);
 }
 
 void CCArmatureAnimation::replaceTweenList(CCArray* from) {
@@ -227,6 +238,8 @@ std::string CCArmatureAnimation::getCurrentMovementID() {
 
 void CCArmatureAnimation::update(float dt) {
     if (m_pArmature == nullptr) return;
+    // A handler may build the armature again, which lets this animation go.
+    retain();
     CCProcessBase::update(dt);
     // A movement or frame event handler may start another movement or remove
     // bones, which puts a new list in place: walk the one this step started
@@ -244,6 +257,7 @@ void CCArmatureAnimation::update(float dt) {
         CC_SAFE_RELEASE(bone);
     }
     tweens->release();
+    release();
 }
 
 void CCArmatureAnimation::dispatchMovementEvent(MovementEventType type) {

@@ -37,6 +37,9 @@ public:
     void updateHandler() override;
     void setAnimationInternal(float animationInternal) override;
 
+    // Plays that armature's bones from now on (the armature is not retained:
+    // the link goes when it does); the tween list starts empty. May run
+    // again, also with another armature. Fails for null.
     virtual bool init(CCArmature* armature);
     virtual void setAnimationScale(float animationScale);
     virtual float getAnimationScale();
@@ -79,6 +82,12 @@ public:
     CCArmature* getArmature() const { return m_pArmature; }
 
 private:
+    friend class CCArmature;
+
+    // The armature's bones were replaced: their tweens are no longer played.
+    void armatureRebuilt() { replaceTweenList(nullptr); }
+    // The armature is going: nothing is played until the next init.
+    void armatureGone();
     // Puts a new list holding the tweens of from (none when null) in place of the current one.
     void replaceTweenList(CCArray* from);
     void dispatchMovementEvent(MovementEventType type);

@@ -37,4 +37,16 @@ function check.fails(f, pattern)
   return err
 end
 
+-- Runs f with the JIT compiler on, then off (on again afterwards); raises the
+-- first error f raised, as it was.
+function check.jitOnAndOff(f)
+  local ok, err = pcall(f)
+  if ok then
+    jit.off()
+    ok, err = pcall(f)
+    jit.on()
+  end
+  if not ok then error(err, 0) end
+end
+
 return check
