@@ -1,7 +1,6 @@
 // LuaInitGuardTest.cpp: the init functions of every bound class called from a
 // script on a running headless stage, with the JIT compiler on and off. They
-// run again on built objects, which keep working through frames; the few that
-// are refused run once, on objects made with new.
+// run again on built objects, which keep working through frames.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,16 +49,15 @@ protected:
 };
 
 // Every init function reached by every class table, on objects of that class
-// created, staged, running actions, batched and drawn: each gives its answer
-// (or, for the few refused, an error), and the objects are then coloured,
+// created, staged, running actions, batched and drawn: each gives its answer,
+// and the objects are then coloured,
 // labelled, drawn and removed.
 TEST_P(LuaInitGuard, InitFunctionsRunAgainOnBuiltObjects) {
     steps({"prepare", "sweep", "use", "remove", "report"});
 }
 
 // An object made with new, new_local or a call of its class takes its init
-// functions; a failed one leaves it new, also for a refused function, which
-// otherwise runs once.
+// functions, again and again; a failed one leaves it new.
 TEST_P(LuaInitGuard, ObjectsMadeWithNewTakeTheirInits) { steps({"fresh", "use", "remove", "report"}); }
 
 INSTANTIATE_TEST_SUITE_P(Jit, LuaInitGuard, ::testing::Values("on", "off"));

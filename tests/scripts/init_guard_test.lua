@@ -3,11 +3,8 @@
 -- object, as often as it is called: it runs on objects that are created,
 -- staged (on the running scene), running actions, batched (in a batch node)
 -- and drawn, and each object is then used and drawn for frames, which the
--- sanitizers watch. The few inits that cannot run again on a built object are
--- refused with an error: they run once, on an object made with new, and one
--- that fails leaves the object new for another. The classes and their init
--- functions are read from the class tables, so a new one is swept or fails
--- this test.
+-- sanitizers watch. The classes and their init functions are read from the
+-- class tables, so a new one is swept or fails this test.
 -- Step script on a running 64x96 stage; the test sets `dir` (a fresh folder on
 -- the search paths) and draws frames between the steps: prepare, sweep, use,
 -- remove, report; or fresh, use, remove, report.
@@ -275,16 +272,6 @@ for _, preset in ipairs({ "CCParticleExplosion", "CCParticleFire", "CCParticleFi
   built[preset] = { batch = "particles", function(place) return particles(place, _G[preset]:create()) end }
 end
 
--- A call of f that must be refused: the object is built already.
-local function refused(key, f, o, ...)
-  local args = { ... }
-  local err = tostring(fails(function() f(o, unpack(args)) end))
-  if not err:find("invalid 'self' in '" .. key .. "' (this ", 1, true)
-      or not err:find(" is built already: an init function runs once, on an object made with new)", 1, true) then
-    error(key .. ": " .. err)
-  end
-end
-
 -- Each init function called on a built object o of class, with the answer it
 -- must give asserted after the call (f is the function as the sweep found it,
 -- on the class table named in the key; the engine runs the object's own
@@ -306,11 +293,20 @@ local inits = {
     expect(o:getBoneDic():count(), 2)
     o:getAnimation():play("move")
   end,
-  -- Refused: they run once, on a new object.
+  -- The animation keeps the armature given (one that is let go later
+  -- leaves it playing nothing).
   ["CCArmatureAnimation:init"] = function(o, f)
-    refused("CCArmatureAnimation:init", f, o, CCArmature:create("hero"))
+    expect(f(o, CCArmature:create("hero")), true)
+    o:play("move")
+    expect(o:getCurrentMovementID(), "move")
   end,
-  ["CCArmatureDataManager:init"] = function(o, f) refused("CCArmatureDataManager:init", f, o) end,
+  -- New, empty stores; the files read into the old ones can be read again.
+  ["CCArmatureDataManager:init"] = function(o, f)
+    expect(f(o), true)
+    expect(o:getArmatureData("hero"), nil, "the armature data after init")
+    o:addArmatureFileInfo(files.json)
+    expect(o:getArmatureData("hero") ~= nil, true, "the armature data read again")
+  end,
   -- A reset, as restore is.
   ["CCCamera:init"] = function(o, f)
     o:setEyeXYZ(1, 2, 3)
@@ -513,8 +509,7 @@ function s.sweep()
 end
 
 -- New objects: the first init runs, and so does another; a failed init, and a
--- call refused for its arguments, leave the object new. A refused init runs
--- once, on a new object, unless it failed.
+-- call refused for its arguments, leave the object new.
 local fresh = {
   -- Without a font: it shows no text.
   { "CCLabelBMFont", make = function() return add(CCLabelBMFont:new()) end,
@@ -559,14 +554,13 @@ local fresh = {
     init = function(o) return o:initWithSpriteFrame(frame8(), 2, nil) end,
     again = function(o) return o:initWithSpriteFrame(frame8(), 3, nil) end,
     use = function(o) expect(o:getDelayUnits(), 3) end },
-  -- Refused on a built object.
   { "CCArmatureAnimation", make = function() return CCArmatureAnimation:new_local() end,
     init = function(o) return o:init(add(CCArmature:create("hero"))) end,
-    again = function(o) return o:init(add(CCArmature:create("hero"))) end, refused = true },
+    again = function(o) return o:init(add(CCArmature:create("hero"))) end },
   { "CCArmatureAnimation, a failed init", make = function() return CCArmatureAnimation:new_local() end,
     before = function(o) expect(o:init(nil), false, "init without an armature") end,
     init = function(o) return o:init(add(CCArmature:create("hero"))) end,
-    again = function(o) return o:init(add(CCArmature:create("hero"))) end, refused = true },
+    again = function(o) return o:init(add(CCArmature:create("hero"))) end },
 }
 
 function s.fresh()
@@ -580,11 +574,7 @@ function s.fresh()
       local want = case.result
       if want == nil then want = true end
       expect(case.init(obj), want, name .. ": the first init")
-      if case.refused then
-        fails(function() case.again(obj) end, "is built already")
-      else
-        expect(case.again(obj), true, name .. ": the next init")
-      end
+      expect(case.again(obj), true, name .. ": the next init")
       made[#made + 1] = { name = name, obj = obj, use = case.use and function() case.use(obj) end, text = case.text }
     end)
     if not ok then problem(name .. ": " .. tostring(err)) end

@@ -74,11 +74,20 @@ CCArmatureDataManager::~CCArmatureDataManager() {
 }
 
 bool CCArmatureDataManager::init() {
-    std::lock_guard<std::recursive_mutex> lock(registryMutex());
-    for (CCDictionary** dictionary : {&m_pArmatureDatas, &m_pAnimationDatas, &m_pTextureDatas}) {
-        if (*dictionary != nullptr) (*dictionary)->release();
-        *dictionary = new CCDictionary();
+    bool rebuilt = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(registryMutex());
+        for (CCDictionary** dictionary : {&m_pArmatureDatas, &m_pAnimationDatas, &m_pTextureDatas}) {
+            if (*dictionary != nullptr) {
+                (*dictionary)->release();
+                rebuilt = true;
+            }
+            *dictionary = new CCDictionary();
+        }
     }
+    // Called again, the stores start empty: the files read into the old ones
+    // must be readable again, or no armature of them could be made any more.
+    if (rebuilt) CCDataReaderHelper::clear();
     return true;
 }
 

@@ -483,44 +483,10 @@ local function rewrite(text)
   return text
 end
 
--- Init functions (LuaInitGuard.h): an init function runs on any object, as
--- often as a script calls it; each class makes its own inits safe to run
--- again on a built object. The few that cannot be made so without reworking
--- their class are listed here: they run once, on an object made with new, and
--- an init that fails (gives false) leaves the object new for another.
-local refused_inits = {
-  -- The armature runtime's: the animation's init points a built armature's
-  -- animation at another armature that it does not hold; the shared data
-  -- manager's init empties the stores of data whose files count as loaded.
-  CCArmatureAnimation_init = true,
-  CCArmatureDataManager_init = true,
-}
-
-local function guard_inits(text)
-  local included
-  text, included = string.gsub(text, '#include "LuaBindingSupport.h"\n', '%0#include "LuaInitGuard.h"\n', 1)
-  if included == 0 then error("no place for the include of LuaInitGuard.h") end
-  -- Objects made by new wait for their init.
-  text = string.gsub(text, '(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*toluafix_pushowned%(tolua_S,tolua_ret,"[^"]+"%);)',
-    '%1 toluafix_newobject(tolua_S,tolua_ret);')
-  return (string.gsub(text, "(static int (tolua_%w+_([%w_]-)_(init[%w_]*)%d%d)%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
-    function(body, name, class, fname)
-      local key = class .. "_" .. fname
-      if not refused_inits[key] then return nil end
-      local n, m
-      body, n = string.gsub(body, "(\n  if %(!self%) tolua_error%([^\n]*\n#endif\n)",
-        '%1  toluafix_initguard(tolua_S,self,"' .. class .. ":" .. fname .. '");\n', 1)
-      body, m = string.gsub(body, "(\n   tolua_pushboolean%(tolua_S,%(bool%)tolua_ret%);\n)",
-        '%1   toluafix_initguard_end(tolua_S,self,tolua_ret);\n', 1)
-      if n == 0 or m == 0 then error("no place for the init guard of " .. name) end
-      return body
-    end))
-end
-
 function post_output_hook(package)
   local text = table.concat(buffer)
   buffer = {}
-  original_write((guard_inits(rewrite(text))))
+  original_write(rewrite(text))
 end
 
 -- Action durations: a float parameter named actionDuration goes through

@@ -11,7 +11,6 @@ const char kPtrMapping[] = "toluafix_refid_ptr_mapping";
 const char kTypeMapping[] = "toluafix_refid_type_mapping";
 const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 const char kOwnedMapping[] = "toluafix_refid_owned_mapping";
-const char kUnbuiltMapping[] = "toluafix_refid_unbuilt_mapping";
 
 int s_function_ref_id = 0;
 
@@ -91,7 +90,6 @@ void toluafix_open(lua_State* L) {
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
     newRegistryTable(L, kOwnedMapping);
-    newRegistryTable(L, kUnbuiltMapping);
 }
 
 namespace {
@@ -155,7 +153,6 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     const int top = lua_gettop(L);
 
     setIdCount(L, kOwnedMapping, refid, 0);
-    setIdCount(L, kUnbuiltMapping, refid, 0);
 
     pushRegistryTable(L, kPtrMapping);  // ptr_mapping
     lua_pushinteger(L, refid);
@@ -234,12 +231,6 @@ void toluafix_add_script_ref(lua_State* L, int refid) {
 }
 
 int toluafix_take_script_ref(lua_State* L, int refid) { return takeIdCount(L, kOwnedMapping, refid); }
-
-void toluafix_mark_unbuilt(lua_State* L, int refid) {
-    if (refid != 0) setIdCount(L, kUnbuiltMapping, refid, 1);
-}
-
-int toluafix_take_unbuilt(lua_State* L, int refid) { return takeIdCount(L, kUnbuiltMapping, refid); }
 
 int toluafix_ref_function(lua_State* L, int lo, int def) {
     (void)def;

@@ -37,14 +37,6 @@ void toluafix_add_script_ref(lua_State* L, int refid);
 int toluafix_take_script_ref(lua_State* L, int refid);
 int toluafix_script_refs(lua_State* L, int refid);
 
-// An object a script made with new (or new_local, or by calling its class
-// table) has run its constructor only: it is marked unbuilt until a script
-// takes the mark, once, to run an init function on it. The mark goes with the
-// object's other bookkeeping when the object dies.
-void toluafix_mark_unbuilt(lua_State* L, int refid);
-// 1 when the object had the mark (now taken), 0 when it is built.
-int toluafix_take_unbuilt(lua_State* L, int refid);
-
 // Registers the function at the absolute stack index lo and returns a new
 // handler id (the first is 1); any other value gives 0. def is unused.
 int toluafix_ref_function(lua_State* L, int lo, int def);
