@@ -155,9 +155,62 @@ public:
 const int kSpinTag = 5;
 const int kPokeTag = 6;
 
+// A scene or a transition whose life the checker follows: every hook is
+// checked, runs, and then calls handled.
+template <class Base>
+class Checked : public Base {
+public:
+    ~Checked() override {
+        --g_scenes;
+        g_lives.erase(this);
+    }
+
+    void onEnter() override { hook(kEnter); }
+    void onEnterTransitionDidFinish() override { hook(kEnterDone); }
+    void onExitTransitionDidStart() override { hook(kExitStart); }
+    void onExit() override { hook(kExit); }
+    void cleanup() override { hook(kCleanup); }
+
+    Life& life() { return m_life; }
+
+protected:
+    explicit Checked(const char* kind) {
+        ++g_scenes;
+        m_life.name = kind + std::to_string(++g_made);
+        g_lives[this] = &m_life;
+    }
+
+    virtual void handled(Hook hook) = 0;
+
+private:
+    void hook(Hook which) {
+        checkHook(this, m_life, which);
+        switch (which) {
+        case kEnter:
+            Base::onEnter();
+            break;
+        case kEnterDone:
+            Base::onEnterTransitionDidFinish();
+            break;
+        case kExitStart:
+            Base::onExitTransitionDidStart();
+            break;
+        case kExit:
+            Base::onExit();
+            break;
+        case kCleanup:
+            Base::cleanup();
+            break;
+        }
+        handled(which);
+    }
+
+    Life m_life;
+};
+
 // A scene whose handlers do what the test gives them; once entered its layer
 // turns for ever, and pokes the test now and then.
-class StageScene : public CCScene {
+class StageScene : public Checked<CCScene> {
 public:
     using Handler = std::function<void(StageScene&, Hook)>;
 
@@ -172,10 +225,6 @@ public:
         scene->autorelease();
         return scene;
     }
-    ~StageScene() override {
-        --g_scenes;
-        g_lives.erase(this);
-    }
 
     // A handler for one hook, run once.
     StageScene* on(Hook hook, std::function<void()> run) {
@@ -183,52 +232,11 @@ public:
         return this;
     }
 
-    void onEnter() override {
-        checkHook(this, m_life, kEnter);
-        CCScene::onEnter();
-        CCNode* layer = static_cast<CCNode*>(getChildren()->objectAtIndex(0));
-        if (layer->getActionByTag(kSpinTag) == nullptr) {
-            CCAction* spin = CCRepeatForever::create(CCRotateBy::create(0.1f, 10));
-            spin->setTag(kSpinTag);
-            layer->runAction(spin);
-            CCAction* poke = CCRepeatForever::create(CCSequence::create(
-                CCDelayTime::create(0.15f), CCCallFunc::create(layer, callfunc_selector(StageLayer::poke)), nullptr));
-            poke->setTag(kPokeTag);
-            layer->runAction(poke);
-        }
-        handle(kEnter);
-    }
-    void onEnterTransitionDidFinish() override {
-        checkHook(this, m_life, kEnterDone);
-        CCScene::onEnterTransitionDidFinish();
-        handle(kEnterDone);
-    }
-    void onExitTransitionDidStart() override {
-        checkHook(this, m_life, kExitStart);
-        CCScene::onExitTransitionDidStart();
-        handle(kExitStart);
-    }
-    void onExit() override {
-        checkHook(this, m_life, kExit);
-        CCScene::onExit();
-        handle(kExit);
-    }
-    void cleanup() override {
-        checkHook(this, m_life, kCleanup);
-        CCScene::cleanup();
-        handle(kCleanup);
-    }
-
-    Life& life() { return m_life; }
-
 private:
-    StageScene() {
-        ++g_scenes;
-        m_life.name = "scene" + std::to_string(++g_made);
-        g_lives[this] = &m_life;
-    }
+    StageScene() : Checked("scene") {}
 
-    void handle(Hook hook) {
+    void handled(Hook hook) override {
+        if (hook == kEnter) spin();
         auto once = m_once.find(hook);
         if (once != m_once.end()) {
             std::function<void()> run = std::move(once->second);
@@ -238,14 +246,25 @@ private:
         if (m_handler) m_handler(*this, hook);
     }
 
+    void spin() {
+        CCNode* layer = static_cast<CCNode*>(getChildren()->objectAtIndex(0));
+        if (layer->getActionByTag(kSpinTag) != nullptr) return;
+        CCAction* spin = CCRepeatForever::create(CCRotateBy::create(0.1f, 10));
+        spin->setTag(kSpinTag);
+        layer->runAction(spin);
+        CCAction* poke = CCRepeatForever::create(CCSequence::create(
+            CCDelayTime::create(0.15f), CCCallFunc::create(layer, callfunc_selector(StageLayer::poke)), nullptr));
+        poke->setTag(kPokeTag);
+        layer->runAction(poke);
+    }
+
     Handler m_handler;
     std::map<Hook, std::function<void()>> m_once;
-    Life m_life;
 };
 
 // A transition of any kind whose handlers are checked and act like a scene's.
 template <class Kind>
-class Acting : public Kind {
+class Acting : public Checked<Kind> {
 public:
     static CCScene* create(float t, CCScene* scene) {
         Acting* transition = new Acting();
@@ -256,44 +275,15 @@ public:
         transition->autorelease();
         return transition;
     }
-    ~Acting() override {
-        --g_scenes;
-        g_lives.erase(this);
-    }
-
-    void onEnter() override {
-        checkHook(this, m_life, kEnter);
-        Kind::onEnter();
-        act("transition enter");
-    }
-    void onEnterTransitionDidFinish() override {
-        checkHook(this, m_life, kEnterDone);
-        Kind::onEnterTransitionDidFinish();
-        act("transition enterDone");
-    }
-    void onExitTransitionDidStart() override {
-        checkHook(this, m_life, kExitStart);
-        Kind::onExitTransitionDidStart();
-        act("transition exitStart");
-    }
-    void onExit() override {
-        checkHook(this, m_life, kExit);
-        Kind::onExit();
-        act("transition exit");
-    }
-    void cleanup() override {
-        checkHook(this, m_life, kCleanup);
-        Kind::cleanup();
-        act("transition cleanup");
-    }
 
 private:
-    Acting() {
-        ++g_scenes;
-        m_life.name = "transition" + std::to_string(++g_made);
-        g_lives[this] = &m_life;
+    Acting() : Checked<Kind>("transition") {}
+
+    void handled(Hook hook) override {
+        static const char* const kWhere[] = {"transition enter", "transition enterDone", "transition exitStart",
+                                             "transition exit", "transition cleanup"};
+        act(kWhere[hook]);
     }
-    Life m_life;
 };
 
 Life* lifeOf(CCNode* node) {
