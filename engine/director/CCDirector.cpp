@@ -46,6 +46,18 @@ const double kDefaultFramesPerSecond = 60.0;
 // The pause rate: four frames a second keep the screen alive at little cost.
 const double kPausedAnimationInterval = 1.0 / 4.0;
 
+// Scenes that cleanup handlers may push while a pop to a level runs, beyond
+// the ones it pops; then it stops.
+const unsigned int kMaxScenesPushedWhilePopping = 256;
+
+// Scenes that may leave the stage in one switch, one after another, when
+// handlers keep asking for other scenes.
+const unsigned int kMaxSceneSwitchRounds = 64;
+
+CCTransitionScene* asTransition(CCScene* scene) {
+    return scene != nullptr && scene->isTransitionScene() ? dynamic_cast<CCTransitionScene*>(scene) : nullptr;
+}
+
 }  // namespace
 
 CCDirector* CCDirector::sharedDirector() {
@@ -81,6 +93,8 @@ CCDirector::CCDirector()
       m_fSecondsPerFrame(0.0f),
       m_pRunningScene(nullptr),
       m_pNextScene(nullptr),
+      m_bRunningSceneLeftStack(false),
+      m_pLeavingScene(nullptr),
       m_pobScenesStack(nullptr),
       m_pLastUpdate(nullptr),
       m_eProjection(kCCDirectorProjectionDefault),
@@ -124,6 +138,7 @@ bool CCDirector::init() {
 
     m_pRunningScene = nullptr;
     m_pNextScene = nullptr;
+    m_bRunningSceneLeftStack = false;
     m_pNotificationNode = nullptr;
     m_pobScenesStack = new CCArray(1);
     m_pProjectionDelegate = nullptr;
@@ -229,6 +244,8 @@ void CCDirector::popScene() {
     popped->retain();
     m_pobScenesStack->removeLastObject();
     if (m_pobScenesStack->count() == 0) {
+        // Nothing takes the stage: the running scene leaves when the director ends.
+        holdNextScene(nullptr);
         endToLua();
     } else {
         holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
@@ -237,12 +254,25 @@ void CCDirector::popScene() {
 }
 
 void CCDirector::leftStack(CCScene* scene) {
-    // The running scene is cleaned up when the next one takes the stage. One
-    // that leaves without being on the stage (covered by another, or pushed
-    // and dropped before it entered) would otherwise keep its paused actions
+    // The running scene leaves at the next switch: exit first, then cleanup,
+    // and a scene replaced by itself starts afresh. One that leaves without
+    // being on the stage (covered by another, or pushed and dropped before it
+    // entered) is cleaned up now: it would otherwise keep its paused actions
     // and timers, and all they hold, for the rest of the run.
-    if (scene != m_pRunningScene && !isSceneInStack(scene)) scene->cleanup();
+    if (scene == m_pRunningScene) m_bRunningSceneLeftStack = true;
+    retireScene(scene);
     scene->release();
+}
+
+void CCDirector::retireScene(CCScene* scene) {
+    // On the stage (the running scene, or one a transition shows) it leaves
+    // with its exit first; on the stack it may come back; cleaned up already,
+    // it has done nothing since.
+    if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || isSceneInStack(scene)) return;
+    if (!scene->isCleanedUp()) scene->cleanup();
+    // A transition cleaned up before (replaced by itself, then dropped) takes
+    // the scenes it kept for its next time on the stage with it.
+    if (CCTransitionScene* transition = asTransition(scene)) transition->retireScenes();
 }
 
 void CCDirector::popToRootScene() { popToSceneStackLevel(1); }
@@ -254,18 +284,23 @@ void CCDirector::popToSceneStackLevel(int level) {
     }
     const unsigned int target = static_cast<unsigned int>(level);
     if (target >= m_pobScenesStack->count()) return;
-    // The scenes' handlers may push or pop themselves: the stack is read
-    // again after each, and a scene is held while its handlers run.
+    // Scenes off the stage are cleaned up as they go; the running scene (and
+    // a scene a running transition shows) leaves at the next switch, exit
+    // before cleanup, once. Cleanup handlers that push scenes again and again
+    // would keep this loop going: it stops after as many extra scenes as a
+    // stack could sensibly hold.
+    unsigned int budget = m_pobScenesStack->count() - target + kMaxScenesPushedWhilePopping;
     while (m_pobScenesStack->count() > target) {
-        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-        current->retain();
-        if (current->isRunning()) {
-            current->onExitTransitionDidStart();
-            current->onExit();
+        if (budget-- == 0) {
+            CCLog("popToSceneStackLevel(%d): cleanup handlers pushed more than %u scenes while popping; "
+                  "stopped with %u scenes on the stack",
+                  level, kMaxScenesPushedWhilePopping, m_pobScenesStack->count());
+            break;
         }
-        current->cleanup();
-        if (m_pobScenesStack->lastObject() == current) m_pobScenesStack->removeLastObject();
-        current->release();
+        CCScene* top = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        top->retain();
+        m_pobScenesStack->removeLastObject();
+        leftStack(top);
     }
     holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
 }
@@ -278,6 +313,10 @@ bool CCDirector::isSceneInStack(CCScene* scene) const {
     return scene != nullptr && m_pobScenesStack->containsObject(scene);
 }
 
+CCScene* CCDirector::getTopScene() const {
+    return static_cast<CCScene*>(m_pobScenesStack->lastObject());
+}
+
 void CCDirector::holdNextScene(CCScene* scene) {
     CC_SAFE_RETAIN(scene);
     CC_SAFE_RELEASE(m_pNextScene);
@@ -285,46 +324,74 @@ void CCDirector::holdNextScene(CCScene* scene) {
 }
 
 void CCDirector::setNextScene() {
-    // The director's hold on the scene passes to this call: an exit handler
-    // below may push or pop, which sets the scene of the frame after.
+    // The running scene leaves the stage first, unless the scene asked for
+    // is a transition from it (the transition drives its exit). Exit and
+    // cleanup handlers may ask for another scene: the one asked last takes
+    // the stage, and a scene that left the stack meanwhile is not entered.
+    bool takenOver = false;
+    for (unsigned int round = 0; m_pRunningScene != nullptr && m_pNextScene != nullptr; ++round) {
+        if (round == kMaxSceneSwitchRounds) {
+            CCLog("CCDirector: scene handlers kept changing scenes during one switch; the stage goes to the "
+                  "scene asked last");
+            CC_SAFE_RELEASE_NULL(m_pRunningScene);
+            break;
+        }
+        CCScene* leaving = m_pRunningScene;
+        CCTransitionScene* incoming = asTransition(m_pNextScene);
+        if (m_pNextScene->isTransitionScene() && !leaving->isTransitionScene() &&
+            (incoming == nullptr || (incoming->getOutScene() == leaving && leaving->isRunning()))) {
+            // The transition holds the scene and ends its exit itself.
+            m_pRunningScene = nullptr;
+            leaving->release();
+            takenOver = true;
+            break;
+        }
+        CCTransitionScene* outgoing = asTransition(leaving);
+        const bool handsOver = outgoing != nullptr && outgoing->prepareHandOver(m_pNextScene);
+        // Its cleanup comes after its whole exit, whatever its handlers pop.
+        m_pLeavingScene = leaving;
+        leaving->onExitTransitionDidStart();
+        leaving->onExit();
+        m_pLeavingScene = nullptr;
+        // Replaced by itself (or popped and put back), it starts afresh:
+        // exit, cleanup, enter.
+        if (leaving == m_pNextScene && m_bRunningSceneLeftStack) {
+            leaving->cleanup();
+        } else if (!isSceneInStack(leaving)) {
+            retireScene(leaving);
+            // What its handlers started on it after its cleanup would keep it.
+            m_pActionManager->removeAllActionsFromTarget(leaving);
+            m_pScheduler->unscheduleAllForTarget(leaving);
+        }
+        m_bRunningSceneLeftStack = false;
+        m_pRunningScene = nullptr;
+        if (handsOver) {
+            // Entered by the transition, the in scene is on the stage now: it
+            // stays, or leaves in the next round when a handler asked for
+            // another scene.
+            m_pRunningScene = outgoing->getInScene();
+            m_pRunningScene->retain();
+        } else if (leaving->isTransitionScene() && outgoing == nullptr) {
+            // A transition this director does not know entered the next scene.
+            takenOver = true;
+        }
+        leaving->release();
+        if (m_pRunningScene != nullptr && m_pRunningScene == m_pNextScene) {
+            CC_SAFE_RELEASE_NULL(m_pNextScene);
+            return;
+        }
+    }
+    m_bRunningSceneLeftStack = false;
+
     CCScene* next = m_pNextScene;
     m_pNextScene = nullptr;
-
-    // Only the scene a transition hands over to was entered by it already; any
-    // other scene replacing a transition enters as usual.
-    bool runningIsTransition = false;
-    if (m_pRunningScene != nullptr && m_pRunningScene->isTransitionScene()) {
-        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
-        runningIsTransition = transition == nullptr || transition->getInScene() == next;
-    }
-    // A transition drives the exit of the scene it took as its out scene. A
-    // transition made while another scene ran (one brought back by a pop) does
-    // not know the running scene, which exits here as for any other switch;
-    // else it would stay on stage, off the stack, and run its actions on.
-    bool newDrivesExit = false;
-    if (next->isTransitionScene()) {
-        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next);
-        newDrivesExit = transition == nullptr || transition->getOutScene() == m_pRunningScene;
-    }
-    if (!newDrivesExit && m_pRunningScene != nullptr) {
-        // A scene that a pop to a level already exited and cleaned up is not
-        // cleaned up twice.
-        const bool wasRunning = m_pRunningScene->isRunning();
-        m_pRunningScene->onExitTransitionDidStart();
-        m_pRunningScene->onExit();
-        // It is done for when the stack no longer holds it. The last operation
-        // alone does not tell: a pop and then a push in one frame, a push and
-        // then a pop, or an exit handler just now that replaced it.
-        if (wasRunning && !isSceneInStack(m_pRunningScene)) m_pRunningScene->cleanup();
-    }
-
-    CC_SAFE_RELEASE(m_pRunningScene);
-    m_pRunningScene = next;  // the hold taken over above
-
-    // A transition that finishes enters the real scene itself.
-    if (!runningIsTransition && m_pRunningScene != nullptr) {
-        m_pRunningScene->onEnter();
-        m_pRunningScene->onEnterTransitionDidFinish();
+    if (next == nullptr) return;
+    const bool enteredAlready = takenOver && !next->isTransitionScene();
+    m_pRunningScene = next;  // the hold taken over
+    if (CCTransitionScene* transition = asTransition(next)) transition->setDrivesOutScene(takenOver);
+    if (!enteredAlready) {
+        next->onEnter();
+        next->onEnterTransitionDidFinish();
     }
 }
 

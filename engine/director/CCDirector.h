@@ -66,6 +66,8 @@ public:
     void popScene();
     void popToRootScene();
     // Level 0 (or less) ends the director; a level at or above the depth does nothing.
+    // Scenes off the stage are cleaned up at once; the running scene exits and is
+    // cleaned up at the next frame's switch, like a popped one.
     void popToSceneStackLevel(int level);
     // Ends the director at the start of the next main-loop pass.
     void endToLua();
@@ -73,6 +75,11 @@ public:
     unsigned int getSceneStackDepth() const;
     // Whether the scene is on the scenes stack (a pop may bring it back).
     bool isSceneInStack(CCScene* scene) const;
+    // The scene on top of the stack (the one the stage goes to); null when empty.
+    CCScene* getTopScene() const;
+    // Cleans up a scene that left for good: off the stage, off the stack and not
+    // cleaned up since it last entered. Anything else is left as it is.
+    void retireScene(CCScene* scene);
 
     // Animation (the display link).
     double getAnimationInterval() const { return m_dAnimationInterval; }
@@ -196,6 +203,10 @@ protected:
     // Retained: a pop or a script's release may drop every other owner of the
     // scene before the next frame enters it.
     CCScene* m_pNextScene;
+    // The running scene was replaced or popped since it took the stage.
+    bool m_bRunningSceneLeftStack;
+    // The scene whose exit the switch runs now; cleaned up after it.
+    CCScene* m_pLeavingScene;
     CCArray* m_pobScenesStack;
     cc_timeval* m_pLastUpdate;
     ccDirectorProjection m_eProjection;

@@ -17,6 +17,16 @@ bool CCScene::init() {
     return true;
 }
 
+void CCScene::onEnter() {
+    m_bCleanedUp = false;
+    CCNode::onEnter();
+}
+
+void CCScene::cleanup() {
+    m_bCleanedUp = true;
+    CCNode::cleanup();
+}
+
 CCScene* CCScene::create() {
     CCScene* scene = new CCScene();
     if (scene->init()) {

@@ -19,6 +19,15 @@ public:
     // Whether this scene is a transition between two scenes; the director lets a
     // transition drive the exit and enter calls of the scenes it joins.
     virtual bool isTransitionScene() const { return false; }
+
+    // Entering clears the mark that cleanup leaves, so that the director cleans
+    // a scene up once for each time it took the stage.
+    void onEnter() override;
+    void cleanup() override;
+    bool isCleanedUp() const { return m_bCleanedUp; }
+
+private:
+    bool m_bCleanedUp = false;
 };
 
 #endif

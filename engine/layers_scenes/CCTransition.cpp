@@ -67,7 +67,11 @@ CCTransitionScene::CCTransitionScene()
       m_pOutScene(nullptr),
       m_fDuration(0),
       m_bIsInSceneOnTop(false),
-      m_bHandedOver(false) {}
+      m_bDrivesOutScene(false),
+      m_bInSceneEntered(false),
+      m_bHandingOver(false),
+      m_bHandOverDue(false),
+      m_bTookOutScene(false) {}
 
 CCTransitionScene::~CCTransitionScene() {
     CC_SAFE_RELEASE(m_pInScene);
@@ -134,8 +138,16 @@ void CCTransitionScene::finish() {
 
 void CCTransitionScene::setNewScene(float) {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
-    m_bHandedOver = true;
-    CCDirector::sharedDirector()->replaceScene(m_pInScene);
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getRunningScene() != this) {
+        // Shown by another transition: it hands over once that one handed it
+        // the stage. Off the stage, it starts over when entered again.
+        m_bHandOverDue = isRunning();
+        return;
+    }
+    // A scene asked for since (pushed over it, or replacing it) wins.
+    if (director->getTopScene() != this) return;
+    director->replaceScene(m_pInScene);
     // Shown again in case it is pushed back on stage later.
     m_pOutScene->setVisible(true);
 }
@@ -146,16 +158,39 @@ void CCTransitionScene::hideOutShowIn() {
     m_pOutScene->setVisible(false);
 }
 
+bool CCTransitionScene::prepareHandOver(CCScene* next) {
+    m_bHandingOver = next != nullptr && next == m_pInScene && m_bInSceneEntered && m_pInScene->isRunning();
+    return m_bHandingOver;
+}
+
 void CCTransitionScene::onEnter() {
     // Entered again (popped back to), it starts over.
-    m_bHandedOver = false;
+    m_bHandingOver = false;
+    m_bHandOverDue = false;
     CCScene::onEnter();
     setDispatchTouches(false);
-    if (m_pOutScene != nullptr) m_pOutScene->onExitTransitionDidStart();
+    if (m_pOutScene != nullptr && m_bDrivesOutScene) {
+        m_bTookOutScene = true;
+        m_pOutScene->onExitTransitionDidStart();
+    }
     // The out scene's handler may have taken the transition off the stage
     // again: the in scene would then run with nothing to take it off. The
     // kinds' own enters start nothing then, for the same reason.
-    if (m_pInScene != nullptr && isRunning()) m_pInScene->onEnter();
+    if (m_pInScene != nullptr && isRunning() && !m_pInScene->isRunning()) {
+        m_pInScene->onEnter();
+        m_bInSceneEntered = true;
+    }
+}
+
+void CCTransitionScene::onEnterTransitionDidFinish() {
+    CCScene::onEnterTransitionDidFinish();
+    if (!isRunning()) return;
+    // Handed the stage by an outer transition, whose exit switched touches on.
+    setDispatchTouches(false);
+    if (m_bHandOverDue) {
+        m_bHandOverDue = false;
+        schedule(schedule_selector(CCTransitionScene::setNewScene), 0);
+    }
 }
 
 void CCTransitionScene::onExit() {
@@ -164,12 +199,17 @@ void CCTransitionScene::onExit() {
     // actions and its pending hand-over would stay paused, holding it, or be
     // resumed by a later enter next to the fresh start that enter makes.
     stopOwnActions();
+    m_bHandOverDue = false;
     setDispatchTouches(true);
-    if (m_pOutScene != nullptr) m_pOutScene->onExit();
-    if (m_pInScene == nullptr) return;
-    if (m_bHandedOver) {
+    if (m_bDrivesOutScene) {
+        m_bDrivesOutScene = false;
+        if (m_pOutScene != nullptr && m_pOutScene->isRunning()) m_pOutScene->onExit();
+    }
+    if (!m_bInSceneEntered) return;
+    m_bInSceneEntered = false;
+    if (m_bHandingOver) {
         m_pInScene->onEnterTransitionDidFinish();
-    } else {
+    } else if (m_pInScene->isRunning()) {
         // Replaced or ended before the hand-over: the in scene never takes the
         // stage, so it leaves with the transition instead of running off stage.
         m_pInScene->onExit();
@@ -178,16 +218,21 @@ void CCTransitionScene::onExit() {
 
 void CCTransitionScene::cleanup() {
     CCScene::cleanup();
-    // Its scenes that the director's stack no longer holds never run again:
-    // the one it replaced and, dropped before the hand-over, the one it was to
-    // show. Their paused actions and timers would keep them, and all they
-    // hold, for the rest of the run. (The last scene operation does not tell:
-    // others may have come between the transition's start and its end.)
+    // Its scenes that left for good never run again: the one it replaced and,
+    // dropped before the hand-over, the one it was to show. Their paused
+    // actions and timers would keep them, and all they hold, for the rest of
+    // the run. A transition still on the stack (replaced by itself) keeps
+    // them for its next time on the stage.
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director != nullptr && !director->isSceneInStack(this)) retireScenes();
+}
+
+void CCTransitionScene::retireScenes() {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director == nullptr) return;
-    for (CCScene* scene : {m_pOutScene, m_pInScene}) {
-        if (scene != nullptr && !director->isSceneInStack(scene)) scene->cleanup();
-    }
+    // A scene it only drew (it took the stage from another) is someone else's.
+    if (m_bTookOutScene) director->retireScene(m_pOutScene);
+    director->retireScene(m_pInScene);
 }
 
 void CCTransitionScene::stopOwnActions() {
@@ -531,7 +576,7 @@ void CCTransitionFade::onEnter() {
 
 void CCTransitionFade::onExit() {
     CCTransitionScene::onExit();
-    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandedOver);
+    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandingOver);
 }
 
 // CCTransitionCrossFade
@@ -590,7 +635,7 @@ void CCTransitionCrossFade::onEnter() {
 }
 
 void CCTransitionCrossFade::onExit() {
-    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandedOver);
+    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandingOver);
     CCTransitionScene::onExit();
 }
 

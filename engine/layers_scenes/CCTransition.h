@@ -43,25 +43,44 @@ public:
     virtual void sceneOrder();
 
     void draw() override;
-    // The in scene enters only while the transition is still on the stage: the
-    // out scene's handler may have popped it already.
+    // Touch dispatch goes off; the out scene's exit starts when the transition
+    // took the stage from it; the in scene enters unless it is on the stage
+    // already (or the transition left the stage again meanwhile).
     void onEnter() override;
-    // The in scene's enter finishes here, or, when the transition is replaced,
-    // covered or ended before it hands over, the in scene exits with it and the
-    // actions the transition started on its scenes stop (an enter starts them
-    // afresh): left behind they would call finish later and put the in scene
-    // on stage over whatever runs then.
+    // Handed the stage by an outer transition, it goes on with its own
+    // hand-over, which waits for this moment when it finished meanwhile.
+    void onEnterTransitionDidFinish() override;
+    // The out scene it took the stage from exits; the in scene's enter
+    // finishes when the director hands it the stage, and otherwise (replaced,
+    // covered or ended before that) the in scene exits with it. The actions it
+    // started on its scenes stop either way (an enter starts them afresh):
+    // left behind they would call finish later and put the in scene on stage
+    // over whatever runs then.
     void onExit() override;
-    // Also cleans up those of its two scenes that the director's stack no
-    // longer holds: the scene it replaced, and the in scene when it never
-    // handed over.
+    // Also cleans up those of its two scenes that left for good, when the
+    // transition itself left the stack: the scene it replaced, and the in
+    // scene when it never handed over.
     void cleanup() override;
+    // Cleans up those of its scenes that left for good (see
+    // CCDirector::retireScene).
+    void retireScenes();
 
     // Resets both scenes and hands over to the in scene at the next scheduler pass.
     void finish();
     void hideOutShowIn();
-    // Scheduled by finish.
+    // Scheduled by finish. Only the running transition on top of the stack
+    // hands over: any scene asked for since then wins, and a transition shown
+    // inside another hands over once that one handed it the stage.
     void setNewScene(float dt);
+
+    // For the director, before it switches scenes. Whether the transition took
+    // the stage from its out scene (and so ends that scene's exit); a
+    // transition brought back by a pop, or shown by another transition, only
+    // draws the scene it was made from.
+    void setDrivesOutScene(bool drives) { m_bDrivesOutScene = drives; }
+    // Whether the scene about to take the stage is the in scene this transition
+    // entered; its exit then finishes the in scene's enter instead of exiting it.
+    bool prepareHandOver(CCScene* next);
 
     CCScene* getInScene() const { return m_pInScene; }
     CCScene* getOutScene() const { return m_pOutScene; }
@@ -79,7 +98,14 @@ protected:
     CCScene* m_pOutScene;
     float m_fDuration;
     bool m_bIsInSceneOnTop;
-    bool m_bHandedOver;
+    bool m_bDrivesOutScene;
+    // It entered the in scene, which is on the stage through it.
+    bool m_bInSceneEntered;
+    bool m_bHandingOver;
+    // Finished while another transition showed it: the hand-over waits.
+    bool m_bHandOverDue;
+    // It took the stage from its out scene once: that scene's cleanup is its.
+    bool m_bTookOutScene;
 };
 
 class CCTransitionSceneOriented : public CCTransitionScene {

@@ -1,61 +1,88 @@
-// LuaSceneStackTest.cpp: scripts whose scene handlers push, pop and replace
-// scenes at random from fixed seeds, run by the real host with the compiler on
-// and off: every scene and layer the script made is gone once the stage settles
-// on a plain scene, and once the director ends.
+// LuaSceneStackTest.cpp: scripts whose scene and transition handlers, scheduled
+// functions and action callbacks push, pop and replace scenes at random from
+// fixed seeds, run by the real host with the compiler on and off. The script
+// checks every scene's events as they come and the stage after every frame;
+// every scene and layer the script made is gone once the stage settles on a
+// plain scene, and once the director ends.
 #include <string>
 #include <tuple>
 
+#include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
 #include "scheduler/CCScheduler.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
 
-class LuaSceneStack : public LuaSceneTest,
-                      public testing::WithParamInterface<std::tuple<unsigned, bool, bool>> {
+class LuaSceneStack : public LuaSceneTest, public testing::WithParamInterface<std::tuple<unsigned, bool>> {
 protected:
     static int stackDepth(lua_State* L) {
         lua_pushnumber(L, CCDirector::sharedDirector()->getSceneStackDepth());
         return 1;
     }
 
-    // One frame a twentieth of a second long, whatever the clock says.
-    void step20th(int count) {
+    // Whether the running scene is the top of the stack, whether touches flow,
+    // and whether the running scene is a transition.
+    static int stageState(lua_State* L) {
+        CCDirector* director = CCDirector::sharedDirector();
+        CCScene* running = director->getRunningScene();
+        lua_pushboolean(L, running == director->getTopScene());
+        lua_pushboolean(L, director->getTouchDispatcher()->isDispatchEvents());
+        lua_pushboolean(L, running != nullptr && running->isTransitionScene());
+        return 3;
+    }
+
+    // One scheduler pass of a twentieth of a second, then the frame that
+    // switches scenes (the director is paused, so its own pass does nothing).
+    void step20th(int count, bool check) {
         for (int i = 0; i < count; ++i) {
             director->getScheduler()->update(0.05f);
+            ASSERT_EQ(step("mark"), "");
             frame();
+            if (check) {
+                ASSERT_EQ(step("check", "after frame " + std::to_string(++m_frame)), "");
+            }
         }
     }
+
+    int m_frame = 0;
 };
 
-TEST_P(LuaSceneStack, HandlersLeaveNoSceneBehind) {
-    const unsigned seed = std::get<0>(GetParam());
+// Each block runs its seeds one after another, each to a plain scene that the
+// stage settles on, and its last one to the director's end.
+const unsigned kSeedsPerBlock = 10;
+
+TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
+    const unsigned first = std::get<0>(GetParam()) * kSeedsPerBlock + 1;
     const bool compiled = std::get<1>(GetParam());
-    const bool toTheEnd = std::get<2>(GetParam());
     lua_register(L, "stackDepth", stackDepth);
+    lua_register(L, "stageState", stageState);
+    director->pause();
     ASSERT_EQ(loadSteps("scene_stack_test.lua"), "");
-    ASSERT_EQ(run("steps.start(" + std::to_string(seed) + ", 30, " + (compiled ? "true" : "false") + ")"), "");
-    for (int i = 0; i < 60; ++i) {
-        step20th(1);
-        if (i % 3 == 0) {
-            ASSERT_EQ(step("tick"), "");
+    for (unsigned seed = first; seed < first + kSeedsPerBlock; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ASSERT_EQ(run("steps.start(" + std::to_string(seed) + ", 30, " + (compiled ? "true" : "false") + ")"), "");
+        for (int i = 0; i < 50; ++i) {
+            step20th(1, true);
+            if (i % 3 == 0) {
+                ASSERT_EQ(step("tick"), "");
+            }
         }
+        ASSERT_EQ(step("stop"), "");
+        if (seed + 1 == first + kSeedsPerBlock) {
+            director->end();
+            frame();
+        } else {
+            director->popToRootScene();
+            step20th(16, true);
+            director->replaceScene(CCScene::create());
+            step20th(16, false);
+        }
+        ASSERT_EQ(step("gone"), "");
     }
-    ASSERT_EQ(step("stop"), "");
-    if (toTheEnd) {
-        director->end();
-        frame();
-    } else {
-        director->popToRootScene();
-        step20th(20);
-        director->replaceScene(CCScene::create());
-        step20th(20);
-    }
-    EXPECT_EQ(step("gone"), "");
-    run("stackDepth = nil");
+    run("stackDepth = nil stageState = nil");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LuaSceneStack,
-                         testing::Combine(testing::Values(1u, 3u, 8u), testing::Bool(), testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Seeds, LuaSceneStack, testing::Combine(testing::Range(0u, 6u), testing::Bool()));
 
 }  // namespace

@@ -1,14 +1,27 @@
--- scene_stack_test.lua: scene handlers that push, pop and replace scenes, with
--- and without transitions, at random from a seed. The test drives the frames;
--- `gone` then finds every scene and layer made here destroyed.
+-- scene_stack_test.lua: scene and transition handlers, scheduled functions and
+-- action callbacks that push, pop and replace scenes, with and without
+-- transitions of many kinds and durations (nested ones too), at random from a
+-- seed. The test drives the frames and calls `check` after each: every scene
+-- and transition enters once per time it takes the stage and exits once per
+-- enter, before its cleanup; one cleaned up never enters again; once a frame's
+-- requests took effect, the running scene is the top of the stack, nothing else
+-- runs, and touches flow unless a transition runs. `gone` then finds every
+-- scene and layer made here destroyed.
 local s = {}
 
 local director = CCDirector:sharedDirector()
 local transitions = {
-  CCTransitionFade, CCTransitionCrossFade, CCTransitionMoveInL,
-  CCTransitionJumpZoom, CCTransitionSplitCols, CCTransitionProgressRadialCW,
+  CCTransitionFade, CCTransitionCrossFade, CCTransitionMoveInL, CCTransitionJumpZoom,
+  CCTransitionSplitCols, CCTransitionProgressRadialCW, CCTransitionSlideInR, CCTransitionFlipX,
+  CCTransitionShrinkGrow, CCTransitionTurnOffTiles, CCTransitionPageTurn, CCTransitionProgressInOut,
+  CCTransitionRotoZoom, CCTransitionFadeTR, CCTransitionZoomFlipY,
 }
-local state, budget, made, trace = 1, 0, {}, {}
+local durations = { 0, 0.05, 0.2, 0.35 }
+local state, budget, made, trace, faults = 1, 0, {}, {}, {}
+-- What each scene and transition went through, by object.
+local lives = {}
+local operations, marked = 0, 0
+local schedulerEntry
 
 -- The same numbers with and without the compiler: products stay below 2^53.
 local function random(n)
@@ -16,53 +29,124 @@ local function random(n)
   return state % n
 end
 
+local function fault(text)
+  if #faults < 12 then faults[#faults + 1] = text end
+end
+
 local act
+
+-- Follows one node's events, the checks made as they come, then acts.
+local function follow(node, name)
+  local life = { name = name, enters = 0, exits = 0, on = false, cleaned = false, restart = false }
+  lives[node] = life
+  node:registerScriptHandler(function(event)
+    if event == "enter" then
+      if life.on then fault(name .. " entered while on the stage") end
+      if life.cleaned and not life.restart then fault(name .. " entered after its cleanup") end
+      life.enters, life.on, life.cleaned, life.restart = life.enters + 1, true, false, false
+    elseif event == "exit" then
+      if not life.on then fault(name .. " exited without an enter") end
+      life.exits, life.on = life.exits + 1, false
+    elseif event == "cleanup" then
+      if life.on then fault(name .. " cleaned up on the stage, before its exit") end
+      if life.cleaned then fault(name .. " cleaned up twice") end
+      life.cleaned = true
+    end
+    if life.spin and event == "enter" then life.spin() end
+    act(event)
+  end)
+end
 
 local function newScene()
   local scene, layer = CCScene:create(), CCLayer:create()
   scene:addChild(layer)
   made[#made + 1] = scene
   made[#made + 1] = layer
-  scene:registerScriptHandler(function(event)
-    -- A game's scene starts its animations when it enters.
-    if event == "enter" and layer:getActionByTag(5) == nil then
-      local spin = CCRepeatForever:create(CCRotateBy:create(0.1, 10))
-      spin:setTag(5)
-      layer:runAction(spin)
-    end
-    act(event)
-  end)
+  follow(scene, "scene" .. #made)
+  return scene, layer
+end
+
+local function addScene()
+  local scene, layer = newScene()
+  -- A game's scene starts its animations when it enters; one of them calls
+  -- back now and then.
+  lives[scene].spin = function()
+    if layer:getActionByTag(5) ~= nil then return end
+    local spin = CCRepeatForever:create(CCRotateBy:create(0.1, 10))
+    spin:setTag(5)
+    layer:runAction(spin)
+    local array = CCArray:create()
+    array:addObject(CCDelayTime:create(0.15))
+    array:addObject(CCCallFunc:create(function() act("action") end))
+    layer:runAction(CCRepeatForever:create(CCSequence:create(array)))
+  end
   return scene
 end
 
+local function transition(scene)
+  local kind = transitions[random(#transitions) + 1]
+  local t = kind:create(durations[random(#durations) + 1], scene)
+  made[#made + 1] = t
+  follow(t, "transition" .. #made)
+  return t
+end
+
 local function nextScene()
-  local scene = newScene()
-  local kind = random(12)
-  if kind < #transitions then return transitions[kind + 1]:create(0.2, scene) end
+  local scene = addScene()
+  local kind = random(8)
+  if kind < 6 then return transition(scene) end
+  if kind == 6 then return transition(transition(scene)) end
   return scene
+end
+
+local function ask(what, ...)
+  operations = operations + 1
+  director[what](director, ...)
 end
 
 act = function(where)
   if budget <= 0 then return end
-  local op = random(10)
-  if op > 3 then return end
+  local op = random(20)
+  if op > 7 then return end
   budget = budget - 1
   trace[#trace + 1] = where .. ":" .. op
   if op == 0 then
-    director:pushScene(nextScene())
+    ask("pushScene", nextScene())
   elseif op == 1 then
-    if stackDepth() > 1 then director:popScene() end
-  elseif op == 2 then
-    director:replaceScene(nextScene())
-  elseif stackDepth() > 1 then
-    director:popToRootScene()
+    if stackDepth() > 1 then ask("popScene") end
+  elseif op == 2 or op == 3 then
+    ask("replaceScene", nextScene())
+  elseif op == 4 then
+    if stackDepth() > 1 then ask("popToRootScene") end
+  elseif op == 5 then
+    -- The running scene replaced by itself starts afresh.
+    local running = director:getRunningScene()
+    if running ~= nil and (stageState()) then
+      for node, life in pairs(lives) do
+        if node == running then life.restart = true end
+      end
+      ask("replaceScene", running)
+    end
+  elseif op == 6 then
+    local running = director:getRunningScene()
+    if running ~= nil then running:runAction(CCRepeatForever:create(CCRotateBy:create(1, 1))) end
+  else
+    -- A double tap.
+    budget = budget + 1
+    act(where)
+    act(where)
   end
 end
 
-function s.start(seed, operations, compiled)
+function s.start(seed, operationCount, compiled)
   if compiled then jit.on() else jit.off() end
-  state, budget, made, trace = seed, operations, {}, {}
-  director:runWithScene(newScene())
+  state, budget, made, trace, faults, lives = seed, operationCount, {}, {}, {}, {}
+  if director:getRunningScene() == nil then
+    director:runWithScene(addScene())
+  else
+    ask("replaceScene", addScene())
+  end
+  schedulerEntry = director:getScheduler():scheduleScriptFunc(function() act("scheduled function") end, 0, false)
 end
 
 -- Between frames.
@@ -70,8 +154,31 @@ function s.tick()
   act("frame")
 end
 
+-- Before the frame's switch.
+function s.mark()
+  marked = operations
+end
+
+-- After the frame: the events so far, and the stage when no handler asked for
+-- a scene during the switch.
+function s.check(when)
+  local settled = operations == marked
+  if settled then
+    local top, touches, inTransition = stageState()
+    local running = director:getRunningScene()
+    if not top then fault("the running scene is not the top of the stack " .. when) end
+    if not inTransition and not touches then fault("touches off with no transition running " .. when) end
+    if inTransition and touches then fault("touches on while a transition runs " .. when) end
+    for node, life in pairs(lives) do
+      if not inTransition and life.on and node ~= running then fault(life.name .. " runs off the stage " .. when) end
+    end
+  end
+  assert(#faults == 0, table.concat(faults, "; ") .. " after " .. table.concat(trace, " "))
+end
+
 function s.stop()
   budget = 0
+  director:getScheduler():unscheduleScriptEntry(schedulerEntry)
   jit.on()
 end
 
@@ -85,7 +192,7 @@ function s.gone()
       error(err, 0)
     end
   end
-  made = {}
+  made, lives = {}, {}
   assert(#left == 0, #left .. " left (" .. table.concat(left, ", ") .. ") after " .. table.concat(trace, " "))
 end
 

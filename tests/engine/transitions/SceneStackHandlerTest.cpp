@@ -1,47 +1,216 @@
-// SceneStackHandlerTest.cpp: scene handlers that push, pop and replace scenes,
-// with and without transitions, in named sequences and in random but seeded
-// ones. Whatever the sequence, a scene that left the stack for good goes, with
-// its nodes, while the game runs and when the director ends. Every scene
-// animates a layer from its enter, as a game's scenes do, so that a scene left
-// without its cleanup stays behind.
+// SceneStackHandlerTest.cpp: scene and transition handlers, timers, scheduled
+// functions and action callbacks that push, pop and replace scenes, with and
+// without transitions (nested ones too), in named sequences and in random but
+// seeded ones. A checker watches every scene and transition as it goes and
+// after every frame: a scene enters once per time it takes the stage and exits
+// once for each enter, before its cleanup; a scene that left for good is
+// cleaned up once and never entered again; once the frame's requests took
+// effect the running scene is the top of the stack, nothing else runs off the
+// stage, and touches flow unless a transition runs. Whatever the sequence, a
+// scene that left the stack for good goes, with its nodes, while the game runs
+// and when the director ends. Every scene animates a layer from its enter, as a
+// game's scenes do, so that a scene left without its cleanup stays behind.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
+#include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCTransition.h"
+#include "layers_scenes/CCTransitionPageTurn.h"
 #include "layers_scenes/CCTransitionProgress.h"
+#include "scheduler/CCScheduler.h"
 #include "support/PausedDirectorFixture.h"
+#include "support/StubScriptEngine.h"
 
 namespace {
 
 int g_scenes = 0;
 int g_layers = 0;
 
+CCDirector* theDirector() { return CCDirector::sharedDirector(); }
+
+// Scene operations asked so far, by the tests and by handlers.
+int g_operations = 0;
+// What the handlers, timers and action callbacks do; nothing when empty.
+std::function<void(const char*)> g_act;
+
+void act(const char* where) {
+    if (g_act) g_act(where);
+}
+
+// The checker: faults found so far, and what every scene and transition went
+// through. A node registers itself while it lives.
+std::vector<std::string> g_faults;
+
+void fault(const std::string& what) {
+    if (g_faults.size() < 12) g_faults.push_back(what);
+}
+
+struct Life {
+    std::string name;
+    int enters = 0;
+    int exits = 0;
+    int cleanups = 0;
+    std::string events;    // the hooks it went through
+    bool cleaned = false;  // cleaned up, and not entered since
+    bool restart = false;  // replaced by itself: exit, cleanup and enter again
+};
+
+std::map<CCNode*, Life*> g_lives;
+int g_made = 0;
+
+enum Hook { kEnter, kEnterDone, kExitStart, kExit, kCleanup };
+const char* const kHookNames[] = {"enter", "enterDone", "exitStart", "exit", "cleanup"};
+
+// Called before the node's own handling of the hook, so isRunning tells where
+// it stood.
+void checkHook(CCNode* node, Life& life, Hook hook) {
+    const bool running = node->isRunning();
+    CCScene* scene = static_cast<CCScene*>(node);
+    life.events += std::string(life.events.empty() ? "" : " ") + kHookNames[hook];
+    switch (hook) {
+    case kEnter:
+        if (running) fault(life.name + " entered while on the stage");
+        if (life.cleaned && !life.restart) fault(life.name + " entered after its cleanup");
+        ++life.enters;
+        life.cleaned = false;
+        life.restart = false;
+        break;
+    case kEnterDone:
+    case kExitStart:
+        if (!running) fault(life.name + " " + kHookNames[hook] + " off the stage");
+        break;
+    case kExit:
+        if (!running) fault(life.name + " exited without an enter");
+        ++life.exits;
+        break;
+    case kCleanup:
+        if (running) fault(life.name + " cleaned up on the stage, before its exit");
+        if (life.cleaned) fault(life.name + " cleaned up twice");
+        if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");
+        life.cleaned = true;
+        ++life.cleanups;
+        break;
+    }
+}
+
+// The scenes a running transition shows, itself included.
+void collectStage(CCScene* scene, std::set<CCNode*>& stage) {
+    if (scene == nullptr || !stage.insert(scene).second) return;
+    if (CCTransitionScene* t = dynamic_cast<CCTransitionScene*>(scene)) {
+        collectStage(t->getInScene(), stage);
+        collectStage(t->getOutScene(), stage);
+    }
+}
+
+// After a frame whose scene requests all took effect.
+void checkStage(const std::string& when) {
+    CCDirector* d = theDirector();
+    CCScene* running = d->getRunningScene();
+    if (running != d->getTopScene()) fault("the running scene is not the top of the stack " + when);
+    const bool transition = running != nullptr && running->isTransitionScene();
+    const bool touches = d->getTouchDispatcher()->isDispatchEvents();
+    if (!transition && !touches) fault("touches off with no transition running " + when);
+    if (transition && touches) fault("touches on while a transition runs " + when);
+    std::set<CCNode*> stage;
+    if (transition) {
+        collectStage(running, stage);
+    } else {
+        stage.insert(running);
+    }
+    for (const auto& entry : g_lives) {
+        const Life& life = *entry.second;
+        const bool on = entry.first->isRunning();
+        if (on && stage.count(entry.first) == 0) fault(life.name + " runs off the stage " + when);
+        if (life.enters - life.exits != (on ? 1 : 0)) {
+            fault(life.name + " entered " + std::to_string(life.enters) + " times and exited " +
+                  std::to_string(life.exits) + " times " + when);
+        }
+    }
+}
+
 class StageLayer : public CCLayer {
 public:
     StageLayer() { ++g_layers; }
     ~StageLayer() override { --g_layers; }
+    // An action callback.
+    void poke() { act("action"); }
 };
 
-enum Hook { kEnter, kEnterDone, kExitStart, kExit, kCleanup };
-
 const int kSpinTag = 5;
+const int kPokeTag = 6;
+
+// A scene or a transition whose life the checker follows: every hook is
+// checked, runs, and then calls handled.
+template <class Base>
+class Checked : public Base {
+public:
+    ~Checked() override {
+        --g_scenes;
+        g_lives.erase(this);
+    }
+
+    void onEnter() override { hook(kEnter); }
+    void onEnterTransitionDidFinish() override { hook(kEnterDone); }
+    void onExitTransitionDidStart() override { hook(kExitStart); }
+    void onExit() override { hook(kExit); }
+    void cleanup() override { hook(kCleanup); }
+
+    Life& life() { return m_life; }
+
+protected:
+    explicit Checked(const char* kind) {
+        ++g_scenes;
+        m_life.name = kind + std::to_string(++g_made);
+        g_lives[this] = &m_life;
+    }
+
+    virtual void handled(Hook hook) = 0;
+
+private:
+    void hook(Hook which) {
+        checkHook(this, m_life, which);
+        switch (which) {
+        case kEnter:
+            Base::onEnter();
+            break;
+        case kEnterDone:
+            Base::onEnterTransitionDidFinish();
+            break;
+        case kExitStart:
+            Base::onExitTransitionDidStart();
+            break;
+        case kExit:
+            Base::onExit();
+            break;
+        case kCleanup:
+            Base::cleanup();
+            break;
+        }
+        handled(which);
+    }
+
+    Life m_life;
+};
 
 // A scene whose handlers do what the test gives them; once entered its layer
-// turns for ever.
-class StageScene : public CCScene {
+// turns for ever, and pokes the test now and then.
+class StageScene : public Checked<CCScene> {
 public:
     using Handler = std::function<void(StageScene&, Hook)>;
 
@@ -56,7 +225,6 @@ public:
         scene->autorelease();
         return scene;
     }
-    ~StageScene() override { --g_scenes; }
 
     // A handler for one hook, run once.
     StageScene* on(Hook hook, std::function<void()> run) {
@@ -64,37 +232,11 @@ public:
         return this;
     }
 
-    void onEnter() override {
-        CCScene::onEnter();
-        CCNode* layer = static_cast<CCNode*>(getChildren()->objectAtIndex(0));
-        if (layer->getActionByTag(kSpinTag) == nullptr) {
-            CCAction* spin = CCRepeatForever::create(CCRotateBy::create(0.1f, 10));
-            spin->setTag(kSpinTag);
-            layer->runAction(spin);
-        }
-        handle(kEnter);
-    }
-    void onEnterTransitionDidFinish() override {
-        CCScene::onEnterTransitionDidFinish();
-        handle(kEnterDone);
-    }
-    void onExitTransitionDidStart() override {
-        CCScene::onExitTransitionDidStart();
-        handle(kExitStart);
-    }
-    void onExit() override {
-        CCScene::onExit();
-        handle(kExit);
-    }
-    void cleanup() override {
-        CCScene::cleanup();
-        handle(kCleanup);
-    }
-
 private:
-    StageScene() { ++g_scenes; }
+    StageScene() : Checked("scene") {}
 
-    void handle(Hook hook) {
+    void handled(Hook hook) override {
+        if (hook == kEnter) spin();
         auto once = m_once.find(hook);
         if (once != m_once.end()) {
             std::function<void()> run = std::move(once->second);
@@ -104,26 +246,121 @@ private:
         if (m_handler) m_handler(*this, hook);
     }
 
+    void spin() {
+        CCNode* layer = static_cast<CCNode*>(getChildren()->objectAtIndex(0));
+        if (layer->getActionByTag(kSpinTag) != nullptr) return;
+        CCAction* spin = CCRepeatForever::create(CCRotateBy::create(0.1f, 10));
+        spin->setTag(kSpinTag);
+        layer->runAction(spin);
+        CCAction* poke = CCRepeatForever::create(CCSequence::create(
+            CCDelayTime::create(0.15f), CCCallFunc::create(layer, callfunc_selector(StageLayer::poke)), nullptr));
+        poke->setTag(kPokeTag);
+        layer->runAction(poke);
+    }
+
     Handler m_handler;
     std::map<Hook, std::function<void()>> m_once;
 };
 
-using Transition = CCScene* (*)(CCScene*);
-const float kDuration = 0.2f;
-// One of each way a transition runs its actions: on a layer of its own, on a
-// picture of the scenes, on the scenes, on itself, on a progress node.
-const Transition kTransitions[] = {
-    [](CCScene* s) -> CCScene* { return CCTransitionFade::create(kDuration, s); },
-    [](CCScene* s) -> CCScene* { return CCTransitionCrossFade::create(kDuration, s); },
-    [](CCScene* s) -> CCScene* { return CCTransitionMoveInL::create(kDuration, s); },
-    [](CCScene* s) -> CCScene* { return CCTransitionJumpZoom::create(kDuration, s); },
-    [](CCScene* s) -> CCScene* { return CCTransitionSplitCols::create(kDuration, s); },
-    [](CCScene* s) -> CCScene* { return CCTransitionProgressRadialCW::create(kDuration, s); },
+// A transition of any kind whose handlers are checked and act like a scene's.
+template <class Kind>
+class Acting : public Checked<Kind> {
+public:
+    static CCScene* create(float t, CCScene* scene) {
+        Acting* transition = new Acting();
+        if (!transition->initWithDuration(t, scene)) {
+            transition->release();
+            return nullptr;
+        }
+        transition->autorelease();
+        return transition;
+    }
+
+private:
+    Acting() : Checked<Kind>("transition") {}
+
+    void handled(Hook hook) override {
+        static const char* const kWhere[] = {"transition enter", "transition enterDone", "transition exitStart",
+                                             "transition exit", "transition cleanup"};
+        act(kWhere[hook]);
+    }
 };
+
+Life* lifeOf(CCNode* node) {
+    auto found = g_lives.find(node);
+    return found == g_lives.end() ? nullptr : found->second;
+}
+
+using Transition = CCScene* (*)(float, CCScene*);
+// Every way a transition runs its actions: on its scenes, on a layer of its
+// own, on a picture of the scenes, on itself, on a grid, on a progress node.
+const Transition kKinds[] = {
+    Acting<CCTransitionFade>::create,           Acting<CCTransitionCrossFade>::create,
+    Acting<CCTransitionMoveInL>::create,        Acting<CCTransitionJumpZoom>::create,
+    Acting<CCTransitionSplitCols>::create,      Acting<CCTransitionProgressRadialCW>::create,
+    Acting<CCTransitionSlideInR>::create,       Acting<CCTransitionSlideInL>::create,
+    Acting<CCTransitionFlipX>::create,          Acting<CCTransitionZoomFlipY>::create,
+    Acting<CCTransitionRotoZoom>::create,       Acting<CCTransitionShrinkGrow>::create,
+    Acting<CCTransitionTurnOffTiles>::create,   Acting<CCTransitionFadeTR>::create,
+    Acting<CCTransitionPageTurn>::create,       Acting<CCTransitionProgressInOut>::create,
+};
+const int kKindCount = static_cast<int>(sizeof(kKinds) / sizeof(kKinds[0]));
+const float kDuration = 0.2f;
 const int kFade = 0;
 const int kMoveIn = 2;
+const int kSlideInR = 6;
 
-CCDirector* theDirector() { return CCDirector::sharedDirector(); }
+CCScene* fade(CCScene* s) { return kKinds[kFade](kDuration, s); }
+CCScene* moveIn(CCScene* s) { return kKinds[kMoveIn](kDuration, s); }
+
+// Scene operations, counted, so that a frame knows whether one is pending.
+void push(CCScene* s) {
+    ++g_operations;
+    theDirector()->pushScene(s);
+}
+void replace(CCScene* s) {
+    ++g_operations;
+    theDirector()->replaceScene(s);
+}
+void pop() {
+    ++g_operations;
+    theDirector()->popScene();
+}
+void popToLevel(int level) {
+    ++g_operations;
+    theDirector()->popToSceneStackLevel(level);
+}
+void popToRoot() { popToLevel(1); }
+// The running scene replaced by itself.
+void restart() {
+    // As a game restarts a level: the scene on the stage and on top.
+    CCScene* running = theDirector()->getRunningScene();
+    if (running == nullptr || running != theDirector()->getTopScene()) return;
+    // What a transition shows starts afresh with it.
+    std::set<CCNode*> stage;
+    collectStage(running, stage);
+    for (CCNode* node : stage) {
+        if (Life* life = lifeOf(node)) life->restart = true;
+    }
+    replace(running);
+}
+
+// Runs a function after every timer of a scheduler pass, as a script's
+// scheduled function does: after the pass's hand-over.
+class LateScheduleEngine : public StubScriptEngine {
+public:
+    int executeSchedule(int, float, CCNode*) override {
+        act("scheduled function");
+        return 0;
+    }
+};
+
+// A timer registered before any transition's: it runs before their hand-overs.
+class Ticker : public CCObject {
+public:
+    void tick(float) { act("timer"); }
+};
+
 
 class SceneStackHandlerTest : public PausedDirectorTest {
 protected:
@@ -133,11 +370,30 @@ protected:
         PausedDirectorTest::SetUp();
         g_scenes = 0;
         g_layers = 0;
+        g_faults.clear();
+        g_lives.clear();
+        g_made = 0;
+        g_act = nullptr;
+    }
+
+    void TearDown() override {
+        g_act = nullptr;
+        stopTimers();
+        PausedDirectorTest::TearDown();
     }
 
 public:  // for the named sequences below
+    // Frames of a twentieth of a second; after each whose requests all took
+    // effect (no handler asked for a scene during the switch), the stage is
+    // checked.
     void frames(int count) {
-        for (int i = 0; i < count; ++i) frame(0.05f);
+        for (int i = 0; i < count; ++i) {
+            director->getScheduler()->update(0.05f);
+            const int before = g_operations;
+            director->drawScene();
+            ++m_frame;
+            if (g_operations == before) checkStage("after frame " + std::to_string(m_frame));
+        }
     }
 
     void drainPool() {
@@ -145,13 +401,30 @@ public:  // for the named sequences below
         CCPoolManager::sharedPoolManager()->push();
     }
 
+    // A timer and a scheduled function call act every scheduler pass.
+    void startTimers() {
+        m_ticker = new Ticker();
+        director->getScheduler()->scheduleSelector(schedule_selector(Ticker::tick), m_ticker, 0, false);
+        CCScriptEngineManager::sharedManager()->setScriptEngine(new LateScheduleEngine());
+        m_lateEntry = director->getScheduler()->scheduleScriptFunc(1, 0, false);
+    }
+
+    void stopTimers() {
+        if (m_ticker == nullptr) return;
+        director->getScheduler()->unscheduleAllForTarget(m_ticker);
+        director->getScheduler()->unscheduleScriptEntry(m_lateEntry);
+        CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+        m_ticker->release();
+        m_ticker = nullptr;
+    }
+
     // Back to a single plain scene, as a game returns to its title: every
     // scene made so far has left the stack for good.
     void settle() {
-        theDirector()->popToRootScene();
-        frames(20);
-        theDirector()->replaceScene(CCScene::create());
-        frames(20);
+        popToRoot();
+        frames(16);
+        replace(CCScene::create());
+        frames(16);
         drainPool();
     }
 
@@ -165,6 +438,20 @@ public:  // for the named sequences below
         EXPECT_EQ(g_scenes, 0) << "scenes left " << when;
         EXPECT_EQ(g_layers, 0) << "layers left " << when;
     }
+
+    void expectNoFaults(const std::string& when) {
+        std::string all;
+        for (const std::string& f : g_faults) all += "\n  " + f;
+        EXPECT_TRUE(g_faults.empty()) << "faults" << all << "\n" << when;
+        g_faults.clear();
+    }
+
+    CCScene* running() { return director->getRunningScene(); }
+
+private:
+    int m_frame = 0;
+    Ticker* m_ticker = nullptr;
+    unsigned int m_lateEntry = 0;
 };
 
 struct NamedCase {
@@ -173,48 +460,198 @@ struct NamedCase {
     bool endsRunning;  // the director ends in the middle of it
 };
 
+StageScene* stage(StageScene::Handler handler = nullptr) { return StageScene::create(std::move(handler)); }
+
 // Sequences that each once kept scenes, or their animated layers, for the rest
-// of the run, or left them holding the director's objects at its end.
+// of the run, or left them holding the director's objects at its end, or left
+// the stage in a state the checker refuses.
 const NamedCase kNamedCases[] = {
     {"a fade popped by the scene it brings in",
      [](SceneStackHandlerTest& t) {
-         StageScene* in = StageScene::create()->on(kEnter, [] { theDirector()->popScene(); });
-         theDirector()->pushScene(kTransitions[kFade](in));
+         StageScene* in = stage()->on(kEnter, [] { pop(); });
+         push(fade(in));
          t.frames(10);
      },
      false},
     {"a scene pushed over a moving transition when the game ends",
      [](SceneStackHandlerTest& t) {
-         StageScene* in = StageScene::create()->on(kEnter, [] { theDirector()->pushScene(StageScene::create()); });
-         theDirector()->pushScene(kTransitions[kMoveIn](in));
+         StageScene* in = stage()->on(kEnter, [] { push(stage()); });
+         push(moveIn(in));
          t.frames(3);
      },
      true},
     {"a transition covered half-way, then brought back by a pop",
      [](SceneStackHandlerTest& t) {
-         theDirector()->replaceScene(kTransitions[kMoveIn](StageScene::create()));
+         replace(moveIn(stage()));
          t.frames(3);
-         theDirector()->pushScene(StageScene::create());
+         push(stage());
          t.frames(2);
-         theDirector()->popScene();
+         pop();
          t.frames(10);
      },
      false},
     {"a pop and a push in one frame",
      [](SceneStackHandlerTest& t) {
-         theDirector()->pushScene(StageScene::create());
+         push(stage());
          t.frames(2);
-         theDirector()->popScene();
-         theDirector()->pushScene(StageScene::create());
+         pop();
+         push(stage());
          t.frames(2);
      },
      false},
     {"the outgoing scene pops the transition as it starts",
      [](SceneStackHandlerTest& t) {
-         StageScene* root = static_cast<StageScene*>(theDirector()->getRunningScene());
-         root->on(kExitStart, [] { theDirector()->popToRootScene(); });
-         theDirector()->pushScene(kTransitions[kFade](StageScene::create()));
+         StageScene* root = static_cast<StageScene*>(t.running());
+         root->on(kExitStart, [] { popToRoot(); });
+         push(fade(stage()));
          t.frames(10);
+     },
+     false},
+    // A double tap: the scene asked last wins, each scene enters once.
+    {"a second transition asked while the first runs",
+     [](SceneStackHandlerTest& t) {
+         StageScene* first = stage();
+         StageScene* second = stage();
+         replace(fade(first));
+         t.frames(2);
+         replace(fade(second));
+         t.frames(12);
+         EXPECT_EQ(t.running(), second);
+         EXPECT_EQ(first->life().events, "enter exit cleanup");
+     },
+     false},
+    {"two transitions asked in one frame",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = static_cast<StageScene*>(t.running());
+         StageScene* first = stage();
+         StageScene* second = stage();
+         replace(fade(first));
+         replace(fade(second));
+         t.frames(12);
+         EXPECT_EQ(t.running(), second);
+         EXPECT_EQ(first->life().events, "cleanup");
+         EXPECT_EQ(root->life().events, "enter enterDone exitStart exit cleanup");
+     },
+     false},
+    {"two transitions pushed, one popped",
+     [](SceneStackHandlerTest& t) {
+         StageScene* first = stage();
+         push(fade(first));
+         t.frames(2);
+         push(fade(stage()));
+         t.frames(12);
+         pop();
+         t.frames(12);
+         EXPECT_EQ(t.running(), first);
+         EXPECT_EQ(first->life().cleanups, 0);
+     },
+     false},
+    // A transition started by the scene a transition brings in, as it enters.
+    {"a fade asked by the in scene's enter handler",
+     [](SceneStackHandlerTest& t) {
+         StageScene* last = stage();
+         StageScene* in = stage()->on(kEnter, [last] { replace(fade(last)); });
+         replace(moveIn(in));
+         t.frames(14);
+         EXPECT_EQ(t.running(), last);
+         EXPECT_FALSE(in->isRunning());
+     },
+     false},
+    {"a push asked by the in scene's enter handler",
+     [](SceneStackHandlerTest& t) {
+         StageScene* last = stage();
+         StageScene* in = stage()->on(kEnter, [last] { push(moveIn(last)); });
+         push(fade(in));
+         t.frames(14);
+         EXPECT_EQ(t.running(), last);
+         pop();
+         t.frames(10);
+         EXPECT_EQ(t.running(), in);
+     },
+     false},
+    // A scene dropped by an exit handler never enters.
+    {"the outgoing scene's exit handler replaces the scene asked for",
+     [](SceneStackHandlerTest& t) {
+         StageScene* dropped = stage();
+         StageScene* menu = stage();
+         static_cast<StageScene*>(t.running())->on(kExit, [menu] { replace(menu); });
+         replace(dropped);
+         t.frames(1);
+         EXPECT_EQ(t.running(), menu);
+         EXPECT_EQ(dropped->life().events, "cleanup");
+     },
+     false},
+    {"a popped scene's exit handler replaces the scene under it",
+     [](SceneStackHandlerTest& t) {
+         StageScene* under = static_cast<StageScene*>(t.running());
+         StageScene* menu = stage();
+         push(stage()->on(kExit, [menu] { replace(menu); }));
+         t.frames(2);
+         pop();
+         t.frames(1);
+         EXPECT_EQ(t.running(), menu);
+         EXPECT_EQ(under->life().enters, 1);
+     },
+     false},
+    {"a popped scene's exit handler pops again",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = static_cast<StageScene*>(t.running());
+         StageScene* middle = stage();
+         push(middle);
+         t.frames(1);
+         push(stage()->on(kExit, [] { pop(); }));
+         t.frames(1);
+         pop();
+         t.frames(1);
+         EXPECT_EQ(t.running(), root);
+         EXPECT_EQ(middle->life().events, "enter enterDone exitStart exit cleanup");
+     },
+     false},
+    // Replaced by itself, a scene starts afresh.
+    {"the running scene replaced by itself",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = static_cast<StageScene*>(t.running());
+         CCNode* layer = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+         CCAction* spin = layer->getActionByTag(kSpinTag);
+         restart();
+         t.frames(1);
+         EXPECT_EQ(root->life().events, "enter enterDone exitStart exit cleanup enter enterDone");
+         EXPECT_NE(layer->getActionByTag(kSpinTag), spin);
+         EXPECT_EQ(layer->numberOfRunningActions(), 2u);
+     },
+     false},
+    // Back to the title from a pushed screen.
+    {"a pop to the root exits the running scene once",
+     [](SceneStackHandlerTest& t) {
+         push(stage());
+         StageScene* top = stage();
+         push(top);
+         t.frames(2);
+         popToRoot();
+         t.frames(2);
+         EXPECT_EQ(top->life().events, "enter enterDone exitStart exit cleanup");
+     },
+     false},
+    // What a cleanup handler starts on the scene that is going keeps nothing.
+    {"a cleanup handler runs an action on the scene being popped",
+     [](SceneStackHandlerTest& t) {
+         push(stage()->on(kCleanup, [] {
+             theDirector()->getRunningScene()->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+         }));
+         t.frames(2);
+         pop();
+         t.frames(2);
+     },
+     false},
+    {"a cleanup handler runs an action on the scene popped to the root",
+     [](SceneStackHandlerTest& t) {
+         push(stage());
+         push(stage()->on(kCleanup, [] {
+             theDirector()->getRunningScene()->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+         }));
+         t.frames(2);
+         popToRoot();
+         t.frames(2);
      },
      false},
 };
@@ -225,14 +662,16 @@ class NamedSequence : public SceneStackHandlerTest, public testing::WithParamInt
 
 TEST_P(NamedSequence, LeavesNothingBehind) {
     const NamedCase& c = GetParam();
-    theDirector()->runWithScene(StageScene::create());
+    theDirector()->runWithScene(stage());
     frames(1);
     c.run(*this);
+    expectNoFaults("during the sequence");
     if (c.endsRunning) {
         end();
         expectNothingLeft("at the end");
     } else {
         settle();
+        expectNoFaults("while settling");
         expectNothingLeft("while running");
     }
 }
@@ -246,65 +685,199 @@ INSTANTIATE_TEST_SUITE_P(Sequences, NamedSequence, testing::ValuesIn(kNamedCases
                              return name;
                          });
 
-// Random sequences: at any of a scene's handlers (its cleanup too), or between
-// frames, a push, pop or replace (most through a transition), a pop to the root
-// or to a level of the stack. The seeds are fixed, so a failure repeats; each
-// runs on to a settled stage while the game runs, and again to the director's
-// end.
-class SeededSequence : public SceneStackHandlerTest,
-                       public testing::WithParamInterface<std::tuple<unsigned, bool>> {
+using SceneStackRules = SceneStackHandlerTest;
+
+// A transition whose scene is a transition: the outer hands the stage to the
+// inner, which hands it to the innermost scene; every kind inside and out,
+// replacing the running scene or pushed over it and popped.
+TEST_F(SceneStackRules, NestedTransitionsEndOnTheInnermostScene) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    for (bool pushed : {false, true}) {
+        for (int i = 0; i < 2 * kKindCount; ++i) {
+            const int outer = i < kKindCount ? i : kFade;
+            const int inner = i < kKindCount ? kSlideInR : i - kKindCount;
+            SCOPED_TRACE(testing::Message() << "outer " << outer << " inner " << inner << " pushed " << pushed);
+            CCScene* under = running();
+            StageScene* last = stage();
+            CCScene* nested = kKinds[outer](0.1f, kKinds[inner](0.1f, last));
+            ASSERT_NE(nested, nullptr);
+            if (pushed) {
+                push(nested);
+            } else {
+                replace(nested);
+            }
+            frames(12);
+            EXPECT_EQ(running(), last);
+            EXPECT_EQ(last->life().events, "enter enterDone");
+            EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+            if (pushed) {
+                pop();
+                frames(2);
+                EXPECT_EQ(running(), under);
+            }
+            expectNoFaults("");
+        }
+    }
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
+// A scene change from a timer (before the hand-over) or a scheduled function
+// (after it) in any pass of a transition, the pass of its hand-over too.
+TEST_F(SceneStackRules, ChangesInTheHandOverPassWin) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    startTimers();
+    const char* const sources[] = {"timer", "scheduled function"};
+    for (const char* source : sources) {
+        for (int op = 0; op < 3; ++op) {
+            for (int pass = 0; pass < 8; ++pass) {
+                SCOPED_TRACE(testing::Message() << source << " op " << op << " pass " << pass);
+                push(stage());
+                frames(1);
+                StageScene* in = stage();
+                StageScene* other = stage();
+                replace(moveIn(in));
+                int passes = 0;
+                g_act = [&](const char* where) {
+                    if (std::string(where) != source || passes++ != pass) return;
+                    if (op == 0) replace(other);
+                    if (op == 1) pop();
+                    if (op == 2) push(other);
+                };
+                frames(10);
+                g_act = nullptr;
+                EXPECT_NE(running(), nullptr);
+                EXPECT_FALSE(running()->isTransitionScene());
+                expectNoFaults("");
+                popToRoot();
+                frames(1);
+            }
+        }
+    }
+    stopTimers();
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
+// Cleanup handlers that push a scene whenever a scene is cleaned up: the pop
+// to the root stops, logs, and a later one finishes the job.
+TEST_F(SceneStackRules, PopToRootIsBoundedWhenCleanupHandlersPush) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    int pushes = 600;
+    std::function<StageScene*()> pushing = [&]() -> StageScene* {
+        return stage()->on(kCleanup, [&] {
+            if (pushes-- > 0) theDirector()->pushScene(pushing());
+        });
+    };
+    push(pushing());
+    push(stage());
+    frames(1);
+    testing::internal::CaptureStdout();
+    popToRoot();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("popToSceneStackLevel(1): cleanup handlers pushed more than"), std::string::npos) << log;
+    EXPECT_GT(director->getSceneStackDepth(), 1u);
+    for (int i = 0; i < 5 && director->getSceneStackDepth() > 1; ++i) {
+        testing::internal::CaptureStdout();
+        popToRoot();
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(director->getSceneStackDepth(), 1u);
+    frames(2);
+    settle();
+    expectNoFaults("");
+    expectNothingLeft("while running");
+}
+
+// Random sequences: at any of a scene's or a transition's handlers, in a timer
+// (before a pass's hand-over), a scheduled function (after it), an action
+// callback, or between frames, a push, pop or replace (most through a
+// transition of any kind and several durations, some nested), a pop to the root
+// or to a level of the stack, the running scene replaced by itself, an action
+// run on the running scene, or two of these at once. The seeds are fixed, so a
+// failure repeats; each runs on to a settled stage while the game runs, and
+// again to the director's end, checked all the way.
+class SeededSequence : public SceneStackHandlerTest, public testing::WithParamInterface<unsigned> {
 protected:
-    // Runs frames with scenes whose handlers act at random; settling and
-    // ending call the handlers again, which then do nothing.
     void drive(unsigned seed, int operations, int frameCount) {
         m_random.seed(seed);
         m_budget = operations;
-        theDirector()->runWithScene(newScene());
+        g_act = [this](const char* where) { act(where); };
+        if (theDirector()->getRunningScene() != nullptr) {
+            replace(newScene());
+        } else {
+            theDirector()->runWithScene(newScene());
+        }
+        startTimers();
         for (int i = 0; i < frameCount; ++i) {
-            frame(0.05f);
+            frames(1);
             if (i % 3 == 0) act("frame");
         }
         m_budget = 0;
+        g_act = nullptr;
+        stopTimers();
     }
 
     StageScene* newScene() {
-        return StageScene::create([this](StageScene&, Hook hook) {
-            static const char* const kNames[] = {"enter", "enterDone", "exitStart", "exit", "cleanup"};
-            act(kNames[hook]);
-        });
+        return StageScene::create([this](StageScene&, Hook hook) { act(kHookNames[hook]); });
     }
+
+    CCScene* next() {
+        CCScene* scene = newScene();
+        const int kind = pick(kKindCount + 3);
+        static const float kDurations[] = {0.0f, 0.05f, 0.2f, 0.35f};
+        const float t = kDurations[pick(4)];
+        if (kind < kKindCount) return kKinds[kind](t, scene);
+        if (kind == kKindCount) return kKinds[pick(kKindCount)](t, kKinds[pick(kKindCount)](t, scene));
+        return scene;
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
     void act(const char* where) {
         if (m_budget <= 0) return;
-        const int op = std::uniform_int_distribution<int>(0, 11)(m_random);
-        if (op > 4) return;
+        const int op = pick(24);
+        if (op > 8) return;
         --m_budget;
         m_trace << where << ":" << op << " ";
-        CCDirector* d = theDirector();
-        auto next = [this]() -> CCScene* {
-            CCScene* scene = newScene();
-            const int kind = std::uniform_int_distribution<int>(0, 6)(m_random);
-            return kind < 6 ? kTransitions[kind](scene) : scene;
-        };
+        const int depth = static_cast<int>(theDirector()->getSceneStackDepth());
         switch (op) {
         case 0:
-            d->pushScene(next());
+            push(next());
             break;
         case 1:
-            if (d->getSceneStackDepth() > 1) d->popScene();
+            if (depth > 1) pop();
             break;
         case 2:
-            d->replaceScene(next());
-            break;
         case 3:
-            if (d->getSceneStackDepth() > 1) d->popToRootScene();
+            replace(next());
             break;
-        default: {
+        case 4:
+            if (depth > 1) popToRoot();
+            break;
+        case 5:
             // Any level, the ones beyond the stack included.
-            const int depth = static_cast<int>(d->getSceneStackDepth());
-            d->popToSceneStackLevel(std::uniform_int_distribution<int>(1, depth + 1)(m_random));
+            popToLevel(1 + pick(depth + 1));
             break;
-        }
+        case 6:
+            restart();
+            break;
+        case 7:
+            if (CCScene* scene = theDirector()->getRunningScene()) {
+                scene->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+            }
+            break;
+        default:
+            // A double tap.
+            ++m_budget;
+            act(where);
+            act(where);
+            break;
         }
     }
 
@@ -314,20 +887,30 @@ protected:
     std::ostringstream m_trace;
 };
 
-TEST_P(SeededSequence, LeavesNothingBehind) {
-    const unsigned seed = std::get<0>(GetParam());
-    const bool toTheEnd = std::get<1>(GetParam());
-    drive(seed, 60, 120);
-    if (toTheEnd) {
-        end();
-        expectNothingLeft("at the end after " + m_trace.str());
-    } else {
-        settle();
-        expectNothingLeft("while running after " + m_trace.str());
+// Each block runs its seeds one after another on one director, each to a
+// settled stage, and its last one to the director's end.
+const unsigned kSeedsPerBlock = 12;
+
+TEST_P(SeededSequence, KeepsTheStageConsistent) {
+    const unsigned first = GetParam() * kSeedsPerBlock + 1;
+    for (unsigned seed = first; seed < first + kSeedsPerBlock; ++seed) {
+        m_trace.str("");
+        drive(seed, 30, 60);
+        const std::string trace = " (seed " + std::to_string(seed) + ") " + m_trace.str();
+        expectNoFaults("during" + trace);
+        const bool toTheEnd = seed + 1 == first + kSeedsPerBlock;
+        if (toTheEnd) {
+            end();
+            expectNothingLeft("at the end after" + trace);
+        } else {
+            settle();
+            expectNoFaults("while settling after" + trace);
+            expectNothingLeft("while running after" + trace);
+        }
+        if (HasFailure()) return;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SeededSequence,
-                         testing::Combine(testing::Range(1u, 41u), testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Seeds, SeededSequence, testing::Range(0u, 20u));
 
 }  // namespace
