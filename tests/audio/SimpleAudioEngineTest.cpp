@@ -145,6 +145,53 @@ TEST_F(FacadeTest, AnEffectThatFailedToLoadIsNotReadAgainUntilUnloaded) {
     }
 }
 
+// A damaged Ogg Vorbis file loaded and unloaded again and again (an effect
+// played or preloaded, music started and stopped) holds no more memory after
+// many rounds than after one: the sound-file library, which leaks on a failed
+// open of such a file, is never handed one. The log says what is wrong.
+TEST_F(FacadeTest, DamagedOggVorbisFilesHoldNoMemoryOverLoadCycles) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    struct Cycle {
+        const char* name;
+        void (*run)(SimpleAudioEngine*, const char*);
+    };
+    const Cycle cycles[] = {
+        {"played", [](SimpleAudioEngine* audio, const char* path) {
+             audio->playEffect(path);
+             audio->unloadEffect(path);
+         }},
+        {"preloaded", [](SimpleAudioEngine* audio, const char* path) {
+             audio->preloadEffect(path);
+             audio->unloadEffect(path);
+         }},
+        {"music", [](SimpleAudioEngine* audio, const char* path) {
+             audio->playBackgroundMusic(path, true);
+             audio->stopBackgroundMusic(true);
+         }},
+    };
+    struct File {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const File files[] = {{"cut", damaged_ogg::vorbisFirstPageOnly()},
+                          {"comments", damaged_ogg::vorbisBrokenComments()}};
+    for (const File& file : files) {
+        for (const Cycle& cycle : cycles) {
+            SCOPED_TRACE(std::string(file.name) + " " + cycle.name);
+            const std::string path = dir_.write(std::string(file.name) + "-" + cycle.name + ".ogg", file.bytes);
+            testing::internal::CaptureStdout();
+            cycle.run(audio_, path.c_str());
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("cannot load " + path + " (damaged Ogg Vorbis data)"), std::string::npos) << log;
+            const long long peak = peak_allocation::measure([&] {
+                for (int i = 0; i < 200; ++i) cycle.run(audio_, path.c_str());
+            });
+            // Each open that leaked would hold about 5.8 KB more: 1.1 MB here.
+            EXPECT_LT(peak, 512 * 1024) << "memory held grows with every load of the damaged file";
+        }
+    }
+}
+
 TEST_F(FacadeTest, NamesResolveThroughTheSearchPaths) {
     const std::string previousRoot = CCFileUtils::getResourceRoot();
     CCFileUtils::setResourceRoot(dir_.path());
