@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "nodes/CCNode.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -50,3 +51,13 @@ TEST_F(LuaLoadMessages, BatchNodeOfAMissingImage) { EXPECT_EQ(step("batch"), "")
 TEST_F(LuaLoadMessages, LabelAtlasOfAMissingMapOrDescription) { EXPECT_EQ(step("label"), ""); }
 
 TEST_F(LuaLoadMessages, MissingAndBrokenSounds) { EXPECT_EQ(step("sound"), ""); }
+
+// A call a script makes with a null object logs where the script made it; the
+// same call from native code, with no script running, logs no place.
+TEST_F(LuaLoadMessages, NullObjectCallsSayWhereTheScriptIs) {
+    EXPECT_EQ(step("nullObjects"), "");
+    CCNode* node = CCNode::create();
+    testing::internal::CaptureStdout();
+    node->addChild(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Engine: CCNode::addChild: the child is null\n");
+}

@@ -386,6 +386,16 @@ int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNumm
     return 1;
 }
 
+std::string CCLuaStack::currentPlace() {
+    lua_Debug frame;
+    for (int level = 0; level < 64 && lua_getstack(m_state, level, &frame) != 0; ++level) {
+        if (lua_getinfo(m_state, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
+        const char* source = frame.source != nullptr && frame.source[0] == '@' ? frame.source + 1 : frame.short_src;
+        return std::string(source) + ":" + std::to_string(frame.currentline);
+    }
+    return std::string();
+}
+
 bool CCLuaStack::handleAssert(const char* msg) {
     if (m_callFromLua == 0) return false;
     luaL_error(m_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg != nullptr ? msg : "unknown");

@@ -4,6 +4,7 @@
 #define SCRIPTING_LUA_CCLUASTACK_H
 
 #include <lua.hpp>
+#include <string>
 
 #include "CCLuaValue.h"
 #include "base/CCObject.h"
@@ -67,6 +68,9 @@ public:
                                            CCArray* pResultArray);
     // Raises a Lua error in the running script; false when no script runs.
     virtual bool handleAssert(const char* msg);
+    // "file:line" of the innermost Lua function running now (the file's whole
+    // name), "" when none runs.
+    std::string currentPlace();
 
 private:
     // The traceback function below the function at index f, or 0 when none.
