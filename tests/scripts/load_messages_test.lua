@@ -88,8 +88,9 @@ function steps.sound()
   os.remove(noise)
 end
 
--- A call the engine ignores for a null object logs its line with the script
--- file and line that made the call, with the JIT compiler off and on.
+-- A call the engine ignores for a null object (or an unknown projection) logs
+-- its line with the script file and line that made the call, with the JIT
+-- compiler off and on.
 function steps.nullObjects()
   local here = debug.getinfo(1, "S").source:sub(2)
   local node = CCNode:create()
@@ -105,6 +106,7 @@ function steps.nullObjects()
     { function() array:insertObject(nil, 0) end, "CCArray::insertObject: null object ignored" },
     { function() director:pushScene(nil) end, "pushScene: the scene is null" },
     { function() local a = CCRepeatForever:create(nil); return a end, "CCRepeatForever: the action is null" },
+    { function() director:setProjection(7) end, "setProjection: unknown projection 7" },
   }
   for _, mode in ipairs({ "off", "on" }) do
     jit[mode]()
