@@ -202,10 +202,9 @@ local function variant_tests(body)
   return tests
 end
 
--- name of the first variant -> { checks = list, objects = { [pos] = true } }:
--- the checks its arguments need, and the positions where every variant takes
--- an object or value (there its object arguments stay strict).
-local function overload_groups(text)
+-- The variants of every overloaded name: group (the wrapper's name without
+-- its number) -> list, in declaration order, of describe(body) of each.
+local function overload_variants(text, describe)
   local variants = {}
   for name, body in string.gmatch(text, "static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n({\n.-\n}\n)") do
     local base, n, suffix = string.match(name, "^(.-)(%d%d)(_local)$")
@@ -213,9 +212,19 @@ local function overload_groups(text)
     if base then
       local group = variants[base .. suffix] or {}
       variants[base .. suffix] = group
-      group[tonumber(n) + 1] = { tests = variant_tests(body), member = string.find(body, "toluafix_toself", 1, true) ~= nil }
+      group[tonumber(n) + 1] = describe(body)
     end
   end
+  return variants
+end
+
+-- name of the first variant -> { checks = list, objects = { [pos] = true } }:
+-- the checks its arguments need, and the positions where every variant takes
+-- an object or value (there its object arguments stay strict).
+local function overload_groups(text)
+  local variants = overload_variants(text, function(body)
+    return { tests = variant_tests(body), member = string.find(body, "toluafix_toself", 1, true) ~= nil }
+  end)
   local groups = {}
   for group, list in pairs(variants) do
     local first = list[1]
@@ -296,16 +305,7 @@ local function form_params(body)
 end
 
 local function overload_forms(text)
-  local variants = {}
-  for name, body in string.gmatch(text, "static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n({\n.-\n}\n)") do
-    local base, n, suffix = string.match(name, "^(.-)(%d%d)(_local)$")
-    if not base then base, n = string.match(name, "^(.-)(%d%d)$"); suffix = "" end
-    if base then
-      local group = variants[base .. suffix] or {}
-      variants[base .. suffix] = group
-      group[tonumber(n) + 1] = form_params(body) or false
-    end
-  end
+  local variants = overload_variants(text, function(body) return form_params(body) or false end)
   local forms = {}
   for group, list in pairs(variants) do
     local complete = list[1] ~= nil and list[2] ~= nil
