@@ -31,10 +31,6 @@ void writeAll(const char* data, size_t size) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // "Engine: ", the formatted message, then place (when not empty) and a line
 // break, as one write.
 void logLine(const char* place, const char* pszFormat, va_list ap) {

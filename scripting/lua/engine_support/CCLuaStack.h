@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 #include <string>
+#include <thread>
 
 #include "CCLuaValue.h"
 #include "base/CCObject.h"
@@ -69,7 +70,8 @@ public:
     // Raises a Lua error in the running script; false when no script runs.
     virtual bool handleAssert(const char* msg);
     // "file:line" of the innermost Lua function running now (the file's whole
-    // name), "" when none runs.
+    // name), "" when none runs or when asked from a thread other than the
+    // scripts' own.
     std::string currentPlace();
 
 private:
@@ -78,6 +80,7 @@ private:
 
     lua_State* m_state;
     int m_callFromLua;
+    std::thread::id m_ownerThread;  // the thread that made the state and runs the scripts
 };
 
 #endif
