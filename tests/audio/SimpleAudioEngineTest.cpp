@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -189,6 +192,36 @@ TEST_F(FacadeTest, DamagedOggVorbisFilesHoldNoMemoryOverLoadCycles) {
             // Each open that leaked would hold about 5.8 KB more: 1.1 MB here.
             EXPECT_LT(peak, 512 * 1024) << "memory held grows with every load of the damaged file";
         }
+    }
+}
+
+// A whole Ogg Vorbis file (tests/fixtures/audio/tone.ogg: half a second of a
+// 440 Hz tone, mono 8000 Hz, made with the Vorbis encoder library) plays as an
+// effect and as music: the header check takes it. The same file cut off inside
+// its header pages is refused as damaged.
+TEST_F(FacadeTest, OggVorbisFilesPlayAndOnesCutInTheirHeadersAreRefused) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string tone = std::string(fixtures) + "/audio/tone.ogg";
+    const unsigned int id = audio_->playEffect(tone.c_str());
+    EXPECT_NE(id, kCDSoundMuted);
+    EXPECT_NE(id, kCDNoSource);
+    audio_->playBackgroundMusic(tone.c_str(), true);
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    audio_->stopBackgroundMusic(true);
+
+    std::ifstream in(tone, std::ios::binary);
+    const std::vector<unsigned char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 2640u);
+    // The first page ends at 58 bytes, the second (comments and set-up) at 2640.
+    for (std::size_t cut : {std::size_t{58}, std::size_t{1000}, std::size_t{2639}}) {
+        SCOPED_TRACE(cut);
+        const std::string path = dir_.write("cut-" + std::to_string(cut) + ".ogg",
+                                            std::vector<unsigned char>(whole.begin(), whole.begin() + cut));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("cannot load " + path + " (damaged Ogg Vorbis data)"), std::string::npos) << log;
     }
 }
 
