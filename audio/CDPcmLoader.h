@@ -21,8 +21,9 @@ void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outForm
 bool CDPcmPathSelectsAudioFileReader(const char* path);
 
 // What is wrong with a sound file that failed to load, for the log: "not found",
-// "not a sound file" (nothing the sound-file library can open) or "unsupported
-// format" (it opens, but its kind of data or its size is refused).
+// "damaged Ogg Vorbis data" (cut short or broken headers), "not a sound file"
+// (nothing the sound-file library can open) or "unsupported format" (it opens,
+// but its kind of data or its size is refused).
 const char* CDSoundFileProblem(const char* path);
 // The same for an effect: null when CDLoadPcmForOpenAL takes the file after all,
 // so that the load failed elsewhere (no output device, for instance).

@@ -13,7 +13,7 @@ PACKAGES=(
   # scripting
   libluajit-5.1-dev libtolua++5.1-dev
   # audio
-  libopenal-dev libopenal1 libsndfile1-dev
+  libopenal-dev libopenal1 libsndfile1-dev libvorbis-dev libogg-dev
   # physics for armature colliders
   libchipmunk-dev
   # text rendering

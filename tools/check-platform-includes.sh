@@ -2,7 +2,7 @@
 # Only the platform folders may include the platform libraries' headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pattern='#\s*include\s*[<"](SDL|EGL/|AL/|al\.h|alc\.h|sndfile\.h|ft2build\.h|freetype/|fontconfig/|libav)'
+pattern='#\s*include\s*[<"](SDL|EGL/|AL/|al\.h|alc\.h|sndfile\.h|ogg/|vorbis/|ft2build\.h|freetype/|fontconfig/|libav)'
 bad=$(grep -rEn "$pattern" --include='*.h' --include='*.cpp' --include='*.c' \
       engine extensions audio scripting game proj.linux 2>/dev/null \
       | grep -vE "^(engine/platform/linux|audio/linux)/" || true)

@@ -13,12 +13,17 @@
 #include <strings.h>
 
 #include "CDConfig.h"
+#include "OggVorbisCheck.h"
 
 namespace {
 
+// A file opened with the sound-file library; a damaged Ogg Vorbis file is not
+// handed to it (see OggVorbisCheck.h) and stays unopened.
 class SoundFile {
 public:
-    explicit SoundFile(const char* path) { file_ = sf_open(path, SFM_READ, &info_); }
+    explicit SoundFile(const char* path) {
+        if (!CDOggVorbisHeadersDamaged(path)) file_ = sf_open(path, SFM_READ, &info_);
+    }
     ~SoundFile() {
         if (file_ != nullptr) sf_close(file_);
     }
@@ -138,6 +143,7 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
 const char* CDSoundFileProblem(const char* path) {
     struct stat st {};
     if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "not found";
+    if (CDOggVorbisHeadersDamaged(path)) return "damaged Ogg Vorbis data";
     SoundFile file(path);
     if (file.get() == nullptr) return "not a sound file";
     return "unsupported format";

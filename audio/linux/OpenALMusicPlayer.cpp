@@ -21,6 +21,7 @@
 #include "CDAudioSession.h"
 #include "CDConfig.h"
 #include "CDMusicPlayer.h"
+#include "OggVorbisCheck.h"
 #include "OutputDevice.h"
 
 namespace {
@@ -468,6 +469,11 @@ private:
 }  // namespace
 
 std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, std::string* error) {
+    // The sound-file library leaks on a damaged Ogg Vorbis file: it never sees one.
+    if (CDOggVorbisHeadersDamaged(path.c_str())) {
+        if (error != nullptr) *error = "damaged Ogg Vorbis data";
+        return nullptr;
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {

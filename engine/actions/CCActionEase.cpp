@@ -62,7 +62,7 @@ CCActionEase* CCActionEase::create(CCActionInterval* pAction) { return createEas
 
 bool CCActionEase::initWithAction(CCActionInterval* pAction) {
     if (!pAction) {
-        CCLog("CCActionEase: the action is null");
+        CCLogCall("CCActionEase: the action is null");
         return false;
     }
     CCActionInterval::initWithDuration(pAction->getDuration());

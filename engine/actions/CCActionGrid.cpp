@@ -163,7 +163,7 @@ CCAccelDeccelAmplitude* CCAccelDeccelAmplitude::create(CCActionInterval* pAction
 
 bool CCAccelDeccelAmplitude::initWithAction(CCActionInterval* pAction, float duration) {
     if (pAction == nullptr) {
-        CCLog("amplitude action: the effect to drive is null");
+        CCLogCall("amplitude action: the effect to drive is null");
         return false;
     }
     if (!CCActionInterval::initWithDuration(duration)) return false;

@@ -162,7 +162,7 @@ CCSequence* CCSequence::create(CCArray* arrayOfActions) {
 
 bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
     if (!pActionOne || !pActionTwo) {
-        CCLog("CCSequence: an action of the pair is null");
+        CCLogCall("CCSequence: an action of the pair is null");
         return false;
     }
     CCActionInterval::initWithDuration(pActionOne->getDuration() + pActionTwo->getDuration());
@@ -261,7 +261,7 @@ CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times) {
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times) {
     if (!pAction) {
-        CCLog("CCRepeat: the action is null");
+        CCLogCall("CCRepeat: the action is null");
         return false;
     }
     CCActionInterval::initWithDuration(pAction->getDuration() * static_cast<float>(times));
@@ -370,7 +370,7 @@ CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction) {
 
 bool CCRepeatForever::initWithAction(CCActionInterval* pAction) {
     if (!pAction) {
-        CCLog("CCRepeatForever: the action is null");
+        CCLogCall("CCRepeatForever: the action is null");
         return false;
     }
     setInnerAction(pAction);
@@ -456,7 +456,7 @@ CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTim
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
     if (!pAction1 || !pAction2) {
-        CCLog("CCSpawn: an action of the pair is null");
+        CCLogCall("CCSpawn: an action of the pair is null");
         return false;
     }
     const float d1 = pAction1->getDuration();
@@ -552,7 +552,7 @@ CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction) {
 
 bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction) {
     if (!pAction) {
-        CCLog("CCReverseTime: the action is null");
+        CCLogCall("CCReverseTime: the action is null");
         return false;
     }
     if (pAction == m_pOther) {
@@ -609,7 +609,7 @@ CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* 
 
 bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction) {
     if (!pAction) {
-        CCLog("CCTargetedAction: the action is null");
+        CCLogCall("CCTargetedAction: the action is null");
         return false;
     }
     CCActionInterval::initWithDuration(pAction->getDuration());

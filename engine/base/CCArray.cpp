@@ -192,7 +192,7 @@ bool CCArray::isEqualToArray(CCArray* pOtherArray) {
 
 void CCArray::addObject(CCObject* object) {
     if (object == nullptr) {
-        CCLog("CCArray::addObject: null object ignored");
+        CCLogCall("CCArray::addObject: null object ignored");
         return;
     }
     ccArrayAppendObjectWithResize(data, object);
@@ -207,7 +207,7 @@ void CCArray::addObjectsFromArray(CCArray* otherArray) {
 
 void CCArray::insertObject(CCObject* object, unsigned int index) {
     if (object == nullptr || index > data->num) {
-        CCLog("CCArray::insertObject: %s ignored", object == nullptr ? "null object" : "index out of range");
+        CCLogCall("CCArray::insertObject: %s ignored", object == nullptr ? "null object" : "index out of range");
         return;
     }
     ccArrayInsertObjectAtIndex(data, object, index);
@@ -281,7 +281,7 @@ void CCArray::exchangeObjectAtIndex(unsigned int index1, unsigned int index2) {
 void CCArray::replaceObjectAtIndex(unsigned int uIndex, CCObject* pObject, bool bReleaseObject) {
     CC_UNUSED_PARAM(bReleaseObject);
     if (pObject == nullptr || uIndex >= data->num) {
-        CCLog("CCArray::replaceObjectAtIndex: %s ignored", pObject == nullptr ? "null object" : "index out of range");
+        CCLogCall("CCArray::replaceObjectAtIndex: %s ignored", pObject == nullptr ? "null object" : "index out of range");
         return;
     }
     ccArrayInsertObjectAtIndex(data, pObject, uIndex);

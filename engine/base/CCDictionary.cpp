@@ -99,7 +99,7 @@ const CCString* CCDictionary::valueForKey(int key) {
 
 void CCDictionary::setObject(CCObject* pObject, const std::string& key) {
     if (pObject == nullptr) {
-        CCLog("CCDictionary::setObject: null object ignored");
+        CCLogCall("CCDictionary::setObject: null object ignored");
         return;
     }
     if (m_eDictType == kCCDictUnknown) {
@@ -121,7 +121,7 @@ void CCDictionary::setObject(CCObject* pObject, const std::string& key) {
 
 void CCDictionary::setObject(CCObject* pObject, int key) {
     if (pObject == nullptr) {
-        CCLog("CCDictionary::setObject: null object ignored");
+        CCLogCall("CCDictionary::setObject: null object ignored");
         return;
     }
     if (m_eDictType == kCCDictUnknown) {

@@ -36,7 +36,7 @@ int CCSet::count() {
 
 void CCSet::addObject(CCObject* pObject) {
     if (pObject == nullptr) {
-        CCLog("CCSet::addObject: null object ignored");
+        CCLogCall("CCSet::addObject: null object ignored");
         return;
     }
     // One entry per object holds one reference: adding a member again changes nothing.

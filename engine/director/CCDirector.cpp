@@ -203,7 +203,7 @@ unsigned int CCDirector::getClassTypeInfo() {
 
 void CCDirector::runWithScene(CCScene* pScene) {
     if (pScene == nullptr) {
-        CCLog("runWithScene: the scene is null");
+        CCLogCall("runWithScene: the scene is null");
         return;
     }
     m_pobScenesStack->addObject(pScene);
@@ -213,7 +213,7 @@ void CCDirector::runWithScene(CCScene* pScene) {
 
 void CCDirector::pushScene(CCScene* pScene) {
     if (pScene == nullptr) {
-        CCLog("pushScene: the scene is null");
+        CCLogCall("pushScene: the scene is null");
         return;
     }
     m_pobScenesStack->addObject(pScene);
@@ -222,7 +222,7 @@ void CCDirector::pushScene(CCScene* pScene) {
 
 void CCDirector::replaceScene(CCScene* pScene) {
     if (pScene == nullptr) {
-        CCLog("replaceScene: the scene is null");
+        CCLogCall("replaceScene: the scene is null");
         return;
     }
     const unsigned int count = m_pobScenesStack->count();

@@ -84,7 +84,7 @@ CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene) {
 
 bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
     if (scene == nullptr) {
-        CCLog("CCTransitionScene: the scene to show is null");
+        CCLogCall("CCTransitionScene: the scene to show is null");
         return false;
     }
     if (!CCScene::init()) return false;

@@ -408,7 +408,7 @@ void CCNode::childrenAlloc() {
 
 void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     if (child == nullptr) {
-        CCLog("CCNode::addChild: the child is null");
+        CCLogCall("CCNode::addChild: the child is null");
         return;
     }
     if (child->m_pParent != nullptr) {
@@ -438,7 +438,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
 
 void CCNode::addChild(CCNode* child, int zOrder) {
     if (!child) {
-        CCLog("CCNode::addChild: the child is null");
+        CCLogCall("CCNode::addChild: the child is null");
         return;
     }
     addChild(child, zOrder, child->m_nTag);
@@ -446,7 +446,7 @@ void CCNode::addChild(CCNode* child, int zOrder) {
 
 void CCNode::addChild(CCNode* child) {
     if (!child) {
-        CCLog("CCNode::addChild: the child is null");
+        CCLogCall("CCNode::addChild: the child is null");
         return;
     }
     addChild(child, child->m_nZOrder, child->m_nTag);

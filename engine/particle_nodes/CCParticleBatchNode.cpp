@@ -74,7 +74,7 @@ bool CCParticleBatchNode::initWithTexture(CCTexture2D* texture, unsigned int cap
 
 void CCParticleBatchNode::addChild(CCNode* child) {
     if (child == nullptr) {
-        CCLog("CCParticleBatchNode::addChild: the child is null");
+        CCLogCall("CCParticleBatchNode::addChild: the child is null");
         return;
     }
     addChild(child, child->getZOrder(), child->getTag());
@@ -82,7 +82,7 @@ void CCParticleBatchNode::addChild(CCNode* child) {
 
 void CCParticleBatchNode::addChild(CCNode* child, int zOrder) {
     if (child == nullptr) {
-        CCLog("CCParticleBatchNode::addChild: the child is null");
+        CCLogCall("CCParticleBatchNode::addChild: the child is null");
         return;
     }
     addChild(child, zOrder, child->getTag());
@@ -90,7 +90,7 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder) {
 
 void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     if (child == nullptr) {
-        CCLog("CCParticleBatchNode::addChild: the child is null");
+        CCLogCall("CCParticleBatchNode::addChild: the child is null");
         return;
     }
     // The batch draws its children through their particle operations.

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "script_support/CCScriptSupport.h"
 
 namespace {
 
@@ -28,9 +31,9 @@ void writeAll(const char* data, size_t size) {
     }
 }
 
-}  // namespace
-
-void CCLog(const char* pszFormat, ...) {
+// "Engine: ", the formatted message, then place (when not empty) and a line
+// break, as one write.
+void logLine(const char* place, const char* pszFormat, va_list ap) {
     static const char kPrefix[] = "Engine: ";
     const size_t prefixLen = sizeof(kPrefix) - 1;
     char line[sizeof(kPrefix) - 1 + kMaxLogLen + 1];
@@ -38,15 +41,32 @@ void CCLog(const char* pszFormat, ...) {
 
     char* message = line + prefixLen;
     memset(message, 0, kMaxLogLen);
-    if (pszFormat != nullptr) {
-        va_list ap;
-        va_start(ap, pszFormat);
-        vsnprintf(message, kMaxLogLen, pszFormat, ap);
-        va_end(ap);
-    }
+    if (pszFormat != nullptr) vsnprintf(message, kMaxLogLen, pszFormat, ap);
     size_t len = prefixLen + strlen(message);
+    if (place != nullptr && *place != '\0') {
+        len += static_cast<size_t>(snprintf(line + len, kMaxLogLen - (len - prefixLen), " (called at %s)", place));
+        len = std::min(len, prefixLen + kMaxLogLen - 1);
+    }
     line[len++] = '\n';
     writeAll(line, len);
+}
+
+}  // namespace
+
+void CCLog(const char* pszFormat, ...) {
+    va_list ap;
+    va_start(ap, pszFormat);
+    logLine(nullptr, pszFormat, ap);
+    va_end(ap);
+}
+
+void CCLogCall(const char* pszFormat, ...) {
+    CCScriptEngineProtocol* engine = currentScriptEngine();
+    const std::string place = engine != nullptr ? engine->currentScriptPlace() : std::string();
+    va_list ap;
+    va_start(ap, pszFormat);
+    logLine(place.c_str(), pszFormat, ap);
+    va_end(ap);
 }
 
 void CCLuaLog(const char* pszText) {

@@ -9,6 +9,12 @@ static const int kMaxLogLen = 16 * 1024;
 // as one write, so lines from several threads never interleave.
 void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
+// As CCLog, for a line about a call the engine refused or ignored (a null
+// object given, say): when a script made the call, the line ends with the
+// script's place, " (called at script/Main.lua:12)", as the installed script
+// engine gives it.
+void CCLogCall(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
 // The scripts' print: the text and a line break, as one write.
 void CCLuaLog(const char* pszText);
 

@@ -4,6 +4,8 @@
 #ifndef ENGINE_SCRIPT_SUPPORT_CCSCRIPTSUPPORT_H
 #define ENGINE_SCRIPT_SUPPORT_CCSCRIPTSUPPORT_H
 
+#include <string>
+
 #include "base/CCObject.h"
 
 class CCTimer;
@@ -149,6 +151,10 @@ public:
         return 0;
     }
     virtual bool handleAssert(const char* msg) = 0;
+    // Where the script running now is ("file:line" of its innermost function),
+    // for the engine's log lines about a call a script made; "" when no script
+    // is running.
+    virtual std::string currentScriptPlace() { return std::string(); }
 };
 
 // Owns the installed script engine; lives until the process ends.

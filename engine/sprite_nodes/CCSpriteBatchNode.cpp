@@ -95,7 +95,7 @@ void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas) {
     if (textureAtlas == m_pobTextureAtlas) return;
     // Every member draws from and writes into the atlas.
     if (textureAtlas == nullptr) {
-        CCLog("CCSpriteBatchNode::setTextureAtlas: a batch node needs an atlas; null refused");
+        CCLogCall("CCSpriteBatchNode::setTextureAtlas: a batch node needs an atlas; null refused");
         return;
     }
     textureAtlas->retain();

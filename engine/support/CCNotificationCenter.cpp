@@ -43,7 +43,7 @@ bool CCNotificationCenter::observerExisted(CCObject* target, const char* name) {
 void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector, const char* name,
                                        CCObject* obj) {
     if (!name) {
-        CCLog("CCNotificationCenter::addObserver: the name is null");
+        CCLogCall("CCNotificationCenter::addObserver: the name is null");
         return;
     }
     if (observerExisted(target, name)) {
@@ -68,7 +68,7 @@ void CCNotificationCenter::removeObserver(CCObject* target, const char* name) {
 
 void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler, const char* name) {
     if (!name) {
-        CCLog("CCNotificationCenter::registerScriptObserver: the name is null");
+        CCLogCall("CCNotificationCenter::registerScriptObserver: the name is null");
     }
     if (!name || observerExisted(target, name)) {
         // Nobody else will ever give this handler back.

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -142,6 +145,83 @@ TEST_F(FacadeTest, AnEffectThatFailedToLoadIsNotReadAgainUntilUnloaded) {
         const unsigned int id = audio_->playEffect(path.c_str());
         EXPECT_NE(id, kCDSoundMuted);
         EXPECT_NE(id, kCDNoSource);
+    }
+}
+
+// A damaged Ogg Vorbis file loaded and unloaded again and again (an effect
+// played or preloaded, music started and stopped) holds no more memory after
+// many rounds than after one: the sound-file library, which leaks on a failed
+// open of such a file, is never handed one. The log says what is wrong.
+TEST_F(FacadeTest, DamagedOggVorbisFilesHoldNoMemoryOverLoadCycles) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    struct Cycle {
+        const char* name;
+        void (*run)(SimpleAudioEngine*, const char*);
+    };
+    const Cycle cycles[] = {
+        {"played", [](SimpleAudioEngine* audio, const char* path) {
+             audio->playEffect(path);
+             audio->unloadEffect(path);
+         }},
+        {"preloaded", [](SimpleAudioEngine* audio, const char* path) {
+             audio->preloadEffect(path);
+             audio->unloadEffect(path);
+         }},
+        {"music", [](SimpleAudioEngine* audio, const char* path) {
+             audio->playBackgroundMusic(path, true);
+             audio->stopBackgroundMusic(true);
+         }},
+    };
+    struct File {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const File files[] = {{"cut", damaged_ogg::vorbisFirstPageOnly()},
+                          {"comments", damaged_ogg::vorbisBrokenComments()}};
+    for (const File& file : files) {
+        for (const Cycle& cycle : cycles) {
+            SCOPED_TRACE(std::string(file.name) + " " + cycle.name);
+            const std::string path = dir_.write(std::string(file.name) + "-" + cycle.name + ".ogg", file.bytes);
+            testing::internal::CaptureStdout();
+            cycle.run(audio_, path.c_str());
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("cannot load " + path + " (damaged Ogg Vorbis data)"), std::string::npos) << log;
+            const long long peak = peak_allocation::measure([&] {
+                for (int i = 0; i < 200; ++i) cycle.run(audio_, path.c_str());
+            });
+            // Each open that leaked would hold about 5.8 KB more: 1.1 MB here.
+            EXPECT_LT(peak, 512 * 1024) << "memory held grows with every load of the damaged file";
+        }
+    }
+}
+
+// A whole Ogg Vorbis file (tests/fixtures/audio/tone.ogg: half a second of a
+// 440 Hz tone, mono 8000 Hz, made with the Vorbis encoder library) plays as an
+// effect and as music: the header check takes it. The same file cut off inside
+// its header pages is refused as damaged.
+TEST_F(FacadeTest, OggVorbisFilesPlayAndOnesCutInTheirHeadersAreRefused) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string tone = std::string(fixtures) + "/audio/tone.ogg";
+    const unsigned int id = audio_->playEffect(tone.c_str());
+    EXPECT_NE(id, kCDSoundMuted);
+    EXPECT_NE(id, kCDNoSource);
+    audio_->playBackgroundMusic(tone.c_str(), true);
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    audio_->stopBackgroundMusic(true);
+
+    std::ifstream in(tone, std::ios::binary);
+    const std::vector<unsigned char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 2640u);
+    // The first page ends at 58 bytes, the second (comments and set-up) at 2640.
+    for (std::size_t cut : {std::size_t{58}, std::size_t{1000}, std::size_t{2639}}) {
+        SCOPED_TRACE(cut);
+        const std::string path = dir_.write("cut-" + std::to_string(cut) + ".ogg",
+                                            std::vector<unsigned char>(whole.begin(), whole.begin() + cut));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("cannot load " + path + " (damaged Ogg Vorbis data)"), std::string::npos) << log;
     }
 }
 

@@ -23,7 +23,9 @@ TEST_F(LuaAudio, ScriptsPlayEffectsAndMusic) {
 }
 
 // A scene that plays a damaged effect every frame: the file is read once, not
-// on every call (each failed read of such a file leaks in the sound-file library).
+// on every call; and one that loads and unloads it every frame holds no more
+// memory for it (the sound-file library, which leaks on a failed open of such
+// a file, is never handed one).
 TEST_F(LuaAudio, ADamagedEffectIsReadOnceNotEveryFrame) {
     if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
     setenv("ALSOFT_DRIVERS", "null", 0);

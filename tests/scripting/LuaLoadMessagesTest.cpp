@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "nodes/CCNode.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -50,3 +52,22 @@ TEST_F(LuaLoadMessages, BatchNodeOfAMissingImage) { EXPECT_EQ(step("batch"), "")
 TEST_F(LuaLoadMessages, LabelAtlasOfAMissingMapOrDescription) { EXPECT_EQ(step("label"), ""); }
 
 TEST_F(LuaLoadMessages, MissingAndBrokenSounds) { EXPECT_EQ(step("sound"), ""); }
+
+// A call a script makes with a null object logs where the script made it; the
+// same call from native code, with no script running, or from another thread
+// while a script runs (which must not read the scripts' state), logs no place.
+TEST_F(LuaLoadMessages, NullObjectCallsSayWhereTheScriptIs) {
+    EXPECT_EQ(step("nullObjects"), "");
+    CCNode* node = CCNode::create();
+    testing::internal::CaptureStdout();
+    node->addChild(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Engine: CCNode::addChild: the child is null\n");
+
+    lua_register(L, "addNothingFromAnotherThread", [](lua_State*) -> int {
+        std::thread([] { CCNode::create()->addChild(nullptr); }).join();
+        return 0;
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run("addNothingFromAnotherThread()"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Engine: CCNode::addChild: the child is null\n");
+}

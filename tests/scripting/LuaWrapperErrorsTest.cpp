@@ -14,3 +14,7 @@ TEST_F(LuaWrapperErrors, WrongKindsAreTheSameErrorEverywhere) { EXPECT_EQ(runScr
 // Every kind of error a wrapper raises names the wrapper, however the script
 // called it (a tail call, a local, pcall), with the JIT compiler on and off.
 TEST_F(LuaWrapperErrors, ErrorsNameTheirFunction) { EXPECT_EQ(runScript("error_names_test.lua"), ""); }
+
+// A value that is no function where a handler goes raises the same error in
+// every function that takes a handler, instead of giving an id that never runs.
+TEST_F(LuaWrapperErrors, HandlersMustBeFunctions) { EXPECT_EQ(runScript("handler_args_test.lua"), ""); }

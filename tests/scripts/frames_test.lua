@@ -314,7 +314,7 @@ function s.badInput()
   local fromFrames = CCAnimation:create(mixed, 0.1, 1)
   expect(fromFrames:getFrames():count(), 0, "no animation frame among them")
   fails(function() CCAnimation:createWithSpriteFrames({ a }, 0.1) end,
-    "bad argument #2 to 'createWithSpriteFrames' (expected CCArray)")
+    "bad argument #2 to 'createWithSpriteFrames' (expected CCArray, got table)")
   local odd = CCAnimation:createWithSpriteFrames(CCArray:create(), 0.1)
   odd:addSpriteFrame(a)
   odd:addSpriteFrame(sheet:spriteFrameByName("b"))

@@ -88,6 +88,41 @@ function steps.sound()
   os.remove(noise)
 end
 
+-- A call the engine ignores for a null object (or an unknown projection) logs
+-- its line with the script file and line that made the call, with the JIT
+-- compiler off and on.
+function steps.nullObjects()
+  local here = debug.getinfo(1, "S").source:sub(2)
+  local node = CCNode:create()
+  local batch = CCParticleBatchNode:createWithTexture(CCRenderTexture:create(4, 4):getSprite():getTexture(), 1)
+  local array = CCArray:create()
+  local director = CCDirector:sharedDirector()
+  local calls = {
+    { function() node:addChild(nil) end, "CCNode::addChild: the child is null" },
+    { function() node:addChild(nil, 1) end, "CCNode::addChild: the child is null" },
+    { function() node:addChild(nil, 1, 2) end, "CCNode::addChild: the child is null" },
+    { function() batch:addChild(nil) end, "CCParticleBatchNode::addChild: the child is null" },
+    { function() array:addObject(nil) end, "CCArray::addObject: null object ignored" },
+    { function() array:insertObject(nil, 0) end, "CCArray::insertObject: null object ignored" },
+    { function() director:pushScene(nil) end, "pushScene: the scene is null" },
+    { function() local a = CCRepeatForever:create(nil); return a end, "CCRepeatForever: the action is null" },
+    { function() director:setProjection(7) end, "setProjection: unknown projection 7" },
+  }
+  for _, mode in ipairs({ "off", "on" }) do
+    jit[mode]()
+    for _ = 1, 3 do
+      for _, call in ipairs(calls) do
+        local line = debug.getinfo(call[1], "S").linedefined
+        local log = captureLog(call[1])
+        local want = "Engine: " .. call[2] .. " (called at " .. here .. ":" .. line .. ")\n"
+        expect(log, want, "the log of a call with a null object")
+      end
+    end
+  end
+  jit.on()
+  expect(node:getChildrenCount(), 0, "no child added")
+end
+
 function steps.cleanup()
   os.remove(base)
 end

@@ -8,9 +8,10 @@ expect(tolua.type(sprite), "CCSprite")
 expect(CCSprite:create("no-such-image.png"), nil, "an image that cannot be loaded")
 expect(CCSprite:create("no-such-image.png", CCRect(0, 0, 1, 1)), nil)
 -- A dot call takes the name for the class table and runs the first variant,
--- whose rect is then missing: an error, not a read through a null reference.
+-- whose rect is then missing: an error, not a read through a null reference,
+-- and one that names the class table the call lacks.
 local ok, err = pcall(CCSprite.create, "no-such-image.png")
-assert(not ok and err:find("bad argument #3", 1, true), tostring(err))
+assert(not ok and err:find("bad argument #1 to 'create' (expected class CCSprite, got string)", 1, true), tostring(err))
 
 -- Overloads and results.
 sprite:setTextureRect(CCRect(0, 0, 8, 4))

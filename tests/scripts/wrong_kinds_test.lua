@@ -17,15 +17,16 @@ local holder = { [".c_instance"] = CCPoint(1, 2) }
 
 local refused = {
   -- Anything but an object or nil where an object belongs (one form, several forms).
-  { function() node:addChild("ball") end, "bad argument #2 to 'addChild' (expected CCNode)" },
-  { function() node:addChild({}, 1) end, "bad argument #2 to 'addChild' (expected CCNode)" },
+  { function() node:addChild("ball") end, "bad argument #2 to 'addChild' (expected CCNode, got string)" },
+  { function() node:addChild({}, 1) end, "bad argument #2 to 'addChild' (expected CCNode, got table)" },
   { function() node:runAction("move") end, "bad argument #2 to 'runAction' (expected CCAction)" },
   { function() node:runAction(7) end, "bad argument #2 to 'runAction' (expected CCAction)" },
   { function() node:runAction(true) end, "bad argument #2 to 'runAction' (expected CCAction)" },
   { function() node:runAction(light) end, "bad argument #2 to 'runAction' (expected CCAction)" },
   { function() director:replaceScene("menu") end, "bad argument #2 to 'replaceScene' (expected CCScene)" },
   { function() return CCNode.getTag(light) end, "invalid 'self' in 'getTag' (expected CCNode)" },
-  { function() node:setPosition(light) end, "bad argument #2 to 'setPosition' (expected number or CCPoint)" },
+  { function() node:setPosition(light) end,
+    "bad argument #2 to 'setPosition' (expected number or CCPoint, got userdata)" },
   -- An object where a number or a text belongs.
   { function() node:setScale(CCPoint(1, 1)) end, "bad argument #2 to 'setScale' (expected number)" },
   { function() node:setScale(node) end, "bad argument #2 to 'setScale' (expected number)" },

@@ -18,11 +18,7 @@
 extern "C" const char* __lsan_default_suppressions() {
     // One-time allocations of Mesa's drivers, which the platform layer keeps
     // loaded once a window opens (openPlatformWindow), so that they can be named.
-    // And the decoder's info block that the sound-file library's Ogg Vorbis
-    // reader does not free when a damaged file fails to open: the engine opens
-    // such a file once per path, which the audio tests measure.
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\n"
-           "leak:vorbis_info_init\n";
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\n";
 }
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

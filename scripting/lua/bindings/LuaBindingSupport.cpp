@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "LuaArgumentErrors.h"
 #include "LuaBindingInternals.h"
 
 using namespace toluafix_internal;
@@ -348,8 +349,12 @@ void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CF
     if (set != nullptr) rememberField(L, ".set", name, name);
 }
 
+void toluafix_raise_problem(lua_State* L, int narg, const char* problem) { raiseProblem(L, narg, problem); }
+
 void toluafix_raise(lua_State* L, int narg, const char* expected) {
     char problem[200];
+    if (narg > 0 && toluafix_overload_problem(L, &narg, expected, problem, sizeof problem))
+        raiseProblem(L, narg, problem);
     if (expected != nullptr)
         std::snprintf(problem, sizeof problem, "expected %s", expected);
     else

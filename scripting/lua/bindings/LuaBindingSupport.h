@@ -28,6 +28,8 @@
 // toluafix_function), however the script reached it: a tail call, a local,
 // pcall.
 [[noreturn]] void toluafix_raise(lua_State* L, int narg, const char* expected);
+// The same with the text in the parentheses given whole.
+[[noreturn]] void toluafix_raise_problem(lua_State* L, int narg, const char* problem);
 
 // The name the running wrapper was registered under (or, for another C
 // function, the name its caller knows it by, "?" when none), for a shim's own

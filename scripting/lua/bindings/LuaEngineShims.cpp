@@ -47,7 +47,7 @@ CCArray* lua_CCSpriteBatchNode_getDescendants(CCSpriteBatchNode* self) {
 void lua_CCEGLViewProtocol_setDesignResolutionSize(CCEGLViewProtocol* self, float width, float height,
                                                    int policy) {
     if (policy < kResolutionExactFit || policy > kResolutionFixedWidth) {
-        CCLog("setDesignResolutionSize: unknown resolution policy %d", policy);
+        CCLogCall("setDesignResolutionSize: unknown resolution policy %d", policy);
         return;
     }
     self->setDesignResolutionSize(width, height, static_cast<ResolutionPolicy>(policy));
@@ -55,7 +55,7 @@ void lua_CCEGLViewProtocol_setDesignResolutionSize(CCEGLViewProtocol* self, floa
 
 void lua_CCDirector_setProjection(CCDirector* self, int projection) {
     if (projection < kCCDirectorProjection2D || projection > kCCDirectorProjectionCustom) {
-        CCLog("setProjection: unknown projection %d", projection);
+        CCLogCall("setProjection: unknown projection %d", projection);
         return;
     }
     self->setProjection(static_cast<ccDirectorProjection>(projection));
@@ -63,7 +63,7 @@ void lua_CCDirector_setProjection(CCDirector* self, int projection) {
 
 void lua_CCNode_setParent(CCNode* self, CCNode* parent) {
     if (parent != nullptr && parent != self->getParent()) {
-        CCLog("setParent: only nil or the node's own parent is accepted from scripts");
+        CCLogCall("setParent: only nil or the node's own parent is accepted from scripts");
         return;
     }
     self->setParent(parent);
@@ -72,7 +72,7 @@ void lua_CCNode_setParent(CCNode* self, CCNode* parent) {
 void lua_CCSprite_setTextureAtlas(CCSprite* self, CCTextureAtlas* atlas) {
     CCSpriteBatchNode* batch = self->getBatchNode();
     if (atlas != nullptr && (batch == nullptr || batch->getTextureAtlas() != atlas)) {
-        CCLog("setTextureAtlas: only the atlas of the sprite's batch node is accepted from scripts");
+        CCLogCall("setTextureAtlas: only the atlas of the sprite's batch node is accepted from scripts");
         return;
     }
     self->setTextureAtlas(atlas);
@@ -80,7 +80,7 @@ void lua_CCSprite_setTextureAtlas(CCSprite* self, CCTextureAtlas* atlas) {
 
 void lua_CCSprite_setBatchNode(CCSprite* self, CCSpriteBatchNode* batch) {
     if (batch != nullptr && !holds(batch, self)) {
-        CCLog("setBatchNode: the batch node does not hold the sprite");
+        CCLogCall("setBatchNode: the batch node does not hold the sprite");
         return;
     }
     self->setBatchNode(batch);

@@ -131,7 +131,7 @@ function classDeclaration:builddeclaration(narg, cplusplus)
   if self.dim ~= '' then return line end
   local nctype = bare(self.type)
   if nctype == 'LUA_FUNCTION' then
-    return '  LUA_FUNCTION ' .. self.name .. ' = toluafix_ref_function(tolua_S,' .. narg .. ',0);'
+    return '  LUA_FUNCTION ' .. self.name .. ' = toluafix_handler_arg(tolua_S,' .. narg .. ');'
   end
   if isbasic(nctype) then return line end
   local constname = '"const ' .. nctype .. '"'
@@ -147,7 +147,8 @@ function classDeclaration:builddeclaration(narg, cplusplus)
   return line
 end
 
--- Handler arguments are never tested: any value is accepted (non-functions give 0).
+-- Handler arguments are not tested here (no form of an overloaded name takes
+-- one): their read raises for anything but a function (toluafix_handler_arg).
 -- A value type taken by value is a copy: a value typed with the "const" form
 -- (a reference into an engine object) is as good an argument as any, so the
 -- variant's test names that form, which both forms pass. A reference or
@@ -201,10 +202,9 @@ local function variant_tests(body)
   return tests
 end
 
--- name of the first variant -> { checks = list, objects = { [pos] = true } }:
--- the checks its arguments need, and the positions where every variant takes
--- an object or value (there its object arguments stay strict).
-local function overload_groups(text)
+-- The variants of every overloaded name: group (the wrapper's name without
+-- its number) -> list, in declaration order, of describe(body) of each.
+local function overload_variants(text, describe)
   local variants = {}
   for name, body in string.gmatch(text, "static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n({\n.-\n}\n)") do
     local base, n, suffix = string.match(name, "^(.-)(%d%d)(_local)$")
@@ -212,9 +212,19 @@ local function overload_groups(text)
     if base then
       local group = variants[base .. suffix] or {}
       variants[base .. suffix] = group
-      group[tonumber(n) + 1] = { tests = variant_tests(body), member = string.find(body, "toluafix_toself", 1, true) ~= nil }
+      group[tonumber(n) + 1] = describe(body)
     end
   end
+  return variants
+end
+
+-- name of the first variant -> { checks = list, objects = { [pos] = true } }:
+-- the checks its arguments need, and the positions where every variant takes
+-- an object or value (there its object arguments stay strict).
+local function overload_groups(text)
+  local variants = overload_variants(text, function(body)
+    return { tests = variant_tests(body), member = string.find(body, "toluafix_toself", 1, true) ~= nil }
+  end)
   local groups = {}
   for group, list in pairs(variants) do
     local first = list[1]
@@ -252,6 +262,87 @@ local function overload_groups(text)
     end
   end
   return groups
+end
+
+-- The forms of overloaded names, for the errors of a call that no form takes
+-- (toluafix_forms, LuaArgumentErrors.h): each variant's parameters as its
+-- test chain reads them. Name of the first variant (without its number) ->
+-- the C++ arrays that list them.
+local param_tests = { number = "n", string = "s", cppstring = "s", boolean = "b" }
+
+local function form_params(body)
+  local chain = string.match(body, "\n if %(\n(.-)\n %)\n  goto tolua_lerror;")
+  if not chain then return nil end
+  local params, count, last = {}, nil, 0
+  for line in string.gmatch(chain, "[^\n]+") do
+    local noobj = string.match(line, "tolua_isnoobj%(tolua_S,(%d+)")
+    if noobj then
+      count = tonumber(noobj) - 1
+    else
+      local test = "c"
+      local pos, type, opt = string.match(line, 'tolua_isusertable%(tolua_S,(%d+),"([^"]+)",(%d)')
+      if not pos then
+        pos, type, opt = string.match(line, 'tolua_isusertype%(tolua_S,(%d+),"([^"]+)",(%d)')
+        test = string.find(line, "tolua_isvaluenil", 1, true) and "v" or "u"
+      end
+      if not pos then
+        local kind
+        kind, pos, opt = string.match(line, "tolua_is(%w+)%(tolua_S,(%d+),(%d)")
+        test = param_tests[kind] or "*"
+        type = nil
+      end
+      if pos then
+        pos = tonumber(pos)
+        params[pos] = "{'" .. test .. "'," .. (opt == "1" and "true" or "false") .. "," .. (type and ('"' .. type .. '"') or "nullptr") .. "}"
+        if pos > last then last = pos end
+      end
+    end
+  end
+  local list = {}
+  for pos = 1, count or last do list[pos] = params[pos] or "{'*',false,nullptr}" end
+  list[#list + 1] = "{0,false,nullptr}"
+  return "{" .. table.concat(list, ",") .. "}"
+end
+
+local function overload_forms(text)
+  local variants = overload_variants(text, function(body) return form_params(body) or false end)
+  local forms = {}
+  for group, list in pairs(variants) do
+    local complete = list[1] ~= nil and list[2] ~= nil
+    for i = 1, #list do
+      if not list[i] then complete = false end
+    end
+    if complete then
+      local lines, names = {}, {}
+      for i, params in ipairs(list) do
+        local var = "toluafix_form_" .. group .. "_" .. i
+        lines[#lines + 1] = "static const ToluafixParam " .. var .. "[] = " .. params .. ";\n"
+        names[#names + 1] = var
+      end
+      names[#names + 1] = "nullptr"
+      lines[#lines + 1] = "static const ToluafixParam* const toluafix_forms_" .. group .. "[] = {" .. table.concat(names, ",") .. "};\n"
+      forms[group] = { arrays = table.concat(lines), last = string.format("%02d", #list - 1) }
+    end
+  end
+  return forms
+end
+
+local function with_forms(text)
+  local forms = overload_forms(text)
+  text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
+    local base, suffix = string.match(name, "^(.-)00(_local)$")
+    if not base then base, suffix = string.match(name, "^(.-)00$"), "" end
+    local list = base and forms[base .. suffix]
+    if list then return list.arrays .. body end
+  end)
+  return (string.gsub(text, '(\n%s*tolua_function%(tolua_S,("[^"]+"),(tolua_[%w_]+)%);)', function(line, name, fn)
+    -- The last variant registered under the name is the one that stays.
+    local base, n, suffix = string.match(fn, "^(.-)(%d%d)(_local)$")
+    if not base then base, n = string.match(fn, "^(.-)(%d%d)$"); suffix = "" end
+    if base and forms[base .. suffix] and forms[base .. suffix].last == n then
+      return line .. " toluafix_forms(tolua_S," .. name .. ",toluafix_forms_" .. base .. suffix .. ");"
+    end
+  end))
 end
 
 -- A variant's test chain, the cheapest tests first: the count of arguments,
@@ -301,6 +392,10 @@ local function each_variant(text, wrapper, what, edit)
 end
 
 local function rewrite(text)
+  text = with_forms(text)
+  local included
+  text, included = string.gsub(text, '#include "LuaBindingSupport.h"\n', '%0#include "LuaArgumentErrors.h"\n', 1)
+  if included == 0 then error("no place for the include of LuaArgumentErrors.h") end
   for from, to in pairs(call_shims) do
     text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
   end

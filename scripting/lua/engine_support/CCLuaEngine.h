@@ -38,6 +38,7 @@ public:
                      const char* pEventSourceClassName = nullptr) override;
     int executeEventWithArgs(int nHandler, CCArray* pArgs) override;
     bool handleAssert(const char* msg) override;
+    std::string currentScriptPlace() override { return m_stack->currentPlace(); }
 
     virtual void addSearchPath(const char* path);
     virtual void addLuaLoader(lua_CFunction func);

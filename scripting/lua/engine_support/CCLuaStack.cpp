@@ -95,6 +95,7 @@ CCLuaStack::~CCLuaStack() {
 }
 
 bool CCLuaStack::init() {
+    m_ownerThread = std::this_thread::get_id();
     m_state = luaL_newstate();
     luaL_openlibs(m_state);
     tolua_Engine_open(m_state);
@@ -384,6 +385,17 @@ int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNumm
     }
     lua_settop(m_state, 0);
     return 1;
+}
+
+std::string CCLuaStack::currentPlace() {
+    if (std::this_thread::get_id() != m_ownerThread) return std::string();
+    lua_Debug frame;
+    for (int level = 0; level < 64 && lua_getstack(m_state, level, &frame) != 0; ++level) {
+        if (lua_getinfo(m_state, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
+        const char* source = frame.source != nullptr && frame.source[0] == '@' ? frame.source + 1 : frame.short_src;
+        return std::string(source) + ":" + std::to_string(frame.currentline);
+    }
+    return std::string();
 }
 
 bool CCLuaStack::handleAssert(const char* msg) {

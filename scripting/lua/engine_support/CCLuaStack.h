@@ -4,6 +4,8 @@
 #define SCRIPTING_LUA_CCLUASTACK_H
 
 #include <lua.hpp>
+#include <string>
+#include <thread>
 
 #include "CCLuaValue.h"
 #include "base/CCObject.h"
@@ -67,6 +69,10 @@ public:
                                            CCArray* pResultArray);
     // Raises a Lua error in the running script; false when no script runs.
     virtual bool handleAssert(const char* msg);
+    // "file:line" of the innermost Lua function running now (the file's whole
+    // name), "" when none runs or when asked from a thread other than the
+    // scripts' own.
+    std::string currentPlace();
 
 private:
     // The traceback function below the function at index f, or 0 when none.
@@ -74,6 +80,7 @@ private:
 
     lua_State* m_state;
     int m_callFromLua;
+    std::thread::id m_ownerThread;  // the thread that made the state and runs the scripts
 };
 
 #endif

@@ -1,0 +1,50 @@
+// LuaArgumentErrors.h: what a script author is told about an argument the
+// wrappers refuse: handler arguments that are no function, and calls of an
+// overloaded name that no form takes.
+#ifndef SCRIPTING_LUA_BINDINGS_LUAARGUMENTERRORS_H
+#define SCRIPTING_LUA_BINDINGS_LUAARGUMENTERRORS_H
+
+#include <cstddef>
+#include <string>
+
+#include "tolua_fix.h"
+
+// What the script gave at idx, for an error: "no value" (absent), "nil", the
+// class of an object (a userdata, or a table holding one under
+// ".c_instance"), else the Lua type name.
+std::string toluafix_given(lua_State* L, int idx);
+
+// A handler argument (LUA_FUNCTION): a Lua function becomes a new handler id
+// (toluafix_ref_function); anything else raises "bad argument #narg to
+// '<function>' (function expected, got <given>)" before anything is stored.
+int toluafix_handler_arg(lua_State* L, int narg);
+
+// One parameter of a form of an overloaded name, as the form's test reads it.
+// test: 'n' number (or numeric string), 's' string (number or nil too),
+// 'b' flag (nil too), 'u' object or value of type (nil too), 'v' value of type
+// (not nil), 'c' the class table of type, 'f' function, '*' anything; 0 ends
+// the list. An optional parameter may also be absent.
+struct ToluafixParam {
+    char test;
+    bool optional;
+    const char* type;  // static storage
+};
+
+// Remembers the forms of the overloaded function just registered under name
+// in the table on the top of the stack: a null-ended list, in declaration
+// order, of null-test-ended parameter lists (position 1 first: self or the
+// class table). The generator hook emits the lists.
+void toluafix_forms(lua_State* L, const char* name, const ToluafixParam* const* forms);
+
+// Called by the wrappers' raise for argument *narg, expecting expected: when
+// the running function is an overloaded name and no form takes the call as
+// given, the error is reported against the form nearest the call (the forms
+// that take every given argument and lack only later ones, the one of fewest
+// parameters; else the form nearest in argument count), at its first argument
+// that does not fit, saying what was given: *narg and problem are set and the
+// answer is true. Where the position is the one first found, expected (what
+// the forms take there) is kept. False (nothing set) when a form takes the
+// whole call, or the function has one form: the first error stands.
+bool toluafix_overload_problem(lua_State* L, int* narg, const char* expected, char* problem, std::size_t size);
+
+#endif
