@@ -89,33 +89,50 @@ void toluafix_internal::pushRegistryTable(lua_State* L, void* key, const char* m
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-bool toluafix_internal::isView(lua_State* L, int idx) {
+namespace {
+
+// The address of the owner the view at idx was made with (see
+// toluafix_pushview), or null when the value is no view.
+const void* viewOwnerAddress(lua_State* L, int idx) {
     lua_pushlightuserdata(L, &s_viewSetKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        return false;
+        return nullptr;
     }
     lua_pushvalue(L, idx);
     lua_rawget(L, -2);
-    const bool view = lua_toboolean(L, -1) != 0;
+    const void* owner = lua_touserdata(L, -1);
     lua_pop(L, 2);
-    return view;
+    return owner;
 }
 
-namespace {
-
-// Pushes the owner kept in the environment of the view at idx, or nil.
-void pushViewOwner(lua_State* L, int idx) {
+// Pushes the owner of the view at idx: the value kept in its environment when
+// it is the one the view was made with, else nil. A script can replace,
+// empty or rewrite the environment (tolua.setpeer, debug.setfenv, or through
+// the peer table), and the owner it names there may be any value: the view's
+// own record, out of the script's reach, says which owner its pointer is into.
+// made: that record (viewOwnerAddress).
+void pushViewOwner(lua_State* L, int idx, const void* made) {
     lua_getfenv(L, idx);
-    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+    if (made != nullptr && lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
         lua_pushlightuserdata(L, &s_viewOwnerKey);
         lua_rawget(L, -2);
+        if (lua_topointer(L, -1) != made) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
     } else {
         lua_pushnil(L);
     }
     lua_remove(L, -2);
 }
+
+}  // namespace
+
+bool toluafix_internal::isView(lua_State* L, int idx) { return viewOwnerAddress(L, idx) != nullptr; }
+
+namespace {
 
 int collectAnyCCObject(lua_State* L) {
     toluafix_collect<CCObject>(L, tolua_tousertype(L, 1, nullptr));
@@ -440,7 +457,12 @@ int toluafix_cast(lua_State* L) {
         return 1;
     }
     if (isView(L, value)) {
-        // A view stays a view: its address may be its owner's.
+        // A view stays a view: its address may be its owner's. A dead one
+        // stays dead.
+        if (!toluafix_is_alive(L, value)) {
+            lua_pushnil(L);
+            return 1;
+        }
         lua_getmetatable(L, value);
         const bool same = lua_rawequal(L, -1, target) != 0;
         lua_pop(L, 1);
@@ -448,7 +470,7 @@ int toluafix_cast(lua_State* L) {
             lua_pushvalue(L, value);
             return 1;
         }
-        pushViewOwner(L, value);
+        pushViewOwner(L, value, viewOwnerAddress(L, value));
         if (!lua_isnil(L, -1)) {
             toluafix_pushview(L, raw, type, lua_gettop(L));
             return 1;
@@ -530,6 +552,8 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
     void* raw = toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr) : nullptr;
     if (raw == nullptr || !toluafix_is_type(L, narg, constName))
         toluafix_raise(L, narg, constName + 6);
+    // A field or reference of a value that is gone, as self would be.
+    if (!toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
     return raw;
 }
 
@@ -593,9 +617,11 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     lua_pushvalue(L, view);
     lua_rawset(L, views);
 
+    // The owner's address, which the environment's owner must have: a
+    // light userdata keeps nothing alive.
     pushRegistryTable(L, &s_viewSetKey, "k");
     lua_pushvalue(L, view);
-    lua_pushboolean(L, 1);
+    lua_pushlightuserdata(L, const_cast<void*>(lua_topointer(L, owner)));
     lua_rawset(L, -3);
 
     lua_pushvalue(L, view);
@@ -618,19 +644,21 @@ bool toluafix_is_alive(lua_State* L, int idx) {
     bool alive = true;
     // The chain is short (a field of a reference of an object); the bound only
     // guards against a cycle.
-    for (int depth = 0; depth < 32; ++depth) {
+    for (int depth = 0;; ++depth) {
         if (lua_type(L, current) != LUA_TUSERDATA) break;
         void** box = static_cast<void**>(lua_touserdata(L, current));
-        if (box == nullptr || *box == nullptr) {
+        if (box == nullptr || *box == nullptr || depth == 32) {
             alive = false;
             break;
         }
-        if (toluafix_is_ccobject_value(L, current)) break;
-        pushViewOwner(L, current);
+        // An object or a value of its own lives while its pointer is set.
+        const void* made = viewOwnerAddress(L, current);
+        if (made == nullptr) break;
+        pushViewOwner(L, current, made);
         if (lua_isnil(L, -1)) {
             // A view whose environment a script replaced no longer knows
-            // whether its owner lives.
-            alive = !isView(L, current);
+            // whether its owner lives (nor keeps it alive).
+            alive = false;
             break;
         }
         lua_replace(L, current);
