@@ -133,7 +133,7 @@ end
 -- node (never read: the call stops at the dead argument).
 local function liveValue(typeName)
   local class = _G[typeName]
-  if type(class) == "table" and class.new_local then return class:new_local() end
+  if type(class) == "table" and rawget(class, "new_local") then return class:new_local() end
   return viewOf(liveOwner, typeName)
 end
 

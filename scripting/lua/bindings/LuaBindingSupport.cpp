@@ -206,7 +206,7 @@ int setMetatableChecked(lua_State* L) {
                                  "made as one", bare);
         }
     }
-    if (type == LUA_TTABLE) classTableChanged(L, 1);
+    if (type == LUA_TTABLE) classTableRebased(L, 1, 2, "debug.setmetatable");
     return s_setMetatable(L);
 }
 
