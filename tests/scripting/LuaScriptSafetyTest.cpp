@@ -2,6 +2,8 @@
 // casts, selector values, enumeration arguments and the functions of `tolua`,
 // on a running headless stage; values that outlive what they point at.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "LuaBindingSupport.h"
 #include "support/LuaSceneFixture.h"
@@ -95,18 +97,21 @@ protected:
     void beforeSteps() override {
         m_dir = makeScriptFolder("lua-values");
         ASSERT_FALSE(m_dir.empty());
+        m_savedPaths = CCFileUtils::sharedFileUtils()->getSearchPaths();
         lua_register(L, "viewOf", viewOf);
         const std::string dir = LUA_GENERATED_BINDINGS_DIR;
         ASSERT_EQ(run("generatedBindings = { '" + dir + "/lua_Engine.cpp', '" + dir + "/lua_Armature.cpp' }"), "");
     }
     void afterSteps() override {
         run("viewOf, generatedBindings, dir = nil, nil, nil");
+        CCFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
 
     std::string m_dir;
+    std::vector<std::string> m_savedPaths;
 };
 
 // Every bound function that reads a value-type argument (by reference or by
@@ -116,4 +121,25 @@ protected:
 TEST_F(LuaValueLifetime, DeadReferencesAreRefusedAsArguments) {
     stepBothWays("deadValueArguments");
     stepBothWays("referenceArguments");
+}
+
+// No singleton becomes the script's to own; one that a script purges or
+// deletes leaves its values dead (isnull, calls raise), never pointing at the
+// freed object.
+TEST_F(LuaValueLifetime, ValuesOfPurgedSingletonsGoDead) {
+    stepBothWays("singletonsAreNotOwned");
+    stepBothWays("purgedSingletons");
+}
+
+// The director's end purges the caches, the settings store and the file
+// utilities, and frees the director with its scheduler and action manager:
+// every script value of them goes dead.
+TEST_F(LuaSceneTest, ValuesOfSingletonsGoDeadWhenTheDirectorEnds) {
+    const std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
+    ASSERT_EQ(loadSteps("value_lifetime_test.lua"), "");
+    ASSERT_EQ(step("holdSingletons"), "");
+    director->end();
+    frame();
+    EXPECT_EQ(step("singletonsEnded"), "");
+    CCFileUtils::sharedFileUtils()->setSearchPaths(paths);
 }

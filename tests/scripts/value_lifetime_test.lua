@@ -302,4 +302,107 @@ function s.referenceArguments()
   expect(tolua.isnull(point), true)
 end
 
+-- The engine's singletons: the accessor a script reaches each by.
+local function singletonAccessors(paths)
+  local found = {}
+  for _, path in ipairs(paths) do
+    local file = assert(io.open(path))
+    local text = file:read("*a")
+    file:close()
+    for cname in text:gmatch("\nstatic int ([%w_]+)%(lua_State%* tolua_S%)\n{\n[^}]-toluafix_mark_singleton") do
+      local class, fname = cname:match("^tolua_%w+_([%w]+)_([%w]+)00$")
+      found[#found + 1] = { class = assert(class, cname), fname = fname }
+    end
+  end
+  return found
+end
+
+-- No singleton is the script's to own; each is there until the engine lets
+-- it go.
+function s.singletonsAreNotOwned()
+  local accessors = singletonAccessors(generatedBindings)
+  assert(#accessors >= 12, "the generated sources mark the singletons (" .. #accessors .. ")")
+  for _, a in ipairs(accessors) do
+    local what = a.class .. ":" .. a.fname .. "()"
+    local value = _G[a.class][a.fname](_G[a.class])
+    if value ~= nil then
+      expect(tolua.takeownership(value), false, what)
+      expect(tolua.isnull(value), false, what)
+    end
+  end
+  collectgarbage()
+  expect(tolua.isnull(UIHelper:instance()), false)
+  expect(UIHelper:instance():getFileDesignWidth() >= 0, true, "the helper lives")
+end
+
+-- A value of a singleton that is gone: isnull, and its calls raise.
+local function expectGone(value, call, what)
+  expect(tolua.isnull(value), true, what)
+  fails(function() call(value) end, "invalid 'self'")
+end
+
+-- Every singleton a script can purge or delete: its old values go dead, and
+-- the accessor makes a new one.
+function s.purgedSingletons()
+  local cases = {
+    { "UIHelper purged", function() return UIHelper:instance() end, function() UIHelper:purgeUIHelper() end,
+      function(v) return v:getFileDesignWidth() end },
+    { "UIHelper deleted", function() return UIHelper:instance() end, function(v) v:delete() end,
+      function(v) return v:getFileDesignWidth() end },
+    { "settings store", function() return CCUserDefault:sharedUserDefault() end,
+      function() CCUserDefault:purgeSharedUserDefault() end, function(v) return v:getIntegerForKey("k") end },
+    { "file utilities", function() return CCFileUtils:sharedFileUtils() end, function() CCFileUtils:purgeFileUtils() end,
+      function(v) return v:getWritablePath() end },
+    { "texture cache", function() return CCTextureCache:sharedTextureCache() end,
+      function() CCTextureCache:purgeSharedTextureCache() end, function(v) v:removeAllTextures() end },
+    { "frame cache", function() return CCSpriteFrameCache:sharedSpriteFrameCache() end,
+      function() CCSpriteFrameCache:purgeSharedSpriteFrameCache() end, function(v) v:removeSpriteFrames() end },
+    { "animation cache", function() return CCAnimationCache:sharedAnimationCache() end,
+      function() CCAnimationCache:purgeSharedAnimationCache() end, function(v) v:animationByName("a") end },
+    { "notification centre", function() return CCNotificationCenter:sharedNotificationCenter() end,
+      function() CCNotificationCenter:purgeNotificationCenter() end, function(v) v:postNotification("n") end },
+    { "armature data", function() return CCArmatureDataManager:sharedArmatureDataManager() end,
+      function() CCArmatureDataManager:purge() end, function(v) v:getAnimationData("a") end },
+  }
+  for _, case in ipairs(cases) do
+    local what, get, purge, call = case[1], case[2], case[3], case[4]
+    local old = get()
+    local standIn = {}
+    tolua.inherit(standIn, old)
+    call(old)
+    purge(old)
+    collectgarbage()
+    expectGone(old, call, what)
+    expect(tolua.isnull(standIn), true, what .. ", through a table standing for it")
+    local new = get()
+    expect(tolua.isnull(new), false, what .. ": made again")
+    call(new)
+  end
+end
+
+-- Values of the singletons that the director's end purges, kept until it has
+-- ended (singletonsEnded).
+local held
+
+function s.holdSingletons()
+  local director = CCDirector:sharedDirector()
+  held = {
+    { "director", director, function(v) return v:getWinSize() end },
+    { "scheduler", director:getScheduler(), function(v) return v:getTimeScale() end },
+    { "action manager", director:getActionManager(), function(v) return v:numberOfRunningActionsInTarget(nil) end },
+    { "settings store", CCUserDefault:sharedUserDefault(), function(v) return v:getIntegerForKey("k") end },
+    { "file utilities", CCFileUtils:sharedFileUtils(), function(v) return v:getWritablePath() end },
+    { "texture cache", CCTextureCache:sharedTextureCache(), function(v) v:removeAllTextures() end },
+    { "frame cache", CCSpriteFrameCache:sharedSpriteFrameCache(), function(v) v:removeSpriteFrames() end },
+    { "animation cache", CCAnimationCache:sharedAnimationCache(), function(v) v:animationByName("a") end },
+    { "notification centre", CCNotificationCenter:sharedNotificationCenter(), function(v) v:postNotification("n") end },
+  }
+  for _, h in ipairs(held) do h[3](h[2]) end
+end
+
+function s.singletonsEnded()
+  for _, h in ipairs(held) do expectGone(h[2], h[3], h[1] .. " after the director's end") end
+  held = nil
+end
+
 return s

@@ -13,6 +13,8 @@ namespace toluafix_internal {
 void pushRegistryTable(lua_State* L, void* key, const char* mode);
 // True when the value at idx is a view (a field or reference of another value).
 bool isView(lua_State* L, int idx);
+// True when the value at idx was marked as one of the engine's singletons.
+bool isSingleton(lua_State* L, int idx);
 // The bound class name tolua keeps for the metatable at idx, or null.
 const char* boundClassOf(lua_State* L, int idx);
 // True when the value at idx is a userdata made by the bindings (its metatable

@@ -22,6 +22,7 @@ char s_viewOwnerKey;  // in a view's environment: its owner
 char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
 char s_madeAsKey;     // registry: userdata -> the class metatable it was made with (weak keys)
+char s_singletonKey;  // registry: a singleton's userdata -> true (weak keys)
 thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
 lua_CFunction s_setMetatable = nullptr;  // the library's debug.setmetatable
 
@@ -672,6 +673,16 @@ bool toluafix_is_alive(lua_State* L, int idx) {
 void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
     if (ptr == nullptr) return;
     const int top = lua_gettop(L);
+    // The collector forgets the address too: a value allocated there later is
+    // not this one.
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "tolua_ubox");
@@ -698,6 +709,24 @@ void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
         lua_rawset(L, ubox);
     }
     lua_settop(L, top);
+}
+
+void toluafix_mark_singleton(lua_State* L) {
+    if (lua_type(L, -1) != LUA_TUSERDATA) return;
+    pushRegistryTable(L, &s_singletonKey, "k");
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool toluafix_internal::isSingleton(lua_State* L, int idx) {
+    pushRegistryTable(L, &s_singletonKey, "k");
+    lua_pushvalue(L, idx < 0 ? idx - 1 : idx);
+    lua_rawget(L, -2);
+    const bool singleton = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return singleton;
 }
 
 void toluafix_script_retain(lua_State* L, CCObject* obj) {
