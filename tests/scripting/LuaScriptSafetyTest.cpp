@@ -134,7 +134,9 @@ TEST_F(LuaValueLifetime, ValuesOfPurgedSingletonsGoDead) {
 // The director's end purges the caches, the settings store and the file
 // utilities, and frees the director with its scheduler and action manager:
 // every script value of them goes dead.
-TEST_F(LuaSceneTest, ValuesOfSingletonsGoDeadWhenTheDirectorEnds) {
+using LuaSingletonEnd = LuaSceneTest;
+
+TEST_F(LuaSingletonEnd, ValuesOfSingletonsGoDeadWhenTheDirectorEnds) {
     const std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
     ASSERT_EQ(loadSteps("value_lifetime_test.lua"), "");
     ASSERT_EQ(step("holdSingletons"), "");

@@ -331,10 +331,7 @@ int findAlongChain(lua_State* L, bool object) {
     return 1;
 }
 
-// A key that a class table lacks (this event belongs to the table's metatable,
-// the class table of its base). The table's own variables go to the runtime,
-// as they always did; any other key is looked up in the class tables of the
-// bases, nearest first, so a member added to a base later is found too.
+// A constructor refusal: raises its message (upvalue 1).
 int refuseConstructor(lua_State* L) {
     return luaL_error(L, "%s", lua_tostring(L, lua_upvalueindex(1)));
 }
@@ -361,19 +358,20 @@ void pushConstructorRefusal(lua_State* L, int table, const char* key, const char
         return;
     }
     lua_pop(L, 1);
-    // What makes one: create, else the first other create... function.
+    // What makes one: create, else the first of the other create... functions.
     std::string maker;
     lua_pushnil(L);
     while (lua_next(L, table) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
             const std::string fname = lua_tostring(L, -2);
-            if (fname.rfind("create", 0) == 0 && (maker.empty() || fname == "create" || (maker != "create" && fname < maker)))
-                maker = fname;
+            const bool better = maker.empty() || fname == "create" || (maker != "create" && fname < maker);
+            if (fname.rfind("create", 0) == 0 && better) maker = fname;
         }
         lua_pop(L, 1);
     }
-    const std::string form = std::strcmp(key, ".call") == 0 ? std::string(name) + "()" : std::string(name) + ":" + key + "()";
-    const std::string instead = maker.empty() ? "nor a create function" : "call " + std::string(name) + ":" + maker + " instead";
+    const std::string cls = name;
+    const std::string form = std::strcmp(key, ".call") == 0 ? cls + "()" : cls + ":" + key + "()";
+    const std::string instead = maker.empty() ? "nor a create function" : "call " + cls + ":" + maker + " instead";
     lua_pushfstring(L, "%s: %s has no constructor of its own; %s", form.c_str(), name, instead.c_str());
     lua_pushcclosure(L, refuseConstructor, 1);
     lua_pushvalue(L, -1);
@@ -381,6 +379,11 @@ void pushConstructorRefusal(lua_State* L, int table, const char* key, const char
     lua_remove(L, -2);
 }
 
+// A key that a class table lacks (this event belongs to the table's metatable,
+// the class table of its base). The table's own variables go to the runtime,
+// as they always did; any other key is looked up in the class tables of the
+// bases, nearest first, so a member added to a base later is found too. A
+// bound class table lacking a constructor gets its refusal instead.
 int classTableIndex(lua_State* L) {
     lua_settop(L, 2);
     if (lua_type(L, 2) == LUA_TSTRING) {
