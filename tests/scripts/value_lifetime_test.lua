@@ -51,6 +51,16 @@ local deadKinds = {
   { "peer replaced", function(v) tolua.setpeer(v, {}) return v end },
   { "peer emptied", function(v) tolua.setpeer(v, nil) return v end },
   { "debug.setfenv", function(v) debug.setfenv(v, {}) return v end },
+  { "peer's entries cleared", function(v)
+    local peer = tolua.getpeer(v)
+    for k in pairs(peer) do peer[k] = nil end
+    return v
+  end },
+  { "peer's entries pointed at a live node", function(v)
+    local peer = tolua.getpeer(v)
+    for k in pairs(peer) do peer[k] = liveOwner end
+    return v
+  end },
   { "peer of a live reference", function(v, typeName)
     tolua.setpeer(v, tolua.getpeer(viewOf(liveOwner, typeName)))
     return v
@@ -295,6 +305,18 @@ function s.referenceArguments()
   expect(tolua.isnull(colour), true)
   fails(function() sprite:setColor(colour) end, "bad argument #2 to 'setColor' (nil or a destroyed object)")
   fails(function() return colour.r end, "destroyed")
+  -- A live reference whose peer a script changes counts as gone from then on;
+  -- its owner hands out a new one.
+  local rgba = CCNodeRGBA:new_local()
+  local first = rgba:getColor()
+  tolua.setpeer(first, { note = 1 })
+  expect(tolua.isnull(first), true, "a reference given another peer")
+  fails(function() sprite:setColor(first) end, "bad argument #2 to 'setColor' (nil or a destroyed object)")
+  local again = rgba:getColor()
+  expect(tolua.isnull(again), false, "a new reference")
+  sprite:setColor(again)
+  again.r = 4
+  expect(rgba:getColor().r, 4, "the new reference writes into its owner")
   -- A cast of a dead reference is nil, whatever its peer says.
   local point = deadView("CCPoint")
   debug.setfenv(point, debug.getfenv(viewOf(liveOwner, "CCPoint")))

@@ -19,7 +19,6 @@ namespace {
 char s_ccobjectClassKey;
 char s_classTestKey;  // in a marked class metatable: its ToluafixClassTest
 char s_viewOwnerKey;  // in a view's environment: its owner
-char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
 char s_madeAsKey;     // registry: userdata -> the class metatable it was made with (weak keys)
 char s_singletonKey;  // registry: a singleton's userdata -> true (weak keys)
@@ -92,20 +91,20 @@ void toluafix_internal::pushRegistryTable(lua_State* L, void* key, const char* m
 
 namespace {
 
+// The memory of a view's userdata: the pointer, as every bound value holds it
+// first, then the address of the owner the view was made with. Its size tells
+// a view from every other value the bindings make (those hold the pointer
+// alone), and no script can change either.
+struct ViewBox {
+    void* pointer;
+    const void* owner;
+};
+
 // The address of the owner the view at idx was made with (see
 // toluafix_pushview), or null when the value is no view.
 const void* viewOwnerAddress(lua_State* L, int idx) {
-    lua_pushlightuserdata(L, &s_viewSetKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return nullptr;
-    }
-    lua_pushvalue(L, idx);
-    lua_rawget(L, -2);
-    const void* owner = lua_touserdata(L, -1);
-    lua_pop(L, 2);
-    return owner;
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(ViewBox)) return nullptr;
+    return static_cast<const ViewBox*>(lua_touserdata(L, idx))->owner;
 }
 
 // Pushes the owner of the view at idx: the value kept in its environment when
@@ -115,18 +114,16 @@ const void* viewOwnerAddress(lua_State* L, int idx) {
 // own record, out of the script's reach, says which owner its pointer is into.
 // made: that record (viewOwnerAddress).
 void pushViewOwner(lua_State* L, int idx, const void* made) {
+    // (A userdata's environment is always a table: the runtime's "no peer" is
+    // the registry, which holds nothing under the key.)
     lua_getfenv(L, idx);
-    if (made != nullptr && lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
-        lua_pushlightuserdata(L, &s_viewOwnerKey);
-        lua_rawget(L, -2);
-        if (lua_topointer(L, -1) != made) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-        }
-    } else {
+    lua_pushlightuserdata(L, &s_viewOwnerKey);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (made == nullptr || lua_topointer(L, -1) != made) {
+        lua_pop(L, 1);
         lua_pushnil(L);
     }
-    lua_remove(L, -2);
 }
 
 }  // namespace
@@ -551,10 +548,9 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
     if (lua_gettop(L) < narg && def != nullptr) return def;
     // Only an object holds a box to read from (a light userdata is a bare address).
     void* raw = toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr) : nullptr;
-    if (raw == nullptr || !toluafix_is_type(L, narg, constName))
-        toluafix_raise(L, narg, constName + 6);
-    // A field or reference of a value that is gone, as self would be.
-    if (!toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
+    if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
+    // A value that is gone, or a field or reference of one, as self would be.
+    if (raw == nullptr || !toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
     return raw;
 }
 
@@ -590,7 +586,8 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     const int key = lua_gettop(L);
     lua_pushvalue(L, key);
     lua_rawget(L, views);
-    if (lua_type(L, -1) == LUA_TUSERDATA) {
+    // (One whose peer a script changed is dead: a new one takes its place.)
+    if (lua_type(L, -1) == LUA_TUSERDATA && toluafix_is_alive(L, -1)) {
         lua_replace(L, top + 1);
         lua_settop(L, top + 1);
         return;
@@ -600,7 +597,7 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     luaL_getmetatable(L, type);
     if (!lua_istable(L, -1)) luaL_error(L, "cannot push a value of the unregistered type '%s'", type);
     const int mt = lua_gettop(L);
-    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = p;
+    *static_cast<ViewBox*>(lua_newuserdata(L, sizeof(ViewBox))) = ViewBox{p, lua_topointer(L, owner)};
     const int view = lua_gettop(L);
     lua_pushvalue(L, mt);
     lua_setmetatable(L, view);
@@ -618,13 +615,6 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     lua_pushvalue(L, view);
     lua_rawset(L, views);
 
-    // The owner's address, which the environment's owner must have: a
-    // light userdata keeps nothing alive.
-    pushRegistryTable(L, &s_viewSetKey, "k");
-    lua_pushvalue(L, view);
-    lua_pushlightuserdata(L, const_cast<void*>(lua_topointer(L, owner)));
-    lua_rawset(L, -3);
-
     lua_pushvalue(L, view);
     lua_replace(L, top + 1);
     lua_settop(L, top + 1);
@@ -639,6 +629,9 @@ void toluafix_register_gc(lua_State* L) {
 }
 
 bool toluafix_is_alive(lua_State* L, int idx) {
+    // The common case: an object or a value of its own, whose pointer says it all.
+    if (lua_type(L, idx) == LUA_TUSERDATA && viewOwnerAddress(L, idx) == nullptr)
+        return *static_cast<void**>(lua_touserdata(L, idx)) != nullptr;
     const int top = lua_gettop(L);
     pushInstance(L, idx < 0 ? top + idx + 1 : idx);
     const int current = lua_gettop(L);
@@ -662,8 +655,11 @@ bool toluafix_is_alive(lua_State* L, int idx) {
             alive = false;
             break;
         }
-        lua_replace(L, current);
-        pushInstance(L, current);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, ".c_instance");
+            lua_gettable(L, -2);
+            lua_remove(L, -2);
+        }
         lua_replace(L, current);
     }
     lua_settop(L, top);
