@@ -71,6 +71,13 @@ local deadKinds = {
   end },
 }
 
+local function readAll(path)
+  local file = assert(io.open(path))
+  local text = file:read("*a")
+  file:close()
+  return text
+end
+
 -- The wrapper group of a generated C function: its name without the variant
 -- number (the variants of a name are reached through the last one).
 local function groupOf(cname)
@@ -86,9 +93,7 @@ end
 local function valueWrappers(paths)
   local found = {}
   for _, path in ipairs(paths) do
-    local file = assert(io.open(path))
-    local text = file:read("*a")
-    file:close()
+    local text = readAll(path)
     -- Where each wrapper group and setter is registered.
     local registered, modules = {}, {}
     for line in text:gmatch("[^\n]+") do
@@ -328,9 +333,7 @@ end
 local function singletonAccessors(paths)
   local found = {}
   for _, path in ipairs(paths) do
-    local file = assert(io.open(path))
-    local text = file:read("*a")
-    file:close()
+    local text = readAll(path)
     for cname in text:gmatch("\nstatic int ([%w_]+)%(lua_State%* tolua_S%)\n{\n[^}]-toluafix_mark_singleton") do
       local class, fname = cname:match("^tolua_%w+_([%w]+)_([%w]+)00$")
       found[#found + 1] = { class = assert(class, cname), fname = fname }

@@ -669,28 +669,8 @@ bool toluafix_is_alive(lua_State* L, int idx) {
 void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
     if (ptr == nullptr) return;
     const int top = lua_gettop(L);
-    // The collector forgets the address too: a value allocated there later is
-    // not this one.
-    lua_pushstring(L, "tolua_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, ptr);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
+    toluafix_forget_collector(L, ptr);
+    toluafix_push_ubox(L, type);
     if (lua_istable(L, -1)) {
         const int ubox = lua_gettop(L);
         lua_pushlightuserdata(L, ptr);
