@@ -546,11 +546,16 @@ bool toluafix_is_type(lua_State* L, int idx, const char* type) {
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {
     // An absent value without a declared default would be a null reference.
     if (lua_gettop(L) < narg && def != nullptr) return def;
-    // Only an object holds a box to read from (a light userdata is a bare address).
-    void* raw = toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr) : nullptr;
+    // Only an object holds a box to read from (a light userdata is a bare
+    // address). The common case, a userdata that is no view, is read here.
+    const bool userdata = lua_type(L, narg) == LUA_TUSERDATA;
+    void* raw = userdata                                           ? *static_cast<void**>(lua_touserdata(L, narg))
+                : toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr)
+                                                                   : nullptr;
     if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
     // A value that is gone, or a field or reference of one, as self would be.
-    if (raw == nullptr || !toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
+    const bool view = !userdata || lua_objlen(L, narg) == sizeof(ViewBox);
+    if (raw == nullptr || (view && !toluafix_is_alive(L, narg))) toluafix_raise(L, narg, nullptr);
     return raw;
 }
 
@@ -629,26 +634,26 @@ void toluafix_register_gc(lua_State* L) {
 }
 
 bool toluafix_is_alive(lua_State* L, int idx) {
-    // The common case: an object or a value of its own, whose pointer says it all.
-    if (lua_type(L, idx) == LUA_TUSERDATA && viewOwnerAddress(L, idx) == nullptr)
-        return *static_cast<void**>(lua_touserdata(L, idx)) != nullptr;
     const int top = lua_gettop(L);
-    pushInstance(L, idx < 0 ? top + idx + 1 : idx);
-    const int current = lua_gettop(L);
+    lua_pushvalue(L, idx);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, ".c_instance");
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+    }
     bool alive = true;
-    // The chain is short (a field of a reference of an object); the bound only
-    // guards against a cycle.
-    for (int depth = 0;; ++depth) {
-        if (lua_type(L, current) != LUA_TUSERDATA) break;
-        void** box = static_cast<void**>(lua_touserdata(L, current));
-        if (box == nullptr || *box == nullptr || depth == 32) {
+    // Along the owners: an object or a value of its own lives while its
+    // pointer is set; a view while it has the owner it was made with and that
+    // owner lives. The chain is short (a field of a reference of an object);
+    // the bound only guards against a cycle.
+    for (int depth = 0; lua_type(L, -1) == LUA_TUSERDATA; ++depth) {
+        const auto* box = static_cast<const ViewBox*>(lua_touserdata(L, -1));
+        if (box->pointer == nullptr || depth == 32) {
             alive = false;
             break;
         }
-        // An object or a value of its own lives while its pointer is set.
-        const void* made = viewOwnerAddress(L, current);
-        if (made == nullptr) break;
-        pushViewOwner(L, current, made);
+        if (lua_objlen(L, -1) != sizeof(ViewBox)) break;
+        pushViewOwner(L, -1, box->owner);
         if (lua_isnil(L, -1)) {
             // A view whose environment a script replaced no longer knows
             // whether its owner lives (nor keeps it alive).
@@ -660,7 +665,7 @@ bool toluafix_is_alive(lua_State* L, int idx) {
             lua_gettable(L, -2);
             lua_remove(L, -2);
         }
-        lua_replace(L, current);
+        lua_remove(L, -2);
     }
     lua_settop(L, top);
     return alive;
