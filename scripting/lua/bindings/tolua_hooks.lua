@@ -299,18 +299,20 @@ local function each_variant(text, wrapper, what, edit)
 end
 
 local function rewrite(text)
-  -- The engine's singletons (a class's static shared...() or instance() of
-  -- itself): scripts hold them, never own them.
-  text = string.gsub(text, "(%(([%w_]+)%*%)%s*([%w_]+)::(%w+)%(%);\n%s*tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,\"([%w_]+)\"%);)",
-    function(call, result, class, fname, pushed)
-      if result == class and pushed == class and (string.find(fname, "^shared") or fname == "instance") then
-        return call .. " toluafix_mark_singleton(tolua_S);"
-      end
-    end)
-
   for from, to in pairs(call_shims) do
     text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
   end
+
+  -- The engine's singletons (a class's static shared...() or instance() of
+  -- itself, or the shim of one): scripts hold them, never own them.
+  text = string.gsub(text, "(%(([%w_]+)%*%)%s*([%w_:]+)%(%);\n%s*tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,\"([%w_]+)\"%);)",
+    function(call, result, callee, pushed)
+      local class, fname = string.match(callee, "^([%w_]+)::(%w+)$")
+      if not class then class, fname = string.match(callee, "^lua_(%w+)_(%w+)$") end
+      if class == result and pushed == class and (string.find(fname, "^shared") or fname == "instance") then
+        return call .. " toluafix_mark_singleton(tolua_S);"
+      end
+    end)
 
   for wrapper, shim in pairs(member_shims) do
     text = each_variant(text, wrapper, "member shim", function(body)
