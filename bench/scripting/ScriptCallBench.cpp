@@ -8,8 +8,10 @@
 // class fields were assigned onto the object (a peer table made by assignment).
 // Calls: setPosition(x, y) (a name with two variants, the last tried first),
 // getPositionX(), setPositionX(x) (one variant, a number argument),
-// setUserObject(object) (one variant, an object argument), and setPosition held
-// in a local (the wrapper without the member lookup). Each loop is timed against its plain twin in turns, with the
+// setUserObject(object) (one variant, an object argument), setColor(colour)
+// (one variant, a value argument: a copy the script made, and a reference into
+// another node), and setPosition held in a local (the wrapper without the member
+// lookup). Each loop is timed against its plain twin in turns, with the
 // JIT compiler on and off; the figures are reported, never checked.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,7 @@
 #include "CCLuaEngine.h"
 #include "LuaBindingSupport.h"
 #include "nodes/CCNode.h"
+#include "sprite_nodes/CCSprite.h"
 
 namespace {
 
@@ -47,6 +50,12 @@ int plainSetUserObject(lua_State* L) {
     return 0;
 }
 
+int plainSetColor(lua_State* L) {
+    CCSprite* sprite = static_cast<CCSprite*>(*static_cast<void**>(lua_touserdata(L, 1)));
+    sprite->setColor(*static_cast<const ccColor3B*>(*static_cast<void**>(lua_touserdata(L, 2))));
+    return 0;
+}
+
 int plainGetPositionX(lua_State* L) {
     CCNode* node = static_cast<CCNode*>(*static_cast<void**>(lua_touserdata(L, 1)));
     lua_pushnumber(L, node->getPositionX());
@@ -63,6 +72,8 @@ tolua.setpeer(hero, setmetatable({ hp = 10 }, Hero))
 copied = CCSprite:create(); copied:retain()
 for k, v in pairs(Hero) do if k ~= "__index" then copied[k] = v end end
 copied.hp = 10
+colour = ccc3(10, 20, 30)
+heroColour = CCNodeRGBA.getColor(hero)
 )";
 
 lua_State* state() {
@@ -73,6 +84,7 @@ lua_State* state() {
         lua_register(s, "plainGetPositionX", plainGetPositionX);
         lua_register(s, "plainSetPositionX", plainSetPositionX);
         lua_register(s, "plainSetUserObject", plainSetUserObject);
+        lua_register(s, "plainSetColor", plainSetColor);
         if (luaL_dostring(s, kSetup) != 0) std::printf("setup: %s\n", lua_tostring(s, -1));
         return s;
     }();
@@ -105,6 +117,10 @@ const Loop kLoops[] = {
      "local s, f = sprite, plainSetPositionX for i = 1, N do f(s, i) end"},
     {"object, bare", "local s, o = sprite, hero for i = 1, N do s:setUserObject(o) end",
      "local s, o, f = sprite, hero, plainSetUserObject for i = 1, N do f(s, o) end"},
+    {"value, copy", "local s, c = sprite, colour for i = 1, N do s:setColor(c) end",
+     "local s, c, f = sprite, colour, plainSetColor for i = 1, N do f(s, c) end"},
+    {"value, view", "local s, c = sprite, heroColour for i = 1, N do s:setColor(c) end",
+     "local s, c, f = sprite, heroColour, plainSetColor for i = 1, N do f(s, c) end"},
     {"held set", "local s, set = hero, CCNode.setPosition for i = 1, N do set(s, i, i) end",
      "local s, f = hero, plainSetPosition for i = 1, N do f(s, i, i) end"},
 };

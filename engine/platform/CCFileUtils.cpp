@@ -16,6 +16,7 @@
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "script_support/CCScriptSupport.h"
 
 CCFileUtils* CCFileUtils::s_sharedFileUtils = nullptr;
 
@@ -96,6 +97,7 @@ CCFileUtils::CCFileUtils() : m_pFilenameLookupDict(nullptr), m_cacheGeneration(0
 
 CCFileUtils::~CCFileUtils() {
     if (m_pFilenameLookupDict != nullptr) m_pFilenameLookupDict->release();
+    scriptSingletonDestroyed(this, "CCFileUtils");
 }
 
 unsigned int CCFileUtils::getClassTypeInfo() {

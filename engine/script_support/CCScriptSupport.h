@@ -117,6 +117,13 @@ public:
     // The object is being destroyed: drop the engine's own reference to it.
     virtual void removeScriptObjectByCCObject(CCObject* pObj) = 0;
 
+    // A singleton that is no CCObject (type: its bound class name) is being
+    // destroyed: the script values that point at it must let go of it.
+    virtual void removeScriptSingleton(void* pObj, const char* type) {
+        (void)pObj;
+        (void)type;
+    }
+
     // The engine may free the function behind the handler.
     virtual void removeScriptHandler(int nHandler) { (void)nHandler; }
 
@@ -186,6 +193,12 @@ private:
 // The installed script engine, or null.
 inline CCScriptEngineProtocol* currentScriptEngine() {
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
+// Called by the destructor of a singleton that is no CCObject (type: its bound
+// class name): the installed script engine lets go of it.
+inline void scriptSingletonDestroyed(void* singleton, const char* type) {
+    if (CCScriptEngineProtocol* engine = currentScriptEngine()) engine->removeScriptSingleton(singleton, type);
 }
 
 #endif

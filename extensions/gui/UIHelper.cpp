@@ -10,6 +10,7 @@
 #include "gui/LayoutParameter.h"
 #include "gui/UIWidget.h"
 #include "reader/CCSGUIReader.h"
+#include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
 namespace {
@@ -65,6 +66,7 @@ UIHelper::~UIHelper() {
     if (s_helper == this) s_helper = nullptr;
     CCSGUIReader::purgeCCSGUIReader();
     CC_SAFE_RELEASE_NULL(m_textureFiles);
+    scriptSingletonDestroyed(this, "UIHelper");
 }
 
 void UIHelper::init() {

@@ -30,6 +30,58 @@ TEST_F(LuaBindings, RememberedLookupsFollowEveryChange) {
     EXPECT_EQ(runScript("class_lookup_test.lua", "changes"), "");
 }
 
+// A metatable that would make a class chain circular is refused, with the
+// compiler on and off; a chain made circular all the same (here from C, as the
+// library's own setmetatable would make it) raises at every walk of it, never
+// hangs.
+TEST_F(LuaBindings, ClassChainsCannotBeMadeCircular) {
+    EXPECT_EQ(runScript("class_lookup_test.lua", "cycles"), "");
+
+    lua_getglobal(L, "CCObject");
+    const int root = lua_gettop(L);
+    ASSERT_TRUE(lua_getmetatable(L, root));
+    const int base = lua_gettop(L);
+    lua_getglobal(L, "CCLayer");
+    lua_setmetatable(L, root);
+    eval(R"(
+        local layer, other = CCLayer:create(), CCLayer:create()
+        local walks = {
+          function() return layer[1] end, function() return layer["1"] end, function() layer.x = 1 end,
+          function() layer[2] = 1 end, function() return layer + 1 end, function() return layer < other end,
+          function() return layer == other end,
+        }
+        for _, mode in ipairs({ jit.on, jit.off, jit.on }) do
+          mode()
+          for i, walk in ipairs(walks) do
+            local ok, err = pcall(walk)
+            if ok or not tostring(err):find("circular", 1, true) then return "walk " .. i .. ": " .. tostring(err) end
+          end
+          for _ = 1, 60 do
+            if layer.noSuchName ~= nil or CCLayer.noSuchName ~= nil or CCLayer[3] ~= nil then
+              return "a name found in a circle"
+            end
+          end
+        end
+        return "")");
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    lua_pop(L, 1);
+    lua_pushvalue(L, base);
+    lua_setmetatable(L, root);
+    lua_settop(L, 0);
+}
+
+// Objects find what the real chain of class tables holds, whatever a class
+// table's __metatable field shows getmetatable, with the compiler on and off.
+TEST_F(LuaBindings, LookupsWalkTheRealChainWhateverGetmetatableShows) {
+    EXPECT_EQ(runScript("class_lookup_test.lua", "hidden"), "");
+}
+
+// new, new_local and a call of a class table make that class or raise an
+// error naming the class and what makes one; never an object of a base.
+TEST_F(LuaBindings, ConstructorsMakeTheirOwnClassOrRaise) {
+    EXPECT_EQ(runScript("class_lookup_test.lua", "constructors"), "");
+}
+
 // An object or value that no variant of an overloaded name takes is an error
 // naming what the variants take, not a zero or a foreign value read by the
 // first variant.

@@ -1,7 +1,13 @@
 // LuaScriptSafetyTest.cpp: what scripts can make of the values they hold:
 // casts, selector values, enumeration arguments and the functions of `tolua`,
-// on a running headless stage.
+// on a running headless stage; values that outlive what they point at.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LuaBindingSupport.h"
 #include "support/LuaSceneFixture.h"
+#include "textures/CCTextureCache.h"
 
 namespace {
 // The light userdata that the steps hand around: one byte, so that a function
@@ -9,15 +15,10 @@ namespace {
 char g_oneByte = 0;
 }  // namespace
 
-class LuaScriptSafety : public LuaStepScriptTest {
+// A step script whose steps also run with the JIT compiler off.
+class LuaBothWaysTest : public LuaStepScriptTest {
 protected:
-    LuaScriptSafety() : LuaStepScriptTest("script_safety_test.lua") {}
-
-    void beforeSteps() override {
-        lua_pushlightuserdata(L, &g_oneByte);
-        lua_setglobal(L, "lightValue");
-    }
-    void afterSteps() override { run("lightValue = nil"); }
+    using LuaStepScriptTest::LuaStepScriptTest;
 
     // The step with the JIT compiler on and then off.
     void stepBothWays(const char* name) {
@@ -26,6 +27,17 @@ protected:
         EXPECT_EQ(step(name), "");
         run("jit.on()");
     }
+};
+
+class LuaScriptSafety : public LuaBothWaysTest {
+protected:
+    LuaScriptSafety() : LuaBothWaysTest("script_safety_test.lua") {}
+
+    void beforeSteps() override {
+        lua_pushlightuserdata(L, &g_oneByte);
+        lua_setglobal(L, "lightValue");
+    }
+    void afterSteps() override { run("lightValue = nil"); }
 };
 
 // A cast shows a value only as a class it really is: engine objects as their
@@ -63,4 +75,73 @@ TEST_F(LuaScriptSafety, IsNullAnswersWhetherTheNativeObjectIsThere) {
     EXPECT_EQ(step("isnullBeforeFrame"), "");
     frame();
     EXPECT_EQ(step("isnullAfterFrame"), "");
+}
+
+namespace {
+
+// viewOf(owner, type name): a reference of the named type into the owner's
+// object, made as a bound function returning one makes it.
+int viewOf(lua_State* L) {
+    void* object = lua_type(L, 1) == LUA_TUSERDATA ? *static_cast<void**>(lua_touserdata(L, 1)) : nullptr;
+    if (object == nullptr) return luaL_error(L, "viewOf: a live object first");
+    toluafix_pushview(L, object, luaL_checkstring(L, 2), 1);
+    return 1;
+}
+
+}  // namespace
+
+class LuaValueLifetime : public LuaBothWaysTest {
+protected:
+    LuaValueLifetime() : LuaBothWaysTest("value_lifetime_test.lua") {}
+
+    void beforeSteps() override {
+        m_dir = makeScriptFolder("lua-values");
+        ASSERT_FALSE(m_dir.empty());
+        m_savedPaths = CCFileUtils::sharedFileUtils()->getSearchPaths();
+        lua_register(L, "viewOf", viewOf);
+        const std::string dir = LUA_GENERATED_BINDINGS_DIR;
+        ASSERT_EQ(run("generatedBindings = { '" + dir + "/lua_Engine.cpp', '" + dir + "/lua_Armature.cpp' }"), "");
+    }
+    void afterSteps() override {
+        run("viewOf, generatedBindings, dir = nil, nil, nil");
+        CCFileUtils::sharedFileUtils()->setSearchPaths(m_savedPaths);
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_savedPaths;
+};
+
+// Every bound function that reads a value-type argument (by reference or by
+// copy, variable setters too), given a reference into an object that is gone,
+// raises the error a dead self raises, whatever became of the reference's
+// peer; nothing reads the freed memory.
+TEST_F(LuaValueLifetime, DeadReferencesAreRefusedAsArguments) {
+    stepBothWays("deadValueArguments");
+    stepBothWays("referenceArguments");
+}
+
+// No singleton becomes the script's to own; one that a script purges or
+// deletes leaves its values dead (isnull, calls raise), never pointing at the
+// freed object.
+TEST_F(LuaValueLifetime, ValuesOfPurgedSingletonsGoDead) {
+    stepBothWays("singletonsAreNotOwned");
+    stepBothWays("purgedSingletons");
+}
+
+// The director's end purges the caches, the settings store and the file
+// utilities, and frees the director with its scheduler and action manager:
+// every script value of them goes dead.
+using LuaSingletonEnd = LuaSceneTest;
+
+TEST_F(LuaSingletonEnd, ValuesOfSingletonsGoDeadWhenTheDirectorEnds) {
+    const std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
+    ASSERT_EQ(loadSteps("value_lifetime_test.lua"), "");
+    ASSERT_EQ(step("holdSingletons"), "");
+    director->end();
+    frame();
+    EXPECT_EQ(step("singletonsEnded"), "");
+    CCFileUtils::sharedFileUtils()->setSearchPaths(paths);
 }

@@ -2,11 +2,14 @@
 -- table gives. A class table lacking a name goes on to the class tables of its
 -- registered bases ("bases"), and the lookups the engine remembers for speed
 -- give what a walk of the class tables as they are now gives, after any change
--- to any class table of a chain ("changes"). Each part runs with the JIT
--- compiler on, off and on again; the script puts back everything it changes.
+-- to any class table of a chain ("changes"). A class chain cannot be made
+-- circular ("cycles"); a class table's __metatable field changes nothing that
+-- objects find ("hidden"); a class without a constructor of its own is no way
+-- to reach its base's ("constructors"). Each part runs with the JIT compiler
+-- on, off and on again; the script puts back everything it changes.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local check = dofile(here .. "support/check.lua")
-local expect = check.expect
+local expect, fails = check.expect, check.fails
 local part = ...
 
 local registry = debug.getregistry()
@@ -80,15 +83,19 @@ function parts.bases()
   end
 
   -- Every name of every class table above a class is reached through the
-  -- class's own table as the walk finds it.
+  -- class's own table as the walk finds it, but the constructors (a class
+  -- without its own never hands out its base's: see "constructors").
+  local constructors = { new = true, new_local = true, [".call"] = true }
   local checked = 0
   for name, class in pairs(classes) do
     local mt = getmeta(class)
     while type(mt) == "table" do
       for key in next, mt do
-        expect(class[key], referenceOfClass(class, key) ~= "variable" and referenceOfClass(class, key) or nil,
-          name .. "." .. tostring(key))
-        checked = checked + 1
+        if not constructors[key] then
+          expect(class[key], referenceOfClass(class, key) ~= "variable" and referenceOfClass(class, key) or nil,
+            name .. "." .. tostring(key))
+          checked = checked + 1
+        end
       end
       mt = getmeta(mt)
     end
@@ -237,6 +244,108 @@ function parts.changes()
   expect(CCLayerGradient.guardLate, late, "added to a base after a miss")
   rawset(CCNode, "guardLate", nil)
   expect(CCLayerGradient.guardLate, nil, "and removed")
+end
+
+-- Metatables that would make a class chain circular are refused, by
+-- setmetatable and debug.setmetatable alike, and change nothing; plain tables
+-- keep every metatable Lua allows them.
+function parts.cycles()
+  local objectBase = getmeta(CCObject)
+  local setters = { { "setmetatable", setmetatable }, { "debug.setmetatable", debug.setmetatable } }
+  for _, setter in ipairs(setters) do
+    local set = setter[2]
+    local cases = {
+      { "the root under a leaf", CCObject, CCSprite },
+      { "a class under itself", CCSprite, CCSprite },
+      { "a base under its subclass", CCNode, CCLayerGradient },
+    }
+    for _, case in ipairs(cases) do
+      local what, t, mt = setter[1] .. ": " .. case[1], case[2], case[3]
+      local before = getmeta(t)
+      local ok, err = pcall(set, t, mt)
+      assert(not ok and tostring(err):find("circular", 1, true), what .. ": " .. tostring(err))
+      assert(tostring(err):find(nameOf(t), 1, true), what .. " names the class: " .. tostring(err))
+      expect(getmeta(t), before, what .. ": the metatable stays")
+    end
+    -- Through plain tables: a table above the root that would lead back down,
+    -- and a plain cycle hung above the root.
+    local above = {}
+    set(CCObject, above)
+    fails(function() set(above, CCSprite) end, "circular")
+    expect(getmeta(above), nil)
+    local a, b = {}, {}
+    set(a, b)
+    set(b, a)
+    fails(function() set(CCObject, a) end, "circular")
+    expect(getmeta(CCObject), above)
+    set(CCObject, objectBase)
+    -- Plain tables alone may loop, as Lua lets them.
+    local selfish = {}
+    set(selfish, selfish)
+    expect(getmeta(selfish), selfish)
+  end
+  local layer = CCLayer:create()
+  layer:setTag(5)
+  expect(layer:getTag(), 5, "lookups after the refusals")
+  expect(layer[1], nil)
+end
+
+-- A __metatable field on a class table hides the class's metatable from
+-- getmetatable, but objects and class tables below it find what the chain of
+-- real metatables holds, with the compiler on or off.
+function parts.hidden()
+  local decoy = { hiddenProbe = function() return "decoy" end, setTag = function() return "decoy" end }
+  saved[#saved + 1] = { CCLayer, "__metatable", nil }
+  saved[#saved + 1] = { CCNode, "__metatable", nil }
+  local layer = CCLayerRGBA:create()
+  for _, class in ipairs({ CCLayer, CCNode }) do
+    class.__metatable = decoy
+    for _ = 1, 60 do
+      expect(layer.hiddenProbe, nil, nameOf(class) .. " hidden")
+      expect(CCLayerRGBA.hiddenProbe, nil, nameOf(class) .. " hidden, from the class table")
+      layer:setTag(7)
+      expect(layer:getTag(), 7)
+      expect(layer.setTag, rawget(CCNode, "setTag"))
+    end
+    rawset(class, "__metatable", nil)
+  end
+end
+
+-- A constructor asked of a class makes that class or raises, naming the class
+-- and what makes one; a class table without one of its own never hands out
+-- its base's.
+function parts.constructors()
+  local forms = {
+    { "new", function(class) return class:new() end },
+    { "new_local", function(class) return class:new_local() end },
+    { "call", function(class) return class() end },
+  }
+  local named = { CCSprite = "CCSprite:create", CCLayerColor = "CCLayerColor:create", CCMenu = "CCMenu:create",
+    UIZoomButton = "UIZoomButton:create", CCParticleFire = "CCParticleFire:create" }
+  local refused = 0
+  for name, class in pairs(classTables()) do
+    local own = { new = rawget(class, "new"), new_local = rawget(class, "new_local"), call = rawget(class, ".call") }
+    for _, form in ipairs(forms) do
+      if not own[form[1]] then
+        local ok, err = pcall(form[2], class)
+        local what = name .. " " .. form[1]
+        assert(not ok, what .. " made a " .. tolua.type(err))
+        assert(tostring(err):find(name .. " has no constructor", 1, true), what .. ": " .. tostring(err))
+        if named[name] then assert(tostring(err):find(named[name], 1, true), what .. ": " .. tostring(err)) end
+        refused = refused + 1
+      end
+    end
+  end
+  assert(refused > 100, "refused " .. refused)
+  -- Classes with constructors of their own make themselves.
+  expect(tolua.type(CCNodeRGBA:new_local()), "CCNodeRGBA")
+  expect(tolua.type(CCPoint(1, 2)), "CCPoint")
+  local made = CCNodeRGBA:new()
+  expect(tolua.type(made), "CCNodeRGBA")
+  made:delete()
+  -- A script's own table below a bound class still finds the class's.
+  local Script = setmetatable({}, CCNodeRGBA)
+  expect(Script.new_local, rawget(CCNodeRGBA, "new_local"))
 end
 
 local function restore()

@@ -18,6 +18,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "script_support/CCScriptSupport.h"
 #include "support/ccFileSystem.h"
 #include "support/ccNumberText.h"
 
@@ -327,7 +328,7 @@ void storeValue(const char* key, const StoredValue& value) {
 
 CCUserDefault::CCUserDefault() {}
 
-CCUserDefault::~CCUserDefault() {}
+CCUserDefault::~CCUserDefault() { scriptSingletonDestroyed(this, "CCUserDefault"); }
 
 CCUserDefault* CCUserDefault::sharedUserDefault() {
     initXMLFilePath();

@@ -13,6 +13,8 @@ namespace toluafix_internal {
 void pushRegistryTable(lua_State* L, void* key, const char* mode);
 // True when the value at idx is a view (a field or reference of another value).
 bool isView(lua_State* L, int idx);
+// True when the value at idx was marked as one of the engine's singletons.
+bool isSingleton(lua_State* L, int idx);
 // The bound class name tolua keeps for the metatable at idx, or null.
 const char* boundClassOf(lua_State* L, int idx);
 // True when the value at idx is a userdata made by the bindings (its metatable
@@ -27,6 +29,11 @@ void guardSetMetatable(lua_State* L);
 // assignment announced (written raw, or given another metatable): when it is a
 // class table, the lookups remembered along the chains are forgotten.
 void classTableChanged(lua_State* L, int idx);
+// The table at idx is about to get the metatable at mt (fname names the
+// function doing it): when the table is part of a class chain, a metatable
+// that would make the chain circular raises a Lua error, and the tables of
+// the new chain become part of the class chain.
+void classTableRebased(lua_State* L, int idx, int mt, const char* fname);
 // The environment (peer) of the userdata at idx was set or taken away.
 void peerChanged(lua_State* L, int idx);
 

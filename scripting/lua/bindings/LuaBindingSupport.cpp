@@ -20,9 +20,9 @@ namespace {
 char s_ccobjectClassKey;
 char s_classTestKey;  // in a marked class metatable: its ToluafixClassTest
 char s_viewOwnerKey;  // in a view's environment: its owner
-char s_viewSetKey;    // registry: view -> true (weak keys)
 char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak keys, weak views)
 char s_madeAsKey;     // registry: userdata -> the class metatable it was made with (weak keys)
+char s_singletonKey;  // registry: a singleton's userdata -> true (weak keys)
 thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
 lua_CFunction s_setMetatable = nullptr;  // the library's debug.setmetatable
 
@@ -90,33 +90,48 @@ void toluafix_internal::pushRegistryTable(lua_State* L, void* key, const char* m
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-bool toluafix_internal::isView(lua_State* L, int idx) {
-    lua_pushlightuserdata(L, &s_viewSetKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushvalue(L, idx);
-    lua_rawget(L, -2);
-    const bool view = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
-    return view;
-}
-
 namespace {
 
-// Pushes the owner kept in the environment of the view at idx, or nil.
-void pushViewOwner(lua_State* L, int idx) {
+// The memory of a view's userdata: the pointer, as every bound value holds it
+// first, then the address of the owner the view was made with. Its size tells
+// a view from every other value the bindings make (those hold the pointer
+// alone), and no script can change either.
+struct ViewBox {
+    void* pointer;
+    const void* owner;
+};
+
+// The address of the owner the view at idx was made with (see
+// toluafix_pushview), or null when the value is no view.
+const void* viewOwnerAddress(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(ViewBox)) return nullptr;
+    return static_cast<const ViewBox*>(lua_touserdata(L, idx))->owner;
+}
+
+// Pushes the owner of the view at idx: the value kept in its environment when
+// it is the one the view was made with, else nil. A script can replace,
+// empty or rewrite the environment (tolua.setpeer, debug.setfenv, or through
+// the peer table), and the owner it names there may be any value: the view's
+// own record, out of the script's reach, says which owner its pointer is into.
+// made: that record (viewOwnerAddress).
+void pushViewOwner(lua_State* L, int idx, const void* made) {
+    // (A userdata's environment is always a table: the runtime's "no peer" is
+    // the registry, which holds nothing under the key.)
     lua_getfenv(L, idx);
-    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
-        lua_pushlightuserdata(L, &s_viewOwnerKey);
-        lua_rawget(L, -2);
-    } else {
+    lua_pushlightuserdata(L, &s_viewOwnerKey);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (made == nullptr || lua_topointer(L, -1) != made) {
+        lua_pop(L, 1);
         lua_pushnil(L);
     }
-    lua_remove(L, -2);
 }
+
+}  // namespace
+
+bool toluafix_internal::isView(lua_State* L, int idx) { return viewOwnerAddress(L, idx) != nullptr; }
+
+namespace {
 
 int collectAnyCCObject(lua_State* L) {
     toluafix_collect<CCObject>(L, tolua_tousertype(L, 1, nullptr));
@@ -190,7 +205,7 @@ int setMetatableChecked(lua_State* L) {
                                  "made as one", bare);
         }
     }
-    if (type == LUA_TTABLE) classTableChanged(L, 1);
+    if (type == LUA_TTABLE) classTableRebased(L, 1, 2, "debug.setmetatable");
     return s_setMetatable(L);
 }
 
@@ -445,7 +460,12 @@ int toluafix_cast(lua_State* L) {
         return 1;
     }
     if (isView(L, value)) {
-        // A view stays a view: its address may be its owner's.
+        // A view stays a view: its address may be its owner's. A dead one
+        // stays dead.
+        if (!toluafix_is_alive(L, value)) {
+            lua_pushnil(L);
+            return 1;
+        }
         lua_getmetatable(L, value);
         const bool same = lua_rawequal(L, -1, target) != 0;
         lua_pop(L, 1);
@@ -453,7 +473,7 @@ int toluafix_cast(lua_State* L) {
             lua_pushvalue(L, value);
             return 1;
         }
-        pushViewOwner(L, value);
+        pushViewOwner(L, value, viewOwnerAddress(L, value));
         if (!lua_isnil(L, -1)) {
             toluafix_pushview(L, raw, type, lua_gettop(L));
             return 1;
@@ -531,10 +551,16 @@ bool toluafix_is_type(lua_State* L, int idx, const char* type) {
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {
     // An absent value without a declared default would be a null reference.
     if (lua_gettop(L) < narg && def != nullptr) return def;
-    // Only an object holds a box to read from (a light userdata is a bare address).
-    void* raw = toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr) : nullptr;
-    if (raw == nullptr || !toluafix_is_type(L, narg, constName))
-        toluafix_raise(L, narg, constName + 6);
+    // Only an object holds a box to read from (a light userdata is a bare
+    // address). The common case, a userdata that is no view, is read here.
+    const bool userdata = lua_type(L, narg) == LUA_TUSERDATA;
+    void* raw = userdata                                           ? *static_cast<void**>(lua_touserdata(L, narg))
+                : toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr)
+                                                                   : nullptr;
+    if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
+    // A value that is gone, or a field or reference of one, as self would be.
+    const bool view = !userdata || lua_objlen(L, narg) == sizeof(ViewBox);
+    if (raw == nullptr || (view && !toluafix_is_alive(L, narg))) toluafix_raise(L, narg, nullptr);
     return raw;
 }
 
@@ -570,7 +596,8 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     const int key = lua_gettop(L);
     lua_pushvalue(L, key);
     lua_rawget(L, views);
-    if (lua_type(L, -1) == LUA_TUSERDATA) {
+    // (One whose peer a script changed is dead: a new one takes its place.)
+    if (lua_type(L, -1) == LUA_TUSERDATA && toluafix_is_alive(L, -1)) {
         lua_replace(L, top + 1);
         lua_settop(L, top + 1);
         return;
@@ -580,7 +607,7 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     luaL_getmetatable(L, type);
     if (!lua_istable(L, -1)) luaL_error(L, "cannot push a value of the unregistered type '%s'", type);
     const int mt = lua_gettop(L);
-    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = p;
+    *static_cast<ViewBox*>(lua_newuserdata(L, sizeof(ViewBox))) = ViewBox{p, lua_topointer(L, owner)};
     const int view = lua_gettop(L);
     lua_pushvalue(L, mt);
     lua_setmetatable(L, view);
@@ -598,11 +625,6 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     lua_pushvalue(L, view);
     lua_rawset(L, views);
 
-    pushRegistryTable(L, &s_viewSetKey, "k");
-    lua_pushvalue(L, view);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-
     lua_pushvalue(L, view);
     lua_replace(L, top + 1);
     lua_settop(L, top + 1);
@@ -618,29 +640,37 @@ void toluafix_register_gc(lua_State* L) {
 
 bool toluafix_is_alive(lua_State* L, int idx) {
     const int top = lua_gettop(L);
-    pushInstance(L, idx < 0 ? top + idx + 1 : idx);
-    const int current = lua_gettop(L);
+    lua_pushvalue(L, idx);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, ".c_instance");
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+    }
     bool alive = true;
-    // The chain is short (a field of a reference of an object); the bound only
-    // guards against a cycle.
-    for (int depth = 0; depth < 32; ++depth) {
-        if (lua_type(L, current) != LUA_TUSERDATA) break;
-        void** box = static_cast<void**>(lua_touserdata(L, current));
-        if (box == nullptr || *box == nullptr) {
+    // Along the owners: an object or a value of its own lives while its
+    // pointer is set; a view while it has the owner it was made with and that
+    // owner lives. The chain is short (a field of a reference of an object);
+    // the bound only guards against a cycle.
+    for (int depth = 0; lua_type(L, -1) == LUA_TUSERDATA; ++depth) {
+        const auto* box = static_cast<const ViewBox*>(lua_touserdata(L, -1));
+        if (box->pointer == nullptr || depth == 32) {
             alive = false;
             break;
         }
-        if (toluafix_is_ccobject_value(L, current)) break;
-        pushViewOwner(L, current);
+        if (lua_objlen(L, -1) != sizeof(ViewBox)) break;
+        pushViewOwner(L, -1, box->owner);
         if (lua_isnil(L, -1)) {
             // A view whose environment a script replaced no longer knows
-            // whether its owner lives.
-            alive = !isView(L, current);
+            // whether its owner lives (nor keeps it alive).
+            alive = false;
             break;
         }
-        lua_replace(L, current);
-        pushInstance(L, current);
-        lua_replace(L, current);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, ".c_instance");
+            lua_gettable(L, -2);
+            lua_remove(L, -2);
+        }
+        lua_remove(L, -2);
     }
     lua_settop(L, top);
     return alive;
@@ -649,18 +679,8 @@ bool toluafix_is_alive(lua_State* L, int idx) {
 void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
     if (ptr == nullptr) return;
     const int top = lua_gettop(L);
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
+    toluafix_forget_collector(L, ptr);
+    toluafix_push_ubox(L, type);
     if (lua_istable(L, -1)) {
         const int ubox = lua_gettop(L);
         lua_pushlightuserdata(L, ptr);
@@ -675,6 +695,24 @@ void toluafix_forget_plain(lua_State* L, void* ptr, const char* type) {
         lua_rawset(L, ubox);
     }
     lua_settop(L, top);
+}
+
+void toluafix_mark_singleton(lua_State* L) {
+    if (lua_type(L, -1) != LUA_TUSERDATA) return;
+    pushRegistryTable(L, &s_singletonKey, "k");
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool toluafix_internal::isSingleton(lua_State* L, int idx) {
+    pushRegistryTable(L, &s_singletonKey, "k");
+    lua_pushvalue(L, idx < 0 ? idx - 1 : idx);
+    lua_rawget(L, -2);
+    const bool singleton = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return singleton;
 }
 
 void toluafix_script_retain(lua_State* L, CCObject* obj) {

@@ -123,6 +123,9 @@ bool toluafix_is_alive(lua_State* L, int idx);
 void toluafix_register_gc(lua_State* L);
 // The engine destroyed a plain (non-object) value: its script values see nil.
 void toluafix_forget_plain(lua_State* L, void* ptr, const char* type);
+// Marks the value on the top of the stack as one of the engine's singletons,
+// which no script may own (tolua.takeownership answers false).
+void toluafix_mark_singleton(lua_State* L);
 
 // A Lua number into a native number. Integers truncate toward zero and keep the
 // low bits of the 64-bit integer (300 -> byte 44, -1 -> byte 255, -1 -> unsigned
@@ -484,6 +487,8 @@ inline void toluafix_collect(lua_State* L, void* raw) {
 }
 
 // `delete` called by a script: an engine object is released as by release().
+// (A singleton's destructor tells the script engine, which cuts its values
+// loose: see scriptSingletonDestroyed.)
 template <typename T>
 inline void toluafix_delete(lua_State* L, T* self) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {

@@ -4,11 +4,15 @@
 // What changes the answer without an assignment is followed: debug.setfenv,
 // rawset, setmetatable and debug.setmetatable are wrapped (tolua.setpeer and
 // tolua.inherit report to it), and jit.on and jit.off choose the lookup's form.
+// No metatable may make a class chain circular, and every walk along a chain
+// is bounded. A class table asked for a constructor it lacks raises rather
+// than hand out its base's.
 #include "LuaClassLookup.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "LuaBindingInternals.h"
@@ -78,8 +82,9 @@ return function(obj, key)
       if v ~= nil then return v end
     end
   elseif type(obj) == "table" then
-    -- A class table: its own variables take the runtime's way, anything
-    -- else goes on to its bases.
+    -- A class table: its own variables take the runtime's way, and so do
+    -- the constructors it lacks; anything else goes on to its bases.
+    if key == "new" or key == "new_local" or key == ".call" then return slow(obj, key) end
     get = rawget(obj, ".get")
     if get ~= nil and type(get) == "table" and rawget(get, key) ~= nil then return slow(obj, key) end
   else
@@ -89,8 +94,10 @@ return function(obj, key)
 )";
 
 // One level: the member, else a variable (the C event calls its getter), else
-// the next metatable up (a class table given a __metatable field by a script
-// hides it from getmetatable: the C event walks on regardless).
+// the next metatable up. (getmetatable answers a table's __metatable field in
+// place of its metatable: while any table of a class chain holds one, the C
+// event is __index whatever the compiler's state, so that both forms walk the
+// real chain.)
 const char kIndexLevel[] = R"(
   v = rawget(mt, key)
   if v ~= nil then return v end
@@ -112,8 +119,11 @@ char s_wrappedKey;      // registry: the state's library functions are wrapped
 
 char s_luaIndexKey;     // in a class metatable: its Lua __index
 char s_cIndexKey;       // in a class metatable: its C __index
-char s_lookupTablesKey; // registry: metatable -> true for every one with our events
+char s_lookupTablesKey; // registry: metatable -> true for every one with our events,
+                        // and every other table a script hung into a class chain
 char s_lookupModeKey;   // registry: true while the Lua __index is installed
+char s_hiddenKey;       // registry: table of a class chain -> true while it holds __metatable
+char s_refusersKey;     // registry: class table -> { constructor name -> function that raises }
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never cached: scripts change peers freely), then each metatable of the
@@ -135,6 +145,32 @@ void dropClassCaches() {
     s_classEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
+// True when a table of a class chain holds a __metatable field (see kIndexLevel).
+bool anyHidden(lua_State* L) {
+    pushRegistryTable(L, &s_hiddenKey, "k");
+    lua_pushnil(L);
+    const bool any = lua_next(L, -2) != 0;
+    lua_settop(L, lua_gettop(L) - (any ? 3 : 1));
+    return any;
+}
+
+// The table at idx, of a class chain, is about to hold the value at value
+// under the key at key: a __metatable field there changes what getmetatable
+// answers along the chain, so the lookup's form is chosen again.
+void noteHidden(lua_State* L, int idx, int key, int value) {
+    if (lua_type(L, key) != LUA_TSTRING || std::strcmp(lua_tostring(L, key), "__metatable") != 0) return;
+    const bool before = anyHidden(L);
+    pushRegistryTable(L, &s_hiddenKey, "k");
+    lua_pushvalue(L, idx);
+    if (lua_isnoneornil(L, value))
+        lua_pushnil(L);
+    else
+        lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    if (anyHidden(L) != before) toluafix_sync_lookup(L);
+}
+
 // Upvalues of the __index closure.
 constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
 constexpr int kGetName = 2;       // ".get"
@@ -147,6 +183,66 @@ constexpr int kMaxLevels = 64;
 
 int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
+}
+
+// The name of a class table (or the class of a value) for a message.
+const char* chainName(lua_State* L, int idx) {
+    const char* name = lua_istable(L, idx) ? boundClassOf(L, idx) : nullptr;
+    if (name == nullptr && lua_getmetatable(L, idx)) {
+        name = boundClassOf(L, -1);
+        lua_pop(L, 1);
+    }
+    return name != nullptr ? name : luaL_typename(L, idx);
+}
+
+// True when the chain of metatables above the value at idx ends within the
+// bound.
+bool chainEnds(lua_State* L, int idx) {
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, idx);
+    bool ends = false;
+    for (int level = 0; level <= kMaxLevels && !ends; ++level) {
+        ends = lua_getmetatable(L, -1) == 0;
+        if (!ends) lua_remove(L, -2);
+    }
+    lua_settop(L, top);
+    return ends;
+}
+
+// The runtime's own events walk a value's chain without a bound: a chain made
+// circular behind the guards of setmetatable (by the library's own function,
+// which the debug library can reach) raises here rather than hang the client.
+void requireChainEnds(lua_State* L, int idx) {
+    if (!chainEnds(L, idx))
+        luaL_error(L, "the class chain of a %s value is circular (a metatable a script set)", chainName(L, idx));
+}
+
+void pushConstructorRefusal(lua_State* L, int table, const char* key, const char* name);
+
+// The runtime's __call of a class metatable, wrapped (upvalue 1): a class
+// table called without a ".call" of its own raises the constructor refusal.
+int classCall(lua_State* L) {
+    const char* name = lua_istable(L, 1) ? boundClassOf(L, 1) : nullptr;
+    if (name != nullptr) {
+        lua_pushstring(L, ".call");
+        lua_rawget(L, 1);
+        const bool own = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!own) {
+            // Raised here, so that the error gives the script's line.
+            pushConstructorRefusal(L, 1, ".call", name);
+            lua_getupvalue(L, -1, 1);
+            return luaL_error(L, "%s", lua_tostring(L, -1));
+        }
+    }
+    return runtimeEvent(L);
+}
+
+// The runtime's operator events (__add, __lt...), wrapped: upvalue 1.
+int boundedOperator(lua_State* L) {
+    const int value = lua_type(L, 1) == LUA_TUSERDATA ? 1 : 2;
+    if (lua_type(L, value) == LUA_TUSERDATA) requireChainEnds(L, value);
+    return runtimeEvent(L);
 }
 
 // Records the peer of the userdata at idx, or that it has none, after its
@@ -235,12 +331,70 @@ int findAlongChain(lua_State* L, bool object) {
     return 1;
 }
 
+// A constructor refusal: raises its message (upvalue 1).
+int refuseConstructor(lua_State* L) {
+    return luaL_error(L, "%s", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+// Pushes the function that a class table without a constructor of its own
+// answers for one (key: "new", "new_local" or ".call"): the runtime would
+// otherwise find its base's and make an object of the base. It raises an
+// error naming the class and a function of the class that makes one.
+void pushConstructorRefusal(lua_State* L, int table, const char* key, const char* name) {
+    pushRegistryTable(L, &s_refusersKey, "k");
+    lua_pushvalue(L, table);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, table);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    lua_getfield(L, -1, key);
+    if (lua_isfunction(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    // What makes one: create, else the first of the other create... functions.
+    std::string maker;
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
+            const std::string fname = lua_tostring(L, -2);
+            const bool better = maker.empty() || fname == "create" || (maker != "create" && fname < maker);
+            if (fname.rfind("create", 0) == 0 && better) maker = fname;
+        }
+        lua_pop(L, 1);
+    }
+    const std::string cls = name;
+    const std::string form = std::strcmp(key, ".call") == 0 ? cls + "()" : cls + ":" + key + "()";
+    const std::string instead = maker.empty() ? "nor a create function" : "call " + cls + ":" + maker + " instead";
+    lua_pushfstring(L, "%s: %s has no constructor of its own; %s", form.c_str(), name, instead.c_str());
+    lua_pushcclosure(L, refuseConstructor, 1);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, key);
+    lua_remove(L, -2);
+}
+
 // A key that a class table lacks (this event belongs to the table's metatable,
 // the class table of its base). The table's own variables go to the runtime,
 // as they always did; any other key is looked up in the class tables of the
-// bases, nearest first, so a member added to a base later is found too.
+// bases, nearest first, so a member added to a base later is found too. A
+// bound class table lacking a constructor gets its refusal instead.
 int classTableIndex(lua_State* L) {
     lua_settop(L, 2);
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        const char* key = lua_tostring(L, 2);
+        const char* name = boundClassOf(L, 1);
+        if (name != nullptr &&
+            (std::strcmp(key, "new") == 0 || std::strcmp(key, "new_local") == 0 || std::strcmp(key, ".call") == 0)) {
+            pushConstructorRefusal(L, 1, key, name);
+            return 1;
+        }
+    }
     lua_pushvalue(L, lua_upvalueindex(kGetName));
     lua_rawget(L, 1);
     if (lua_istable(L, 3)) {
@@ -256,8 +410,11 @@ int classTableIndex(lua_State* L) {
 }
 
 int fastClassIndex(lua_State* L) {
-    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2)))
-        return lua_type(L, 1) == LUA_TTABLE ? classTableIndex(L) : runtimeEvent(L);
+    if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2))) {
+        if (lua_type(L, 1) == LUA_TTABLE) return classTableIndex(L);
+        requireChainEnds(L, 1);
+        return runtimeEvent(L);
+    }
     lua_settop(L, 2);
     lua_getfenv(L, 1);
     if (!lua_rawequal(L, 3, TOLUA_NOPEER)) {
@@ -281,12 +438,14 @@ int fastClassIndex(lua_State* L) {
 int fastClassNewIndex(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {
         lua_settop(L, 3);
+        requireChainEnds(L, 1);
         const int results = runtimeEvent(L);
         notePeer(L, 1, false);
         return results;
     }
     dropClassCaches();
     lua_settop(L, 3);
+    noteHidden(L, 1, 2, 3);
     lua_pushstring(L, ".set");
     lua_rawget(L, 1);
     if (lua_istable(L, 4)) {
@@ -334,8 +493,16 @@ int setJitAndSync(lua_State* L) {
     return results;
 }
 
-int classTablesChanged(lua_State*) {
+// rawset(t, key, value) of a table of a class chain, before the write.
+int classTableWritten(lua_State* L) {
     dropClassCaches();
+    noteHidden(L, 1, 2, 3);
+    return 0;
+}
+
+// setmetatable(t, mt) of a table of a class chain, before the change.
+int classTableRebasedFromLua(lua_State* L) {
+    classTableRebased(L, 1, 2, "setmetatable");
     return 0;
 }
 
@@ -346,12 +513,12 @@ int classTablesChanged(lua_State*) {
 // and they end in a tail call so that an error of the library's function names
 // the script's own line, as before.
 const char kWatchSource[] = R"(
-local rawset, setmetatable, classes, changed = ...
+local rawset, setmetatable, classes, written, rebased = ...
 return function(t, ...)
-  if classes[t] then changed() end
+  if classes[t] then written(t, ...) end
   return rawset(t, ...)
 end, function(t, ...)
-  if classes[t] then changed() end
+  if classes[t] then rebased(t, ...) end
   return setmetatable(t, ...)
 end
 )";
@@ -363,8 +530,9 @@ void watchClassTableWrites(lua_State* L) {
     lua_getglobal(L, "setmetatable");
     if (lua_isfunction(L, -1) && lua_isfunction(L, -2)) {
         pushRegistryTable(L, &s_lookupTablesKey, "k");
-        lua_pushcfunction(L, classTablesChanged);
-        lua_call(L, 4, 2);
+        lua_pushcfunction(L, classTableWritten);
+        lua_pushcfunction(L, classTableRebasedFromLua);
+        lua_call(L, 5, 2);
         lua_setglobal(L, "setmetatable");
         lua_setglobal(L, "rawset");
     }
@@ -506,6 +674,27 @@ void installEvents(lua_State* L, int mt) {
         lua_pop(L, 1);
     }
 
+    // The runtime's operator events walk the chain too.
+    for (const char* op : {"__add", "__sub", "__mul", "__div", "__lt", "__le", "__eq"}) {
+        lua_getfield(L, mt, op);
+        lua_CFunction event = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        if (event != nullptr && event != boundedOperator) {
+            lua_pushcfunction(L, event);
+            lua_pushcclosure(L, boundedOperator, 1);
+            lua_setfield(L, mt, op);
+        }
+    }
+
+    lua_getfield(L, mt, "__call");
+    lua_CFunction runtimeCall = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (runtimeCall != nullptr && runtimeCall != classCall) {
+        lua_pushcfunction(L, runtimeCall);
+        lua_pushcclosure(L, classCall, 1);
+        lua_setfield(L, mt, "__call");
+    }
+
     lua_pushstring(L, "__newindex");
     lua_rawget(L, mt);
     lua_CFunction runtimeNewIndex = lua_tocfunction(L, -1);
@@ -548,7 +737,7 @@ void toluafix_fastclass(lua_State* L, const char* name) {
 }
 
 void toluafix_sync_lookup(lua_State* L) {
-    const bool on = compilerOn(L);
+    const bool on = compilerOn(L) && !anyHidden(L);
     if (on == luaLookupInUse(L)) return;
     lua_pushlightuserdata(L, &s_lookupModeKey);
     lua_pushboolean(L, on);
@@ -575,3 +764,48 @@ void toluafix_internal::classTableChanged(lua_State* L, int idx) {
 }
 
 void toluafix_internal::peerChanged(lua_State* L, int idx) { notePeer(L, idx, true); }
+
+void toluafix_internal::classTableRebased(lua_State* L, int idx, int mt, const char* fname) {
+    if (!lua_istable(L, idx)) return;
+    const int table = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    const int meta = mt < 0 ? lua_gettop(L) + mt + 1 : mt;
+    const int top = lua_gettop(L);
+    pushRegistryTable(L, &s_lookupTablesKey, "k");
+    const int tables = top + 1;
+    lua_pushvalue(L, table);
+    lua_rawget(L, tables);
+    const bool chained = lua_toboolean(L, -1) != 0;
+    lua_settop(L, tables);
+    if (!chained) {
+        lua_settop(L, top);
+        return;
+    }
+    dropClassCaches();
+    // The new chain above the table: it must end, without coming back to the
+    // table, within the bound. Its tables are part of a class chain from now.
+    bool ends = !lua_istable(L, meta);
+    lua_pushvalue(L, meta);
+    const int current = tables + 1;
+    for (int level = 0; level <= kMaxLevels && !ends; ++level) {
+        if (lua_rawequal(L, current, table)) break;
+        lua_pushvalue(L, current);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, tables);
+        lua_pushstring(L, "__metatable");
+        lua_pushvalue(L, -1);
+        lua_rawget(L, current);
+        noteHidden(L, current, current + 1, current + 2);
+        lua_settop(L, current);
+        if (!lua_getmetatable(L, current)) {
+            ends = true;
+        } else {
+            lua_replace(L, current);
+        }
+    }
+    if (!ends) {
+        const char* name = boundClassOf(L, table);
+        luaL_error(L, "%s: the metatable would make the class chain of %s circular", fname,
+                   name != nullptr ? name : "a table above a class");
+    }
+    lua_settop(L, top);
+}

@@ -7,7 +7,6 @@
 #include "nodes/CCNode.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
-#include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
@@ -30,12 +29,6 @@ CCArray* snapshot(CCArray* array) {
 
 CCApplication* lua_CCApplication_sharedApplication() {
     return CCApplication::hasSharedApplication() ? CCApplication::sharedApplication() : nullptr;
-}
-
-void lua_CCFileUtils_purgeFileUtils(lua_State* L) {
-    CCFileUtils* old = CCFileUtils::sharedFileUtils();
-    CCFileUtils::purgeFileUtils();
-    toluafix_forget_plain(L, old, "CCFileUtils");
 }
 
 CCArray* lua_CCNode_getChildren(CCNode* self) { return snapshot(self->getChildren()); }

@@ -14,7 +14,6 @@ class CCApplication;
 class CCArray;
 class CCDirector;
 class CCEGLViewProtocol;
-class CCFileUtils;
 class CCNode;
 class CCSprite;
 class CCSpriteBatchNode;
@@ -26,9 +25,6 @@ CCApplication* lua_CCApplication_sharedApplication();
 template <>
 inline void toluafix_collect<CCApplication>(lua_State*, void*) {}
 inline void toluafix_delete(lua_State*, CCApplication*) {}
-
-// Purges the file utilities and cuts loose the script values of the old object.
-void lua_CCFileUtils_purgeFileUtils(lua_State* L);
 
 // Numbers that name no policy or projection kind are refused (logged): the
 // engine's enumerations hold only the named values.

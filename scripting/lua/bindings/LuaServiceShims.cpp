@@ -7,16 +7,9 @@
 
 #include "LuaBindingSupport.h"
 #include "platform/CCImage.h"
-#include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
-
-void lua_CCUserDefault_purgeSharedUserDefault(lua_State* L) {
-    CCUserDefault* old = CCUserDefault::sharedUserDefault();
-    CCUserDefault::purgeSharedUserDefault();
-    toluafix_forget_plain(L, old, "CCUserDefault");
-}
 
 bool lua_CCImage_initWithImageData(lua_State* L, CCImage* self, void* ignored, int length, int format,
                                    int width, int height, int bitsPerComponent) {

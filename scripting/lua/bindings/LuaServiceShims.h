@@ -1,7 +1,6 @@
 // LuaServiceShims.h: engine calls of the settings store, images, textures and
 // quad atlases whose script form is guarded. A script cannot hand the engine
-// memory to free or keep, read past a buffer, or leave a script value pointing
-// at a singleton that was destroyed.
+// memory to free or keep, or read past a buffer.
 #ifndef SCRIPTING_LUA_BINDINGS_LUASERVICESHIMS_H
 #define SCRIPTING_LUA_BINDINGS_LUASERVICESHIMS_H
 
@@ -12,9 +11,6 @@
 class CCImage;
 class CCTexture2D;
 class CCTextureAtlas;
-
-// Purges the settings store and cuts loose the script values of the old one.
-void lua_CCUserDefault_purgeSharedUserDefault(lua_State* L);
 
 // The data comes as a Lua string at argument 2, its length clamped to the
 // string's; anything else (a pointer from elsewhere, nil) is refused (false).

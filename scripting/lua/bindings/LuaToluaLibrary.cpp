@@ -57,9 +57,11 @@ int checkedType(lua_State* L) {
 // another value belongs to that value, a destroyed object to nobody, and a
 // class without a collector (the file utilities and the other singletons) is
 // never the script's to free: for those, and anything that is no bound value,
-// the answer is false and nothing changes.
+// the answer is false and nothing changes. Nor is any singleton's, with or
+// without a collector.
 int checkedTakeOwnership(lua_State* L) {
-    bool ownable = isBoundValue(L, 1) && !isView(L, 1) && *static_cast<void**>(lua_touserdata(L, 1)) != nullptr;
+    bool ownable = isBoundValue(L, 1) && !isView(L, 1) && !isSingleton(L, 1) &&
+                   *static_cast<void**>(lua_touserdata(L, 1)) != nullptr;
     if (ownable) {
         lua_getmetatable(L, 1);
         lua_pushstring(L, ".collector");

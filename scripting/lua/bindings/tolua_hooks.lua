@@ -27,12 +27,10 @@ local call_shims = {
   ["CCString::create("] = "lua_CCString_create(",
   ["CCString::createWithData("] = "lua_CCString_createWithData(tolua_S,",
   ["CCApplication::sharedApplication("] = "lua_CCApplication_sharedApplication(",
-  ["CCFileUtils::purgeFileUtils("] = "lua_CCFileUtils_purgeFileUtils(tolua_S",
   ["self->getChildren()"] = "lua_CCNode_getChildren(self)",
   ["self->getDescendants()"] = "lua_CCSpriteBatchNode_getDescendants(self)",
   ["CCSequence::create("] = "lua_CCSequence_create(tolua_S,",
   ["CCSpawn::create("] = "lua_CCSpawn_create(tolua_S,",
-  ["CCUserDefault::purgeSharedUserDefault("] = "lua_CCUserDefault_purgeSharedUserDefault(tolua_S",
   ["self->initWithImageData("] = "lua_CCImage_initWithImageData(tolua_S,self,",
   ["self->releaseData("] = "lua_CCTexture2D_releaseData(self,",
   ["CCTextureCache::reloadAllTextures("] = "lua_CCTextureCache_reloadAllTextures(",
@@ -399,6 +397,17 @@ local function rewrite(text)
   for from, to in pairs(call_shims) do
     text = string.gsub(text, plain(from), (string.gsub(to, "%%", "%%%%")))
   end
+
+  -- The engine's singletons (a class's static shared...() or instance() of
+  -- itself, or the shim of one): scripts hold them, never own them.
+  text = string.gsub(text, "(%(([%w_]+)%*%)%s*([%w_:]+)%(%);\n%s*tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,\"([%w_]+)\"%);)",
+    function(call, result, callee, pushed)
+      local class, fname = string.match(callee, "^([%w_]+)::(%w+)$")
+      if not class then class, fname = string.match(callee, "^lua_(%w+)_(%w+)$") end
+      if class == result and pushed == class and (string.find(fname, "^shared") or fname == "instance") then
+        return call .. " toluafix_mark_singleton(tolua_S);"
+      end
+    end)
 
   for wrapper, shim in pairs(member_shims) do
     text = each_variant(text, wrapper, "member shim", function(body)

@@ -1,6 +1,7 @@
 // CCLuaEngine.cpp: engine events delivered to Lua handlers.
 #include "CCLuaEngine.h"
 
+#include "LuaBindingSupport.h"
 #include "control/CCTableView.h"
 
 #include "actions/CCActionInstant.h"
@@ -66,6 +67,10 @@ bool CCLuaEngine::init() {
 
 void CCLuaEngine::removeScriptObjectByCCObject(CCObject* pObj) {
     if (m_stack != nullptr) m_stack->removeScriptObjectByCCObject(pObj);
+}
+
+void CCLuaEngine::removeScriptSingleton(void* pObj, const char* type) {
+    if (m_stack != nullptr) toluafix_forget_plain(m_stack->getLuaState(), pObj, type);
 }
 
 void CCLuaEngine::removeScriptHandler(int nHandler) {

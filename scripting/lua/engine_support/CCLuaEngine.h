@@ -20,6 +20,7 @@ public:
 
     ccScriptType getScriptType() override { return kScriptTypeLua; }
     void removeScriptObjectByCCObject(CCObject* pObj) override;
+    void removeScriptSingleton(void* pObj, const char* type) override;
     void removeScriptHandler(int nHandler) override;
     int reallocateScriptHandler(int nHandler) override;
     int executeString(const char* codes) override;

@@ -149,7 +149,7 @@ int lua_CCTableView_create(lua_State* L) {
         tolua_error(L, "#ferror in function 'create'.", &err);
         return 0;
     }
-    const CCSize size = *static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const CCSize size = *static_cast<CCSize*>(toluafix_tovalue(L, 2, nullptr, "const CCSize"));
     return createTable(L, size, nullptr);
 }
 
@@ -160,7 +160,7 @@ int lua_CCTableView_create_container(lua_State* L) {
         !tolua_isusertype(L, 3, "CCNode", 1, &err) || !tolua_isnoobj(L, 4, &err)) {
         return lua_CCTableView_create(L);
     }
-    const CCSize size = *static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const CCSize size = *static_cast<CCSize*>(toluafix_tovalue(L, 2, nullptr, "const CCSize"));
     CCNode* container = static_cast<CCNode*>(tolua_tousertype(L, 3, nullptr));
     return createTable(L, size, container);
 }

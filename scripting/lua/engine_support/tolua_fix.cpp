@@ -25,9 +25,9 @@ void pushRegistryTable(lua_State* L, const char* name) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// Leaves the userdata box that the runtime keeps for objects of this type on
-// the stack (the type's own, else the runtime's common one).
-void pushUboxForType(lua_State* L, const char* type) {
+}  // namespace
+
+void toluafix_push_ubox(lua_State* L, const char* type) {
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "tolua_ubox");
@@ -39,6 +39,19 @@ void pushUboxForType(lua_State* L, const char* type) {
     lua_pushstring(L, "tolua_ubox");
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
+
+void toluafix_forget_collector(lua_State* L, void* ptr) {
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+namespace {
 
 // A count kept per object id in a registry table (absent: 0).
 int idCount(lua_State* L, const char* table, int refid) {
@@ -185,18 +198,9 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    // A collector registered for this address would otherwise run on whatever
-    // object is allocated there next.
-    lua_pushstring(L, "tolua_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, ptr);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    toluafix_forget_collector(L, ptr);
 
-    pushUboxForType(L, typeName);  // ubox
+    toluafix_push_ubox(L, typeName);  // ubox
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
         return -3;

@@ -26,6 +26,13 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
 // -3 no userdata.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 
+// Pushes the table of userdata by address that the runtime keeps for values of
+// the type (the type's own, else the runtime's common one).
+void toluafix_push_ubox(lua_State* L, const char* type);
+// Forgets the collector registered for the address: it would otherwise run on
+// whatever is allocated there next.
+void toluafix_forget_collector(lua_State* L, void* ptr);
+
 // References that scripts own, by object id: one for each retain() made from
 // Lua and one for an object a script made with new (or was handed as its own).
 // release(), autorelease() and delete() from Lua may give back only these; the
