@@ -54,6 +54,14 @@ const unsigned int kMaxScenesPushedWhilePopping = 256;
 // handlers keep asking for other scenes.
 const unsigned int kMaxSceneSwitchRounds = 64;
 
+// A scene that is a node's child has its place in that node's tree: on the
+// stack as well, it would enter twice and be cleaned up with its parent.
+bool isChildScene(CCScene* scene, const char* operation) {
+    if (scene->getParent() == nullptr) return false;
+    CCLogCall("%s: the scene is a child of another node; remove it from its parent first", operation);
+    return true;
+}
+
 CCTransitionScene* asTransition(CCScene* scene) {
     return scene != nullptr && scene->isTransitionScene() ? dynamic_cast<CCTransitionScene*>(scene) : nullptr;
 }
@@ -206,6 +214,7 @@ void CCDirector::runWithScene(CCScene* pScene) {
         CCLogCall("runWithScene: the scene is null");
         return;
     }
+    if (isChildScene(pScene, "runWithScene")) return;
     m_pobScenesStack->addObject(pScene);
     holdNextScene(pScene);
     startAnimation();
@@ -216,6 +225,7 @@ void CCDirector::pushScene(CCScene* pScene) {
         CCLogCall("pushScene: the scene is null");
         return;
     }
+    if (isChildScene(pScene, "pushScene")) return;
     m_pobScenesStack->addObject(pScene);
     holdNextScene(pScene);
 }
@@ -225,6 +235,7 @@ void CCDirector::replaceScene(CCScene* pScene) {
         CCLogCall("replaceScene: the scene is null");
         return;
     }
+    if (isChildScene(pScene, "replaceScene")) return;
     const unsigned int count = m_pobScenesStack->count();
     if (count == 0) {
         // Nothing to replace: the scene simply goes on the stack.
@@ -235,6 +246,7 @@ void CCDirector::replaceScene(CCScene* pScene) {
     replaced->retain();
     m_pobScenesStack->replaceObjectAtIndex(count - 1, pScene);
     holdNextScene(pScene);
+    if (replaced == pScene && replaced == m_pRunningScene) m_bRunningSceneLeftStack = true;
     leftStack(replaced);
 }
 
@@ -259,7 +271,8 @@ void CCDirector::leftStack(CCScene* scene) {
     // being on the stage (covered by another, or pushed and dropped before it
     // entered) is cleaned up now: it would otherwise keep its paused actions
     // and timers, and all they hold, for the rest of the run.
-    if (scene == m_pRunningScene) m_bRunningSceneLeftStack = true;
+    // A pop that shows the same scene again (it was pushed twice) keeps it.
+    if (scene == m_pRunningScene && !isSceneInStack(scene)) m_bRunningSceneLeftStack = true;
     retireScene(scene);
     scene->release();
 }
@@ -310,7 +323,18 @@ void CCDirector::endToLua() { m_bPurgeDirecotorInNextLoop = true; }
 unsigned int CCDirector::getSceneStackDepth() const { return m_pobScenesStack->count(); }
 
 bool CCDirector::isSceneInStack(CCScene* scene) const {
-    return scene != nullptr && m_pobScenesStack->containsObject(scene);
+    if (scene == nullptr) return false;
+    // On the stack itself, or brought in by a transition on it (through
+    // transitions inside it too): such a scene takes the stage with that
+    // transition, as when the same scene is asked again through a second
+    // transition, or a transition is asked again after it finished.
+    for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
+        CCScene* held = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(i));
+        for (; held != nullptr; held = asTransition(held) != nullptr ? asTransition(held)->getInScene() : nullptr) {
+            if (held == scene) return true;
+        }
+    }
+    return false;
 }
 
 CCScene* CCDirector::getTopScene() const {

@@ -95,6 +95,10 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
         CCLog("CCTransitionScene: the scene to show is the running scene");
         return false;
     }
+    if (scene->getParent() != nullptr) {
+        CCLogCall("CCTransitionScene: the scene to show is a child of another node");
+        return false;
+    }
 
     m_fDuration = t;
     scene->retain();

@@ -14,6 +14,7 @@
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
 #include "input/CCTouch.h"
+#include "layers_scenes/CCScene.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
@@ -26,6 +27,18 @@ namespace {
 
 // Handed out by addChild and reorderChild; shared by all nodes.
 unsigned int s_globalOrderOfArrival = 1;
+
+// A scene on the stage without a parent (the running scene, or one a
+// transition shows), or one on the director's scene stack, has its place: a
+// child as well, it would enter twice and be cleaned up with its parent while
+// the director still holds it.
+bool isDirectorsScene(CCNode* node) {
+    CCScene* scene = dynamic_cast<CCScene*>(node);
+    if (scene == nullptr || scene->getParent() != nullptr) return false;
+    if (scene->isRunning()) return true;
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    return director != nullptr && director->isSceneInStack(scene);
+}
 
 // The children at the start of a walk, each held for the walk, so that handlers
 // run by the walk may add, remove or release any of them.
@@ -420,6 +433,10 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
             CCLog("CCNode::addChild: a node cannot be its own descendant");
             return;
         }
+    }
+    if (isDirectorsScene(child)) {
+        CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");
+        return;
     }
 
     if (!m_pChildren) {

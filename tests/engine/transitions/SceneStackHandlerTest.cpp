@@ -345,6 +345,12 @@ void restart() {
     replace(running);
 }
 
+// A scene that left the stack for good asked for again: a new life on the stack.
+void askAgain(CCScene* s, void (*ask)(CCScene*)) {
+    if (Life* life = lifeOf(s)) life->cleaned = false;
+    ask(s);
+}
+
 // Runs a function after every timer of a scheduler pass, as a script's
 // scheduled function does: after the pass's hand-over.
 class LateScheduleEngine : public StubScriptEngine {
@@ -652,6 +658,187 @@ const NamedCase kNamedCases[] = {
          t.frames(2);
          popToRoot();
          t.frames(2);
+     },
+     false},
+    // ATTACK
+    {"one scene in two transitions one after the other",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         replace(fade(in));
+         t.frames(2);
+         replace(fade(in));
+         t.frames(14);
+         EXPECT_EQ(t.running(), in);
+     },
+     false},
+    {"one scene in two transitions in one frame",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         replace(fade(in));
+         replace(moveIn(in));
+         t.frames(14);
+         EXPECT_EQ(t.running(), in);
+     },
+     false},
+    {"one scene pushed twice then popped once",
+     [](SceneStackHandlerTest& t) {
+         StageScene* twice = stage();
+         push(twice);
+         push(twice);
+         t.frames(2);
+         pop();
+         t.frames(2);
+         EXPECT_EQ(t.running(), twice);
+         pop();
+         t.frames(2);
+     },
+     false},
+    {"a transition to the scene under the running one, then popped",
+     [](SceneStackHandlerTest& t) {
+         CCScene* root = t.running();
+         push(stage());
+         t.frames(2);
+         replace(fade(root));
+         t.frames(14);
+         EXPECT_EQ(t.running(), root);
+         pop();
+         t.frames(2);
+         EXPECT_EQ(t.running(), root);
+     },
+     false},
+    {"a finished transition asked again",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         CCScene* again = fade(in);
+         again->retain();
+         replace(again);
+         t.frames(14);
+         EXPECT_EQ(t.running(), in);
+         askAgain(again, replace);
+         t.frames(14);
+         askAgain(again, push);
+         t.frames(14);
+         again->release();
+     },
+     false},
+    {"a finished transition pushed again",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         CCScene* again = moveIn(in);
+         again->retain();
+         push(again);
+         t.frames(14);
+         askAgain(again, push);
+         t.frames(14);
+         pop();
+         t.frames(3);
+         pop();
+         t.frames(3);
+         again->release();
+     },
+     false},
+    {"transitions three deep",
+     [](SceneStackHandlerTest& t) {
+         StageScene* last = stage();
+         replace(fade(kKinds[kSlideInR](0.1f, moveIn(last))));
+         t.frames(30);
+         EXPECT_EQ(t.running(), last);
+     },
+     false},
+    {"a page turn around a progress, pushed and popped",
+     [](SceneStackHandlerTest& t) {
+         StageScene* last = stage();
+         push(kKinds[14](0.1f, kKinds[15](0.1f, last)));
+         t.frames(20);
+         EXPECT_EQ(t.running(), last);
+         pop();
+         t.frames(2);
+     },
+     false},
+    {"a progress around a page turn, replaced half-way",
+     [](SceneStackHandlerTest& t) {
+         replace(kKinds[5](0.2f, kKinds[14](0.2f, stage())));
+         t.frames(3);
+         replace(kKinds[14](0.2f, kKinds[5](0.2f, stage())));
+         t.frames(30);
+     },
+     false},
+    {"pop to level 0 from an enter handler",
+     [](SceneStackHandlerTest& t) {
+         push(fade(stage()->on(kEnter, [] { popToLevel(0); })));
+         t.frames(3);
+     },
+     true},
+    {"pop to a negative level and a huge one from handlers",
+     [](SceneStackHandlerTest& t) {
+         push(stage());
+         push(fade(stage()->on(kEnter, [] { popToLevel(1000000); })->on(kEnterDone, [] { popToLevel(-3); })));
+         t.frames(14);
+     },
+     true},
+    {"the game ends from an exit handler during a transition",
+     [](SceneStackHandlerTest& t) {
+         static_cast<StageScene*>(t.running())->on(kExit, [] { theDirector()->end(); });
+         replace(fade(stage()));
+         t.frames(3);
+     },
+     true},
+    {"the game ends during three nested transitions",
+     [](SceneStackHandlerTest& t) {
+         push(stage());
+         replace(fade(kKinds[14](0.1f, kKinds[5](0.1f, stage()))));
+         t.frames(4);
+     },
+     true},
+    {"a cleanup handler pushes as the game ends",
+     [](SceneStackHandlerTest& t) {
+         static_cast<StageScene*>(t.running())->on(kCleanup, [] {
+             push(fade(stage()));
+             theDirector()->end();
+         });
+         push(stage());
+         t.frames(1);
+         pop();
+         t.frames(1);
+     },
+     true},
+    {"an exit handler asks for scenes as the game ends",
+     [](SceneStackHandlerTest& t) {
+         push(moveIn(stage()->on(kExit, [] {
+             replace(fade(stage()));
+             push(stage());
+             pop();
+         })));
+         t.frames(3);
+     },
+     true},
+    // A scene has one place: the stage, the stack, or a node's children.
+    {"scenes of the director added to nodes, nodes' scenes given to the director",
+     [](SceneStackHandlerTest& t) {
+         CCScene* root = t.running();
+         StageScene* top = stage();
+         CCNode* layer = static_cast<CCNode*>(top->getChildren()->objectAtIndex(0));
+         layer->addChild(root);
+         push(top);
+         t.frames(1);
+         layer->addChild(root);
+         StageScene* in = stage();
+         replace(fade(in));
+         t.frames(2);
+         layer->addChild(in);
+         CCNode* held = CCNode::create();
+         StageScene* child = stage();
+         held->addChild(child);
+         push(child);
+         replace(child);
+         EXPECT_EQ(fade(child), nullptr);
+         t.frames(14);
+         EXPECT_EQ(root->getParent(), nullptr);
+         EXPECT_EQ(in->getParent(), nullptr);
+         EXPECT_EQ(t.running(), in);
+         pop();
+         t.frames(2);
+         EXPECT_EQ(t.running(), root);
      },
      false},
 };
