@@ -66,6 +66,15 @@ CCTransitionScene* asTransition(CCScene* scene) {
     return scene != nullptr && scene->isTransitionScene() ? dynamic_cast<CCTransitionScene*>(scene) : nullptr;
 }
 
+// Whether the scene is the holder, or a scene the holder (a transition) brings
+// in, through transitions inside it too.
+bool bringsIn(CCScene* holder, CCScene* scene) {
+    for (; holder != nullptr; holder = asTransition(holder) != nullptr ? asTransition(holder)->getInScene() : nullptr) {
+        if (holder == scene) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CCDirector* CCDirector::sharedDirector() {
@@ -281,7 +290,10 @@ void CCDirector::retireScene(CCScene* scene) {
     // On the stage (the running scene, or one a transition shows) it leaves
     // with its exit first; on the stack it may come back; cleaned up already,
     // it has done nothing since.
+    // A transition still on the stage (popped, but not yet switched away from)
+    // may yet bring its scene in: it retires it as it leaves.
     if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || isSceneInStack(scene)) return;
+    if (m_pRunningScene != nullptr && m_pRunningScene->isRunning() && bringsIn(m_pRunningScene, scene)) return;
     if (!scene->isCleanedUp()) scene->cleanup();
     // A transition cleaned up before (replaced by itself, then dropped) takes
     // the scenes it kept for its next time on the stage with it.
@@ -329,10 +341,7 @@ bool CCDirector::isSceneInStack(CCScene* scene) const {
     // transition, as when the same scene is asked again through a second
     // transition, or a transition is asked again after it finished.
     for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
-        CCScene* held = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(i));
-        for (; held != nullptr; held = asTransition(held) != nullptr ? asTransition(held)->getInScene() : nullptr) {
-            if (held == scene) return true;
-        }
+        if (bringsIn(static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(i)), scene)) return true;
     }
     return false;
 }

@@ -91,8 +91,12 @@ local function transition(scene)
   return t
 end
 
+-- The innermost scene asked for last.
+local lastScene
+
 local function nextScene()
   local scene = addScene()
+  lastScene = scene
   local kind = random(8)
   if kind < 6 then return transition(scene) end
   if kind == 6 then return transition(transition(scene)) end
@@ -106,8 +110,8 @@ end
 
 act = function(where)
   if budget <= 0 then return end
-  local op = random(20)
-  if op > 7 then return end
+  local op = random(22)
+  if op > 9 then return end
   budget = budget - 1
   trace[#trace + 1] = where .. ":" .. op
   if op == 0 then
@@ -130,6 +134,21 @@ act = function(where)
   elseif op == 6 then
     local running = director:getRunningScene()
     if running ~= nil then running:runAction(CCRepeatForever:create(CCRotateBy:create(1, 1))) end
+  elseif op == 8 then
+    -- The scene asked for last, asked again through a transition, as a double
+    -- tap does with a scene the game keeps (the running scene is refused).
+    local again = lastScene
+    if again ~= nil and pcall(again.getTag, again) and again ~= director:getRunningScene() then
+      lives[again].cleaned = false
+      local t = transitions[random(#transitions) + 1]:create(0.05, again)
+      made[#made + 1] = t
+      follow(t, "transition" .. #made)
+      ask("replaceScene", t)
+    end
+  elseif op == 9 then
+    -- The running scene pushed once more while it is the top.
+    local running = director:getRunningScene()
+    if running ~= nil and (stageState()) then ask("pushScene", running) end
   else
     -- A double tap.
     budget = budget + 1
@@ -141,6 +160,7 @@ end
 function s.start(seed, operationCount, compiled)
   if compiled then jit.on() else jit.off() end
   state, budget, made, trace, faults, lives = seed, operationCount, {}, {}, {}, {}
+  lastScene = nil
   if director:getRunningScene() == nil then
     director:runWithScene(addScene())
   else

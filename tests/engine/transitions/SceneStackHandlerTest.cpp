@@ -737,6 +737,18 @@ const NamedCase kNamedCases[] = {
          again->release();
      },
      false},
+    // The handler runs inside the transition's enter, before its scene enters.
+    {"the outgoing scene asks the transition's scene again, then pops to the root",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         static_cast<StageScene*>(t.running())->on(kExitStart, [in] {
+             replace(fade(in));
+             popToRoot();
+         });
+         push(fade(in));
+         t.frames(14);
+     },
+     false},
     {"transitions three deep",
      [](SceneStackHandlerTest& t) {
          StageScene* last = stage();
@@ -986,7 +998,8 @@ TEST_F(SceneStackRules, PopToRootIsBoundedWhenCleanupHandlersPush) {
 // callback, or between frames, a push, pop or replace (most through a
 // transition of any kind and several durations, some nested), a pop to the root
 // or to a level of the stack, the running scene replaced by itself, an action
-// run on the running scene, or two of these at once. The seeds are fixed, so a
+// run on the running scene, the scene asked last asked again through another
+// transition, the top scene pushed once more, or two of these at once. The seeds are fixed, so a
 // failure repeats; each runs on to a settled stage while the game runs, and
 // again to the director's end, checked all the way.
 class SeededSequence : public SceneStackHandlerTest, public testing::WithParamInterface<unsigned> {
@@ -1028,8 +1041,8 @@ protected:
 
     void act(const char* where) {
         if (m_budget <= 0) return;
-        const int op = pick(24);
-        if (op > 8) return;
+        const int op = pick(26);
+        if (op > 10) return;
         --m_budget;
         m_trace << where << ":" << op << " ";
         const int depth = static_cast<int>(theDirector()->getSceneStackDepth());
@@ -1058,6 +1071,19 @@ protected:
             if (CCScene* scene = theDirector()->getRunningScene()) {
                 scene->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
             }
+            break;
+        case 9:
+            // The scene asked for last, asked again through a transition, as a
+            // double tap does with a scene the game keeps.
+            if (CCScene* top = theDirector()->getTopScene()) {
+                CCTransitionScene* shown = dynamic_cast<CCTransitionScene*>(top);
+                CCScene* again = shown != nullptr ? shown->getInScene() : top;
+                if (again != theDirector()->getRunningScene()) replace(kKinds[pick(kKindCount)](0.05f, again));
+            }
+            break;
+        case 10:
+            // The top scene pushed once more.
+            if (CCScene* top = theDirector()->getTopScene()) push(top);
             break;
         default:
             // A double tap.
