@@ -1,7 +1,8 @@
 -- scene_stack_test.lua: scene and transition handlers, scheduled functions and
 -- action callbacks that push, pop and replace scenes, with and without
--- transitions of many kinds and durations (nested ones too), at random from a
--- seed. The test drives the frames and calls `check` after each: every scene
+-- transitions of many kinds and durations (nested ones too), ask the last scene
+-- again through a transition, push the running scene once more, and give back
+-- the script's own reference to a scene, at random from a seed. The test drives the frames and calls `check` after each: every scene
 -- and transition enters once per time it takes the stage and exits once per
 -- enter, before its cleanup; one cleaned up never enters again; once a frame's
 -- requests took effect, the running scene is the top of the stack, nothing else
@@ -53,6 +54,12 @@ local function follow(node, name)
       life.cleaned = true
     end
     if life.spin and event == "enter" then life.spin() end
+    -- A scene the script retained gives its reference back in its first
+    -- handler, the director holding it still.
+    if life.owned then
+      life.owned = false
+      node:release()
+    end
     act(event)
   end)
 end
@@ -63,6 +70,11 @@ local function newScene()
   made[#made + 1] = scene
   made[#made + 1] = layer
   follow(scene, "scene" .. #made)
+  -- Every fourth scene the script's own too, until a handler gives it back.
+  if random(4) == 0 then
+    scene:retain()
+    lives[scene].owned = true
+  end
   return scene, layer
 end
 
@@ -203,6 +215,10 @@ function s.stop()
 end
 
 function s.gone()
+  -- Scenes that saw no handler (the director ended with them on its stack).
+  for node, life in pairs(lives) do
+    if life.owned then node:release() end
+  end
   local left = {}
   for _, object in ipairs(made) do
     local ok, err = pcall(object.getTag, object)
