@@ -73,7 +73,8 @@ public:
     void endToLua();
     void end() { endToLua(); }
     unsigned int getSceneStackDepth() const;
-    // Whether the scene is on the scenes stack (a pop may bring it back).
+    // Whether the scene is on the scenes stack (a pop may bring it back),
+    // also as the scene a transition on the stack brings in.
     bool isSceneInStack(CCScene* scene) const;
     // The scene on top of the stack (the one the stage goes to); null when empty.
     CCScene* getTopScene() const;

@@ -100,7 +100,8 @@ public:
     virtual void ignoreAnchorPointForPosition(bool ignore);
     virtual bool isIgnoreAnchorPointForPosition();
 
-    // A null child, or one that already has a parent, is refused (logged).
+    // A null child, one that already has a parent, and a scene the director
+    // shows or holds on its stack are refused (logged).
     virtual void addChild(CCNode* child);
     virtual void addChild(CCNode* child, int zOrder);
     virtual void addChild(CCNode* child, int zOrder, int tag);
