@@ -581,6 +581,98 @@ function s.fresh()
   end
 end
 
+-- Handlers that an init runs on a built object (the exit handlers of the
+-- letters a bitmap-font label's init lets go, of the sprites a batch node
+-- lets go) may change the object meanwhile: add sprites to it, run its init
+-- again, take it off the stage, empty the caches it draws from. Each case
+-- registers its handler on the first child and gives what the call must
+-- answer; the object is then used and drawn.
+local function firstChild(node) return tolua.cast(node:getChildren():objectAtIndex(0), "CCSprite") end
+local reentry = {
+  { "a letter's exit handler adds a sprite", make = function() return CCLabelBMFont:create("ab", files.fnt) end,
+    exit = function(o) o:addChild(CCSprite:create(files.png)) end },
+  { "a letter's exit handler runs the init again and sets a text",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end,
+    exit = function(o) o:init(); o:setString("ba") end },
+  -- Held until the frame's pool drains.
+  { "a letter's exit handler takes the label off the stage",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end, gone = true,
+    exit = function(o) o:removeFromParentAndCleanup(true) end },
+  -- Bounded: the label stays as the last round left it, and says so.
+  { "every letter's exit handler adds another letter with the same handler",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end, result = false,
+    exit = function(o, again)
+      local letter = CCSprite:create(files.png)
+      letter:registerScriptHandler(again)
+      o:addChild(letter)
+    end },
+  -- The sprites added while the batch node empties take their quads.
+  { "a sprite's exit handler adds a sprite to its batch node",
+    make = function()
+      local batch = CCSpriteBatchNode:create(files.png)
+      batch:addChild(CCSprite:create(files.png))
+      return batch
+    end,
+    call = function(o) o:removeAllChildrenWithCleanup(true) end,
+    exit = function(o) o:addChild(CCSprite:create(files.png)) end,
+    after = function(o)
+      expect(o:getChildrenCount() .. " " .. o:getDescendants():count() .. " " .. o:getTextureAtlas():getTotalQuads(),
+        "1 1 1", "children, descendants and quads")
+    end },
+  { "a sprite's exit handler takes its batch node off the stage",
+    make = function()
+      local batch = CCSpriteBatchNode:create(files.png)
+      batch:addChild(CCSprite:create(files.png))
+      return batch
+    end,
+    call = function(o) o:removeAllChildrenWithCleanup(true) end,
+    exit = function(o) o:removeFromParentAndCleanup(true) end, gone = true },
+  -- Last: the sprites made after it have another texture.
+  { "a letter's exit handler empties the font and texture caches",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end,
+    exit = function(o)
+      CCLabelBMFont:purgeCachedData()
+      CCTextureCache:sharedTextureCache():removeAllTextures()
+      o:setString("abab")
+    end },
+}
+local staged
+
+function s.prepareReentry()
+  staged = {}
+  for _, case in ipairs(reentry) do staged[#staged + 1] = { case = case, obj = add(case.make()) } end
+end
+
+function s.reentry()
+  for _, entry in ipairs(staged) do
+    local case, obj = entry.case, entry.obj
+    local ok, err = pcall(function()
+      local ran = 0
+      local function handler(event)
+        if event == "exit" and ran < 50 then
+          ran = ran + 1
+          case.exit(obj, handler)
+        end
+      end
+      firstChild(obj):registerScriptHandler(handler)
+      local want = case.result
+      if want == nil then want = true end
+      if case.call then
+        case.call(obj)
+      else
+        expect(obj:init(), want, case[1])
+      end
+      -- An init holds the object until the pool drains; an emptying only
+      -- for the call.
+      if not case.call then expect(tolua.isnull(obj), false, "held until the pool drains") end
+      if case.after then case.after(obj) end
+      if not case.gone then made[#made + 1] = { name = case[1], obj = obj } end
+    end)
+    if not ok then problem(case[1] .. ": " .. tostring(err)) end
+  end
+  staged = nil
+end
+
 -- Every object made is used as scripts use them: colour, opacity, text, and
 -- what the object shares with others; the nodes made off the stage go on it.
 -- The frames around draw them.
