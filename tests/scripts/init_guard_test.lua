@@ -583,11 +583,19 @@ end
 
 -- Handlers that an init runs on a built object (the exit handlers of the
 -- letters a bitmap-font label's init lets go, of the sprites a batch node
--- lets go) may change the object meanwhile: add sprites to it, run its init
--- again, take it off the stage, empty the caches it draws from. Each case
--- registers its handler on the first child and gives what the call must
+-- lets go, of an armature's children) may change the object meanwhile: add
+-- children to it, run its init again, take it off the stage, empty the caches
+-- or unload the data it is built from. Each case registers its handler on
+-- the child it makes (else the first child) and gives what the call must
 -- answer; the object is then used and drawn.
 local function firstChild(node) return tolua.cast(node:getChildren():objectAtIndex(0), "CCSprite") end
+-- The node with a sprite child, on which the handler goes.
+local function withChild(node)
+  local child = CCSprite:create(files.png)
+  node:addChild(child)
+  return node, child
+end
+local function buildHero(o) return o:init("hero") end
 local reentry = {
   { "a letter's exit handler adds a sprite", make = function() return CCLabelBMFont:create("ab", files.fnt) end,
     exit = function(o) o:addChild(CCSprite:create(files.png)) end },
@@ -627,6 +635,26 @@ local reentry = {
     end,
     call = function(o) o:removeAllChildrenWithCleanup(true) end,
     exit = function(o) o:removeFromParentAndCleanup(true) end, gone = true },
+  -- An armature built again: the exit handlers of a child it shows.
+  { "a child's exit handler takes the armature off the stage", gone = true, init = buildHero,
+    make = function() return withChild(CCArmature:create("hero")) end,
+    exit = function(o) o:removeFromParentAndCleanup(true) end },
+  { "a child's exit handler builds the armature again and adds a child", init = buildHero,
+    make = function() return withChild(CCArmature:create("hero")) end,
+    exit = function(o)
+      expect(o:init("hero"), true, "built again from the handler")
+      o:addChild(CCSprite:create(files.png))
+      o:getAnimation():play("move")
+    end,
+    after = function(o) expect(o:getBoneDic():count(), 2, "the bones") end },
+  -- The data read again afterwards, for the cases that follow.
+  { "a child's exit handler unloads the armature data", result = false, init = buildHero,
+    make = function() return withChild(CCArmature:create("hero")) end,
+    exit = function() CCArmatureDataManager:sharedArmatureDataManager():init() end,
+    after = function(o)
+      expect(o:getBoneDic():count(), 0, "no bones")
+      CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo(files.json)
+    end },
   -- Last: the sprites made after it have another texture.
   { "a letter's exit handler empties the font and texture caches",
     make = function() return CCLabelBMFont:create("ab", files.fnt) end,
@@ -640,7 +668,10 @@ local staged
 
 function s.prepareReentry()
   staged = {}
-  for _, case in ipairs(reentry) do staged[#staged + 1] = { case = case, obj = add(case.make()) } end
+  for _, case in ipairs(reentry) do
+    local obj, child = case.make()
+    staged[#staged + 1] = { case = case, obj = add(obj), child = child }
+  end
 end
 
 function s.reentry()
@@ -654,11 +685,13 @@ function s.reentry()
           case.exit(obj, handler)
         end
       end
-      firstChild(obj):registerScriptHandler(handler)
+      (entry.child or firstChild(obj)):registerScriptHandler(handler)
       local want = case.result
       if want == nil then want = true end
       if case.call then
         case.call(obj)
+      elseif case.init then
+        expect(case.init(obj), want, case[1])
       else
         expect(obj:init(), want, case[1])
       end
