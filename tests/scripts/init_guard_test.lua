@@ -596,6 +596,12 @@ local function withChild(node)
   return node, child
 end
 local function buildHero(o) return o:init("hero") end
+local function batchOfOne()
+  local batch = CCSpriteBatchNode:create(files.png)
+  batch:addChild(CCSprite:create(files.png))
+  return batch
+end
+local function empty(o) o:removeAllChildrenWithCleanup(true) end
 local reentry = {
   { "a letter's exit handler adds a sprite", make = function() return CCLabelBMFont:create("ab", files.fnt) end,
     exit = function(o) o:addChild(CCSprite:create(files.png)) end },
@@ -615,25 +621,13 @@ local reentry = {
       o:addChild(letter)
     end },
   -- The sprites added while the batch node empties take their quads.
-  { "a sprite's exit handler adds a sprite to its batch node",
-    make = function()
-      local batch = CCSpriteBatchNode:create(files.png)
-      batch:addChild(CCSprite:create(files.png))
-      return batch
-    end,
-    call = function(o) o:removeAllChildrenWithCleanup(true) end,
+  { "a sprite's exit handler adds a sprite to its batch node", make = batchOfOne, call = empty,
     exit = function(o) o:addChild(CCSprite:create(files.png)) end,
     after = function(o)
       expect(o:getChildrenCount() .. " " .. o:getDescendants():count() .. " " .. o:getTextureAtlas():getTotalQuads(),
         "1 1 1", "children, descendants and quads")
     end },
-  { "a sprite's exit handler takes its batch node off the stage",
-    make = function()
-      local batch = CCSpriteBatchNode:create(files.png)
-      batch:addChild(CCSprite:create(files.png))
-      return batch
-    end,
-    call = function(o) o:removeAllChildrenWithCleanup(true) end,
+  { "a sprite's exit handler takes its batch node off the stage", make = batchOfOne, call = empty,
     exit = function(o) o:removeFromParentAndCleanup(true) end, gone = true },
   -- An armature built again: the exit handlers of a child it shows.
   { "a child's exit handler takes the armature off the stage", gone = true, init = buildHero,
