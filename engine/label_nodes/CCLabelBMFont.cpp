@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -403,28 +404,37 @@ bool CCLabelBMFont::init() {
 bool CCLabelBMFont::initWithString(const char* str, const char* fntFile, float width,
                                    CCTextAlignment alignment, CCPoint imageOffset) {
     CCTexture2D* texture = nullptr;
+    CCBMFontConfiguration* configuration = nullptr;
     if (fntFile != nullptr) {
-        CCBMFontConfiguration* configuration = FNTConfigLoadFile(fntFile);
+        configuration = FNTConfigLoadFile(fntFile);
         if (configuration == nullptr) {
             CCLog("CCLabelBMFont: cannot load the font %s", fntFile);
             return false;
         }
-        configuration->retain();
-        CC_SAFE_RELEASE(m_pConfiguration);
-        m_pConfiguration = configuration;
-        m_sFntFile = fntFile;
-        texture = CCTextureCache::sharedTextureCache()->addImage(
-            m_pConfiguration->getAtlasName().c_str());
+        texture = CCTextureCache::sharedTextureCache()->addImage(configuration->getAtlasName().c_str());
     } else {
         texture = new CCTexture2D();
         texture->autorelease();
     }
 
     if (str == nullptr) str = "";
-    const size_t length = std::min<size_t>(std::strlen(str), kMaxGlyphs);
-    if (!CCSpriteBatchNode::initWithTexture(texture, static_cast<unsigned int>(length))) {
+    // The text and the font are copied and the font held: the exit handlers
+    // of the letters, run by the batch node's init on a built label, may
+    // change the label's text or empty the font cache.
+    const std::string text(str);
+    const std::string fontFile = fntFile != nullptr ? fntFile : "";
+    CC_SAFE_RETAIN(configuration);
+    const size_t capacity = std::min<size_t>(text.size(), kMaxGlyphs);
+    if (!CCSpriteBatchNode::initWithTexture(texture, static_cast<unsigned int>(capacity))) {
+        CC_SAFE_RELEASE(configuration);
         return false;
     }
+    if (configuration != nullptr) {
+        CC_SAFE_RELEASE(m_pConfiguration);
+        m_pConfiguration = configuration;
+        m_sFntFile = fontFile;
+    }
+    str = text.c_str();
 
     m_fWidth = width;
     m_pAlignment = alignment;

@@ -511,7 +511,10 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     }
     // The children leave the list before their handlers run: a handler that
     // removes a sibling, itself, or releases one finds nothing left to detach,
-    // and children it adds stay.
+    // and children it adds stay. This node is held too: a handler may take it
+    // off the stage, dropping its last other reference.
+    const bool hold = retainCount() > 0;
+    if (hold) retain();
     ChildrenSnapshot snapshot(m_pChildren);
     m_pChildren->removeAllObjects();
     for (CCNode* child : snapshot.nodes()) {
@@ -527,6 +530,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         }
         child->setParent(nullptr);
     }
+    if (hold) release();
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup) {

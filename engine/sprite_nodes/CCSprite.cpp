@@ -412,8 +412,9 @@ void CCSprite::removeAllChildrenWithCleanup(bool bCleanup) {
             if (child != nullptr) m_pobBatchNode->removeSpriteFromAtlas(child);
         }
     }
-    CCNode::removeAllChildrenWithCleanup(bCleanup);
+    // Before the children's handlers run: one of them may add a child again.
     m_bHasChildren = false;
+    CCNode::removeAllChildrenWithCleanup(bCleanup);
 }
 
 void CCSprite::sortAllChildren() {

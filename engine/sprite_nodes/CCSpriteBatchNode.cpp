@@ -70,8 +70,19 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
 
     // Built already: the sprites hold quads of the atlas that is replaced
     // here, so they leave the node first (a label's letters are laid out
-    // again from its text).
-    if (m_pobTextureAtlas != nullptr) removeAllChildrenWithCleanup(true);
+    // again from its text). Their exit handlers may add sprites again, or
+    // run this init again: they leave too, for a bounded number of rounds.
+    // The texture is held meanwhile: a handler may empty the texture cache.
+    if (m_pobTextureAtlas != nullptr) {
+        CC_SAFE_RETAIN(tex);
+        const bool emptied = removeEveryChild();
+        if (tex != nullptr) tex->autorelease();
+        if (!emptied) {
+            CCLogCall("CCSpriteBatchNode::initWithTexture: exit handlers of its sprites keep adding sprites; "
+                      "the node is not initialised again");
+            return false;
+        }
+    }
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     m_pobTextureAtlas = new CCTextureAtlas();
     m_pobTextureAtlas->initWithTexture(tex, capacity);
@@ -89,6 +100,18 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
     setShaderProgram(shaders != nullptr ? shaders->programForKey(kCCShader_PositionTextureColor)
                                         : nullptr);
     return true;
+}
+
+bool CCSpriteBatchNode::removeEveryChild() {
+    constexpr int kRounds = 8;
+    // Held: a handler may take this node off the stage.
+    retain();
+    for (int round = 0; round < kRounds && m_pChildren != nullptr && m_pChildren->count() > 0; ++round) {
+        removeAllChildrenWithCleanup(true);
+    }
+    const bool empty = m_pChildren == nullptr || m_pChildren->count() == 0;
+    autorelease();
+    return empty;
 }
 
 void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas) {
@@ -177,9 +200,11 @@ void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
     CCARRAY_FOREACH(m_pobDescendants, object) {
         static_cast<CCSprite*>(object)->setBatchNode(nullptr);
     }
-    CCNode::removeAllChildrenWithCleanup(cleanup);
+    // Before the children's handlers run: a sprite one of them adds takes its
+    // quad in the emptied atlas and stays.
     m_pobDescendants->removeAllObjects();
     m_pobTextureAtlas->removeAllQuads();
+    CCNode::removeAllChildrenWithCleanup(cleanup);
 }
 
 void CCSpriteBatchNode::sortAllChildren() {

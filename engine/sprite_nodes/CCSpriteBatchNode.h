@@ -72,6 +72,10 @@ public:
     CCSpriteBatchNode* addChildWithoutQuad(CCSprite* child, unsigned int z, int aTag);
 
 protected:
+    // Removes the children until none is left (their exit handlers may add
+    // more), holding this node until the pool drains; false when handlers
+    // still add children after a few rounds.
+    bool removeEveryChild();
     void updateAtlasIndex(CCSprite* sprite, int* curIndex);
     void swap(int oldIndex, int newIndex);
     void updateBlendFunc();

@@ -32,6 +32,8 @@ namespace {
 const int kMaxBoneChainDepth = 256;
 // Armatures shown inside armatures, counted up from a bone to the top.
 const int kMaxHostChain = 1024;
+// Rounds of letting the old bones and children go, whose handlers may add more.
+const int kMaxRebuildRounds = 8;
 
 // The outermost armature build in progress (main thread only): how deep
 // builds are stacked, and the armatures and bones they made so far.
@@ -200,15 +202,34 @@ void CCArmature::setArmatureData(CCArmatureData* data) {
 bool CCArmature::init(const char* name) {
     // A failed init changes nothing: a live armature stays as it was.
     if (!hasDataFor(name)) return false;
+    const std::string wanted = name != nullptr ? name : "";
     const BuildScope scope;
+    // Built already, the armature is held until the pool drains: the exit
+    // handlers of its children, run below, may take it off the stage.
+    if (m_pChildren != nullptr && m_pChildren->count() > 0) {
+        retain();
+        autorelease();
+    }
     CCNodeRGBA::init();
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
 
     // The old bones go: no animation of this armature plays them any more
     // (one may be in its step, run by a handler that builds the armature again).
-    for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
-    releaseBones();
-    removeAllChildren();
+    // The children's exit handlers may build it again or add children: the
+    // bones and children they leave go too, for a bounded number of rounds
+    // (children added after those stay).
+    bool emptied = false;
+    for (int round = 0; round < kMaxRebuildRounds && !emptied; ++round) {
+        for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
+        releaseBones();
+        removeAllChildren();
+        emptied = m_pBoneDic == nullptr && (m_pChildren == nullptr || m_pChildren->count() == 0);
+    }
+    if (!emptied) {
+        for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
+        releaseBones();
+        CCLogCall("armature %s: the exit handlers of its children keep adding children; they stay", m_strName.c_str());
+    }
     CC_SAFE_RELEASE(m_pAnimation);
     m_pAnimation = new CCArmatureAnimation();
     m_pAnimation->init(this);
@@ -218,7 +239,9 @@ bool CCArmature::init(const char* name) {
 
     m_sBlendFunc.src = GL_ONE;
     m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
-    m_strName = name != nullptr ? name : "";
+    // A handler may have unloaded the data meanwhile: the armature stays empty.
+    if (!hasDataFor(wanted.c_str())) return false;
+    m_strName = wanted;
 
     if (!m_strName.empty()) {
         CCAnimationData* animationData = manager->getAnimationData(m_strName.c_str());

@@ -60,4 +60,11 @@ TEST_P(LuaInitGuard, InitFunctionsRunAgainOnBuiltObjects) {
 // functions, again and again; a failed one leaves it new.
 TEST_P(LuaInitGuard, ObjectsMadeWithNewTakeTheirInits) { steps({"fresh", "use", "remove", "report"}); }
 
+// The handlers an init or an emptying runs on a built label or batch node
+// may change it meanwhile (add sprites, run the init again, take it off the
+// stage, empty the caches): the object stays whole and draws on.
+TEST_P(LuaInitGuard, HandlersRunByAnInitMayChangeTheObject) {
+    steps({"prepareReentry", "reentry", "use", "remove", "report"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Jit, LuaInitGuard, ::testing::Values("on", "off"));

@@ -45,6 +45,10 @@ protected:
 TEST_F(LuaScriptSafety, CastsShowOnlyWhatAValueIs) { EXPECT_EQ(step("casts"), ""); }
 
 // No script value can become a selector that the engine would call through.
+// A table argument whose __index destroys the object the call is made on:
+// the call refuses self as gone rather than use it.
+TEST_F(LuaScriptSafety, ArgumentsThatDestroySelfLeaveItRefused) { stepBothWays("tablesThatFreeSelf"); }
+
 TEST_F(LuaScriptSafety, SelectorsNeverComeFromScripts) { EXPECT_EQ(step("selectors"), ""); }
 
 // Scripts with the debug library cannot make a value pass for a bound class

@@ -581,6 +581,125 @@ function s.fresh()
   end
 end
 
+-- Handlers that an init runs on a built object (the exit handlers of the
+-- letters a bitmap-font label's init lets go, of the sprites a batch node
+-- lets go, of an armature's children) may change the object meanwhile: add
+-- children to it, run its init again, take it off the stage, empty the caches
+-- or unload the data it is built from. Each case registers its handler on
+-- the child it makes (else the first child) and gives what the call must
+-- answer; the object is then used and drawn.
+local function firstChild(node) return tolua.cast(node:getChildren():objectAtIndex(0), "CCSprite") end
+-- The node with a sprite child, on which the handler goes.
+local function withChild(node)
+  local child = CCSprite:create(files.png)
+  node:addChild(child)
+  return node, child
+end
+local function buildHero(o) return o:init("hero") end
+local function batchOfOne()
+  local batch = CCSpriteBatchNode:create(files.png)
+  batch:addChild(CCSprite:create(files.png))
+  return batch
+end
+local function empty(o) o:removeAllChildrenWithCleanup(true) end
+local reentry = {
+  { "a letter's exit handler adds a sprite", make = function() return CCLabelBMFont:create("ab", files.fnt) end,
+    exit = function(o) o:addChild(CCSprite:create(files.png)) end },
+  { "a letter's exit handler runs the init again and sets a text",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end,
+    exit = function(o) o:init(); o:setString("ba") end },
+  -- Held until the frame's pool drains.
+  { "a letter's exit handler takes the label off the stage",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end, gone = true,
+    exit = function(o) o:removeFromParentAndCleanup(true) end },
+  -- Bounded: the label stays as the last round left it, and says so.
+  { "every letter's exit handler adds another letter with the same handler",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end, result = false,
+    exit = function(o, again)
+      local letter = CCSprite:create(files.png)
+      letter:registerScriptHandler(again)
+      o:addChild(letter)
+    end },
+  -- The sprites added while the batch node empties take their quads.
+  { "a sprite's exit handler adds a sprite to its batch node", make = batchOfOne, call = empty,
+    exit = function(o) o:addChild(CCSprite:create(files.png)) end,
+    after = function(o)
+      expect(o:getChildrenCount() .. " " .. o:getDescendants():count() .. " " .. o:getTextureAtlas():getTotalQuads(),
+        "1 1 1", "children, descendants and quads")
+    end },
+  { "a sprite's exit handler takes its batch node off the stage", make = batchOfOne, call = empty,
+    exit = function(o) o:removeFromParentAndCleanup(true) end, gone = true },
+  -- An armature built again: the exit handlers of a child it shows.
+  { "a child's exit handler takes the armature off the stage", gone = true, init = buildHero,
+    make = function() return withChild(CCArmature:create("hero")) end,
+    exit = function(o) o:removeFromParentAndCleanup(true) end },
+  { "a child's exit handler builds the armature again and adds a child", init = buildHero,
+    make = function() return withChild(CCArmature:create("hero")) end,
+    exit = function(o)
+      expect(o:init("hero"), true, "built again from the handler")
+      o:addChild(CCSprite:create(files.png))
+      o:getAnimation():play("move")
+    end,
+    after = function(o) expect(o:getBoneDic():count(), 2, "the bones") end },
+  -- The data read again afterwards, for the cases that follow.
+  { "a child's exit handler unloads the armature data", result = false, init = buildHero,
+    make = function() return withChild(CCArmature:create("hero")) end,
+    exit = function() CCArmatureDataManager:sharedArmatureDataManager():init() end,
+    after = function(o)
+      expect(o:getBoneDic():count(), 0, "no bones")
+      CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo(files.json)
+    end },
+  -- Last: the sprites made after it have another texture.
+  { "a letter's exit handler empties the font and texture caches",
+    make = function() return CCLabelBMFont:create("ab", files.fnt) end,
+    exit = function(o)
+      CCLabelBMFont:purgeCachedData()
+      CCTextureCache:sharedTextureCache():removeAllTextures()
+      o:setString("abab")
+    end },
+}
+local staged
+
+function s.prepareReentry()
+  staged = {}
+  for _, case in ipairs(reentry) do
+    local obj, child = case.make()
+    staged[#staged + 1] = { case = case, obj = add(obj), child = child }
+  end
+end
+
+function s.reentry()
+  for _, entry in ipairs(staged) do
+    local case, obj = entry.case, entry.obj
+    local ok, err = pcall(function()
+      local ran = 0
+      local function handler(event)
+        if event == "exit" and ran < 50 then
+          ran = ran + 1
+          case.exit(obj, handler)
+        end
+      end
+      (entry.child or firstChild(obj)):registerScriptHandler(handler)
+      local want = case.result
+      if want == nil then want = true end
+      if case.call then
+        case.call(obj)
+      elseif case.init then
+        expect(case.init(obj), want, case[1])
+      else
+        expect(obj:init(), want, case[1])
+      end
+      -- An init holds the object until the pool drains; an emptying only
+      -- for the call.
+      if not case.call then expect(tolua.isnull(obj), false, "held until the pool drains") end
+      if case.after then case.after(obj) end
+      if not case.gone then made[#made + 1] = { name = case[1], obj = obj } end
+    end)
+    if not ok then problem(case[1] .. ": " .. tostring(err)) end
+  end
+  staged = nil
+end
+
 -- Every object made is used as scripts use them: colour, opacity, text, and
 -- what the object shares with others; the nodes made off the stage go on it.
 -- The frames around draw them.

@@ -33,6 +33,31 @@ local function childAsBase(tag, make)
   return child
 end
 
+-- A table given as an argument is read through its ".c_instance", which a
+-- metatable's __index may compute: such a script function may destroy the
+-- object the call is made on. The call then refuses self as gone.
+local freeingSelf = {
+  { "addChild", function(v, t) v:addChild(t) end, function() return CCNode:create() end },
+  { "runAction", function(v, t) v:runAction(t) end, function() return CCDelayTime:create(1) end },
+  { "setPosition", function(v, t) v:setPosition(t) end, function() return ccp(1, 2) end },
+  { "setColor", function(v, t) v:setColor(t) end, function() return ccc3(1, 2, 3) end },
+  { "removeChild", function(v, t) v:removeChild(t, true) end, function() return CCNode:create() end },
+}
+
+function s.tablesThatFreeSelf()
+  for _, case in ipairs(freeingSelf) do
+    local name, call, make = case[1], case[2], case[3]
+    local victim = CCNodeRGBA:new()
+    local value = make()
+    local argument = setmetatable({}, { __index = function(_, key)
+      if key == ".c_instance" and not tolua.isnull(victim) then victim:release() end
+      return value
+    end })
+    fails(function() call(victim, argument) end, "invalid 'self' in '" .. name .. "' (nil or a destroyed object)")
+    expect(tolua.isnull(victim), true, name .. ": the object is gone")
+  end
+end
+
 function s.casts()
   local sprite = childAsBase(1, function() return CCSprite:create() end)
   local layer = childAsBase(2, function() return CCLayerColor:create(ccc4(1, 2, 3, 4)) end)

@@ -576,6 +576,14 @@ local function rewrite(text)
         .. ' toluafix_fastclass(tolua_S,"' .. name .. '");'
     end)
 
+  -- self is read after the arguments: reading a table argument may run a
+  -- script's __index, which may destroy self; read afterwards, it is refused
+  -- as gone instead of used.
+  text = string.gsub(text, "(static int tolua_[%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body)
+    return (string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*)(\n.-)(\n#ifndef TOLUA_RELEASE\n  if %(!self%))",
+      function(self_line, between, tail) return between .. self_line .. tail end, 1))
+  end)
+
   -- A selector (member-function pointer) the engine calls must never be a
   -- value that scripts hold: no result, field or copy may carry one.
   for _, prefix in ipairs({ '"SEL_', '"const SEL_' }) do
