@@ -17,12 +17,13 @@
 
 namespace {
 
-// A file opened with the sound-file library; a damaged Ogg Vorbis file is not
-// handed to it (see OggVorbisCheck.h) and stays unopened.
+// A file opened with the sound-file library; what is no regular file and a
+// damaged Ogg Vorbis file are not handed to it (see OggVorbisCheck.h) and stay
+// unopened.
 class SoundFile {
 public:
     explicit SoundFile(const char* path) {
-        if (!CDOggVorbisHeadersDamaged(path)) file_ = sf_open(path, SFM_READ, &info_);
+        if (CDIsRegularSoundFile(path) && !CDOggVorbisHeadersDamaged(path)) file_ = sf_open(path, SFM_READ, &info_);
     }
     ~SoundFile() {
         if (file_ != nullptr) sf_close(file_);

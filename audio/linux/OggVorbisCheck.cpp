@@ -3,6 +3,7 @@
 #include "OggVorbisCheck.h"
 
 #include <ogg/ogg.h>
+#include <sys/stat.h>
 #include <vorbis/codec.h>
 
 #include <cstdio>
@@ -106,8 +107,13 @@ private:
 
 }  // namespace
 
+bool CDIsRegularSoundFile(const char* path) {
+    struct stat st {};
+    return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool CDOggVorbisHeadersDamaged(const char* path) {
-    if (path == nullptr) return false;
+    if (!CDIsRegularSoundFile(path)) return false;
     HeaderReader reader(path);
     if (!reader.opened() || !reader.startsAsOgg()) return false;
     return reader.damaged();

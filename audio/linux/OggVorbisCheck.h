@@ -13,4 +13,9 @@
 // library, as is a Vorbis stream whose headers decode.
 bool CDOggVorbisHeadersDamaged(const char* path);
 
+// True when path names a regular file. Nothing else (a folder, a pipe, a
+// device) is opened as a sound file: opening a pipe that no one writes to
+// waits for ever.
+bool CDIsRegularSoundFile(const char* path);
+
 #endif  // AUDIO_LINUX_OGGVORBISCHECK_H

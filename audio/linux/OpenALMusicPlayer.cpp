@@ -469,6 +469,11 @@ private:
 }  // namespace
 
 std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, std::string* error) {
+    // A pipe or a folder is never opened (a pipe no one writes to would block).
+    if (!CDIsRegularSoundFile(path.c_str())) {
+        if (error != nullptr) *error = "not found";
+        return nullptr;
+    }
     // The sound-file library leaks on a damaged Ogg Vorbis file: it never sees one.
     if (CDOggVorbisHeadersDamaged(path.c_str())) {
         if (error != nullptr) *error = "damaged Ogg Vorbis data";

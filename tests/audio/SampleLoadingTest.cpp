@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "AudioTestSupport.h"
@@ -18,6 +21,7 @@
 #include "CDUtilities.h"
 #include "base/CCArray.h"
 #include "platform/CCFileUtils.h"
+#include "support/DamagedOggFile.h"
 
 namespace {
 
@@ -105,6 +109,64 @@ TEST(SampleLoading, SignedEightBitSamplesAreShiftedToUnsigned) {
     for (int i = 0; i < pcm.size; ++i) (bytes[i] > 0x80 ? above : below)++;
     EXPECT_GT(above, pcm.size / 3);
     EXPECT_GT(below, pcm.size / 3);
+}
+
+// Every cut of a whole Ogg Vorbis file (tests/fixtures/audio/tone.ogg), and
+// every byte of it changed with the page checksums made right again (so the
+// damage reaches the codec, not only the container's check), loads or fails
+// cleanly: no crash, and the leak check at exit finds nothing the failed opens
+// left behind. A cut inside the header pages never loads; a cut after them
+// that loads is the tone's mono 8000 Hz as 16-bit samples.
+TEST(SampleLoading, CutOrChangedOggVorbisFilesLoadOrFailCleanly) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    ASSERT_NE(fixtures, nullptr);
+    std::ifstream in(std::string(fixtures) + "/audio/tone.ogg", std::ios::binary);
+    const std::vector<unsigned char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 2640u);  // the header pages end at 2640
+    // The checksum of every whole page, computed again.
+    auto withChecksums = [](std::vector<unsigned char> bytes) {
+        std::size_t at = 0;
+        while (at + 27 <= bytes.size() && std::equal(bytes.begin() + at, bytes.begin() + at + 4, "OggS")) {
+            const std::size_t segments = bytes[at + 26];
+            if (at + 27 + segments > bytes.size()) break;
+            std::size_t length = 27 + segments;
+            for (std::size_t i = 0; i < segments; ++i) length += bytes[at + 27 + i];
+            if (at + length > bytes.size()) break;
+            std::vector<unsigned char> page(bytes.begin() + at, bytes.begin() + at + length);
+            std::fill(page.begin() + 22, page.begin() + 26, 0);
+            const std::uint32_t crc = damaged_ogg::pageChecksum(page);
+            for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+            at += length;
+        }
+        return bytes;
+    };
+    ScratchDir dir("ogg-sweep");
+    const std::string path = dir.file("tone.ogg");
+    auto loads = [&](const std::vector<unsigned char>& bytes, bool asTheTone) {
+        dir.write("tone.ogg", bytes);
+        Pcm pcm;
+        load(path, pcm);
+        if (pcm.data != nullptr && asTheTone) {
+            EXPECT_EQ(pcm.format, kCDFormatMono16);
+            EXPECT_EQ(pcm.rate, 8000);
+        }
+        return pcm.data != nullptr;
+    };
+    // Every other cut, every third byte: a few seconds under the sanitizers.
+    for (std::size_t cut = 0; cut < whole.size(); cut += 2) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const bool loaded = loads(std::vector<unsigned char>(whole.begin(), whole.begin() + cut), true);
+        if (cut < 2640) {
+            EXPECT_FALSE(loaded);
+        }
+    }
+    for (std::size_t at = 0; at < whole.size(); at += 3) {
+        SCOPED_TRACE("byte changed at " + std::to_string(at));
+        std::vector<unsigned char> changed = whole;
+        changed[at] ^= 0xFF;
+        loads(withChecksums(changed), false);
+    }
+    EXPECT_TRUE(loads(whole, true));
 }
 
 TEST(SampleLoading, BadFilesGiveNoDataAndLeaveTheOutputsAlone) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "AudioTestSupport.h"
 #include "CDAudioManager.h"
 #include "CDAudioSession.h"
@@ -222,6 +224,26 @@ TEST_F(FacadeTest, OggVorbisFilesPlayAndOnesCutInTheirHeadersAreRefused) {
         EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("cannot load " + path + " (damaged Ogg Vorbis data)"), std::string::npos) << log;
+    }
+}
+
+// A pipe or a folder under a sound's name (an update that went wrong) is not
+// opened: a pipe that no one writes to would block the load for ever. Effects
+// and music alike are refused at once, and the log says so.
+TEST_F(FacadeTest, PipesAndFoldersUnderSoundNamesAreRefusedWithoutWaiting) {
+    const std::string pipe = dir_.file("pipe.ogg");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir_.file("folder.wav");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const std::string& path : {pipe, folder}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+        audio_->preloadEffect(path.c_str());
+        audio_->playBackgroundMusic(path.c_str(), true);
+        EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("cannot load " + path + " (not found)"), std::string::npos) << log;
     }
 }
 

@@ -121,6 +121,42 @@ function steps.nullObjects()
   end
   jit.on()
   expect(node:getChildrenCount(), 0, "no child added")
+
+  -- From a coroutine the place is the coroutine's own line, not the line that
+  -- resumed it: through resume and wrap, nested, after a yield, inside a
+  -- pcall, and from a finalizer that a collection inside a coroutine runs.
+  local inner = {}
+  local function resumed(f) local co = coroutine.create(f); assert(coroutine.resume(co)) end
+  local function wrapped(f) coroutine.wrap(f)() end
+  local function finalizer()
+    local proxy = newproxy(true)
+    getmetatable(proxy).__gc = function() node:addChild(nil) end; inner[#inner + 1] = debug.getinfo(1, "l").currentline
+  end
+  local places = {
+    function() resumed(function() node:addChild(nil); inner[#inner + 1] = debug.getinfo(1, "l").currentline end) end,
+    function() wrapped(function() node:addChild(nil); inner[#inner + 1] = debug.getinfo(1, "l").currentline end) end,
+    function() resumed(function() wrapped(function() resumed(function()
+      node:addChild(nil); inner[#inner + 1] = debug.getinfo(1, "l").currentline end) end) end) end,
+    function()
+      local co = coroutine.create(function()
+        coroutine.yield(); pcall(node.addChild, node, nil); inner[#inner + 1] = debug.getinfo(1, "l").currentline
+      end)
+      coroutine.resume(co); coroutine.resume(co)
+    end,
+    function() resumed(function() finalizer(); collectgarbage("collect") end) end,
+  }
+  for _, mode in ipairs({ "off", "on" }) do
+    jit[mode]()
+    for _ = 1, 3 do
+      for _, call in ipairs(places) do
+        inner = {}
+        local log = captureLog(call)
+        expect(log, "Engine: CCNode::addChild: the child is null (called at " .. here .. ":" .. tostring(inner[1]) ..
+          ")\n", "the log of a call with a null object in a coroutine")
+      end
+    end
+  end
+  jit.on()
 end
 
 function steps.cleanup()

@@ -70,6 +70,29 @@ int scriptFileTraceback(lua_State* L) {
     return 1;
 }
 
+// Registry (light userdata key): the coroutine library's own resume function.
+char s_resumeKey;
+
+// The coroutine that thread L is running on its behalf: when L's innermost
+// frame is coroutine.resume, the coroutine it was given; when it is a wrapped
+// coroutine's function, the coroutine that function holds. Null when L runs
+// no coroutine, or the one found is not active (started, not yet returned,
+// yielded or failed).
+lua_State* resumedCoroutine(lua_State* L) {
+    lua_Debug frame;
+    if (lua_getstack(L, 0, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return nullptr;
+    lua_pushlightuserdata(L, &s_resumeKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool resume = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    const bool found = resume ? lua_getlocal(L, &frame, 1) != nullptr
+                              : lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr;
+    lua_State* co = found && lua_type(L, -1) == LUA_TTHREAD ? lua_tothread(L, -1) : nullptr;
+    lua_pop(L, found ? 2 : 1);
+    if (co == nullptr || co == L || lua_status(co) != 0 || lua_getstack(co, 0, &frame) == 0) return nullptr;
+    return co;
+}
+
 // A Lua number as an int, truncated toward zero; out-of-range values wrap like
 // the 64-bit integer they truncate to, NaN gives 0 (a plain cast is undefined).
 int numberToInt(lua_Number v) { return toluafix_num<int>(v); }
@@ -117,6 +140,12 @@ bool CCLuaStack::init() {
 
     CCLuaObjcBridge::luaopen(m_state);
     tolua_ScrollView_open(m_state);
+
+    lua_pushlightuserdata(m_state, &s_resumeKey);
+    lua_getglobal(m_state, "coroutine");
+    lua_getfield(m_state, -1, "resume");
+    lua_remove(m_state, -2);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
 
     addLuaLoader(engine_lua_loader);
     return true;
@@ -388,10 +417,18 @@ int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNumm
 }
 
 std::string CCLuaStack::currentPlace() {
-    if (std::this_thread::get_id() != m_ownerThread) return std::string();
+    if (std::this_thread::get_id() != m_ownerThread || m_state == nullptr) return std::string();
+    // The running thread: the state, or the coroutine it resumed, and so on
+    // (bounded: a chain of resumes is bounded by the runtime's C stack).
+    lua_State* running = m_state;
+    for (int depth = 0; depth < 256; ++depth) {
+        lua_State* co = resumedCoroutine(running);
+        if (co == nullptr) break;
+        running = co;
+    }
     lua_Debug frame;
-    for (int level = 0; level < 64 && lua_getstack(m_state, level, &frame) != 0; ++level) {
-        if (lua_getinfo(m_state, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
+    for (int level = 0; level < 64 && lua_getstack(running, level, &frame) != 0; ++level) {
+        if (lua_getinfo(running, "Sl", &frame) == 0 || frame.currentline <= 0) continue;
         const char* source = frame.source != nullptr && frame.source[0] == '@' ? frame.source + 1 : frame.short_src;
         return std::string(source) + ":" + std::to_string(frame.currentline);
     }

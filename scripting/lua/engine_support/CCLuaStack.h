@@ -70,8 +70,8 @@ public:
     // Raises a Lua error in the running script; false when no script runs.
     virtual bool handleAssert(const char* msg);
     // "file:line" of the innermost Lua function running now (the file's whole
-    // name), "" when none runs or when asked from a thread other than the
-    // scripts' own.
+    // name; in the coroutine running now when a script resumed one), "" when
+    // none runs or when asked from a thread other than the scripts' own.
     std::string currentPlace();
 
 private:
