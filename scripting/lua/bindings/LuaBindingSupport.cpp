@@ -640,12 +640,7 @@ void toluafix_register_gc(lua_State* L) {
 
 bool toluafix_is_alive(lua_State* L, int idx) {
     const int top = lua_gettop(L);
-    lua_pushvalue(L, idx);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, ".c_instance");
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-    }
+    pushInstance(L, idx < 0 ? top + idx + 1 : idx);
     bool alive = true;
     // Along the owners: an object or a value of its own lives while its
     // pointer is set; a view while it has the owner it was made with and that
@@ -665,12 +660,10 @@ bool toluafix_is_alive(lua_State* L, int idx) {
             alive = false;
             break;
         }
-        if (lua_istable(L, -1)) {
-            lua_pushstring(L, ".c_instance");
-            lua_gettable(L, -2);
-            lua_remove(L, -2);
-        }
-        lua_remove(L, -2);
+        // The owner's instance takes the view's place.
+        pushInstance(L, lua_gettop(L));
+        lua_replace(L, -3);
+        lua_pop(L, 1);
     }
     lua_settop(L, top);
     return alive;
