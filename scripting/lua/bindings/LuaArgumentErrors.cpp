@@ -124,6 +124,19 @@ int toluafix_handler_arg(lua_State* L, int narg) {
     return 0;
 }
 
+ToluafixSelfHold::ToluafixSelfHold(CCObject* self) {
+    // An object whose count is already 0 is being destroyed by its caller:
+    // no hold can count it.
+    if (self != nullptr && self->retainCount() > 0) {
+        m_self = self;
+        m_self->retain();
+    }
+}
+
+ToluafixSelfHold::~ToluafixSelfHold() {
+    if (m_self != nullptr) m_self->release();
+}
+
 void toluafix_forms(lua_State* L, const char* name, const ToluafixParam* const* forms) {
     const int top = lua_gettop(L);
     lua_pushstring(L, name);

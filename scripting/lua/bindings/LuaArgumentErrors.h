@@ -9,6 +9,8 @@
 
 #include "tolua_fix.h"
 
+class CCObject;
+
 // What the script gave at idx, for an error: "no value" (absent), "nil", the
 // class of an object (a userdata, or a table holding one under
 // ".c_instance"), else the Lua type name.
@@ -21,6 +23,22 @@ std::string toluafix_given(lua_State* L, int idx);
 // handler kept". The wrappers read it last, just before the engine call, so
 // that a call that raises keeps no handler.
 int toluafix_handler_arg(lua_State* L, int narg);
+
+// Holds self, an engine object, from before its wrapper reads the handler
+// argument to the end of the wrapper: storing the handler (or logging) may run
+// a collection step, whose finalizers may let go of the last reference to
+// self, which the engine call is about to use. An object already being
+// destroyed (count 0) is not held.
+class ToluafixSelfHold {
+public:
+    explicit ToluafixSelfHold(CCObject* self);
+    ~ToluafixSelfHold();
+    ToluafixSelfHold(const ToluafixSelfHold&) = delete;
+    ToluafixSelfHold& operator=(const ToluafixSelfHold&) = delete;
+
+private:
+    CCObject* m_self = nullptr;
+};
 
 // One parameter of a form of an overloaded name, as the form's test reads it.
 // test: 'n' number (or numeric string), 's' string (number or nil too),

@@ -586,13 +586,15 @@ local function rewrite(text)
 
   -- A handler argument is read last, as the engine call begins: a call that
   -- raises before it (self gone or no object, a later argument refused)
-  -- registers no handler that nothing would ever give back.
+  -- registers no handler that nothing would ever give back. Self is held
+  -- across the read (ToluafixSelfHold).
   text = string.gsub(text, "(static int tolua_[%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body)
     local read = string.match(body, "\n  LUA_FUNCTION [%w_]+ = toluafix_handler_arg%(tolua_S,%d+%);")
     if not read then return nil end
     body = string.gsub(body, plain(read), "", 1)
+    local hold = string.find(body, "* self = toluafix_toself", 1, true) and "   const ToluafixSelfHold hold(self);\n" or ""
     local moved
-    body, moved = string.gsub(body, "\n  {\n", function(open) return open .. " " .. string.sub(read, 2) .. "\n" end, 1)
+    body, moved = string.gsub(body, "\n  {\n", function(open) return open .. hold .. " " .. string.sub(read, 2) .. "\n" end, 1)
     if moved == 0 then error("no place for the handler argument of " .. string.match(body, "tolua_[%w_]+")) end
     return body
   end)
