@@ -113,6 +113,9 @@ int tolua_Game_open(lua_State* L) {
                          cls->collector != nullptr ? cls->collector : collectNothing);
             // The engine's bindings take such objects as engine objects only when marked.
             if (engineObject) toluafix_mark_ccobject_class(L, slot.name);
+            // The engine classes' member lookup, which also refuses a metatable
+            // that would make the class chain circular and bounds every walk.
+            toluafix_fastclass(L, slot.name);
         }
         // Constants live in the global table, not in the class's.
         for (std::size_t i = 0; i < slot.constantCount; ++i) {

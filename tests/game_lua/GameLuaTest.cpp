@@ -123,6 +123,13 @@ TEST_F(GameLuaTest, ServicesAreRegisteredForScripts) {
     EXPECT_EQ(runScript("registration_test.lua"), "");
 }
 
+// The game's class tables refuse a metatable that would make a chain circular,
+// and a chain made circular behind that raises or finds nothing at every walk,
+// with the JIT compiler on and off.
+TEST_F(GameLuaTest, ClassChainsCannotBeMadeCircular) {
+    EXPECT_EQ(runScript("class_chains_test.lua"), "");
+}
+
 TEST_F(GameLuaTest, ScriptTalksToTheGameServer) {
     EXPECT_EQ(runScript("network_test.lua"), "");
 }

@@ -12,18 +12,6 @@
 
 namespace {
 
-int captureLog(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    testing::internal::CaptureStdout();
-    const int status = lua_pcall(L, lua_gettop(L) - 1, 1, 0);
-    fflush(stdout);
-    const std::string log = testing::internal::GetCapturedStdout();
-    if (status != 0) return lua_error(L);
-    lua_pushlstring(L, log.data(), log.size());
-    lua_insert(L, -2);
-    return 2;
-}
-
 // On a running director: batch nodes and labels need a GL context.
 class LuaLoadMessages : public LuaSceneTest {
 protected:
@@ -32,7 +20,7 @@ protected:
         if (HasFatalFailure()) return;
         // Outside CTest too: without a sound card the default backend opens nothing.
         setenv("ALSOFT_DRIVERS", "null", 0);
-        lua_register(L, "captureLog", captureLog);
+        lua_register(L, "captureLog", captureLuaLog);
         ASSERT_EQ(loadSteps("load_messages_test.lua"), "");
     }
 

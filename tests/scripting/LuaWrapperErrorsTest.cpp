@@ -15,6 +15,12 @@ TEST_F(LuaWrapperErrors, WrongKindsAreTheSameErrorEverywhere) { EXPECT_EQ(runScr
 // called it (a tail call, a local, pcall), with the JIT compiler on and off.
 TEST_F(LuaWrapperErrors, ErrorsNameTheirFunction) { EXPECT_EQ(runScript("error_names_test.lua"), ""); }
 
-// A value that is no function where a handler goes raises the same error in
-// every function that takes a handler, instead of giving an id that never runs.
-TEST_F(LuaWrapperErrors, HandlersMustBeFunctions) { EXPECT_EQ(runScript("handler_args_test.lua"), ""); }
+// Where a handler goes, anything but a function gives no handler and the call
+// goes through, in every function that takes a handler; a value other than nil
+// logs one line with the script's place. A call that raises keeps no handler,
+// however often it is made.
+TEST_F(LuaWrapperErrors, HandlerArgumentsThatAreNoFunctionKeepNone) {
+    lua_register(L, "captureLog", captureLuaLog);
+    EXPECT_EQ(runScript("handler_args_test.lua"), "");
+    EXPECT_EQ(run("captureLog = nil"), "");
+}

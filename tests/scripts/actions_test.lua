@@ -212,8 +212,8 @@ function s.creators()
   expect(sprite:isFlipX(), true)
   expect(tolua.type(CCShow:create():reverse()), "CCFiniteTimeAction")
   expect(CCFlipY:create(true):isDone(), true)
-  -- A handler that is not a function: an error, no action.
-  assert(not pcall(CCCallFunc.create, CCCallFunc, 42), "a number is no handler")
+  local nothing = CCCallFunc:create(42)
+  v:runAction(nothing); run(1) -- a handler that is not a function: nothing runs
 
   -- Eases.
   local inner = CCMoveBy:create(1, CCPoint(1, 0))

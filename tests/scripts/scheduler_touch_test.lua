@@ -16,7 +16,7 @@ function s.timer()
   expect(#got, 1); assert(math.abs(got[1] - 1.2) < 1e-6, got[1])
   timer:setInterval(0)
   expect(timer:getInterval(), 0)
-  assert(not pcall(CCTimer.timerWithScriptHandler, CCTimer, nil, 1), "no function: an error")
+  expect(CCTimer:timerWithScriptHandler(nil, 1):getInterval(), 1, "no function: handler 0")
 end
 
 -- Entries: C++ drives `scheduler` (a global it sets) with fixed steps.

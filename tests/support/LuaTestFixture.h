@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "CCLuaEngine.h"
@@ -14,6 +15,20 @@
 #include "platform/CCFileUtils.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/LuaRun.h"
+
+// captureLog(f, ...) for scripts: calls f(...) and gives the lines it logged
+// (standard output) and its first result; an error of f is raised again.
+inline int captureLuaLog(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    testing::internal::CaptureStdout();
+    const int status = lua_pcall(L, lua_gettop(L) - 1, 1, 0);
+    fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (status != 0) return lua_error(L);
+    lua_pushlstring(L, log.data(), log.size());
+    lua_insert(L, -2);
+    return 2;
+}
 
 class LuaHostTest : public ::testing::Test {
 protected:

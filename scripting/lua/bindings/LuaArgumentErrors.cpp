@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "LuaBindingSupport.h"
+#include "platform/CCCommon.h"
 
 namespace {
 
@@ -107,11 +108,33 @@ std::string toluafix_given(lua_State* L, int idx) {
 }
 
 int toluafix_handler_arg(lua_State* L, int narg) {
-    if (!lua_isfunction(L, narg)) {
-        const std::string problem = "function expected, got " + toluafix_given(L, narg);
-        toluafix_raise_problem(L, narg, problem.c_str());
+    const int type = lua_type(L, narg);
+    if (type == LUA_TFUNCTION) return toluafix_ref_function(L, narg, 0);
+    if (type != LUA_TNIL && type != LUA_TNONE) {
+        // Read without metamethods: the call's self is already checked, and a
+        // script's __index could destroy it.
+        const int top = lua_gettop(L);
+        const std::string given = type == LUA_TUSERDATA ? toluafix_given(L, narg) : luaL_typename(L, narg);
+        const char first = given.empty() ? 'x' : given[0];
+        const bool vowel = std::strchr("AEIOaeio", first) != nullptr;
+        CCLogCall("%s: argument #%d is %s %s, not a function: no handler kept", toluafix_function_name(L), narg,
+                  vowel ? "an" : "a", given.c_str());
+        lua_settop(L, top);
     }
-    return toluafix_ref_function(L, narg, 0);
+    return 0;
+}
+
+ToluafixSelfHold::ToluafixSelfHold(CCObject* self) {
+    // An object whose count is already 0 is being destroyed by its caller:
+    // no hold can count it.
+    if (self != nullptr && self->retainCount() > 0) {
+        m_self = self;
+        m_self->retain();
+    }
+}
+
+ToluafixSelfHold::~ToluafixSelfHold() {
+    if (m_self != nullptr) m_self->release();
 }
 
 void toluafix_forms(lua_State* L, const char* name, const ToluafixParam* const* forms) {

@@ -1,6 +1,6 @@
 // LuaArgumentErrors.h: what a script author is told about an argument the
-// wrappers refuse: handler arguments that are no function, and calls of an
-// overloaded name that no form takes.
+// wrappers refuse or ignore: handler arguments that are no function, and calls
+// of an overloaded name that no form takes.
 #ifndef SCRIPTING_LUA_BINDINGS_LUAARGUMENTERRORS_H
 #define SCRIPTING_LUA_BINDINGS_LUAARGUMENTERRORS_H
 
@@ -9,15 +9,36 @@
 
 #include "tolua_fix.h"
 
+class CCObject;
+
 // What the script gave at idx, for an error: "no value" (absent), "nil", the
 // class of an object (a userdata, or a table holding one under
 // ".c_instance"), else the Lua type name.
 std::string toluafix_given(lua_State* L, int idx);
 
 // A handler argument (LUA_FUNCTION): a Lua function becomes a new handler id
-// (toluafix_ref_function); anything else raises "bad argument #narg to
-// '<function>' (function expected, got <given>)" before anything is stored.
+// (toluafix_ref_function); anything else gives 0 and stores nothing. A value
+// that is neither a function nor nil (or absent) logs one line with the
+// script's place, "<function>: argument #narg is a number, not a function: no
+// handler kept". The wrappers read it last, just before the engine call, so
+// that a call that raises keeps no handler.
 int toluafix_handler_arg(lua_State* L, int narg);
+
+// Holds self, an engine object, from before its wrapper reads the handler
+// argument to the end of the wrapper: storing the handler (or logging) may run
+// a collection step, whose finalizers may let go of the last reference to
+// self, which the engine call is about to use. An object already being
+// destroyed (count 0) is not held.
+class ToluafixSelfHold {
+public:
+    explicit ToluafixSelfHold(CCObject* self);
+    ~ToluafixSelfHold();
+    ToluafixSelfHold(const ToluafixSelfHold&) = delete;
+    ToluafixSelfHold& operator=(const ToluafixSelfHold&) = delete;
+
+private:
+    CCObject* m_self = nullptr;
+};
 
 // One parameter of a form of an overloaded name, as the form's test reads it.
 // test: 'n' number (or numeric string), 's' string (number or nil too),

@@ -146,7 +146,7 @@ function classDeclaration:builddeclaration(narg, cplusplus)
 end
 
 -- Handler arguments are not tested here (no form of an overloaded name takes
--- one): their read raises for anything but a function (toluafix_handler_arg).
+-- one): a value that is no function gives no handler (toluafix_handler_arg).
 -- A value type taken by value is a copy: a value typed with the "const" form
 -- (a reference into an engine object) is as good an argument as any, so the
 -- variant's test names that form, which both forms pass. A reference or
@@ -582,6 +582,21 @@ local function rewrite(text)
   text = string.gsub(text, "(static int tolua_[%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body)
     return (string.gsub(body, "(\n  [^\n]-%* self = toluafix_toself[^\n]*)(\n.-)(\n#ifndef TOLUA_RELEASE\n  if %(!self%))",
       function(self_line, between, tail) return between .. self_line .. tail end, 1))
+  end)
+
+  -- A handler argument is read last, as the engine call begins: a call that
+  -- raises before it (self gone or no object, a later argument refused)
+  -- registers no handler that nothing would ever give back. Self is held
+  -- across the read (ToluafixSelfHold).
+  text = string.gsub(text, "(static int tolua_[%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body)
+    local read = string.match(body, "\n  LUA_FUNCTION [%w_]+ = toluafix_handler_arg%(tolua_S,%d+%);")
+    if not read then return nil end
+    body = string.gsub(body, plain(read), "", 1)
+    local hold = string.find(body, "* self = toluafix_toself", 1, true) and "   const ToluafixSelfHold hold(self);\n" or ""
+    local moved
+    body, moved = string.gsub(body, "\n  {\n", function(open) return open .. hold .. " " .. string.sub(read, 2) .. "\n" end, 1)
+    if moved == 0 then error("no place for the handler argument of " .. string.match(body, "tolua_[%w_]+")) end
+    return body
   end)
 
   -- A selector (member-function pointer) the engine calls must never be a

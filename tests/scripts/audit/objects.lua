@@ -53,15 +53,8 @@ cases.layers = function()
   local l = CCLayer:create()
   l:setTouchMode(99); l:setTouchMode(-1); l:setTouchPriority(0/0)
   l:setTouchEnabled(true); l:setTouchEnabled(true); l:setKeypadEnabled(true); l:setAccelerometerEnabled(true)
-  -- Handlers that are no functions: errors, nothing registered.
-  for _, call in ipairs({
-    function() l:registerScriptTouchHandler(nil) end,
-    function() l:registerScriptTouchHandler("x", true, 0/0, true) end,
-    function() l:registerScriptKeypadHandler(nil) end,
-    function() l:registerScriptAccelerateHandler(nil) end,
-  }) do
-    assert(not pcall(call), "a handler that is no function")
-  end
+  l:registerScriptTouchHandler(nil); l:registerScriptTouchHandler("x", true, 0/0, true)
+  l:registerScriptKeypadHandler(nil); l:registerScriptAccelerateHandler(nil)
   local c = CCLayerColor:create(ccColor4B(), 0/0, -1)
   c:changeWidth(0/0); c:changeHeight(-1e30); c:changeWidthAndHeight(1/0, 1/0); c:visit()
   local g = CCLayerGradient:create(ccColor4B(), ccColor4B(), CCPoint(0, 0))

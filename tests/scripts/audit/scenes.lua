@@ -87,8 +87,8 @@ cases.unscheduleFromScheduled = function()
     scheduler:setTimeScale(v)
   end
   scheduler:setTimeScale(1)
-  assert(not pcall(scheduler.scheduleScriptFunc, scheduler, nil, 0, false), "scheduled nil")
-  assert(not pcall(scheduler.scheduleScriptFunc, scheduler, "not a function", 0, false), "scheduled a string")
+  scheduler:scheduleScriptFunc(nil, 0, false)
+  scheduler:scheduleScriptFunc("not a function", 0, false)
   return function() return function() assert(calls >= 1, "ran once") end end
 end
 
@@ -144,8 +144,8 @@ end
 cases.timers = function()
   local t = CCTimer:timerWithScriptHandler(function() end, -1)
   t:update(0/0); t:update(-1); t:setInterval(0/0); t:update(1)
-  -- No function, no timer: an error.
-  assert(not pcall(CCTimer.timerWithScriptHandler, CCTimer, nil, 1), "a timer without a function")
+  local u = CCTimer:timerWithScriptHandler(nil, 1)
+  u:update(5)
 end
 
 cases.directorValues = function()
