@@ -89,7 +89,8 @@ CCArmature::CCArmature()
       m_pAnimation(nullptr),
       m_pBody(nullptr),
       m_pShapeList(nullptr),
-      m_iMakeBoneDepth(0) {}
+      m_iMakeBoneDepth(0),
+      m_bRebuilding(false) {}
 
 CCArmature::~CCArmature() {
     // Whatever outlives the armature (an animation, a bone held elsewhere, the
@@ -211,13 +212,15 @@ bool CCArmature::init(const char* name) {
         autorelease();
     }
     CCNodeRGBA::init();
-    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
 
     // The old bones go: no animation of this armature plays them any more
     // (one may be in its step, run by a handler that builds the armature again).
     // The children's exit handlers may build it again or add children: the
     // bones and children they leave go too, for a bounded number of rounds
     // (children added after those stay).
+    // Until the new lists are in place a step from a handler does nothing.
+    const bool wasRebuilding = m_bRebuilding;
+    m_bRebuilding = true;
     bool emptied = false;
     for (int round = 0; round < kMaxRebuildRounds && !emptied; ++round) {
         for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
@@ -236,12 +239,15 @@ bool CCArmature::init(const char* name) {
     m_pBoneDic = new CCDictionary();
     m_pTopBoneList = new CCArray();
     m_pTopBoneList->init();
+    m_bRebuilding = wasRebuilding;
 
     m_sBlendFunc.src = GL_ONE;
     m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
     // A handler may have unloaded the data meanwhile: the armature stays empty.
     if (!hasDataFor(wanted.c_str())) return false;
     m_strName = wanted;
+    // Read after the handlers ran: one may have purged the manager read before.
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
 
     if (!m_strName.empty()) {
         CCAnimationData* animationData = manager->getAnimationData(m_strName.c_str());
@@ -387,7 +393,8 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
 }
 
 void CCArmature::update(float dt) {
-    if (m_pAnimation == nullptr) return;
+    // From a handler that init runs while the old bones go, there is nothing to step.
+    if (m_pAnimation == nullptr || m_pTopBoneList == nullptr || m_bRebuilding) return;
     // A script handler run from a movement event may drop the last reference
     // (the animation holds itself through its step).
     retain();

@@ -140,6 +140,8 @@ protected:
     CCArray* m_pShapeList;
     // Guards against a bone data whose parent chain loops.
     int m_iMakeBoneDepth;
+    // True while init lets the old bones and children go (their handlers run).
+    bool m_bRebuilding;
     // The animations initialised with this armature (its own among them), not
     // retained: each is told when the bones change or the armature goes.
     std::vector<CCArmatureAnimation*> m_boundAnimations;
