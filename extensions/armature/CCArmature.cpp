@@ -137,6 +137,19 @@ bool CCArmature::acceptsParentBone(CCBone* bone) {
     return steps < kMaxHostChain;
 }
 
+bool CCArmature::hostsAHostOf(CCBone* bone) {
+    // Taken in, the bone would host each of its armatures here: a loop when one
+    // of them is this armature or one it is shown in.
+    for (CCArmature* hosted : bone->m_hostedArmatures) {
+        int steps = 0;
+        for (CCArmature* up = this; up != nullptr;
+             up = up->m_pParentBone != nullptr ? up->m_pParentBone->getArmature() : nullptr) {
+            if (up == hosted || ++steps >= kMaxHostChain) return true;
+        }
+    }
+    return false;
+}
+
 void CCArmature::setParentBone(CCBone* parentBone) {
     if (parentBone == m_pParentBone) return;
     if (!acceptsParentBone(parentBone)) {
@@ -324,6 +337,12 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
     if (bone == nullptr || m_pBoneDic == nullptr) return;
     if (bone->getArmature() != nullptr && bone->getArmature() != this) {
         CCLog("armature %s: bone %s belongs to another armature", m_strName.c_str(), bone->getName().c_str());
+        return;
+    }
+    if (bone->getArmature() == nullptr && hostsAHostOf(bone)) {
+        CCLog("armature %s: bone %s hosts an armature that shows this one; taking it in would show the "
+              "armature inside itself",
+              m_strName.c_str(), bone->getName().c_str());
         return;
     }
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
@@ -589,8 +608,10 @@ CCBone* CCArmature::getBoneAtPoint(float x, float y) {
 }
 
 int CCArmature::getNestingDepth() {
+    // Host links never loop (no armature takes a host inside itself, and no
+    // armature takes in a bone that hosts one of its hosts); bounded all the same.
     int depth = 0;
-    for (CCBone* host = m_pParentBone; host != nullptr && host->getArmature() != nullptr;
+    for (CCBone* host = m_pParentBone; host != nullptr && host->getArmature() != nullptr && depth < kMaxHostChain;
          host = host->getArmature()->getParentBone()) {
         ++depth;
     }

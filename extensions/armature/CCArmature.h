@@ -92,6 +92,9 @@ public:
     // armatures its bones show: hosted there, the armature would be shown
     // inside itself. True for null.
     bool acceptsParentBone(CCBone* bone);
+    // True when the bone (held by no armature) hosts this armature or one that
+    // shows it: added here, the bone would close a loop of hosts.
+    bool hostsAHostOf(CCBone* bone);
     // Takes a tween (of a bone that leaves the armature or replaces its tween)
     // out of every animation that plays this armature.
     void forgetTween(CCTween* tween);

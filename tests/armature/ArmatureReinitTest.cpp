@@ -543,3 +543,51 @@ TEST_F(ArmatureReinitTest, ExitHandlersRunByInitMayEmptyTheDataOrStepTheArmature
         unstage(hero);
     }
 }
+
+TEST_F(ArmatureReinitTest, MovingABoneNeverMakesALoopOfHosts) {
+    // Z's "arm" hosts B; B's "body" hosts A, or "arm" hosts A itself. Taken
+    // into A, "arm" would make A shown inside itself: refused, logged.
+    struct Case {
+        const char* what;
+        bool throughAnother;
+    };
+    const Case cases[] = {{"A shown by B, B by the bone", true}, {"A shown by the bone", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCArmature* z = stage("hero");
+        ASSERT_NE(z, nullptr);
+        CCBone* arm = z->getBone("arm");
+        CCArmature* b = CCArmature::create("knight", arm);
+        ASSERT_NE(b, nullptr);
+        b->retain();
+        CCArmature* a = CCArmature::create("hero", c.throughAnother ? b->getBone("body") : arm);
+        ASSERT_NE(a, nullptr);
+        a->retain();
+        m_stage->addChild(a);
+        EXPECT_EQ(a->getNestingDepth(), c.throughAnother ? 2 : 1);
+
+        arm->retain();
+        z->removeBone(arm, true);
+        a->addBone(arm, nullptr);
+        ASSERT_EQ(arm->getArmature(), nullptr);
+        EXPECT_NE(a->getBone("arm"), arm);
+        EXPECT_EQ(a->getNestingDepth(), c.throughAnother ? 1 : 0);
+        EXPECT_TRUE(a->init("hero"));
+        frames(2);
+
+        // Into an armature the bone does not host, directly or not, it goes.
+        CCArmature* other = stage("hero");
+        ASSERT_NE(other, nullptr);
+        other->addBone(arm, "root");
+        EXPECT_EQ(arm->getArmature(), other);
+        EXPECT_EQ(a->getNestingDepth(), c.throughAnother ? 2 : 1);
+        frames(2);
+        arm->release();
+        a->release();
+        b->release();
+        unstage(other);
+        unstage(z);
+        m_stage->removeAllChildren();
+        frames(1);
+    }
+}

@@ -2,9 +2,10 @@
 -- script, on armatures on a running stage: a bone of the armature itself as
 -- host (a Lua error), another armature's bone as host until that bone goes, a
 -- build from the armature's own handler or from a child's exit handler that
--- purges the data and steps it; and an animation initialised with an
--- armature that goes before it. The test writes "hero.json" (bones root and
--- arm; "move" loops over 10 frames, "once" plays 4 frames once) and sets frame()
+-- purges the data and steps it; bones moved between armatures that host each
+-- other; and an animation initialised with an armature that goes before it.
+-- The test writes "hero.json" (bones root and arm; "move" loops over 10
+-- frames, "once" plays 4 frames once) and sets frame()
 -- (one display-link pass: the stage is stepped and drawn, the frame's pool
 -- drained). Runs with the JIT compiler on and off.
 local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
@@ -110,6 +111,23 @@ local function run()
   expect(built:getBoneDic():count(), 2)
   built:getAnimation():play("move")
   frames(built, 3)
+
+  -- Bones that move never make an armature shown inside itself: z's arm
+  -- hosts b, b's root hosts a; a refuses z's arm (logged), another armature
+  -- takes it (in the same frame: nothing else keeps the bone).
+  local z, other = staged(), staged()
+  local arm = z:getBone("arm")
+  local b = CCArmature:create("hero", arm)
+  local a = CCArmature:create("hero", b:getBone("root"))
+  scene:addChild(b)
+  scene:addChild(a)
+  z:removeBone(arm, true)
+  a:addBone(arm, "")
+  expect(a:getBone("arm") == arm, false, "a bone hosting a host refused")
+  other:addBone(arm, "root")
+  expect(other:getBone("arm") == arm, true, "taken where it closes no loop")
+  expect(a:init("hero"), true)
+  frames(a, 2)
 
   -- An animation initialised with an armature outlives it: it plays nothing
   -- once the armature goes, and may be initialised with another.
