@@ -90,7 +90,8 @@ CCArmature::CCArmature()
       m_pBody(nullptr),
       m_pShapeList(nullptr),
       m_iMakeBoneDepth(0),
-      m_bRebuilding(false) {}
+      m_bRebuilding(false),
+      m_bInHostBatch(false) {}
 
 CCArmature::~CCArmature() {
     // Whatever outlives the armature (an animation, a bone held elsewhere, the
@@ -492,7 +493,11 @@ void CCArmature::setUpDraw() {
 }
 
 void CCArmature::draw() {
-    if (m_pParentBone == nullptr) {
+    // A hosted armature pours its quads into its host's batch only when the
+    // host draws it; drawn by the scene on its own (its host off the stage or
+    // hidden), it batches, and flushes, by itself.
+    const bool ownBatch = m_pParentBone == nullptr || !m_bInHostBatch;
+    if (ownBatch) {
         setUpDraw();
         // Atlases are not kept from frame to frame: one may be gone by the next.
         m_pAtlas = nullptr;
@@ -533,7 +538,10 @@ void CCArmature::draw() {
                 CCArmature* child = static_cast<CCArmature*>(node);
                 // The nested armature starts from this batch and hands back the one it ends with.
                 child->setTextureAtlas(m_pAtlas);
+                const bool wasInHostBatch = child->m_bInHostBatch;
+                child->m_bInHostBatch = true;
                 child->draw();
+                child->m_bInHostBatch = wasInHostBatch;
                 m_pAtlas = child->getTextureAtlas();
                 break;
             }
@@ -544,7 +552,7 @@ void CCArmature::draw() {
                 break;
         }
     }
-    if (m_pAtlas != nullptr && m_pBatchNode == nullptr && m_pParentBone == nullptr) {
+    if (m_pAtlas != nullptr && m_pBatchNode == nullptr && ownBatch) {
         flush();
         m_pAtlas = nullptr;
     }

@@ -145,6 +145,8 @@ protected:
     int m_iMakeBoneDepth;
     // True while init lets the old bones and children go (their handlers run).
     bool m_bRebuilding;
+    // True while the host's draw draws this armature into its batch.
+    bool m_bInHostBatch;
     // The animations initialised with this armature (its own among them), not
     // retained: each is told when the bones change or the armature goes.
     std::vector<CCArmatureAnimation*> m_boundAnimations;
