@@ -509,9 +509,8 @@ TEST_F(ArmatureDisplayTest, AHostedArmatureDrawnWithoutItsHostDrawsItselfWithABo
     // otherwise hold them back, and the figure would grow by the frames' churn).
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
-    EXPECT_EQ(runTestInChild("ArmatureDisplayTest.DISABLED_AHostedArmatureDrawnAloneHoldsNoMoreMemoryThanOneWithoutAHost",
-                             {options}),
-              0);
+    const char* child = "ArmatureDisplayTest.DISABLED_AHostedArmatureDrawnAloneHoldsNoMoreMemoryThanOneWithoutAHost";
+    EXPECT_EQ(runTestInChild(child, {options}), 0);
 }
 
 TEST_F(ArmatureDisplayTest, DISABLED_AHostedArmatureDrawnAloneHoldsNoMoreMemoryThanOneWithoutAHost) {

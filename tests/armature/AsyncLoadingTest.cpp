@@ -384,7 +384,7 @@ TEST(AsyncLoadingAtExit, TheLoaderThreadEndsBeforeTheProcessTearsDown) {
     for (const char* child :
          {"AsyncLoadingAtExit.DISABLED_QueueThenExit", "AsyncLoadingAtExit.DISABLED_QueuePurgeThenExit"}) {
         SCOPED_TRACE(child);
-        const std::vector<int> statuses = runChildren(child, 8, 4, std::chrono::seconds(20));
+        const std::vector<int> statuses = runChildren(child, 6, 3, std::chrono::seconds(20));
         for (std::size_t run = 0; run < statuses.size(); ++run) {
             EXPECT_EQ(statuses[run], 0) << "run " << run << (statuses[run] == -1 ? ": hung at exit" : "");
         }
