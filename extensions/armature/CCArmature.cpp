@@ -89,7 +89,9 @@ CCArmature::CCArmature()
       m_pAnimation(nullptr),
       m_pBody(nullptr),
       m_pShapeList(nullptr),
-      m_iMakeBoneDepth(0) {}
+      m_iMakeBoneDepth(0),
+      m_bRebuilding(false),
+      m_bInHostBatch(false) {}
 
 CCArmature::~CCArmature() {
     // Whatever outlives the armature (an animation, a bone held elsewhere, the
@@ -134,6 +136,19 @@ bool CCArmature::acceptsParentBone(CCBone* bone) {
         if (up == this) return false;
     }
     return steps < kMaxHostChain;
+}
+
+bool CCArmature::hostsAHostOf(CCBone* bone) {
+    // Taken in, the bone would host each of its armatures here: a loop when one
+    // of them is this armature or one it is shown in.
+    for (CCArmature* hosted : bone->m_hostedArmatures) {
+        int steps = 0;
+        for (CCArmature* up = this; up != nullptr;
+             up = up->m_pParentBone != nullptr ? up->m_pParentBone->getArmature() : nullptr) {
+            if (up == hosted || ++steps >= kMaxHostChain) return true;
+        }
+    }
+    return false;
 }
 
 void CCArmature::setParentBone(CCBone* parentBone) {
@@ -211,13 +226,15 @@ bool CCArmature::init(const char* name) {
         autorelease();
     }
     CCNodeRGBA::init();
-    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
 
     // The old bones go: no animation of this armature plays them any more
     // (one may be in its step, run by a handler that builds the armature again).
     // The children's exit handlers may build it again or add children: the
     // bones and children they leave go too, for a bounded number of rounds
     // (children added after those stay).
+    // Until the new lists are in place a step from a handler does nothing.
+    const bool wasRebuilding = m_bRebuilding;
+    m_bRebuilding = true;
     bool emptied = false;
     for (int round = 0; round < kMaxRebuildRounds && !emptied; ++round) {
         for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
@@ -236,12 +253,15 @@ bool CCArmature::init(const char* name) {
     m_pBoneDic = new CCDictionary();
     m_pTopBoneList = new CCArray();
     m_pTopBoneList->init();
+    m_bRebuilding = wasRebuilding;
 
     m_sBlendFunc.src = GL_ONE;
     m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
     // A handler may have unloaded the data meanwhile: the armature stays empty.
     if (!hasDataFor(wanted.c_str())) return false;
     m_strName = wanted;
+    // Read after the handlers ran: one may have purged the manager read before.
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
 
     if (!m_strName.empty()) {
         CCAnimationData* animationData = manager->getAnimationData(m_strName.c_str());
@@ -320,6 +340,12 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
         CCLog("armature %s: bone %s belongs to another armature", m_strName.c_str(), bone->getName().c_str());
         return;
     }
+    if (bone->getArmature() == nullptr && hostsAHostOf(bone)) {
+        CCLog("armature %s: bone %s hosts an armature that shows this one; taking it in would show the "
+              "armature inside itself",
+              m_strName.c_str(), bone->getName().c_str());
+        return;
+    }
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
     if (parent != nullptr && parent != bone) {
         parent->attachChildBone(bone);
@@ -387,7 +413,8 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
 }
 
 void CCArmature::update(float dt) {
-    if (m_pAnimation == nullptr) return;
+    // From a handler that init runs while the old bones go, there is nothing to step.
+    if (m_pAnimation == nullptr || m_pTopBoneList == nullptr || m_bRebuilding) return;
     // A script handler run from a movement event may drop the last reference
     // (the animation holds itself through its step).
     retain();
@@ -466,7 +493,11 @@ void CCArmature::setUpDraw() {
 }
 
 void CCArmature::draw() {
-    if (m_pParentBone == nullptr) {
+    // A hosted armature pours its quads into its host's batch only when the
+    // host draws it; drawn by the scene on its own (its host off the stage or
+    // hidden), it batches, and flushes, by itself.
+    const bool ownBatch = m_pParentBone == nullptr || !m_bInHostBatch;
+    if (ownBatch) {
         setUpDraw();
         // Atlases are not kept from frame to frame: one may be gone by the next.
         m_pAtlas = nullptr;
@@ -507,7 +538,10 @@ void CCArmature::draw() {
                 CCArmature* child = static_cast<CCArmature*>(node);
                 // The nested armature starts from this batch and hands back the one it ends with.
                 child->setTextureAtlas(m_pAtlas);
+                const bool wasInHostBatch = child->m_bInHostBatch;
+                child->m_bInHostBatch = true;
                 child->draw();
+                child->m_bInHostBatch = wasInHostBatch;
                 m_pAtlas = child->getTextureAtlas();
                 break;
             }
@@ -518,7 +552,7 @@ void CCArmature::draw() {
                 break;
         }
     }
-    if (m_pAtlas != nullptr && m_pBatchNode == nullptr && m_pParentBone == nullptr) {
+    if (m_pAtlas != nullptr && m_pBatchNode == nullptr && ownBatch) {
         flush();
         m_pAtlas = nullptr;
     }
@@ -582,8 +616,10 @@ CCBone* CCArmature::getBoneAtPoint(float x, float y) {
 }
 
 int CCArmature::getNestingDepth() {
+    // Host links never loop (no armature takes a host inside itself, and no
+    // armature takes in a bone that hosts one of its hosts); bounded all the same.
     int depth = 0;
-    for (CCBone* host = m_pParentBone; host != nullptr && host->getArmature() != nullptr;
+    for (CCBone* host = m_pParentBone; host != nullptr && host->getArmature() != nullptr && depth < kMaxHostChain;
          host = host->getArmature()->getParentBone()) {
         ++depth;
     }

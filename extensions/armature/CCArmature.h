@@ -92,6 +92,9 @@ public:
     // armatures its bones show: hosted there, the armature would be shown
     // inside itself. True for null.
     bool acceptsParentBone(CCBone* bone);
+    // True when the bone (held by no armature) hosts this armature or one that
+    // shows it: added here, the bone would close a loop of hosts.
+    bool hostsAHostOf(CCBone* bone);
     // Takes a tween (of a bone that leaves the armature or replaces its tween)
     // out of every animation that plays this armature.
     void forgetTween(CCTween* tween);
@@ -140,6 +143,10 @@ protected:
     CCArray* m_pShapeList;
     // Guards against a bone data whose parent chain loops.
     int m_iMakeBoneDepth;
+    // True while init lets the old bones and children go (their handlers run).
+    bool m_bRebuilding;
+    // True while the host's draw draws this armature into its batch.
+    bool m_bInHostBatch;
     // The animations initialised with this armature (its own among them), not
     // retained: each is told when the bones change or the armature goes.
     std::vector<CCArmatureAnimation*> m_boundAnimations;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chipmunk/chipmunk.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ArmatureRuntimeFixture.h"
+#include "support/ChildProcess.h"
 #include "actions/CCActionGrid3D.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDecorativeDisplay.h"
@@ -68,6 +72,30 @@ const char* kSparks =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
     "<key>maxParticles</key><string>5</string><key>duration</key><real>-1</real>"
     "<key>particleLifespan</key><real>1</real></dict></plist>\n";
+
+// "crowd": 100 bones, each showing red.png from the first frame.
+std::string crowdExport() {
+    std::string bones;
+    std::string tracks;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "\"c" + std::to_string(i) + "\"";
+        bones += std::string(i > 0 ? "," : "") + "{\"name\":" + name + ",\"x\":" + std::to_string(i % 10 - 5) +
+                 ",\"display_data\":[{\"displayType\":0,\"name\":\"red.png\"}]}";
+        tracks += std::string(i > 0 ? "," : "") + "{\"name\":" + name + ",\"frame_data\":[{\"fi\":0,\"dI\":0}]}";
+    }
+    return R"({"armature_data":[{"name":"crowd","version":0.3,"bone_data":[)" + bones +
+           R"(]}],"animation_data":[{"name":"crowd","mov_data":[{"name":"all","dr":1,"mov_bone_data":[)" +
+           tracks + "]}]}]}";
+}
+
+// Resident memory of this process, in KiB.
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 class ArmatureDisplayTest : public ArmatureRuntimeTest {
 protected:
@@ -437,4 +465,77 @@ TEST_F(ArmatureDisplayTest, AGridActionOnAnArmatureDrawsItThroughTheGrid) {
     drawFrame(parent);
     EXPECT_TRUE(pixelNear(readPixel(40, 36), Pixel{255, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(ArmatureDisplayTest, AHostedArmatureDrawnWithoutItsHostDrawsItselfWithABoundedAtlas) {
+    // A weapon made with the knight's body as its host, on the stage by itself.
+    struct Case {
+        const char* what;
+        bool hostOnStage;
+        bool hostVisible;
+    };
+    const Case cases[] = {{"host off the stage", false, true},
+                          {"host hidden", true, false},
+                          {"host shown elsewhere", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCNode* scene = CCNode::create();
+        CCArmature* knight = CCArmature::create("knight");
+        ASSERT_NE(knight, nullptr);
+        knight->setPosition(ccp(8, 56));
+        CCArmature* weapon = CCArmature::create("trio", knight->getBone("body"));
+        ASSERT_NE(weapon, nullptr);
+        weapon->setPosition(ccp(32, 32));
+        scene->addChild(weapon);
+        if (c.hostOnStage) {
+            knight->setVisible(c.hostVisible);
+            scene->addChild(knight);
+        }
+        CCSkin* skin = dynamic_cast<CCSkin*>(weapon->getBone("b")->getDisplayManager()->getDisplayNode());
+        ASSERT_NE(skin, nullptr);
+        for (int frame = 0; frame < 5; ++frame) {
+            drawFrame(scene);
+            EXPECT_EQ(skin->getTextureAtlas()->getTotalQuads(), 0u);
+        }
+        // Drawn where it stands.
+        EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+        EXPECT_TRUE(pixelNear(readPixel(40, 32), Pixel{255, 0, 0, 255}));
+        EXPECT_TRUE(pixelNear(readPixel(32, 44), Pixel{0, 0, 0, 0}));
+    }
+
+
+    // Resident memory over many frames, measured in a child process whose
+    // allocator reuses freed blocks at once (under the sanitizers it would
+    // otherwise hold them back, and the figure would grow by the frames' churn).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+    const char* child = "ArmatureDisplayTest.DISABLED_AHostedArmatureDrawnAloneHoldsNoMoreMemoryThanOneWithoutAHost";
+    EXPECT_EQ(runTestInChild(child, {options}), 0);
+}
+
+TEST_F(ArmatureDisplayTest, DISABLED_AHostedArmatureDrawnAloneHoldsNoMoreMemoryThanOneWithoutAHost) {
+    // 100 skins kept in the atlas every frame would add over 3 MB in 300 frames
+    // (each quad is about 100 bytes).
+    load(crowdExport());
+    CCArmature* host = CCArmature::create("knight");
+    ASSERT_NE(host, nullptr);
+    host->retain();
+    auto growthKiB = [this](CCBone* hostBone) {
+        CCNode* scene = CCNode::create();
+        scene->retain();
+        CCArmature* crowd = CCArmature::create("crowd", hostBone);
+        EXPECT_NE(crowd, nullptr);
+        if (crowd != nullptr) scene->addChild(crowd);
+        for (int frame = 0; frame < 30; ++frame) drawFrame(scene);
+        const long before = residentKiB();
+        for (int frame = 0; frame < 300; ++frame) drawFrame(scene);
+        const long growth = residentKiB() - before;
+        scene->release();
+        drainPool();
+        return growth;
+    };
+    const long unhosted = growthKiB(nullptr);
+    const long hosted = growthKiB(host->getBone("body"));
+    EXPECT_LT(hosted, unhosted + 1024) << "without a host: +" << unhosted << " KiB";
+    host->release();
 }

@@ -9,7 +9,9 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "ArmatureRuntimeFixture.h"
 #include "armature/animation/CCTween.h"
@@ -77,6 +79,27 @@ public:
     CCArmature* armature = nullptr;
     bool boneOnly = false;
     int calls = 0;
+};
+
+// A child whose exit handler runs the given code, once.
+class ExitHook : public CCNode {
+public:
+    static ExitHook* create(std::function<void()> handler) {
+        ExitHook* hook = new ExitHook();
+        hook->init();
+        hook->m_handler = std::move(handler);
+        hook->autorelease();
+        return hook;
+    }
+    void onExit() override {
+        CCNode::onExit();
+        std::function<void()> handler;
+        handler.swap(m_handler);
+        if (handler) handler();
+    }
+
+private:
+    std::function<void()> m_handler;
 };
 
 class ArmatureReinitTest : public ArmatureRuntimeTest {
@@ -473,4 +496,98 @@ TEST_F(ArmatureReinitTest, ABodyTakesTheCollidersOfBonesBuiltAgain) {
     cpSpaceRemoveBody(space, physics);
     cpBodyFree(physics);
     cpSpaceFree(space);
+}
+
+TEST_F(ArmatureReinitTest, ExitHandlersRunByInitMayEmptyTheDataOrStepTheArmature) {
+    struct Case {
+        const char* what;
+        const char* name;  // built again as
+        bool purge;        // the handler empties the data manager...
+        bool reload;       // ...and reads the export again
+        bool step;         // the handler steps the armature
+    };
+    const Case cases[] = {
+        {"purged, built as a new armature", "", true, false, false},
+        {"purged and read again, built by name", "hero", true, true, false},
+        {"stepped", "hero", false, false, true},
+        {"purged, read again and stepped", "hero", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCArmature* hero = stage("hero", "move");
+        ASSERT_NE(hero, nullptr);
+        frames(2);
+        int ran = 0;
+        hero->addChild(ExitHook::create([this, hero, &c, &ran] {
+            ++ran;
+            if (c.purge) CCArmatureDataManager::purge();
+            if (c.reload) load(kRig);
+            if (c.step) hero->update(1.0f / 60);
+        }));
+        EXPECT_TRUE(hero->init(c.name));
+        EXPECT_EQ(ran, 1);
+        if (c.name[0] == '\0') {
+            EXPECT_EQ(hero->getName(), "new_armature");
+            EXPECT_EQ(hero->getBoneDic()->count(), 0u);
+            // The new armature's records went to the manager now in place.
+            EXPECT_EQ(manager()->getArmatureData("new_armature"), hero->getArmatureData());
+            load(kRig);
+        } else {
+            EXPECT_EQ(hero->getBoneDic()->count(), 2u);
+            EXPECT_EQ(hero->getArmatureData(), manager()->getArmatureData("hero"));
+            EXPECT_EQ(hero->getAnimation()->getAnimationData(), manager()->getAnimationData("hero"));
+            hero->getAnimation()->play("move");
+            EXPECT_EQ(playing(hero), 2u);
+        }
+        frames(4);
+        unstage(hero);
+    }
+}
+
+TEST_F(ArmatureReinitTest, MovingABoneNeverMakesALoopOfHosts) {
+    // Z's "arm" hosts B; B's "body" hosts A, or "arm" hosts A itself. Taken
+    // into A, "arm" would make A shown inside itself: refused, logged.
+    struct Case {
+        const char* what;
+        bool throughAnother;
+    };
+    const Case cases[] = {{"A shown by B, B by the bone", true}, {"A shown by the bone", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCArmature* z = stage("hero");
+        ASSERT_NE(z, nullptr);
+        CCBone* arm = z->getBone("arm");
+        CCArmature* b = CCArmature::create("knight", arm);
+        ASSERT_NE(b, nullptr);
+        b->retain();
+        CCArmature* a = CCArmature::create("hero", c.throughAnother ? b->getBone("body") : arm);
+        ASSERT_NE(a, nullptr);
+        a->retain();
+        m_stage->addChild(a);
+        EXPECT_EQ(a->getNestingDepth(), c.throughAnother ? 2 : 1);
+
+        arm->retain();
+        z->removeBone(arm, true);
+        a->addBone(arm, nullptr);
+        ASSERT_EQ(arm->getArmature(), nullptr);
+        EXPECT_NE(a->getBone("arm"), arm);
+        EXPECT_EQ(a->getNestingDepth(), c.throughAnother ? 1 : 0);
+        EXPECT_TRUE(a->init("hero"));
+        frames(2);
+
+        // Into an armature the bone does not host, directly or not, it goes.
+        CCArmature* other = stage("hero");
+        ASSERT_NE(other, nullptr);
+        other->addBone(arm, "root");
+        EXPECT_EQ(arm->getArmature(), other);
+        EXPECT_EQ(a->getNestingDepth(), c.throughAnother ? 2 : 1);
+        frames(2);
+        arm->release();
+        a->release();
+        b->release();
+        unstage(other);
+        unstage(z);
+        m_stage->removeAllChildren();
+        frames(1);
+    }
 }

@@ -3,15 +3,25 @@
 // main thread, per-request base paths and version rules, and purging.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ArmatureFixture.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureScheduler.h"
 #include "scheduler/CCScheduler.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+
+extern char** environ;
 
 using armature_test::ProgressRecorder;
 
@@ -280,7 +290,7 @@ TEST_F(AsyncLoadingTest, PurgingWhilePendingStillDeliversEverything) {
     EXPECT_NE(reader(), old);           // a new reader with an empty file list
     loadAsync("one.xml");
     EXPECT_EQ(reader()->getPendingCount(), 1u);
-    old->release();  // its loader thread ends here
+    old->release();
     ASSERT_GE(drain(), 1);
     EXPECT_EQ(recorder->values.size(), 4u);
 }
@@ -308,4 +318,78 @@ TEST_F(AsyncLoadingTest, AProgressCallMayQueueMore) {
     chainer->release();
 }
 
+// Runs one test of this executable in `count` child processes, `parallel` at
+// a time, their standard output discarded. The exit status of each: 128 + the
+// signal that ended it, or -1 when it still ran at the deadline (and was killed).
+std::vector<int> runChildren(const std::string& test, int count, int parallel, std::chrono::seconds deadline) {
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=" + test;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::vector<char*> argv = {program.data(), filter.data(), disabled.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<int> statuses;
+    while (static_cast<int>(statuses.size()) < count) {
+        std::vector<pid_t> running;
+        for (int i = 0; i < parallel && static_cast<int>(statuses.size() + running.size()) < count; ++i) {
+            pid_t pid = 0;
+            if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+                statuses.push_back(-2);
+                continue;
+            }
+            running.push_back(pid);
+        }
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!running.empty()) {
+            for (auto it = running.begin(); it != running.end();) {
+                int status = 0;
+                const bool late = std::chrono::steady_clock::now() > end;
+                if (late) kill(*it, SIGKILL);
+                if (waitpid(*it, &status, late ? 0 : WNOHANG) != *it) {
+                    ++it;
+                    continue;
+                }
+                statuses.push_back(late                  ? -1
+                                   : WIFEXITED(status) ? WEXITSTATUS(status)
+                                                       : 128 + WTERMSIG(status));
+                it = running.erase(it);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return statuses;
+}
+
+// The child half: a native caller queues requests for the loader thread and
+// leaves the process (as a return from main does) while the loader still has
+// files to read, having purged the data manager first or not. Missing files
+// are read through the resource root, like any relative name.
+void queueRequestsAndExit(bool purgeFirst) {
+    CCFileUtils::sharedFileUtils()->setPopupNotify(false);
+    CCDataReaderHelper* reader = CCDataReaderHelper::sharedDataReaderHelper();
+    for (int i = 0; i < 200; ++i) {
+        reader->addDataFromFileAsync(("no-such-folder/part" + std::to_string(i) + ".xml").c_str(), nullptr, nullptr);
+    }
+    if (purgeFirst) CCArmatureDataManager::purge();
+    std::exit(0);
+}
+
+TEST(AsyncLoadingAtExit, DISABLED_QueueThenExit) { queueRequestsAndExit(false); }
+TEST(AsyncLoadingAtExit, DISABLED_QueuePurgeThenExit) { queueRequestsAndExit(true); }
+
+TEST(AsyncLoadingAtExit, TheLoaderThreadEndsBeforeTheProcessTearsDown) {
+    // The fault is a race with the exit handlers: many short runs.
+    for (const char* child :
+         {"AsyncLoadingAtExit.DISABLED_QueueThenExit", "AsyncLoadingAtExit.DISABLED_QueuePurgeThenExit"}) {
+        SCOPED_TRACE(child);
+        const std::vector<int> statuses = runChildren(child, 6, 3, std::chrono::seconds(20));
+        for (std::size_t run = 0; run < statuses.size(); ++run) {
+            EXPECT_EQ(statuses[run], 0) << "run " << run << (statuses[run] == -1 ? ": hung at exit" : "");
+        }
+    }
+}
+
 }  // namespace
+

@@ -1,9 +1,11 @@
 -- armature_reinit_test.lua: init functions of armatures called again from a
 -- script, on armatures on a running stage: a bone of the armature itself as
 -- host (a Lua error), another armature's bone as host until that bone goes, a
--- build from the armature's own handler; and an animation initialised with an
--- armature that goes before it. The test writes "hero.json" (bones root and arm;
--- "move" loops over 10 frames, "once" plays 4 frames once) and sets frame()
+-- build from the armature's own handler or from a child's exit handler that
+-- purges the data and steps it; bones moved between armatures that host each
+-- other; and an animation initialised with an armature that goes before it.
+-- The test writes "hero.json" (bones root and arm; "move" loops over 10
+-- frames, "once" plays 4 frames once) and sets frame()
 -- (one display-link pass: the stage is stepped and drawn, the frame's pool
 -- drained). Runs with the JIT compiler on and off.
 local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
@@ -88,6 +90,44 @@ local function run()
   for _ = 1, 8 do hero:getAnimation():update(dt) end
   expect(handled, 1)
   frames(hero, 2)
+
+  -- The exit handler of a child, run by init as the old children go, empties
+  -- the data manager, reads the file again and steps the armature: the
+  -- armature is built from the data in place, the step does nothing.
+  local built = staged()
+  frame()
+  local child = CCNode:create()
+  local exits = 0
+  child:registerScriptHandler(function(event)
+    if event ~= "exit" then return end
+    exits = exits + 1
+    CCArmatureDataManager:purge()
+    CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo("hero.json")
+    built:update(dt)
+  end)
+  built:addChild(child)
+  expect(built:init("hero"), true, "built from the data read again")
+  expect(exits, 1)
+  expect(built:getBoneDic():count(), 2)
+  built:getAnimation():play("move")
+  frames(built, 3)
+
+  -- Bones that move never make an armature shown inside itself: z's arm
+  -- hosts b, b's root hosts a; a refuses z's arm (logged), another armature
+  -- takes it (in the same frame: nothing else keeps the bone).
+  local z, other = staged(), staged()
+  local arm = z:getBone("arm")
+  local b = CCArmature:create("hero", arm)
+  local a = CCArmature:create("hero", b:getBone("root"))
+  scene:addChild(b)
+  scene:addChild(a)
+  z:removeBone(arm, true)
+  a:addBone(arm, "")
+  expect(a:getBone("arm") == arm, false, "a bone hosting a host refused")
+  other:addBone(arm, "root")
+  expect(other:getBone("arm") == arm, true, "taken where it closes no loop")
+  expect(a:init("hero"), true)
+  frames(a, 2)
 
   -- An animation initialised with an armature outlives it: it plays nothing
   -- once the armature goes, and may be initialised with another.

@@ -3,6 +3,7 @@
 #include "armature/utils/CCDataReaderHelper.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureScheduler.h"
@@ -29,6 +30,19 @@ std::string extensionOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
+// The readers whose loader thread runs (main thread only). At exit each loader
+// is stopped before the statics it reads through (the file utilities' resource
+// root, the data manager's lock) are destroyed: the handler is registered after
+// they were made, so it runs before their destructors.
+std::vector<CCDataReaderHelper*> s_runningLoaders;
+bool s_exitHandlerRegistered = false;
+
+void stopLoadersAtExit() {
+    std::vector<CCDataReaderHelper*> running;
+    running.swap(s_runningLoaders);
+    for (CCDataReaderHelper* reader : running) reader->stopLoader(true);
+}
+
 std::string readFile(const std::string& path) {
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string fullPath = files->fullPathForFilename(path.c_str());
@@ -53,6 +67,9 @@ CCDataReaderHelper* CCDataReaderHelper::sharedDataReaderHelper() {
 void CCDataReaderHelper::purge() {
     if (s_sharedReader == nullptr) return;
     s_sharedReader->m_loadedFiles.clear();
+    // The loader reads what is queued and ends now, before the data manager
+    // goes; the results are still delivered frame by frame.
+    s_sharedReader->stopLoader(false);
     CCDataReaderHelper* reader = s_sharedReader;
     s_sharedReader = nullptr;
     reader->release();
@@ -74,16 +91,12 @@ float CCDataReaderHelper::getJsonDataVersion() {
     return s_jsonDataVersion;
 }
 
-CCDataReaderHelper::CCDataReaderHelper() : m_uPendingCount(0), m_uTotalCount(0), m_bStop(false) {}
+CCDataReaderHelper::CCDataReaderHelper()
+    : m_uPendingCount(0), m_uTotalCount(0), m_bStop(false), m_bAbandon(false) {}
 
 CCDataReaderHelper::~CCDataReaderHelper() {
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        m_bStop = true;
-    }
-    m_sleepCondition.notify_one();
     // The loader finishes what is queued, then ends.
-    if (m_loader.joinable()) m_loader.join();
+    stopLoader(false);
 
     // Normally nothing is left: the scheduler keeps the reader alive until the
     // last delivery. A reader destroyed with the scheduler still cleans up.
@@ -135,9 +148,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
     m_loadedFiles.push_back(path);
     s_baseFilePath = basePathOf(path);
 
-    if (!m_loader.joinable()) {
-        m_loader = std::thread(&CCDataReaderHelper::loaderThreadMain, this);
-    }
+    if (!m_loader.joinable()) startLoader();
 
     if (m_uPendingCount == 0) {
         armatureScheduler()->scheduleSelector(
@@ -166,6 +177,36 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
     m_sleepCondition.notify_one();
 }
 
+void CCDataReaderHelper::startLoader() {
+    if (!s_exitHandlerRegistered) {
+        // What the loader reads through exists before the handler is registered.
+        CCFileUtils::sharedFileUtils();
+        CCFileUtils::getResourceRoot();
+        CCArmatureDataManager::sharedArmatureDataManager();
+        s_exitHandlerRegistered = std::atexit(stopLoadersAtExit) == 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_bStop = false;
+        m_bAbandon = false;
+    }
+    m_loader = std::thread(&CCDataReaderHelper::loaderThreadMain, this);
+    s_runningLoaders.push_back(this);
+}
+
+void CCDataReaderHelper::stopLoader(bool abandonQueued) {
+    if (!m_loader.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_bStop = true;
+        m_bAbandon = abandonQueued;
+    }
+    m_sleepCondition.notify_one();
+    m_loader.join();
+    s_runningLoaders.erase(std::remove(s_runningLoaders.begin(), s_runningLoaders.end(), this),
+                           s_runningLoaders.end());
+}
+
 void CCDataReaderHelper::loaderThreadMain() {
     for (;;) {
         _AsyncStruct* request = nullptr;
@@ -174,7 +215,7 @@ void CCDataReaderHelper::loaderThreadMain() {
             // The predicate is checked under the lock before every sleep, so a
             // request or a stop signalled in between is never missed.
             m_sleepCondition.wait(lock, [this] { return !m_requestQueue.empty() || m_bStop; });
-            if (m_requestQueue.empty()) return;
+            if (m_requestQueue.empty() || m_bAbandon) return;
             request = m_requestQueue.front();
             m_requestQueue.pop_front();
         }

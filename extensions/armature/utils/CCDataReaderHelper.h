@@ -102,6 +102,9 @@ public:
     static CCDataReaderHelper* sharedDataReaderHelper();
     // Empties the loaded-file list and lets go of the singleton; while requests
     // are pending the scheduler keeps it alive until the last is delivered.
+    // The loader thread reads what is queued and ends before this returns.
+    // (At process exit a loader still running is stopped after the file it
+    // is reading, before the file utilities and the data manager go.)
     static void purge();
     // Empties the loaded-file list only, so every file can be read again.
     static void clear();
@@ -159,7 +162,13 @@ public:
     // How many requests are queued and not yet delivered (main thread).
     unsigned int getPendingCount() const { return m_uPendingCount; }
 
+    // Ends the loader thread and waits for it: after the queued requests, or,
+    // abandoning them (at process exit), after the one being read. The next
+    // request starts a new thread.
+    void stopLoader(bool abandonQueued);
+
 private:
+    void startLoader();
     void loaderThreadMain();
     void loadRequest(_AsyncStruct* asyncStruct);
     // Hands a decoded top-level record to the data manager (synchronous read)
@@ -199,6 +208,8 @@ private:
     std::condition_variable m_sleepCondition;
     std::deque<_AsyncStruct*> m_requestQueue;
     bool m_bStop;
+    // With the stop flag: the loader ends without reading what is still queued.
+    bool m_bAbandon;
     // Guards the result queue. Delivery also holds it while it moves a
     // result's records into the data manager, so a lookup under it finds an
     // earlier request's armature in exactly one of the two places.
