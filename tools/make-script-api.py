@@ -7,9 +7,11 @@ game's services. The build runs it whenever a declaration changes, so the page
 always says what the scripts can reach.
 
 The notes file (tools/script-api-notes.txt) gives each declaration file its
-title and text, says what every handler receives, and describes the game
-services; the page is refused (exit status 1, nothing written) when a note is
-missing or a service's functions differ from those the client registers.
+title and text, says what every handler receives, adds words to functions
+whose signature does not say enough, and describes the game services; the
+page is refused (exit status 1, nothing written) when a note is missing or
+names no such function, or a service's functions differ from those the client
+registers.
 
     python3 tools/make-script-api.py BINDINGS_DIR OUTPUT.md
         [--notes FILE] [--services DIR] [--gl-header FILE]
@@ -246,9 +248,11 @@ def check_notes(packages, notes):
     """Every handler-taking function has its text, every selector-taking one its
     alternative, and no note names a function that is not there."""
     wanted = set()
+    declared = set()
     for p in packages:
         for c in p.classes:
             for name, args, _, _ in c["functions"]:
+                declared.add(c["name"] + "." + name)
                 kinds = [a.split(": ", 1)[-1].split(" = ")[0] for a in args]
                 if "function" in kinds:
                     wanted.add(("handler", c["name"] + "." + name))
@@ -262,6 +266,9 @@ def check_notes(packages, notes):
         raise NoteError("no '== %s %s' note: say what scripts pass and get" % (kind, key))
     for kind, key in sorted(present - wanted):
         raise NoteError("the '== %s %s' note names no such function" % (kind, key))
+    for kind, key in sorted(k for k in notes if k[0] == "function"):
+        if key not in declared:
+            raise NoteError("the '== %s %s' note names no such function" % (kind, key))
 
 
 def write(packages, notes, services, gl_values, out):
@@ -278,6 +285,13 @@ def write(packages, notes, services, gl_values, out):
              "kind of value for an object, a point, a colour or another value is a Lua error.",
              "Classes with `new`, `new_local` and a callable table make values of their own",
              "(`ccColor3B()`, `CCPoint(1, 2)`); `delete` gives back what the script owns.", "",
+             "An object that `create` gives is the engine's for the frame it was made in: unless",
+             "it is added to a node (`addChild`, `runAction`, a scene given to the director, ...),",
+             "stored by an engine object that keeps it, or retained by the script (`retain()`, and",
+             "`release()` when done), it is freed when that frame ends (for `script/Main.lua`, the",
+             "first frame), and calling its value afterwards raises a Lua error (`nil or a",
+             "destroyed object`). Keeping the Lua value in a variable or a table does not keep the",
+             "object.", "",
              "A `function` argument is a handler: the engine calls it later, and the text under",
              "the class says with what and what it does with the result. An error raised in a",
              "handler goes to the global `__G__TRACKBACK__(message)` when the scripts define one,",
@@ -326,6 +340,10 @@ def write(packages, notes, services, gl_values, out):
                 lines += ["| `" + n + "` | " + k + " |" for n, k in c["fields"]]
                 lines.append("")
             texts = []
+            for e in c["functions"]:
+                key = c["name"] + "." + e[0]
+                if ("function", key) in notes and ("function", key) not in [t[0] for t in texts]:
+                    texts.append((("function", key), e[0]))
             if c["functions"]:
                 lines += ["| function | kind |", "|---|---|"]
                 for e in c["functions"]:
@@ -342,6 +360,9 @@ def write(packages, notes, services, gl_values, out):
                     lines.append("| `" + signature(e) + "` | " + kind + " |")
                 lines.append("")
             for note_key, name in texts:
+                if note_key[0] == "function":
+                    lines += ["**`" + name + "`:** " + notes[note_key][1], ""]
+                    continue
                 head = "handler:" if note_key[0] == "handler" else "is not for scripts."
                 lines += ["**`" + name + "` " + head + "** " + notes[note_key][1], ""]
             rows = constant_rows(c["constants"], c["name"])

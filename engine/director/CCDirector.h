@@ -72,6 +72,9 @@ public:
     // Ends the director at the start of the next main-loop pass.
     void endToLua();
     void end() { endToLua(); }
+    // Whether the director was ended (end, endToLua, the last scene popped): its
+    // next main-loop pass purges it instead of drawing.
+    bool isEnding() const { return m_bPurgeDirecotorInNextLoop; }
     unsigned int getSceneStackDepth() const;
     // Whether the scene is on the scenes stack (a pop may bring it back),
     // also as the scene a transition on the stack brings in.

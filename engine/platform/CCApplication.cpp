@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "base/ccMacros.h"
+#include "director/CCDirector.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/EAGLView.h"
 #include "support/ccMemoryTuning.h"
@@ -15,6 +17,12 @@
 namespace {
 
 CCApplication* s_sharedApplication = nullptr;
+
+// Whether the game ended the director: its next pass purges it instead of drawing.
+bool directorIsEnding() {
+    const CCDirector* director = CCDirector::sharedDirectorIfAny();
+    return director != nullptr && director->isEnding();
+}
 
 [[noreturn]] void fatal(const char* assertion) {
     CCLog("Assert failed: %s", assertion);
@@ -89,15 +97,33 @@ TargetPlatform CCApplication::getTargetPlatform() { return kTargetLinux; }
 
 int CCApplication::runLoop(const CCRunLoopOptions& options) {
     m_quit = false;
-    long frames = 0;
-    bool screenshotFailed = false;
-    bool screenshotRequested = false;
+    long frames = 0;  // frames drawn
+    const bool wantShot = !options.screenshotPath.empty();
+    // The screenshot's result is kept here: the view goes when the director ends.
+    bool shotDone = false;
+    std::string shotError;
+    // The game may end the director (popping its last scene, end, endToLua) before
+    // the frames asked for are drawn: its next pass purges it, draws nothing, and the
+    // run is over. The frame it was ended during is then the last one drawn, and the
+    // screenshot is that frame's. endedAt is the number of frames drawn when it was
+    // ended (-1: not ended); endedDuringFrame whether it was ended while that frame
+    // was being drawn rather than between frames (an input event, before the first).
+    long endedAt = -1;
+    bool endedDuringFrame = false;
+    bool interrupted = false;
+    if (EAGLView* view = EAGLView::sharedEGLView(); wantShot && view != nullptr) {
+        view->captureEndingFrame(options.screenshotPath);
+    }
     while (!m_quit) {
         EAGLView* view = EAGLView::sharedEGLView();
         if (view != nullptr) {
             view->pollEvents();
-            if (view->isQuitRequested()) break;
+            if (view->isQuitRequested()) {
+                interrupted = true;
+                break;
+            }
         }
+        if (endedAt < 0 && directorIsEnding()) endedAt = frames;
         // The director ended (its view's end destroyed the link), or the launch failed.
         if (!CCDirectorCaller::exists()) break;
         CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
@@ -111,26 +137,57 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
             continue;
         }
         const bool lastFrame = options.maxFrames > 0 && frames + 1 >= options.maxFrames;
-        if (lastFrame && !options.screenshotPath.empty() && view != nullptr) {
-            view->captureNextFrame(options.screenshotPath);
-            screenshotRequested = true;
-        }
+        if (lastFrame && wantShot && view != nullptr && endedAt < 0) view->captureNextFrame(options.screenshotPath);
         if (!caller->tickIfDue(now)) continue;
+        // That pass purged the ended director.
+        if (endedAt >= 0) break;
         ++frames;
-        if (lastFrame) {
-            if (screenshotRequested) {
-                EAGLView* shown = EAGLView::sharedEGLView();
-                if (shown == nullptr || !shown->lastCaptureDone() ||
-                    !shown->lastCaptureError().empty()) {
-                    std::fprintf(stderr, "engine: screenshot not written: %s\n",
-                                 shown != nullptr && !shown->lastCaptureError().empty()
-                                     ? shown->lastCaptureError().c_str()
-                                     : "no frame was presented");
-                    screenshotFailed = true;
-                }
-            }
-            break;
+        if (directorIsEnding()) {
+            endedAt = frames;
+            endedDuringFrame = true;
         }
+        if (const EAGLView* shown = EAGLView::sharedEGLView(); shown != nullptr && shown->lastCaptureDone()) {
+            shotDone = true;
+            shotError = shown->lastCaptureError();
+        }
+        if (lastFrame) break;
     }
-    return screenshotFailed ? 1 : 0;
+
+    const bool allFrames = options.maxFrames > 0 && frames >= options.maxFrames;
+    std::string of;
+    if (options.maxFrames > 0) of = " of the " + std::to_string(options.maxFrames) + " asked for";
+    if (endedAt >= 0 && !allFrames) {
+        if (endedDuringFrame) {
+            std::fprintf(stderr,
+                         "engine: the game ended the director (its last scene popped, or end called) during "
+                         "frame %ld%s; the run ends with that frame\n",
+                         endedAt, of.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "engine: the game ended the director (its last scene popped, or end called) after "
+                         "frame %ld%s, between two frames; the run ends\n",
+                         endedAt, of.c_str());
+        }
+    } else if (interrupted && options.maxFrames > 0 && !allFrames) {
+        std::fprintf(stderr, "engine: the run was stopped (window closed or interrupted) after frame %ld%s\n", frames,
+                     of.c_str());
+    }
+    if (wantShot && (!shotDone || !shotError.empty())) {
+        std::string why = shotError;
+        if (why.empty()) {
+            if (endedAt == 0) {
+                why = "the director was ended before the first frame was drawn";
+            } else if (endedAt > 0) {
+                why = "the director was ended after frame " + std::to_string(endedAt) +
+                      " was shown, and no frame was drawn after it";
+            } else if (!allFrames) {
+                why = "the run stopped after frame " + std::to_string(frames) + of;
+            } else {
+                why = "no frame was presented";
+            }
+        }
+        std::fprintf(stderr, "engine: screenshot not written: %s\n", why.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -8,10 +8,10 @@
 
 // How long the run loop goes on (the program's command line fills it).
 struct CCRunLoopOptions {
-    // Quit after this many display-link ticks; 0 runs until the window closes or the
-    // director ends.
+    // Quit after this many frames; 0 runs until the window closes or the director ends.
     long maxFrames = 0;
-    // Write the last frame to this PNG file (needs maxFrames).
+    // Write the last frame drawn to this PNG file (needs maxFrames): frame maxFrames,
+    // or the frame during which the game ended the director.
     std::string screenshotPath;
 };
 
@@ -35,8 +35,10 @@ public:
     TargetPlatform getTargetPlatform() override;
 
     // Runs the display link and the window's events until the window is closed, the
-    // director ends, quit() is called or options.maxFrames ticks ran. Returns 0, or 1
-    // when a requested screenshot could not be written.
+    // director ends, quit() is called or options.maxFrames frames were drawn. A run that
+    // ends before its frames logs why and at which frame. Returns 0, or 1 when a
+    // requested screenshot could not be written, also when the run ended with no frame
+    // to take (the director ended between frames, or the window closed first).
     int runLoop(const CCRunLoopOptions& options = CCRunLoopOptions());
     // Ends runLoop after the current pass.
     void quit() { m_quit = true; }

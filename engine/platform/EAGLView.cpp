@@ -202,6 +202,10 @@ void EAGLView::removeFromSuperview() {
 
 void EAGLView::swapBuffers() {
     if (m_window == nullptr) return;
+    if (m_capturePath.empty() && !m_endingCapturePath.empty()) {
+        const CCDirector* director = CCDirector::sharedDirectorIfAny();
+        if (director != nullptr && director->isEnding()) m_capturePath = m_endingCapturePath;
+    }
     if (!m_capturePath.empty()) {
         // Read before presenting: after a swap the back buffer's contents are undefined.
         std::vector<unsigned char> rgba;
@@ -215,6 +219,7 @@ void EAGLView::swapBuffers() {
         }
         m_captureDone = true;
         m_capturePath.clear();
+        m_endingCapturePath.clear();
     }
     // An off-screen surface's swap hands nothing to the driver: without this the
     // frames pile up there (the software rasteriser keeps binning every frame into
@@ -237,6 +242,12 @@ bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& hei
 
 void EAGLView::captureNextFrame(const std::string& pngPath) {
     m_capturePath = pngPath;
+    m_captureDone = false;
+    m_captureError.clear();
+}
+
+void EAGLView::captureEndingFrame(const std::string& pngPath) {
+    m_endingCapturePath = pngPath;
     m_captureDone = false;
     m_captureError.clear();
 }

@@ -93,6 +93,11 @@ public:
     bool readPixels(std::vector<unsigned char>& rgba, int& width, int& height) const;
     // Writes the next presented frame to a PNG file before it is shown.
     void captureNextFrame(const std::string& pngPath);
+    // Writes the frame presented while the director is ending (it was ended
+    // during that frame, which is then the last one drawn) to a PNG file, once,
+    // unless a capture of that frame was asked for anyway. The result is read
+    // as for captureNextFrame.
+    void captureEndingFrame(const std::string& pngPath);
     // The result of the last capture: empty when it succeeded.
     const std::string& lastCaptureError() const { return m_captureError; }
     bool lastCaptureDone() const { return m_captureDone; }
@@ -203,6 +208,7 @@ private:
     std::map<int, CCPoint> m_tapStarts;
 
     std::string m_capturePath;
+    std::string m_endingCapturePath;
     std::string m_captureError;
     bool m_captureDone;
 };

@@ -71,6 +71,68 @@ TEST_F(MovieDecoderTest, DecodesEveryFrameInOrderAsRgba) {
     EXPECT_EQ(decoder.getWidth(), 0);
 }
 
+// The converter writes whole blocks of pixels, past the end of a row whose
+// width is not a multiple of its block: nothing it writes may land outside the
+// frame given back. The library is not instrumented, so the sanitizers do not
+// see such a write; bytes left past the frame in the vector's spare room must
+// come back as they were. Every pixel is checked, so a row out of place shows.
+TEST_F(MovieDecoderTest, FramesOfEveryWidthStayInsideTheirBuffer) {
+    struct Size { int w, h; };
+    const Size kSizes[] = {{2, 2},  {4, 2},  {6, 4},  {8, 2},   {10, 6},  {12, 2}, {14, 4},
+                           {16, 2}, {24, 2}, {30, 4}, {40, 2},  {318, 2}, {320, 2}, {1918, 2}};
+    constexpr int kFrames = 3;
+    constexpr std::size_t kSpare = 256;
+    constexpr unsigned char kCanary = 0xA5;
+    // The conversion of limited-range grey rounds within a step or two.
+    constexpr double kGreyTolerance = 3;
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        const std::string path = dir + "/intro" + std::to_string(size.w) + ".y4m";
+        ASSERT_TRUE(writeY4mMovie(path, size.w, size.h, kFrames));
+        MovieDecoder decoder;
+        ASSERT_TRUE(decoder.open(path));
+        ASSERT_EQ(decoder.getWidth(), size.w);
+        ASSERT_EQ(decoder.getHeight(), size.h);
+        const std::size_t bytes = static_cast<std::size_t>(size.w) * size.h * 4;
+        std::vector<unsigned char> rgba;
+        int frames = 0;
+        for (;;) {
+            // The spare room past the frame holds the canary; shrinking keeps
+            // both the capacity and the bytes.
+            rgba.assign(bytes + kSpare, kCanary);
+            rgba.resize(0);
+            if (!decoder.nextFrame(rgba, nullptr)) break;
+            SCOPED_TRACE(testing::Message() << "frame " << frames);
+            ASSERT_EQ(rgba.size(), bytes);
+            ASSERT_GE(rgba.capacity(), bytes + kSpare);
+            const unsigned char* spare = rgba.data() + bytes;
+            std::size_t overwritten = 0;
+            for (std::size_t i = 0; i < kSpare; ++i) overwritten = spare[i] != kCanary ? i + 1 : overwritten;
+            ASSERT_EQ(overwritten, 0u) << "bytes written past the end of the frame";
+            for (int y = 0; y < size.h; ++y) {
+                for (int x = 0; x < size.w; ++x) {
+                    const unsigned char* px = &rgba[(static_cast<std::size_t>(y) * size.w + x) * 4];
+                    const double grey = y4mGrey(x, y, frames);
+                    ASSERT_NEAR(px[0], grey, kGreyTolerance) << "pixel " << x << "," << y;
+                    ASSERT_NEAR(px[1], grey, kGreyTolerance) << "pixel " << x << "," << y;
+                    ASSERT_NEAR(px[2], grey, kGreyTolerance) << "pixel " << x << "," << y;
+                    ASSERT_EQ(px[3], 255) << "pixel " << x << "," << y;
+                }
+            }
+            ++frames;
+        }
+        EXPECT_EQ(frames, kFrames);
+        // As the movie player does: a vector of exactly the frame's size, kept
+        // from frame to frame. Without the sanitizers the heap's own checks
+        // stop the process on the free below if anything was written past it.
+        ASSERT_TRUE(decoder.open(path));
+        std::vector<unsigned char> exact;
+        while (decoder.nextFrame(exact, nullptr)) {
+        }
+        exact = std::vector<unsigned char>();
+    }
+}
+
 TEST_F(MovieDecoderTest, RefusesFilesThatHoldNoMovie) {
     const std::string garbage = dir + "/garbage.mp4";
     {

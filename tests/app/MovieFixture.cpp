@@ -1,6 +1,8 @@
 // MovieFixture.cpp: encodes solid-colour frames with libavcodec's MPEG-4 encoder.
 #include "MovieFixture.h"
 
+#include <fstream>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -23,6 +25,10 @@ bool drain(AVCodecContext* ctx, AVFormatContext* oc, AVStream* st, AVPacket* pkt
 }
 
 unsigned char clampByte(double v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
+
+// Limited-range luma, 16 (black) to 235 (white), varying along rows, columns
+// and frames.
+int y4mLuma(int x, int y, int frame) { return 16 + (x * 7 + y * 53 + frame * 29) % 220; }
 
 }  // namespace
 
@@ -91,3 +97,23 @@ bool writeTestMovie(const std::string& path, int width, int height, const std::v
     avformat_free_context(oc);
     return ok;
 }
+
+bool writeY4mMovie(const std::string& path, int width, int height, int frames) {
+    std::ofstream out(path, std::ios::binary);
+    out << "YUV4MPEG2 W" << width << " H" << height << " F25:1 Ip A1:1 C420jpeg\n";
+    const int chromaW = (width + 1) / 2;
+    const int chromaH = (height + 1) / 2;
+    std::string plane;
+    for (int f = 0; f < frames; ++f) {
+        out << "FRAME\n";
+        plane.clear();
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) plane.push_back(static_cast<char>(y4mLuma(x, y, f)));
+        }
+        out << plane;
+        out << std::string(static_cast<std::size_t>(chromaW) * chromaH * 2, static_cast<char>(128));
+    }
+    return static_cast<bool>(out.flush());
+}
+
+double y4mGrey(int x, int y, int frame) { return (y4mLuma(x, y, frame) - 16) * 255.0 / 219.0; }

@@ -127,6 +127,60 @@ TEST_F(GameExecutableTest, LoggingOutEndsTheGameWithStatusZero) {
     EXPECT_NE(run.errors.find("guid guid-5"), std::string::npos) << run.errors;
 }
 
+// A game that ends itself before the frames asked for: the screenshot is the
+// last frame drawn, and the log says why the run ended and when. With no frame
+// drawn after the end was asked for, the screenshot is missing: status 1.
+TEST_F(GameExecutableTest, AGameThatEndsItselfKeepsItsLastFrameAndSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* ending;  // ends the director in the third call, at frame 4
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"its only scene popped", "director:popScene()", 0, "during frame 4 of the 50 asked for; the run ends"},
+        {"endToLua before the first frame", "local _ = 0", 1,
+         "screenshot not written: the director was ended before the first frame was drawn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeMain(std::string(R"(
+            local director = CCDirector:sharedDirector()
+            local scene = CCScene:create()
+            local layer = CCLayerColor:create(ccc4(0, 0, 0, 255))
+            scene:addChild(layer)
+            director:runWithScene(scene)
+            local calls = 0
+            director:getScheduler():scheduleScriptFunc(function()
+                calls = calls + 1
+                layer:setColor(ccc3(60 * calls, 200, 0))
+                if calls == 3 then )") + c.ending + R"( end
+            end, 0, false)
+        )" + (c.status != 0 ? "director:endToLua()" : ""));
+        const std::string shot = (dir / "shot.png").string();
+        fs::remove(shot);
+        const GameRun run = runGame(50, {}, shot);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
+        EXPECT_LT(run.seconds, 30.0);
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(shot));
+            continue;
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_NE(png_image_begin_read_from_file(&image, shot.c_str()), 0) << run.errors;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+        ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+        // The third frame's colour; the colour buffer may keep 5 or 6 bits a channel.
+        const unsigned char* p = &rgba[(48 * 64 + 32) * 4];
+        EXPECT_NEAR(p[0], 180, 8);
+        EXPECT_NEAR(p[1], 200, 8);
+        EXPECT_NEAR(p[2], 0, 8);
+    }
+}
+
 TEST_F(GameExecutableTest, TheIntroMovieCoversTheGameWhileItPlays) {
     // Three seconds of red, half the window's size: scaled up to cover it.
     ASSERT_TRUE(writeTestMovie((dir / "res/start.mp4").string(), 32, 48,

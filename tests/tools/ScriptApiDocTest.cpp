@@ -1,5 +1,6 @@
 // ScriptApiDocTest.cpp: the script reference that the build writes: what a game
 // developer reads there must be the script interface, told in script terms.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +229,67 @@ TEST(ScriptApiDoc, EveryHandlerFunctionSaysWhatItsHandlerGets) {
         }
     }
     EXPECT_NE(reference().find("No service calls a script function"), std::string::npos);
+}
+
+// What the signature cannot tell a new script writer: when a scene change takes
+// effect and which node events follow, how long an object from `create`
+// lives, and where a render texture's picture is written.
+TEST(ScriptApiDoc, SceneChangesLifetimesAndSavedFilesAreTold) {
+    const std::map<std::string, std::string> all = sections(reference());
+    // Text as read: the line breaks of the page are spaces.
+    auto flat = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    // The paragraph of a function's note in a class's section; empty without one.
+    auto note = [&](const std::string& cls, const std::string& name) {
+        const std::string& text = all.at(cls);
+        const std::string::size_type at = text.find("**`" + name + "`:**");
+        if (at == std::string::npos) return std::string();
+        return flat(text.substr(at, text.find("\n\n", at) - at));
+    };
+    ASSERT_TRUE(all.count("CCDirector"));
+    struct Change {
+        const char* name;
+        std::vector<std::string> words;
+    };
+    const Change changes[] = {
+        {"runWithScene", {"first frame's drawing", "\"enter\""}},
+        {"pushScene", {"next frame's drawing", "\"exit\"", "\"enter\"", "no `\"cleanup\"`"}},
+        {"popScene", {"next frame's drawing", "\"exit\"", "\"cleanup\"", "\"enter\"", "last scene ends the game"}},
+        {"popToRootScene", {"next frame's drawing", "\"exit\"", "\"cleanup\"", "\"enter\"", "at once"}},
+        {"replaceScene", {"next frame's drawing", "\"exit\"", "\"cleanup\"", "\"enter\"", "restarts it"}},
+        {"endToLua", {"next frame", "\"cleanup\"", "the run ends"}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::string text = note("CCDirector", c.name);
+        ASSERT_FALSE(text.empty()) << "no words for CCDirector." << c.name;
+        for (const std::string& word : c.words) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+    const std::string page = flat(reference());
+    EXPECT_NE(page.find("the last one asked wins"), std::string::npos);
+
+    // Said once, before the contents, for every class.
+    const std::string::size_type freed = page.find("it is freed when that frame ends");
+    EXPECT_LT(freed, page.find("## Contents"));
+    EXPECT_NE(page.find("`retain()`"), std::string::npos);
+
+    ASSERT_TRUE(all.count("CCRenderTexture"));
+    const std::string saved = note("CCRenderTexture", "saveToFile");
+    for (const char* word : {"process's current folder", "getWritablePath()", "`saveToFile(name, format)` writes into the "
+                             "writable folder"}) {
+        EXPECT_NE(saved.find(word), std::string::npos) << word << "\n" << saved;
+    }
+
+    // A note for a function that does not exist is refused, as a handler's is.
+    const std::string notesPath = tempPath("notes-with-a-stray-function.txt");
+    std::ofstream(notesPath) << readFile(SCRIPT_API_NOTES) << "\n== function CCDirector.popSceneLater\nNever.\n";
+    const std::string out = tempPath("refused-function-script-api.md");
+    const ChildRun run = generate(out, notesPath);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("CCDirector.popSceneLater"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::ifstream(out).good());
 }
 
 TEST(ScriptApiDoc, RefusesAHandlerWithoutItsText) {

@@ -20,6 +20,8 @@ extern "C" {
 }
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/CCCommon.h"
@@ -34,7 +36,9 @@ namespace {
     X(av_log_set_level)           \
     X(av_frame_alloc)             \
     X(av_frame_free)              \
-    X(av_frame_unref)
+    X(av_frame_unref)             \
+    X(av_image_alloc)             \
+    X(av_freep)
 #define MOVIE_SWSCALE_FUNCTIONS(X) \
     X(sws_getCachedContext)        \
     X(sws_scale)                   \
@@ -137,6 +141,13 @@ void logAvError(const AvApi& av, const char* what, const std::string& path, int 
 // a damaged header must not ask for gigabytes.
 constexpr int kMaxDimension = 4096;
 
+// The converter writes each row in whole blocks of pixels (16 RGBA pixels on
+// these machines), so with rows of any other width it wrote past the end of a
+// tightly packed frame: 56 bytes past a 2 x 2 one. It converts into a buffer of
+// its own allocation, rows aligned to this many bytes and tail padding of its
+// choice; the frame is then copied out tightly packed.
+constexpr int kScalerRowAlign = 64;
+
 }  // namespace
 
 struct MovieDecoder::Impl {
@@ -157,8 +168,12 @@ struct MovieDecoder::Impl {
     bool flushing = false;
     bool ended = false;
     double lastPts = 0;
+    // The converter's output: width * height RGBA pixels, rows stride bytes apart.
+    uint8_t* converted[4] = {nullptr, nullptr, nullptr, nullptr};
+    int convertedStride[4] = {0, 0, 0, 0};
 
     ~Impl() {
+        av.av_freep(&converted[0]);
         av.sws_freeContext(scaler);
         av.av_frame_free(&frame);
         av.av_packet_free(&packet);
@@ -240,6 +255,12 @@ bool MovieDecoder::open(const std::string& path) {
     impl->packet = av.av_packet_alloc();
     impl->frame = av.av_frame_alloc();
     if (impl->packet == nullptr || impl->frame == nullptr) return false;
+    err = av.av_image_alloc(impl->converted, impl->convertedStride, impl->width, impl->height, AV_PIX_FMT_RGBA,
+                            kScalerRowAlign);
+    if (err < 0) {
+        logAvError(av, "cannot make room for the frames of", path, err);
+        return false;
+    }
     m_impl = std::move(impl);
     return true;
 }
@@ -275,10 +296,13 @@ bool MovieDecoder::nextFrame(std::vector<unsigned char>& rgba, double* pts) {
         d.ended = true;
         return false;
     }
-    rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
-    uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {d.width * 4, 0, 0, 0};
-    av.sws_scale(d.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+    av.sws_scale(d.scaler, f->data, f->linesize, 0, f->height, d.converted, d.convertedStride);
+    const std::size_t row = static_cast<std::size_t>(d.width) * 4;
+    rgba.resize(row * d.height);
+    for (int y = 0; y < d.height; ++y) {
+        const uint8_t* from = d.converted[0] + static_cast<std::ptrdiff_t>(d.convertedStride[0]) * y;
+        std::memcpy(rgba.data() + row * y, from, row);
+    }
     const int64_t stamp = f->best_effort_timestamp;
     if (stamp != AV_NOPTS_VALUE) {
         d.lastPts = static_cast<double>(stamp - d.startTime) * d.timeBase;
