@@ -1,6 +1,9 @@
 // LuaScriptSafetyTest.cpp: what scripts can make of the values they hold:
 // casts, selector values, enumeration arguments and the functions of `tolua`,
 // on a running headless stage; values that outlive what they point at.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,6 +128,73 @@ protected:
 TEST_F(LuaValueLifetime, DeadReferencesAreRefusedAsArguments) {
     stepBothWays("deadValueArguments");
     stepBothWays("referenceArguments");
+}
+
+// A write through a constant reference (a layout's colour that is the
+// engine's white, a new widget's position that is the engine's zero point, the
+// design size, a label's colour, a margin, a field or a cast of one) reaches
+// neither the engine's constants nor the state behind the setters: the value
+// becomes a copy of its own, which the setter then takes.
+TEST_F(LuaValueLifetime, WritesThroughConstantReferencesMakeCopies) { stepBothWays("constantReferenceWrites"); }
+
+// A value made by tolua.cast goes dead with its object, whichever class it
+// shows the object as (one whose class table names a base that scripts
+// cannot reach among them), and so does a value returned as a base.
+TEST_F(LuaValueLifetime, CastValuesDieWithTheirObjects) {
+    for (const char* mode : {"jit.on()", "jit.off()"}) {
+        ASSERT_EQ(run(mode), "");
+        ASSERT_EQ(step("castsBuild"), "");
+        frame();
+        EXPECT_EQ(step("castsFreed"), "") << mode;
+    }
+    run("jit.on()");
+}
+
+// A live reference counts as gone once its peer was changed by any route,
+// however often it was checked before; no unchecked original of the functions
+// that reach a peer is left for scripts.
+TEST_F(LuaValueLifetime, LiveReferencesGoDeadWithTheirPeer) { stepBothWays("liveReferencePeers"); }
+
+namespace {
+
+// Nanoseconds per check of the value at stack index idx as a colour argument.
+double colourCheckCost(lua_State* L, int idx) {
+    constexpr int kChecks = 20000;
+    std::uintptr_t sink = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kChecks; ++i)
+        sink += reinterpret_cast<std::uintptr_t>(toluafix_tovalue(L, idx, nullptr, "const ccColor3B"));
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return sink != 0 ? ns / kChecks : 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+// A reference argument (a node's colour) is checked in about the time a copy
+// is: one word says whether its owner lives, where the check used to walk the
+// reference's peer each time. Timed in turns, medians of the rounds.
+TEST_F(LuaValueLifetime, ReferenceArgumentsAreCheckedAsFastAsCopies) {
+    ASSERT_EQ(run("costNode = CCNodeRGBA:new_local() costView = costNode:getColor() costCopy = ccc3(1, 2, 3)"), "");
+    lua_getglobal(L, "costCopy");
+    lua_getglobal(L, "costView");
+    const int copy = lua_gettop(L) - 1;
+    const int view = lua_gettop(L);
+    ASSERT_EQ(run("assert(tolua.type(costView) == 'const ccColor3B')"), "");
+    std::vector<double> copies;
+    std::vector<double> views;
+    for (int round = 0; round < 9; ++round) {
+        copies.push_back(colourCheckCost(L, copy));
+        views.push_back(colourCheckCost(L, view));
+    }
+    lua_settop(L, copy - 1);
+    run("costNode, costView, costCopy = nil, nil, nil");
+    EXPECT_LT(median(views), 1.5 * median(copies)) << "ns per check: reference " << median(views) << ", copy "
+                                                 << median(copies);
 }
 
 // No singleton becomes the script's to own; one that a script purges or

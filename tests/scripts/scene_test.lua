@@ -135,8 +135,8 @@ function s.deadValues()
   local node = CCNodeRGBA:new()
   assert(node:init())
   local colour, view = node:getColor(), node.__CCRGBAProtocol__
-  colour.r = 9
-  expect(node:getColor().r, 9)
+  node:setColor(ccc3(9, 0, 0))
+  expect(colour.r, 9, "the reference reads the node")
   node:release()
   for _, f in ipairs({
     function() return colour.r end,

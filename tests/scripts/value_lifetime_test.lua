@@ -320,13 +320,199 @@ function s.referenceArguments()
   local again = rgba:getColor()
   expect(tolua.isnull(again), false, "a new reference")
   sprite:setColor(again)
-  again.r = 4
-  expect(rgba:getColor().r, 4, "the new reference writes into its owner")
+  rgba:setColor(ccc3(4, 5, 6))
+  expect(again.r, 4, "the new reference reads its owner")
   -- A cast of a dead reference is nil, whatever its peer says.
   local point = deadView("CCPoint")
   debug.setfenv(point, debug.getfenv(viewOf(liveOwner, "CCPoint")))
   expect(tolua.cast(point, "CCPoint"), nil, "a dead reference cast")
   expect(tolua.isnull(point), true)
+end
+
+-- A write through a constant reference (a colour, position, size or margin
+-- that an object hands out, a field of one, a cast of one) makes that value a
+-- copy of its own, of the plain type: the object, the engine's constants and
+-- the state behind the object's setters stay as they were, and the copy keeps
+-- what was written, for the setter to take. Each case: the owner, the
+-- reference, the write, and what must still hold of the owner.
+function s.constantReferenceWrites()
+  local view = CCEGLView:sharedOpenGLView()
+  local design, visible = view:getDesignResolutionSize().width, view:getVisibleSize().width
+  local viewport = view:getViewPortRect().origin.x
+  local cases = {
+    { "a layout's colour (the engine's white)", function() return Layout:create() end,
+      function(o) return o:getColor() end, function(v) v.r = 0 end,
+      function(o) return o:getColor().r == 255 and Layout:create():getColor().r == 255 end },
+    { "a new widget's position (the engine's zero point)", function() return UIWidget:new_local() end,
+      function(o) return o:getPosition() end, function(v) v.x = 5 end,
+      function(o) return o:getPosition().x == 0 and UIWidget:new_local():getPosition().x == 0 end },
+    { "the design size", function() return view end,
+      function(o) return o:getDesignResolutionSize() end, function(v) v.width = 0 / 0 end,
+      function(o) return o:getDesignResolutionSize().width == design and o:getVisibleSize().width == visible end },
+    { "a label's colour", function() return CCLabelBMFont:create() end,
+      function(o) return o:getColor() end, function(v) v.g = 1 end,
+      function(o) return o:getColor().g == 255 end },
+    { "a layer's colour", function() return CCLayerRGBA:create() end,
+      function(o) return o:getColor() end, function(v) v.g = 1 end,
+      function(o) return o:getColor().g == 255 and o:getDisplayedColor().g == 255 end },
+    { "a margin, through its member", function()
+        local p = LinearLayoutParameter:create()
+        p:setMargin(UIMargin(1, 2, 3, 4))
+        return p
+      end,
+      function(o) return o:getMargin() end, function(v) v:setMargin(9, 9, 9, 9) end,
+      function(o) return o:getMargin():equals(UIMargin(1, 2, 3, 4)) end },
+    { "a field of the viewport", function() return view end,
+      function(o) return o:getViewPortRect().origin end, function(v) v.x = 7 end,
+      function(o) return o:getViewPortRect().origin.x == viewport end },
+    { "a field set on the viewport", function() return view end,
+      function(o) return o:getViewPortRect() end, function(v) v.origin = CCPoint(7, 7) end,
+      function(o) return o:getViewPortRect().origin.x == viewport end },
+    { "a cast of a colour", function() return CCLayerRGBA:create() end,
+      function(o)
+        local c = tolua.cast(o:getColor(), "ccColor3B")
+        expect(tolua.type(c), "const ccColor3B", "the cast keeps const")
+        return c
+      end, function(v) v.b = 2 end,
+      function(o) return o:getColor().b == 255 and o:getDisplayedColor().b == 255 end },
+  }
+  for _, case in ipairs(cases) do
+    local what, owner = case[1], case[2]()
+    local v = case[3](owner)
+    local plain = tolua.type(v):gsub("^const ", "")
+    case[4](v)
+    assert(case[5](owner), what .. ": the write reached the owner")
+    expect(tolua.type(v), plain, what .. ": the written value")
+    assert(not rawequal(case[3](owner), v), what .. ": the owner still hands out the written value")
+    case[4](v)
+    assert(case[5](owner), what .. ": a second write reached the owner")
+  end
+
+  -- The common pattern: the setter takes the changed copy, with all it updates.
+  local node = CCNode:create()
+  node:setContentSize(CCSize(4, 4))
+  node:setAnchorPoint(CCPoint(0.5, 0.5))
+  local size = node:getContentSize()
+  size.width = 10
+  expect(node:getContentSize().width, 4, "the size before the setter")
+  node:setContentSize(size)
+  expect(node:getContentSize().width, 10, "the size set")
+  expect(node:getAnchorPointInPoints().x, 5, "what the setter updates")
+  size.width = 20
+  expect(node:getContentSize().width, 10, "the copy after the setter")
+
+  -- A reference reads its owner until it is written; then it keeps its own.
+  local rgba = CCNodeRGBA:new_local()
+  local colour = rgba:getColor()
+  rgba:setColor(ccc3(1, 2, 3))
+  expect(colour.r, 1, "a reference reads its owner")
+  colour.r = 9
+  rgba:setColor(ccc3(4, 5, 6))
+  expect(colour.r, 9, "the copy keeps what was written")
+  expect(colour.g, 2, "the copy holds the rest of the owner's value of the write")
+  expect(rgba:getColor().r, 4, "the owner's value")
+  local sprite = CCSprite:create()
+  sprite:setColor(colour)
+  expect(sprite:getColor().r, 9, "the copy as an argument")
+  -- A copy outlives its owner; a reference that is gone cannot be written.
+  local owned = CCNodeRGBA:new()
+  local copy = owned:getColor()
+  copy.r = 7
+  local dead = owned:getColor()
+  owned:delete()
+  collectgarbage()
+  expect(copy.r, 7, "a copy of a deleted node")
+  sprite:setColor(copy)
+  fails(function() dead.r = 1 end, "nil or a destroyed object")
+  -- A field of a copy is a reference into the copy.
+  local rect = view:getViewPortRect()
+  rect.size = CCSize(1, 2)
+  rect.origin.x = 3
+  expect(rect:getMinX(), 3, "a field of a copy")
+  expect(tolua.type(rect.origin), "CCPoint")
+  -- Values of the script's own stay written in place, "const" or not.
+  local mine = CCSize(1, 1)
+  local seen = tolua.cast(mine, "const CCSize")
+  seen.width = 6
+  expect(mine.width, 6, "a value of the script's own")
+end
+
+-- A live reference, however often it was checked before, counts as gone once a
+-- script has changed its peer by any route; one whose peer holds a field of
+-- the script's lives until its owner goes. The library functions that reach
+-- a peer hold no unchecked original of theirs that debug.getupvalue would
+-- hand out.
+function s.liveReferencePeers()
+  local sprite = CCSprite:create()
+  local function emptied(p) for k in pairs(p) do p[k] = nil end end
+  for _, route in ipairs({
+    { "tolua.setpeer", function(v) tolua.setpeer(v, {}) end },
+    { "debug.setfenv", function(v) debug.setfenv(v, {}) end },
+    { "tolua.getpeer, emptied", function(v) emptied(tolua.getpeer(v)) end },
+    { "debug.getfenv, emptied", function(v) emptied(debug.getfenv(v)) end },
+    { "a field of the script's, emptied", function(v) v.note = 1 emptied(tolua.getpeer(v)) end },
+  }) do
+    local node = CCNodeRGBA:new_local()
+    local colour = node:getColor()
+    for _ = 1, 50 do sprite:setColor(colour) end
+    route[2](colour)
+    expect(tolua.isnull(colour), true, route[1])
+    fails(function() sprite:setColor(colour) end, "nil or a destroyed object")
+  end
+  for _, withField in ipairs({ false, true }) do
+    local node = CCNodeRGBA:new()
+    local colour = node:getColor()
+    if withField then colour.note = "mine" end
+    node:setColor(ccc3(3, 3, 3))
+    for _ = 1, 50 do sprite:setColor(colour) end
+    expect(sprite:getColor().r, 3, "a live reference")
+    node:delete()
+    expect(tolua.isnull(colour), true, "a reference of a deleted node")
+    fails(function() sprite:setColor(colour) end, "nil or a destroyed object")
+  end
+  for name, f in pairs({ setpeer = tolua.setpeer, getpeer = tolua.getpeer, setfenv = debug.setfenv,
+                         getfenv = debug.getfenv }) do
+    expect(select(2, debug.getupvalue(f, 1)), nil, "an upvalue of " .. name)
+  end
+end
+
+-- A value that tolua.cast makes of an engine object goes dead with the object,
+-- whatever class it shows the object as: a clipping node (whose class table
+-- names a base that scripts cannot reach, so they cast it to reach the node's
+-- functions) seen as a node or an object, a sprite seen as a node, and a
+-- layout's clipping node that a function returned as a node, cast to its own
+-- class. castsBuild keeps them; castsFreed runs after a frame, once each
+-- object is the script's alone.
+local casts
+
+function s.castsBuild()
+  casts = {}
+  local node = function(v) return v:getTag() end
+  for _, case in ipairs({
+    { "clipping node as a node", RectClippingNode:create(), "CCNode", node },
+    { "clipping node as an object", RectClippingNode:create(), "CCObject", function(v) return v:retainCount() end },
+    { "sprite as a node", CCSprite:create(), "CCNode", node },
+    { "a layout's clipping node", Layout:create():getRenderer(), "RectClippingNode", function(v) v:isEnabled() end },
+  }) do
+    local what, object, as, call = case[1], case[2], case[3], case[4]
+    local cast = tolua.cast(object, as)
+    assert(cast ~= nil, what)
+    call(cast)
+    local handle = tolua.cast(object, "CCObject")
+    handle:retain()
+    casts[#casts + 1] = { what = what, object = object, cast = cast, handle = handle, call = call }
+  end
+end
+
+function s.castsFreed()
+  for _, c in ipairs(casts) do
+    c.handle:release()
+    collectgarbage()
+    for _, v in ipairs({ c.object, c.cast, c.handle }) do expect(tolua.isnull(v), true, c.what) end
+    fails(function() c.call(c.cast) end, "invalid 'self'")
+    expect(tolua.cast(c.cast, "CCObject"), nil, c.what .. ": a cast of the cast")
+  end
+  casts = nil
 end
 
 -- The engine's singletons: the accessor a script reaches each by.

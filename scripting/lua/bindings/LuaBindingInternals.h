@@ -13,6 +13,16 @@ namespace toluafix_internal {
 void pushRegistryTable(lua_State* L, void* key, const char* mode);
 // True when the value at idx is a view (a field or reference of another value).
 bool isView(lua_State* L, int idx);
+// The environment of the userdata at idx may now be reachable by a script:
+// replaced when a script set it or was handed it (tolua.setpeer, tolua.getpeer,
+// debug.setfenv, debug.getfenv), otherwise the runtime stored a script's field
+// in it. A view from then on checks its owner through the environment at each
+// use. False when the value is a view whose environment still holds nothing
+// but what the bindings put there (after an assignment that went to a
+// variable setter): nothing to note.
+bool viewPeerShown(lua_State* L, int idx, bool replaced);
+// Puts checked debug.getfenv and debug.setfenv in place of the library's.
+void guardEnvironments(lua_State* L);
 // True when the value at idx was marked as one of the engine's singletons.
 bool isSingleton(lua_State* L, int idx);
 // The bound class name tolua keeps for the metatable at idx, or null.

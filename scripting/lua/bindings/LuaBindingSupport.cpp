@@ -93,19 +93,35 @@ void toluafix_internal::pushRegistryTable(lua_State* L, void* key, const char* m
 namespace {
 
 // The memory of a view's userdata: the pointer, as every bound value holds it
-// first, then the address of the owner the view was made with. Its size tells
-// a view from every other value the bindings make (those hold the pointer
-// alone), and no script can change either.
+// first, then the address of the owner the view was made with, then the word
+// that says whether that owner lives. Its size tells a view from every other
+// value the bindings make (those hold the pointer alone), and no script can
+// change any of them.
+//
+// root is the first word of the owner's own box (the pointer that the owner's
+// death clears), or the view's own pointer once the view is a copy of its own
+// (see toluafix_private_copy). It is read only while the view's environment
+// is as the bindings made it: that environment holds the owner, so the box
+// stays allocated. Once a script could reach the environment (tolua.getpeer,
+// tolua.setpeer, debug.getfenv, debug.setfenv, or a field of its own stored
+// there, which the peer table of the member lookup then shows), root is null
+// and each check walks the environment (viewPeerShown).
 struct ViewBox {
     void* pointer;
-    const void* owner;
+    const void* owner;  // null: a copy of its own, no view
+    void* const* root;
 };
+
+ViewBox* viewBoxAt(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(ViewBox)) return nullptr;
+    return static_cast<ViewBox*>(lua_touserdata(L, idx));
+}
 
 // The address of the owner the view at idx was made with (see
 // toluafix_pushview), or null when the value is no view.
 const void* viewOwnerAddress(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(ViewBox)) return nullptr;
-    return static_cast<const ViewBox*>(lua_touserdata(L, idx))->owner;
+    const ViewBox* box = viewBoxAt(L, idx);
+    return box != nullptr ? box->owner : nullptr;
 }
 
 // Pushes the owner of the view at idx: the value kept in its environment when
@@ -130,6 +146,33 @@ void pushViewOwner(lua_State* L, int idx, const void* made) {
 }  // namespace
 
 bool toluafix_internal::isView(lua_State* L, int idx) { return viewOwnerAddress(L, idx) != nullptr; }
+
+bool toluafix_internal::viewPeerShown(lua_State* L, int idx, bool replaced) {
+    const int at = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    ViewBox* box = viewBoxAt(L, at);
+    if (box == nullptr || box->root == nullptr) return true;
+    if (!replaced) {
+        // After an assignment: did the runtime store a field of the script's
+        // in the environment, or did a variable setter take it?
+        const int top = lua_gettop(L);
+        lua_getfenv(L, at);
+        bool others = !lua_istable(L, -1);
+        if (!others) {
+            lua_pushnil(L);
+            while (lua_next(L, top + 1) != 0) {
+                lua_pop(L, 1);
+                if (lua_type(L, -1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, -1) != &s_viewOwnerKey) {
+                    others = true;
+                    break;
+                }
+            }
+        }
+        lua_settop(L, top);
+        if (!others) return false;
+    }
+    box->root = nullptr;
+    return true;
+}
 
 namespace {
 
@@ -163,12 +206,21 @@ void markMetatable(lua_State* L, const char* name, const ToluafixClassTest* test
             lua_pushcfunction(L, collectAnyCCObject);
             lua_rawset(L, -3);
         }
+        toluafix_note_object_class(L, lua_gettop(L));
     }
     lua_pop(L, 1);
 }
 
 // A type name without its "const " (the bindings register both forms).
 const char* bareName(const char* name) { return std::strncmp(name, "const ", 6) == 0 ? name + 6 : name; }
+
+// True when the userdata at idx is held by the "const" form of its class.
+bool heldAsConst(lua_State* L, int idx) {
+    if (!lua_getmetatable(L, idx)) return false;
+    const char* name = boundClassOf(L, -1);
+    lua_pop(L, 1);
+    return name != nullptr && std::strncmp(name, "const ", 6) == 0;
+}
 
 // Member-function pointers of the native listener forms: never made by a script.
 bool isSelectorName(const char* name) { return std::strncmp(name, "SEL_", 4) == 0; }
@@ -225,6 +277,49 @@ bool toluafix_internal::isBoundValue(lua_State* L, int idx) {
     const bool bound = boundClassOf(L, -1) != nullptr;
     lua_pop(L, 1);
     return bound;
+}
+
+namespace {
+
+// The library's debug.getfenv and debug.setfenv, kept out of the closures for
+// the reason given at setMetatableChecked.
+lua_CFunction s_getFenv = nullptr;
+lua_CFunction s_setFenv = nullptr;
+
+// debug.getfenv, wrapped: a view whose environment a script holds checks its
+// owner through that environment from then on.
+int getFenvChecked(lua_State* L) {
+    viewPeerShown(L, 1, true);
+    return s_getFenv(L);
+}
+
+// debug.setfenv, wrapped: the same, and the member lookup notes the new peer.
+int setFenvChecked(lua_State* L) {
+    viewPeerShown(L, 1, true);
+    const int results = s_setFenv(L);
+    peerChanged(L, 1);
+    return results;
+}
+
+void replaceLibraryFunction(lua_State* L, const char* name, lua_CFunction checked, lua_CFunction* original) {
+    lua_getfield(L, -1, name);
+    lua_CFunction found = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (found == nullptr || found == checked) return;
+    *original = found;
+    lua_pushcfunction(L, checked);
+    lua_setfield(L, -2, name);
+}
+
+}  // namespace
+
+void toluafix_internal::guardEnvironments(lua_State* L) {
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        replaceLibraryFunction(L, "getfenv", getFenvChecked, &s_getFenv);
+        replaceLibraryFunction(L, "setfenv", setFenvChecked, &s_setFenv);
+    }
+    lua_pop(L, 1);
 }
 
 void toluafix_internal::guardSetMetatable(lua_State* L) {
@@ -429,6 +524,14 @@ int toluafix_cast(lua_State* L) {
     // Only a value the bindings made holds a pointer: another userdata's
     // memory may be smaller, or hold anything.
     void* raw = isBoundValue(L, value) ? *static_cast<void**>(lua_touserdata(L, value)) : nullptr;
+    // A constant stays constant: a value held by a "const" type (a reference
+    // an object hands out) is seen only as the "const" form of another type.
+    // (An engine object has no fields to write.)
+    std::string keptConst;
+    if (raw != nullptr && type == bareType && heldAsConst(L, value) && !toluafix_is_ccobject_value(L, value)) {
+        keptConst = std::string("const ") + type;
+        type = keptConst.c_str();
+    }
     luaL_getmetatable(L, type);
     const int target = 4;
     if (raw == nullptr || !lua_istable(L, target)) {
@@ -459,9 +562,10 @@ int toluafix_cast(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    if (isView(L, value)) {
+    if (viewBoxAt(L, value) != nullptr) {
         // A view stays a view: its address may be its owner's. A dead one
-        // stays dead.
+        // stays dead. The new view has the same owner (see toluafix_pushview);
+        // a view that became a copy of its own owns it.
         if (!toluafix_is_alive(L, value)) {
             lua_pushnil(L);
             return 1;
@@ -473,12 +577,14 @@ int toluafix_cast(lua_State* L) {
             lua_pushvalue(L, value);
             return 1;
         }
-        pushViewOwner(L, value, viewOwnerAddress(L, value));
-        if (!lua_isnil(L, -1)) {
-            toluafix_pushview(L, raw, type, lua_gettop(L));
-            return 1;
-        }
-        lua_pushnil(L);
+        toluafix_pushview(L, raw, type, value);
+        return 1;
+    }
+    if (toluafix_is_ccobject_value(L, value)) {
+        // With its object id, as every push of an object: the value goes dead
+        // with the object, whichever class table's values it is kept with.
+        CCObject* obj = static_cast<CCObject*>(raw);
+        toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uID), &obj->m_nLuaID, raw, type);
         return 1;
     }
     tolua_pushusertype(L, raw, type);
@@ -559,8 +665,15 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
                                                                    : nullptr;
     if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
     // A value that is gone, or a field or reference of one, as self would be.
-    const bool view = !userdata || lua_objlen(L, narg) == sizeof(ViewBox);
-    if (raw == nullptr || (view && !toluafix_is_alive(L, narg))) toluafix_raise(L, narg, nullptr);
+    bool alive = raw != nullptr;
+    if (!userdata) {
+        alive = alive && toluafix_is_alive(L, narg);
+    } else if (alive && lua_objlen(L, narg) == sizeof(ViewBox)) {
+        // A view: one word tells, unless a script may have changed its environment.
+        const auto* box = static_cast<const ViewBox*>(lua_touserdata(L, narg));
+        alive = box->root != nullptr ? *box->root != nullptr : toluafix_is_alive(L, narg);
+    }
+    if (!alive) toluafix_raise(L, narg, nullptr);
     return raw;
 }
 
@@ -572,6 +685,35 @@ bool toluafix_self_can_own(lua_State* L) {
     return userdata;
 }
 
+namespace {
+
+// The address of the word whose null says that the owner at idx (a value no
+// view) is gone, or null when the view must walk its environment at each use:
+// a table standing for its object can be given another one at any time.
+void* const* ownerRoot(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    if (const ViewBox* box = viewBoxAt(L, idx)) return box->owner == nullptr ? &box->pointer : nullptr;
+    if (lua_objlen(L, idx) < sizeof(void*)) return nullptr;
+    return static_cast<void* const*>(lua_touserdata(L, idx));
+}
+
+// The owner's table of views, pushed (made when missing).
+void pushViewsOf(lua_State* L, int owner) {
+    pushRegistryTable(L, &s_viewCacheKey, "k");
+    lua_pushvalue(L, owner);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newWeakTable(L, "v");
+        lua_pushvalue(L, owner);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+}
+
+}  // namespace
+
 void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     if (p == nullptr) {
         lua_pushnil(L);
@@ -579,18 +721,19 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     }
     const int top = lua_gettop(L);
     if (owner < 0) owner = top + owner + 1;
-
-    pushRegistryTable(L, &s_viewCacheKey, "k");
-    const int cache = lua_gettop(L);
-    lua_pushvalue(L, owner);
-    lua_rawget(L, cache);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        newWeakTable(L, "v");
-        lua_pushvalue(L, owner);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, cache);
+    // A view of a view (a field of a reference, a cast of a field) is a view
+    // of the same owner: its pointer is into that owner's memory. (A view
+    // that no longer vouches for its owner stays the owner, and the new view
+    // is as dead as it is.)
+    if (const ViewBox* box = viewBoxAt(L, owner); box != nullptr && box->owner != nullptr) {
+        pushViewOwner(L, owner, box->owner);
+        if (lua_isnil(L, -1))
+            lua_pop(L, 1);
+        else
+            owner = lua_gettop(L);
     }
+
+    pushViewsOf(L, owner);
     const int views = lua_gettop(L);
     lua_pushfstring(L, "%p %s", p, type);
     const int key = lua_gettop(L);
@@ -607,7 +750,9 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     luaL_getmetatable(L, type);
     if (!lua_istable(L, -1)) luaL_error(L, "cannot push a value of the unregistered type '%s'", type);
     const int mt = lua_gettop(L);
-    *static_cast<ViewBox*>(lua_newuserdata(L, sizeof(ViewBox))) = ViewBox{p, lua_topointer(L, owner)};
+    const void* ownerAddress = lua_topointer(L, owner);
+    void* const* root = ownerRoot(L, owner);
+    *static_cast<ViewBox*>(lua_newuserdata(L, sizeof(ViewBox))) = ViewBox{p, ownerAddress, root};
     const int view = lua_gettop(L);
     lua_pushvalue(L, mt);
     lua_setmetatable(L, view);
@@ -630,8 +775,101 @@ void toluafix_pushview(lua_State* L, void* p, const char* type, int owner) {
     lua_settop(L, top + 1);
 }
 
+bool toluafix_self_is_const(lua_State* L) {
+    if (lua_gettop(L) < 1) return false;
+    pushInstance(L, 1);
+    const bool held = lua_type(L, -1) == LUA_TUSERDATA && heldAsConst(L, -1);
+    lua_pop(L, 1);
+    return held;
+}
+
 void toluafix_pushfield(lua_State* L, void* field, const char* type) {
+    // A field of a constant value is constant too.
+    if (std::strncmp(type, "const ", 6) != 0 && toluafix_self_is_const(L)) {
+        char constType[200];
+        std::snprintf(constType, sizeof constType, "const %s", type);
+        toluafix_pushview(L, field, constType, 1);
+        return;
+    }
     toluafix_pushview(L, field, type, 1);
+}
+
+void* toluafix_private_copy(lua_State* L, void* raw, void* (*copy)(const void*), const char* constName) {
+    const int top = lua_gettop(L);
+    pushInstance(L, 1);
+    const int value = top + 1;
+    luaL_getmetatable(L, constName + 6);
+    const int plain = top + 2;
+    ViewBox* box = viewBoxAt(L, value);
+    if (box == nullptr || box->owner == nullptr) {
+        // A value whose memory is Lua's own (a copy made before, a value made
+        // by new_local that a cast showed as "const") is written in place;
+        // any other would be the engine's.
+        bool own = box != nullptr;
+        if (!own) {
+            lua_pushstring(L, "tolua_gc");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_istable(L, -1)) {
+                lua_pushlightuserdata(L, raw);
+                lua_rawget(L, -2);
+                own = !lua_isnil(L, -1);
+            }
+            lua_settop(L, plain);
+        }
+        if (!own) toluafix_raise_problem(L, 0, "a constant value of the engine's: change a copy of it");
+        if (lua_istable(L, plain)) {
+            lua_pushvalue(L, plain);
+            lua_setmetatable(L, value);
+        }
+        lua_settop(L, top);
+        return raw;
+    }
+    // A view: it becomes a copy of its own, which the class's collector frees.
+    bool collects = false;
+    if (lua_istable(L, plain)) {
+        lua_pushstring(L, ".collector");
+        lua_rawget(L, plain);
+        collects = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+    }
+    void* made = collects ? copy(raw) : nullptr;
+    if (made == nullptr) toluafix_raise_problem(L, 0, "a constant value that cannot be copied");
+    // The owner hands out a new view from now on.
+    pushViewOwner(L, value, box->owner);
+    if (!lua_isnil(L, -1)) {
+        lua_getmetatable(L, value);
+        const char* name = boundClassOf(L, -1);
+        lua_pop(L, 1);
+        if (name != nullptr) {
+            pushViewsOf(L, top + 3);
+            lua_pushfstring(L, "%p %s", raw, name);
+            lua_pushvalue(L, -1);
+            lua_rawget(L, -3);
+            if (lua_rawequal(L, -1, value)) {
+                lua_pop(L, 1);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+        }
+    }
+    lua_settop(L, plain);
+    // An environment that no script reached holds nothing but the owner: let
+    // the owner go. (One that a script reached may be another value's.)
+    if (box->root != nullptr) {
+        lua_getfenv(L, value);
+        lua_pushlightuserdata(L, &s_viewOwnerKey);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    box->pointer = made;
+    box->owner = nullptr;
+    box->root = &box->pointer;
+    lua_pushvalue(L, plain);
+    lua_setmetatable(L, value);
+    tolua_register_gc(L, value);
+    lua_settop(L, top);
+    return made;
 }
 
 void toluafix_register_gc(lua_State* L) {
@@ -639,20 +877,23 @@ void toluafix_register_gc(lua_State* L) {
 }
 
 bool toluafix_is_alive(lua_State* L, int idx) {
+    // A view: one word tells, unless a script may have changed its environment.
+    if (const ViewBox* box = viewBoxAt(L, idx); box != nullptr && box->root != nullptr)
+        return box->pointer != nullptr && *box->root != nullptr;
     const int top = lua_gettop(L);
     pushInstance(L, idx < 0 ? top + idx + 1 : idx);
     bool alive = true;
     // Along the owners: an object or a value of its own lives while its
     // pointer is set; a view while it has the owner it was made with and that
-    // owner lives. The chain is short (a field of a reference of an object);
-    // the bound only guards against a cycle.
+    // owner lives. The chain is short (a view of a table standing for an
+    // object); the bound only guards against a cycle.
     for (int depth = 0; lua_type(L, -1) == LUA_TUSERDATA; ++depth) {
         const auto* box = static_cast<const ViewBox*>(lua_touserdata(L, -1));
         if (box->pointer == nullptr || depth == 32) {
             alive = false;
             break;
         }
-        if (lua_objlen(L, -1) != sizeof(ViewBox)) break;
+        if (lua_objlen(L, -1) != sizeof(ViewBox) || box->owner == nullptr) break;
         pushViewOwner(L, -1, box->owner);
         if (lua_isnil(L, -1)) {
             // A view whose environment a script replaced no longer knows

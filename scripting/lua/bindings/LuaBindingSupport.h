@@ -117,7 +117,8 @@ inline lua_Number toluafix_tonumber_checked(lua_State* L, int narg, const char* 
 
 // A view (see toluafix_pushview) is alive while its owner chain ends in a live
 // value: an engine object not yet destroyed, or a value that Lua owns. Any other
-// value is alive unless its pointer was cleared.
+// value is alive unless its pointer was cleared. For a view whose environment
+// no script has reached, one word of its owner tells.
 bool toluafix_is_alive(lua_State* L, int idx);
 // Hands the value on the top of the stack to the collector: a Lua-owned copy.
 void toluafix_register_gc(lua_State* L);
@@ -287,9 +288,33 @@ inline T* toluafix_downcast(CCObject* obj) {
     }
 }
 
-// Self of a member function or variable. constName is the "const" form of the
-// type's Lua name, which accepts both forms of the value.
+// A value that is not an engine object, held by a "const" type (a reference
+// an engine object hands out, a field of one, a cast that kept the "const"),
+// about to be written: it becomes a copy of its own, of the plain type, and
+// the copy is what is written (see toluafix_toself). copy makes the copy of
+// raw with new; null when the type has none, which raises instead.
+void* toluafix_private_copy(lua_State* L, void* raw, void* (*copy)(const void*), const char* constName);
+// True when the value at argument 1 (or its ".c_instance") is held by a
+// "const" type.
+bool toluafix_self_is_const(lua_State* L);
+
 template <typename T>
+inline void* toluafix_copy_of(const void* p) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_copy_constructible_v<U> && !std::is_abstract_v<U> && !std::is_polymorphic_v<U>) {
+        return new U(*static_cast<const U*>(p));
+    } else {
+        return nullptr;
+    }
+}
+
+// Self of a member function or variable. constName is the "const" form of the
+// type's Lua name, which accepts both forms of the value. write: the wrapper
+// may change self (a variable setter, a member that is not const): a value of
+// the "const" form that is not an engine object is first made a copy of its
+// own, so that no write reaches an engine constant or the state behind an
+// object's setters.
+template <typename T, bool write = false>
 inline T* toluafix_toself(lua_State* L, const char* constName) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
         if (CCObject* obj = toluafix_ccobject_at(L, 0)) {
@@ -313,6 +338,10 @@ inline T* toluafix_toself(lua_State* L, const char* constName) {
     } else {
         if (!toluafix_is_type(L, 1, constName)) toluafix_raise(L, 0, constName + 6);
         if (!toluafix_is_alive(L, 1)) toluafix_raise(L, 0, nullptr);
+        if constexpr (write && !std::is_const_v<T>) {
+            if (toluafix_self_is_const(L))
+                return static_cast<T*>(toluafix_private_copy(L, raw, &toluafix_copy_of<T>, constName));
+        }
         return static_cast<T*>(raw);
     }
 }
@@ -406,8 +435,9 @@ inline void* toluafix_valuearg(lua_State* L, int narg, void* def, const char* co
 // runtime's one-userdata-per-address table: a field at offset 0 has its owner's
 // address, and a reference into a destroyed object has the address of whatever
 // is allocated there next, so a lookup by address would hand back (and re-type)
-// a different value. The same owner, address and type give the same view while
-// Lua holds it. A null p pushes nil.
+// a different value. A view of a view (a field of a reference) is a view of the
+// same owner. The same owner, address and type give the same view while Lua
+// holds it. A null p pushes nil.
 void toluafix_pushview(lua_State* L, void* p, const char* type, int owner);
 // True when argument 1 is a userdata (or a table holding one under ".c_instance")
 // that can own a view.
@@ -449,7 +479,8 @@ inline void toluafix_pushinterface(lua_State* L, T* self, const char* type) {
     toluafix_pushview(L, static_cast<void*>(view), type, 1);
 }
 
-// A nested field of the value at argument 1: a view of it.
+// A nested field of the value at argument 1: a view of it, "const" when the
+// value is.
 void toluafix_pushfield(lua_State* L, void* field, const char* type);
 
 // retain(), release() and autorelease() called by a script. A script gives back

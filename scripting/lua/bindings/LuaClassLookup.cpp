@@ -1,9 +1,9 @@
 // LuaClassLookup.cpp: the member lookup of the class metatables. An object
 // finds a member in its peer, then in its class table and the class tables of
 // its bases; a class table finds what it lacks in the class tables of its bases.
-// What changes the answer without an assignment is followed: debug.setfenv,
-// rawset, setmetatable and debug.setmetatable are wrapped (tolua.setpeer and
-// tolua.inherit report to it), and jit.on and jit.off choose the lookup's form.
+// What changes the answer without an assignment is followed: rawset,
+// setmetatable and debug.setmetatable are wrapped (debug.setfenv,
+// tolua.setpeer and tolua.inherit report to it), and jit.on and jit.off choose the lookup's form.
 // No metatable may make a class chain circular, and every walk along a chain
 // is bounded. A class table asked for a constructor it lacks raises rather
 // than hand out its base's.
@@ -252,6 +252,9 @@ int boundedOperator(lua_State* L) {
 // cost no registry write.
 void notePeer(lua_State* L, int idx, bool mayRemove) {
     if (lua_type(L, idx) != LUA_TUSERDATA) return;
+    // A view's environment that holds nothing of the script's stays out of
+    // the table, where a script could reach it.
+    if (!viewPeerShown(L, idx, mayRemove)) return;
     const int top = lua_gettop(L);
     lua_getfenv(L, idx);
     const bool none = lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1);
@@ -477,14 +480,6 @@ int fastClassNewIndex(lua_State* L) {
     return 0;
 }
 
-// debug.setfenv, wrapped: the original (upvalue 1), then the peer noted
-// (tolua.setpeer notes its own).
-int setPeerAndNote(lua_State* L) {
-    const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
-    notePeer(L, 1, true);
-    return results;
-}
-
 // jit.on and jit.off, wrapped: the original (upvalue 1), then the lookup form
 // that suits the compiler's new state.
 int setJitAndSync(lua_State* L) {
@@ -564,7 +559,7 @@ void wrapLibraryFunctions(lua_State* L) {
     lua_pushlightuserdata(L, &s_wrappedKey);
     lua_pushboolean(L, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    wrapLibraryFunction(L, "debug", "setfenv", setPeerAndNote);
+    guardEnvironments(L);
     wrapLibraryFunction(L, "jit", "on", setJitAndSync);
     wrapLibraryFunction(L, "jit", "off", setJitAndSync);
     watchClassTableWrites(L);

@@ -7,8 +7,8 @@
 // crashes the client, at once or at a later lookup or collection. Scripts
 // arrive by hot update, so each function here checks its arguments first and
 // raises "bad argument #n to '<name>' (...)" for a wrong kind, then hands them
-// to the runtime's own function (upvalue 1 of its closure). isnull, which the
-// runtime lacks, answers whether a value's native object is still there.
+// to the runtime's own function. isnull, which the runtime lacks, answers
+// whether a value's native object is still there.
 #include "LuaToluaLibrary.h"
 
 #include "LuaBindingInternals.h"
@@ -37,17 +37,24 @@ const char* kindOf(lua_State* L, int idx) {
     __builtin_unreachable();
 }
 
+// The runtime's own functions, by their place in kChecked below. They are
+// kept here, not as upvalues of the checks, where debug.getupvalue would hand
+// them to scripts: the runtime's setpeer and getpeer change or show a view's
+// environment without a word to the bindings (see viewPeerShown).
+enum Runtime { kType, kTakeOwnership, kReleaseOwnership, kInherit, kSetPeer, kGetPeer, kRuntimeCount };
+lua_CFunction s_runtime[kRuntimeCount] = {};
+
 // The runtime's function on exactly count arguments: it reads them at
 // positions relative to the top of the stack.
-int runtimeFunction(lua_State* L, int count) {
+int runtimeFunction(lua_State* L, int count, Runtime which) {
     lua_settop(L, count);
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+    return s_runtime[which](L);
 }
 
 // tolua.type(value): the runtime's, which needs a value to name.
 int checkedType(lua_State* L) {
     if (lua_gettop(L) == 0) wrongKind(L, 1, "type", "value");
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+    return s_runtime[kType](L);
 }
 
 // tolua.takeownership(value): the collector destroys what it takes. It takes
@@ -73,7 +80,7 @@ int checkedTakeOwnership(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    return runtimeFunction(L, 1);
+    return runtimeFunction(L, 1, kTakeOwnership);
 }
 
 // tolua.releaseownership(value): the runtime's, for a bound value; false for
@@ -83,7 +90,7 @@ int checkedReleaseOwnership(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    return runtimeFunction(L, 1);
+    return runtimeFunction(L, 1, kReleaseOwnership);
 }
 
 // tolua.inherit(table, object): the table stands for the object in calls
@@ -91,7 +98,7 @@ int checkedReleaseOwnership(lua_State* L) {
 int checkedInherit(lua_State* L) {
     if (!lua_istable(L, 1)) wrongKind(L, 1, "inherit", "table");
     if (!lua_isnil(L, 2) && !isBoundValue(L, 2)) wrongKind(L, 2, "inherit", "object or nil");
-    const int results = runtimeFunction(L, 2);
+    const int results = runtimeFunction(L, 2, kInherit);
     // A class table that holds an instance now answers lookups of that key.
     classTableChanged(L, 1);
     return results;
@@ -102,7 +109,8 @@ int checkedSetPeer(lua_State* L) {
     if (lua_type(L, 1) != LUA_TUSERDATA) wrongKind(L, 1, "setpeer", "userdata");
     const int peer = lua_type(L, 2);
     if (peer != LUA_TTABLE && peer != LUA_TNIL) wrongKind(L, 2, "setpeer", "table or nil");
-    const int results = runtimeFunction(L, 2);
+    viewPeerShown(L, 1, true);
+    const int results = runtimeFunction(L, 2, kSetPeer);
     peerChanged(L, 1);
     return results;
 }
@@ -114,7 +122,8 @@ int checkedGetPeer(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return runtimeFunction(L, 1);
+    viewPeerShown(L, 1, true);
+    return runtimeFunction(L, 1, kGetPeer);
 }
 
 // tolua.isnull(value): true when the value holds no live native object: nil,
@@ -151,7 +160,8 @@ struct Checked {
     lua_CFunction check;
 };
 
-const Checked kChecked[] = {
+// In the order of Runtime.
+const Checked kChecked[kRuntimeCount] = {
     {"type", checkedType},       {"takeownership", checkedTakeOwnership}, {"releaseownership", checkedReleaseOwnership},
     {"inherit", checkedInherit}, {"setpeer", checkedSetPeer},              {"getpeer", checkedGetPeer},
 };
@@ -164,13 +174,15 @@ void toluafix_open_tolua_table(lua_State* L) {
         lua_pop(L, 1);
         return;
     }
-    for (const Checked& f : kChecked) {
+    for (int i = 0; i < kRuntimeCount; ++i) {
+        const Checked& f = kChecked[i];
         lua_getfield(L, -1, f.name);
         lua_CFunction runtime = lua_tocfunction(L, -1);
         lua_pop(L, 1);
-        if (runtime == nullptr) continue;
-        lua_pushcfunction(L, runtime);
-        lua_pushcclosure(L, f.check, 1);
+        // (The runtime's functions are the same in every state.)
+        if (runtime != nullptr && runtime != f.check) s_runtime[i] = runtime;
+        if (runtime == nullptr || s_runtime[i] == nullptr) continue;
+        lua_pushcfunction(L, f.check);
         lua_setfield(L, -2, f.name);
     }
     lua_pushcfunction(L, toluafix_cast);

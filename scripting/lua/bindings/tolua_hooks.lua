@@ -13,6 +13,8 @@
 --    each object's scripts own (new, copies, retains) and give back only those;
 --  * fields, references into self and interface casts are views of self:
 --    they keep self alive and stay out of the per-address userdata table;
+--  * setters and members that are not const make a constant value a copy of
+--    its own before they change it;
 --  * `#define NAME VALUE` registers the literal value (constants whose engine
 --    header may not exist, or whose value the scripts fix).
 -- The whole output is buffered and rewritten once at the end.
@@ -447,6 +449,14 @@ local function rewrite(text)
       t = string.gsub(t, "^%s+", "")
       return t .. '* self = toluafix_toself<' .. t .. '>(tolua_S,"const ' .. bare(t) .. '");'
     end)
+
+  -- A wrapper that may change self (a variable setter, a member that is not
+  -- const) first makes a constant value (a reference an object hands out) a
+  -- copy of its own: see toluafix_toself.
+  text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
+    if string.find(name, "^tolua_get_") then return nil end
+    return (string.gsub(body, "(%* self = toluafix_toself<)([%w_:]+)(>%()", "%1%2, true%3"))
+  end)
 
   -- `delete` of a script.
   text = string.gsub(text, "Mtolua_delete%(self%);", "toluafix_delete(tolua_S,self);")

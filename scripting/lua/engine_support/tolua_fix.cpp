@@ -11,6 +11,7 @@ const char kPtrMapping[] = "toluafix_refid_ptr_mapping";
 const char kTypeMapping[] = "toluafix_refid_type_mapping";
 const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 const char kOwnedMapping[] = "toluafix_refid_owned_mapping";
+const char kObjectBoxes[] = "toluafix_object_uboxes";  // ubox -> true, for every engine object class
 
 int s_function_ref_id = 0;
 
@@ -51,7 +52,56 @@ void toluafix_forget_collector(lua_State* L, void* ptr) {
     lua_pop(L, 1);
 }
 
+void toluafix_note_object_class(lua_State* L, int mt) {
+    if (mt < 0) mt = lua_gettop(L) + mt + 1;
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    pushRegistryTable(L, kObjectBoxes);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newRegistryTable(L, kObjectBoxes);
+        pushRegistryTable(L, kObjectBoxes);
+    }
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
 namespace {
+
+// Clears the object's values kept by address in the tables of the other
+// trees of classes than the one at own (a cast to a base its class table
+// does not name, or a function that returns it as such a base).
+void clearOtherBoxes(lua_State* L, void* ptr, int own) {
+    pushRegistryTable(L, kObjectBoxes);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const int boxes = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, boxes) != 0) {
+        lua_pop(L, 1);
+        if (lua_istable(L, -1) && !lua_rawequal(L, -1, own)) {
+            lua_pushlightuserdata(L, ptr);
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                void** box = static_cast<void**>(lua_touserdata(L, -1));
+                if (box != nullptr) *box = nullptr;
+                lua_pushlightuserdata(L, ptr);
+                lua_pushnil(L);
+                lua_rawset(L, -4);
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
 
 // A count kept per object id in a registry table (absent: 0).
 int idCount(lua_State* L, const char* table, int refid) {
@@ -201,6 +251,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     toluafix_forget_collector(L, ptr);
 
     toluafix_push_ubox(L, typeName);  // ubox
+    clearOtherBoxes(L, ptr, lua_gettop(L));
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
         return -3;

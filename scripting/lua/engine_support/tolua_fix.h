@@ -20,8 +20,9 @@ void toluafix_open(lua_State* L);
 // step run inside it cannot free the object before its userdata exists.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
 
-// The object is dying: forget it and null the pointer inside its userdata, so a
-// script that still holds it sees a dead value rather than freed memory.
+// The object is dying: forget it and null the pointer inside its userdata (each
+// of them, see toluafix_note_object_class), so a script that still holds one
+// sees a dead value rather than freed memory.
 // 0 removed; -1 id 0, no type or a box entry that is no userdata; -2 unknown id;
 // -3 no userdata.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
@@ -29,6 +30,11 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 // Pushes the table of userdata by address that the runtime keeps for values of
 // the type (the type's own, else the runtime's common one).
 void toluafix_push_ubox(lua_State* L, const char* type);
+// The metatable at mt is an engine object class's. The runtime keeps one such
+// table for each tree of classes, so an object seen as a class of another tree
+// (a cast to a base that its class table does not name) has a value in each:
+// toluafix_remove_ccobject_by_refid clears the object's values in all of them.
+void toluafix_note_object_class(lua_State* L, int mt);
 // Forgets the collector registered for the address: it would otherwise run on
 // whatever is allocated there next.
 void toluafix_forget_collector(lua_State* L, void* ptr);
