@@ -291,8 +291,13 @@ void CCDirector::retireScene(CCScene* scene) {
     // with its exit first; on the stack it may come back; cleaned up already,
     // it has done nothing since.
     // A transition still on the stage (popped, but not yet switched away from)
-    // may yet bring its scene in: it retires it as it leaves.
-    if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || isSceneInStack(scene)) return;
+    // may yet bring its scene in: it retires it as it leaves. A scene whose
+    // enter is under way (a child's enter handler took it off the stack) is
+    // entered first: it leaves like a running scene, exit before cleanup.
+    if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || scene->isEntering() ||
+        isSceneInStack(scene)) {
+        return;
+    }
     if (m_pRunningScene != nullptr && m_pRunningScene->isRunning() && bringsIn(m_pRunningScene, scene)) return;
     if (!scene->isCleanedUp()) scene->cleanup();
     // A transition cleaned up before (replaced by itself, then dropped) takes
@@ -364,10 +369,12 @@ void CCDirector::setNextScene() {
     bool takenOver = false;
     for (unsigned int round = 0; m_pRunningScene != nullptr && m_pNextScene != nullptr; ++round) {
         if (round == kMaxSceneSwitchRounds) {
-            CCLog("CCDirector: scene handlers kept changing scenes during one switch; the stage goes to the "
-                  "scene asked last");
-            CC_SAFE_RELEASE_NULL(m_pRunningScene);
-            break;
+            // The running scene entered (a transition handed it the stage):
+            // it stays on the stage until the next frame's switch takes it off,
+            // with its exit, for the scene asked last.
+            CCLog("CCDirector: scene handlers kept changing scenes during one switch; the rest of the switch "
+                  "waits for the next frame");
+            return;
         }
         CCScene* leaving = m_pRunningScene;
         CCTransitionScene* incoming = asTransition(m_pNextScene);

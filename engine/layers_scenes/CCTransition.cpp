@@ -580,7 +580,10 @@ void CCTransitionFade::onEnter() {
 
 void CCTransitionFade::onExit() {
     CCTransitionScene::onExit();
-    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandingOver);
+    // With cleanup even at the hand-over: handed over before its fade ended
+    // (its scene asked for directly), the half-done sequence would keep the
+    // layer and, through its callbacks, this transition and both its scenes.
+    removeChildByTag(kCCTransitionFadeLayerTag, true);
 }
 
 // CCTransitionCrossFade
@@ -639,7 +642,8 @@ void CCTransitionCrossFade::onEnter() {
 }
 
 void CCTransitionCrossFade::onExit() {
-    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandingOver);
+    // With cleanup, as the fade's layer.
+    removeChildByTag(kCCTransitionFadeLayerTag, true);
     CCTransitionScene::onExit();
 }
 
