@@ -1,6 +1,7 @@
 // CCDirector.cpp: the director singleton and its frame loop.
 #include "director/CCDirector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -294,6 +295,11 @@ void CCDirector::retireScene(CCScene* scene) {
     // may yet bring its scene in: it retires it as it leaves. A scene whose
     // enter is under way (a child's enter handler took it off the stack) is
     // entered first: it leaves like a running scene, exit before cleanup.
+    // One whose exit is under way is retired once the exit is over.
+    if (scene != nullptr && std::find(m_exitingScenes.begin(), m_exitingScenes.end(), scene) != m_exitingScenes.end()) {
+        m_retireAfterExit.insert(scene);
+        return;
+    }
     if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || scene->isEntering() ||
         isSceneInStack(scene)) {
         return;
@@ -303,6 +309,19 @@ void CCDirector::retireScene(CCScene* scene) {
     // A transition cleaned up before (replaced by itself, then dropped) takes
     // the scenes it kept for its next time on the stage with it.
     if (CCTransitionScene* transition = asTransition(scene)) transition->retireScenes();
+}
+
+void CCDirector::exitScene(CCScene* scene) {
+    if (scene == nullptr) return;
+    // Held: a handler may drop its last owner.
+    scene->retain();
+    m_exitingScenes.push_back(scene);
+    scene->onExit();
+    m_exitingScenes.pop_back();
+    const bool stillExiting =
+        std::find(m_exitingScenes.begin(), m_exitingScenes.end(), scene) != m_exitingScenes.end();
+    if (!stillExiting && m_retireAfterExit.erase(scene) > 0) retireScene(scene);
+    scene->release();
 }
 
 void CCDirector::popToRootScene() { popToSceneStackLevel(1); }

@@ -70,6 +70,7 @@ struct Life {
     bool cleaned = false;   // cleaned up, and not entered since
     bool restart = false;   // replaced by itself: exit, cleanup and enter again
     bool entering = false;  // its enter under way (its children enter first)
+    bool exiting = false;   // its exit under way (its children exit last)
 };
 
 std::map<CCNode*, Life*> g_lives;
@@ -104,6 +105,7 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
     case kCleanup:
         if (running) fault(life.name + " cleaned up on the stage, before its exit");
         if (life.entering) fault(life.name + " cleaned up before it entered");
+        if (life.exiting) fault(life.name + " cleaned up before its exit ended");
         if (life.cleaned) fault(life.name + " cleaned up twice");
         if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");
         life.cleaned = true;
@@ -250,7 +252,9 @@ private:
             Base::onExitTransitionDidStart();
             break;
         case kExit:
+            m_life.exiting = true;
             Base::onExit();
+            m_life.exiting = false;
             break;
         case kCleanup:
             Base::cleanup();
@@ -734,6 +738,21 @@ const NamedCase kNamedCases[] = {
          replace(moveIn(in));
          t.frames(14);
          EXPECT_EQ(t.running(), in);
+     },
+     false},
+    // The scene's layer, as it exits with the first transition, asks for
+    // another scene, dropping the second transition and with it the scene.
+    {"a layer's exit handler drops the scene it is part of",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         StageScene* other = stage();
+         in->layer()->on(kExit, [other] { replace(other); });
+         replace(fade(in));
+         t.frames(2);
+         replace(fade(in));
+         t.frames(14);
+         EXPECT_EQ(t.running(), other);
+         EXPECT_EQ(in->life().events, "enter exit cleanup");
      },
      false},
     {"one scene pushed twice then popped once",
