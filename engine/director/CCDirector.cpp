@@ -76,6 +76,10 @@ bool bringsIn(CCScene* holder, CCScene* scene) {
     return false;
 }
 
+bool contains(const std::vector<CCScene*>& scenes, CCScene* scene) {
+    return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
+}
+
 }  // namespace
 
 CCDirector* CCDirector::sharedDirector() {
@@ -296,7 +300,7 @@ void CCDirector::retireScene(CCScene* scene) {
     // enter is under way (a child's enter handler took it off the stack) is
     // entered first: it leaves like a running scene, exit before cleanup.
     // One whose exit is under way is retired once the exit is over.
-    if (scene != nullptr && std::find(m_exitingScenes.begin(), m_exitingScenes.end(), scene) != m_exitingScenes.end()) {
+    if (scene != nullptr && contains(m_exitingScenes, scene)) {
         m_retireAfterExit.insert(scene);
         return;
     }
@@ -318,9 +322,7 @@ void CCDirector::exitScene(CCScene* scene) {
     m_exitingScenes.push_back(scene);
     scene->onExit();
     m_exitingScenes.pop_back();
-    const bool stillExiting =
-        std::find(m_exitingScenes.begin(), m_exitingScenes.end(), scene) != m_exitingScenes.end();
-    if (!stillExiting && m_retireAfterExit.erase(scene) > 0) retireScene(scene);
+    if (!contains(m_exitingScenes, scene) && m_retireAfterExit.erase(scene) > 0) retireScene(scene);
     scene->release();
 }
 

@@ -43,7 +43,9 @@ local act
 -- scene's child (child set) may enter after its cleanup: it starts afresh with
 -- its scene, which the checks of a scene cover.
 local function follow(node, name, child)
-  local life = { name = name, enters = 0, exits = 0, on = false, cleaned = false, restart = false, child = child }
+  local life = {
+    name = name, enters = 0, exits = 0, on = false, cleaned = false, restart = false, child = child,
+  }
   lives[node] = life
   node:registerScriptHandler(function(event)
     if event == "enter" then
