@@ -1,6 +1,7 @@
 // CCDirector.cpp: the director singleton and its frame loop.
 #include "director/CCDirector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -73,6 +74,10 @@ bool bringsIn(CCScene* holder, CCScene* scene) {
         if (holder == scene) return true;
     }
     return false;
+}
+
+bool contains(const std::vector<CCScene*>& scenes, CCScene* scene) {
+    return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
 }
 
 }  // namespace
@@ -291,13 +296,34 @@ void CCDirector::retireScene(CCScene* scene) {
     // with its exit first; on the stack it may come back; cleaned up already,
     // it has done nothing since.
     // A transition still on the stage (popped, but not yet switched away from)
-    // may yet bring its scene in: it retires it as it leaves.
-    if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || isSceneInStack(scene)) return;
+    // may yet bring its scene in: it retires it as it leaves. A scene whose
+    // enter is under way (a child's enter handler took it off the stack) is
+    // entered first: it leaves like a running scene, exit before cleanup.
+    // One whose exit is under way is retired once the exit is over.
+    if (scene != nullptr && contains(m_exitingScenes, scene)) {
+        m_retireAfterExit.insert(scene);
+        return;
+    }
+    if (scene == nullptr || scene == m_pLeavingScene || scene->isRunning() || scene->isEntering() ||
+        isSceneInStack(scene)) {
+        return;
+    }
     if (m_pRunningScene != nullptr && m_pRunningScene->isRunning() && bringsIn(m_pRunningScene, scene)) return;
     if (!scene->isCleanedUp()) scene->cleanup();
     // A transition cleaned up before (replaced by itself, then dropped) takes
     // the scenes it kept for its next time on the stage with it.
     if (CCTransitionScene* transition = asTransition(scene)) transition->retireScenes();
+}
+
+void CCDirector::exitScene(CCScene* scene) {
+    if (scene == nullptr) return;
+    // Held: a handler may drop its last owner.
+    scene->retain();
+    m_exitingScenes.push_back(scene);
+    scene->onExit();
+    m_exitingScenes.pop_back();
+    if (!contains(m_exitingScenes, scene) && m_retireAfterExit.erase(scene) > 0) retireScene(scene);
+    scene->release();
 }
 
 void CCDirector::popToRootScene() { popToSceneStackLevel(1); }
@@ -364,10 +390,12 @@ void CCDirector::setNextScene() {
     bool takenOver = false;
     for (unsigned int round = 0; m_pRunningScene != nullptr && m_pNextScene != nullptr; ++round) {
         if (round == kMaxSceneSwitchRounds) {
-            CCLog("CCDirector: scene handlers kept changing scenes during one switch; the stage goes to the "
-                  "scene asked last");
-            CC_SAFE_RELEASE_NULL(m_pRunningScene);
-            break;
+            // The running scene entered (a transition handed it the stage):
+            // it stays on the stage until the next frame's switch takes it off,
+            // with its exit, for the scene asked last.
+            CCLog("CCDirector: scene handlers kept changing scenes during one switch; the rest of the switch "
+                  "waits for the next frame");
+            return;
         }
         CCScene* leaving = m_pRunningScene;
         CCTransitionScene* incoming = asTransition(m_pNextScene);

@@ -5,7 +5,9 @@
 #ifndef ENGINE_DIRECTOR_CCDIRECTOR_H
 #define ENGINE_DIRECTOR_CCDIRECTOR_H
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
@@ -84,6 +86,10 @@ public:
     // Cleans up a scene that left for good: off the stage, off the stack and not
     // cleaned up since it last entered. Anything else is left as it is.
     void retireScene(CCScene* scene);
+    // Exits a scene that a transition showed. Its exit handler runs before its
+    // children exit: a scene that leaves for good meanwhile is retired once
+    // the whole exit is over, so that its cleanup comes after it.
+    void exitScene(CCScene* scene);
 
     // Animation (the display link).
     double getAnimationInterval() const { return m_dAnimationInterval; }
@@ -211,6 +217,10 @@ protected:
     bool m_bRunningSceneLeftStack;
     // The scene whose exit the switch runs now; cleaned up after it.
     CCScene* m_pLeavingScene;
+    // Scenes whose exit (through exitScene) is under way, and those of them to
+    // retire once it is over.
+    std::vector<CCScene*> m_exitingScenes;
+    std::set<CCScene*> m_retireAfterExit;
     CCArray* m_pobScenesStack;
     cc_timeval* m_pLastUpdate;
     ccDirectorProjection m_eProjection;

@@ -25,9 +25,13 @@ public:
     void onEnter() override;
     void cleanup() override;
     bool isCleanedUp() const { return m_bCleanedUp; }
+    // Whether its enter is under way: its children enter before it is marked
+    // running, and their handlers may already take it off the stack.
+    bool isEntering() const { return m_bEntering; }
 
 private:
     bool m_bCleanedUp = false;
+    bool m_bEntering = false;
 };
 
 #endif

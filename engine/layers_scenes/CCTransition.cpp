@@ -205,9 +205,18 @@ void CCTransitionScene::onExit() {
     stopOwnActions();
     m_bHandOverDue = false;
     setDispatchTouches(true);
+    // Its scenes' cleanups, should their handlers drop them, come after their
+    // whole exits.
+    auto exitScene = [](CCScene* scene) {
+        if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+            director->exitScene(scene);
+        } else {
+            scene->onExit();
+        }
+    };
     if (m_bDrivesOutScene) {
         m_bDrivesOutScene = false;
-        if (m_pOutScene != nullptr && m_pOutScene->isRunning()) m_pOutScene->onExit();
+        if (m_pOutScene != nullptr && m_pOutScene->isRunning()) exitScene(m_pOutScene);
     }
     if (!m_bInSceneEntered) return;
     m_bInSceneEntered = false;
@@ -216,7 +225,7 @@ void CCTransitionScene::onExit() {
     } else if (m_pInScene->isRunning()) {
         // Replaced or ended before the hand-over: the in scene never takes the
         // stage, so it leaves with the transition instead of running off stage.
-        m_pInScene->onExit();
+        exitScene(m_pInScene);
     }
 }
 
@@ -580,7 +589,10 @@ void CCTransitionFade::onEnter() {
 
 void CCTransitionFade::onExit() {
     CCTransitionScene::onExit();
-    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandingOver);
+    // With cleanup even at the hand-over: handed over before its fade ended
+    // (its scene asked for directly), the half-done sequence would keep the
+    // layer and, through its callbacks, this transition and both its scenes.
+    removeChildByTag(kCCTransitionFadeLayerTag, true);
 }
 
 // CCTransitionCrossFade
@@ -639,7 +651,8 @@ void CCTransitionCrossFade::onEnter() {
 }
 
 void CCTransitionCrossFade::onExit() {
-    removeChildByTag(kCCTransitionFadeLayerTag, !m_bHandingOver);
+    // With cleanup, as the fade's layer.
+    removeChildByTag(kCCTransitionFadeLayerTag, true);
     CCTransitionScene::onExit();
 }
 

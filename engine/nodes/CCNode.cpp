@@ -521,7 +521,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         if (child->m_pParent != this) {
             continue;
         }
-        if (m_bRunning) {
+        if (child->isRunning()) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
@@ -538,7 +538,10 @@ void CCNode::detachChild(CCNode* child, bool doCleanup) {
     // leaves the list first, so a handler that removes it again finds nothing.
     child->retain();
     m_pChildren->removeObject(child);
-    if (m_bRunning) {
+    // A child that entered exits. While this node runs, that is every child;
+    // while its enter or exit is under way, one that a handler added has not
+    // entered, and one that entered still runs though this node does not.
+    if (child->isRunning()) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
@@ -705,9 +708,10 @@ void CCNode::onExit() {
         }
     }
     {
+        // A child the exit handler added never entered: it does not exit.
         ChildrenSnapshot children(m_pChildren);
         for (CCNode* child : children.nodes()) {
-            if (child->m_pParent == this) {
+            if (child->m_pParent == this && child->isRunning()) {
                 child->onExit();
             }
         }

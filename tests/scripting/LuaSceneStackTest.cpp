@@ -85,4 +85,63 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LuaSceneStack, testing::Combine(testing::Range(0u, 6u), testing::Bool()));
 
+// A redirect from a layer's enter handler, which runs before its scene's own
+// (pushScene(S), then S's layer asks for X or pops S), and a layer's exit
+// handler that adds a node to it: the scene enters before it is cleaned up,
+// every node exits only after it entered, and the scene and its nodes go.
+using LuaSceneRedirect = LuaSceneTest;
+
+TEST_F(LuaSceneRedirect, ALayersEnterHandlerThatNavigatesAwayEntersTheSceneFirst) {
+    ASSERT_EQ(run(R"(
+        local d = CCDirector:sharedDirector()
+        d:runWithScene(CCScene:create())
+        function redirect(how)
+          events, made = {}, {}
+          local function follow(node, name, handler)
+            made[#made + 1] = node
+            node:registerScriptHandler(function(event)
+              events[#events + 1] = name .. ":" .. event
+              if handler then handler(event) end
+            end)
+          end
+          local s, layer, x = CCScene:create(), CCLayer:create(), CCScene:create()
+          s:addChild(layer)
+          follow(s, "s", function(event)
+            if event == "enter" then layer:runAction(CCRepeatForever:create(CCRotateBy:create(1, 10))) end
+          end)
+          follow(layer, "layer", function(event)
+            if event == "enter" then
+              if how == "replace" then d:replaceScene(x) else d:popScene() end
+            elseif event == "exit" then
+              local node = CCNode:create()
+              follow(node, "node")
+              layer:addChild(node)
+            end
+          end)
+          d:pushScene(s)
+        end
+        function check()
+          local left = 0
+          for i = 1, #made do
+            if pcall(made[i].getTag, made[i]) then left = left + 1 end
+          end
+          return table.concat(events, " ") .. " / left " .. left
+        end
+    )"),
+              "");
+    frame();
+    for (const char* how : {"replace", "pop"}) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(run(std::string("redirect('") + how + "')"), "");
+        frame(3);
+        ASSERT_EQ(run("result = check()"), "");
+        lua_getglobal(L, "result");
+        EXPECT_STREQ(lua_tostring(L, -1),
+                     "layer:enter s:enter s:exit layer:exit s:cleanup layer:cleanup node:cleanup / left 0");
+        lua_pop(L, 1);
+    }
+    run("redirect = nil check = nil events = nil made = nil result = nil");
+}
+
+
 }  // namespace

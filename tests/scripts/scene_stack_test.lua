@@ -2,9 +2,12 @@
 -- action callbacks that push, pop and replace scenes, with and without
 -- transitions of many kinds and durations (nested ones too), ask the last scene
 -- again through a transition, push the running scene once more, and give back
--- the script's own reference to a scene, at random from a seed. The test drives the frames and calls `check` after each: every scene
--- and transition enters once per time it takes the stage and exits once per
--- enter, before its cleanup; one cleaned up never enters again; once a frame's
+-- the script's own reference to a scene, at random from a seed; so do the
+-- handlers of the scenes' layers (a redirect as a layer enters), and a layer's
+-- exit handler now and then adds a node to it. The test drives the frames and
+-- calls `check` after each: every scene and transition enters once per time it
+-- takes the stage and exits once per enter, before its cleanup, and every node
+-- exits only after it entered; one cleaned up never enters again; once a frame's
 -- requests took effect, the running scene is the top of the stack, nothing else
 -- runs, and touches flow unless a transition runs. `gone` then finds every
 -- scene and layer made here destroyed.
@@ -36,17 +39,25 @@ end
 
 local act
 
--- Follows one node's events, the checks made as they come, then acts.
-local function follow(node, name)
-  local life = { name = name, enters = 0, exits = 0, on = false, cleaned = false, restart = false }
+-- Follows one node's events, the checks made as they come, then acts. A
+-- scene's child (child set) may enter after its cleanup: it starts afresh with
+-- its scene, which the checks of a scene cover.
+local function follow(node, name, child)
+  local life = {
+    name = name, enters = 0, exits = 0, on = false, cleaned = false, restart = false, child = child,
+  }
   lives[node] = life
   node:registerScriptHandler(function(event)
     if event == "enter" then
       if life.on then fault(name .. " entered while on the stage") end
-      if life.cleaned and not life.restart then fault(name .. " entered after its cleanup") end
-      life.enters, life.on, life.cleaned, life.restart = life.enters + 1, true, false, false
+      if life.cleaned and not life.restart and not child then fault(name .. " entered after its cleanup") end
+      -- A restart asked as it enters (by a child's enter handler, which runs
+      -- first) is for its next enter.
+      local restart = life.restart and not life.cleaned
+      life.enters, life.on, life.cleaned, life.restart = life.enters + 1, true, false, restart
     elseif event == "exit" then
       if not life.on then fault(name .. " exited without an enter") end
+      if life.cleaned then fault(name .. " exited after its cleanup") end
       life.exits, life.on = life.exits + 1, false
     elseif event == "cleanup" then
       if life.on then fault(name .. " cleaned up on the stage, before its exit") end
@@ -54,13 +65,14 @@ local function follow(node, name)
       life.cleaned = true
     end
     if life.spin and event == "enter" then life.spin() end
+    if life.grow and event == "exit" then life.grow() end
     -- A scene the script retained gives its reference back in its first
     -- handler, the director holding it still.
     if life.owned then
       life.owned = false
       node:release()
     end
-    act(event)
+    act(child and "child " .. event or event)
   end)
 end
 
@@ -69,6 +81,16 @@ local function newScene()
   scene:addChild(layer)
   made[#made + 1] = scene
   made[#made + 1] = layer
+  follow(layer, "layer" .. #made, true)
+  -- Now and then its exit handler adds a node to it, which does not enter.
+  local layerLife = lives[layer]
+  layerLife.grow = function()
+    if random(6) ~= 0 then return end
+    local node = CCNode:create()
+    made[#made + 1] = node
+    follow(node, "node" .. #made, true)
+    layer:addChild(node)
+  end
   follow(scene, "scene" .. #made)
   -- Every fourth scene the script's own too, until a handler gives it back.
   if random(4) == 0 then
@@ -202,7 +224,9 @@ function s.check(when)
     if not inTransition and not touches then fault("touches off with no transition running " .. when) end
     if inTransition and touches then fault("touches on while a transition runs " .. when) end
     for node, life in pairs(lives) do
-      if not inTransition and life.on and node ~= running then fault(life.name .. " runs off the stage " .. when) end
+      if not inTransition and life.on and node ~= running and not life.child then
+        fault(life.name .. " runs off the stage " .. when)
+      end
     end
   end
   assert(#faults == 0, table.concat(faults, "; ") .. " after " .. table.concat(trace, " "))

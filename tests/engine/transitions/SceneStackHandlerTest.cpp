@@ -67,8 +67,10 @@ struct Life {
     int exits = 0;
     int cleanups = 0;
     std::string events;    // the hooks it went through
-    bool cleaned = false;  // cleaned up, and not entered since
-    bool restart = false;  // replaced by itself: exit, cleanup and enter again
+    bool cleaned = false;   // cleaned up, and not entered since
+    bool restart = false;   // replaced by itself: exit, cleanup and enter again
+    bool entering = false;  // its enter under way (its children enter first)
+    bool exiting = false;   // its exit under way (its children exit last)
 };
 
 std::map<CCNode*, Life*> g_lives;
@@ -97,10 +99,13 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
         break;
     case kExit:
         if (!running) fault(life.name + " exited without an enter");
+        if (life.cleaned) fault(life.name + " exited after its cleanup");
         ++life.exits;
         break;
     case kCleanup:
         if (running) fault(life.name + " cleaned up on the stage, before its exit");
+        if (life.entering) fault(life.name + " cleaned up before it entered");
+        if (life.exiting) fault(life.name + " cleaned up before its exit ended");
         if (life.cleaned) fault(life.name + " cleaned up twice");
         if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");
         life.cleaned = true;
@@ -144,12 +149,61 @@ void checkStage(const std::string& when) {
     }
 }
 
+// A scene's layer, or a node added to one; its enter and exit are checked,
+// and its handlers act as a scene's do.
 class StageLayer : public CCLayer {
 public:
     StageLayer() { ++g_layers; }
-    ~StageLayer() override { --g_layers; }
+    ~StageLayer() override {
+        --g_layers;
+        if (m_enters != m_exits) fault("a layer freed after " + std::to_string(m_enters) + " enters and " +
+                                       std::to_string(m_exits) + " exits");
+    }
+    static StageLayer* create() {
+        StageLayer* layer = new StageLayer();
+        layer->init();
+        layer->autorelease();
+        return layer;
+    }
     // An action callback.
     void poke() { act("action"); }
+
+    // A handler for its enter or exit, run once.
+    StageLayer* on(Hook hook, std::function<void()> run) {
+        m_once[hook] = std::move(run);
+        return this;
+    }
+
+    void onEnter() override {
+        if (isRunning()) fault("a layer entered while on the stage");
+        ++m_enters;
+        CCLayer::onEnter();
+        handled(kEnter);
+    }
+    void onExit() override {
+        if (!isRunning()) fault("a layer exited without an enter");
+        ++m_exits;
+        CCLayer::onExit();
+        handled(kExit);
+    }
+
+    int enters() const { return m_enters; }
+    int exits() const { return m_exits; }
+
+private:
+    void handled(Hook hook) {
+        auto once = m_once.find(hook);
+        if (once != m_once.end()) {
+            std::function<void()> run = std::move(once->second);
+            m_once.erase(once);
+            run();
+        }
+        act(hook == kEnter ? "layer enter" : "layer exit");
+    }
+
+    int m_enters = 0;
+    int m_exits = 0;
+    std::map<Hook, std::function<void()>> m_once;
 };
 
 const int kSpinTag = 5;
@@ -187,7 +241,9 @@ private:
         checkHook(this, m_life, which);
         switch (which) {
         case kEnter:
+            m_life.entering = true;
             Base::onEnter();
+            m_life.entering = false;
             break;
         case kEnterDone:
             Base::onEnterTransitionDidFinish();
@@ -196,7 +252,9 @@ private:
             Base::onExitTransitionDidStart();
             break;
         case kExit:
+            m_life.exiting = true;
             Base::onExit();
+            m_life.exiting = false;
             break;
         case kCleanup:
             Base::cleanup();
@@ -231,6 +289,8 @@ public:
         m_once[hook] = std::move(run);
         return this;
     }
+
+    StageLayer* layer() { return static_cast<StageLayer*>(getChildren()->objectAtIndex(0)); }
 
 private:
     StageScene() : Checked("scene") {}
@@ -680,6 +740,21 @@ const NamedCase kNamedCases[] = {
          EXPECT_EQ(t.running(), in);
      },
      false},
+    // The scene's layer, as it exits with the first transition, asks for
+    // another scene, dropping the second transition and with it the scene.
+    {"a layer's exit handler drops the scene it is part of",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         StageScene* other = stage();
+         in->layer()->on(kExit, [other] { replace(other); });
+         replace(fade(in));
+         t.frames(2);
+         replace(fade(in));
+         t.frames(14);
+         EXPECT_EQ(t.running(), other);
+         EXPECT_EQ(in->life().events, "enter exit cleanup");
+     },
+     false},
     {"one scene pushed twice then popped once",
      [](SceneStackHandlerTest& t) {
          StageScene* twice = stage();
@@ -990,6 +1065,173 @@ TEST_F(SceneStackRules, PopToRootIsBoundedWhenCleanupHandlersPush) {
     frames(2);
     settle();
     expectNoFaults("");
+    expectNothingLeft("while running");
+}
+
+// A redirect: a scene's layer, as it enters, asks for another scene or pops
+// the scene it is part of, which has not entered yet itself (its children
+// enter first). The scene still enters before it is cleaned up: it takes the
+// stage, and leaves at the next switch with its exit, then its cleanup.
+TEST_F(SceneStackRules, ARedirectFromAChildsEnterHandlerEntersTheSceneFirst) {
+    struct Case {
+        const char* name;
+        void (*ask)(CCScene*);     // how the scene is asked for
+        bool throughFade;          // inside a transition
+        void (*redirect)(CCScene*);  // what its layer's enter handler asks for
+        const char* events;        // the scene's hooks
+    };
+    auto replaceOther = [](CCScene* other) { replace(other); };
+    auto replaceFaded = [](CCScene* other) { replace(fade(other)); };
+    auto popIt = [](CCScene*) { pop(); };
+    auto pushOther = [](CCScene* other) { push(other); };
+    const char* const kStaged = "enter enterDone exitStart exit cleanup";
+    const Case cases[] = {
+        {"pushed, replaced", push, false, replaceOther, kStaged},
+        {"pushed, popped", push, false, popIt, kStaged},
+        {"pushed, replaced through a fade", push, false, replaceFaded, kStaged},
+        {"replacing, replaced", replace, false, replaceOther, kStaged},
+        {"replacing, replaced through a fade", replace, false, replaceFaded, kStaged},
+        {"pushed through a fade, replaced", push, true, replaceOther, "enter exit cleanup"},
+        {"pushed through a fade, popped", push, true, popIt, "enter exit cleanup"},
+        {"pushed, pushed over", push, false, pushOther, "enter enterDone exitStart exit"},
+    };
+    theDirector()->runWithScene(stage());
+    frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(stage());
+        frames(1);
+        StageScene* other = stage();
+        StageScene* redirected = stage();
+        auto redirect = c.redirect;
+        redirected->layer()->on(kEnter, [redirect, other] { redirect(other); });
+        c.ask(c.throughFade ? fade(redirected) : redirected);
+        frames(c.throughFade ? 2 : 1);
+        frames(14);
+        EXPECT_FALSE(redirected->isRunning());
+        EXPECT_EQ(redirected->life().events, c.events);
+        EXPECT_NE(running(), redirected);
+        expectNoFaults("");
+        popToRoot();
+        frames(2);
+    }
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
+// A fade or cross-fade handed over before its animation ended: its scene asked
+// for directly while it runs. Once the stack is popped past them, the
+// transition, both its scenes and its layer are gone.
+TEST_F(SceneStackRules, AFadeHandedOverEarlyLeavesNothing) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    drainPool();
+    for (int kind : {kFade, 1}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        push(stage());
+        frames(1);
+        StageScene* in = stage();
+        push(kKinds[kind](0.5f, in));
+        frames(3);
+        ASSERT_TRUE(running()->isTransitionScene());
+        replace(in);
+        frames(2);
+        EXPECT_EQ(running(), in);
+        EXPECT_EQ(in->life().events, "enter enterDone");
+        popToRoot();
+        frames(2);
+        drainPool();
+        expectNoFaults("");
+        EXPECT_EQ(g_scenes, 1);
+        EXPECT_EQ(g_layers, 1);
+    }
+    settle();
+    expectNothingLeft("while running");
+}
+
+// Seventy transitions each inside the next, whose exit handlers each ask for
+// the scene after the one they hand the stage to: more hand-overs than one
+// switch takes. The switch goes on at the next frame; every scene still enters
+// once and exits once.
+TEST_F(SceneStackRules, ABoundedSwitchGoesOnAtTheNextFrame) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    StageScene* last = stage();
+    std::vector<CCScene*> chain{last};
+    for (int i = 0; i < 70; ++i) chain.insert(chain.begin(), fade(chain.front()));
+    g_act = [&chain](const char* where) {
+        if (std::string(where) != "transition exit") return;
+        for (size_t i = 0; i + 2 < chain.size(); ++i) {
+            if (chain[i] == theDirector()->getRunningScene()) replace(chain[i + 2]);
+        }
+    };
+    testing::internal::CaptureStdout();
+    replace(chain.front());
+    frames(12);
+    const std::string log = testing::internal::GetCapturedStdout();
+    g_act = nullptr;
+    EXPECT_NE(log.find("the rest of the switch waits for the next frame"), std::string::npos) << log;
+    EXPECT_EQ(running(), last);
+    EXPECT_EQ(last->life().events, "enter enterDone");
+    for (CCScene* t : chain) EXPECT_FALSE(t != last && t->isRunning());
+    chain.clear();
+    expectNoFaults("");
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
+// Exit and enter handlers (script events: a node's own handler runs before its
+// children exit, after they entered) that add or remove children of the node
+// that is exiting or entering: a node exits only after it entered.
+class NodeEventEngine : public StubScriptEngine {
+public:
+    ccScriptType getScriptType() override { return kScriptTypeLua; }
+    int executeNodeEvent(CCNode* node, int event) override {
+        if (handler) handler(node, event);
+        return 0;
+    }
+    std::function<void(CCNode*, int)> handler;
+};
+
+TEST_F(SceneStackRules, ChildrenAddedOrRemovedByHandlersEnterBeforeTheyExit) {
+    NodeEventEngine* engine = new NodeEventEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    theDirector()->runWithScene(stage());
+    frames(1);
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(testing::Message() << "case " << c);
+        StageScene* scene = stage();
+        StageLayer* parent = scene->layer();
+        StageLayer* first = StageLayer::create();
+        StageLayer* second = StageLayer::create();
+        // The second enters before the first.
+        if (c >= 2) parent->addChild(second);
+        parent->addChild(first);
+        StageLayer* added = StageLayer::create();
+        added->retain();
+        engine->handler = [&](CCNode* node, int event) {
+            if (c == 0 && node == parent && event == kCCNodeOnExit) parent->addChild(added);
+            if (c == 1 && node == parent && event == kCCNodeOnExit) parent->removeChild(first, true);
+            if (c == 2 && node == first && event == kCCNodeOnEnter) parent->addChild(added);
+            if (c == 3 && node == first && event == kCCNodeOnEnter) parent->removeChild(second, true);
+        };
+        push(scene);
+        frames(1);
+        pop();
+        frames(1);
+        engine->handler = nullptr;
+        EXPECT_EQ(first->enters(), first->exits());
+        EXPECT_EQ(added->enters(), added->exits());
+        EXPECT_FALSE(added->isRunning());
+        added->release();
+        drainPool();
+        expectNoFaults("");
+    }
+    settle();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+    expectNoFaults("while settling");
     expectNothingLeft("while running");
 }
 
