@@ -713,6 +713,38 @@ const NamedCase kNamedCases[] = {
          t.frames(2);
      },
      false},
+    // Restarted, a scene whose cleanup handler asks for other scenes stays on
+    // the stack, cleaned up, under them; what that handler ran on it goes when
+    // it leaves the stack.
+    {"a restarted scene's cleanup handler asks for other scenes and runs an action on it",
+     [](SceneStackHandlerTest& t) {
+         StageScene* restarted = stage();
+         push(restarted);
+         t.frames(2);
+         restarted->on(kCleanup, [] {
+             push(stage());
+             replace(stage());
+             theDirector()->getRunningScene()->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+         });
+         restart();
+         t.frames(2);
+         EXPECT_NE(t.running(), restarted);
+     },
+     false},
+    {"a restarted scene's cleanup handler pops it and runs an action on it",
+     [](SceneStackHandlerTest& t) {
+         StageScene* restarted = stage();
+         push(restarted);
+         t.frames(2);
+         restarted->on(kCleanup, [] {
+             pop();
+             theDirector()->getRunningScene()->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+         });
+         restart();
+         t.frames(2);
+         EXPECT_NE(t.running(), restarted);
+     },
+     false},
     {"a cleanup handler runs an action on the scene popped to the root",
      [](SceneStackHandlerTest& t) {
          push(stage());
