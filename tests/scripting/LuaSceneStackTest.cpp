@@ -9,6 +9,7 @@
 
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
+#include "layers_scenes/CCTransition.h"
 #include "scheduler/CCScheduler.h"
 #include "support/LuaSceneFixture.h"
 
@@ -22,14 +23,17 @@ protected:
     }
 
     // Whether the running scene is the top of the stack, whether touches flow,
-    // and whether the running scene is a transition.
+    // whether the running scene is a transition, and then its duration.
     static int stageState(lua_State* L) {
         CCDirector* director = CCDirector::sharedDirector();
         CCScene* running = director->getRunningScene();
         lua_pushboolean(L, running == director->getTopScene());
         lua_pushboolean(L, director->getTouchDispatcher()->isDispatchEvents());
         lua_pushboolean(L, running != nullptr && running->isTransitionScene());
-        return 3;
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(running);
+        if (transition == nullptr) return 3;
+        lua_pushnumber(L, transition->getDuration());
+        return 4;
     }
 
     // One scheduler pass of a twentieth of a second, then the frame that
