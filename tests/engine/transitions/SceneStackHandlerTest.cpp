@@ -31,6 +31,7 @@
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCTransition.h"
@@ -1064,6 +1065,10 @@ TEST_P(EveryKind, EndsWhateverHappenedToTheSceneItTookTheStageFrom) {
     expectOn(pushed, "a pushed transition covered and popped back to");
     pop();
     frames(2);
+    // Back on the scene those transitions were made from, which shows none of
+    // the grid a tile transition put on it.
+    EXPECT_EQ(running(), tapped);
+    EXPECT_TRUE(tapped->getGrid() == nullptr || !tapped->getGrid()->isActive());
 
     // Kept: made while one scene runs, shown after that scene left the stage,
     // then shown once more after it finished.
