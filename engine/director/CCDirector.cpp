@@ -309,7 +309,15 @@ void CCDirector::retireScene(CCScene* scene) {
         return;
     }
     if (m_pRunningScene != nullptr && m_pRunningScene->isRunning() && bringsIn(m_pRunningScene, scene)) return;
-    if (!scene->isCleanedUp()) scene->cleanup();
+    if (!scene->isCleanedUp()) {
+        scene->cleanup();
+    } else {
+        // Cleaned up before and not entered since (restarted, then covered by
+        // what its cleanup handler asked for): what handlers ran on it since
+        // would keep it, and all it holds, for the rest of the run.
+        m_pActionManager->removeAllActionsFromTarget(scene);
+        m_pScheduler->unscheduleAllForTarget(scene);
+    }
     // A transition cleaned up before (replaced by itself, then dropped) takes
     // the scenes it kept for its next time on the stage with it.
     if (CCTransitionScene* transition = asTransition(scene)) transition->retireScenes();
@@ -418,6 +426,12 @@ void CCDirector::setNextScene() {
         // exit, cleanup, enter.
         if (leaving == m_pNextScene && m_bRunningSceneLeftStack) {
             leaving->cleanup();
+            // Its cleanup handlers may have taken it off the stack for good:
+            // what they ran on it would keep it.
+            if (!isSceneInStack(leaving)) {
+                m_pActionManager->removeAllActionsFromTarget(leaving);
+                m_pScheduler->unscheduleAllForTarget(leaving);
+            }
         } else if (!isSceneInStack(leaving)) {
             retireScene(leaving);
             // What its handlers started on it after its cleanup would keep it.

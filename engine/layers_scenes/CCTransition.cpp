@@ -12,6 +12,7 @@
 #include "actions/CCActionProperty.h"
 #include "actions/CCActionTiledGrid.h"
 #include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
 #include "misc_nodes/CCRenderTexture.h"
@@ -71,7 +72,9 @@ CCTransitionScene::CCTransitionScene()
       m_bInSceneEntered(false),
       m_bHandingOver(false),
       m_bHandOverDue(false),
-      m_bTookOutScene(false) {}
+      m_bTookOutScene(false),
+      m_bFinished(false),
+      m_pGridNode(nullptr) {}
 
 CCTransitionScene::~CCTransitionScene() {
     CC_SAFE_RELEASE(m_pInScene);
@@ -100,7 +103,9 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
         return false;
     }
 
-    m_fDuration = t;
+    // A negative duration would never end; one that is not a number neither
+    // on the transition's own clock.
+    m_fDuration = t >= 0 ? t : 0;
     scene->retain();
     CC_SAFE_RELEASE(m_pInScene);
     m_pInScene = scene;
@@ -135,9 +140,22 @@ void CCTransitionScene::draw() {
 
 void CCTransitionScene::finish() {
     if (m_pInScene == nullptr || m_pOutScene == nullptr) return;
+    m_bFinished = true;
     resetScene(m_pInScene, true);
     resetScene(m_pOutScene, false);
     schedule(schedule_selector(CCTransitionScene::setNewScene), 0);
+}
+
+void CCTransitionScene::endOnTime(float) {
+    unschedule(schedule_selector(CCTransitionScene::endOnTime));
+    if (m_bFinished) return;
+    // The kind's actions did not get there: the one that ends it runs on a
+    // scene that is not running (the out scene of a transition shown again,
+    // brought back by a pop, shown by another transition that handed over
+    // meanwhile, or made with no scene running; or a transition that a second
+    // one replaced). Left paused, they would resume should that scene run again.
+    stopOwnActions();
+    finish();
 }
 
 void CCTransitionScene::setNewScene(float) {
@@ -171,8 +189,13 @@ void CCTransitionScene::onEnter() {
     // Entered again (popped back to), it starts over.
     m_bHandingOver = false;
     m_bHandOverDue = false;
+    m_bFinished = false;
     CCScene::onEnter();
     setDispatchTouches(false);
+    // Its clock runs on the transition, which is on the stage whatever happened
+    // to its out scene; the scheduler runs it after the pass's actions, so the
+    // kind's own finish comes first when its actions run.
+    if (isRunning()) scheduleOnce(schedule_selector(CCTransitionScene::endOnTime), m_fDuration);
     if (m_pOutScene != nullptr && m_bDrivesOutScene) {
         m_bTookOutScene = true;
         m_pOutScene->onExitTransitionDidStart();
@@ -230,7 +253,18 @@ void CCTransitionScene::onExit() {
 }
 
 void CCTransitionScene::cleanup() {
+    const bool onStage = isRunning();
     CCScene::cleanup();
+    if (onStage) {
+        // Cleaned up on the stage (by a direct call: the director cleans a
+        // scene up after its exit), it can no longer run its animation: it
+        // ends now and the in scene takes the stage, rather than staying there
+        // with touches off for good. Its scenes are dealt with as it leaves.
+        stopOwnActions();
+        hideOutShowIn();
+        finish();
+        return;
+    }
     // Its scenes that left for good never run again: the one it replaced and,
     // dropped before the hand-over, the one it was to show. Their paused
     // actions and timers would keep them, and all they hold, for the rest of
@@ -250,18 +284,27 @@ void CCTransitionScene::retireScenes() {
 
 void CCTransitionScene::stopOwnActions() {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
-    for (CCNode* scene : {static_cast<CCNode*>(m_pInScene), static_cast<CCNode*>(m_pOutScene)}) {
-        if (scene == nullptr) continue;
+    unschedule(schedule_selector(CCTransitionScene::endOnTime));
+    for (CCNode* node : {static_cast<CCNode*>(m_pInScene), static_cast<CCNode*>(m_pOutScene),
+                         static_cast<CCNode*>(this)}) {
+        if (node == nullptr) continue;
+        bool stopped = false;
         // Bounded, should a stop ever leave its action findable.
-        for (unsigned int n = scene->numberOfRunningActions(); n > 0; --n) {
-            if (scene->getActionByTag(kTransitionActionTag) == nullptr) break;
-            scene->stopActionByTag(kTransitionActionTag);
+        for (unsigned int n = node->numberOfRunningActions(); n > 0; --n) {
+            if (node->getActionByTag(kTransitionActionTag) == nullptr) break;
+            node->stopActionByTag(kTransitionActionTag);
+            stopped = true;
         }
+        // Stopped before its last step, a grid action leaves its grid on: the
+        // scene would show its tiles that way when it is on the stage again.
+        CCGridBase* grid = stopped && node == m_pGridNode ? node->getGrid() : nullptr;
+        if (grid != nullptr && grid->isActive()) grid->setActive(false);
     }
 }
 
-void CCTransitionScene::runOnScene(CCScene* scene, CCAction* action) {
+void CCTransitionScene::runOnScene(CCNode* scene, CCAction* action, bool grid) {
     if (scene == nullptr || action == nullptr) return;
+    if (grid) m_pGridNode = scene;
     action->setTag(kTransitionActionTag);
     scene->runAction(action);
 }
@@ -685,7 +728,8 @@ void CCTransitionTurnOffTiles::onEnter() {
     if (!isRunning()) return;
     CCTurnOffTiles* toff = CCTurnOffTiles::create(m_fDuration, tileGridSize());
     runOnScene(m_pOutScene,
-               CCSequence::create(easeActionWithAction(toff), finishCall(this), CCStopGrid::create(), nullptr));
+               CCSequence::create(easeActionWithAction(toff), finishCall(this), CCStopGrid::create(), nullptr),
+               true);
 }
 
 CCActionInterval* CCTransitionTurnOffTiles::easeActionWithAction(CCActionInterval* action) { return action; }
@@ -702,10 +746,8 @@ void CCTransitionSplitCols::onEnter() {
     CCFiniteTimeAction* back = split->reverse();
     CCActionInterval* seq = CCSequence::create(
         split, CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)), back, nullptr);
-    CCAction* whole =
-        CCSequence::create(easeActionWithAction(seq), finishCall(this), CCStopGrid::create(), nullptr);
-    whole->setTag(kTransitionActionTag);
-    runAction(whole);
+    runOnScene(this, CCSequence::create(easeActionWithAction(seq), finishCall(this), CCStopGrid::create(), nullptr),
+               true);
 }
 
 CCActionInterval* CCTransitionSplitCols::easeActionWithAction(CCActionInterval* action) {
@@ -731,7 +773,8 @@ void CCTransitionFadeTR::onEnter() {
     if (!isRunning()) return;
     CCActionInterval* action = actionWithSize(tileGridSize());
     runOnScene(m_pOutScene,
-               CCSequence::create(easeActionWithAction(action), finishCall(this), CCStopGrid::create(), nullptr));
+               CCSequence::create(easeActionWithAction(action), finishCall(this), CCStopGrid::create(), nullptr),
+               true);
 }
 
 CCActionInterval* CCTransitionFadeTR::easeActionWithAction(CCActionInterval* action) { return action; }

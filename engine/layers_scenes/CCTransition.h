@@ -37,7 +37,8 @@ public:
 
     bool isTransitionScene() const override { return true; }
 
-    // Takes the running scene (or a new empty scene) as the out scene.
+    // Takes the running scene (or a new empty scene) as the out scene. A
+    // negative duration (or not a number) is taken as 0.
     virtual bool initWithDuration(float t, CCScene* scene);
     // Sets whether the in scene is drawn over the out scene.
     virtual void sceneOrder();
@@ -45,7 +46,10 @@ public:
     void draw() override;
     // Touch dispatch goes off; the out scene's exit starts when the transition
     // took the stage from it; the in scene enters unless it is on the stage
-    // already (or the transition left the stage again meanwhile).
+    // already (or the transition left the stage again meanwhile). The
+    // transition's own clock starts: it finishes after its duration whether or
+    // not the actions its kind runs on its scenes get there (on a scene that is
+    // not running they stay paused).
     void onEnter() override;
     // Handed the stage by an outer transition, it goes on with its own
     // hand-over, which waits for this moment when it finished meanwhile.
@@ -59,7 +63,9 @@ public:
     void onExit() override;
     // Also cleans up those of its two scenes that left for good, when the
     // transition itself left the stack: the scene it replaced, and the in
-    // scene when it never handed over.
+    // scene when it never handed over. Called on a running transition (only a
+    // direct call does that: the director cleans a scene up after its exit),
+    // it ends at once: the in scene takes the stage at the next scheduler pass.
     void cleanup() override;
     // Cleans up those of its scenes that left for good (see
     // CCDirector::retireScene).
@@ -67,6 +73,11 @@ public:
 
     // Resets both scenes and hands over to the in scene at the next scheduler pass.
     void finish();
+    // The transition's clock: scheduled on the transition itself when it
+    // enters, it calls finish at the end of the duration unless the kind's
+    // actions did. Actions of the kind that could not get there (their scene
+    // does not run) stop first.
+    void endOnTime(float dt);
     void hideOutShowIn();
     // Scheduled by finish. Only the running transition on top of the stack
     // hands over: any scene asked for since then wins, and a transition shown
@@ -88,10 +99,12 @@ public:
     bool isInSceneOnTop() const { return m_bIsInSceneOnTop; }
 
 protected:
-    // Runs one of the transition's own actions on one of its scenes, so that a
-    // transition dropped before it hands over can stop them.
-    void runOnScene(CCScene* scene, CCAction* action);
-    // Stops the actions it runs on its scenes.
+    // Runs one of the transition's own actions on one of its scenes (or on the
+    // transition itself), so that a transition dropped before it hands over can
+    // stop them. An action that puts a grid on the node says so: stopped before
+    // its end, its grid is switched off, as its last step would have done.
+    void runOnScene(CCNode* scene, CCAction* action, bool grid = false);
+    // Stops the actions it runs on its scenes and on itself, and its timers.
     void stopOwnActions();
 
     CCScene* m_pInScene;
@@ -106,6 +119,10 @@ protected:
     bool m_bHandOverDue;
     // It took the stage from its out scene once: that scene's cleanup is its.
     bool m_bTookOutScene;
+    // finish came since it entered.
+    bool m_bFinished;
+    // The node whose grid its actions set, if any (its scene or itself).
+    CCNode* m_pGridNode;
 };
 
 class CCTransitionSceneOriented : public CCTransitionScene {

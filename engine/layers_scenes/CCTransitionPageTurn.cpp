@@ -42,8 +42,8 @@ void CCTransitionPageTurn::onEnter() {
     if (m_bBack) {
         m_pInScene->setVisible(false);
         runOnScene(m_pInScene,
-                   CCSequence::create(CCShow::create(), action, finishCall, CCStopGrid::create(), nullptr));
+                   CCSequence::create(CCShow::create(), action, finishCall, CCStopGrid::create(), nullptr), true);
     } else {
-        runOnScene(m_pOutScene, CCSequence::create(action, finishCall, CCStopGrid::create(), nullptr));
+        runOnScene(m_pOutScene, CCSequence::create(action, finishCall, CCStopGrid::create(), nullptr), true);
     }
 }

@@ -2,6 +2,7 @@
 // life cycle, script hooks and the action, scheduling and component entry points.
 #include "nodes/CCNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "effects/CCGrid.h"
 #include "input/CCTouch.h"
 #include "layers_scenes/CCScene.h"
+#include "layers_scenes/CCTransition.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
@@ -38,6 +40,34 @@ bool isDirectorsScene(CCNode* node) {
     if (scene->isRunning()) return true;
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     return director != nullptr && director->isSceneInStack(scene);
+}
+
+// Whether a transition draws (through transitions it shows too) a scene that has
+// its place already: one the director shows or holds, or the would-be parent
+// or one of its ancestors. As a child it would enter a scene that is on the
+// stage or the stack once more, or draw the node it hangs from, which draws
+// it again, without end.
+bool drawsPlacedScene(CCNode* child, CCNode* parent) {
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(child);
+    if (transition == nullptr) return false;
+    std::vector<CCScene*> drawn;
+    // Bounded: a transition of transitions ends on a plain scene, but a scene
+    // drawn twice is looked at once.
+    std::vector<CCTransitionScene*> walk{transition};
+    for (size_t i = 0; i < walk.size() && i < 256; ++i) {
+        for (CCScene* scene : {walk[i]->getInScene(), walk[i]->getOutScene()}) {
+            if (scene == nullptr || std::find(drawn.begin(), drawn.end(), scene) != drawn.end()) continue;
+            drawn.push_back(scene);
+            if (CCTransitionScene* inner = dynamic_cast<CCTransitionScene*>(scene)) walk.push_back(inner);
+        }
+    }
+    for (CCScene* scene : drawn) {
+        if (isDirectorsScene(scene)) return true;
+        for (CCNode* ancestor = parent; ancestor != nullptr; ancestor = ancestor->getParent()) {
+            if (ancestor == scene) return true;
+        }
+    }
+    return false;
 }
 
 // The children at the start of a walk, each held for the walk, so that handlers
@@ -436,6 +466,11 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     }
     if (isDirectorsScene(child)) {
         CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");
+        return;
+    }
+    if (drawsPlacedScene(child, this)) {
+        CCLogCall("CCNode::addChild: the child is a transition whose scenes the director shows or holds on its "
+                  "scene stack, or hold the parent");
         return;
     }
 

@@ -9,6 +9,7 @@
 
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
+#include "layers_scenes/CCTransition.h"
 #include "scheduler/CCScheduler.h"
 #include "support/LuaSceneFixture.h"
 
@@ -22,14 +23,17 @@ protected:
     }
 
     // Whether the running scene is the top of the stack, whether touches flow,
-    // and whether the running scene is a transition.
+    // whether the running scene is a transition, and then its duration.
     static int stageState(lua_State* L) {
         CCDirector* director = CCDirector::sharedDirector();
         CCScene* running = director->getRunningScene();
         lua_pushboolean(L, running == director->getTopScene());
         lua_pushboolean(L, director->getTouchDispatcher()->isDispatchEvents());
         lua_pushboolean(L, running != nullptr && running->isTransitionScene());
-        return 3;
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(running);
+        if (transition == nullptr) return 3;
+        lua_pushnumber(L, transition->getDuration());
+        return 4;
     }
 
     // One scheduler pass of a twentieth of a second, then the frame that
@@ -143,5 +147,63 @@ TEST_F(LuaSceneRedirect, ALayersEnterHandlerThatNavigatesAwayEntersTheSceneFirst
     run("redirect = nil check = nil events = nil made = nil result = nil");
 }
 
+// A script's transitions end whatever it does with them: the first scene
+// through a slide-in (its out scene never runs), a tile fade asked while a fade
+// runs (a double tap), a negative duration, a transition the script cleans up
+// while it runs; and one added under a scene it draws is refused with a line
+// that names the script's place.
+class LuaTransitionRules : public LuaSceneTest {
+protected:
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            director->getScheduler()->update(0.05f);
+            frame();
+        }
+    }
+
+    void expectRunning(const char* scene) {
+        EXPECT_EQ(run(std::string("assert(director:getRunningScene() == ") + scene + ", 'not on " + scene + "')"), "");
+        EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents()) << scene;
+    }
+};
+
+TEST_F(LuaTransitionRules, EveryTransitionEnds) {
+    director->pause();
+    ASSERT_EQ(run("director = CCDirector:sharedDirector()\n"
+                  "function sceneWithLayer() local s, l = CCScene:create(), CCLayer:create() s:addChild(l) return s, l end\n"
+                  "first = sceneWithLayer()\n"
+                  "director:runWithScene(CCTransitionSlideInL:create(0.3, first))"),
+              "");
+    frames(12);
+    expectRunning("first");
+    ASSERT_EQ(run("director:replaceScene(CCTransitionFade:create(0.15, CCScene:create()))"), "");
+    frames(3);
+    ASSERT_EQ(run("second = sceneWithLayer() director:replaceScene(CCTransitionFadeTR:create(0.3, second))"), "");
+    frames(12);
+    expectRunning("second");
+    ASSERT_EQ(run("third = sceneWithLayer() director:replaceScene(CCTransitionSlideInR:create(-1, third))"), "");
+    frames(6);
+    expectRunning("third");
+    ASSERT_EQ(run("fourth, fourthLayer = sceneWithLayer()\n"
+                  "cleaned = CCTransitionTurnOffTiles:create(0.3, fourth)\n"
+                  "director:replaceScene(cleaned)"),
+              "");
+    frames(2);
+    ASSERT_EQ(run("assert(director:getRunningScene() == cleaned) cleaned:cleanup()"), "");
+    frames(3);
+    expectRunning("fourth");
+    testing::internal::CaptureStdout();
+    const std::string result = run("drawn = CCTransitionSlideInL:create(0.3, CCScene:create())\n"
+                                   "fourthLayer:addChild(drawn)\n"
+                                   "assert(drawn:getParent() == nil)");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, "");
+    EXPECT_NE(log.find("CCNode::addChild: the child is a transition whose scenes the director shows or holds on its "
+                       "scene stack, or hold the parent (called at "),
+              std::string::npos)
+        << log;
+    frames(2);
+    run("director, sceneWithLayer, first, second, third, fourth, fourthLayer, cleaned, drawn = nil");
+}
 
 }  // namespace

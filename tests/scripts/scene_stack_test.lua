@@ -1,27 +1,45 @@
 -- scene_stack_test.lua: scene and transition handlers, scheduled functions and
 -- action callbacks that push, pop and replace scenes, with and without
--- transitions of many kinds and durations (nested ones too), ask the last scene
--- again through a transition, push the running scene once more, and give back
--- the script's own reference to a scene, at random from a seed; so do the
--- handlers of the scenes' layers (a redirect as a layer enters), and a layer's
--- exit handler now and then adds a node to it. The test drives the frames and
--- calls `check` after each: every scene and transition enters once per time it
--- takes the stage and exits once per enter, before its cleanup, and every node
--- exits only after it entered; one cleaned up never enters again; once a frame's
--- requests took effect, the running scene is the top of the stack, nothing else
--- runs, and touches flow unless a transition runs. `gone` then finds every
--- scene and layer made here destroyed.
+-- transitions of every kind and several durations (a negative one too, nested
+-- ones too), ask the last scene again through a transition, push the running
+-- scene once more, show a transition the script kept again, and give back the
+-- script's own reference to a scene, at random from a seed; the first scene may
+-- come through a transition; so do the handlers of the scenes' layers (a
+-- redirect as a layer enters), and a layer's exit handler now and then adds a
+-- node to it. The test drives the frames and calls `check` after each: every
+-- scene and transition enters once per time it takes the stage and exits once
+-- per enter, before its cleanup, and every node exits only after it entered;
+-- one cleaned up never enters again; no transition stays the running scene
+-- longer than its duration and a few frames; once a frame's requests took
+-- effect, the running scene is the top of the stack, nothing else runs, and
+-- touches flow unless a transition runs. `gone` then finds every scene and
+-- layer made here destroyed.
 local s = {}
 
 local director = CCDirector:sharedDirector()
-local transitions = {
+-- Every kind, by its create.
+local transitions = {}
+for _, kind in ipairs({
   CCTransitionFade, CCTransitionCrossFade, CCTransitionMoveInL, CCTransitionJumpZoom,
   CCTransitionSplitCols, CCTransitionProgressRadialCW, CCTransitionSlideInR, CCTransitionFlipX,
   CCTransitionShrinkGrow, CCTransitionTurnOffTiles, CCTransitionPageTurn, CCTransitionProgressInOut,
-  CCTransitionRotoZoom, CCTransitionFadeTR, CCTransitionZoomFlipY,
-}
-local durations = { 0, 0.05, 0.2, 0.35 }
+  CCTransitionRotoZoom, CCTransitionFadeTR, CCTransitionZoomFlipY, CCTransitionScene,
+  CCTransitionSceneOriented, CCTransitionMoveInR, CCTransitionMoveInT, CCTransitionMoveInB,
+  CCTransitionSlideInL, CCTransitionSlideInT, CCTransitionSlideInB, CCTransitionFlipY,
+  CCTransitionFlipAngular, CCTransitionZoomFlipX, CCTransitionZoomFlipAngular, CCTransitionSplitRows,
+  CCTransitionFadeBL, CCTransitionFadeUp, CCTransitionFadeDown, CCTransitionProgress,
+  CCTransitionProgressRadialCCW, CCTransitionProgressHorizontal, CCTransitionProgressVertical,
+  CCTransitionProgressOutIn,
+}) do
+  transitions[#transitions + 1] = function(t, scene) return kind:create(t, scene) end
+end
+transitions[#transitions + 1] = function(t, scene) return CCTransitionPageTurn:create(t, scene, true) end
+local durations = { 0, 0.05, 0.2, 0.35, -0.1 }
 local state, budget, made, trace, faults = 1, 0, {}, {}, {}
+-- Transitions the script keeps to show again, and the scene each brings in.
+local kept, inOf = {}, {}
+-- The running scene, how many times it had entered, and the frame it took the stage.
+local watched, watchedEnters, watchedSince, frameNumber = nil, 0, 0, 0
 -- What each scene and transition went through, by object.
 local lives = {}
 local operations, marked = 0, 0
@@ -118,10 +136,16 @@ local function addScene()
 end
 
 local function transition(scene)
-  local kind = transitions[random(#transitions) + 1]
-  local t = kind:create(durations[random(#durations) + 1], scene)
+  local make = transitions[random(#transitions) + 1]
+  local t = make(durations[random(#durations) + 1], scene)
   made[#made + 1] = t
   follow(t, "transition" .. #made)
+  inOf[t] = scene
+  -- Some the script keeps.
+  if random(4) == 0 then
+    t:retain()
+    kept[#kept + 1] = t
+  end
   return t
 end
 
@@ -144,8 +168,8 @@ end
 
 act = function(where)
   if budget <= 0 then return end
-  local op = random(22)
-  if op > 9 then return end
+  local op = random(23)
+  if op > 10 then return end
   budget = budget - 1
   trace[#trace + 1] = where .. ":" .. op
   if op == 0 then
@@ -174,15 +198,31 @@ act = function(where)
     local again = lastScene
     if again ~= nil and pcall(again.getTag, again) and again ~= director:getRunningScene() then
       lives[again].cleaned = false
-      local t = transitions[random(#transitions) + 1]:create(0.05, again)
+      local t = transitions[random(#transitions) + 1](0.05, again)
       made[#made + 1] = t
       follow(t, "transition" .. #made)
+      inOf[t] = again
       ask("replaceScene", t)
     end
   elseif op == 9 then
     -- The running scene pushed once more while it is the top.
     local running = director:getRunningScene()
     if running ~= nil and (stageState()) then ask("pushScene", running) end
+  elseif op == 10 then
+    -- A transition the script kept, shown again wherever its scenes are (on
+    -- the stage or leaving it, it is left alone: a restart is op 5).
+    if #kept > 0 then
+      local t = kept[random(#kept) + 1]
+      if not t:isRunning() and t ~= director:getRunningScene() then
+        -- Each scene it brings in starts a new life with it.
+        local node = t
+        while node ~= nil do
+          lives[node].cleaned = false
+          node = inOf[node]
+        end
+        ask(random(2) == 0 and "pushScene" or "replaceScene", t)
+      end
+    end
   else
     -- A double tap.
     budget = budget + 1
@@ -194,9 +234,10 @@ end
 function s.start(seed, operationCount, compiled)
   if compiled then jit.on() else jit.off() end
   state, budget, made, trace, faults, lives = seed, operationCount, {}, {}, {}, {}
+  kept, inOf = {}, {}
   lastScene = nil
   if director:getRunningScene() == nil then
-    director:runWithScene(addScene())
+    director:runWithScene(nextScene())
   else
     ask("replaceScene", addScene())
   end
@@ -216,6 +257,20 @@ end
 -- After the frame: the events so far, and the stage when no handler asked for
 -- a scene during the switch.
 function s.check(when)
+  -- Liveness: the running scene is watched from the frame it took the stage
+  -- (or entered again); a transition stays no longer than its duration and a
+  -- few frames, whatever its scenes went through.
+  frameNumber = frameNumber + 1
+  local running = director:getRunningScene()
+  local enters = running ~= nil and lives[running] ~= nil and lives[running].enters or 0
+  local _, _, _, duration = stageState()
+  if running ~= watched or enters ~= watchedEnters then
+    watched, watchedEnters, watchedSince = running, enters, frameNumber
+  elseif duration ~= nil and frameNumber - watchedSince == math.ceil(math.max(duration, 0) / 0.05) + 5 then
+    local life = lives[running]
+    fault((life and life.name or "a transition") .. " of " .. duration .. " s still the running scene " ..
+      (frameNumber - watchedSince) .. " frames after it took the stage " .. when)
+  end
   local settled = operations == marked
   if settled then
     local top, touches, inTransition = stageState()
@@ -234,6 +289,8 @@ end
 
 function s.stop()
   budget = 0
+  for _, t in ipairs(kept) do t:release() end
+  kept = {}
   director:getScheduler():unscheduleScriptEntry(schedulerEntry)
   jit.on()
 end

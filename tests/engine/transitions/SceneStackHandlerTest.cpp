@@ -6,13 +6,16 @@
 // once for each enter, before its cleanup; a scene that left for good is
 // cleaned up once and never entered again; once the frame's requests took
 // effect the running scene is the top of the stack, nothing else runs off the
-// stage, and touches flow unless a transition runs. Whatever the sequence, a
+// stage, and touches flow unless a transition runs; no transition stays the
+// running scene longer than its duration and a few frames. Whatever the sequence, a
 // scene that left the stack for good goes, with its nodes, while the game runs
 // and when the director ends. Every scene animates a layer from its enter, as a
 // game's scenes do, so that a scene left without its cleanup stays behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
@@ -28,6 +31,7 @@
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCTransition.h"
@@ -67,10 +71,11 @@ struct Life {
     int exits = 0;
     int cleanups = 0;
     std::string events;    // the hooks it went through
-    bool cleaned = false;   // cleaned up, and not entered since
-    bool restart = false;   // replaced by itself: exit, cleanup and enter again
-    bool entering = false;  // its enter under way (its children enter first)
-    bool exiting = false;   // its exit under way (its children exit last)
+    bool cleaned = false;         // cleaned up, and not entered since
+    bool restart = false;         // replaced by itself: exit, cleanup and enter again
+    bool entering = false;        // its enter under way (its children enter first)
+    bool exiting = false;         // its exit under way (its children exit last)
+    bool cleanupOnStage = false;  // a test cleans it up on the stage, as a script may
 };
 
 std::map<CCNode*, Life*> g_lives;
@@ -103,11 +108,14 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
         ++life.exits;
         break;
     case kCleanup:
-        if (running) fault(life.name + " cleaned up on the stage, before its exit");
         if (life.entering) fault(life.name + " cleaned up before it entered");
         if (life.exiting) fault(life.name + " cleaned up before its exit ended");
         if (life.cleaned) fault(life.name + " cleaned up twice");
-        if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");
+        if (!life.cleanupOnStage) {
+            if (running) fault(life.name + " cleaned up on the stage, before its exit");
+            if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");
+        }
+        life.cleanupOnStage = false;
         life.cleaned = true;
         ++life.cleanups;
         break;
@@ -351,9 +359,16 @@ Life* lifeOf(CCNode* node) {
     return found == g_lives.end() ? nullptr : found->second;
 }
 
+// The page turn that brings its in scene in.
+class PageTurnBack : public CCTransitionPageTurn {
+public:
+    PageTurnBack() { m_bBack = true; }
+};
+
 using Transition = CCScene* (*)(float, CCScene*);
-// Every way a transition runs its actions: on its scenes, on a layer of its
-// own, on a picture of the scenes, on itself, on a grid, on a progress node.
+// Every kind, and so every way a transition runs its actions: on its in scene,
+// on its out scene, on a layer of its own, on a picture of the scenes, on
+// itself, on a grid, on a progress node, or none at all (the bases).
 const Transition kKinds[] = {
     Acting<CCTransitionFade>::create,           Acting<CCTransitionCrossFade>::create,
     Acting<CCTransitionMoveInL>::create,        Acting<CCTransitionJumpZoom>::create,
@@ -363,12 +378,24 @@ const Transition kKinds[] = {
     Acting<CCTransitionRotoZoom>::create,       Acting<CCTransitionShrinkGrow>::create,
     Acting<CCTransitionTurnOffTiles>::create,   Acting<CCTransitionFadeTR>::create,
     Acting<CCTransitionPageTurn>::create,       Acting<CCTransitionProgressInOut>::create,
+    Acting<CCTransitionScene>::create,          Acting<CCTransitionSceneOriented>::create,
+    Acting<CCTransitionMoveInR>::create,        Acting<CCTransitionMoveInT>::create,
+    Acting<CCTransitionMoveInB>::create,        Acting<CCTransitionSlideInT>::create,
+    Acting<CCTransitionSlideInB>::create,       Acting<CCTransitionFlipY>::create,
+    Acting<CCTransitionFlipAngular>::create,    Acting<CCTransitionZoomFlipX>::create,
+    Acting<CCTransitionZoomFlipAngular>::create, Acting<CCTransitionSplitRows>::create,
+    Acting<CCTransitionFadeBL>::create,         Acting<CCTransitionFadeUp>::create,
+    Acting<CCTransitionFadeDown>::create,       Acting<PageTurnBack>::create,
+    Acting<CCTransitionProgress>::create,       Acting<CCTransitionProgressRadialCCW>::create,
+    Acting<CCTransitionProgressHorizontal>::create, Acting<CCTransitionProgressVertical>::create,
+    Acting<CCTransitionProgressOutIn>::create,
 };
 const int kKindCount = static_cast<int>(sizeof(kKinds) / sizeof(kKinds[0]));
 const float kDuration = 0.2f;
 const int kFade = 0;
 const int kMoveIn = 2;
 const int kSlideInR = 6;
+const int kRotoZoom = 10;
 
 CCScene* fade(CCScene* s) { return kKinds[kFade](kDuration, s); }
 CCScene* moveIn(CCScene* s) { return kKinds[kMoveIn](kDuration, s); }
@@ -454,12 +481,47 @@ public:  // for the named sequences below
     // checked.
     void frames(int count) {
         for (int i = 0; i < count; ++i) {
-            director->getScheduler()->update(0.05f);
+            director->getScheduler()->update(kFrame);
             const int before = g_operations;
             director->drawScene();
             ++m_frame;
+            watchStage();
             if (g_operations == before) checkStage("after frame " + std::to_string(m_frame));
         }
+    }
+
+    // Frames enough for a transition of t seconds on the stage to hand over, and
+    // a few more.
+    void through(float t) { frames(framesOnStage(t) + 2); }
+
+    static constexpr float kFrame = 0.05f;
+
+    // The most frames a transition of t seconds stays the running scene: its
+    // duration, the pass that starts its clock, the pass of its hand-over and
+    // the switch, and a frame to spare.
+    static int framesOnStage(float t) {
+        return static_cast<int>(std::ceil(std::max(t, 0.0f) / kFrame)) + 4;
+    }
+
+    // Liveness: the running scene is watched from the frame it took the stage
+    // (or entered again); a transition that stays longer than its duration and
+    // a few frames is a fault, whatever its scenes went through.
+    void watchStage() {
+        CCScene* scene = director->getRunningScene();
+        Life* life = lifeOf(scene);
+        const int enters = life != nullptr ? life->enters : 0;
+        if (scene != m_stageScene || enters != m_stageEnters) {
+            m_stageScene = scene;
+            m_stageEnters = enters;
+            m_stageSince = m_frame;
+            return;
+        }
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(scene);
+        if (transition == nullptr || m_frame - m_stageSince != framesOnStage(transition->getDuration()) + 1) return;
+        std::ostringstream what;
+        what << (life != nullptr ? life->name : std::string("a transition")) << " of " << transition->getDuration()
+             << " s still the running scene " << (m_frame - m_stageSince) << " frames after it took the stage";
+        fault(what.str());
     }
 
     void drainPool() {
@@ -516,6 +578,9 @@ public:  // for the named sequences below
 
 private:
     int m_frame = 0;
+    CCScene* m_stageScene = nullptr;
+    int m_stageEnters = 0;
+    int m_stageSince = 0;
     Ticker* m_ticker = nullptr;
     unsigned int m_lateEntry = 0;
 };
@@ -707,6 +772,38 @@ const NamedCase kNamedCases[] = {
          t.frames(2);
          pop();
          t.frames(2);
+     },
+     false},
+    // Restarted, a scene whose cleanup handler asks for other scenes stays on
+    // the stack, cleaned up, under them; what that handler ran on it goes when
+    // it leaves the stack.
+    {"a restarted scene's cleanup handler asks for other scenes and runs an action on it",
+     [](SceneStackHandlerTest& t) {
+         StageScene* restarted = stage();
+         push(restarted);
+         t.frames(2);
+         restarted->on(kCleanup, [] {
+             push(stage());
+             replace(stage());
+             theDirector()->getRunningScene()->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+         });
+         restart();
+         t.frames(2);
+         EXPECT_NE(t.running(), restarted);
+     },
+     false},
+    {"a restarted scene's cleanup handler pops it and runs an action on it",
+     [](SceneStackHandlerTest& t) {
+         StageScene* restarted = stage();
+         push(restarted);
+         t.frames(2);
+         restarted->on(kCleanup, [] {
+             pop();
+             theDirector()->getRunningScene()->runAction(CCRepeatForever::create(CCRotateBy::create(1, 1)));
+         });
+         restart();
+         t.frames(2);
+         EXPECT_NE(t.running(), restarted);
      },
      false},
     {"a cleanup handler runs an action on the scene popped to the root",
@@ -998,6 +1095,170 @@ TEST_F(SceneStackRules, NestedTransitionsEndOnTheInnermostScene) {
     expectNothingLeft("while running");
 }
 
+// Every kind on the routes where the scene it takes the stage from does not
+// run, or stops running, while it plays: the actions a kind runs on that scene
+// stay paused then, yet each transition ends on its scene within its duration
+// and a few frames (the checker's liveness watch says which one stayed), with
+// touches on again. So does one with a negative duration, and one that a
+// script cleans up while it runs.
+class EveryKind : public SceneStackHandlerTest, public testing::WithParamInterface<int> {
+protected:
+    CCScene* make(float t, CCScene* s) { return kKinds[GetParam()](t, s); }
+
+    void expectOn(CCScene* scene, const char* route) {
+        EXPECT_EQ(running(), scene) << route;
+        EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents()) << route;
+        expectNoFaults(route);
+    }
+};
+
+TEST_P(EveryKind, EndsWhateverHappenedToTheSceneItTookTheStageFrom) {
+    // The first scene: the out scene is an empty scene that never runs.
+    StageScene* first = stage();
+    theDirector()->runWithScene(make(0.3f, first));
+    through(0.3f);
+    expectOn(first, "the first scene through a transition");
+
+    // A double tap: the first transition leaves the stage as the second, whose
+    // out scene it is, takes it.
+    StageScene* tapped = stage();
+    replace(kKinds[kFade](0.15f, stage()));
+    frames(3);
+    replace(make(0.3f, tapped));
+    through(0.3f);
+    expectOn(tapped, "a double tap");
+
+    // Pushed, covered half-way by a pushed scene, brought back by a pop: it
+    // shows the scene it was made from, which no longer runs.
+    StageScene* pushed = stage();
+    push(make(0.3f, pushed));
+    frames(3);
+    push(stage());
+    frames(2);
+    pop();
+    through(0.3f);
+    expectOn(pushed, "a pushed transition covered and popped back to");
+    pop();
+    frames(2);
+    // Back on the scene those transitions were made from, which shows none of
+    // the grid a tile transition put on it.
+    EXPECT_EQ(running(), tapped);
+    EXPECT_TRUE(tapped->getGrid() == nullptr || !tapped->getGrid()->isActive());
+
+    // Kept: made while one scene runs, shown after that scene left the stage,
+    // then shown once more after it finished.
+    StageScene* keptIn = stage();
+    CCScene* kept = make(0.2f, keptIn);
+    kept->retain();
+    replace(stage());
+    frames(2);
+    push(kept);
+    through(0.2f);
+    expectOn(keptIn, "a kept transition shown after its out scene left");
+    askAgain(kept, replace);
+    through(0.2f);
+    expectOn(keptIn, "a kept transition shown a second time");
+    kept->release();
+    pop();
+    frames(2);
+
+    // Nested: the inner one outlasts the outer one, which takes its out scene
+    // off the stage as it hands over; and the other way round.
+    StageScene* inner = stage();
+    replace(kKinds[kRotoZoom](0.12f, make(0.3f, inner)));
+    through(0.3f);
+    expectOn(inner, "inside a shorter transition");
+    StageScene* outer = stage();
+    replace(make(0.1f, kKinds[kSlideInR](0.3f, outer)));
+    through(0.3f);
+    expectOn(outer, "around a longer transition");
+
+    // A negative duration ends like no duration.
+    StageScene* negative = stage();
+    replace(make(-1.0f, negative));
+    through(0);
+    expectOn(negative, "a negative duration");
+
+    // A script's cleanup of the running transition ends it.
+    StageScene* cleaned = stage();
+    replace(make(0.3f, cleaned));
+    frames(2);
+    if (running()->isTransitionScene()) {
+        lifeOf(running())->cleanupOnStage = true;
+        running()->cleanup();
+        frames(3);
+        expectOn(cleaned, "cleaned up on the stage");
+    }
+
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::Range(0, kKindCount));
+
+// A transition draws its scenes: as a child of one of them, or with scenes the
+// director shows or holds, it would draw itself again without end, or enter
+// those scenes a second time. Such a child is refused, with a log line; a
+// transition whose scenes have no place yet is a node like any other.
+TEST_F(SceneStackRules, ATransitionIsNoChildOfTheScenesItDraws) {
+    StageScene* root = stage();
+    theDirector()->runWithScene(root);
+    frames(1);
+    auto layerOf = [](CCScene* scene) { return static_cast<CCNode*>(scene->getChildren()->objectAtIndex(0)); };
+    auto refused = [](CCNode* parent, CCScene* transition) {
+        testing::internal::CaptureStdout();
+        parent->addChild(transition);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(transition->getParent(), nullptr);
+        EXPECT_NE(log.find("CCNode::addChild: the child is a transition whose scenes"), std::string::npos) << log;
+    };
+    for (int kind : {kFade, kSlideInR, kRotoZoom}) {
+        SCOPED_TRACE(kind);
+        // Made while the running scene runs, added to its layer.
+        CCScene* fromRunning = kKinds[kind](0.2f, stage());
+        refused(layerOf(running()), fromRunning);
+        // Made for a scene that is then pushed, added to that scene's layer;
+        // nested inside another transition too.
+        StageScene* in = stage();
+        CCScene* toPushed = kKinds[kind](0.2f, in);
+        CCScene* around = kKinds[kFade](0.2f, kKinds[kind](0.2f, stage()));
+        push(in);
+        frames(2);
+        refused(layerOf(in), toPushed);
+        refused(CCNode::create(), toPushed);
+        refused(layerOf(in), around);
+        pop();
+        frames(2);
+        // Kept after it finished, added to its scene's layer.
+        StageScene* shown = stage();
+        CCScene* finished = kKinds[kind](0.1f, shown);
+        finished->retain();
+        push(finished);
+        through(0.1f);
+        ASSERT_EQ(running(), shown);
+        refused(layerOf(shown), finished);
+        pop();
+        frames(2);
+        finished->release();
+        // Both its scenes gone from the stage: a node like any other.
+        replace(stage());
+        frames(1);
+        CCScene* loose = kKinds[kind](0.1f, stage());
+        replace(stage());
+        frames(1);
+        CCNode* holder = CCNode::create();
+        holder->addChild(loose);
+        EXPECT_EQ(loose->getParent(), holder);
+        holder->removeChild(loose, true);
+        frames(2);
+        expectNoFaults("");
+    }
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
 // A scene change from a timer (before the hand-over) or a scheduled function
 // (after it) in any pass of a transition, the pass of its hand-over too.
 TEST_F(SceneStackRules, ChangesInTheHandOverPassWin) {
@@ -1238,12 +1499,14 @@ TEST_F(SceneStackRules, ChildrenAddedOrRemovedByHandlersEnterBeforeTheyExit) {
 // Random sequences: at any of a scene's or a transition's handlers, in a timer
 // (before a pass's hand-over), a scheduled function (after it), an action
 // callback, or between frames, a push, pop or replace (most through a
-// transition of any kind and several durations, some nested), a pop to the root
-// or to a level of the stack, the running scene replaced by itself, an action
-// run on the running scene, the scene asked last asked again through another
-// transition, the top scene pushed once more, or two of these at once. The seeds are fixed, so a
-// failure repeats; each runs on to a settled stage while the game runs, and
-// again to the director's end, checked all the way.
+// transition of any kind and several durations, a negative one too, some
+// nested), a pop to the root or to a level of the stack, the running scene
+// replaced by itself, an action run on the running scene, the scene asked last
+// asked again through another transition, the top scene pushed once more, a
+// transition the game kept shown again, or two of these at once. The first
+// scene may come through a transition too. The seeds are fixed, so a failure
+// repeats; each runs on to a settled stage while the game runs, and again to
+// the director's end, checked all the way.
 class SeededSequence : public SceneStackHandlerTest, public testing::WithParamInterface<unsigned> {
 protected:
     void drive(unsigned seed, int operations, int frameCount) {
@@ -1253,7 +1516,7 @@ protected:
         if (theDirector()->getRunningScene() != nullptr) {
             replace(newScene());
         } else {
-            theDirector()->runWithScene(newScene());
+            theDirector()->runWithScene(next());
         }
         startTimers();
         for (int i = 0; i < frameCount; ++i) {
@@ -1263,6 +1526,8 @@ protected:
         m_budget = 0;
         g_act = nullptr;
         stopTimers();
+        for (CCScene* kept : m_kept) kept->release();
+        m_kept.clear();
     }
 
     StageScene* newScene() {
@@ -1272,19 +1537,25 @@ protected:
     CCScene* next() {
         CCScene* scene = newScene();
         const int kind = pick(kKindCount + 3);
-        static const float kDurations[] = {0.0f, 0.05f, 0.2f, 0.35f};
-        const float t = kDurations[pick(4)];
-        if (kind < kKindCount) return kKinds[kind](t, scene);
-        if (kind == kKindCount) return kKinds[pick(kKindCount)](t, kKinds[pick(kKindCount)](t, scene));
-        return scene;
+        static const float kDurations[] = {0.0f, 0.05f, 0.2f, 0.35f, -0.1f};
+        const float t = kDurations[pick(5)];
+        CCScene* made = scene;
+        if (kind < kKindCount) made = kKinds[kind](t, scene);
+        if (kind == kKindCount) made = kKinds[pick(kKindCount)](t, kKinds[pick(kKindCount)](t, scene));
+        // Some the game keeps, to show again later.
+        if (made != scene && pick(4) == 0) {
+            made->retain();
+            m_kept.push_back(made);
+        }
+        return made;
     }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
     void act(const char* where) {
         if (m_budget <= 0) return;
-        const int op = pick(26);
-        if (op > 10) return;
+        const int op = pick(27);
+        if (op > 11) return;
         --m_budget;
         m_trace << where << ":" << op << " ";
         const int depth = static_cast<int>(theDirector()->getSceneStackDepth());
@@ -1327,6 +1598,26 @@ protected:
             // The top scene pushed once more.
             if (CCScene* top = theDirector()->getTopScene()) push(top);
             break;
+        case 11:
+            // A transition the game kept, shown again wherever its scenes are:
+            // its out scene has left the stage, or it finished already.
+            if (!m_kept.empty()) {
+                CCScene* kept = m_kept[static_cast<size_t>(pick(static_cast<int>(m_kept.size())))];
+                // On the stage, or leaving it (a restart is op 6).
+                if (kept->isRunning() || kept == theDirector()->getRunningScene()) break;
+                // Each scene it brings in starts a new life with it.
+                for (CCScene* s = kept; s != nullptr;) {
+                    if (Life* life = lifeOf(s)) life->cleaned = false;
+                    CCTransitionScene* t = dynamic_cast<CCTransitionScene*>(s);
+                    s = t != nullptr ? t->getInScene() : nullptr;
+                }
+                if (pick(2) == 0) {
+                    push(kept);
+                } else {
+                    replace(kept);
+                }
+            }
+            break;
         default:
             // A double tap.
             ++m_budget;
@@ -1338,6 +1629,7 @@ protected:
 
     std::mt19937 m_random;
     int m_budget = 0;
+    std::vector<CCScene*> m_kept;
     // The handlers' operations, for a failure's message.
     std::ostringstream m_trace;
 };
