@@ -76,6 +76,7 @@ struct Life {
     bool entering = false;        // its enter under way (its children enter first)
     bool exiting = false;         // its exit under way (its children exit last)
     bool cleanupOnStage = false;  // a test cleans it up on the stage, as a script may
+    bool cleanedOnStage = false;  // so it was: it exits after that cleanup
 };
 
 std::map<CCNode*, Life*> g_lives;
@@ -104,7 +105,7 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
         break;
     case kExit:
         if (!running) fault(life.name + " exited without an enter");
-        if (life.cleaned) fault(life.name + " exited after its cleanup");
+        if (life.cleaned && !life.cleanedOnStage) fault(life.name + " exited after its cleanup");
         ++life.exits;
         break;
     case kCleanup:
@@ -115,6 +116,7 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
             if (running) fault(life.name + " cleaned up on the stage, before its exit");
             if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");
         }
+        life.cleanedOnStage = life.cleanupOnStage;
         life.cleanupOnStage = false;
         life.cleaned = true;
         ++life.cleanups;
