@@ -18,7 +18,11 @@
 extern "C" const char* __lsan_default_suppressions() {
     // One-time allocations of Mesa's drivers, which the platform layer keeps
     // loaded once a window opens (openPlatformWindow), so that they can be named.
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\n";
+    // And what the system's font configuration loses while it parses its XML
+    // files: with an XDG_CONFIG_HOME of about 90 characters or more (under a
+    // long TMPDIR, which holds the private folders) it drops a buffer once,
+    // and every suite that draws text would fail. Our code parses no XML.
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\nleak:libexpat.so\n";
 }
 // intercept_tls_get_addr=0: the runtime's hook on __tls_get_addr guesses the
 // extent of each dynamic TLS block (a __thread block of a library opened at
