@@ -18,11 +18,7 @@
 extern "C" const char* __lsan_default_suppressions() {
     // One-time allocations of Mesa's drivers, which the platform layer keeps
     // loaded once a window opens (openPlatformWindow), so that they can be named.
-    // And what the system's font configuration loses while it parses its XML
-    // files: with an XDG_CONFIG_HOME of about 90 characters or more (under a
-    // long TMPDIR, which holds the private folders) it drops a buffer once,
-    // and every suite that draws text would fail. Our code parses no XML.
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\nleak:libexpat.so\n";
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\n";
 }
 // intercept_tls_get_addr=0: the runtime's hook on __tls_get_addr guesses the
 // extent of each dynamic TLS block (a __thread block of a library opened at
@@ -109,14 +105,25 @@ void makePrivateFolders() {
         ::mkdir(path.c_str(), 0700);  // the runtime folder must be private to its user
         setenv(f.variable, path.c_str(), 1);
     }
+    // The system's font configuration includes the user's, under
+    // XDG_CONFIG_HOME; when it is missing and its path is long (a TMPDIR of
+    // some 70 characters or more) the library loses a buffer, and the leak
+    // check then fails every suite that draws text. An empty one changes
+    // nothing else.
+    const std::string fonts = pattern + "/config/fontconfig";
+    ::mkdir(fonts.c_str(), 0700);
+    ::mkdir((fonts + "/conf.d").c_str(), 0700);
+    std::ofstream(fonts + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
     setenv("TEST_PRIVATE_ROOT", g_privateRoot, 1);
     std::atexit(removePrivateFolders);
 }
 
 // Before every other static initialiser of the executable: some read the
 // environment (the file utilities' writable path, for one).
+// A child given an empty TEST_PRIVATE_ROOT makes folders of its own.
 __attribute__((constructor(101))) void prepareTestProcess() {
-    if (loadTestEnvironment() || std::getenv("TEST_PRIVATE_ROOT") == nullptr) {
+    const char* root = std::getenv("TEST_PRIVATE_ROOT");
+    if (loadTestEnvironment() || root == nullptr || root[0] == '\0') {
         makePrivateFolders();
     }
 }
