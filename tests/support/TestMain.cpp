@@ -105,11 +105,11 @@ void makePrivateFolders() {
         ::mkdir(path.c_str(), 0700);  // the runtime folder must be private to its user
         setenv(f.variable, path.c_str(), 1);
     }
-    // The system's font configuration includes the user's, under
-    // XDG_CONFIG_HOME; when it is missing and its path is long (a TMPDIR of
-    // some 70 characters or more) the library loses a buffer, and the leak
-    // check then fails every suite that draws text. An empty one changes
-    // nothing else.
+    // The system's font configuration includes the user's, a file and a
+    // folder under XDG_CONFIG_HOME; when they are missing and their path is
+    // long (a TMPDIR of some 70 characters or more) the library loses a
+    // buffer, and the leak check then fails every suite that draws text.
+    // Empty ones change nothing else.
     const std::string fonts = pattern + "/config/fontconfig";
     ::mkdir(fonts.c_str(), 0700);
     ::mkdir((fonts + "/conf.d").c_str(), 0700);
