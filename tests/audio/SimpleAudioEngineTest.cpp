@@ -109,7 +109,10 @@ TEST_F(FacadeTest, ReportedNamesAreKeptWithinABound) {
         for (int i = 0; i < 9000; ++i) audio_->preloadEffect((base + std::to_string(i) + ".wav").c_str());
     });
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_LT(peak, 512 * 1024) << "the names of failed loads pile up";
+    // About 512 KiB for names in /tmp; the names are as long as the private
+    // folder makes them.
+    const long long bound = peak_allocation::namesWorth(2800, (base + "9000.wav").size());
+    EXPECT_LT(peak, bound) << "the names of failed loads pile up";
     EXPECT_NE(log.find(base + "0.wav"), std::string::npos) << log.substr(0, 300);
 }
 

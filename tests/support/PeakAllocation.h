@@ -64,6 +64,14 @@ long long measure(F&& f) {
     return c.peak.load();
 }
 
+// What a record of `names` names of `length` characters holds: the characters
+// and a node of the container that keeps each. Bounds on such records are
+// counted in names, so that they do not depend on the length of the names'
+// folder (under the test's private folder, as long as TMPDIR makes it).
+inline long long namesWorth(long long names, std::size_t length) {
+    return names * (static_cast<long long>(length) + 96);
+}
+
 }  // namespace peak_allocation
 
 #endif  // TESTS_SUPPORT_PEAKALLOCATION_H

@@ -20,7 +20,21 @@ extern "C" const char* __lsan_default_suppressions() {
     // loaded once a window opens (openPlatformWindow), so that they can be named.
     return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libEGL.so\nleak:libGLESv2.so\n";
 }
-extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+// intercept_tls_get_addr=0: the runtime's hook on __tls_get_addr guesses the
+// extent of each dynamic TLS block (a __thread block of a library opened at
+// run time, such as the one llvmpipe's compiler library takes on first use)
+// with a rule for old C libraries: a block that starts 16 bytes past a page
+// boundary is taken to follow a {size, start} header. Our C library has no
+// such header; it mallocs the block, so those 16 bytes are the allocator's
+// own chunk header, and the leak check at exit scans the nonsense range it
+// yields and crashes ("Tracer caught signal 11"). Whether a block lands there
+// depends only on the heap's layout (the environment, the length of a path),
+// so it must not be left to chance. Nothing is lost: for every other block the
+// guess gives an empty range, so the leak check never scanned them anyway.
+// The environment file (tests/CMakeLists.txt) carries the same option for the
+// programs the tests start; it is read after the sanitizer has started, so a
+// test process itself takes the option from here.
+extern "C" const char* __asan_default_options() { return "detect_leaks=1:intercept_tls_get_addr=0"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 namespace {
@@ -91,14 +105,25 @@ void makePrivateFolders() {
         ::mkdir(path.c_str(), 0700);  // the runtime folder must be private to its user
         setenv(f.variable, path.c_str(), 1);
     }
+    // The system's font configuration includes the user's, a file and a
+    // folder under XDG_CONFIG_HOME; when they are missing and their path is
+    // long (a TMPDIR of some 70 characters or more) the library loses a
+    // buffer, and the leak check then fails every suite that draws text.
+    // Empty ones change nothing else.
+    const std::string fonts = pattern + "/config/fontconfig";
+    ::mkdir(fonts.c_str(), 0700);
+    ::mkdir((fonts + "/conf.d").c_str(), 0700);
+    std::ofstream(fonts + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig/>\n";
     setenv("TEST_PRIVATE_ROOT", g_privateRoot, 1);
     std::atexit(removePrivateFolders);
 }
 
 // Before every other static initialiser of the executable: some read the
 // environment (the file utilities' writable path, for one).
+// A child given an empty TEST_PRIVATE_ROOT makes folders of its own.
 __attribute__((constructor(101))) void prepareTestProcess() {
-    if (loadTestEnvironment() || std::getenv("TEST_PRIVATE_ROOT") == nullptr) {
+    const char* root = std::getenv("TEST_PRIVATE_ROOT");
+    if (loadTestEnvironment() || root == nullptr || root[0] == '\0') {
         makePrivateFolders();
     }
 }

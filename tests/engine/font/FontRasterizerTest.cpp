@@ -12,6 +12,7 @@
 
 #include "platform/CCFileUtils.h"
 #include "platform/FontRasterizer.h"
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,26 @@ TEST_F(FontRasterizerTest, OnlyAMissingFontTheGameChoseIsLogged) {
         EXPECT_EQ(out.find(std::string("no font \"") + c.name + "\"") != std::string::npos, c.logged) << out;
         EXPECT_EQ(out.find("no font") != std::string::npos, c.logged) << out;
     }
+}
+
+// The private folders sit under TMPDIR, so they are as long as it makes them;
+// the system's font configuration reads the user's from under one of them.
+// The child makes its own under a long TMPDIR, measures text, and must end
+// cleanly, its leak check included.
+TEST_F(FontRasterizerTest, ALongPrivateFolderChangesNothing) {
+    const char* tmp = std::getenv("TMPDIR");
+    ASSERT_NE(tmp, nullptr);
+    const std::string longTmp = std::string(tmp) + "/" + std::string(120, 't');
+    ASSERT_TRUE(fs::create_directory(longTmp));
+    EXPECT_EQ(runTestInChild("FontRasterizerTest.DISABLED_MeasuresText",
+                             {"TMPDIR=" + longTmp, "TEST_PRIVATE_ROOT="}),
+              0);
+    fs::remove_all(longTmp);
+}
+
+TEST_F(FontRasterizerTest, DISABLED_MeasuresText) {
+    EXPECT_GT(width("Ab"), 0);
+    EXPECT_NEAR(width("你好"), 2 * 20, 0.5f);
 }
 
 TEST_F(FontRasterizerTest, CjkFallsBackPerCharacterAndMixesWithLatin) {

@@ -126,6 +126,9 @@ TEST_F(TextureFileLimitsTest, ReportedNamesAreKeptWithinABound) {
         for (int i = 0; i < 12000; ++i) cache->addImage((base + std::to_string(i) + ".png").c_str());
     });
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_LT(peak, 512 * 1024) << "the names of failed loads pile up";
+    // About 512 KiB for names in /tmp; the names are as long as the private
+    // folder makes them.
+    const long long bound = peak_allocation::namesWorth(2800, (base + "12000.png").size());
+    EXPECT_LT(peak, bound) << "the names of failed loads pile up";
     EXPECT_NE(log.find(base + "0.png"), std::string::npos);
 }
