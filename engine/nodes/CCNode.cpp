@@ -47,9 +47,7 @@ bool isDirectorsScene(CCNode* node) {
 // or one of its ancestors. As a child it would enter a scene that is on the
 // stage or the stack once more, or draw the node it hangs from, which draws
 // it again, without end.
-bool drawsPlacedScene(CCNode* child, CCNode* parent) {
-    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(child);
-    if (transition == nullptr) return false;
+bool transitionDrawsPlacedScene(CCTransitionScene* transition, CCNode* parent) {
     std::vector<CCScene*> drawn;
     // Bounded: a transition of transitions ends on a plain scene, but a scene
     // drawn twice is looked at once.
@@ -68,6 +66,29 @@ bool drawsPlacedScene(CCNode* child, CCNode* parent) {
         }
     }
     return false;
+}
+
+// The same for every transition in the subtree a child brings along: a node
+// that holds a transition, added under a scene the transition draws, would draw
+// it without end all the same. Gives the transition that would, or null.
+CCTransitionScene* placedTransitionIn(CCNode* child, CCNode* parent) {
+    if (child->getChildrenCount() == 0) {
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(child);
+        return transition != nullptr && transitionDrawsPlacedScene(transition, parent) ? transition : nullptr;
+    }
+    std::vector<CCNode*> walk{child};
+    while (!walk.empty()) {
+        CCNode* node = walk.back();
+        walk.pop_back();
+        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(node);
+        if (transition != nullptr && transitionDrawsPlacedScene(transition, parent)) return transition;
+        if (CCArray* children = node->getChildren()) {
+            for (unsigned int i = 0; i < children->count(); ++i) {
+                walk.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+            }
+        }
+    }
+    return nullptr;
 }
 
 // The children at the start of a walk, each held for the walk, so that handlers
@@ -468,9 +489,11 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");
         return;
     }
-    if (drawsPlacedScene(child, this)) {
-        CCLogCall("CCNode::addChild: the child is a transition whose scenes the director shows or holds on its "
-                  "scene stack, or hold the parent");
+    if (CCTransitionScene* placed = placedTransitionIn(child, this)) {
+        CCLogCall(placed == child ? "CCNode::addChild: the child is a transition whose scenes the director shows or "
+                                    "holds on its scene stack, or hold the parent"
+                                  : "CCNode::addChild: the child holds a transition whose scenes the director shows "
+                                    "or holds on its scene stack, or hold the parent");
         return;
     }
 

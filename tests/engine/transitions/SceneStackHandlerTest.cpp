@@ -1252,6 +1252,13 @@ TEST_F(SceneStackRules, ATransitionIsNoChildOfTheScenesItDraws) {
         CCNode* holder = CCNode::create();
         holder->addChild(loose);
         EXPECT_EQ(loose->getParent(), holder);
+        // A node that holds it is refused under a scene it draws.
+        CCNode* drawnLayer = layerOf(static_cast<CCTransitionScene*>(loose)->getInScene());
+        testing::internal::CaptureStdout();
+        drawnLayer->addChild(holder);
+        const std::string held = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(holder->getParent(), nullptr);
+        EXPECT_NE(held.find("CCNode::addChild: the child holds a transition whose scenes"), std::string::npos) << held;
         holder->removeChild(loose, true);
         frames(2);
         expectNoFaults("");
