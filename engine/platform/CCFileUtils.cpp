@@ -123,9 +123,14 @@ void CCFileUtils::purgeCachedEntries() {
 unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* pszMode,
                                         unsigned long* pSize) {
     if (pSize != nullptr) *pSize = 0;
-    if (pszFileName == nullptr || pszMode == nullptr) return nullptr;
+    if (pszFileName == nullptr) return nullptr;
+    return readFileAtPath(fullPathForFilename(pszFileName), pszMode, pSize);
+}
 
-    const std::string fullPath = fullPathForFilename(pszFileName);
+unsigned char* CCFileUtils::readFileAtPath(const std::string& fullPath, const char* pszMode,
+                                           unsigned long* pSize) {
+    if (pSize != nullptr) *pSize = 0;
+    if (pszMode == nullptr) return nullptr;
     FILE* file = std::fopen(fullPath.c_str(), pszMode);
     if (file == nullptr) return nullptr;
 

@@ -43,6 +43,9 @@ public:
     // regular files are read.
     virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode,
                                        unsigned long* pSize);
+    // The same for a path used as it is, without the file utilities: safe from
+    // any thread, whatever becomes of the shared instance meanwhile.
+    static unsigned char* readFileAtPath(const std::string& fullPath, const char* pszMode, unsigned long* pSize);
     // One member of a zip archive (the archive path is used unchanged). Same
     // ownership as getFileData; members above kMaxZipMemberSize are refused.
     virtual unsigned char* getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,

@@ -200,3 +200,21 @@ TEST_F(AsyncLoadingTsanTest, PurgeWithRequestsPendingDeliversThemAll) {
 }
 
 }  // namespace
+
+// The director's end purges the file utilities while the loader may still be
+// reading what was queued: the loader never goes through them, and every file
+// queued before the purge is read where it was found.
+TEST_F(AsyncLoadingTsanTest, FileUtilitiesPurgedWhileTheLoaderReads) {
+    const int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i) write("e" + std::to_string(i) + ".xml", skeletonXml("e" + std::to_string(i), 30));
+    for (int i = 0; i < kFiles; ++i) {
+        manager()->addArmatureFileInfoAsync(("e" + std::to_string(i) + ".xml").c_str(), recorder,
+                                            schedule_selector(ProgressRecorder::onProgress));
+    }
+    CCFileUtils::purgeFileUtils();
+    CCFileUtils::sharedFileUtils();  // made again at once, as the next user of it would
+    CCDataReaderHelper* reader = CCDataReaderHelper::sharedDataReaderHelper();
+    ASSERT_NE(armature_test::stepUntil([reader] { return reader->getPendingCount() == 0; }), -1);
+    EXPECT_EQ(recorder->values.size(), static_cast<size_t>(kFiles));
+    for (int i = 0; i < kFiles; ++i) EXPECT_NE(manager()->getArmatureData(("e" + std::to_string(i)).c_str()), nullptr) << i;
+}

@@ -43,17 +43,20 @@ void stopLoadersAtExit() {
     for (CCDataReaderHelper* reader : running) reader->stopLoader(true);
 }
 
-std::string readFile(const std::string& path) {
-    CCFileUtils* files = CCFileUtils::sharedFileUtils();
-    const std::string fullPath = files->fullPathForFilename(path.c_str());
+// Safe on the loader thread: the file utilities are not used.
+std::string readFullPath(const std::string& fullPath) {
     unsigned long size = 0;
-    unsigned char* data = files->getFileData(fullPath.c_str(), "r", &size);
+    unsigned char* data = CCFileUtils::readFileAtPath(fullPath, "r", &size);
     std::string content;
     if (data != nullptr) {
         content.assign(reinterpret_cast<const char*>(data), size);
         delete[] data;
     }
     return content;
+}
+
+std::string readFile(const std::string& path) {
+    return readFullPath(CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str()));
 }
 }  // namespace
 
@@ -161,6 +164,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
 
     _AsyncStruct* request = new _AsyncStruct();
     request->filename = path;
+    request->fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
     request->baseFilePath = s_baseFilePath;
     request->target = target;
     request->selector = selector;
@@ -224,7 +228,7 @@ void CCDataReaderHelper::loaderThreadMain() {
 }
 
 void CCDataReaderHelper::loadRequest(_AsyncStruct* request) {
-    request->fileContent = readFile(request->filename);
+    request->fileContent = readFullPath(request->fullPath);
 
     _DataInfo* info = new _DataInfo();
     info->asyncStruct = request;

@@ -52,6 +52,9 @@ class CCDataReaderHelper;
 // One asynchronous request, made on the main thread and deleted at its delivery.
 struct _AsyncStruct {
     std::string filename;
+    // Its full path, found when the request is queued: the loader reads it
+    // without the file utilities, which the director's end may purge meanwhile.
+    std::string fullPath;
     // The file's bytes, read on the loader thread.
     std::string fileContent;
     // 0 XML, 1 JSON, by the path's extension (XML for any other).
