@@ -315,8 +315,7 @@ void CCDirector::retireScene(CCScene* scene) {
         // Cleaned up before and not entered since (restarted, then covered by
         // what its cleanup handler asked for): what handlers ran on it since
         // would keep it, and all it holds, for the rest of the run.
-        m_pActionManager->removeAllActionsFromTarget(scene);
-        m_pScheduler->unscheduleAllForTarget(scene);
+        stopWhatRunsOn(scene);
     }
     // A transition cleaned up before (replaced by itself, then dropped) takes
     // the scenes it kept for its next time on the stage with it.
@@ -332,6 +331,11 @@ void CCDirector::exitScene(CCScene* scene) {
     m_exitingScenes.pop_back();
     if (!contains(m_exitingScenes, scene) && m_retireAfterExit.erase(scene) > 0) retireScene(scene);
     scene->release();
+}
+
+void CCDirector::stopWhatRunsOn(CCScene* scene) {
+    m_pActionManager->removeAllActionsFromTarget(scene);
+    m_pScheduler->unscheduleAllForTarget(scene);
 }
 
 void CCDirector::popToRootScene() { popToSceneStackLevel(1); }
@@ -428,15 +432,10 @@ void CCDirector::setNextScene() {
             leaving->cleanup();
             // Its cleanup handlers may have taken it off the stack for good:
             // what they ran on it would keep it.
-            if (!isSceneInStack(leaving)) {
-                m_pActionManager->removeAllActionsFromTarget(leaving);
-                m_pScheduler->unscheduleAllForTarget(leaving);
-            }
+            if (!isSceneInStack(leaving)) stopWhatRunsOn(leaving);
         } else if (!isSceneInStack(leaving)) {
             retireScene(leaving);
-            // What its handlers started on it after its cleanup would keep it.
-            m_pActionManager->removeAllActionsFromTarget(leaving);
-            m_pScheduler->unscheduleAllForTarget(leaving);
+            stopWhatRunsOn(leaving);
         }
         m_bRunningSceneLeftStack = false;
         m_pRunningScene = nullptr;

@@ -178,6 +178,9 @@ protected:
     // the director released (destroyed). Touch nothing of it afterwards.
     void purgeDirector();
     void setNextScene();
+    // Drops the actions and timers on a scene that left for good: what its
+    // handlers started on it after its cleanup would keep it, and all it holds.
+    void stopWhatRunsOn(CCScene* scene);
     // The scene the next frame enters, retained; null for none.
     void holdNextScene(CCScene* scene);
     // Takes a scene just taken off the stack (retained by the caller, released

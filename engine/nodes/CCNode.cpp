@@ -72,20 +72,12 @@ bool transitionDrawsPlacedScene(CCTransitionScene* transition, CCNode* parent) {
 // that holds a transition, added under a scene the transition draws, would draw
 // it without end all the same. Gives the transition that would, or null.
 CCTransitionScene* placedTransitionIn(CCNode* child, CCNode* parent) {
-    if (child->getChildrenCount() == 0) {
-        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(child);
-        return transition != nullptr && transitionDrawsPlacedScene(transition, parent) ? transition : nullptr;
-    }
-    std::vector<CCNode*> walk{child};
-    while (!walk.empty()) {
-        CCNode* node = walk.back();
-        walk.pop_back();
-        CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(node);
-        if (transition != nullptr && transitionDrawsPlacedScene(transition, parent)) return transition;
-        if (CCArray* children = node->getChildren()) {
-            for (unsigned int i = 0; i < children->count(); ++i) {
-                walk.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
-            }
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(child);
+    if (transition != nullptr && transitionDrawsPlacedScene(transition, parent)) return transition;
+    CCArray* children = child->getChildren();
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+        if (CCTransitionScene* placed = placedTransitionIn(static_cast<CCNode*>(children->objectAtIndex(i)), parent)) {
+            return placed;
         }
     }
     return nullptr;

@@ -31,9 +31,9 @@ std::string extensionOf(const std::string& path) {
 }
 
 // The readers whose loader thread runs (main thread only). At exit each loader
-// is stopped before the statics it reads through (the file utilities' resource
-// root, the data manager's lock) are destroyed: the handler is registered after
-// they were made, so it runs before their destructors.
+// is stopped before the statics it reads through (the data manager's lock) are
+// destroyed: the handler is registered after they were made, so it runs before
+// their destructors.
 std::vector<CCDataReaderHelper*> s_runningLoaders;
 bool s_exitHandlerRegistered = false;
 
@@ -184,8 +184,6 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
 void CCDataReaderHelper::startLoader() {
     if (!s_exitHandlerRegistered) {
         // What the loader reads through exists before the handler is registered.
-        CCFileUtils::sharedFileUtils();
-        CCFileUtils::getResourceRoot();
         CCArmatureDataManager::sharedArmatureDataManager();
         s_exitHandlerRegistered = std::atexit(stopLoadersAtExit) == 0;
     }
