@@ -18,8 +18,13 @@
 
 #include "AppDelegate.h"
 #include "CCLuaEngine.h"
+#include "armature/CCArmature.h"
+#include "armature/CCBone.h"
+#include "armature/animation/CCArmatureAnimation.h"
+#include "armature/display/CCDisplayManager.h"
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
+#include "base/CCDictionary.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCScene.h"
 #include "nodes/CCNode.h"
@@ -267,6 +272,38 @@ TEST_F(SampleInProcessTest, TouchesReachTheLayersHandlerAndTheHeroFollowsThem) {
     CCDirector::sharedDirector()->mainLoop();
     EXPECT_TRUE(inOrder(takeLog(), {"sample: layer exit", "sample: hero exit", "sample: layer cleanup",
                                     "sample: hero cleanup"}));
+}
+
+// The first armature under node, depth first, or null.
+CCArmature* findArmature(CCNode* node) {
+    if (auto* armature = dynamic_cast<CCArmature*>(node)) return armature;
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+        if (CCArmature* found = findArmature(static_cast<CCNode*>(children->objectAtIndex(i)))) return found;
+    }
+    return nullptr;
+}
+
+// A movement hides the bones it has no track for: the walker's whole figure
+// stays shown through every movement the sample plays.
+TEST_F(SampleInProcessTest, TheWalkerKeepsEveryBoneShownThroughEachMovement) {
+    AppDelegate app;
+    app.run();
+    frames(2);
+    CCArmature* walker = findArmature(CCDirector::sharedDirector()->getRunningScene());
+    ASSERT_NE(walker, nullptr) << takeLog();
+    for (const char* movement : {"wave", "nod"}) {
+        SCOPED_TRACE(movement);
+        walker->getAnimation()->play(movement);
+        frames(3);
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(walker->getBoneDic(), element) {
+            CCBone* bone = static_cast<CCBone*>(element->getObject());
+            EXPECT_GE(bone->getDisplayManager()->getCurrentDisplayIndex(), 0) << bone->getName();
+        }
+    }
+    CCDirector::sharedDirector()->end();
+    CCDirector::sharedDirector()->mainLoop();
 }
 
 }  // namespace

@@ -112,9 +112,11 @@ def main():
         {"name": "legL", "frame_data": [frame(0, **turn(-0.4)), frame(12, **turn(0.4)), frame(24, **turn(-0.4))]},
         {"name": "legR", "frame_data": [frame(0, **turn(0.4)), frame(12, **turn(-0.4)), frame(24, **turn(0.4))]},
     ]}
+    # A movement hides the bones it has no track for, so the body holds its rest
+    # pose through the nod with a track of its own for every other bone.
     nod = {"name": "nod", "dr": 12, "to": 4, "lp": False, "twE": 10000, "mov_bone_data": [
         {"name": "head", "frame_data": [frame(0), frame(6, y=-3, **turn(0.3)), frame(12)]},
-    ]}
+    ] + [{"name": b["name"], "frame_data": [frame(0), frame(12)]} for b in bones if b["name"] != "head"]}
 
     export = {
         "armature_data": [{"name": "walker", "version": 0.3, "bone_data": bones}],
