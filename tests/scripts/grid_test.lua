@@ -144,16 +144,20 @@ function s.badInput()
   for _ = 1, 5 do advance(0.1) end
 end
 
+-- The transitions that tile or bend the scene they leave.
+local tileKinds = {
+  function(n) return CCTransitionTurnOffTiles:create(0.2, n) end,
+  function(n) return CCTransitionFadeTR:create(0.2, n) end,
+  function(n) return CCTransitionFadeBL:create(0.2, n) end,
+  function(n) return CCTransitionFadeUp:create(0.2, n) end,
+  function(n) return CCTransitionFadeDown:create(0.2, n) end,
+  function(n) return CCTransitionPageTurn:create(0.2, n) end,
+}
+
 function s.transitions()
   local makers = {
-    function(n) return CCTransitionTurnOffTiles:create(0.2, n) end,
     function(n) return CCTransitionSplitCols:create(0.2, n) end,
     function(n) return CCTransitionSplitRows:create(0.2, n) end,
-    function(n) return CCTransitionFadeTR:create(0.2, n) end,
-    function(n) return CCTransitionFadeBL:create(0.2, n) end,
-    function(n) return CCTransitionFadeUp:create(0.2, n) end,
-    function(n) return CCTransitionFadeDown:create(0.2, n) end,
-    function(n) return CCTransitionPageTurn:create(0.2, n) end,
     function(n) return CCTransitionPageTurn:create(0.2, n, true) end,
     function(n) return CCTransitionFlipX:create(0.2, n) end,
     function(n) return CCTransitionFlipX:create(0.2, n, kCCTransitionOrientationLeftOver) end,
@@ -170,6 +174,7 @@ function s.transitions()
     function(n) return CCTransitionProgressInOut:create(0.2, n) end,
     function(n) return CCTransitionProgressOutIn:create(0.2, n) end,
   }
+  for i, make in ipairs(tileKinds) do table.insert(makers, i, make) end
   for i, make in ipairs(makers) do
     local nextScene = CCScene:create()
     nextScene:addChild(CCLayerColor:create(ccc4(0, 0, 255, 255)))
@@ -217,14 +222,6 @@ end
 -- handed over and the scene is popped back to, no grid of the transition's
 -- stays on over it. gridOn(node) (set by the test) tells whether the node's
 -- grid is active.
-local tileKinds = {
-  function(n) return CCTransitionTurnOffTiles:create(0.2, n) end,
-  function(n) return CCTransitionFadeTR:create(0.2, n) end,
-  function(n) return CCTransitionFadeBL:create(0.2, n) end,
-  function(n) return CCTransitionFadeUp:create(0.2, n) end,
-  function(n) return CCTransitionFadeDown:create(0.2, n) end,
-  function(n) return CCTransitionPageTurn:create(0.2, n) end,
-}
 local tileStops = {
   function(n) n:stopAllActions() end,
   function() director:getActionManager():removeAllActions() end,
