@@ -74,6 +74,7 @@ CCTransitionScene::CCTransitionScene()
       m_bHandOverDue(false),
       m_bTookOutScene(false),
       m_bFinished(false),
+      m_bGridRunning(false),
       m_pGridNode(nullptr) {}
 
 CCTransitionScene::~CCTransitionScene() {
@@ -288,23 +289,31 @@ void CCTransitionScene::stopOwnActions() {
     for (CCNode* node : {static_cast<CCNode*>(m_pInScene), static_cast<CCNode*>(m_pOutScene),
                          static_cast<CCNode*>(this)}) {
         if (node == nullptr) continue;
-        bool stopped = false;
         // Bounded, should a stop ever leave its action findable.
         for (unsigned int n = node->numberOfRunningActions(); n > 0; --n) {
             if (node->getActionByTag(kTransitionActionTag) == nullptr) break;
             node->stopActionByTag(kTransitionActionTag);
-            stopped = true;
         }
-        // Stopped before its last step, a grid action leaves its grid on: the
-        // scene would show its tiles that way when it is on the stage again.
-        CCGridBase* grid = stopped && node == m_pGridNode ? node->getGrid() : nullptr;
+    }
+    // Stopped before its last step, a grid action leaves its grid on, whoever
+    // stopped it: this transition, or the script through the scene
+    // (stopAllActions, cleanup) or the action manager (removeAllActions). The
+    // scene would show its tiles that way when it is on the stage again. Once
+    // the run is over, the grid is no longer the transition's to touch: the
+    // scene may run effects of its own.
+    if (m_bGridRunning) {
+        m_bGridRunning = false;
+        CCGridBase* grid = m_pGridNode != nullptr ? m_pGridNode->getGrid() : nullptr;
         if (grid != nullptr && grid->isActive()) grid->setActive(false);
     }
 }
 
 void CCTransitionScene::runOnScene(CCNode* scene, CCAction* action, bool grid) {
     if (scene == nullptr || action == nullptr) return;
-    if (grid) m_pGridNode = scene;
+    if (grid) {
+        m_pGridNode = scene;
+        m_bGridRunning = true;
+    }
     action->setTag(kTransitionActionTag);
     scene->runAction(action);
 }

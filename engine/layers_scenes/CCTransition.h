@@ -101,10 +101,13 @@ public:
 protected:
     // Runs one of the transition's own actions on one of its scenes (or on the
     // transition itself), so that a transition dropped before it hands over can
-    // stop them. An action that puts a grid on the node says so: stopped before
-    // its end, its grid is switched off, as its last step would have done.
+    // stop them. An action that puts a grid on the node says so: when the run
+    // ends (on time, at its exit, or cleaned up) with the action stopped before
+    // its end, by the transition or by anyone else, its grid is switched off,
+    // as its last step would have done.
     void runOnScene(CCNode* scene, CCAction* action, bool grid = false);
-    // Stops the actions it runs on its scenes and on itself, and its timers.
+    // Stops the actions it runs on its scenes and on itself, and its timers,
+    // and ends the run of its grid action.
     void stopOwnActions();
 
     CCScene* m_pInScene;
@@ -121,6 +124,9 @@ protected:
     bool m_bTookOutScene;
     // finish came since it entered.
     bool m_bFinished;
+    // A grid action of this run went onto the grid node and the run has not
+    // ended yet: the grid there is the transition's.
+    bool m_bGridRunning;
     // The node whose grid its actions set, if any (its scene or itself).
     CCNode* m_pGridNode;
 };

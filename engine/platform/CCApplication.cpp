@@ -24,6 +24,15 @@ bool directorIsEnding() {
     return director != nullptr && director->isEnding();
 }
 
+// A start-up script that sets no scene leaves a black window and nothing in
+// the log; the first frame is enough to tell.
+void reportMissingScene() {
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr || director->isEnding() || director->getRunningScene() != nullptr) return;
+    CCLog("no scene is running after the first frame, so the window stays black: script/Main.lua set none; "
+          "give the director its first scene there with CCDirector:sharedDirector():runWithScene(scene)");
+}
+
 [[noreturn]] void fatal(const char* assertion) {
     CCLog("Assert failed: %s", assertion);
     std::abort();
@@ -146,6 +155,7 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
             endedAt = frames;
             endedDuringFrame = true;
         }
+        if (frames == 1) reportMissingScene();
         if (const EAGLView* shown = EAGLView::sharedEGLView(); shown != nullptr && shown->lastCaptureDone()) {
             shotDone = true;
             shotError = shown->lastCaptureError();

@@ -117,6 +117,35 @@ TEST_F(GameExecutableTest, AFailingMainLuaIsLoggedAndTheGameRunsOn) {
     EXPECT_NE(run.errors.find("broken on purpose"), std::string::npos) << run.errors;
 }
 
+// A black window with nothing in the log leaves the script's developer
+// guessing: a game with no scene after its first frame is told so, once.
+TEST_F(GameExecutableTest, AMainLuaThatSetsNoSceneIsToldOnceAfterTheFirstFrame) {
+    struct Case {
+        const char* name;
+        const char* main;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"no scene", "local nothing = 0", 1},
+        {"an error before its scene", "error('broken on purpose')", 1},
+        {"its scene run", "CCDirector:sharedDirector():runWithScene(CCScene:create())", 0},
+        {"its scene pushed", "CCDirector:sharedDirector():pushScene(CCScene:create())", 0},
+    };
+    const std::string line = "no scene is running after the first frame";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeMain(c.main);
+        const GameRun run = runGame(5, {});
+        size_t found = 0;
+        for (size_t at = run.errors.find(line); at != std::string::npos; at = run.errors.find(line, at + 1)) ++found;
+        EXPECT_EQ(found, c.lines) << run.errors;
+        if (c.lines > 0) {
+            EXPECT_NE(run.errors.find("script/Main.lua set none"), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find("runWithScene(scene)"), std::string::npos) << run.errors;
+        }
+    }
+}
+
 TEST_F(GameExecutableTest, LoggingOutEndsTheGameWithStatusZero) {
     writeMain(R"(CommonApi:asyncRequest('{"type":70}'))");
     // Without the logout, 2,400 frames would take 100 s.

@@ -144,16 +144,20 @@ function s.badInput()
   for _ = 1, 5 do advance(0.1) end
 end
 
+-- The transitions that tile or bend the scene they leave.
+local tileKinds = {
+  function(n) return CCTransitionTurnOffTiles:create(0.2, n) end,
+  function(n) return CCTransitionFadeTR:create(0.2, n) end,
+  function(n) return CCTransitionFadeBL:create(0.2, n) end,
+  function(n) return CCTransitionFadeUp:create(0.2, n) end,
+  function(n) return CCTransitionFadeDown:create(0.2, n) end,
+  function(n) return CCTransitionPageTurn:create(0.2, n) end,
+}
+
 function s.transitions()
   local makers = {
-    function(n) return CCTransitionTurnOffTiles:create(0.2, n) end,
     function(n) return CCTransitionSplitCols:create(0.2, n) end,
     function(n) return CCTransitionSplitRows:create(0.2, n) end,
-    function(n) return CCTransitionFadeTR:create(0.2, n) end,
-    function(n) return CCTransitionFadeBL:create(0.2, n) end,
-    function(n) return CCTransitionFadeUp:create(0.2, n) end,
-    function(n) return CCTransitionFadeDown:create(0.2, n) end,
-    function(n) return CCTransitionPageTurn:create(0.2, n) end,
     function(n) return CCTransitionPageTurn:create(0.2, n, true) end,
     function(n) return CCTransitionFlipX:create(0.2, n) end,
     function(n) return CCTransitionFlipX:create(0.2, n, kCCTransitionOrientationLeftOver) end,
@@ -170,6 +174,7 @@ function s.transitions()
     function(n) return CCTransitionProgressInOut:create(0.2, n) end,
     function(n) return CCTransitionProgressOutIn:create(0.2, n) end,
   }
+  for i, make in ipairs(tileKinds) do table.insert(makers, i, make) end
   for i, make in ipairs(makers) do
     local nextScene = CCScene:create()
     nextScene:addChild(CCLayerColor:create(ccc4(0, 0, 255, 255)))
@@ -210,6 +215,45 @@ function s.transitions()
   pcall(CCTransitionFlipX.create, CCTransitionFlipX, 1, CCScene:create(), "left")
   expect(tolua.type(CCTransitionProgressInOut:create(1, CCScene:create())), "CCTransitionProgressInOut")
   expect(CCTransitionZoomFlipY:create(1, CCScene:create()):getTag(), -1)
+end
+
+-- A tile transition pushed over the running scene, whose actions the script
+-- stops half way (tileKinds x tileStops, by number): once the transition has
+-- handed over and the scene is popped back to, no grid of the transition's
+-- stays on over it. gridOn(node) (set by the test) tells whether the node's
+-- grid is active.
+local tileStops = {
+  function(n) n:stopAllActions() end,
+  function() director:getActionManager():removeAllActions() end,
+  function(n) n:cleanup() end,
+}
+local tileStop
+
+function s.pushTile(which)
+  local kind, way = which:match("^(%d+) (%d+)$")
+  tileStop = tileStops[tonumber(way)]
+  local nextScene = CCScene:create()
+  nextScene:addChild(CCLayerColor:create(ccc4(0, 0, 255, 255)))
+  director:pushScene(tileKinds[tonumber(kind)](nextScene))
+end
+
+function s.stopTile()
+  advance(0) -- the first pass starts the clocks
+  advance(0.1)
+  expect(gridOn(scene), true, "the tiles half way")
+  tileStop(scene)
+  advance(0.15)
+  advance(0)
+end
+
+function s.popTile()
+  expect(tolua.type(director:getRunningScene()), "CCScene", "handed over")
+  director:popScene()
+end
+
+function s.checkTile()
+  expect(director:getRunningScene() == scene, true, "popped back to")
+  expect(gridOn(scene), false, "the grid on the scene popped back to")
 end
 
 function s.teardown()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/CCActionGrid.h"
+#include "actions/CCActionManager.h"
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
 #include "layers_scenes/CCLayer.h"
@@ -42,6 +43,21 @@ protected:
         unsigned char px[4] = {0, 0, 0, 0};
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
         return {px[0], px[1], px[2]};
+    }
+    // The running scene drawn into the whole window: how many pixels fail the test.
+    int pixelsNot(bool (*wanted)(const Rgb&)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        director->getRunningScene()->visit();
+        const int w = static_cast<int>(kWidth), h = static_cast<int>(kHeight);
+        std::vector<unsigned char> px(static_cast<size_t>(w * h * 4));
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        int wrong = 0;
+        for (size_t i = 0; i < px.size(); i += 4) {
+            if (!wanted({px[i], px[i + 1], px[i + 2]})) ++wrong;
+        }
+        return wrong;
     }
     static bool isRed(const Rgb& p) { return p.r > 250 && p.g < 5 && p.b < 5; }
     static bool isBlue(const Rgb& p) { return p.r < 5 && p.g < 5 && p.b > 250; }
@@ -148,4 +164,65 @@ TEST_F(GridTransitionTest, PageTurnWithoutASceneIsNull) {
     EXPECT_EQ(CCTransitionPageTurn::create(1, nullptr, true), nullptr);
     EXPECT_EQ(CCTransitionTurnOffTiles::create(1, nullptr), nullptr);
     EXPECT_EQ(CCTransitionSplitCols::create(1, nullptr), nullptr);
+}
+
+// However the tile action stopped, the scene it bent comes back whole: the
+// script stops that scene's actions half way, the transition still hands over
+// on time, and the scene is drawn again without the tiles that were off then.
+TEST_F(GridTransitionTest, ASceneWhoseActionsTheScriptStoppedComesBackWhole) {
+    struct Kind {
+        const char* name;
+        std::function<CCTransitionScene*(CCScene*)> make;
+        bool bendsIn;
+    };
+    const Kind kinds[] = {
+        {"turn off tiles", [](CCScene* s) { return CCTransitionTurnOffTiles::create(1, s); }, false},
+        {"fade TR", [](CCScene* s) { return CCTransitionFadeTR::create(1, s); }, false},
+        {"fade BL", [](CCScene* s) { return CCTransitionFadeBL::create(1, s); }, false},
+        {"fade up", [](CCScene* s) { return CCTransitionFadeUp::create(1, s); }, false},
+        {"fade down", [](CCScene* s) { return CCTransitionFadeDown::create(1, s); }, false},
+        {"page turn", [](CCScene* s) { return CCTransitionPageTurn::create(1, s, false); }, false},
+        {"page turn back", [](CCScene* s) { return CCTransitionPageTurn::create(1, s, true); }, true},
+    };
+    struct Stop {
+        const char* name;
+        std::function<void(CCNode*)> stop;
+    };
+    const Stop stops[] = {
+        {"stopAllActions", [](CCNode* n) { n->stopAllActions(); }},
+        {"removeAllActions", [this](CCNode*) { director->getActionManager()->removeAllActions(); }},
+        {"cleanup", [](CCNode* n) { n->cleanup(); }},
+    };
+    for (const Kind& k : kinds) {
+        for (const Stop& st : stops) {
+            SCOPED_TRACE(std::string(k.name) + ", " + st.name);
+            LoggingScene* shown = LoggingScene::create("shown", ccc4(255, 0, 0, 255), log);
+            LoggingScene* in = LoggingScene::create("in", ccc4(0, 0, 255, 255), log);
+            director->replaceScene(shown);
+            frame();
+            CCTransitionScene* t = k.make(in);
+            ASSERT_NE(t, nullptr);
+            director->pushScene(t);
+            frame();
+            frame();  // the first pass starts the clocks
+            frame(0.5f);
+            CCScene* bent = k.bendsIn ? static_cast<CCScene*>(in) : shown;
+            ASSERT_NE(bent->getGrid(), nullptr);
+            ASSERT_TRUE(bent->getGrid()->isActive());
+
+            st.stop(bent);
+            frame(0.51f);  // the transition's own clock ends it
+            frame();       // the hand-over
+            ASSERT_EQ(director->getRunningScene(), in);
+            if (k.bendsIn) {
+                EXPECT_EQ(pixelsNot(isBlue), 0);
+            } else {
+                director->popScene();
+                frame();
+                ASSERT_EQ(director->getRunningScene(), shown);
+                EXPECT_EQ(pixelsNot(isRed), 0);
+            }
+            EXPECT_TRUE(bent->getGrid() == nullptr || !bent->getGrid()->isActive());
+        }
+    }
 }
