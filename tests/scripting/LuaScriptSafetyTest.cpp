@@ -155,6 +155,11 @@ TEST_F(LuaValueLifetime, CastValuesDieWithTheirObjects) {
 // that reach a peer is left for scripts.
 TEST_F(LuaValueLifetime, LiveReferencesGoDeadWithTheirPeer) { stepBothWays("liveReferencePeers"); }
 
+// A copy of its own, however it became one (a reference written, a field
+// assigned, a member that changed it), cast to its "const" form is the same
+// value, written in place, as a value the script made is.
+TEST_F(LuaValueLifetime, CopiesCastAsConstantAreWrittenInPlace) { stepBothWays("copiesCastAsConstant"); }
+
 namespace {
 
 // Nanoseconds per check of the value at stack index idx as a colour argument.
