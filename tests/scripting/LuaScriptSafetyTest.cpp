@@ -1,9 +1,6 @@
 // LuaScriptSafetyTest.cpp: what scripts can make of the values they hold:
 // casts, selector values, enumeration arguments and the functions of `tolua`,
 // on a running headless stage; values that outlive what they point at.
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,46 +152,70 @@ TEST_F(LuaValueLifetime, CastValuesDieWithTheirObjects) {
 // that reach a peer is left for scripts.
 TEST_F(LuaValueLifetime, LiveReferencesGoDeadWithTheirPeer) { stepBothWays("liveReferencePeers"); }
 
+// A copy of its own, however it became one (a reference written, a field
+// assigned, a member that changed it), cast to its "const" form is the same
+// value, written in place, as a value the script made is.
+TEST_F(LuaValueLifetime, CopiesCastAsConstantAreWrittenInPlace) { stepBothWays("copiesCastAsConstant"); }
+
 namespace {
 
-// Nanoseconds per check of the value at stack index idx as a colour argument.
-double colourCheckCost(lua_State* L, int idx) {
-    constexpr int kChecks = 20000;
-    std::uintptr_t sink = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kChecks; ++i)
-        sink += reinterpret_cast<std::uintptr_t>(toluafix_tovalue(L, idx, nullptr, "const ccColor3B"));
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return sink != 0 ? ns / kChecks : 0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// checkColour(value): checks the value as a wrapper checks a colour argument.
+int checkColour(lua_State* L) {
+    toluafix_tovalue(L, 1, nullptr, "const ccColor3B");
+    return 0;
 }
 
 }  // namespace
 
-// A reference argument (a node's colour) is checked in about the time a copy
-// is: one word says whether its owner lives, where the check used to walk the
-// reference's peer each time. Timed in turns, medians of the rounds.
-TEST_F(LuaValueLifetime, ReferenceArgumentsAreCheckedAsFastAsCopies) {
-    ASSERT_EQ(run("costNode = CCNodeRGBA:new_local() costView = costNode:getColor() costCopy = ccc3(1, 2, 3)"), "");
-    lua_getglobal(L, "costCopy");
-    lua_getglobal(L, "costView");
-    const int copy = lua_gettop(L) - 1;
-    const int view = lua_gettop(L);
-    ASSERT_EQ(run("assert(tolua.type(costView) == 'const ccColor3B')"), "");
-    std::vector<double> copies;
-    std::vector<double> views;
-    for (int round = 0; round < 9; ++round) {
-        copies.push_back(colourCheckCost(L, copy));
-        views.push_back(colourCheckCost(L, view));
+// A reference argument (a node's colour) whose peer no script reached is
+// checked by one word of its owner, as cheaply as a copy; the check walks the
+// peer only once a script could have changed it. Seen by taking the owner out
+// of the peer behind the bindings' back: the one-word check still finds the
+// reference alive, the walk finds it gone. (bench_scripting measures the cost.)
+TEST_F(LuaValueLifetime, ReferenceArgumentsWalkTheirPeerOnlyOnceAScriptReachedIt) {
+    struct Case {
+        const char* what;
+        const char* reach;  // run with the reference as v
+        bool walks;
+    };
+    const Case kCases[] = {
+        {"untouched", "", false},
+        {"used as an argument and read", "local s = CCSprite:create() for _ = 1, 20 do s:setColor(v) end local r = v.r",
+         false},
+        {"peer read by tolua.getpeer", "tolua.getpeer(v)", true},
+        {"environment read by debug.getfenv", "debug.getfenv(v)", true},
+        {"a field of the script's stored", "v.note = 1", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run(std::string("probeNode = CCNodeRGBA:new_local() probeView = probeNode:getColor() "
+                                  "local v = probeView ") +
+                      c.reach),
+                  "");
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "probeView");
+        const int view = top + 1;
+        lua_getfenv(L, view);
+        const int peer = top + 2;
+        lua_newtable(L);
+        lua_setfenv(L, view);
+        lua_pushcfunction(L, checkColour);
+        lua_pushvalue(L, view);
+        const bool refused = lua_pcall(L, 1, 0, 0) != 0;
+        const std::string message = refused ? lua_tostring(L, -1) : "";
+        lua_settop(L, peer);
+        lua_setfenv(L, view);
+        lua_pushcfunction(L, checkColour);
+        lua_pushvalue(L, view);
+        const bool restored = lua_pcall(L, 1, 0, 0) == 0;
+        lua_settop(L, top);
+        run("probeNode, probeView = nil, nil");
+        EXPECT_EQ(refused, c.walks) << message;
+        if (refused) {
+            EXPECT_NE(message.find("(nil or a destroyed object)"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(restored) << "the reference with its own peer back";
     }
-    lua_settop(L, copy - 1);
-    run("costNode, costView, costCopy = nil, nil, nil");
-    EXPECT_LT(median(views), 1.5 * median(copies)) << "ns per check: reference " << median(views) << ", copy "
-                                                 << median(copies);
 }
 
 // No singleton becomes the script's to own; one that a script purges or

@@ -437,6 +437,45 @@ function s.constantReferenceWrites()
   expect(mine.width, 6, "a value of the script's own")
 end
 
+-- A copy of its own, however it became one, is the script's as much as a
+-- value it made: a cast to its "const" form (or its plain one) gives the same
+-- value back, and a write through the cast reaches it in place. Each case:
+-- what the value is, a maker of the value (a constant reference becomes a
+-- copy at the first write), its type, a write of n and whether the value
+-- holds n. The first is a value the script made, the measure of the others.
+function s.copiesCastAsConstant()
+  local cases = {
+    { "a point the script made", function() return CCPoint(1, 2) end, "CCPoint",
+      function(v, n) v.x = n end, function(v, n) return v.x == n end },
+    { "a widget's position", function() return UIWidget:create():getPosition() end, "CCPoint",
+      function(v, n) v.x = n end, function(v, n) return v.x == n end },
+    { "a node's colour", function() return CCNodeRGBA:new_local():getColor() end, "ccColor3B",
+      function(v, n) v.r = n end, function(v, n) return v.r == n end },
+    { "a node's size", function() return CCNode:create():getContentSize() end, "CCSize",
+      function(v, n) v.width = n end, function(v, n) return v.width == n end },
+    { "a margin, changed through its member", function() return LinearLayoutParameter:create():getMargin() end,
+      "UIMargin", function(v, n) v:setMargin(n, n, n, n) end,
+      function(v, n) return v:equals(UIMargin(n, n, n, n)) end },
+    { "the viewport, a field assigned", function()
+        local v = CCEGLView:sharedOpenGLView():getViewPortRect()
+        v.origin = CCPoint(1, 1)
+        return v
+      end, "CCRect", function(v, n) v.origin.x = n end, function(v, n) return v.origin.x == n end },
+  }
+  for _, case in ipairs(cases) do
+    local what, v, typeName, write, holds = case[1], case[2](), case[3], case[4], case[5]
+    write(v, 1)
+    expect(tolua.type(v), typeName, what)
+    for i, as in ipairs({ "const " .. typeName, typeName }) do
+      local c = tolua.cast(v, as)
+      assert(rawequal(c, v), what .. ": cast to " .. as .. " is another value")
+      write(c, 40 + i)
+      assert(holds(v, 40 + i), what .. ": a write through the cast to " .. as .. " missed the value")
+      expect(tolua.type(v), typeName, what .. ", after the write")
+    end
+  end
+end
+
 -- A live reference, however often it was checked before, counts as gone once a
 -- script has changed its peer by any route; one whose peer holds a field of
 -- the script's lives until its owner goes. The library functions that reach

@@ -562,16 +562,18 @@ int toluafix_cast(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    if (viewBoxAt(L, value) != nullptr) {
+    if (const ViewBox* box = viewBoxAt(L, value)) {
         // A view stays a view: its address may be its owner's. A dead one
-        // stays dead. The new view has the same owner (see toluafix_pushview);
-        // a view that became a copy of its own owns it.
+        // stays dead. The new view has the same owner (see toluafix_pushview).
         if (!toluafix_is_alive(L, value)) {
             lua_pushnil(L);
             return 1;
         }
+        // A view that became a copy of its own is Lua's memory, as a value the
+        // script made: the cast is the value itself, as the runtime gives
+        // those back (a "const" view of it would copy it again at a write).
         lua_getmetatable(L, value);
-        const bool same = lua_rawequal(L, -1, target) != 0;
+        const bool same = lua_rawequal(L, -1, target) != 0 || box->owner == nullptr;
         lua_pop(L, 1);
         if (same) {
             lua_pushvalue(L, value);
