@@ -414,6 +414,12 @@ void SocketConnection::collect() {
     }
 }
 
+void SocketConnection::deliverReceived() {
+    if (s_instance != nullptr) {
+        s_instance->collect();
+    }
+}
+
 CCArray* SocketConnection::getAllResponse() {
     collect();
     return m_pResponses;
