@@ -150,13 +150,16 @@ void SocketConnection::connectThreadMain(std::string ip, unsigned short port, in
     const bool parsed = inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1;
 
     m_socketState = kConnectWait;
-    bool connected = false;
+    // Why the connect failed, for the log line; null once connected.
+    const char* failure = "not a dotted IPv4 address (resolve host names with getIp)";
     if (parsed) {
         const int flags = fcntl(fd, F_GETFL, 0);
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            connected = true;
-        } else if (errno == EINPROGRESS) {
+            failure = nullptr;
+        } else if (errno != EINPROGRESS) {
+            failure = std::strerror(errno);
+        } else {
             const Clock::time_point deadline =
                 Clock::now() + std::chrono::milliseconds(kConnectTimeoutMillis);
             pollfd fds[3] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
@@ -165,20 +168,27 @@ void SocketConnection::connectThreadMain(std::string ip, unsigned short port, in
                 if (ready < 0 && errno == EINTR) {
                     continue;
                 }
-                if (ready > 0 && fds[0].revents != 0 && fds[1].revents == 0 &&
-                    fds[2].revents == 0) {
+                if (ready < 0) {
+                    failure = std::strerror(errno);
+                } else if (ready == 0) {
+                    failure = "no answer within the connect time limit";
+                } else if (fds[1].revents != 0 || fds[2].revents != 0) {
+                    failure = "cancelled by a new connect or a dispose";
+                } else {
                     int error = 0;
                     socklen_t length = sizeof error;
-                    connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                                error == 0;
+                    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                        error = errno;
+                    }
+                    failure = error != 0 ? std::strerror(error) : nullptr;
                 }
                 break;
             }
         }
     }
-    if (!connected) {
+    if (failure != nullptr) {
         ::close(fd);
-        CCLog("socket connect fail");
+        CCLog("socket connect fail: %s:%u: %s", ip.c_str(), static_cast<unsigned>(port), failure);
         m_socketState = kConnectFail;
         return;
     }
@@ -401,6 +411,12 @@ void SocketConnection::collect() {
         response->setPosition(0);
         m_pResponses->addObject(response);
         response->release();
+    }
+}
+
+void SocketConnection::deliverReceived() {
+    if (s_instance != nullptr) {
+        s_instance->collect();
     }
 }
 

@@ -35,8 +35,9 @@ enum {
 
 // Every public operation belongs to the main thread. The I/O thread handles
 // bytes only: send copies the Request's bytes, and received frames become
-// Response objects on the main thread (in getAllResponse and getSocketState),
-// so reference counts are never touched off the main thread.
+// Response objects on the main thread (once a frame through ResponsePump, and
+// in getAllResponse and getSocketState), so reference counts are never
+// touched off the main thread.
 class SocketConnection {
 public:
     // The interval that means "no periodic heartbeat".
@@ -61,6 +62,10 @@ public:
     // The response array itself, oldest first; scripts read it and empty it.
     // Released with the connection on dispose.
     CCArray* getAllResponse();
+    // Main thread: moves what the I/O thread received into the response array
+    // of the live connection, if there is one, so that an array kept from an
+    // earlier getAllResponse fills as replies arrive.
+    static void deliverReceived();
     // The requests still waiting to leave, oldest first.
     CCArray* getAllRequest();
 

@@ -17,6 +17,7 @@
 #include "base/CCArray.h"
 #include "network/Request.h"
 #include "network/Response.h"
+#include "network/ResponsePump.h"
 #include "network/SocketConnection.h"
 
 namespace {
@@ -147,6 +148,7 @@ int lua_SocketConnection_create(lua_State* L) {
         luaL_error(L, "SocketConnection port %f outside 1..65535", port);
     }
     SocketConnection::getInstance()->connect(ip, static_cast<unsigned short>(port));
+    ResponsePump::arm();
     return 0;
 }
 
@@ -162,6 +164,8 @@ int lua_SocketConnection_send(lua_State* L) {
 }
 
 int lua_SocketConnection_getAllResponse(lua_State* L) {
+    // A script may keep the array and only poll its count from then on.
+    ResponsePump::arm();
     toluafix_pushresult<CCArray>(L, SocketConnection::getInstance()->getAllResponse(), "CCArray");
     return 1;
 }

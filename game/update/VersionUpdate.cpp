@@ -36,6 +36,7 @@ struct CurlApi {
     decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
     decltype(&::curl_easy_perform) easyPerform = nullptr;
     decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
     bool loaded = false;
     std::string error;  // why it did not load
 };
@@ -57,6 +58,7 @@ CurlApi loadCurl() {
         resolve(api.easyGetinfo, "curl_easy_getinfo");
         resolve(api.easyPerform, "curl_easy_perform");
         resolve(api.easyCleanup, "curl_easy_cleanup");
+        resolve(api.easyStrerror, "curl_easy_strerror");
         return missing;
     });
     if (!opened) return api;
@@ -103,6 +105,28 @@ CurlHandle openHandle(const char* url) {
     return curl;
 }
 
+// A URL as the log shows it: without a user name and password, and without
+// its query, where a script may have put a session token. Control characters
+// become '?', so a URL cannot forge log lines.
+std::string urlForLog(const std::string& url) {
+    std::string text = url.substr(0, url.find_first_of("?#"));
+    if (text.size() < url.size() && url[text.size()] == '?') {
+        text += "?...";
+    }
+    const size_t scheme = text.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t at = text.find('@', hostStart);
+    if (at != std::string::npos && at < text.find('/', hostStart)) {
+        text.erase(hostStart, at + 1 - hostStart);
+    }
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 long responseCode(CURL* curl) {
     long code = 0;
     curlApi().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -134,6 +158,8 @@ struct Download {
     bool decided = false;
     bool accepted = false;
     std::atomic<signed char>* progress = nullptr;
+    // For the log.
+    std::string url;
 
     bool decide(CURL* curl) {
         if (decided) {
@@ -156,7 +182,8 @@ struct Download {
                 accepted = ftruncate(fileno(file), 0) == 0;
             }
         } else {
-            CCLog("VersionUpdate: download answered with status %ld", code);
+            CCLog("VersionUpdate: download answered with status %ld: %s", code,
+                  urlForLog(url).c_str());
         }
         return accepted;
     }
@@ -308,21 +335,43 @@ const char* VersionUpdate::getVersionCode(const char* url, int connectTimeoutSec
         return nullptr;
     }
     m_state = kUpdateNone;
+    // Declared before the handle, which may write to it until it is closed.
+    char error[CURL_ERROR_SIZE] = "";
     CurlHandle curl = openHandle(url ? url : "");
-    if (!curl || url == nullptr) {
-        m_state = kUpdateFail;
-        return nullptr;
-    }
     std::string text;
-    curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
-    curlApi().easySetopt(curl.get(), CURLOPT_WRITEDATA, &text);
-    curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeoutSeconds));
-    curlApi().easySetopt(curl.get(), CURLOPT_TIMEOUT,
-                     kBlockingTimeoutSeconds + (connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 0));
-    const CURLcode result = curlApi().easyPerform(curl.get());
-    const bool ok = result == CURLE_OK && responseCode(curl.get()) == 200;
-    m_state = ok ? kUpdateSuccess : kUpdateFail;
-    if (!ok || text.empty()) {
+    std::string failure;
+    if (!curl || url == nullptr) {
+        failure = url == nullptr ? "no URL was given" : "no transfer is possible";
+    } else {
+        curlApi().easySetopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+        curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
+        curlApi().easySetopt(curl.get(), CURLOPT_WRITEDATA, &text);
+        curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT,
+                             static_cast<long>(connectTimeoutSeconds));
+        curlApi().easySetopt(curl.get(), CURLOPT_TIMEOUT,
+                             kBlockingTimeoutSeconds +
+                                 (connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 0));
+        const CURLcode result = curlApi().easyPerform(curl.get());
+        const long code = responseCode(curl.get());
+        if (result == CURLE_WRITE_ERROR) {
+            // Only collectText refuses data.
+            failure = "the answer is longer than " + std::to_string(kMaxVersionText) + " bytes";
+        } else if (result != CURLE_OK) {
+            failure = error[0] != '\0' ? error : curlApi().easyStrerror(result);
+        } else if (code != 200) {
+            failure = "answered with status " + std::to_string(code);
+        } else if (text.empty()) {
+            failure = "the answer was empty";
+        }
+        m_state = result == CURLE_OK && code == 200 ? kUpdateSuccess : kUpdateFail;
+    }
+    if (!failure.empty()) {
+        // The scripts see only "0": say what went wrong, and where.
+        const std::string from = url != nullptr ? " from " + urlForLog(url) : "";
+        CCLog("VersionUpdate: no version text%s: %s", from.c_str(), failure.c_str());
+        if (m_state != kUpdateSuccess) {
+            m_state = kUpdateFail;
+        }
         return nullptr;
     }
     return CCString::create(text)->getCString();
@@ -393,6 +442,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     Download download;
     download.rangeStart = parseRangeStart(range);
     download.progress = &m_progress;
+    download.url = url;
     download.file = std::fopen(filePath.c_str(), "ab+");
     CurlHandle curl = openHandle(url.c_str());
     if (download.file == nullptr) {

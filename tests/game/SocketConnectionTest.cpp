@@ -101,16 +101,24 @@ TEST_F(SocketConnectionTest, ConnectStates) {
         std::string address;
         unsigned short port;
         signed char state;
+        // The log line: a failure names the address, the port and the reason.
+        std::string logged;
     };
     GameServerPeer peer;
+    const unsigned short closed = closedLoopbackPort();
+    const std::string open = std::to_string(peer.port());
     const Case cases[] = {
-        {"listening peer", "127.0.0.1", peer.port(), kConnectSuccess},
-        {"closed port", "127.0.0.1", closedLoopbackPort(), kConnectFail},
-        {"host name instead of an address", "localhost", peer.port(), kConnectFail},
-        {"empty address", "", peer.port(), kConnectFail},
+        {"listening peer", "127.0.0.1", peer.port(), kConnectSuccess, "socket connect success"},
+        {"closed port", "127.0.0.1", closed, kConnectFail,
+         "socket connect fail: 127.0.0.1:" + std::to_string(closed) + ": Connection refused"},
+        {"host name instead of an address", "localhost", peer.port(), kConnectFail,
+         "socket connect fail: localhost:" + open + ": not a dotted IPv4 address"},
+        {"empty address", "", peer.port(), kConnectFail,
+         "socket connect fail: :" + open + ": not a dotted IPv4 address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
         EXPECT_EQ(connection()->connect(c.address.c_str(), c.port), 0);
         const signed char early = connection()->getSocketState();
         EXPECT_GE(early, kSocketWait);
@@ -118,7 +126,9 @@ TEST_F(SocketConnectionTest, ConnectStates) {
             const signed char s = connection()->getSocketState();
             return s == kConnectSuccess || s == kConnectFail || s == kSocketFail;
         }));
+        const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(connection()->getSocketState(), c.state);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         peer.accept(50ms);
     }
     connection()->connect(nullptr, peer.port());

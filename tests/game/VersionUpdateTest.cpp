@@ -99,21 +99,40 @@ TEST_F(VersionUpdateTest, VersionText) {
     EXPECT_EQ(std::string(text), longText);
     m_server.setThrottle(0, 0);
 
+    // Each failure gives the scripts "0" alone, so the log names the URL (with
+    // no password or query, which may carry secrets) and the reason.
     struct Case {
         const char* name;
         std::string url;
+        std::string logged;
+        signed char state;
     };
     m_server.setStatus("/broken.txt", 500);
+    m_server.setFile("/empty.txt", "");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/v";
+    const std::string withSecrets = "http://runner:s3cret@" + m_server.url("/missing.txt").substr(7) +
+                                    "?token=abc123";
     const Case failures[] = {
-        {"404", m_server.url("/missing.txt")},
-        {"500", m_server.url("/broken.txt")},
-        {"nobody listening", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/v"},
-        {"not the web", "file:///etc/hostname"},
+        {"404", m_server.url("/missing.txt"), m_server.url("/missing.txt") + ": answered with status 404",
+         kUpdateFail},
+        {"500", m_server.url("/broken.txt"), m_server.url("/broken.txt") + ": answered with status 500",
+         kUpdateFail},
+        {"empty", m_server.url("/empty.txt"), m_server.url("/empty.txt") + ": the answer was empty",
+         kUpdateSuccess},
+        {"nobody listening", refused, refused + ": ", kUpdateFail},
+        {"not the web", "file:///etc/hostname", "file:///etc/hostname: ", kUpdateFail},
+        {"user, password and token", withSecrets,
+         m_server.url("/missing.txt") + "?...: answered with status 404", kUpdateFail},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
         EXPECT_EQ(m_update->getVersionCode(c.url.c_str(), 2), nullptr);
-        EXPECT_EQ(m_update->getState(), kUpdateFail);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m_update->getState(), c.state);
+        EXPECT_NE(log.find("VersionUpdate: no version text from " + c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+        EXPECT_EQ(log.find("abc123"), std::string::npos) << log;
     }
     EXPECT_EQ(m_update->getVersionCode(nullptr, 2), nullptr);
 }
@@ -181,20 +200,28 @@ TEST_F(VersionUpdateTest, ErrorAnswersNeverReachTheFile) {
         const char* name;
         std::string url;
         const char* range;
+        // What the log says of an error status, naming the URL.
+        std::string logged;
     };
     m_server.setStatus("/gone.bin", 404);
     m_server.setStatus("/error.bin", 500);
     const Case cases[] = {
-        {"404", m_server.url("/gone.bin"), "400-"},
-        {"500 without a range", m_server.url("/error.bin"), nullptr},
-        {"416: nothing after the end", m_server.url("/file.bin"), "1000-"},
+        {"404", m_server.url("/gone.bin"), "400-",
+         "download answered with status 404: " + m_server.url("/gone.bin")},
+        {"500 without a range", m_server.url("/error.bin"), nullptr,
+         "download answered with status 500: " + m_server.url("/error.bin")},
+        {"416: nothing after the end", m_server.url("/file.bin"), "1000-",
+         "download answered with status 416: " + m_server.url("/file.bin")},
         {"nobody listening",
-         "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/file.bin", "400-"},
+         "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/file.bin", "400-", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
         m_update->downloadAssertFile(c.url.c_str(), 5, m_file.c_str(), c.range);
         EXPECT_EQ(finish(), kUpdateFail);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(readFile(m_file), m_remote.substr(0, 400));
     }
 

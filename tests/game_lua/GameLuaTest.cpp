@@ -134,6 +134,15 @@ TEST_F(GameLuaTest, ScriptTalksToTheGameServer) {
     EXPECT_EQ(runScript("network_test.lua"), "");
 }
 
+TEST_F(GameLuaTest, KeptResponseArrayFillsFrameByFrame) {
+    EXPECT_EQ(runScript("kept_responses_test.lua"), "");
+}
+
+// The example the script notes give for the game server works as written.
+TEST_F(GameLuaTest, DocumentedServerExampleWorks) {
+    EXPECT_EQ(runScript("network_example_test.lua"), "");
+}
+
 TEST_F(GameLuaTest, ScriptInstallsAVerifiedUpdateAndLoadsIt) {
     const std::string updated = "return 'updated'\n";
     // Padding makes the package long enough to download in two parts.

@@ -8,6 +8,8 @@
 
 #include "GameServerPeer.h"
 #include "HttpTestServer.h"
+#include "director/CCDirector.h"
+#include "scheduler/CCScheduler.h"
 
 namespace {
 
@@ -63,6 +65,13 @@ int hostPeerClose(lua_State* L) {
     return 0;
 }
 
+// The scheduler's part of a frame, as the display link runs it: no view is
+// needed to step what the scripts scheduled.
+int hostFrame(lua_State* L) {
+    CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_optnumber(L, 1, 1.0 / 60)));
+    return 0;
+}
+
 int hostHttpRanges(lua_State* L) {
     if (s_http == nullptr) luaL_error(L, "no HTTP server in this test");
     const std::vector<std::string> ranges = s_http->ranges();
@@ -81,7 +90,8 @@ void registerScriptTestHost(lua_State* L) {
         {"sleep", hostSleep},           {"clock", hostClock},
         {"peerAccept", hostPeerAccept}, {"peerRead", hostPeerRead},
         {"peerSend", hostPeerSend},     {"peerClose", hostPeerClose},
-        {"httpRanges", hostHttpRanges}, {nullptr, nullptr},
+        {"httpRanges", hostHttpRanges}, {"frame", hostFrame},
+        {nullptr, nullptr},
     };
     luaL_register(L, "test", functions);
     lua_pop(L, 1);
