@@ -324,7 +324,10 @@ TEST(SampleLoading, OggVorbisHeaderLayoutsLoadAsTheSoundFileLibraryReadsThem) {
             EXPECT_STREQ(CDSoundFileProblem(path.c_str()), c.problem);
             continue;
         }
-        ASSERT_NE(pcm.data, nullptr) << "refused: " << CDSoundFileProblem(path.c_str());
+        if (pcm.data == nullptr) {
+            ADD_FAILURE() << "refused: " << CDSoundFileProblem(path.c_str());
+            continue;
+        }
         EXPECT_EQ(pcm.size, plain.size);
         EXPECT_EQ(std::memcmp(pcm.data, plain.data, static_cast<std::size_t>(plain.size)), 0);
     }
