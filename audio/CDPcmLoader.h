@@ -6,6 +6,11 @@
 
 // Sample files arrive with game updates; no file's samples may take more than this.
 constexpr std::size_t kCDMaxPcmBytes = 64u * 1024u * 1024u;
+// An Ogg Vorbis file's three header packets must end within this many bytes of its
+// start. The sound-file library reads them whole before any sample, and what it holds
+// and the time it takes grow with them (a comment block of many short comments costs
+// it about twelve times its length): with the bound, neither depends on the file.
+constexpr long kCDMaxOggVorbisHeaderBytes = 8L * 1024 * 1024;
 
 // Each returns a block allocated with malloc (the caller frees it) or null. The out
 // values (bytes, kCDFormat..., rate in hertz) are written only on success.
@@ -21,7 +26,8 @@ void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outForm
 bool CDPcmPathSelectsAudioFileReader(const char* path);
 
 // What is wrong with a sound file that failed to load, for the log: "not found",
-// "damaged Ogg Vorbis data" (cut short or broken headers), "not a sound file"
+// "damaged Ogg Vorbis data" (cut short or broken headers), "Ogg Vorbis headers
+// over 8 MiB" (see kCDMaxOggVorbisHeaderBytes), "not a sound file"
 // (nothing the sound-file library can open) or "unsupported format" (it opens,
 // but its kind of data or its size is refused).
 const char* CDSoundFileProblem(const char* path);

@@ -17,13 +17,15 @@
 
 namespace {
 
-// A file opened with the sound-file library; what is no regular file and a
-// damaged Ogg Vorbis file are not handed to it (see OggVorbisCheck.h) and stay
-// unopened.
+// A file opened with the sound-file library; what is no regular file and an
+// Ogg Vorbis file that is damaged or whose headers run past the bound are not
+// handed to it (see OggVorbisCheck.h) and stay unopened.
 class SoundFile {
 public:
     explicit SoundFile(const char* path) {
-        if (CDIsRegularSoundFile(path) && !CDOggVorbisHeadersDamaged(path)) file_ = sf_open(path, SFM_READ, &info_);
+        if (CDIsRegularSoundFile(path) && CDOggVorbisHeaderProblem(path) == nullptr) {
+            file_ = sf_open(path, SFM_READ, &info_);
+        }
     }
     ~SoundFile() {
         if (file_ != nullptr) sf_close(file_);
@@ -144,7 +146,7 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
 const char* CDSoundFileProblem(const char* path) {
     struct stat st {};
     if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "not found";
-    if (CDOggVorbisHeadersDamaged(path)) return "damaged Ogg Vorbis data";
+    if (const char* problem = CDOggVorbisHeaderProblem(path)) return problem;
     SoundFile file(path);
     if (file.get() == nullptr) return "not a sound file";
     return "unsupported format";

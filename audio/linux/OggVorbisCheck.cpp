@@ -1,6 +1,7 @@
 // OggVorbisCheck.cpp: reads an Ogg Vorbis stream's header packets with the
-// container and codec libraries, which free all they hold on every path. The
-// comment header is checked here as it streams past: it has no length limit.
+// container and codec libraries, which free all they hold on every path, from
+// no more than the file's first kCDMaxOggVorbisHeaderBytes. The comment header
+// is checked as it streams past; only the other two are held.
 #include "OggVorbisCheck.h"
 
 #include <ogg/ogg.h>
@@ -8,21 +9,28 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "CDPcmLoader.h"
+
 namespace {
 
 constexpr long kChunk = 4096;
+constexpr char kDamaged[] = "damaged Ogg Vorbis data";
+constexpr char kTooLong[] = "Ogg Vorbis headers over 8 MiB";
+static_assert(kCDMaxOggVorbisHeaderBytes == 8L * 1024 * 1024, "the refusal names the bound");
+static_assert(kCDMaxOggVorbisHeaderBytes % kChunk == 0, "the bound is read in whole chunks");
 
-// The comment header, checked as its bytes go past, as the codec reads it: the
-// packet type and "vorbis", a vendor string, a count of comments, each a
-// length and its bytes (lengths are 32 bits, at most 2^31 - 1), then a byte
-// whose lowest bit is set; bytes after that are ignored. Nothing of it is kept,
-// so a header of any length costs no memory.
+// The comment header, checked as the codec reads it: the packet type and
+// "vorbis", a vendor string, a count of comments, each a length and its bytes
+// (lengths are 32 bits, at most 2^31 - 1), then a byte whose lowest bit is set;
+// bytes after that are ignored. The codec would copy every comment into a
+// block of its own (millions of them fit in the bound); this keeps nothing.
 class CommentHeaderCheck {
 public:
     // Takes the packet's next bytes; false once they cannot belong to a
@@ -124,9 +132,13 @@ private:
     std::uint32_t comments_ = 0;
 };
 
-// Reads the header packets of the file's first logical stream, page by page. A
-// packet's bytes are handed on as each page brings them, so the comment header,
-// which may be of any length (cover art, long tags), is never held whole.
+// Reads the header packets of the file's first logical stream, page by page,
+// as the container library assembles them for the sound-file library: a page
+// flagged as going on with a packet when none is unfinished drops its leading
+// segments up to the end of that packet, and a packet unfinished at a page's
+// end goes on in the next page whether or not that page is flagged so. A
+// packet's bytes are handed on as each page brings them, so the comment header
+// is never held.
 class HeaderReader {
 public:
     explicit HeaderReader(const char* path) : file_(std::fopen(path, "rb")) {
@@ -153,41 +165,51 @@ public:
         return ogg;
     }
 
-    // Whether the stream is damaged: its first packet cannot be had (nothing
-    // could tell its codec), or it is Vorbis and its three headers do not all
-    // decode. Another codec's stream is not looked into.
-    bool damaged() {
-        std::vector<unsigned char> first;
-        if (!nextPacket([&](const unsigned char* data, std::size_t size) {
-                first.insert(first.end(), data, data + size);
-                return true;
-            })) {
+    const char* problem() {
+        if (!nextPage(&page_) || !ogg_page_bos(&page_)) return kDamaged;
+        // The sound-file library tells the codec by the first page's first
+        // bytes, not by its first packet: an empty or one-byte packet before
+        // the identification header still makes the stream Vorbis to it.
+        static const unsigned char kIdSignature[7] = {0x01, 'v', 'o', 'r', 'b', 'i', 's'};
+        if (page_.body_len < 7 || std::memcmp(page_.body, kIdSignature, 7) != 0) return nullptr;
+        serial_ = ogg_page_serialno(&page_);
+        sequence_ = ogg_page_pageno(&page_);
+        startPage();
+
+        // A packet held is read within the bound, so its room is grown to the
+        // bound at most: the check holds twice the bound at worst.
+        std::vector<unsigned char> bytes;
+        auto keep = [&](const unsigned char* data, std::size_t size) {
+            if (bytes.size() + size > bytes.capacity()) {
+                const std::size_t bound = static_cast<std::size_t>(kCDMaxOggVorbisHeaderBytes);
+                bytes.reserve(std::max(bytes.size() + size, std::min(2 * bytes.capacity() + size, bound)));
+            }
+            bytes.insert(bytes.end(), data, data + size);
             return true;
+        };
+        if (const char* failed = nextPacket(keep)) return failed;
+        ogg_packet packet = packetOf(bytes, 0);
+        if (vorbis_synthesis_idheader(&packet) != 1 || vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) {
+            return kDamaged;
         }
-        ogg_packet packet = packetOf(first, 0);
-        if (vorbis_synthesis_idheader(&packet) != 1) return false;
-        if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) return true;
 
         CommentHeaderCheck comments;
-        if (!nextPacket([&](const unsigned char* data, std::size_t size) { return comments.feed(data, size); }) ||
-            !comments.complete()) {
-            return true;
+        if (const char* failed = nextPacket([&](const unsigned char* data, std::size_t size) {
+                return comments.feed(data, size);
+            })) {
+            return failed;
         }
+        if (!comments.complete()) return kDamaged;
         // The codec reads the set-up header only after a comment header: it is
         // given an empty one, the real one having been checked above.
-        std::vector<unsigned char> empty = {0x03, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        packet = packetOf(empty, 1);
-        if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) return true;
+        bytes = {0x03, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        packet = packetOf(bytes, 1);
+        if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) return kDamaged;
 
-        std::vector<unsigned char> setup;
-        if (!nextPacket([&](const unsigned char* data, std::size_t size) {
-                setup.insert(setup.end(), data, data + size);
-                return true;
-            })) {
-            return true;
-        }
-        packet = packetOf(setup, 2);
-        return vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0;
+        bytes.clear();
+        if (const char* failed = nextPacket(keep)) return failed;
+        packet = packetOf(bytes, 2);
+        return vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0 ? kDamaged : nullptr;
     }
 
 private:
@@ -202,55 +224,61 @@ private:
         return packet;
     }
 
-    // The next page of the file, false at its end.
+    // The next page of the file, false at its end or at the bound.
     bool nextPage(ogg_page* page) {
         for (;;) {
             const int got = ogg_sync_pageout(&sync_, page);
             if (got == 1) return true;
             if (got < 0) continue;  // bytes skipped to the next page
+            if (read_ >= kCDMaxOggVorbisHeaderBytes) {
+                atBound_ = true;
+                return false;
+            }
             char* buffer = ogg_sync_buffer(&sync_, kChunk);
             if (buffer == nullptr) return false;
             const size_t n = std::fread(buffer, 1, static_cast<size_t>(kChunk), file_);
             if (n == 0) return false;
             ogg_sync_wrote(&sync_, static_cast<long>(n));
+            read_ += static_cast<long>(n);
         }
     }
 
-    // Hands the bytes of the first logical stream's next packet to sink, as
-    // they come; false when the packet cannot be had whole (the stream ends or
-    // has a gap first) or the sink refuses its bytes. Pages of other logical
-    // streams are skipped.
-    bool nextPacket(const Sink& sink) {
-        bool started = false;
+    // Takes page_ as the one whose segments come next. A page flagged as going
+    // on with a packet while none is unfinished starts with the end of a packet
+    // whose beginning is not in the stream: those segments are dropped.
+    void startPage() {
+        segments_ = page_.header[26];
+        segment_ = 0;
+        offset_ = 0;
+        if (ogg_page_continued(&page_) == 0 || unfinished_) return;
+        while (segment_ < segments_) {
+            const unsigned char lacing = page_.header[27 + segment_++];
+            offset_ += lacing;
+            if (lacing < 255) break;
+        }
+    }
+
+    // Hands the bytes of the first logical stream's next packet to sink as
+    // they come; null once the packet ended, else why it cannot be had: the
+    // stream ends or has a gap first, or the sink refuses its bytes (damaged),
+    // or the bound comes first. Pages of other logical streams are skipped.
+    const char* nextPacket(const Sink& sink) {
         for (;;) {
-            if (segment_ >= segments_) {
-                ogg_page page;
-                if (!nextPage(&page)) return false;
-                if (!streamKnown_) {
-                    if (!ogg_page_bos(&page)) return false;
-                    serial_ = ogg_page_serialno(&page);
-                    sequence_ = ogg_page_pageno(&page);
-                    streamKnown_ = true;
-                } else {
-                    if (ogg_page_serialno(&page) != serial_) continue;
-                    // A page missing, or a packet cut where the next page does
-                    // not go on with it: the headers have a gap.
-                    if (ogg_page_pageno(&page) != ++sequence_) return false;
-                }
-                // A page goes on with a packet exactly when one is unfinished.
-                if ((ogg_page_continued(&page) != 0) != started) return false;
-                page_ = page;
-                segments_ = page.header[26];
-                segment_ = 0;
-                offset_ = 0;
-            }
             while (segment_ < segments_) {
                 const unsigned char lacing = page_.header[27 + segment_++];
-                started = true;
-                if (lacing > 0 && !sink(page_.body + offset_, lacing)) return false;
+                if (lacing > 0 && !sink(page_.body + offset_, lacing)) return kDamaged;
                 offset_ += lacing;
-                if (lacing < 255) return true;
+                unfinished_ = lacing == 255;
+                if (!unfinished_) return nullptr;
             }
+            if (!nextPage(&page_)) return atBound_ ? kTooLong : kDamaged;
+            if (ogg_page_serialno(&page_) != serial_) {
+                segments_ = 0;
+                continue;
+            }
+            // A page missing: the headers have a gap.
+            if (ogg_page_pageno(&page_) != ++sequence_) return kDamaged;
+            startPage();
         }
     }
 
@@ -258,16 +286,18 @@ private:
     ogg_sync_state sync_{};
     vorbis_info info_{};
     vorbis_comment comment_{};
+    long read_ = 0;
+    bool atBound_ = false;
     // The first logical stream and where its packets stand: the page being read
-    // (its bytes stay in sync_ until the next page is asked for) and its next
-    // segment.
-    bool streamKnown_ = false;
+    // (its bytes stay in sync_ until the next page is asked for), its next
+    // segment, and whether the last packet went on past the last page.
     int serial_ = 0;
     long sequence_ = 0;
     ogg_page page_{};
     int segments_ = 0;
     int segment_ = 0;
     long offset_ = 0;
+    bool unfinished_ = false;
 };
 
 }  // namespace
@@ -277,9 +307,9 @@ bool CDIsRegularSoundFile(const char* path) {
     return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CDOggVorbisHeadersDamaged(const char* path) {
-    if (!CDIsRegularSoundFile(path)) return false;
+const char* CDOggVorbisHeaderProblem(const char* path) {
+    if (!CDIsRegularSoundFile(path)) return nullptr;
     HeaderReader reader(path);
-    if (!reader.opened() || !reader.startsAsOgg()) return false;
-    return reader.damaged();
+    if (!reader.opened() || !reader.startsAsOgg()) return nullptr;
+    return reader.problem();
 }

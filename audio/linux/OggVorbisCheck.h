@@ -1,17 +1,21 @@
-// OggVorbisCheck.h: whether an Ogg Vorbis file's headers decode, before the
-// sound-file library is given the file.
+// OggVorbisCheck.h: whether an Ogg Vorbis file's headers decode, and end soon
+// enough, before the sound-file library is given the file.
 #ifndef AUDIO_LINUX_OGGVORBISCHECK_H
 #define AUDIO_LINUX_OGGVORBISCHECK_H
 
-// True when the file is an Ogg stream that is damaged: its first packet cannot
-// be read, or its first logical stream is Vorbis and the three header packets
-// (identification, comments, set-up) are not all there and decodable (a
-// download cut short, or damaged data). The sound-file
-// library fails to open such a file, and on that failure it leaks the
-// decoder's set-up block, so such a file is never handed to it. Any other file
-// (not Ogg, another codec in Ogg, unreadable) answers false and is left to the
-// library, as is a Vorbis stream whose headers decode.
-bool CDOggVorbisHeadersDamaged(const char* path);
+// Why an Ogg file is not handed to the sound-file library, for the log, or null
+// when it may be. The library takes an Ogg stream for Vorbis when its first
+// page begins with the identification header's signature; such a stream is
+// refused as "damaged Ogg Vorbis data" when its first packet is not that
+// header, or its three headers are not all there (a download cut short) or do
+// not decode: the library fails to open it and on that failure leaks the
+// decoder's set-up block. It is refused as "Ogg Vorbis headers over 8 MiB" when
+// the headers do not end within kCDMaxOggVorbisHeaderBytes of the file's start
+// (a huge comment block, or a header that never ends): the check reads no
+// further, and the library, which would read them whole, never sees them. Any
+// other file (not Ogg, another codec in Ogg, unreadable) is left to the
+// library, as is a Vorbis stream whose headers decode within the bound.
+const char* CDOggVorbisHeaderProblem(const char* path);
 
 // True when path names a regular file. Nothing else (a folder, a pipe, a
 // device) is opened as a sound file: opening a pipe that no one writes to

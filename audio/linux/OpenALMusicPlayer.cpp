@@ -474,9 +474,10 @@ std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, st
         if (error != nullptr) *error = "not found";
         return nullptr;
     }
-    // The sound-file library leaks on a damaged Ogg Vorbis file: it never sees one.
-    if (CDOggVorbisHeadersDamaged(path.c_str())) {
-        if (error != nullptr) *error = "damaged Ogg Vorbis data";
+    // The sound-file library leaks on a damaged Ogg Vorbis file, and reads
+    // headers of any length whole: it sees neither.
+    if (const char* problem = CDOggVorbisHeaderProblem(path.c_str())) {
+        if (error != nullptr) *error = problem;
         return nullptr;
     }
     SF_INFO info{};

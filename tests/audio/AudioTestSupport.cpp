@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/CCAutoreleasePool.h"
 
@@ -158,6 +159,13 @@ std::vector<unsigned char> aiffFile(int channels, int sampleRate, int frames) {
     putBE(out, body.size(), 4);
     out.insert(out.end(), body.begin(), body.end());
     return out;
+}
+
+std::vector<unsigned char> fixtureBytes(const std::string& name) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    if (fixtures == nullptr) return {};
+    std::ifstream in(std::string(fixtures) + "/" + name, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 ScratchDir::ScratchDir(const std::string& name) {

@@ -45,6 +45,9 @@ std::vector<unsigned char> cafFile(int channels, int sampleRate, int bitsPerSamp
 // An AIFF file (big-endian 16-bit PCM).
 std::vector<unsigned char> aiffFile(int channels, int sampleRate, int frames);
 
+// The bytes of a file under tests/fixtures/ (empty when it cannot be read).
+std::vector<unsigned char> fixtureBytes(const std::string& name);
+
 void drainAutoreleasePool();
 
 // Waits until `done` holds or the time is up; true when it held.

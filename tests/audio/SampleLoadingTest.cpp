@@ -170,164 +170,52 @@ TEST(SampleLoading, CutOrChangedOggVorbisFilesLoadOrFailCleanly) {
     EXPECT_TRUE(loads(whole, true));
 }
 
-// An Ogg page as its fields and segments.
-struct OggPage {
-    unsigned char flags = 0;
-    std::uint64_t granule = 0;
-    std::uint32_t serial = 0;
-    std::uint32_t sequence = 0;
-    std::vector<unsigned char> lacing;
-    std::vector<unsigned char> body;
-};
-
-std::uint32_t readLe32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+// tests/fixtures/audio/tone.ogg taken apart: a mono 8000 Hz Vorbis stream whose
+// set-up header ends the page before its audio.
+damaged_ogg::VorbisFile toneParts(std::vector<unsigned char>* bytes) {
+    *bytes = audiotest::fixtureBytes("audio/tone.ogg");
+    damaged_ogg::VorbisFile parts;
+    EXPECT_TRUE(parts.read(*bytes)) << "tests/fixtures/audio/tone.ogg is not laid out as it was";
+    return parts;
 }
 
-std::vector<OggPage> splitOggPages(const std::vector<unsigned char>& bytes) {
-    std::vector<OggPage> pages;
-    for (std::size_t at = 0; at + 27 <= bytes.size();) {
-        OggPage page;
-        page.flags = bytes[at + 5];
-        for (int i = 0; i < 8; ++i) page.granule |= static_cast<std::uint64_t>(bytes[at + 6 + i]) << (8 * i);
-        page.serial = readLe32(&bytes[at + 14]);
-        page.sequence = readLe32(&bytes[at + 18]);
-        const std::size_t segments = bytes[at + 26];
-        page.lacing.assign(bytes.begin() + at + 27, bytes.begin() + at + 27 + segments);
-        std::size_t length = 0;
-        for (unsigned char l : page.lacing) length += l;
-        const std::size_t body = at + 27 + segments;
-        page.body.assign(bytes.begin() + body, bytes.begin() + body + length);
-        pages.push_back(page);
-        at = body + length;
-    }
-    return pages;
-}
-
-// damaged_ogg::pageChecksum a byte at a time: megabytes of pages in an instant.
-std::uint32_t fastPageChecksum(const std::vector<unsigned char>& page) {
-    static const std::vector<std::uint32_t> table = [] {
-        std::vector<std::uint32_t> t(256);
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t crc = i << 24;
-            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-            t[i] = crc;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0;
-    for (unsigned char byte : page) crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
-    return crc;
-}
-
-std::vector<unsigned char> joinOggPages(const std::vector<OggPage>& pages) {
-    std::vector<unsigned char> bytes;
-    for (const OggPage& page : pages) {
-        std::vector<unsigned char> raw = {'O', 'g', 'g', 'S', 0, page.flags};
-        for (int i = 0; i < 8; ++i) raw.push_back(static_cast<unsigned char>(page.granule >> (8 * i)));
-        for (std::uint32_t value : {page.serial, page.sequence, 0u}) {
-            for (int i = 0; i < 4; ++i) raw.push_back(static_cast<unsigned char>(value >> (8 * i)));
-        }
-        raw.push_back(static_cast<unsigned char>(page.lacing.size()));
-        raw.insert(raw.end(), page.lacing.begin(), page.lacing.end());
-        raw.insert(raw.end(), page.body.begin(), page.body.end());
-        const std::uint32_t crc = fastPageChecksum(raw);
-        for (int i = 0; i < 4; ++i) raw[22 + i] = static_cast<unsigned char>(crc >> (8 * i));
-        bytes.insert(bytes.end(), raw.begin(), raw.end());
-    }
-    return bytes;
-}
-
-// Packets laid out on pages of at most 255 segments, a packet going on from
-// page to page, numbered from sequence on.
-std::vector<OggPage> paginate(const std::vector<std::vector<unsigned char>>& packets, std::uint32_t serial,
-                              std::uint32_t sequence) {
-    std::vector<OggPage> pages;
-    OggPage page;
-    bool continued = false;
-    auto flush = [&] {
-        page.serial = serial;
-        page.sequence = sequence++;
-        pages.push_back(page);
-        page = OggPage();
-        page.flags = continued ? 1 : 0;
-    };
-    for (const std::vector<unsigned char>& packet : packets) {
-        std::size_t at = 0;
-        for (;;) {
-            if (page.lacing.size() == 255) flush();
-            const std::size_t take = std::min<std::size_t>(255, packet.size() - at);
-            page.lacing.push_back(static_cast<unsigned char>(take));
-            page.body.insert(page.body.end(), packet.begin() + at, packet.begin() + at + take);
-            at += take;
-            continued = take == 255;
-            if (take < 255) break;
-        }
-    }
-    if (!page.lacing.empty()) flush();
-    return pages;
+// A comment header: a title, then a comment of `length` bytes that declares
+// `declaredLength`.
+std::vector<unsigned char> commentHeader(std::size_t declaredLength, std::size_t length) {
+    std::vector<unsigned char> packet = {3, 'v', 'o', 'r', 'b', 'i', 's', 4, 0, 0, 0, 't', 'e', 's', 't',
+                                         2, 0, 0, 0, 10, 0, 0, 0};
+    const char* title = "TITLE=tone";
+    packet.insert(packet.end(), title, title + 10);
+    for (int i = 0; i < 4; ++i) packet.push_back(static_cast<unsigned char>(declaredLength >> (8 * i)));
+    const char* key = "LYRICS=";
+    packet.insert(packet.end(), key, key + 7);
+    packet.resize(packet.size() + length - 7, 'x');
+    packet.push_back(1);  // framing
+    return packet;
 }
 
 // The sound-file library decodes an Ogg Vorbis file whatever the length of its
-// comment header (long tags, cover art): the header check takes any length
-// too, while a damaged long header is still refused (and leaks nothing, which
-// the leak check at exit sees).
-TEST(SampleLoading, OggVorbisFilesWithLongCommentHeadersLoad) {
-    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
-    ASSERT_NE(fixtures, nullptr);
-    std::ifstream in(std::string(fixtures) + "/audio/tone.ogg", std::ios::binary);
-    const std::vector<unsigned char> tone((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::vector<OggPage> pages = splitOggPages(tone);
-    // The three header packets, and the first page after them.
-    std::vector<std::vector<unsigned char>> headers(1);
-    std::size_t audio = 0;
-    for (; audio < pages.size() && headers.size() <= 3; ++audio) {
-        std::size_t at = 0;
-        for (unsigned char l : pages[audio].lacing) {
-            headers.back().insert(headers.back().end(), pages[audio].body.begin() + at,
-                                  pages[audio].body.begin() + at + l);
-            at += l;
-            if (l < 255) headers.emplace_back();
-        }
-    }
-    ASSERT_EQ(headers.size(), 4u);
-    ASSERT_TRUE(headers[3].empty());  // audio starts on a page of its own
-    ASSERT_EQ(headers[1][0], 3);
-    const std::uint32_t serial = pages[0].serial;
+// comment header (long tags, cover art), but it reads the header whole: the
+// engine takes headers that end within the bound, and refuses longer ones
+// before the library sees them, naming the bound. A damaged long header is
+// refused as damaged (and leaks nothing, which the leak check at exit sees).
+TEST(SampleLoading, OggVorbisFilesWithLongCommentHeadersLoadUpToTheBound) {
+    std::vector<unsigned char> tone;
+    const damaged_ogg::VorbisFile parts = toneParts(&tone);
+    ASSERT_FALSE(HasFailure());
 
-    // Past the 4 MiB that headers were allowed before.
-    const std::size_t kLong = 4 * 1024 * 1024 + 64 * 1024;
+    // Headers of all but the last 128 KiB of the bound (the pages add less
+    // than 0.5 %, the other headers a few kilobytes).
+    const std::size_t kLong = static_cast<std::size_t>(kCDMaxOggVorbisHeaderBytes) - 128 * 1024;
     // Damage is looked for in a header of a few pages: the same reading, less to write.
     const std::size_t kShort = 70000;
-    auto commentHeader = [](std::size_t declaredLength, std::size_t length) {
-        std::vector<unsigned char> packet = {3, 'v', 'o', 'r', 'b', 'i', 's', 4, 0, 0, 0, 't', 'e', 's', 't',
-                                             2, 0, 0, 0, 10, 0, 0, 0};
-        const char* title = "TITLE=tone";
-        packet.insert(packet.end(), title, title + 10);
-        for (int i = 0; i < 4; ++i) packet.push_back(static_cast<unsigned char>(declaredLength >> (8 * i)));
-        const char* key = "LYRICS=";
-        packet.insert(packet.end(), key, key + 7);
-        packet.resize(packet.size() + length - 7, 'x');
-        packet.push_back(1);  // framing
-        return packet;
-    };
-    auto withComments = [&](const std::vector<unsigned char>& comments) {
-        std::vector<OggPage> out = {pages[0]};
-        const std::vector<OggPage> middle = paginate({comments, headers[2]}, serial, 1);
-        out.insert(out.end(), middle.begin(), middle.end());
-        for (std::size_t i = audio; i < pages.size(); ++i) {
-            out.push_back(pages[i]);
-            out.back().sequence = static_cast<std::uint32_t>(pages[i].sequence - audio + 1 + middle.size());
-        }
-        return joinOggPages(out);
-    };
 
     ScratchDir dir("ogg-long-comments");
     Pcm plain;
     load(dir.write("plain.ogg", tone), plain);
     ASSERT_NE(plain.data, nullptr);
 
-    const std::vector<unsigned char> good = withComments(commentHeader(kLong, kLong));
+    const std::vector<unsigned char> good = parts.withComments(commentHeader(kLong, kLong));
     ASSERT_GT(good.size(), tone.size() + kLong);
     Pcm pcm;
     load(dir.write("long.ogg", good), pcm);
@@ -340,25 +228,108 @@ TEST(SampleLoading, OggVorbisFilesWithLongCommentHeadersLoad) {
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
+        const char* problem;
     };
     std::vector<unsigned char> cut = good;
     cut.resize(good.size() / 2);
-    const Case damaged[] = {
-        {"cut inside the comments", cut},
-        {"a comment longer than its header", withComments(commentHeader(kShort + 2, kShort))},
-        {"a comment length past 2^31", withComments(commentHeader(0x80000000u, kShort))},
-        {"no framing bit", [&] {
+    const std::size_t kBound = static_cast<std::size_t>(kCDMaxOggVorbisHeaderBytes);
+    const Case refused[] = {
+        {"cut inside the comments", cut, "damaged Ogg Vorbis data"},
+        {"a comment longer than its header", parts.withComments(commentHeader(kShort + 2, kShort)),
+         "damaged Ogg Vorbis data"},
+        {"a comment length past 2^31", parts.withComments(commentHeader(0x80000000u, kShort)),
+         "damaged Ogg Vorbis data"},
+        {"no framing bit",
+         [&] {
              std::vector<unsigned char> comments = commentHeader(kShort, kShort);
              comments.back() = 0;
-             return withComments(comments);
-         }()},
+             return parts.withComments(comments);
+         }(),
+         "damaged Ogg Vorbis data"},
+        {"a comment as long as the bound", parts.withComments(commentHeader(kBound, kBound)),
+         "Ogg Vorbis headers over 8 MiB"},
     };
-    for (const Case& c : damaged) {
+    for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        Pcm refused;
-        load(dir.write("damaged.ogg", c.bytes), refused);
-        EXPECT_EQ(refused.data, nullptr);
-        EXPECT_STREQ(CDSoundFileProblem(dir.file("damaged.ogg").c_str()), "damaged Ogg Vorbis data");
+        Pcm none;
+        load(dir.write("refused.ogg", c.bytes), none);
+        EXPECT_EQ(none.data, nullptr);
+        EXPECT_STREQ(CDSoundFileProblem(dir.file("refused.ogg").c_str()), c.problem);
+    }
+}
+
+// Header layouts the container library reads one way and a stricter reading
+// another. The sound-file library tells a Vorbis stream by its first page's
+// first bytes and reads packets as the container library assembles them: a
+// page flagged as going on with a packet when none is unfinished, and a packet
+// that goes on without the flag, play with the file's own samples; a first page
+// whose first packet is empty or one byte long, before the identification
+// header, is Vorbis to it and does not decode, so it is refused as damaged
+// (handed on, the library failed and leaked; the leak check at exit sees it).
+TEST(SampleLoading, OggVorbisHeaderLayoutsLoadAsTheSoundFileLibraryReadsThem) {
+    std::vector<unsigned char> tone;
+    const damaged_ogg::VorbisFile parts = toneParts(&tone);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(parts.headers[0].size(), 30u);
+    using damaged_ogg::OggPage;
+
+    // The identification header split at `at` into two packets.
+    auto splitFirstPacket = [&](unsigned char at) {
+        std::vector<OggPage> out(parts.pages.begin(), parts.pages.begin() + static_cast<long>(parts.audio));
+        out[0].lacing = {at, static_cast<unsigned char>(30 - at)};
+        return parts.withHeaderPages(out);
+    };
+    // An empty page flagged as going on with a packet, after the first page.
+    auto emptyContinuedPage = [&] {
+        std::vector<OggPage> out(parts.pages.begin(), parts.pages.begin() + static_cast<long>(parts.audio));
+        OggPage empty;
+        empty.flags = 1;
+        empty.serial = parts.serial;
+        out.insert(out.begin() + 1, empty);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i].sequence = static_cast<std::uint32_t>(i);
+        return parts.withHeaderPages(out);
+    };
+    // A comment header over two pages, the second not flagged as going on with it.
+    auto unflaggedContinuation = [&] {
+        std::vector<OggPage> out = {parts.pages[0]};
+        const std::vector<OggPage> middle =
+            damaged_ogg::paginate({commentHeader(70000, 70000), parts.headers[2]}, parts.serial, 1);
+        out.insert(out.end(), middle.begin(), middle.end());
+        EXPECT_EQ(out[2].flags, 1);
+        out[2].flags = 0;
+        return parts.withHeaderPages(out);
+    };
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* problem;  // null: loads as the tone
+    };
+    const Case cases[] = {
+        {"an empty first packet", splitFirstPacket(0), "damaged Ogg Vorbis data"},
+        {"a one-byte first packet", splitFirstPacket(1), "damaged Ogg Vorbis data"},
+        {"an empty page flagged as going on", emptyContinuedPage(), nullptr},
+        {"a packet going on without the flag", unflaggedContinuation(), nullptr},
+    };
+    ScratchDir dir("ogg-layouts");
+    Pcm plain;
+    load(dir.write("plain.ogg", tone), plain);
+    ASSERT_NE(plain.data, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("layout.ogg", c.bytes);
+        Pcm pcm;
+        load(path, pcm);
+        if (c.problem != nullptr) {
+            EXPECT_EQ(pcm.data, nullptr);
+            EXPECT_STREQ(CDSoundFileProblem(path.c_str()), c.problem);
+            continue;
+        }
+        if (pcm.data == nullptr) {
+            ADD_FAILURE() << "refused: " << CDSoundFileProblem(path.c_str());
+            continue;
+        }
+        EXPECT_EQ(pcm.size, plain.size);
+        EXPECT_EQ(std::memcmp(pcm.data, plain.data, static_cast<std::size_t>(plain.size)), 0);
     }
 }
 

@@ -1,10 +1,12 @@
 // SimpleAudioEngineTest.cpp: the audio facade as the game and its scripts use it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -16,6 +18,7 @@
 #include "CDAudioSession.h"
 #include "CDBufferManager.h"
 #include "CDConfig.h"
+#include "CDPcmLoader.h"
 #include "CDSoundEngine.h"
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
@@ -197,6 +200,114 @@ TEST_F(FacadeTest, DamagedOggVorbisFilesHoldNoMemoryOverLoadCycles) {
             // Each open that leaked would hold about 5.8 KB more: 1.1 MB here.
             EXPECT_LT(peak, 512 * 1024) << "memory held grows with every load of the damaged file";
         }
+    }
+}
+
+// Ogg Vorbis headers far past the bound (one long comment, millions of empty
+// comments, an identification or set-up header that never ends) are refused
+// as effect and as music once the check has read the bound, with a line naming
+// the file: what a load holds stays within a few times the bound whatever the
+// file's size. (Handed such a file, the sound-file library held about twelve
+// times the headers' length and took minutes for 200 MiB; the check itself held
+// a header that never ends whole.) The files are four times the bound, written
+// page by page: the check stops at the bound, so a longer file would show no
+// more and only take longer to write under the sanitizers.
+TEST_F(FacadeTest, OggVorbisHeadersPastTheBoundAreRefusedHavingReadOnlyTheBound) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocation counting in this build";
+    damaged_ogg::VorbisFile tone;
+    ASSERT_TRUE(tone.read(audiotest::fixtureBytes("audio/tone.ogg")));
+    const std::uint64_t kHuge = 4 * static_cast<std::uint64_t>(kCDMaxOggVorbisHeaderBytes);
+    auto le32 = [](std::uint64_t value) {
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        return bytes;
+    };
+    // A comment header up to its comments: the vendor "test" and the count.
+    auto commentsOpening = [&](std::uint64_t count) {
+        std::vector<unsigned char> bytes = {3, 'v', 'o', 'r', 'b', 'i', 's', 4, 0, 0, 0, 't', 'e', 's', 't'};
+        const std::vector<unsigned char> counted = le32(count);
+        bytes.insert(bytes.end(), counted.begin(), counted.end());
+        return bytes;
+    };
+    // The set-up header and the tone's audio after a comment header.
+    auto restOfTheTone = [&](damaged_ogg::PageWriter& out) {
+        out.append({1});  // framing
+        out.endPacket();
+        out.append(tone.headers[2]);
+        out.endPacket();
+        for (std::size_t i = tone.audio; i < tone.pages.size(); ++i) out.write(tone.pages[i]);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(damaged_ogg::PageWriter&)> write;
+    };
+    const Case cases[] = {
+        {"one comment of 32 MiB",
+         [&](damaged_ogg::PageWriter& out) {
+             out.write(tone.pages[0]);
+             out.append(commentsOpening(1));
+             out.append(le32(kHuge));
+             out.appendRepeated('x', kHuge);
+             restOfTheTone(out);
+         }},
+        {"8 million empty comments",
+         [&](damaged_ogg::PageWriter& out) {
+             out.write(tone.pages[0]);
+             out.append(commentsOpening(kHuge / 4));
+             out.appendRepeated(0, kHuge);
+             restOfTheTone(out);
+         }},
+        {"an identification header that never ends",
+         [&](damaged_ogg::PageWriter& out) {
+             out.append(tone.headers[0]);
+             out.appendRepeated(0, kHuge);
+         }},
+        {"a set-up header that never ends",
+         [&](damaged_ogg::PageWriter& out) {
+             out.write(tone.pages[0]);
+             out.append(tone.headers[1]);
+             out.endPacket();
+             out.append(tone.headers[2]);
+             out.appendRepeated(0, kHuge);
+         }},
+    };
+    struct Load {
+        const char* name;
+        void (*run)(SimpleAudioEngine*, const char*);
+    };
+    const Load loads[] = {
+        {"effect", [](SimpleAudioEngine* audio, const char* path) { audio->preloadEffect(path); }},
+        {"music",
+         [](SimpleAudioEngine* audio, const char* path) {
+             audio->playBackgroundMusic(path, true);
+             EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string path = dir_.file("huge-headers-" + std::to_string(i) + ".ogg");
+        {
+            damaged_ogg::PageWriter out(path, tone.serial);
+            cases[i].write(out);
+            out.close();
+            ASSERT_TRUE(out.good());
+        }
+
+        ASSERT_GT(std::filesystem::file_size(path), kHuge);
+        for (const Load& load : loads) {
+            SCOPED_TRACE(load.name);
+            testing::internal::CaptureStdout();
+            const auto start = std::chrono::steady_clock::now();
+            const long long peak = peak_allocation::measure([&] { load.run(audio_, path.c_str()); });
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("cannot load " + path + " (Ogg Vorbis headers over 8 MiB)"), std::string::npos)
+                << log;
+            EXPECT_LT(peak, 3 * kCDMaxOggVorbisHeaderBytes);
+            EXPECT_LT(seconds, 120.0) << "guards a hang only";
+        }
+        std::filesystem::remove(path);
     }
 }
 

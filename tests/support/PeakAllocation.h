@@ -48,13 +48,19 @@ inline bool available() {
            __sanitizer_get_allocated_size != nullptr;
 }
 
+// Once per process: the sanitizer calls every hook installed, so a second
+// installation would count each block twice.
+inline void installHooks() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    (void)installed;
+}
+
 // Runs f and answers the peak, in bytes, of what was allocated after it began
 // and not yet freed. (Blocks from before that f frees count against it, so the
 // figure never overstates.) Needs available().
 template <typename F>
 long long measure(F&& f) {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-    (void)installed;
+    installHooks();
     Counters& c = counters();
     c.current = 0;
     c.peak = 0;
