@@ -388,6 +388,10 @@ CCScene* CCDirector::getTopScene() const {
     return static_cast<CCScene*>(m_pobScenesStack->lastObject());
 }
 
+bool CCDirector::showsScene(CCScene* scene) const {
+    return scene != nullptr && scene->getParent() == nullptr && bringsIn(m_pRunningScene, scene);
+}
+
 void CCDirector::holdNextScene(CCScene* scene) {
     CC_SAFE_RETAIN(scene);
     CC_SAFE_RELEASE(m_pNextScene);
@@ -422,9 +426,12 @@ void CCDirector::setNextScene() {
         CCTransitionScene* outgoing = asTransition(leaving);
         const bool handsOver = outgoing != nullptr && outgoing->prepareHandOver(m_pNextScene);
         // Its cleanup comes after its whole exit, whatever its handlers pop.
+        // A scene a script exited by its own call exits no second time.
         m_pLeavingScene = leaving;
-        leaving->onExitTransitionDidStart();
-        leaving->onExit();
+        if (leaving->isRunning()) {
+            leaving->onExitTransitionDidStart();
+            leaving->onExit();
+        }
         m_pLeavingScene = nullptr;
         // Replaced by itself (or popped and put back), it starts afresh:
         // exit, cleanup, enter.
@@ -464,6 +471,13 @@ void CCDirector::setNextScene() {
     m_pRunningScene = next;  // the hold taken over
     if (CCTransitionScene* transition = asTransition(next)) transition->setDrivesOutScene(takenOver);
     if (!enteredAlready) {
+        // Entered by a script's own call before it took the stage: it exits
+        // first, so that it enters once more than it exits and, a transition,
+        // plays as the director's scene.
+        if (next->isRunning()) {
+            next->onExitTransitionDidStart();
+            next->onExit();
+        }
         next->onEnter();
         next->onEnterTransitionDidFinish();
     }
@@ -507,6 +521,12 @@ void CCDirector::drawScene() {
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    // A running transition that a script exited by its own call can no
+    // longer hand over: its scene takes the stage now instead.
+    CCTransitionScene* exited = asTransition(m_pRunningScene);
+    if (m_pNextScene == nullptr && exited != nullptr && !exited->isRunning() && getTopScene() == exited) {
+        replaceScene(exited->getInScene());
+    }
     if (m_pNextScene != nullptr) setNextScene();
 
     kmGLPushMatrix();
@@ -801,8 +821,16 @@ void CCDirector::purgeDirector() {
     m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene != nullptr) {
-        m_pRunningScene->onExitTransitionDidStart();
-        m_pRunningScene->onExit();
+        // Off the stack before its cleanup: a transition cleans up the scenes
+        // that leave for good with it (the one it replaced, the one it was to
+        // show), as when it is dropped while the game runs.
+        if (getTopScene() == m_pRunningScene) m_pobScenesStack->removeLastObject();
+        m_pLeavingScene = m_pRunningScene;
+        if (m_pRunningScene->isRunning()) {
+            m_pRunningScene->onExitTransitionDidStart();
+            m_pRunningScene->onExit();
+        }
+        m_pLeavingScene = nullptr;
         m_pRunningScene->cleanup();
         m_pRunningScene->release();
     }

@@ -83,6 +83,12 @@ public:
     bool isSceneInStack(CCScene* scene) const;
     // The scene on top of the stack (the one the stage goes to); null when empty.
     CCScene* getTopScene() const;
+    // Whether the scene is the running scene, or one the running transition
+    // brings in (through transitions inside it too), and no node's child: only
+    // such a transition plays, switches touch dispatch and hands over.
+    bool showsScene(CCScene* scene) const;
+    // Whether the scene's exit is the director's own: the switch, or the end.
+    bool isSwitchingFrom(CCScene* scene) const { return scene != nullptr && scene == m_pLeavingScene; }
     // Cleans up a scene that left for good: off the stage, off the stack and not
     // cleaned up since it last entered. Anything else is left as it is.
     void retireScene(CCScene* scene);

@@ -75,6 +75,7 @@ CCTransitionScene::CCTransitionScene()
       m_bTookOutScene(false),
       m_bFinished(false),
       m_bGridRunning(false),
+      m_bDirectorsScene(false),
       m_pGridNode(nullptr) {}
 
 CCTransitionScene::~CCTransitionScene() {
@@ -161,6 +162,8 @@ void CCTransitionScene::endOnTime(float) {
 
 void CCTransitionScene::setNewScene(float) {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    // A plain node hands nothing over.
+    if (!m_bDirectorsScene) return;
     CCDirector* director = CCDirector::sharedDirector();
     if (director->getRunningScene() != this) {
         // Shown by another transition: it hands over once that one handed it
@@ -191,7 +194,15 @@ void CCTransitionScene::onEnter() {
     m_bHandingOver = false;
     m_bHandOverDue = false;
     m_bFinished = false;
+    // Decided before its children enter, whose handlers may ask for scenes.
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    m_bDirectorsScene = director != nullptr && director->showsScene(this);
     CCScene::onEnter();
+    if (!m_bDirectorsScene) {
+        // A plain node: its scenes may be the director's, now or later.
+        m_bDrivesOutScene = false;
+        return;
+    }
     setDispatchTouches(false);
     // Its clock runs on the transition, which is on the stage whatever happened
     // to its out scene; the scheduler runs it after the pass's actions, so the
@@ -212,7 +223,7 @@ void CCTransitionScene::onEnter() {
 
 void CCTransitionScene::onEnterTransitionDidFinish() {
     CCScene::onEnterTransitionDidFinish();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     // Handed the stage by an outer transition, whose exit switched touches on.
     setDispatchTouches(false);
     if (m_bHandOverDue) {
@@ -228,6 +239,11 @@ void CCTransitionScene::onExit() {
     // resumed by a later enter next to the fresh start that enter makes.
     stopOwnActions();
     m_bHandOverDue = false;
+    // A plain node left touch dispatch alone; its exit must not switch it on
+    // under a transition that runs.
+    const bool played = m_bDirectorsScene;
+    m_bDirectorsScene = false;
+    if (!played) return;
     setDispatchTouches(true);
     // Its scenes' cleanups, should their handlers drop them, come after their
     // whole exits.
@@ -242,19 +258,30 @@ void CCTransitionScene::onExit() {
         m_bDrivesOutScene = false;
         if (m_pOutScene != nullptr && m_pOutScene->isRunning()) exitScene(m_pOutScene);
     }
-    if (!m_bInSceneEntered) return;
-    m_bInSceneEntered = false;
-    if (m_bHandingOver) {
-        m_pInScene->onEnterTransitionDidFinish();
-    } else if (m_pInScene->isRunning()) {
-        // Replaced or ended before the hand-over: the in scene never takes the
-        // stage, so it leaves with the transition instead of running off stage.
-        exitScene(m_pInScene);
+    if (m_bInSceneEntered) {
+        m_bInSceneEntered = false;
+        if (m_bHandingOver) {
+            m_pInScene->onEnterTransitionDidFinish();
+        } else if (m_pInScene->isRunning()) {
+            // Replaced or ended before the hand-over: the in scene never takes
+            // the stage, so it leaves with the transition instead of running
+            // off stage.
+            exitScene(m_pInScene);
+        }
+    }
+    // Exited by a script's own call as the director's running scene, it can
+    // never finish: the director gives its scene the stage at the next frame,
+    // where it stands when nothing moves it.
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director != nullptr && director->getRunningScene() == this && !director->isSwitchingFrom(this) &&
+        m_pInScene != nullptr) {
+        resetScene(m_pInScene, true);
+        resetScene(m_pOutScene, true);
     }
 }
 
 void CCTransitionScene::cleanup() {
-    const bool onStage = isRunning();
+    const bool onStage = isPlaying();
     CCScene::cleanup();
     if (onStage) {
         // Cleaned up on the stage (by a direct call: the director cleans a
@@ -343,7 +370,7 @@ CCTransitionRotoZoom* CCTransitionRotoZoom::create(float t, CCScene* scene) {
 
 void CCTransitionRotoZoom::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     m_pInScene->setScale(0.001f);
     m_pOutScene->setScale(1.0f);
     m_pInScene->setAnchorPoint(CCPoint(0.5f, 0.5f));
@@ -367,7 +394,7 @@ CCTransitionJumpZoom* CCTransitionJumpZoom::create(float t, CCScene* scene) {
 
 void CCTransitionJumpZoom::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     const CCSize s = winSize();
     m_pInScene->setScale(0.5f);
     m_pInScene->setPosition(CCPoint(s.width, 0));
@@ -396,7 +423,7 @@ CCTransitionMoveInL* CCTransitionMoveInL::create(float t, CCScene* scene) {
 
 void CCTransitionMoveInL::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     initScenes();
     runOnScene(m_pInScene, CCSequence::create(easeActionWithAction(action()),
                                              CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish)),
@@ -441,7 +468,7 @@ CCTransitionSlideInL* CCTransitionSlideInL::create(float t, CCScene* scene) {
 
 void CCTransitionSlideInL::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     initScenes();
     CCActionInterval* in = action();
     CCActionInterval* out = action();
@@ -511,7 +538,7 @@ CCTransitionShrinkGrow* CCTransitionShrinkGrow::create(float t, CCScene* scene) 
 
 void CCTransitionShrinkGrow::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     m_pInScene->setScale(0.001f);
     m_pOutScene->setScale(1.0f);
     m_pInScene->setAnchorPoint(CCPoint(2 / 3.0f, 0.5f));
@@ -577,7 +604,7 @@ void runFlip(CCTransitionScene* transition, CCScene* in, CCScene* out, float dur
     }                                                                                                         \
     void Class::onEnter() {                                                                                   \
         CCTransitionSceneOriented::onEnter();                                                                 \
-        if (!isRunning()) return;                                                                             \
+        if (!isPlaying()) return;                                                                             \
         runFlip(this, m_pInScene, m_pOutScene, m_fDuration,                                                   \
                 flipAngles(m_eOrientation == (otherSideOrientation), (inAngleX), (outAngleX)), (zoom),        \
                 [this](CCScene* s, CCAction* a) { runOnScene(s, a); });                                       \
@@ -619,7 +646,7 @@ bool CCTransitionFade::initWithDuration(float t, CCScene* scene, const ccColor3B
 
 void CCTransitionFade::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     const CCSize s = winSize();
     CCLayerColor* layer = CCLayerColor::create(m_tColor, s.width, s.height);
     if (layer == nullptr) {
@@ -675,7 +702,7 @@ CCRenderTexture* pictureOf(CCScene* scene, const CCSize& s) {
 
 void CCTransitionCrossFade::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     const CCSize s = winSize();
     CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 0, 0), s.width, s.height);
     CCRenderTexture* inPicture = layer != nullptr ? pictureOf(m_pInScene, s) : nullptr;
@@ -734,7 +761,7 @@ void CCTransitionTurnOffTiles::sceneOrder() { m_bIsInSceneOnTop = false; }
 
 void CCTransitionTurnOffTiles::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     CCTurnOffTiles* toff = CCTurnOffTiles::create(m_fDuration, tileGridSize());
     runOnScene(m_pOutScene,
                CCSequence::create(easeActionWithAction(toff), finishCall(this), CCStopGrid::create(), nullptr),
@@ -749,7 +776,7 @@ CCTransitionSplitCols* CCTransitionSplitCols::create(float t, CCScene* scene) {
 
 void CCTransitionSplitCols::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     m_pInScene->setVisible(false);
     CCActionInterval* split = action();
     CCFiniteTimeAction* back = split->reverse();
@@ -779,7 +806,7 @@ void CCTransitionFadeTR::sceneOrder() { m_bIsInSceneOnTop = false; }
 
 void CCTransitionFadeTR::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     CCActionInterval* action = actionWithSize(tileGridSize());
     runOnScene(m_pOutScene,
                CCSequence::create(easeActionWithAction(action), finishCall(this), CCStopGrid::create(), nullptr),

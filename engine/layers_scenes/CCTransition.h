@@ -26,7 +26,12 @@ public:
 
 // Holds the scene that was running (out) and the one to show (in), draws both,
 // and when its actions call finish asks the director to run the in scene. Touch
-// dispatch is off from its enter to its exit.
+// dispatch is off from its enter to its exit. All that only as the director's
+// scene (the running scene, or shown by the running transition): entered
+// anywhere else (a node's child, or entered by a script's own call) it is a
+// plain node that draws its two scenes as they stand. It then leaves touch
+// dispatch alone, enters neither scene, animates nothing and never hands over:
+// those scenes may be, or come to be, the director's own.
 class CCTransitionScene : public CCScene {
 public:
     CCTransitionScene();
@@ -44,7 +49,7 @@ public:
     virtual void sceneOrder();
 
     void draw() override;
-    // Touch dispatch goes off; the out scene's exit starts when the transition
+    // As the director's scene: touch dispatch goes off; the out scene's exit starts when the transition
     // took the stage from it; the in scene enters unless it is on the stage
     // already (or the transition left the stage again meanwhile). The
     // transition's own clock starts: it finishes after its duration whether or
@@ -59,7 +64,9 @@ public:
     // covered or ended before that) the in scene exits with it. The actions it
     // started on its scenes stop either way (an enter starts them afresh):
     // left behind they would call finish later and put the in scene on stage
-    // over whatever runs then.
+    // over whatever runs then. Exited by a script's own call while it is the
+    // director's running scene, it can never finish: the director gives its
+    // in scene the stage at the next frame, as after a script's cleanup.
     void onExit() override;
     // Also cleans up those of its two scenes that left for good, when the
     // transition itself left the stack: the scene it replaced, and the in
@@ -97,6 +104,9 @@ public:
     CCScene* getOutScene() const { return m_pOutScene; }
     float getDuration() const { return m_fDuration; }
     bool isInSceneOnTop() const { return m_bIsInSceneOnTop; }
+    // Whether it entered as the director's scene and is on the stage: then,
+    // and only then, it animates, keeps touches off and hands over.
+    bool isPlaying() { return m_bDirectorsScene && isRunning(); }
 
 protected:
     // Runs one of the transition's own actions on one of its scenes (or on the
@@ -127,6 +137,8 @@ protected:
     // A grid action of this run went onto the grid node and the run has not
     // ended yet: the grid there is the transition's.
     bool m_bGridRunning;
+    // It entered as the director's scene (see isPlaying).
+    bool m_bDirectorsScene;
     // The node whose grid its actions set, if any (its scene or itself).
     CCNode* m_pGridNode;
 };

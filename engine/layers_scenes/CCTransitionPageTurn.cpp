@@ -34,7 +34,7 @@ CCActionInterval* CCTransitionPageTurn::actionWithSize(const CCSize& vector) {
 
 void CCTransitionPageTurn::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     const CCSize s = CCDirector::sharedDirector()->getWinSize();
     const CCSize grid = s.width > s.height ? CCSize(16, 12) : CCSize(12, 16);
     CCActionInterval* action = actionWithSize(grid);

@@ -80,7 +80,7 @@ CCProgressTimer* CCTransitionProgress::progressTimerNodeWithRenderTexture(CCRend
 
 void CCTransitionProgress::onEnter() {
     CCTransitionScene::onEnter();
-    if (!isRunning()) return;
+    if (!isPlaying()) return;
     setupTransition();
 
     const CCSize s = winSize();

@@ -11,6 +11,7 @@
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "scheduler/CCScheduler.h"
+#include "script/GameScriptRegistry.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -66,6 +67,7 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
     for (unsigned seed = first; seed < first + kSeedsPerBlock; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         ASSERT_EQ(run("steps.start(" + std::to_string(seed) + ", 30, " + (compiled ? "true" : "false") + ")"), "");
+        const bool toTheEnd = seed + 1 == first + kSeedsPerBlock;
         for (int i = 0; i < 50; ++i) {
             step20th(1, true);
             if (i % 3 == 0) {
@@ -73,7 +75,7 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
             }
         }
         ASSERT_EQ(step("stop"), "");
-        if (seed + 1 == first + kSeedsPerBlock) {
+        if (toTheEnd) {
             director->end();
             frame();
         } else {
@@ -205,5 +207,88 @@ TEST_F(LuaTransitionRules, EveryTransitionEnds) {
     frames(2);
     run("director, sceneWithLayer, first, second, third, fourth, fourthLayer, cleaned, drawn = nil");
 }
+
+// A script's transition off the director's stage is a plain node: made in the
+// start script before the first scene and added to a layer; kept after the
+// scene it was made from left and added to a layer later; entered with
+// CommonApi:onEnter, then a plain scene change, then its own scene pushed and
+// popped. Touches stay on and its scene enters once, when the director shows
+// it. A running transition exited with CommonApi:onExit hands the stage to its
+// scene; a running scene so exited is not exited again when it is replaced.
+class LuaPlainTransition : public LuaTransitionRules, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LuaPlainTransition, LeavesTouchesToTheDirectorsStage) {
+    tolua_Game_open(L);
+    director->pause();
+    ASSERT_EQ(run(std::string("kind = ") + GetParam() + R"(
+        director = CCDirector:sharedDirector()
+        events = {}
+        function follow(node, name)
+          node:registerScriptHandler(function(event)
+            events[name] = (events[name] and events[name] .. " " or "") .. event
+          end)
+          return node
+        end
+        function sceneWithLayer(name)
+          local s, l = follow(CCScene:create(), name), CCLayer:create()
+          s:addChild(l)
+          return s, l
+        end
+        early = kind:create(0.2, (sceneWithLayer("earlyIn")))
+        early:retain()
+        root, rootLayer = sceneWithLayer("root")
+        director:runWithScene(root)
+    )"),
+              "");
+    frames(1);
+    ASSERT_EQ(run("rootLayer:addChild(early) assert(early:getParent() == rootLayer)"), "");
+    frames(8);
+    expectRunning("root");
+    ASSERT_EQ(run("assert(events.earlyIn == nil, events.earlyIn)\n"
+                  "keptIn = sceneWithLayer('keptIn')\n"
+                  "kept = kind:create(0.2, keptIn)\n"
+                  "kept:retain()\n"
+                  "nextScene, nextLayer = sceneWithLayer('next')\n"
+                  "director:replaceScene(nextScene)"),
+              "");
+    frames(2);
+    ASSERT_EQ(run("nextLayer:addChild(kept) assert(kept:getParent() == nextLayer)"), "");
+    frames(8);
+    expectRunning("nextScene");
+    ASSERT_EQ(run("kept:removeFromParentAndCleanup(false) CommonApi:onEnter(kept) assert(kept:isRunning())"), "");
+    frames(8);
+    expectRunning("nextScene");
+    ASSERT_EQ(run("after = sceneWithLayer('after') director:replaceScene(after)"), "");
+    frames(2);
+    expectRunning("after");
+    ASSERT_EQ(run("director:pushScene(keptIn)"), "");
+    frames(2);
+    expectRunning("keptIn");
+    ASSERT_EQ(run("director:popScene()"), "");
+    frames(2);
+    expectRunning("after");
+    ASSERT_EQ(run("assert(events.keptIn == 'enter exit cleanup', events.keptIn)\n"
+                  "CommonApi:onExit(kept)\n"
+                  "CommonApi:onExit(after)"),
+              "");
+    frames(1);
+    ASSERT_EQ(run("director:replaceScene(kind:create(0.5, (sceneWithLayer('last'))))"), "");
+    frames(2);
+    ASSERT_EQ(run("assert(events.after == 'enter exit enter exit cleanup', events.after)\n"
+                  "CommonApi:onExit(director:getRunningScene())"),
+              "");
+    frames(2);
+    ASSERT_EQ(run("assert(events.last == 'enter exit enter', events.last)"), "");
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    run("early:release() kept:release()\n"
+        "kind, director, events, follow, sceneWithLayer, early, root, rootLayer, keptIn, kept = nil\n"
+        "nextScene, nextLayer, after = nil");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,
+                         testing::Values("CCTransitionFade", "CCTransitionSlideInR", "CCTransitionTurnOffTiles",
+                                         "CCTransitionPageTurn", "CCTransitionProgressInOut", "CCTransitionCrossFade",
+                                         "CCTransitionScene"),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -77,6 +78,8 @@ struct Life {
     bool exiting = false;         // its exit under way (its children exit last)
     bool cleanupOnStage = false;  // a test cleans it up on the stage, as a script may
     bool cleanedOnStage = false;  // so it was: it exits after that cleanup
+    bool loose = false;           // entered by a script's own call, off the director's stage
+    bool exitedByHand = false;    // exited by a script's own call, not entered since
 };
 
 std::map<CCNode*, Life*> g_lives;
@@ -151,7 +154,10 @@ void checkStage(const std::string& when) {
     for (const auto& entry : g_lives) {
         const Life& life = *entry.second;
         const bool on = entry.first->isRunning();
-        if (on && stage.count(entry.first) == 0) fault(life.name + " runs off the stage " + when);
+        // A node's child runs with its parent.
+        CCNode* parent = entry.first->getParent();
+        const bool placed = stage.count(entry.first) != 0 || life.loose || (parent != nullptr && parent->isRunning());
+        if (on && !placed) fault(life.name + " runs off the stage " + when);
         if (life.enters - life.exits != (on ? 1 : 0)) {
             fault(life.name + " entered " + std::to_string(life.enters) + " times and exited " +
                   std::to_string(life.exits) + " times " + when);
@@ -438,6 +444,21 @@ void restart() {
 void askAgain(CCScene* s, void (*ask)(CCScene*)) {
     if (Life* life = lifeOf(s)) life->cleaned = false;
     ask(s);
+}
+
+// A script's own enter and exit of a node (the utility API's onEnter and
+// onExit): nothing when the node runs already, or does not run. Counted as
+// scene operations: a transition exited that way asks for its scene.
+void enterByHand(CCNode* node) {
+    ++g_operations;
+    if (Life* life = lifeOf(node)) life->exitedByHand = false;
+    if (!node->isRunning()) node->onEnter();
+}
+void exitByHand(CCNode* node) {
+    ++g_operations;
+    if (!node->isRunning()) return;
+    if (Life* life = lifeOf(node)) life->exitedByHand = true;
+    node->onExit();
 }
 
 // Runs a function after every timer of a scheduler pass, as a script's
@@ -1197,7 +1218,190 @@ TEST_P(EveryKind, EndsWhateverHappenedToTheSceneItTookTheStageFrom) {
     expectNothingLeft("while running");
 }
 
+// Entered anywhere but as the director's scene, a transition is a plain node:
+// added to a layer (made before the first scene, or kept after the scene it
+// was made from left, and added again), or entered by a script's own call. Touch
+// dispatch stays with the director's stage (on under a plain scene, off under
+// a running transition, whatever such a node does), and the scene it would show
+// does not enter through it: shown by the director, it enters once.
+TEST_P(EveryKind, OffTheDirectorsStageIsAPlainNode) {
+    StageScene* earlyIn = stage();
+    CCScene* early = make(0.2f, earlyIn);
+    ASSERT_NE(early, nullptr);
+    early->retain();
+    StageScene* root = stage();
+    theDirector()->runWithScene(root);
+    frames(1);
+    root->layer()->addChild(early);
+    ASSERT_EQ(early->getParent(), root->layer());
+    through(0.2f);
+    expectOn(root, "made before the first scene, added to a layer");
+    EXPECT_TRUE(early->isRunning());
+    EXPECT_EQ(earlyIn->life().events, "");
+
+    // Taken off the layer while a transition runs: touches stay off.
+    push(kKinds[kFade](0.3f, stage()));
+    frames(2);
+    ASSERT_TRUE(running()->isTransitionScene());
+    root->layer()->removeChild(early, false);
+    EXPECT_FALSE(director->getTouchDispatcher()->isDispatchEvents());
+    through(0.3f);
+    pop();
+    frames(2);
+    expectOn(root, "taken off a layer under a running transition");
+
+    // Kept after the scene it was made from left, added to a layer later;
+    // the early one added again.
+    StageScene* keptIn = stage();
+    CCScene* kept = make(0.2f, keptIn);
+    kept->retain();
+    StageScene* next = stage();
+    replace(next);
+    frames(2);
+    next->layer()->addChild(kept);
+    next->layer()->addChild(early);
+    ASSERT_EQ(kept->getParent(), next->layer());
+    through(0.2f);
+    expectOn(next, "kept, added to a layer after its scene left");
+    next->layer()->removeChild(kept, false);
+    frames(1);
+    EXPECT_EQ(keptIn->life().events, "");
+
+    // Entered by a script's own call; then a plain scene change; then the
+    // scene it would show pushed and popped.
+    lifeOf(kept)->loose = true;
+    enterByHand(kept);
+    through(0.2f);
+    expectOn(next, "entered by a script's own call");
+    StageScene* after = stage();
+    replace(after);
+    frames(2);
+    expectOn(after, "entered by hand, then a scene change");
+    push(keptIn);
+    frames(2);
+    expectOn(keptIn, "the scene it would show pushed");
+    pop();
+    frames(2);
+    expectOn(after, "that scene popped");
+    EXPECT_EQ(keptIn->life().events, "enter enterDone exitStart exit cleanup");
+    exitByHand(kept);
+    EXPECT_EQ(lifeOf(kept)->enters, lifeOf(kept)->exits);
+    frames(1);
+    expectNoFaults("");
+
+    early->release();
+    kept->release();
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
+
+// The director's end in the middle of a transition: the scene it replaced
+// and the one it was to show leave for good, exit first, then cleanup.
+TEST_P(EveryKind, TheEndInTheMiddleCleansUpBothScenes) {
+    // Shared with the scenes' handlers, which may outlive this function.
+    auto outEvents = std::make_shared<std::string>();
+    auto inEvents = std::make_shared<std::string>();
+    auto recorder = [](std::shared_ptr<std::string> to) {
+        return [to](StageScene&, Hook hook) { *to += std::string(to->empty() ? "" : " ") + kHookNames[hook]; };
+    };
+    theDirector()->runWithScene(StageScene::create(recorder(outEvents)));
+    frames(1);
+    // One frame: the transition takes the stage (a kind with nothing to
+    // animate hands over at the next pass).
+    replace(make(0.5f, StageScene::create(recorder(inEvents))));
+    frames(1);
+    EXPECT_TRUE(running()->isTransitionScene());
+    end();
+    EXPECT_EQ(*outEvents, "enter enterDone exitStart exit cleanup");
+    EXPECT_EQ(*inEvents, "enter exit cleanup");
+    expectNoFaults("at the end");
+    expectNothingLeft("at the end");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::Range(0, kKindCount));
+
+// A script's own exit and enter (the utility API's onExit and onEnter) of the
+// stage's scenes: a scene exits only while it runs, exits pair with enters,
+// cleanup comes after the exit, and a running transition exited that way hands
+// the stage to its scene at the next frame instead of staying the running
+// scene with touches on.
+TEST_F(SceneStackRules, AScriptsOwnExitsPairWithTheDirectorsEnters) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    struct Case {
+        const char* name;
+        void (*change)(StageScene* exited);
+        const char* events;
+    };
+    const Case cases[] = {
+        {"replaced", [](StageScene*) { replace(stage()); }, "enter enterDone exit cleanup"},
+        {"replaced by itself",
+         [](StageScene* exited) {
+             exited->life().restart = true;
+             replace(exited);
+         },
+         "enter enterDone exit cleanup enter enterDone"},
+        {"covered and popped back to",
+         [](StageScene*) {
+             push(stage());
+             theDirector()->drawScene();
+             pop();
+         },
+         "enter enterDone exit enter enterDone"},
+        {"entered again by hand, then replaced",
+         [](StageScene* exited) {
+             enterByHand(exited);
+             replace(stage());
+         },
+         "enter enterDone exit enter exitStart exit cleanup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageScene* scene = stage();
+        replace(scene);
+        frames(1);
+        exitByHand(scene);
+        frames(1);
+        EXPECT_EQ(running(), scene);
+        c.change(scene);
+        frames(2);
+        EXPECT_EQ(scene->life().events, c.events);
+        expectNoFaults("");
+    }
+    for (int kind : {kFade, 1, kSlideInR, 12, 14, 15, 16}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        // The transition itself.
+        StageScene* in = stage();
+        replace(kKinds[kind](0.5f, in));
+        frames(2);
+        ASSERT_TRUE(running()->isTransitionScene());
+        CCScene* transition = running();
+        exitByHand(transition);
+        frames(2);
+        EXPECT_EQ(running(), in);
+        EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+        EXPECT_EQ(lifeOf(transition)->events, "enter enterDone exit cleanup");
+        EXPECT_EQ(in->life().events, "enter exit enter enterDone");
+        expectNoFaults("the transition exited");
+        // Its scenes, the one it shows exited and entered again.
+        StageScene* out = static_cast<StageScene*>(running());
+        StageScene* shown = stage();
+        replace(kKinds[kind](0.3f, shown));
+        frames(2);
+        exitByHand(out);
+        exitByHand(shown);
+        enterByHand(shown);
+        through(0.3f);
+        EXPECT_EQ(running(), shown);
+        EXPECT_EQ(out->life().events, "enter exit enter enterDone exitStart exit cleanup");
+        EXPECT_EQ(shown->life().events, "enter exit enter enterDone");
+        expectNoFaults("its scenes exited");
+    }
+    settle();
+    expectNoFaults("while settling");
+    expectNothingLeft("while running");
+}
 
 // A transition draws its scenes: as a child of one of them, or with scenes the
 // director shows or holds, it would draw itself again without end, or enter
