@@ -1,6 +1,7 @@
 // CCScheduler.cpp: the scheduler of per-frame updates, timers and script functions.
 #include "scheduler/CCScheduler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -52,6 +53,8 @@ CCTimer::CCTimer()
       m_nScriptHandler(0),
       m_pScheduler(nullptr) {}
 
+CCTimer::~CCTimer() { dropScriptHandler(m_nScriptHandler); }
+
 CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector) {
     CCTimer* timer = new CCTimer();
     timer->initWithTarget(pTarget, pfnSelector, 0.0f, kCCRepeatForever, 0.0f);
@@ -94,6 +97,7 @@ void CCTimer::setInterval(float fInterval) {
 }
 
 bool CCTimer::initWithScriptHandler(int nHandler, float fSeconds) {
+    if (nHandler != m_nScriptHandler) dropScriptHandler(m_nScriptHandler);
     m_nScriptHandler = nHandler;
     m_fElapsed = -1;
     m_fInterval = usableInterval(fSeconds, "CCTimer");
@@ -129,6 +133,14 @@ void CCTimer::fire() {
 }
 
 void CCTimer::update(float dt) {
+    // A script that updates a timer itself may let it go from the handler
+    // the timer calls: the timer lives until its step is done.
+    retain();
+    step(dt);
+    release();
+}
+
+void CCTimer::step(float dt) {
     if (!std::isfinite(dt)) return;
     if (m_fElapsed == -1) {
         // The first call only starts the clock.
@@ -466,6 +478,15 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
     }
 }
 
+namespace {
+
+// Ids are handed out from 1 up, so they keep their order as unsigned numbers.
+unsigned int scriptEntryId(CCObject* entry) {
+    return static_cast<unsigned int>(static_cast<CCSchedulerScriptHandlerEntry*>(entry)->getEntryId());
+}
+
+}  // namespace
+
 unsigned int CCScheduler::scheduleScriptFunc(int nHandler, float fInterval, bool bPaused) {
     if (!std::isfinite(fInterval)) {
         CCLog("scheduleScriptFunc: refused interval %g", static_cast<double>(fInterval));
@@ -484,13 +505,16 @@ void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID) {
     if (!m_pScriptHandlerEntries) {
         return;
     }
-    for (int i = (int)m_pScriptHandlerEntries->count() - 1; i >= 0; --i) {
-        CCSchedulerScriptHandlerEntry* entry =
-            static_cast<CCSchedulerScriptHandlerEntry*>(m_pScriptHandlerEntries->objectAtIndex((unsigned int)i));
-        if ((unsigned int)entry->getEntryId() == uScheduleScriptEntryID) {
-            entry->markForDeletion();
-            break;
-        }
+    // Entries are appended as they are made and entry ids only grow, so the
+    // list stays in id order: a search by halves finds the entry, where a walk
+    // made stopping many entries one by one cost minutes.
+    ccArray* entries = m_pScriptHandlerEntries->data;
+    CCObject** end = entries->arr + entries->num;
+    CCObject** found = std::lower_bound(entries->arr, end, uScheduleScriptEntryID, [](CCObject* entry, unsigned int id) {
+        return scriptEntryId(entry) < id;
+    });
+    if (found != end && scriptEntryId(*found) == uScheduleScriptEntryID) {
+        static_cast<CCSchedulerScriptHandlerEntry*>(*found)->markForDeletion();
     }
 }
 

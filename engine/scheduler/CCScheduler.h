@@ -30,6 +30,8 @@ enum {
 class CCTimer : public CCObject {
 public:
     CCTimer();
+    // Gives its script handler back to the script engine.
+    ~CCTimer() override;
 
     float getInterval() const { return m_fInterval; }
     // A NaN or infinite interval is refused (logged): the timer keeps its own.
@@ -40,6 +42,8 @@ public:
     bool initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector);
     bool initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float fSeconds,
                         unsigned int nRepeat, float fDelay);
+    // The timer keeps the handler and gives it back when it is destroyed or
+    // when another handler takes its place.
     bool initWithScriptHandler(int nHandler, float fSeconds);
 
     // The scheduler the timer unschedules itself from once its repeats are done;
@@ -54,6 +58,7 @@ public:
     void update(float dt) override;
 
 protected:
+    void step(float dt);
     void fire();
 
     CCObject* m_pTarget;  // not retained: the scheduler's element holds it

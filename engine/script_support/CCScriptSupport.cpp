@@ -14,14 +14,7 @@ CCScriptHandlerEntry::CCScriptHandlerEntry(int nHandler) : m_nHandler(nHandler) 
     m_nEntryId = ++s_newEntryId;
 }
 
-CCScriptHandlerEntry::~CCScriptHandlerEntry() {
-    if (m_nHandler != 0) {
-        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-            engine->removeScriptHandler(m_nHandler);
-        }
-        m_nHandler = 0;
-    }
-}
+CCScriptHandlerEntry::~CCScriptHandlerEntry() { dropScriptHandler(m_nHandler); }
 
 CCScriptHandlerEntry* CCScriptHandlerEntry::create(int nHandler) {
     CCScriptHandlerEntry* entry = new CCScriptHandlerEntry(nHandler);
@@ -33,10 +26,13 @@ CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int nHandler)
     : CCScriptHandlerEntry(nHandler), m_pTimer(nullptr), m_bPaused(false), m_bMarkedForDeletion(false) {}
 
 CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry() {
-    // The timer goes before the handler is given back.
     if (m_pTimer) {
+        // The timer was given the handler and gives it back when it goes: now,
+        // unless someone else still holds the timer, which may still call it.
+        // Given back here as well, it would go twice.
         m_pTimer->release();
         m_pTimer = nullptr;
+        m_nHandler = 0;
     }
 }
 

@@ -195,6 +195,14 @@ inline CCScriptEngineProtocol* currentScriptEngine() {
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
 }
 
+// Gives a handler the holder keeps back to the installed script engine and
+// clears the holder's field, so that it goes back once. Nothing for 0.
+inline void dropScriptHandler(int& handler) {
+    if (handler == 0) return;
+    if (CCScriptEngineProtocol* engine = currentScriptEngine()) engine->removeScriptHandler(handler);
+    handler = 0;
+}
+
 // Called by the destructor of a singleton that is no CCObject (type: its bound
 // class name): the installed script engine lets go of it.
 inline void scriptSingletonDestroyed(void* singleton, const char* type) {

@@ -175,6 +175,16 @@ TEST_F(LuaSceneTest, SchedulerTimersTouchesAndSets) {
     EXPECT_EQ(run("touch, set = nil, nil"), "");
 }
 
+// Each timer holds a function of the script's; a timer nobody keeps must give
+// it back, or a game that makes timers as it goes fills the Lua heap. A timer
+// the script updates itself may be let go from its own handler.
+TEST_F(LuaSceneTest, TimersNobodyKeepsGiveTheirFunctionsBack) {
+    ASSERT_EQ(loadSteps("scheduler_touch_test.lua"), "");
+    ASSERT_EQ(step("timersMade", "20000"), "");
+    frame();  // drains the pool the timers were autoreleased into
+    EXPECT_EQ(step("timersGone"), "");
+}
+
 TEST_F(LuaSceneTest, SpritesBatchNodesAndFrames) {
     EXPECT_EQ(runScript("sprite_test.lua"), "");
 }

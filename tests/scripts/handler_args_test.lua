@@ -10,12 +10,7 @@ local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "s
 local expect, fails = check.expect, check.fails
 local here = debug.getinfo(1, "S").source:sub(2)
 
--- The number of handlers the runtime holds.
-local function handlers()
-  local n = 0
-  for _ in pairs(debug.getregistry().toluafix_refid_function_mapping) do n = n + 1 end
-  return n
-end
+local handlers = check.handlers
 
 local scheduler = CCDirector:sharedDirector():getScheduler()
 local center = CCNotificationCenter:sharedNotificationCenter()

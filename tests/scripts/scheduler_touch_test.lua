@@ -1,7 +1,7 @@
 -- scheduler_touch_test.lua: script timers and entries on a scheduler of their own,
 -- and touches and sets.
 local check = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/check.lua")
-local expect = check.expect
+local expect, handlers = check.expect, check.handlers
 
 local s = {}
 
@@ -17,6 +17,27 @@ function s.timer()
   timer:setInterval(0)
   expect(timer:getInterval(), 0)
   expect(CCTimer:timerWithScriptHandler(nil, 1):getInterval(), 1, "no function: handler 0")
+end
+
+-- Timers nobody keeps: each holds its function until the frame's pool lets the
+-- timer go, and then gives it back. C++ ends the frame between the two steps.
+-- The one timer kept lets itself go from its own handler.
+local before, kept
+function s.timersMade(n)
+  before = handlers()
+  for _ = 1, tonumber(n) do CCTimer:timerWithScriptHandler(function() end, 1) end
+  kept = CCTimer:timerWithScriptHandler(function() kept:release(); kept = nil end, 0)
+  kept:retain()
+  expect(handlers(), before + n + 1, "a function per timer")
+end
+
+function s.timersGone()
+  expect(handlers(), before + 1, "only the kept timer's function is left")
+  local timer = kept
+  timer:update(0)  -- starts the clock
+  timer:update(0)  -- fires: the handler releases the timer during its own step
+  expect(kept, nil, "the handler ran")
+  expect(handlers(), before, "the kept timer's function goes with it")
 end
 
 -- Entries: C++ drives `scheduler` (a global it sets) with fixed steps.

@@ -1,5 +1,7 @@
 // SchedulerTest.cpp: timers, update lists, script entries and removal while running.
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,89 @@ TEST_F(SchedulerTest, ScriptFunctionThatUnschedulesEverythingDuringThePassIsSafe
     }
     EXPECT_EQ(called, (std::vector<int>{23, 22}));
     EXPECT_EQ(scheduler->getScriptHandlerEntries()->count(), 0u);
+}
+
+// A timer holds its handler for as long as it can call it, and gives it back
+// once: when it is destroyed, or when another handler takes its place.
+TEST_F(SchedulerTest, ScriptTimerGivesItsHandlerBackWhenItGoesOrIsReplaced) {
+    RecordingScriptEngine* engine = installEngine();
+    CCTimer::timerWithScriptHandler(51, 1.0f);  // nobody keeps it
+    CCTimer::timerWithScriptHandler(0, 1.0f);   // no handler: nothing to give back
+    CCTimer* kept = CCTimer::timerWithScriptHandler(52, 0.0f);
+    kept->retain();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{51}));
+
+    kept->initWithScriptHandler(52, 0.0f);  // the same handler again stays
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{51}));
+    kept->initWithScriptHandler(53, 0.0f);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{51, 52}));
+    kept->update(0.1f);
+    kept->update(0.1f);
+    ASSERT_EQ(engine->schedules.size(), 1u);
+    EXPECT_EQ(engine->schedules[0].handler, 53);
+    kept->release();
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{51, 52, 53}));
+}
+
+// A script entry and its timer share one handler: it goes back once, and not
+// while a timer that can still call it lives.
+TEST_F(SchedulerTest, ScriptEntryHandlerGoesBackOnceWhenItsTimerIsDone) {
+    RecordingScriptEngine* engine = installEngine();
+    const unsigned int dropped = scheduler->scheduleScriptFunc(61, 0.0f, false);
+    const unsigned int held = scheduler->scheduleScriptFunc(62, 0.0f, false);
+    CCArray* entries = scheduler->getScriptHandlerEntries();
+    CCTimer* timer = static_cast<CCSchedulerScriptHandlerEntry*>(entries->objectAtIndex(1))->getTimer();
+    timer->retain();
+    CCPoolManager::sharedPoolManager()->pop();  // the scheduler holds the entries alone
+    scheduler->unscheduleScriptEntry(dropped);
+    scheduler->unscheduleScriptEntry(held);
+    frames(1, 0.1f);
+    EXPECT_EQ(entries->count(), 0u);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{61}));
+
+    timer->update(0.1f);
+    timer->update(0.1f);
+    ASSERT_EQ(engine->schedules.size(), 1u);
+    EXPECT_EQ(engine->schedules[0].handler, 62);
+    timer->release();
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{61, 62}));
+}
+
+// A game that schedules a function per object and stops them one by one: each
+// stop finds its entry among all the others, and the entries left run on.
+TEST_F(SchedulerTest, ManyScriptEntriesUnscheduledOneByOne) {
+    RecordingScriptEngine* engine = installEngine();
+    constexpr int kEntries = 200000;
+    constexpr int kEveryKept = 50000;
+    std::vector<unsigned int> ids;
+    ids.reserve(kEntries);
+    for (int handler = 1; handler <= kEntries; ++handler) {
+        ids.push_back(scheduler->scheduleScriptFunc(handler, 0.0f, false));
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+
+    // Oldest first, the farthest from where the newest entries are. The bound
+    // only guards a hang: the stops take a fraction of a second.
+    std::future<void> stops = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kEntries; ++i) {
+            if ((i + 1) % kEveryKept != 0) scheduler->unscheduleScriptEntry(ids[i]);
+        }
+    });
+    ASSERT_EQ(stops.wait_for(std::chrono::minutes(3)), std::future_status::ready) << "unscheduling one by one hangs";
+    stops.get();
+
+    frames(1, 0.1f);  // removes the stopped entries; starts the clocks of the others
+    EXPECT_EQ(engine->removedHandlers.size(), static_cast<size_t>(kEntries - kEntries / kEveryKept));
+    EXPECT_EQ(scheduler->getScriptHandlerEntries()->count(), static_cast<unsigned int>(kEntries / kEveryKept));
+    // Ids that are gone or were never given change nothing.
+    scheduler->unscheduleScriptEntry(ids[0]);
+    scheduler->unscheduleScriptEntry(0);
+    scheduler->unscheduleScriptEntry(ids.back() + 1000);
+    frames(1, 0.1f);
+    std::vector<int> called;
+    for (const ScheduleRecord& r : engine->schedules) called.push_back(r.handler);
+    EXPECT_EQ(called, (std::vector<int>{200000, 150000, 100000, 50000}));
 }
 
 TEST_F(SchedulerTest, SchedulerDestructionReleasesTargets) {

@@ -49,4 +49,11 @@ function check.jitOnAndOff(f)
   if not ok then error(err, 0) end
 end
 
+-- The number of script functions the runtime holds as handlers.
+function check.handlers()
+  local n = 0
+  for _ in pairs(debug.getregistry().toluafix_refid_function_mapping) do n = n + 1 end
+  return n
+end
+
 return check
