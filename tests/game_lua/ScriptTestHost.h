@@ -10,9 +10,9 @@ class GameServerPeer;
 class HttpTestServer;
 
 // Registers `test` on L: sleep(ms), clock() (milliseconds, monotonic),
-// peerAccept([ms]) -> bool, peerRead([ms]) -> frame or nil, peerSend(bytes) ->
-// bool, peerClose([abort]), httpRanges() -> the Range headers received, in
-// order ("" for none).
+// peerAccept([ms]) -> bool, peerRead([ms]) -> frame or nil (both wait a minute
+// unless told otherwise), peerSend(bytes) -> bool, peerClose([abort]),
+// httpRanges() -> the Range headers received, in order ("" for none).
 void registerScriptTestHost(lua_State* L);
 
 // The servers the table talks to; null while no test runs. A call that needs
