@@ -3,7 +3,6 @@
 // replace the measurer, and measuring stays off in their process afterwards.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -121,19 +120,18 @@ TEST_F(CutTextTest, UnmeasurableInputComesBackWhole) {
 
 TEST_F(CutTextTest, LongTextsCostNoSquareOfTheirLength) {
     // 200,000 characters that cross only near their end: measured prefix by
-    // prefix this would lay out some twenty billion characters.
+    // prefix this would lay out some twenty billion characters, hours of work,
+    // where the search lays out a few million. No clock is read here: a square
+    // cost never returns within the suite's time limit, which fails it, and a
+    // bound any tighter would only measure how busy the machine is.
     const std::string text(200000, 'i');
     const float i = widthOf("i", "DejaVu Sans", 12, 0);
     const int width = static_cast<int>(199000 * i);
-    const auto start = std::chrono::steady_clock::now();
     const std::string got = CommonApi::cutText(text.c_str(), width, "DejaVu Sans", 12);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(got.size(), 198000u);
     EXPECT_LT(got.size(), 200000u);
     EXPECT_GT(widthOf(got, "DejaVu Sans", 12, width), width - 10.0f);
     EXPECT_LE(widthOf(got.substr(0, got.size() - 1), "DejaVu Sans", 12, width), width - 10.0f);
-    EXPECT_LT(seconds, 30.0);
 }
 
 }  // namespace

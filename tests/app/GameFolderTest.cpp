@@ -193,7 +193,8 @@ TEST_F(GameFolderTest, AnUpdateLeftHalfMovedIsFinishedBeforeMainLuaRuns) {
             local vu = VersionUpdate:create()
             vu:setFirstSearchPath(updates)
             vu:uncompress(os.getenv("PACKAGE"), os.getenv("DIGEST"))
-            local deadline = os.time() + 20
+            -- Only guards an install that never ends.
+            local deadline = os.time() + 120
             while vu:getState() ~= kUpdateSuccess and vu:getState() ~= kUpdateFail and os.time() < deadline do end
             CCLuaLog("install state " .. vu:getState() .. " into " .. updates)
         else

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +55,6 @@ TEST(StartupTest, DesignResolutionFollowsTheScreensShape) {
 struct GameRun {
     int status = -1;
     std::string errors;
-    double seconds = 0;
 };
 
 class GameExecutableTest : public ::testing::Test {
@@ -83,10 +81,8 @@ protected:
             args.push_back("--screenshot");
             args.push_back(screenshot);
         }
-        const auto start = std::chrono::steady_clock::now();
         ChildRun child = runCapturingOutput(GAME_EXECUTABLE, args, env);
         GameRun run;
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.status = child.status;
         run.errors = std::move(child.output);
         return run;
@@ -148,10 +144,14 @@ TEST_F(GameExecutableTest, AMainLuaThatSetsNoSceneIsToldOnceAfterTheFirstFrame) 
 
 TEST_F(GameExecutableTest, LoggingOutEndsTheGameWithStatusZero) {
     writeMain(R"(CommonApi:asyncRequest('{"type":70}'))");
-    // Without the logout, 2,400 frames would take 100 s.
-    const GameRun run = runGame(2400, {"GAME_USER_CENTER_LOGOUT=guid-5"});
+    // The logout ends the director before the first frame; without it the run
+    // would draw every frame asked for, and the run loop would not say why it ended.
+    const GameRun run = runGame(240, {"GAME_USER_CENTER_LOGOUT=guid-5"});
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_LT(run.seconds, 30.0);
+    EXPECT_NE(run.errors.find("the game ended the director (its last scene popped, or end called) after frame 0 "
+                              "of the 240 asked for"),
+              std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find("切换账号需要重启，请退出游戏"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("guid guid-5"), std::string::npos) << run.errors;
 }
@@ -191,7 +191,6 @@ TEST_F(GameExecutableTest, AGameThatEndsItselfKeepsItsLastFrameAndSaysWhy) {
         const GameRun run = runGame(50, {}, shot);
         EXPECT_EQ(run.status, c.status) << run.errors;
         EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
-        EXPECT_LT(run.seconds, 30.0);
         if (c.status != 0) {
             EXPECT_FALSE(fs::exists(shot));
             continue;

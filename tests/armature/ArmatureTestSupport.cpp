@@ -166,7 +166,9 @@ std::string dumpManager(CCArmatureDataManager* manager) {
 }
 
 int stepUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Only guards a loader that never finishes: a sanitized loader thread on a
+    // busy machine may take seconds over a handful of files.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int frames = 0;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return -1;

@@ -31,9 +31,10 @@ std::string dumpManager(CCArmatureDataManager* manager);
 // Every field of one record (armature, animation or texture data).
 std::string dumpRecord(CCObject* record);
 
-// Steps the scheduler one frame at a time until done() or about five seconds
-// pass; sleeps a millisecond between frames while the loader thread works.
-// Returns the number of frames stepped, or -1 on time-out.
+// Steps the scheduler one frame at a time until done() or a minute passes (a
+// guard against a loader that never finishes, not a measure of its speed);
+// sleeps a millisecond between frames while the loader thread works. Returns
+// the number of frames stepped, or -1 on time-out.
 int stepUntil(const std::function<bool()>& done);
 
 // Collects progress calls with the frame each came in.

@@ -320,7 +320,9 @@ TEST_F(AsyncLoadingTest, AProgressCallMayQueueMore) {
 
 // Runs one test of this executable in `count` child processes, `parallel` at
 // a time, their standard output discarded. The exit status of each: 128 + the
-// signal that ended it, or -1 when it still ran at the deadline (and was killed).
+// signal that ended it, or -1 when it still ran at the deadline (and was killed):
+// the deadline of each batch guards a child hung at exit, and allows for sanitized
+// starts on a busy machine.
 std::vector<int> runChildren(const std::string& test, int count, int parallel, std::chrono::seconds deadline) {
     std::string program = "/proc/self/exe";
     std::string filter = "--gtest_filter=" + test;
@@ -384,7 +386,7 @@ TEST(AsyncLoadingAtExit, TheLoaderThreadEndsBeforeTheProcessTearsDown) {
     for (const char* child :
          {"AsyncLoadingAtExit.DISABLED_QueueThenExit", "AsyncLoadingAtExit.DISABLED_QueuePurgeThenExit"}) {
         SCOPED_TRACE(child);
-        const std::vector<int> statuses = runChildren(child, 6, 3, std::chrono::seconds(20));
+        const std::vector<int> statuses = runChildren(child, 6, 3, std::chrono::seconds(90));
         for (std::size_t run = 0; run < statuses.size(); ++run) {
             EXPECT_EQ(statuses[run], 0) << "run " << run << (statuses[run] == -1 ? ": hung at exit" : "");
         }

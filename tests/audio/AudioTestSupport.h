@@ -50,9 +50,14 @@ std::vector<unsigned char> fixtureBytes(const std::string& name);
 
 void drainAutoreleasePool();
 
+// How long waitFor waits by default. The audio threads play in real time and a
+// sanitized process on a busy machine may lag by seconds: the limit only guards
+// something that never happens.
+constexpr double kPatienceSeconds = 60.0;
+
 // Waits until `done` holds or the time is up; true when it held.
 template <typename Pred>
-bool waitFor(Pred done, double seconds);
+bool waitFor(Pred done, double seconds = kPatienceSeconds);
 
 }  // namespace audiotest
 

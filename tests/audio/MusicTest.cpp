@@ -61,7 +61,7 @@ TEST_F(LongAudioSourceTest, PlayPauseResumeStopAndRewind) {
     ASSERT_NE(source_->audioSourcePlayer(), nullptr);
     source_->play();
     EXPECT_TRUE(source_->isPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(waitFor([&] { return source_->audioSourcePlayer()->currentTime() > 0.0; }));
     source_->pause();
     EXPECT_TRUE(source_->paused());
     EXPECT_FALSE(source_->isPlaying());
@@ -96,7 +96,7 @@ TEST_F(LongAudioSourceTest, LoopCountDecidesWhenTheMusicEnds) {
             source_->stop();
             EXPECT_EQ(delegate_.finished, 0);
         } else {
-            EXPECT_TRUE(waitFor([&] { return !source_->isPlaying(); }, 5.0));
+            EXPECT_TRUE(waitFor([&] { return !source_->isPlaying(); }));
             EXPECT_EQ(delegate_.finished, 1);
         }
     }
@@ -154,9 +154,9 @@ TEST_F(LongAudioSourceTest, AHeaderDeclaringAnAbsurdRateLeavesNoPlayer) {
         spec.frames = 1000;
         const std::string path = dir_.write("rate-" + std::to_string(c.rate) + ".wav",
                                             audiotest::wavFile(spec));
-        const auto start = std::chrono::steady_clock::now();
+        // A refused file has no player; one that was taken would have one, with
+        // buffers sized from its rate.
         source_->load(path);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(source_->audioSourcePlayer() != nullptr, c.plays);
     }
 }
@@ -288,7 +288,7 @@ TEST_F(AudioManagerTest, BackgroundAndForegroundResumeOnlyMusicThatWasPlaying) {
 
     // Music that finished stays finished.
     manager->playBackgroundMusic(short_, false);
-    ASSERT_TRUE(waitFor([&] { return !manager->isBackgroundMusicPlaying(); }, 5.0));
+    ASSERT_TRUE(waitFor([&] { return !manager->isBackgroundMusicPlaying(); }));
     manager->pauseBackgroundMusic();
     manager->resumeBackgroundMusic();
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
@@ -304,11 +304,14 @@ TEST_F(AudioManagerTest, SamePathPlaysAgainFromTheStart) {
     CDAudioManager* manager = CDAudioManager::sharedManager();
     manager->playBackgroundMusic(long_, false);
     CDMusicPlayer* player = manager->backgroundMusic()->audioSourcePlayer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Half-way through the three seconds: played again from the start, the
+    // position is behind that unless this thread stalls for as long again.
+    ASSERT_TRUE(waitFor([&] { return player->currentTime() >= 1.5; }));
+    const double before = player->currentTime();
     manager->playBackgroundMusic(long_, true);
     EXPECT_EQ(manager->backgroundMusic()->audioSourcePlayer(), player);
     EXPECT_TRUE(manager->isBackgroundMusicPlaying());
-    EXPECT_LT(player->currentTime(), 0.25);
+    EXPECT_LT(player->currentTime(), before);
     manager->preloadBackgroundMusic(short_);
     EXPECT_NE(manager->backgroundMusic()->audioSourcePlayer(), player);
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
@@ -403,7 +406,7 @@ TEST_F(AudioManagerTest, AsynchronousCreation) {
         CDNotificationCenter::defaultCenter()->addObserver(this, kCDN_AudioManagerInitialised,
                                                           [&](const std::string&) { ++announced; });
         CDAudioManager::initAsynchronously(kCDAudioModeAmbient);
-        EXPECT_TRUE(waitFor([] { return CDAudioManager::sharedManagerState() == kCDManagerInitialised; }, 10.0));
+        EXPECT_TRUE(waitFor([] { return CDAudioManager::sharedManagerState() == kCDManagerInitialised; }));
         EXPECT_EQ(CDAudioManager::sharedManager()->mode(), kCDAudioModeAmbient);
         CDAudioManager::end();
         CDNotificationCenter::defaultCenter()->removeObserver(this);

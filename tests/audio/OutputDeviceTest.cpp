@@ -135,12 +135,19 @@ TEST(DISABLED_OutputDeviceChild, PlayTwoTones) {
     const auto high = audiotest::sineTone(kRate / 2, 1, kRate, 880.0, 16000.0);
     ASSERT_TRUE(engine->loadBufferFromData(0, low.data(), kCDFormatMono16, static_cast<int>(low.size() * 2), kRate));
     ASSERT_TRUE(engine->loadBufferFromData(1, high.data(), kCDFormatMono16, static_cast<int>(high.size() * 2), kRate));
-    ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kCDNoSource);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Each tone is played to its end before the next (the mixer stops a source
+    // once it has mixed all of it, however late it runs on a busy machine), with
+    // silence between them; closing the device completes the recording.
+    auto playToTheEnd = [engine](int sound) {
+        const std::uint32_t source = engine->playSound(sound, 0, 1.0f, 0.0f, 1.0f, false);
+        ASSERT_NE(source, kCDNoSource);
+        EXPECT_TRUE(audiotest::waitFor([&] { return engine->sourceState(source) == kCDSourceStateStopped; }));
+    };
+    playToTheEnd(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine->setMasterGain(0.5f);
-    ASSERT_NE(engine->playSound(1, 0, 1.0f, 0.0f, 1.0f, false), kCDNoSource);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    engine->release();  // closing the device completes the recording
+    playToTheEnd(1);
+    engine->release();
 }
 
 TEST(OutputDevice, WithoutAnyDeviceTheGameCarriesOnSilently) {
@@ -181,7 +188,7 @@ TEST(DISABLED_OutputDeviceChild, NoDevice) {
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     audio->stopBackgroundMusic();
     audio->playBackgroundMusic(dir.file("song.wav").c_str(), false);
-    EXPECT_TRUE(audiotest::waitFor([&] { return !audio->isBackgroundMusicPlaying(); }, 5.0));
+    EXPECT_TRUE(audiotest::waitFor([&] { return !audio->isBackgroundMusicPlaying(); }));
     GameAudio::Platform::SimpleAudioEngine::end();
 }
 

@@ -511,14 +511,14 @@ TEST(AsynchronousLoading, LoadsInTheBackgroundAndAnnouncesTheEnd) {
     requests->addObject(CDBufferLoadRequest::create(70, dir.write("two.caf", audiotest::cafFile(1, 8000, 16, 80)).c_str()));
     engine->loadBuffersAsynchronously(requests);
     audiotest::drainAutoreleasePool();  // the loader does not depend on the caller's objects
-    ASSERT_TRUE(audiotest::waitFor([&] { return completed() == 1; }, 10.0));
+    ASSERT_TRUE(audiotest::waitFor([&] { return completed() == 1; }));
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
     EXPECT_TRUE(engine->validateBufferId(0));
     EXPECT_FALSE(engine->validateBufferId(1));
     EXPECT_TRUE(engine->validateBufferId(70));
 
     engine->loadBuffersAsynchronously(CCArray::create());
-    ASSERT_TRUE(audiotest::waitFor([&] { return completed() == 2; }, 10.0));
+    ASSERT_TRUE(audiotest::waitFor([&] { return completed() == 2; }));
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
 
     // A load still running when the engine goes is waited for.

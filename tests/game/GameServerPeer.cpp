@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +33,7 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-GameServerPeer::GameServerPeer(int backlog) : m_listener(-1), m_client(-1), m_port(0) {
+GameServerPeer::GameServerPeer(int backlog) : m_listener(-1), m_client(-1), m_port(0), m_lastArrival() {
     m_listener = listenOnLoopback(backlog, &m_port);
 }
 
@@ -50,7 +51,13 @@ bool GameServerPeer::accept(std::chrono::milliseconds timeout) {
         return false;
     }
     m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-    return m_client >= 0;
+    if (m_client < 0) {
+        return false;
+    }
+    // Every read then says when its bytes arrived.
+    const int on = 1;
+    ::setsockopt(m_client, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    return true;
 }
 
 bool GameServerPeer::sendBytes(const std::string& bytes) { return sendAll(m_client, bytes); }
@@ -61,12 +68,28 @@ bool GameServerPeer::readExactly(char* out, size_t n, std::chrono::steady_clock:
         if (!waitReadable(m_client, deadline)) {
             return false;
         }
-        const ssize_t r = ::recv(m_client, out + got, n - got, 0);
+        iovec part = {out + got, n - got};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message = {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t r = ::recvmsg(m_client, &message, 0);
         if (r < 0 && errno == EINTR) {
             continue;
         }
         if (r <= 0) {
             return false;
+        }
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp;
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                m_lastArrival = std::chrono::system_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+            }
         }
         got += static_cast<size_t>(r);
     }

@@ -20,17 +20,26 @@ public:
 
     unsigned short port() const { return m_port; }
 
+    // How long the waits below last by default: they wait for what the client
+    // does, and a sanitized client on a busy machine may take seconds, so the
+    // limit only guards a client that never comes.
+    static constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
+
     // Waits for the client; false on timeout.
-    bool accept(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool accept(std::chrono::milliseconds timeout = kPatience);
     bool connected() const { return m_client >= 0; }
 
     // Sends all bytes (blocking).
     bool sendBytes(const std::string& bytes);
     // Reads one length-prefixed frame (prefix included); empty on timeout or EOF.
-    std::string readFrame(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::string readFrame(std::chrono::milliseconds timeout = kPatience);
+    // When the kernel received the last bytes of the frame readFrame returned
+    // (system clock). That is when the client sent them, however late this
+    // thread got to read them.
+    std::chrono::system_clock::time_point lastFrameArrival() const { return m_lastArrival; }
     // True when the client has closed the connection (EOF or reset) within the
     // timeout; bytes still arriving are skipped.
-    bool waitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForClose(std::chrono::milliseconds timeout = kPatience);
 
     // Closes the client connection; abort sends a reset instead of a FIN.
     void closeClient(bool abort = false);
@@ -47,6 +56,7 @@ private:
     int m_listener;
     int m_client;
     unsigned short m_port;
+    std::chrono::system_clock::time_point m_lastArrival;
 };
 
 // A port on 127.0.0.1 that nothing listens on.

@@ -3,6 +3,7 @@
 
 #include "LoopbackSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -76,6 +77,11 @@ void HttpTestServer::setThrottle(size_t chunk, int pauseMillis) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_chunk = chunk;
     m_pauseMillis = pauseMillis;
+}
+
+void HttpTestServer::setBodyHook(const std::string& path, size_t bytes, std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bodyHooks[path] = BodyHook{bytes, std::move(hook)};
 }
 
 std::vector<std::string> HttpTestServer::ranges() {
@@ -170,6 +176,10 @@ void HttpTestServer::answer(int client) {
     if (method == "HEAD" && headLength != m_headLengths.end()) {
         length = headLength->second;
     }
+    const auto hook = m_bodyHooks.find(path);
+    const bool served = forced == m_statuses.end() && file != m_files.end() && status != 416;
+    const size_t hookAt = served && hook != m_bodyHooks.end() ? hook->second.bytes : std::string::npos;
+    const std::function<void()> hookCall = hookAt != std::string::npos ? hook->second.hook : nullptr;
     lock.unlock();
 
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" +
@@ -181,14 +191,20 @@ void HttpTestServer::answer(int client) {
     if (!sendAll(client, head) || method == "HEAD") {
         return;
     }
-    if (chunk == 0) {
-        sendAll(client, body);
-        return;
-    }
-    for (size_t at = 0; at < body.size() && !m_stop; at += chunk) {
-        if (!sendAll(client, body.substr(at, chunk))) {
+    for (size_t at = 0; at < body.size() && !m_stop;) {
+        size_t end = chunk == 0 ? body.size() : std::min(body.size(), at + chunk);
+        if (at < hookAt && hookAt < end) {
+            end = hookAt;
+        }
+        if (!sendAll(client, body.substr(at, end - at))) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        if (end == hookAt) {
+            hookCall();
+        }
+        if (chunk != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+        at = end;
     }
 }

@@ -456,7 +456,9 @@ TEST_F(PackageInstallerTest, AJournalThatIsNoRegularFileDoesNotStallTheStart) {
     for (const Call& call : calls) {
         SCOPED_TRACE(call.name);
         std::future<void> done = std::async(std::launch::async, call.run);
-        if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // A call blocked in the open never returns by itself; the limit allows
+        // for a sanitized process on a busy machine.
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Blocked in the open: a writer end lets it go, so the test ends.
             while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
                 const int fd = open(journal.c_str(), O_WRONLY | O_NONBLOCK);

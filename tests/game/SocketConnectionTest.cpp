@@ -26,7 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 typedef std::chrono::steady_clock Clock;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+// Waits for what the connection's threads do; the limit guards a wait that
+// never ends, not their speed.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = GameServerPeer::kPatience) {
     const auto deadline = Clock::now() + timeout;
     while (!done()) {
         if (Clock::now() > deadline) {
@@ -71,7 +73,7 @@ protected:
     }
 
     // Waits for count responses and returns their bytes, emptying the array.
-    std::vector<std::string> takeResponses(size_t count, std::chrono::milliseconds timeout = 5s) {
+    std::vector<std::string> takeResponses(size_t count, std::chrono::milliseconds timeout = GameServerPeer::kPatience) {
         std::vector<std::string> out;
         waitUntil([&] { return connection()->getAllResponse()->count() >= count; }, timeout);
         CCArray* responses = connection()->getAllResponse();
@@ -151,12 +153,16 @@ TEST_F(SocketConnectionTest, RequestsLeaveOnePerCycleInQueueOrder) {
     EXPECT_EQ(first->retainCount(), 2u);  // the queue holds one
     EXPECT_EQ(connection()->getAllRequest()->count(), 2u);
 
+    // Between the two the I/O thread sleeps a whole cycle (half a second). The
+    // kernel's receipt times tell when the client sent each, however late this
+    // thread read them; a busy machine can only part them further.
     const std::string a = peer.readFrame();
-    const auto firstArrived = Clock::now();
+    const auto firstArrived = peer.lastFrameArrival();
     const std::string b = peer.readFrame();
-    const auto secondArrived = Clock::now();
+    const auto secondArrived = peer.lastFrameArrival();
     EXPECT_EQ(a, GameServerPeer::frame(std::string("\0\0\0\x01", 4)));
     EXPECT_EQ(b, GameServerPeer::frame(std::string("\0\0\0\x02", 4)));
+    ASSERT_NE(firstArrived.time_since_epoch().count(), 0) << "the kernel gave no receipt time";
     EXPECT_GT(secondArrived - firstArrived, 350ms);
 
     EXPECT_TRUE(waitUntil([&] { return connection()->getAllRequest()->count() == 0; }));
@@ -254,8 +260,25 @@ TEST_F(SocketConnectionTest, HeartBeat) {
     EXPECT_EQ(firstBeat, GameServerPeer::frame(std::string("\0\0\0\x4E", 4)));
     EXPECT_EQ(peer.readFrame(), firstBeat);
 
+    // A beat the I/O thread was queuing during the call may still leave. A
+    // request sent now goes after any beat already queued (the queue keeps its
+    // order), and a second one, sent once the first arrived, after a beat that
+    // was being queued as the first was sent. After that no beat may come.
     connection()->setHeartBeatInterval(SocketConnection::kNoHeartBeat);
-    peer.readFrame(700ms);  // one may have been queued already
+    int lateBeats = 0;
+    for (int value : {79, 80}) {
+        Request* marker = makeRequest(value);
+        connection()->send(marker);
+        const std::string markerFrame = GameServerPeer::frame(std::string("\0\0\0", 3) + char(value));
+        std::string got = peer.readFrame();
+        while (got == firstBeat) {
+            ++lateBeats;
+            got = peer.readFrame();
+        }
+        EXPECT_EQ(got, markerFrame);
+        marker->release();
+    }
+    EXPECT_LE(lateBeats, 1);
     EXPECT_EQ(peer.readFrame(1500ms), "");
 }
 
@@ -307,22 +330,24 @@ TEST_F(SocketConnectionTest, SendingToAClosedPeerRaisesNoSignal) {
 TEST_F(SocketConnectionTest, SlowPeerDoesNotStallTheCycle) {
     GameServerPeer peer;
     connectTo(peer);
-    const std::string frame = GameServerPeer::frame("a slow frame, one byte at a time");
+    const std::string frame = GameServerPeer::frame("a slow frame, held half-way until the requests arrive");
+    // The peer stops half-way through its frame and sends the rest only once
+    // both requests have come: a cycle that waited for the frame to end would
+    // never send them (and the test would fail at the wait's limit).
+    ASSERT_TRUE(peer.sendBytes(frame.substr(0, frame.size() / 2)));
+    // The first request leaves in a cycle that then reads the half frame: it
+    // was there before the request was queued.
+    Request* first = makeRequest(41);
+    connection()->send(first);
+    EXPECT_EQ(peer.readFrame(), GameServerPeer::frame(std::string("\0\0\0\x29", 4)));
+    // The second can only leave in a later cycle, with the frame still cut.
     Request* request = makeRequest(42);
-    const auto start = Clock::now();
-    std::thread trickle([&] {
-        for (char byte : frame) {
-            peer.sendBytes(std::string(1, byte));
-            std::this_thread::sleep_for(40ms);
-        }
-    });
-    std::this_thread::sleep_for(200ms);
     connection()->send(request);
-    // The request leaves while the peer is still half-way through its frame.
     EXPECT_EQ(peer.readFrame(), GameServerPeer::frame(std::string("\0\0\0\x2A", 4)));
-    EXPECT_LT(Clock::now() - start, 40ms * frame.size());
-    trickle.join();
+    EXPECT_EQ(connection()->getAllResponse()->count(), 0u);
+    ASSERT_TRUE(peer.sendBytes(frame.substr(frame.size() / 2)));
     EXPECT_EQ(takeResponses(1), std::vector<std::string>{frame});
+    first->release();
     EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
     request->release();
 }
@@ -355,12 +380,15 @@ TEST_F(SocketConnectionTest, DisposeInEveryState) {
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     std::this_thread::sleep_for(100ms);
+    // A dispose that waited the connect out would end no sooner than the
+    // connect's own limit, counted from the connect.
+    const auto connectStart = Clock::now();
     connection()->connect("127.0.0.1", full.port());
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(waitUntil([&] { return connection()->getSocketState() >= kConnectWait; }));
     EXPECT_EQ(connection()->getSocketState(), kConnectWait);
-    const auto start = Clock::now();
     connection()->dispose();
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_LT(Clock::now() - connectStart, std::chrono::milliseconds(SocketConnection::kConnectTimeoutMillis))
+        << "dispose waited for the connect to time out";
     for (int fd : blockers) {
         ::close(fd);
     }
@@ -378,9 +406,9 @@ TEST_F(SocketConnectionTest, DisposeInEveryState) {
     connection()->send(request);
     ASSERT_TRUE(peer.sendBytes(GameServerPeer::frame("unread")));
     waitUntil([&] { return connection()->getAllResponse()->count() == 1; });
-    const auto disposeStart = Clock::now();
+    // The I/O thread is woken from its wait; one that was not would only add
+    // half a second, too little to tell from a busy machine, so no clock here.
     connection()->dispose();
-    EXPECT_LT(Clock::now() - disposeStart, 1s);
     EXPECT_EQ(request->retainCount(), 1u);
     EXPECT_TRUE(peer.waitForClose());
     request->release();

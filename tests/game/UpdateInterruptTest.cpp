@@ -79,8 +79,9 @@ int scriptsInInstallerFolder(const std::string& updateDir, const char* prefix) {
     return count;
 }
 
+// The limit only guards an update that never ends.
 signed char waitForState(VersionUpdate* update) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
     signed char state = update->getState();
     while ((state == kUpdateNone || state == kUpdateProgress) &&
            std::chrono::steady_clock::now() < deadline) {
@@ -227,7 +228,10 @@ TEST_F(UpdateInterruptTest, KilledAnywhereTheScriptsAreAllOldOrAllNewAndASecondA
         {"unpack", kScripts / 2}, {"unpack", kScripts}, {"move", 1},
         {"move", kScripts / 4},   {"move", kScripts / 2}, {"move", kScripts * 3 / 4},
     };
-    // The download is slow enough to be caught half way.
+    // The download is slow enough to be caught half way. The download's points
+    // do not rest on the watcher being quick: each of those children has a
+    // path of its own, and the server kills the child when it has sent that
+    // much of the package (if the watcher has not already).
     m_server.setThrottle(1024, 3);
     // The children run side by side, each on its own folder. They are forks
     // of this process rather than new programs: a sanitized start of the
@@ -247,7 +251,12 @@ TEST_F(UpdateInterruptTest, KilledAnywhereTheScriptsAreAllOldOrAllNewAndASecondA
         const std::string name = std::string(p.phase) + "-" + std::to_string(p.count);
         dirs.push_back(oldInstall(name));
     }
-    const std::string url = m_server.url("/package.zip");
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        const bool download = std::strcmp(points[i].phase, "download") == 0;
+        paths.push_back(download ? "/package-" + std::to_string(i) + ".zip" : "/package.zip");
+        m_server.setFile(paths[i], m_package);
+    }
     for (size_t i = 0; i < dirs.size(); ++i) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -256,27 +265,32 @@ TEST_F(UpdateInterruptTest, KilledAnywhereTheScriptsAreAllOldOrAllNewAndASecondA
             char byte;
             while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
             }
-            updateUntilKilled(dirs[i], dirs[i] + ".zip", url, size, m_digest, points[i].phase,
-                              points[i].count);
+            updateUntilKilled(dirs[i], dirs[i] + ".zip", m_server.url(paths[i]), size, m_digest,
+                              points[i].phase, points[i].count);
         }
         children.push_back(pid);
+        if (paths[i] != "/package.zip") {
+            m_server.setBodyHook(paths[i], static_cast<size_t>(points[i].count), [pid] { ::kill(pid, SIGKILL); });
+        }
     }
     close(go[0]);
     close(go[1]);  // every child reads the end of the pipe and starts
 
-    int killed = 0;
     for (size_t i = 0; i < children.size(); ++i) {
         SCOPED_TRACE(dirs[i]);
         int status = 0;
         ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
         const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        // A point passed too fast to be seen lets the update finish.
-        EXPECT_TRUE(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
-        killed += wasKilled ? 1 : 0;
+        if (paths[i] != "/package.zip") {
+            // The server stops there: the download's points are always met.
+            EXPECT_TRUE(wasKilled) << status;
+        } else {
+            // A point passed before the watcher looked lets the update finish
+            // (a busy machine may keep the watcher waiting through the whole
+            // unpacking).
+            EXPECT_TRUE(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        }
     }
-    // The download's points and the first of the unpacking's cannot be
-    // passed unseen.
-    EXPECT_GE(killed, 4);
     m_server.setThrottle(0, 0);
 
     for (size_t i = 0; i < children.size(); ++i) {

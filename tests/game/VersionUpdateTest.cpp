@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -53,8 +54,10 @@ protected:
 
     void TearDown() override { CCPoolManager::sharedPoolManager()->finalize(); }
 
-    // Waits for the worker to finish; returns the final state.
-    signed char finish(std::chrono::milliseconds timeout = 10s) {
+    // Waits for the worker to finish; returns the final state. The limit only
+    // guards a worker that never ends (a sanitized one on a busy machine may
+    // take seconds).
+    signed char finish(std::chrono::milliseconds timeout = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         signed char state = m_update->getState();
         while ((state == kUpdateNone || state == kUpdateProgress) &&
@@ -237,6 +240,16 @@ TEST_F(VersionUpdateTest, ProgressAndOverlappingCalls) {
     const std::string big = remoteFile(20000);
     m_server.setFile("/big.bin", big);
     m_server.setThrottle(1000, 40);
+    // The server holds the download half-way until the calls below were tried,
+    // so the middle is seen however the threads are scheduled (the wait's limit
+    // only guards a test that never lets go).
+    std::atomic<bool> release{false};
+    m_server.setBodyHook("/big.bin", big.size() / 2, [&release] {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!release && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    });
     m_update->downloadAssertFile(m_server.url("/big.bin").c_str(), 5, m_file.c_str(), nullptr);
     EXPECT_EQ(m_update->getState(), kUpdateProgress);
 
@@ -263,10 +276,12 @@ TEST_F(VersionUpdateTest, ProgressAndOverlappingCalls) {
                 // Not even a reset: the download is still writing.
                 m_update->resetState();
                 EXPECT_EQ(m_update->getState(), kUpdateProgress);
+                release = true;
             }
         }
         std::this_thread::sleep_for(5ms);
     }
+    release = true;
     EXPECT_EQ(m_update->getState(), kUpdateSuccess);
     EXPECT_TRUE(sawMiddle);
     EXPECT_TRUE(monotonic);
@@ -369,7 +384,7 @@ TEST_F(VersionUpdatePackageTest, UnverifiedOrHostilePackagesInstallNothing) {
     for (const std::string& special : {std::string("/dev/zero"), fifo, m_temp.path()}) {
         SCOPED_TRACE(special);
         m_update->uncompress(special.c_str(), digest.c_str());
-        EXPECT_EQ(finish(2s), kUpdateFail);
+        EXPECT_EQ(finish(), kUpdateFail);
     }
 
     const std::string slip = m_temp.path() + "/slip.zip";

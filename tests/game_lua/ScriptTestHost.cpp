@@ -39,12 +39,12 @@ int hostClock(lua_State* L) {
 }
 
 int hostPeerAccept(lua_State* L) {
-    lua_pushboolean(L, peer(L).accept(millisArgument(L, 1, 5000)));
+    lua_pushboolean(L, peer(L).accept(millisArgument(L, 1, GameServerPeer::kPatience.count())));
     return 1;
 }
 
 int hostPeerRead(lua_State* L) {
-    const std::string frame = peer(L).readFrame(millisArgument(L, 1, 5000));
+    const std::string frame = peer(L).readFrame(millisArgument(L, 1, GameServerPeer::kPatience.count()));
     if (frame.empty()) {
         lua_pushnil(L);
     } else {

@@ -10,10 +10,11 @@ class GameServerPeer;
 class HttpTestServer;
 
 // Registers `test` on L: sleep(ms), clock() (milliseconds, monotonic),
-// peerAccept([ms]) -> bool, peerRead([ms]) -> frame or nil, peerSend(bytes) ->
-// bool, peerClose([abort]), httpRanges() -> the Range headers received, in
-// order ("" for none), frame([dt]) -> one scheduler pass of the director
-// (made when there is none yet), as a frame runs it.
+// peerAccept([ms]) -> bool, peerRead([ms]) -> frame or nil (both wait a minute
+// unless told otherwise), peerSend(bytes) -> bool, peerClose([abort]),
+// httpRanges() -> the Range headers received, in order ("" for none),
+// frame([dt]) -> one scheduler pass of the director (made when there is none
+// yet), as a frame runs it.
 void registerScriptTestHost(lua_State* L);
 
 // The servers the table talks to; null while no test runs. A call that needs

@@ -352,7 +352,8 @@ TEST_F(FileUtilsTest, TwoThreadsResolveWhileThePathsChange) {
 
     // The edits go on until the loader has read through them a few times: on a
     // loaded machine the loader thread may not run at all during 400 quick edits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The deadline only guards a loader thread that never reads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     // Every pass of four edits ends with the same list, which the checks below rely on.
     for (int round = 0;; ++round) {
         if (round % 4 == 0 && round >= 400 &&

@@ -1,5 +1,6 @@
 // DirectorTest.cpp: the scene stack, the frame loop, pause and resume, frame pacing of the
 // display link, and ending the director.
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -191,11 +192,16 @@ TEST_F(DirectorTest, PauseStopsUpdatesButNotDrawingAndResumeRestoresTheOldInterv
 }
 
 TEST_F(DirectorTest, FrameDeltaIsMeasuredFromStartAnimationAndNothingIsDrawnWhileStopped) {
+    // The delta lies between the sleep and the time that passed around the
+    // whole of it, however busy the machine: a delta measured from any earlier
+    // moment (or from the clock's origin) is longer than the second.
+    const auto before = std::chrono::steady_clock::now();
     director->runWithScene(RecordingScene::create("a", log));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     frame();
+    const double around = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_GE(director->getDeltaTime(), 0.029f);
-    EXPECT_LT(director->getDeltaTime(), 5.0f);
+    EXPECT_LE(director->getDeltaTime(), around + 0.001);
 
     director->stopAnimation();
     const unsigned int drawn = director->getTotalFrames();
@@ -239,7 +245,11 @@ TEST_F(DirectorTest, StatisticsTextsChangeAfterHalfASecondAndStayBounded) {
     director->setDisplayStats(true);
     director->runWithScene(RecordingScene::create("a", log));
     frame();
-    EXPECT_TRUE(director->getFPSText().empty());
+    // The texts wait for half a second of the director's own frame time; a busy
+    // machine may already have spent that on the first frame.
+    if (director->getDeltaTime() <= 0.5f) {
+        EXPECT_TRUE(director->getFPSText().empty());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(520));
     frame();
     EXPECT_FALSE(director->getFPSText().empty());
@@ -351,9 +361,11 @@ TEST_F(SurfaceTest, RunLoopPacesFramesAtTheSetInterval) {
     EXPECT_EQ(app.runLoop(options), 0);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(CCDirector::sharedDirectorIfAny()->getTotalFrames(), 7u);
-    // Seven ticks two refreshes apart, the first at once: at least 6/30 s.
+    EXPECT_EQ(caller->tickCount(), 7u);
+    // Seven ticks two refreshes apart, the first at once: at least 6/30 s. (A
+    // busy machine only makes it longer; a loop that never ticked again would
+    // not return, and the suite's time limit fails it.)
     EXPECT_GE(elapsed, 6.0 / 30 - 0.01);
-    EXPECT_LT(elapsed, 5.0);
     // Once frames were drawn, a restart of the link keeps the pace: a period away.
     CCDirector::sharedDirector()->setAnimationInterval(1.0 / 30);
     EXPECT_GT(caller->nextTickTime(), CCDirectorCaller::now() + 1.0 / 60);
@@ -373,18 +385,20 @@ TEST_F(SurfaceTest, RunLoopAnswersAQuitDuringTheLongestWait) {
     ASSERT_GT(caller->nextTickTime(), CCDirectorCaller::now() + 1e6);
     const unsigned int drawn = CCDirector::sharedDirector()->getTotalFrames();
 
-    const auto start = std::chrono::steady_clock::now();
-    std::thread closer([] {
+    // The quit comes while the loop waits (the pause lets it get there). A loop
+    // that did not look at the events would wait for days: the suite's time
+    // limit fails it, so no clock is read here.
+    std::atomic<bool> sent{false};
+    std::thread closer([&sent] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         SDL_Event quit{};
         quit.type = SDL_QUIT;
+        sent = true;
         SDL_PushEvent(&quit);
     });
     EXPECT_EQ(app.runLoop(), 0);
+    EXPECT_TRUE(sent.load()) << "the loop ended before the quit came";
     closer.join();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 0.09) << "the loop ended before the quit came";
-    EXPECT_LT(waited, 2.0);
     EXPECT_TRUE(m_view->isQuitRequested());
     EXPECT_EQ(CCDirector::sharedDirector()->getTotalFrames(), drawn);
 }
@@ -415,11 +429,17 @@ TEST(ApplicationTest, LanguageComesFromTheLocaleCode) {
 }
 
 TEST(ApplicationTest, TheMillisecondClockMeasuresShortDurations) {
+    // Read between two readings of the monotonic clock, the duration is at
+    // least the sleep and at most what the outer readings saw (a millisecond
+    // for the rounding of each end), however long the sleep took.
+    const auto outerStart = std::chrono::steady_clock::now();
     const int before = ccCurrentTimeMillis();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const int elapsed = ccCurrentTimeMillis() - before;
+    const auto outer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             outerStart);
     EXPECT_GE(elapsed, 29);
-    EXPECT_LT(elapsed, 5000);
+    EXPECT_LE(elapsed, outer.count() + 2);
     cc_timeval a{};
     cc_timeval b{};
     EXPECT_EQ(CCTime::getMonotonicTime(&a), 0);

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,15 +93,18 @@ TEST(GameRunTest, AnUnwritableScreenshotFailsTheRun) {
 }
 
 // A window on the off-screen driver has nobody to click an alert: the logout alert
-// goes to the log and the game ends at once, as headless.
+// goes to the log and the game ends at once, as headless. An alert that waited for
+// a click would never return (the suite's time limit fails it); one that did not
+// end the game would let it draw every frame asked for, and the run loop would
+// not say that the director was ended before the first.
 TEST(GameRunTest, AnAlertInAnOffScreenWindowIsLoggedWithoutWaiting) {
-    const auto start = std::chrono::steady_clock::now();
-    // Without the logout, 2,400 frames would take 100 s.
-    const ChildRun run = runGame({"--frames", "2400", "--size", "32x48", "--resources", fixtureGame("logout-game")},
+    const ChildRun run = runGame({"--frames", "240", "--size", "32x48", "--resources", fixtureGame("logout-game")},
                                 {"SDL_VIDEODRIVER=offscreen", "GAME_USER_CENTER_LOGOUT=guid-7"});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_LT(seconds, 60.0);
+    EXPECT_NE(run.output.find("the game ended the director (its last scene popped, or end called) after frame 0 "
+                              "of the 240 asked for"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("切换账号需要重启，请退出游戏"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("the alert could not be shown"), std::string::npos) << run.output;
 }

@@ -77,7 +77,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return pid;
 }
 
-// Its exit status; 128 + the signal when one ended it.
+// Its exit status; 128 + the signal when one ended it. The limit (-1 when it
+// passed, and the process was killed) guards a process that never ends.
 int waitForExit(pid_t pid, double seconds) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
@@ -107,9 +108,10 @@ public:
                       std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
                      {}, (logDir / "xvfb.log").string(), fds[1]);
         close(fds[1]);
-        // The server writes its display number once it accepts clients.
+        // The server writes its display number once it accepts clients. The
+        // limit guards a server that never starts, not its speed.
         std::string number;
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
             pollfd p{fds[0], POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;

@@ -97,7 +97,7 @@ SocketConnection:startHeartBeat(true)
 got = test.peerRead()
 assert(got == s.be32(2) .. s.be16(99), s.hex(got or ""))
 SocketConnection:setHeartBeatInterval(200)
-got = test.peerRead(3000)
+got = test.peerRead()
 assert(got == s.be32(2) .. s.be16(99), "a periodic beat")
 SocketConnection:setHeartBeatInterval(1e20)  -- beyond any interval: no more beats
 

@@ -2,9 +2,11 @@
 -- threads, and building and showing protocol bytes.
 local M = {}
 
--- Polls cond every 10 ms until it gives a true value (returned) or ms pass.
+-- Polls cond every 10 ms until it gives a true value (returned) or ms pass
+-- (a minute by default: the limit guards a wait that never ends, and the
+-- service threads of a sanitized host on a busy machine may take seconds).
 function M.waitUntil(cond, ms)
-    local deadline = test.clock() + (ms or 5000)
+    local deadline = test.clock() + (ms or 60000)
     repeat
         local value = cond()
         if value then return value end

@@ -11,7 +11,7 @@ local function finish()
     return s.waitUntil(function()
         local state = vu:getState()
         if state ~= kUpdateNone and state ~= kUpdateProgress then return state end
-    end, 15000)
+    end)
 end
 
 local function loadTarget()
