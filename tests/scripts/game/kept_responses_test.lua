@@ -9,7 +9,7 @@ SocketConnection:create("127.0.0.1", TEST.port)
 local replies = SocketConnection:getAllResponse()
 assert(s.waitUntil(function()
     return SocketConnection:getSocketState() == kConnectSuccess
-end, 20000), "connects")
+end), "connects")
 assert(test.peerAccept(), "the peer sees the client")
 assert(replies:count() == 0)
 
@@ -23,7 +23,7 @@ local function framesUntil(n)
     return s.waitUntil(function()
         test.frame()
         return replies:count() >= n
-    end, 20000)
+    end)
 end
 for id = 1, 2 do
     assert(test.peerSend(s.frame(s.be16(id))))

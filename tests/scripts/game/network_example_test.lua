@@ -54,7 +54,7 @@ local function framesUntil(cond)
     return s.waitUntil(function()
         test.frame()
         return cond()
-    end, 20000)
+    end)
 end
 
 assert(test.peerAccept(), "the peer sees the client")
