@@ -14,6 +14,7 @@
 
 #include "CDConfig.h"
 #include "OggVorbisCheck.h"
+#include "platform/CCFileUtils.h"
 
 namespace {
 
@@ -143,7 +144,8 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
 
 const char* CDSoundFileProblem(const char* path) {
     struct stat st {};
-    if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "not found";
+    if (path == nullptr || stat(path, &st) != 0) return "not found";
+    if (!CCFileUtils::isRegularFile(path)) return "not a regular file";
     if (CDOggVorbisHeadersDamaged(path)) return "damaged Ogg Vorbis data";
     SoundFile file(path);
     if (file.get() == nullptr) return "not a sound file";

@@ -4,7 +4,6 @@
 #include "OggVorbisCheck.h"
 
 #include <ogg/ogg.h>
-#include <sys/stat.h>
 #include <vorbis/codec.h>
 
 #include <algorithm>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "platform/CCFileUtils.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ private:
 // which may be of any length (cover art, long tags), is never held whole.
 class HeaderReader {
 public:
-    explicit HeaderReader(const char* path) : file_(std::fopen(path, "rb")) {
+    explicit HeaderReader(const char* path) : file_(CCFileUtils::openRegularFileStream(path, false)) {
         ogg_sync_init(&sync_);
         vorbis_info_init(&info_);
         vorbis_comment_init(&comment_);
@@ -273,8 +274,8 @@ private:
 }  // namespace
 
 bool CDIsRegularSoundFile(const char* path) {
-    struct stat st {};
-    return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    // Quiet: a load asks this more than once; CDSoundFileProblem says it once.
+    return path != nullptr && CCFileUtils::isRegularFile(path, false);
 }
 
 bool CDOggVorbisHeadersDamaged(const char* path) {
