@@ -143,9 +143,8 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
 }
 
 const char* CDSoundFileProblem(const char* path) {
-    struct stat st {};
-    if (path == nullptr || stat(path, &st) != 0) return "not found";
-    if (!CCFileUtils::isRegularFile(path)) return "not a regular file";
+    // What is there instead of a file is named in the file utilities' line.
+    if (path == nullptr || !CCFileUtils::isRegularFile(path)) return "not found";
     if (CDOggVorbisHeadersDamaged(path)) return "damaged Ogg Vorbis data";
     SoundFile file(path);
     if (file.get() == nullptr) return "not a sound file";
