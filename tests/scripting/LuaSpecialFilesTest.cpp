@@ -28,7 +28,9 @@ const Loader kLoaders[] = {
     {"armature", "KIND.json", "CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo(NAME)\nreturn true"},
     {"tile map", "KIND.tmx", "return CCTMXTiledMap:create(NAME) == nil"},
     {"require", "KIND_module.lua", "return not pcall(require, MODULE)"},
-    {"dofile", "KIND-do.lua", "return not pcall(dofile, PATH)"},
+    {"dofile", "KIND-do.lua",  // the error gives the script's place
+     "local ok, message = pcall(function() dofile(PATH) end)\n"
+     "return not ok and message:find(':%d+: cannot read ') ~= nil"},
     {"loadfile", "KIND-load.lua", "return loadfile(PATH) == nil"},
     {"sound effect", "KIND.wav", "SimpleAudioEngine:sharedEngine():preloadEffect(NAME)\nreturn true"},
 };

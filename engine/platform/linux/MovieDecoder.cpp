@@ -25,7 +25,6 @@ extern "C" {
 #include <string>
 
 #include "platform/CCCommon.h"
-#include "platform/CCFileUtils.h"
 #include "platform/SharedLibrary.h"
 
 namespace {
@@ -215,8 +214,6 @@ bool MovieDecoder::open(const std::string& path) {
         CCLog("movie: cannot open %s: the movie decoder is not available (%s)", path.c_str(), why.c_str());
         return false;
     }
-    // The demuxer would wait on a FIFO for good: only a regular file is handed to it.
-    if (!CCFileUtils::isRegularFile(path)) return false;
     const AvApi& av = *api;
     auto impl = std::make_unique<Impl>(av);
     int err = av.avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr);

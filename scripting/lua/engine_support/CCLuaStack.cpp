@@ -39,11 +39,11 @@ const luaL_Reg kGlobalFunctions[] = {{"print", lua_print}, {nullptr, nullptr}};
 int checkedFileFunction(lua_State* L) {
     const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
     if (name != nullptr && access(name, F_OK) == 0 && !CCFileUtils::isRegularFile(name)) {
-        if (lua_toboolean(L, lua_upvalueindex(2))) {
-            return luaL_error(L, "cannot read %s (not a regular file)", name);
-        }
         lua_pushnil(L);
+        luaL_where(L, 1);  // the calling script's place
         lua_pushfstring(L, "cannot read %s (not a regular file)", name);
+        lua_concat(L, 2);
+        if (lua_toboolean(L, lua_upvalueindex(2))) return lua_error(L);
         return 2;
     }
     lua_pushvalue(L, lua_upvalueindex(1));
