@@ -303,7 +303,7 @@ TEST_F(AsyncLoadingTest, ASpecialFileIsRefusedWithoutBlockingTheLoaderOrPurge) {
     for (const SpecialFileKind& kind : specialFileKinds()) {
         SCOPED_TRACE(kind.name);
         const std::string name = std::string("special-") + kind.name + ".ExportJson";
-        const std::string path = m_dir + "/" + name;
+        const std::string path = m_dir + "/" + name;  // m_dir may end with "/" already
         ASSERT_TRUE(makeSpecialFile(kind, path));
         write("after.xml", xmlExport("after"));
         FifoHangGuard guard({path});
@@ -314,7 +314,8 @@ TEST_F(AsyncLoadingTest, ASpecialFileIsRefusedWithoutBlockingTheLoaderOrPurge) {
         CCArmatureDataManager::purge();  // joins the loader thread
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(guard.released()) << "the loader waited on the FIFO";
-        EXPECT_NE(log.find(specialFileRefusal(path, kind)), std::string::npos) << log;
+        const std::string read = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+        EXPECT_NE(log.find(specialFileRefusal(read, kind)), std::string::npos) << log;
         EXPECT_EQ(recorder->values.size(), 2u);
         recorder->values.clear();
     }
