@@ -14,6 +14,7 @@
 
 #include "CDConfig.h"
 #include "OggVorbisCheck.h"
+#include "platform/CCFileUtils.h"
 
 namespace {
 
@@ -144,8 +145,8 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
 }
 
 const char* CDSoundFileProblem(const char* path) {
-    struct stat st {};
-    if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "not found";
+    // What is there instead of a file is named in the file utilities' line.
+    if (path == nullptr || !CCFileUtils::isRegularFile(path)) return "not found";
     if (const char* problem = CDOggVorbisHeaderProblem(path)) return problem;
     SoundFile file(path);
     if (file.get() == nullptr) return "not a sound file";

@@ -5,7 +5,6 @@
 #include "OggVorbisCheck.h"
 
 #include <ogg/ogg.h>
-#include <sys/stat.h>
 #include <vorbis/codec.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "CDPcmLoader.h"
+#include "platform/CCFileUtils.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ private:
 // is never held.
 class HeaderReader {
 public:
-    explicit HeaderReader(const char* path) : file_(std::fopen(path, "rb")) {
+    explicit HeaderReader(const char* path) : file_(CCFileUtils::openRegularFileStream(path, false)) {
         ogg_sync_init(&sync_);
         vorbis_info_init(&info_);
         vorbis_comment_init(&comment_);
@@ -303,8 +303,8 @@ private:
 }  // namespace
 
 bool CDIsRegularSoundFile(const char* path) {
-    struct stat st {};
-    return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    // Quiet: a load asks this more than once; CDSoundFileProblem says it once.
+    return path != nullptr && CCFileUtils::isRegularFile(path, false);
 }
 
 const char* CDOggVorbisHeaderProblem(const char* path) {

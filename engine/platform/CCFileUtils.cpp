@@ -2,6 +2,7 @@
 // whole-file reads, common to every platform.
 #include "platform/CCFileUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -15,6 +16,7 @@
 
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
+#include "platform/CCCommon.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "script_support/CCScriptSupport.h"
 
@@ -127,20 +129,68 @@ unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* psz
     return readFileAtPath(fullPathForFilename(pszFileName), pszMode, pSize);
 }
 
+namespace {
+
+const char* kindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "something else";
+}
+
+void logRefusedFile(const std::string& fullPath, mode_t mode) {
+    CCLog("CCFileUtils: cannot read %s (%s, not a regular file)", fullPath.c_str(), kindOfFile(mode));
+}
+
+}  // namespace
+
+int CCFileUtils::openRegularFile(const std::string& fullPath, bool logRefusal) {
+    if (fullPath.empty()) return -1;
+    // The kind is known before the open: opening a device may itself act on
+    // it, and a FIFO's open waits for a writer. O_NONBLOCK covers a FIFO put
+    // there between the two calls; fstat checks what was really opened.
+    struct stat st;
+    if (stat(fullPath.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        if (logRefusal) logRefusedFile(fullPath, st.st_mode);
+        return -1;
+    }
+    const int fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        if (logRefusal) logRefusedFile(fullPath, st.st_mode);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* CCFileUtils::openRegularFileStream(const std::string& fullPath, bool logRefusal) {
+    const int fd = openRegularFile(fullPath, logRefusal);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+bool CCFileUtils::isRegularFile(const std::string& fullPath, bool logRefusal) {
+    const int fd = openRegularFile(fullPath, logRefusal);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 unsigned char* CCFileUtils::readFileAtPath(const std::string& fullPath, const char* pszMode,
                                            unsigned long* pSize) {
     if (pSize != nullptr) *pSize = 0;
+    // Resources are only ever read: whatever the mode, the file is opened for
+    // reading and never created or emptied.
     if (pszMode == nullptr) return nullptr;
-    FILE* file = std::fopen(fullPath.c_str(), pszMode);
+    FILE* file = openRegularFileStream(fullPath);
     if (file == nullptr) return nullptr;
-
-    // Directories open fine on Linux and then read as errors; other special
-    // files have no meaningful length.
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
@@ -170,6 +220,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         return nullptr;
     }
 
+    if (!isRegularFile(pszZipFilePath)) return nullptr;
     unzFile zip = unzOpen(pszZipFilePath);
     if (zip == nullptr) return nullptr;
 

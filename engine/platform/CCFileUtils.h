@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,6 +47,18 @@ public:
     // The same for a path used as it is, without the file utilities: safe from
     // any thread, whatever becomes of the shared instance meanwhile.
     static unsigned char* readFileAtPath(const std::string& fullPath, const char* pszMode, unsigned long* pSize);
+    // Every read of a file goes through here first. The descriptor of a
+    // regular file opened for reading (the caller closes it), or -1. A folder,
+    // FIFO, socket or device is refused at once, without waiting for a writer
+    // or reading for ever, and logged as "CCFileUtils: cannot read PATH (a
+    // FIFO, not a regular file)" unless logRefusal is false; a path where
+    // nothing is gives -1 without a line. Safe from any thread.
+    static int openRegularFile(const std::string& fullPath, bool logRefusal = true);
+    // The same as a stream opened "rb" (the caller closes it), or null.
+    static std::FILE* openRegularFileStream(const std::string& fullPath, bool logRefusal = true);
+    // Whether a file read of the path would get past openRegularFile (and
+    // logged the same way), for readers that must be given a path.
+    static bool isRegularFile(const std::string& fullPath, bool logRefusal = true);
     // One member of a zip archive (the archive path is used unchanged). Same
     // ownership as getFileData; members above kMaxZipMemberSize are refused.
     virtual unsigned char* getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,

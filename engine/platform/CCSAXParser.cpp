@@ -70,14 +70,24 @@ void CCSAXParser::setDelegator(CCSAXDelegator* pDelegator) {
 }
 
 bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength) {
+    m_errorLine = 0;
+    m_error.clear();
     if (pXMLData == nullptr || uDataLength == 0) return false;
     tinyxml2::XMLDocument document;  // entities processed
-    document.Parse(pXMLData, uDataLength);
+    // The XML parser keeps nothing of a text it gives up on: a document cut
+    // short would walk as an empty one and pass for a valid, empty result.
+    if (document.Parse(pXMLData, uDataLength) != tinyxml2::XML_SUCCESS) {
+        m_errorLine = document.ErrorLineNum();
+        m_error = document.ErrorName();
+        return false;
+    }
     XmlSaxHander handler(this);
     return document.Accept(&handler);
 }
 
 bool CCSAXParser::parse(const char* pszFile) {
+    m_errorLine = 0;
+    m_error.clear();
     if (pszFile == nullptr) return false;
     unsigned long size = 0;
     unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(pszFile, "rt", &size);

@@ -3,6 +3,8 @@
 // element starts, element ends and text on a delegator.
 #pragma once
 
+#include <string>
+
 // Receives the events. ctx is the CCSAXParser that raised the event; every
 // string belongs to the parsed document and lives only during the call.
 class CCSAXDelegator {
@@ -26,13 +28,21 @@ public:
     void setDelegator(CCSAXDelegator* pDelegator);
     CCSAXDelegator* getDelegator() const { return m_pDelegator; }
 
-    // A malformed text is not reported: whatever the XML parser built before
-    // the error is walked. False only for null or empty input.
+    // False for null or empty input, and for a text that is not well-formed
+    // XML (nothing of it is walked; see hasError).
     bool parse(const char* pXMLData, unsigned int uDataLength);
-    // Reads the file through the file utilities; false when it cannot be read
-    // or is empty.
+    // Reads the file through the file utilities; false when it cannot be read,
+    // is empty or does not parse.
     bool parse(const char* pszFile);
+
+    // Whether the last parse stopped at an XML error, its line (1 for the
+    // first) and the XML parser's name for it.
+    bool hasError() const { return !m_error.empty(); }
+    int getErrorLine() const { return m_errorLine; }
+    const std::string& getError() const { return m_error; }
 
 private:
     CCSAXDelegator* m_pDelegator;
+    int m_errorLine = 0;
+    std::string m_error;
 };

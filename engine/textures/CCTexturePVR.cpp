@@ -2,6 +2,7 @@
 // uploading them; the refused ETC1 loader.
 #include "textures/CCTexturePVR.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -244,8 +245,10 @@ unsigned char* allocateFile(std::uint64_t length) {
 // A gzip file, inflated no further than its header says is useful. The length
 // read (short when the stream ends early), or -1 with the reason.
 long long readGZipFile(const char* path, unsigned char** out, const char** error) {
-    gzFile file = gzopen(path, "rb");
+    const int fd = CCFileUtils::openRegularFile(path);
+    gzFile file = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (file == nullptr) {
+        if (fd >= 0) close(fd);
         *error = "not found";
         return -1;
     }

@@ -15,6 +15,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/base64.h"
+#include "support/ccReportedNames.h"
 #include "support/zip_support/ZipUtils.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
@@ -236,13 +237,28 @@ void CCTMXMapInfo::setTileProperties(CCDictionary* tileProperties) {
     m_pTileProperties = tileProperties;
 }
 
+namespace {
+
+// A map cut short by a failed copy would otherwise show as an empty level with
+// nothing in the log. A file is named once (a script may retry every frame).
+void reportXmlError(const CCSAXParser& parser, const std::string& source, bool isFile) {
+    static ccReportedNames reported;
+    if (!parser.hasError() || (isFile && !reported.firstTime(source))) return;
+    CCLog("TMX: %s: the XML does not parse (line %d: %s); not read", source.c_str(), parser.getErrorLine(),
+          parser.getError().c_str());
+}
+
+}  // namespace
+
 bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename) {
     if (xmlFilename == nullptr || *xmlFilename == '\0') return false;
     CCSAXParser parser;
     if (!parser.init("UTF-8")) return false;
     parser.setDelegator(this);
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename);
-    return parser.parse(fullPath.c_str());
+    const bool parsed = parser.parse(fullPath.c_str());
+    reportXmlError(parser, fullPath, true);
+    return parsed;
 }
 
 bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
@@ -250,7 +266,9 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
     CCSAXParser parser;
     if (!parser.init("UTF-8")) return false;
     parser.setDelegator(this);
-    return parser.parse(xmlString, static_cast<unsigned int>(std::strlen(xmlString)));
+    const bool parsed = parser.parse(xmlString, static_cast<unsigned int>(std::strlen(xmlString)));
+    reportXmlError(parser, "text", false);
+    return parsed;
 }
 
 std::string CCTMXMapInfo::directoryOfMap() const {

@@ -2,12 +2,13 @@
 // handling of its callbacks.
 #include "ChannelAccount.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "CommonApi.h"
 #include "director/CCDirector.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "scheduler/CCScheduler.h"
 #include "support/ccFileSystem.h"
 
@@ -88,8 +89,16 @@ bool LocalChannelAccount::readConfiguredToken(std::string* token) {
         } else {
             path = ccXdgApplicationDirectory("XDG_CONFIG_HOME", ".config") + kTokenFileName;
         }
-        std::ifstream in(path);
-        if (!in || !std::getline(in, value)) return false;
+        std::FILE* in = CCFileUtils::openRegularFileStream(path);
+        if (in == nullptr) return false;
+        char* line = nullptr;
+        std::size_t capacity = 0;
+        const ssize_t length = getline(&line, &capacity, in);
+        std::fclose(in);
+        if (length > 0) value.assign(line, static_cast<std::size_t>(length));
+        std::free(line);
+        if (length <= 0) return false;
+        if (value.back() == '\n') value.pop_back();
         if (!value.empty() && value.back() == '\r') value.pop_back();
     }
     if (value.empty()) return false;

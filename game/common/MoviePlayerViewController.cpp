@@ -144,9 +144,13 @@ void MoviePlayerViewController::play() {
         m_playEnd = true;
         return;
     }
-    const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(kMovieFile);
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string path = files->fullPathForFilename(kMovieFile);
+    // The demuxer would wait on a FIFO for good: only a regular file reaches it
+    // (a missing one does, for the decoder's own line).
+    const bool special = files->isFileExist(path) && !CCFileUtils::isRegularFile(path);
     auto decoder = std::make_unique<MovieDecoder>();
-    if (!decoder->open(path)) {
+    if (special || !decoder->open(path)) {
         // A missing or broken movie must not hold up the game that waits for its end.
         m_playEnd = true;
         return;

@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -171,6 +172,9 @@ bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t* total,
 
 bool unpack(const std::string& zipPath, const std::string& staging, const std::string& dest,
             std::string* error) {
+    if (!CCFileUtils::isRegularFile(zipPath)) {
+        return fail(error, "cannot read the package " + zipPath);
+    }
     UnzHandle zip(unzOpen64(zipPath.c_str()));
     if (!zip) {
         return fail(error, "not a zip archive: " + zipPath);
@@ -313,29 +317,6 @@ std::string folderPath(const std::string& destDir) {
     return dest;
 }
 
-// Opens path for reading when it is a regular file, else -1 (with
-// *notRegular set when something else is there). Only a regular file has an
-// end: a device would be read for ever, and a FIFO would block the open
-// itself, which O_NONBLOCK prevents.
-int openRegularFile(const std::string& path, bool* notRegular = nullptr) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (notRegular != nullptr) {
-            *notRegular = errno == ENXIO || errno == ENODEV;
-        }
-        return -1;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        if (notRegular != nullptr) {
-            *notRegular = true;
-        }
-        return -1;
-    }
-    return fd;
-}
-
 bool isHexDigest(const std::string& text) {
     return text.size() == 64 &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(
@@ -345,13 +326,8 @@ bool isHexDigest(const std::string& text) {
 }  // namespace
 
 std::string PackageInstaller::sha256OfFile(const std::string& path) {
-    const int fd = openRegularFile(path);
-    if (fd < 0) {
-        return std::string();
-    }
-    FILE* file = fdopen(fd, "rb");
+    FILE* file = CCFileUtils::openRegularFileStream(path);
     if (file == nullptr) {
-        close(fd);
         return std::string();
     }
     std::unique_ptr<EVP_MD_CTX, EvpCloser> context(EVP_MD_CTX_new());
@@ -446,16 +422,8 @@ std::vector<std::string> journalFolders(const std::string& journal, bool logProb
     std::vector<std::string> folders;
     // The journal is ours and a regular file; anything else at its place (a
     // FIFO would stall the start before any script runs) is not read.
-    bool notRegular = false;
-    const int fd = openRegularFile(journal, &notRegular);
-    FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+    FILE* file = CCFileUtils::openRegularFileStream(journal, logProblems);
     if (file == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        if (notRegular && logProblems) {
-            CCLog("PackageInstaller: %s is not a regular file; not read", journal.c_str());
-        }
         return folders;
     }
     std::string text(PackageInstaller::kMaxJournalBytes + 1, '\0');

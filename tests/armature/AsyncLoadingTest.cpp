@@ -20,6 +20,7 @@
 #include "armature/utils/ArmatureScheduler.h"
 #include "scheduler/CCScheduler.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "support/SpecialFiles.h"
 
 extern char** environ;
 
@@ -293,6 +294,31 @@ TEST_F(AsyncLoadingTest, PurgingWhilePendingStillDeliversEverything) {
     old->release();
     ASSERT_GE(drain(), 1);
     EXPECT_EQ(recorder->values.size(), 4u);
+}
+
+// A FIFO where an export should be: the loader thread must not wait on it,
+// or purging (which joins that thread) would never return. It is refused and
+// logged like every other special file, and the requests after it load.
+TEST_F(AsyncLoadingTest, ASpecialFileIsRefusedWithoutBlockingTheLoaderOrPurge) {
+    for (const SpecialFileKind& kind : specialFileKinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string name = std::string("special-") + kind.name + ".ExportJson";
+        const std::string path = m_dir + "/" + name;  // m_dir may end with "/" already
+        ASSERT_TRUE(makeSpecialFile(kind, path));
+        write("after.xml", xmlExport("after"));
+        FifoHangGuard guard({path});
+        testing::internal::CaptureStdout();
+        loadAsync(name.c_str());
+        loadAsync("after.xml");
+        EXPECT_NE(drain(), -1);
+        CCArmatureDataManager::purge();  // joins the loader thread
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(guard.released()) << "the loader waited on the FIFO";
+        const std::string read = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+        EXPECT_NE(log.find(specialFileRefusal(read, kind)), std::string::npos) << log;
+        EXPECT_EQ(recorder->values.size(), 2u);
+        recorder->values.clear();
+    }
 }
 
 TEST_F(AsyncLoadingTest, AProgressCallMayQueueMore) {

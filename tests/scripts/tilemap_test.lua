@@ -204,6 +204,9 @@ function s.unloadableMaps()
   expect(CCTMXTiledMap:create("no-such-map.tmx"), nil)
   expect(CCTMXTiledMap:create("no-such-map.tmx"), nil, "asked again")
   expect(CCTMXTiledMap:create("empty.tmx"), nil)
+  -- A text that does not parse is no empty map.
+  expect(CCTMXTiledMap:createWithXML('<map width="2" height="2"><layer name="l"', ""), nil, "cut short")
+  expect(CCTMXTiledMap:createWithXML("hello, this is no map", ""), nil, "no XML")
 end
 
 function s.badInput()

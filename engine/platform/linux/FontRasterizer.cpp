@@ -260,7 +260,7 @@ struct FontRasterizer::Impl {
         auto it = faces.find(key);
         if (it != faces.end()) return it->second.get();
         FT_Face face = nullptr;
-        if (FT_New_Face(library, file, index, &face) != 0) return nullptr;
+        if (!CCFileUtils::isRegularFile(file) || FT_New_Face(library, file, index, &face) != 0) return nullptr;
         return adopt(key, face, nullptr);
     }
 

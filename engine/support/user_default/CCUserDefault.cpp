@@ -154,9 +154,11 @@ private:
         // settings file itself stays whole): nothing else would remove it.
         ccRemoveStaleTemporaryFiles(CCUserDefault::getStoreFilePath(), kStaleTemporarySeconds);
         tinyxml2::XMLDocument document;
-        if (document.LoadFile(CCUserDefault::getStoreFilePath().c_str()) != tinyxml2::XML_SUCCESS) {
-            return;
-        }
+        FILE* file = CCFileUtils::openRegularFileStream(CCUserDefault::getStoreFilePath());
+        if (file == nullptr) return;
+        const tinyxml2::XMLError loaded = document.LoadFile(file);
+        std::fclose(file);
+        if (loaded != tinyxml2::XML_SUCCESS) return;
         const tinyxml2::XMLElement* root = document.RootElement();
         if (root != nullptr && std::strcmp(root->Name(), "plist") == 0) {
             root = root->FirstChildElement();
@@ -246,18 +248,10 @@ SettingsStore& store() {
     return instance;
 }
 
-bool legacyFileExists(const std::string& path) {
-    if (path.empty()) return false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 // Finds the legacy element named key; the document stays loaded for removal.
 tinyxml2::XMLElement* findLegacyEntry(const char* key, tinyxml2::XMLDocument* document) {
     const std::string& path = CCUserDefault::getXMLFilePath();
-    if (key == nullptr || !legacyFileExists(path)) return nullptr;
+    if (key == nullptr || !CCFileUtils::isRegularFile(path)) return nullptr;
     unsigned long size = 0;
     unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
     if (data == nullptr) {

@@ -1,6 +1,7 @@
 // ZipUtils.cpp: zlib and gzip inflation, gzip files and the ".ccz" container.
 #include "support/zip_support/ZipUtils.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -113,8 +114,13 @@ int ccInflateGZipFile(const char* path, unsigned char** out) {
     *out = nullptr;
     if (path == nullptr) return -1;
 
-    gzFile file = gzopen(path, "rb");
-    if (file == nullptr) return -1;
+    const int fd = CCFileUtils::openRegularFile(path);
+    if (fd < 0) return -1;
+    gzFile file = gzdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        return -1;
+    }
 
     std::uint64_t chunk = 512 * 1024;
     std::vector<unsigned char> data;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "CCLuaLoader.h"
 #include "CCLuaObjcBridge.h"
 #include "LuaScrollView.h"
@@ -29,6 +31,33 @@ int lua_print(lua_State* L) {
 }
 
 const luaL_Reg kGlobalFunctions[] = {{"print", lua_print}, {nullptr, nullptr}};
+
+// dofile and loadfile open their file with fopen, which waits for good on a
+// FIFO: what is there instead of a file is refused (and logged) before the
+// library function, the first upvalue, sees it. The second upvalue says
+// whether the refusal is raised (dofile) or answered nil and a message.
+int checkedFileFunction(lua_State* L) {
+    const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    if (name != nullptr && access(name, F_OK) == 0 && !CCFileUtils::isRegularFile(name)) {
+        lua_pushnil(L);
+        luaL_where(L, 1);  // the calling script's place
+        lua_pushfstring(L, "cannot read %s (not a regular file)", name);
+        lua_concat(L, 2);
+        if (lua_toboolean(L, lua_upvalueindex(2))) return lua_error(L);
+        return 2;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void checkFileArgumentOf(lua_State* L, const char* function, bool raises) {
+    lua_getglobal(L, function);
+    lua_pushboolean(L, raises ? 1 : 0);
+    lua_pushcclosure(L, checkedFileFunction, 2);
+    lua_setglobal(L, function);
+}
 
 // The runtime shortens a source name past its fixed limit to "..." and its
 // tail, in messages and tracebacks alike. The string on top of the stack gets
@@ -127,6 +156,8 @@ bool CCLuaStack::init() {
 
     luaL_register(m_state, "_G", kGlobalFunctions);
     lua_pop(m_state, 1);
+    checkFileArgumentOf(m_state, "dofile", true);
+    checkFileArgumentOf(m_state, "loadfile", false);
 
     // Modules come from the game's folders through the engine's loader, never
     // from the machine's Lua folders (or native libraries in the working

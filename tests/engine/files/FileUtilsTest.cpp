@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "platform/CCFileUtils.h"
 #include "support/ccFileSystem.h"
 #include "support/user_default/CCUserDefault.h"
+#include "support/SpecialFiles.h"
 
 using files_test::TempDir;
 
@@ -212,6 +214,59 @@ TEST_F(FileUtilsTest, GetFileDataReadsRegularFilesOnly) {
     unsigned long size = 5;
     EXPECT_EQ(files()->getFileData(nullptr, "rb", &size), nullptr);
     EXPECT_EQ(size, 0u);
+}
+
+// A FIFO where a file is expected would block the open until some writer
+// came (for good on the loader thread); a device would be read for ever.
+// Every reader refuses them, and folders and sockets, at once and says so.
+TEST_F(FileUtilsTest, SpecialFilesAreRefusedAtOnceWithALogLine) {
+    using Reader = std::function<bool(const std::string& name, const std::string& fullPath)>;
+    const std::pair<const char*, Reader> readers[] = {
+        {"getFileData", [&](const std::string& name, const std::string&) {
+             unsigned long size = 0;
+             std::unique_ptr<unsigned char[]> data(files()->getFileData(name.c_str(), "rb", &size));
+             return data != nullptr;
+         }},
+        {"readFileAtPath", [&](const std::string&, const std::string& full) {
+             unsigned long size = 0;
+             std::unique_ptr<unsigned char[]> data(CCFileUtils::readFileAtPath(full, "r", &size));
+             return data != nullptr;
+         }},
+        {"zip archive", [&](const std::string&, const std::string& full) {
+             unsigned long size = 0;
+             std::unique_ptr<unsigned char[]> data(files()->getFileDataFromZip(full.c_str(), "a.txt", &size));
+             return data != nullptr;
+         }},
+        {"property list", [&](const std::string& name, const std::string&) {
+             CCDictionary* dict = CCDictionary::createWithContentsOfFile(name.c_str());
+             return dict != nullptr && dict->count() != 0;
+         }},
+        {"text", [&](const std::string& name, const std::string&) {
+             return CCString::createWithContentsOfFile(name.c_str()) != nullptr;
+         }},
+    };
+    for (const SpecialFileKind& kind : specialFileKinds()) {
+        SCOPED_TRACE(kind.name);
+        for (const auto& reader : readers) {
+            SCOPED_TRACE(reader.first);
+            const std::string name = std::string("special-") + kind.name + "-" + reader.first;
+            const std::string full = root.path() + name;
+            ASSERT_TRUE(makeSpecialFile(kind, full)) << std::strerror(errno);
+            FifoHangGuard guard({full});
+            testing::internal::CaptureStdout();
+            const bool read = reader.second(name, full);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(guard.released()) << "the read waited on the FIFO";
+            EXPECT_FALSE(read);
+            EXPECT_NE(log.find(specialFileRefusal(full, kind)), std::string::npos) << log;
+        }
+    }
+    // What an update may have put there is not a reason to stop reading files.
+    root.write("plain.txt", "still read");
+    Buffer b;
+    b.data = files()->getFileData("plain.txt", "rb", &b.size);
+    ASSERT_NE(b.data, nullptr);
+    EXPECT_EQ(b.text(), "still read");
 }
 
 TEST_F(FileUtilsTest, WritablePathIsTheCreatedXdgDataFolder) {

@@ -75,6 +75,29 @@ TEST(SAXParser, BadInputRaisesNoCrash) {
     parser.parse("<a/>", 4);  // no delegator: nothing to call
 }
 
+// A text that is not well-formed XML is refused, with the line of its first
+// error kept for the reader's log; nothing of it is walked, and the next
+// parse forgets the error.
+TEST(SAXParser, MalformedTextIsRefusedWithItsLine) {
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {{"<a>\n<b>text", 2}, {"<a>\n<b></a>", 2}, {"<a/>\ntrailing", 2}, {"hello", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CCSAXParser parser;
+        Recorder recorder;
+        parser.setDelegator(&recorder);
+        EXPECT_FALSE(parser.parse(c.text, static_cast<unsigned int>(std::strlen(c.text))));
+        EXPECT_TRUE(parser.hasError());
+        EXPECT_EQ(parser.getErrorLine(), c.line);
+        EXPECT_EQ(parser.getError().rfind("XML_ERROR", 0), 0u) << parser.getError();
+        EXPECT_TRUE(recorder.events.empty());
+        EXPECT_TRUE(parser.parse("<a/>", 4));
+        EXPECT_FALSE(parser.hasError());
+    }
+}
+
 TEST(SAXParser, Files) {
     files_test::TempDir dir;
     files_test::resetFileUtils(dir.path());

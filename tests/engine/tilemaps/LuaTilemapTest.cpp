@@ -90,6 +90,7 @@ TEST_F(LuaTilemapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
     };
     EXPECT_EQ(lines("\"no-such-map.tmx\" not found"), 1u) << log;
     EXPECT_EQ(lines("\"empty.tmx\" is not a map"), 1u) << log;
+    EXPECT_EQ(lines("TMX: text: the XML does not parse (line 1: "), 2u) << log;
     frame();
 }
 

@@ -297,14 +297,56 @@ TEST_F(TMXMapTest, CorruptAndHostileDocuments) {
         EXPECT_EQ(map->getChildrenCount(), c.tilesRead ? 1u : 0u);
         drawFrame(map);
     }
-    // Malformed XML reads what came before the error; a map with no tileset
-    // image makes no layer.
-    EXPECT_NE(CCTMXTiledMap::createWithXML("<map><layer name=\"x\" width=\"1\" height=\"1\"><data", dir.c_str()), nullptr);
+    // A map with no tileset image makes no layer.
     CCTMXTiledMap* noImage = CCTMXTiledMap::createWithXML(
         mapDocument("orthogonal", 2, 2, 8, 8, tilesetElement("t", 1, 8, 8, "none.png", 8, 8) + layerElement("l", 2, 2, four)).c_str(),
         dir.c_str());
     ASSERT_NE(noImage, nullptr);
     EXPECT_EQ(noImage->getChildrenCount(), 0u);
+}
+
+// A map cut short by a failed copy, or text that is no XML, is refused with
+// the place of the XML error in the log, by either route; it must not pass for
+// an empty level.
+TEST_F(TMXMapTest, MalformedXmlIsRefusedWithItsLine) {
+    const std::string good = mapDocument("orthogonal", 2, 2, 8, 8, sheet() + layerElement("l", 2, 2, {1, 2, 3, 4}));
+    struct Case {
+        const char* what;
+        std::string text;
+        int line;
+    };
+    const Case cases[] = {
+        {"cut short", good.substr(0, good.size() / 2), 0},
+        {"garbage after the map", good + "trailing words", 0},
+        {"mismatched tag", "<map>\n<layer>\n</map>\n", 2},  // where the unclosed element starts
+        {"no map at all", "hello, this is no map", 1},
+        {"unclosed attribute", "<map width=\"2>\n</map>", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "file" : "text");
+            const std::string path = fromFile ? write(std::string("bad-") + c.what + ".tmx", c.text) : "";
+            testing::internal::CaptureStdout();
+            CCTMXTiledMap* map = fromFile ? CCTMXTiledMap::create(path.c_str())
+                                          : CCTMXTiledMap::createWithXML(c.text.c_str(), dir.c_str());
+            CCTMXMapInfo* info = fromFile ? CCTMXMapInfo::formatWithTMXFile(path.c_str())
+                                          : CCTMXMapInfo::formatWithXML(c.text.c_str(), dir.c_str());
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(map, nullptr);
+            EXPECT_EQ(info, nullptr);
+            const std::string source = fromFile ? path : "text";
+            const std::string place = "TMX: " + source + ": the XML does not parse (line " +
+                                      (c.line > 0 ? std::to_string(c.line) : std::string());
+            EXPECT_GE(linesWith(log, place), 1u) << log;
+        }
+    }
+    // The well-formed document still makes its map, and says nothing of XML.
+    testing::internal::CaptureStdout();
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(good.c_str(), dir.c_str());
+    EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "XML"), 0u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getChildrenCount(), 1u);
 }
 
 // A layer is built whole up to the tiles one layer can draw; one with more is
