@@ -298,6 +298,41 @@ TEST_P(LuaPlainTransition, LeavesTouchesToTheDirectorsStage) {
         "nextScene, nextLayer, after = nil");
 }
 
+// A running transition exited with CommonApi:onExit whose out scene's exit
+// handler replaces it: the transition is cleaned up once its whole exit is
+// over (the scenes it draws exit with it), not in the middle of it.
+TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
+    tolua_Game_open(L);
+    director->pause();
+    ASSERT_EQ(run(std::string("kind = ") + GetParam() + R"(
+        director = CCDirector:sharedDirector()
+        events = {}
+        function follow(node, name, handler)
+          node:registerScriptHandler(function(event)
+            if event == "exit" or event == "cleanup" then events[#events + 1] = name .. ":" .. event end
+            if handler then handler(event) end
+          end)
+          return node
+        end
+        root = follow(CCScene:create(), "root", function(event)
+          if event == "exit" then director:replaceScene(CCScene:create()) end
+        end)
+        director:runWithScene(root)
+    )"),
+              "");
+    frames(1);
+    ASSERT_EQ(run("t = follow(kind:create(0.5, follow(CCScene:create(), 'in')), 't') director:replaceScene(t)"), "");
+    frames(2);
+    ASSERT_EQ(run("assert(director:getRunningScene() == t) CommonApi:onExit(t)"), "");
+    frames(2);
+    ASSERT_EQ(run("result = table.concat(events, ' ')"), "");
+    lua_getglobal(L, "result");
+    EXPECT_STREQ(lua_tostring(L, -1), "t:exit root:exit in:exit t:cleanup root:cleanup in:cleanup");
+    lua_pop(L, 1);
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    run("kind, director, events, follow, root, t, result = nil");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,
                          testing::Values("CCTransitionFade", "CCTransitionSlideInR", "CCTransitionTurnOffTiles",
                                          "CCTransitionPageTurn", "CCTransitionProgressInOut", "CCTransitionCrossFade",
