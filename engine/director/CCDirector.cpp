@@ -430,7 +430,8 @@ void CCDirector::setNextScene() {
         m_pLeavingScene = leaving;
         if (leaving->isRunning()) {
             leaving->onExitTransitionDidStart();
-            leaving->onExit();
+            // Its exit-start handler may have exited it by its own call.
+            if (leaving->isRunning()) leaving->onExit();
         }
         m_pLeavingScene = nullptr;
         // Replaced by itself (or popped and put back), it starts afresh:
@@ -476,10 +477,12 @@ void CCDirector::setNextScene() {
         // plays as the director's scene.
         if (next->isRunning()) {
             next->onExitTransitionDidStart();
-            next->onExit();
+            if (next->isRunning()) next->onExit();
         }
         next->onEnter();
-        next->onEnterTransitionDidFinish();
+        // A script may have exited it from an enter handler: an enter not on
+        // the stage has nothing to finish.
+        if (next->isRunning()) next->onEnterTransitionDidFinish();
     }
 }
 
@@ -828,7 +831,7 @@ void CCDirector::purgeDirector() {
         m_pLeavingScene = m_pRunningScene;
         if (m_pRunningScene->isRunning()) {
             m_pRunningScene->onExitTransitionDidStart();
-            m_pRunningScene->onExit();
+            if (m_pRunningScene->isRunning()) m_pRunningScene->onExit();
         }
         m_pLeavingScene = nullptr;
         m_pRunningScene->cleanup();

@@ -29,9 +29,12 @@ public:
     // running, and their handlers may already take it off the stack.
     bool isEntering() const { return m_bEntering; }
 
+protected:
+    // A transition's enter goes on with its in scene's.
+    bool m_bEntering = false;
+
 private:
     bool m_bCleanedUp = false;
-    bool m_bEntering = false;
 };
 
 #endif

@@ -50,6 +50,16 @@ void setDispatchTouches(bool on) {
 
 CCSize winSize() { return CCDirector::sharedDirector()->getWinSize(); }
 
+// A scene's exit as the transition's: its cleanup, should its handlers drop
+// it, comes after its whole exit.
+void exitScene(CCScene* scene) {
+    if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+        director->exitScene(scene);
+    } else {
+        scene->onExit();
+    }
+}
+
 // Puts the scene back where a scene sits when nothing moves it.
 void resetScene(CCScene* scene, bool visible) {
     scene->setVisible(visible);
@@ -216,8 +226,19 @@ void CCTransitionScene::onEnter() {
     // again: the in scene would then run with nothing to take it off. The
     // kinds' own enters start nothing then, for the same reason.
     if (m_pInScene != nullptr && isRunning() && !m_pInScene->isRunning()) {
+        // Still entering: a handler that takes the transition off the stack
+        // meanwhile leaves its cleanup to the switch, after its exit.
+        const bool nested = m_bEntering;
+        m_bEntering = true;
         m_pInScene->onEnter();
         m_bInSceneEntered = true;
+        // A handler of that enter may have exited the transition by its own
+        // call, before the exit knew of the in scene: it leaves with it.
+        if (!isRunning()) {
+            m_bInSceneEntered = false;
+            if (m_pInScene->isRunning()) exitScene(m_pInScene);
+        }
+        m_bEntering = nested;
     }
 }
 
@@ -245,15 +266,6 @@ void CCTransitionScene::onExit() {
     m_bDirectorsScene = false;
     if (!played) return;
     setDispatchTouches(true);
-    // Its scenes' cleanups, should their handlers drop them, come after their
-    // whole exits.
-    auto exitScene = [](CCScene* scene) {
-        if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
-            director->exitScene(scene);
-        } else {
-            scene->onExit();
-        }
-    };
     if (m_bDrivesOutScene) {
         m_bDrivesOutScene = false;
         if (m_pOutScene != nullptr && m_pOutScene->isRunning()) exitScene(m_pOutScene);
@@ -261,7 +273,7 @@ void CCTransitionScene::onExit() {
     if (m_bInSceneEntered) {
         m_bInSceneEntered = false;
         if (m_bHandingOver) {
-            m_pInScene->onEnterTransitionDidFinish();
+            if (m_pInScene->isRunning()) m_pInScene->onEnterTransitionDidFinish();
         } else if (m_pInScene->isRunning()) {
             // Replaced or ended before the hand-over: the in scene never takes
             // the stage, so it leaves with the transition instead of running

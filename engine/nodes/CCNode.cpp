@@ -498,8 +498,12 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
     if (m_bRunning) {
+        // Its enter handler may have taken it off again (and released it):
+        // then it exited already, and its enter has no end to finish.
+        child->retain();
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        if (child->m_pParent == this && child->isRunning()) child->onEnterTransitionDidFinish();
+        child->release();
     }
 }
 
@@ -573,7 +577,8 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         }
         if (child->isRunning()) {
             child->onExitTransitionDidStart();
-            child->onExit();
+            // Its exit-start handler may have exited it by its own call.
+            if (child->isRunning()) child->onExit();
         }
         if (cleanup) {
             child->cleanup();
@@ -593,7 +598,7 @@ void CCNode::detachChild(CCNode* child, bool doCleanup) {
     // entered, and one that entered still runs though this node does not.
     if (child->isRunning()) {
         child->onExitTransitionDidStart();
-        child->onExit();
+        if (child->isRunning()) child->onExit();
     }
     if (doCleanup) {
         child->cleanup();

@@ -20,6 +20,7 @@
 #include "base/CCArray.h"
 #include "base/CCString.h"
 #include "director/CCDirector.h"
+#include "layers_scenes/CCScene.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorCaller.h"
@@ -382,7 +383,17 @@ void CommonApi::onEnter(CCNode* node) {
 }
 
 void CommonApi::onExit(CCNode* node) {
-    if (node != nullptr && node->isRunning()) node->onExit();
+    if (node == nullptr || !node->isRunning()) return;
+    // A scene's exit goes through the director, as its own do: a handler of
+    // that exit may drop the scene for good (a transition's scenes exit with
+    // it), and its cleanup must wait for the whole exit.
+    CCScene* scene = dynamic_cast<CCScene*>(node);
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (scene != nullptr && director != nullptr) {
+        director->exitScene(scene);
+    } else {
+        node->onExit();
+    }
 }
 
 void CommonApi::setAnimationInterval(double seconds) {

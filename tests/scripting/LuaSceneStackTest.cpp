@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "effects/CCGrid.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
@@ -37,6 +38,14 @@ protected:
         return 4;
     }
 
+    // Whether the running scene, a plain one, shows a grid.
+    static int gridLeftOn(lua_State* L) {
+        CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+        lua_pushboolean(L, running != nullptr && !running->isTransitionScene() && running->getGrid() != nullptr &&
+                               running->getGrid()->isActive());
+        return 1;
+    }
+
     // One scheduler pass of a twentieth of a second, then the frame that
     // switches scenes (the director is paused, so its own pass does nothing).
     void step20th(int count, bool check) {
@@ -54,7 +63,7 @@ protected:
 };
 
 // Each block runs its seeds one after another, each to a plain scene that the
-// stage settles on, and its last one to the director's end.
+// stage settles on, and its last one to the director's end, after any frame.
 const unsigned kSeedsPerBlock = 10;
 
 TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
@@ -62,13 +71,17 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
     const bool compiled = std::get<1>(GetParam());
     lua_register(L, "stackDepth", stackDepth);
     lua_register(L, "stageState", stageState);
+    lua_register(L, "gridLeftOn", gridLeftOn);
+    // The utility API, whose onEnter and onExit the script calls.
+    tolua_Game_open(L);
     director->pause();
     ASSERT_EQ(loadSteps("scene_stack_test.lua"), "");
     for (unsigned seed = first; seed < first + kSeedsPerBlock; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         ASSERT_EQ(run("steps.start(" + std::to_string(seed) + ", 30, " + (compiled ? "true" : "false") + ")"), "");
         const bool toTheEnd = seed + 1 == first + kSeedsPerBlock;
-        for (int i = 0; i < 50; ++i) {
+        const int frames = toTheEnd ? 1 + static_cast<int>(seed * 7919u % 50u) : 50;
+        for (int i = 0; i < frames; ++i) {
             step20th(1, true);
             if (i % 3 == 0) {
                 ASSERT_EQ(step("tick"), "");
@@ -86,7 +99,7 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
         }
         ASSERT_EQ(step("gone"), "");
     }
-    run("stackDepth = nil stageState = nil");
+    run("stackDepth = nil stageState = nil gridLeftOn = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LuaSceneStack, testing::Combine(testing::Range(0u, 6u), testing::Bool()));
@@ -283,6 +296,41 @@ TEST_P(LuaPlainTransition, LeavesTouchesToTheDirectorsStage) {
     run("early:release() kept:release()\n"
         "kind, director, events, follow, sceneWithLayer, early, root, rootLayer, keptIn, kept = nil\n"
         "nextScene, nextLayer, after = nil");
+}
+
+// A running transition exited with CommonApi:onExit whose out scene's exit
+// handler replaces it: the transition is cleaned up once its whole exit is
+// over (the scenes it draws exit with it), not in the middle of it.
+TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
+    tolua_Game_open(L);
+    director->pause();
+    ASSERT_EQ(run(std::string("kind = ") + GetParam() + R"(
+        director = CCDirector:sharedDirector()
+        events = {}
+        function follow(node, name, handler)
+          node:registerScriptHandler(function(event)
+            if event == "exit" or event == "cleanup" then events[#events + 1] = name .. ":" .. event end
+            if handler then handler(event) end
+          end)
+          return node
+        end
+        root = follow(CCScene:create(), "root", function(event)
+          if event == "exit" then director:replaceScene(CCScene:create()) end
+        end)
+        director:runWithScene(root)
+    )"),
+              "");
+    frames(1);
+    ASSERT_EQ(run("t = follow(kind:create(0.5, follow(CCScene:create(), 'in')), 't') director:replaceScene(t)"), "");
+    frames(2);
+    ASSERT_EQ(run("assert(director:getRunningScene() == t) CommonApi:onExit(t)"), "");
+    frames(2);
+    ASSERT_EQ(run("result = table.concat(events, ' ')"), "");
+    lua_getglobal(L, "result");
+    EXPECT_STREQ(lua_tostring(L, -1), "t:exit root:exit in:exit t:cleanup root:cleanup in:cleanup");
+    lua_pop(L, 1);
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    run("kind, director, events, follow, root, t, result = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,
