@@ -333,6 +333,47 @@ TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
     run("kind, director, events, follow, root, t, result = nil");
 }
 
+// CommonApi:onEnter of a scene in the middle of its exit (from its own exit
+// handler, or a layer's) is refused: its layers, which have not exited yet,
+// would enter a second time and run off the stage; a scene that left the
+// stack for good is not entered again either.
+TEST_F(LuaTransitionRules, ASceneIsNotEnteredByAScriptWhileItExits) {
+    tolua_Game_open(L);
+    director->pause();
+    ASSERT_EQ(run(R"(
+        director = CCDirector:sharedDirector()
+        events = {}
+        function follow(node, name, handler)
+          node:registerScriptHandler(function(event)
+            events[#events + 1] = name .. ":" .. event
+            if handler then handler(event) end
+          end)
+          return node
+        end
+        root = follow(CCScene:create(), "root", function(event)
+          if event == "exit" then CommonApi:onEnter(root) end
+        end)
+        a = follow(CCLayer:create(), "a", function(event)
+          if event == "exit" then CommonApi:onEnter(root) end
+        end)
+        b = follow(CCLayer:create(), "b")
+        root:retain()
+        root:addChild(a)
+        root:addChild(b)
+        director:runWithScene(root)
+    )"),
+              "");
+    frames(1);
+    ASSERT_EQ(run("director:replaceScene(CCScene:create())"), "");
+    frames(2);
+    ASSERT_EQ(run("CommonApi:onEnter(root) result = table.concat(events, ' ')"), "");
+    lua_getglobal(L, "result");
+    EXPECT_STREQ(lua_tostring(L, -1), "a:enter b:enter root:enter root:exit a:exit b:exit root:cleanup a:cleanup b:cleanup");
+    lua_pop(L, 1);
+    EXPECT_FALSE(director->getRunningScene() == nullptr);
+    run("root:release() director, events, follow, root, a, b, result = nil");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,
                          testing::Values("CCTransitionFade", "CCTransitionSlideInR", "CCTransitionTurnOffTiles",
                                          "CCTransitionPageTurn", "CCTransitionProgressInOut", "CCTransitionCrossFade",
