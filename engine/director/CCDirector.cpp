@@ -333,6 +333,29 @@ void CCDirector::exitScene(CCScene* scene) {
     scene->release();
 }
 
+bool CCDirector::enterByScript(CCNode* node) {
+    if (node == nullptr || node->isRunning()) return true;
+    if (CCArray* children = node->getChildren()) {
+        for (unsigned int i = 0; i < children->count(); ++i) {
+            if (static_cast<CCNode*>(children->objectAtIndex(i))->isRunning()) return false;
+        }
+    }
+    if (CCScene* scene = dynamic_cast<CCScene*>(node)) {
+        if (scene->isCleanedUp() || scene == m_pLeavingScene || contains(m_exitingScenes, scene)) return false;
+        // The scenes the running transition shows, through transitions inside it.
+        if (m_pRunningScene != nullptr && !m_pRunningScene->isRunning()) {
+            for (CCScene* shown = m_pRunningScene; shown != nullptr;) {
+                CCTransitionScene* t = dynamic_cast<CCTransitionScene*>(shown);
+                if (t == nullptr) break;
+                if (t->getInScene() == scene || t->getOutScene() == scene) return false;
+                shown = t->getInScene();
+            }
+        }
+    }
+    node->onEnter();
+    return true;
+}
+
 void CCDirector::stopWhatRunsOn(CCScene* scene) {
     m_pActionManager->removeAllActionsFromTarget(scene);
     m_pScheduler->unscheduleAllForTarget(scene);

@@ -96,6 +96,13 @@ public:
     // children exit: a scene that leaves for good meanwhile is retired once
     // the whole exit is over, so that its cleanup comes after it.
     void exitScene(CCScene* scene);
+    // Enters a node on a script's own call (one not running). Refused, with
+    // false, for a node whose exit is under way (its children, which exit after
+    // it, would enter a second time), a scene cleaned up since it last entered,
+    // and a scene that the director's running scene shows while that scene is
+    // itself not running (being exited, restarted or cleaned up: it would never
+    // exit the scene again).
+    bool enterByScript(CCNode* node);
 
     // Animation (the display link).
     double getAnimationInterval() const { return m_dAnimationInterval; }

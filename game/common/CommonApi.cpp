@@ -379,7 +379,13 @@ int CommonApi::currentTimeMillis() {
 }
 
 void CommonApi::onEnter(CCNode* node) {
-    if (node != nullptr && !node->isRunning()) node->onEnter();
+    if (node == nullptr || node->isRunning()) return;
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr) {
+        node->onEnter();
+    } else if (!director->enterByScript(node)) {
+        CCLogCall("CommonApi.onEnter: the node is exiting, or a scene that left the stage or is leaving it; not entered");
+    }
 }
 
 void CommonApi::onExit(CCNode* node) {

@@ -176,6 +176,33 @@ protected:
         }
     }
 
+    // Defines follow(node, name, handler), which records a node's events
+    // ("name:event"; only the kinds in the table `only`, when it is set) in
+    // `events` and passes them on to the handler.
+    std::string followEvents() {
+        return run(R"(
+            director = CCDirector:sharedDirector()
+            events = {}
+            function follow(node, name, handler)
+              node:registerScriptHandler(function(event)
+                if only == nil or only[event] then events[#events + 1] = name .. ":" .. event end
+                if handler then handler(event) end
+              end)
+              return node
+            end
+        )");
+    }
+
+    std::string recordedEvents() {
+        run("result = table.concat(events, ' ')");
+        lua_getglobal(L, "result");
+        const char* text = lua_tostring(L, -1);
+        std::string events = text != nullptr ? text : "";
+        lua_pop(L, 1);
+        run("director, events, follow, only, result = nil");
+        return events;
+    }
+
     void expectRunning(const char* scene) {
         EXPECT_EQ(run(std::string("assert(director:getRunningScene() == ") + scene + ", 'not on " + scene + "')"), "");
         EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents()) << scene;
@@ -304,16 +331,9 @@ TEST_P(LuaPlainTransition, LeavesTouchesToTheDirectorsStage) {
 TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
     tolua_Game_open(L);
     director->pause();
+    ASSERT_EQ(followEvents(), "");
     ASSERT_EQ(run(std::string("kind = ") + GetParam() + R"(
-        director = CCDirector:sharedDirector()
-        events = {}
-        function follow(node, name, handler)
-          node:registerScriptHandler(function(event)
-            if event == "exit" or event == "cleanup" then events[#events + 1] = name .. ":" .. event end
-            if handler then handler(event) end
-          end)
-          return node
-        end
+        only = {exit = true, cleanup = true}
         root = follow(CCScene:create(), "root", function(event)
           if event == "exit" then director:replaceScene(CCScene:create()) end
         end)
@@ -325,12 +345,39 @@ TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
     frames(2);
     ASSERT_EQ(run("assert(director:getRunningScene() == t) CommonApi:onExit(t)"), "");
     frames(2);
-    ASSERT_EQ(run("result = table.concat(events, ' ')"), "");
-    lua_getglobal(L, "result");
-    EXPECT_STREQ(lua_tostring(L, -1), "t:exit root:exit in:exit t:cleanup root:cleanup in:cleanup");
-    lua_pop(L, 1);
+    EXPECT_EQ(recordedEvents(), "t:exit root:exit in:exit t:cleanup root:cleanup in:cleanup");
     EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
-    run("kind, director, events, follow, root, t, result = nil");
+    run("kind, root, t = nil");
+}
+
+// CommonApi:onEnter of a scene in the middle of its exit (from its own exit
+// handler, or a layer's) is refused: its layers, which have not exited yet,
+// would enter a second time and run off the stage; a scene that left the
+// stack for good is not entered again either.
+TEST_F(LuaTransitionRules, ASceneIsNotEnteredByAScriptWhileItExits) {
+    tolua_Game_open(L);
+    director->pause();
+    ASSERT_EQ(followEvents(), "");
+    ASSERT_EQ(run(R"(
+        root = follow(CCScene:create(), "root", function(event)
+          if event == "exit" then CommonApi:onEnter(root) end
+        end)
+        a = follow(CCLayer:create(), "a", function(event)
+          if event == "exit" then CommonApi:onEnter(root) end
+        end)
+        b = follow(CCLayer:create(), "b")
+        root:retain()
+        root:addChild(a)
+        root:addChild(b)
+        director:runWithScene(root)
+    )"),
+              "");
+    frames(1);
+    ASSERT_EQ(run("director:replaceScene(CCScene:create())"), "");
+    frames(2);
+    ASSERT_EQ(run("CommonApi:onEnter(root)"), "");
+    EXPECT_EQ(recordedEvents(), "a:enter b:enter root:enter root:exit a:exit b:exit root:cleanup a:cleanup b:cleanup");
+    run("root:release() root, a, b = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,

@@ -458,8 +458,11 @@ void askAgain(CCScene* s, void (*ask)(CCScene*)) {
 // scene operations: a transition exited that way asks for its scene.
 void enterByHand(CCNode* node) {
     ++g_operations;
-    if (Life* life = lifeOf(node)) life->exitedByHand = false;
-    if (!node->isRunning()) node->onEnter();
+    Life* life = lifeOf(node);
+    const bool exited = life != nullptr && life->exitedByHand;
+    if (life != nullptr) life->exitedByHand = false;
+    // As the utility API does; refused, the node stays as it was.
+    if (!theDirector()->enterByScript(node) && life != nullptr) life->exitedByHand = exited;
 }
 void exitByHand(CCNode* node) {
     ++g_operations;
@@ -1130,6 +1133,33 @@ const NamedCase kNamedCases[] = {
          t.frames(3);
          EXPECT_EQ(lifeOf(transition)->events, "enter exit cleanup");
          EXPECT_EQ(in->life().events, "enter exit cleanup");
+     },
+     false},
+    {"a scene a script exited, entered by it again while the transition that shows it restarts",
+     [](SceneStackHandlerTest& t) {
+         StageScene* in = stage();
+         CCScene* transition = kKinds[kFade](1.0f, in);
+         replace(transition);
+         t.frames(2);
+         exitByHand(in);
+         g_act = [in](const char* where) {
+             if (std::string(where) == "transition cleanup") enterByHand(in);
+         };
+         restart();
+         t.frames(1);
+         g_act = nullptr;
+         EXPECT_EQ(in->life().events, "enter exit enter");
+     },
+     false},
+    {"a scene entered by a script from its own exit handler",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = stage();
+         root->on(kExit, [root] { enterByHand(root); });
+         replace(root);
+         t.frames(2);
+         replace(stage());
+         t.frames(2);
+         EXPECT_EQ(root->life().events, "enter enterDone exitStart exit cleanup");
      },
      false},
 };
@@ -1804,15 +1834,11 @@ TEST_F(SceneStackRules, ChildrenAddedOrRemovedByHandlersEnterBeforeTheyExit) {
 // scene may come through a transition too. Transitions are added as children:
 // one made before the first scene, kept ones (added again after they were
 // taken off); the stage's scenes and transitions are exited and entered again
-// by a script's own calls (when kScriptsOwnExits is on); the actions on a
-// transition's scenes are stopped.
+// by a script's own calls; the actions on a transition's scenes are
+// stopped.
 // The seeds are fixed, so a failure repeats; each runs on to a settled stage
 // while the game runs; the last of a block runs to the director's end, which
 // comes after any of its frames; checked all the way.
-// The script's own exits and enters of the stage's scenes (op 14) are left
-// out of the draw for now: in the middle of the director's switches some
-// sequences still leave a scene running off the stage.
-const bool kScriptsOwnExits = false;
 
 class SeededSequence : public SceneStackHandlerTest, public testing::WithParamInterface<unsigned> {
 protected:
@@ -1867,7 +1893,6 @@ protected:
         if (m_budget <= 0) return;
         const int op = pick(32);
         if (op > 15) return;
-        if (op == 14 && !kScriptsOwnExits) return;
         --m_budget;
         m_trace << where << ":" << op << " ";
         const int depth = static_cast<int>(theDirector()->getSceneStackDepth());
