@@ -87,12 +87,15 @@ TEST_F(LuaSceneTest, TouchArgumentShapes) {
     const std::string calls = lua_tostring(L, -1);
     lua_settop(L, 0);
     // The single-touch handler sees each touch; the multi-touch handler sees the set as
-    // {x, y, slot, ...} (the set iterates by address, so either touch may come first).
-    EXPECT_NE(calls.find("began 10,76|began 30,56|"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("ended 10,76|ended 30,56|"), std::string::npos) << calls;
+    // {x, y, slot, ...}. The set iterates by address, so either touch may come first,
+    // in the same order for both handlers.
     const bool orderA = calls.find("began {10,76,0,30,56,1}") != std::string::npos;
     const bool orderB = calls.find("began {30,56,1,10,76,0}") != std::string::npos;
     EXPECT_TRUE(orderA || orderB) << calls;
+    const char* began = orderB ? "began 30,56|began 10,76|" : "began 10,76|began 30,56|";
+    const char* ended = orderB ? "ended 30,56|ended 10,76|" : "ended 10,76|ended 30,56|";
+    EXPECT_NE(calls.find(began), std::string::npos) << calls;
+    EXPECT_NE(calls.find(ended), std::string::npos) << calls;
     ASSERT_EQ(run("single:unregisterScriptTouchHandler(); multi:unregisterScriptTouchHandler();"
                   " scene, single, multi = nil, nil, nil"),
               "");
