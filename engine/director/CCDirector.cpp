@@ -333,15 +333,31 @@ void CCDirector::exitScene(CCScene* scene) {
     scene->release();
 }
 
+namespace {
+
+// Children enter before their parent and exit after it: a node with a running
+// node below it is in the middle of its enter or its exit, however deep the
+// handler that asks sits.
+bool hasRunningDescendant(CCNode* node) {
+    CCArray* children = node->getChildren();
+    if (children == nullptr) return false;
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->isRunning() || hasRunningDescendant(child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CCDirector::enterByScript(CCNode* node) {
     if (node == nullptr || node->isRunning()) return true;
-    if (CCArray* children = node->getChildren()) {
-        for (unsigned int i = 0; i < children->count(); ++i) {
-            if (static_cast<CCNode*>(children->objectAtIndex(i))->isRunning()) return false;
-        }
-    }
+    if (hasRunningDescendant(node)) return false;
     if (CCScene* scene = dynamic_cast<CCScene*>(node)) {
-        if (scene->isCleanedUp() || scene == m_pLeavingScene || contains(m_exitingScenes, scene)) return false;
+        if (scene->isCleanedUp() || scene->isEntering() || scene == m_pLeavingScene ||
+            contains(m_exitingScenes, scene)) {
+            return false;
+        }
         // The scenes the running transition shows, through transitions inside it.
         if (m_pRunningScene != nullptr && !m_pRunningScene->isRunning()) {
             for (CCScene* shown = m_pRunningScene; shown != nullptr;) {

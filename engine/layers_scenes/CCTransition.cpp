@@ -207,6 +207,10 @@ void CCTransitionScene::onEnter() {
     // Decided before its children enter, whose handlers may ask for scenes.
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     m_bDirectorsScene = director != nullptr && director->showsScene(this);
+    // The director let go of its running scene for this transition to end its
+    // exit: it retires that scene as it leaves, even when an enter handler
+    // exits it by its own call before it started anything.
+    if (m_bDirectorsScene && m_bDrivesOutScene && m_pOutScene != nullptr) m_bTookOutScene = true;
     CCScene::onEnter();
     if (!m_bDirectorsScene) {
         // A plain node: its scenes may be the director's, now or later.

@@ -384,7 +384,9 @@ void CommonApi::onEnter(CCNode* node) {
     if (director == nullptr) {
         node->onEnter();
     } else if (!director->enterByScript(node)) {
-        CCLogCall("CommonApi.onEnter: the node is exiting, or a scene that left the stage or is leaving it; not entered");
+        CCLogCall(
+            "CommonApi.onEnter: the node is entering or exiting, or a scene that left the stage or is leaving it; "
+            "not entered");
     }
 }
 

@@ -193,6 +193,26 @@ protected:
         )");
     }
 
+    // The utility API and the event recorder, then the script given, with
+    // the director paused.
+    std::string startWith(const std::string& script) {
+        tolua_Game_open(L);
+        director->pause();
+        const std::string error = followEvents();
+        return error.empty() ? run(script) : error;
+    }
+
+    // As startWith; then `root`, which the script made, is shown for a frame
+    // and replaced.
+    std::string showRootThenReplace(const std::string& script) {
+        std::string error = startWith(script + "\ndirector:runWithScene(root)");
+        if (!error.empty()) return error;
+        frames(1);
+        error = run("director:replaceScene(CCScene:create())");
+        frames(2);
+        return error;
+    }
+
     std::string recordedEvents() {
         run("result = table.concat(events, ' ')");
         lua_getglobal(L, "result");
@@ -255,7 +275,13 @@ TEST_F(LuaTransitionRules, EveryTransitionEnds) {
 // popped. Touches stay on and its scene enters once, when the director shows
 // it. A running transition exited with CommonApi:onExit hands the stage to its
 // scene; a running scene so exited is not exited again when it is replaced.
-class LuaPlainTransition : public LuaTransitionRules, public testing::WithParamInterface<const char*> {};
+class LuaPlainTransition : public LuaTransitionRules, public testing::WithParamInterface<const char*> {
+protected:
+    // As startWith, with `kind` the transition's class.
+    std::string startWithKind(const std::string& script) {
+        return startWith(std::string("kind = ") + GetParam() + "\n" + script);
+    }
+};
 
 TEST_P(LuaPlainTransition, LeavesTouchesToTheDirectorsStage) {
     tolua_Game_open(L);
@@ -329,10 +355,7 @@ TEST_P(LuaPlainTransition, LeavesTouchesToTheDirectorsStage) {
 // handler replaces it: the transition is cleaned up once its whole exit is
 // over (the scenes it draws exit with it), not in the middle of it.
 TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
-    tolua_Game_open(L);
-    director->pause();
-    ASSERT_EQ(followEvents(), "");
-    ASSERT_EQ(run(std::string("kind = ") + GetParam() + R"(
+    ASSERT_EQ(startWithKind(R"(
         only = {exit = true, cleanup = true}
         root = follow(CCScene:create(), "root", function(event)
           if event == "exit" then director:replaceScene(CCScene:create()) end
@@ -350,15 +373,40 @@ TEST_P(LuaPlainTransition, ExitedByAScriptIsCleanedUpAfterItsWholeExit) {
     run("kind, root, t = nil");
 }
 
+// A transition exited with CommonApi:onExit from its own enter handler, as it
+// takes the stage from the running scene: that scene, replaced, exits with it
+// and is cleaned up, its layer's paused actions with it.
+TEST_P(LuaPlainTransition, ExitedByAScriptAsItEntersCleansUpTheSceneItReplaced) {
+    ASSERT_EQ(startWithKind(R"(
+        only = {exit = true, cleanup = true}
+        root, rootLayer = follow(CCScene:create(), "root"), CCLayer:create()
+        root:addChild(rootLayer)
+        rootLayer:runAction(CCRepeatForever:create(CCRotateBy:create(1, 10)))
+        director:runWithScene(root)
+    )"),
+              "");
+    frames(1);
+    ASSERT_EQ(run(R"(
+        t = follow(kind:create(0.2, follow(CCScene:create(), "in")), "t", function(event)
+          if event == "enter" then CommonApi:onExit(t) end
+        end)
+        director:replaceScene(t)
+        root = nil
+    )"),
+              "");
+    frames(8);
+    EXPECT_EQ(run("assert(not pcall(rootLayer.getTag, rootLayer), 'the layer of the replaced scene is left')"), "");
+    EXPECT_EQ(recordedEvents(), "t:exit root:exit t:cleanup root:cleanup");
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    run("kind, t, rootLayer = nil");
+}
+
 // CommonApi:onEnter of a scene in the middle of its exit (from its own exit
 // handler, or a layer's) is refused: its layers, which have not exited yet,
 // would enter a second time and run off the stage; a scene that left the
 // stack for good is not entered again either.
 TEST_F(LuaTransitionRules, ASceneIsNotEnteredByAScriptWhileItExits) {
-    tolua_Game_open(L);
-    director->pause();
-    ASSERT_EQ(followEvents(), "");
-    ASSERT_EQ(run(R"(
+    ASSERT_EQ(showRootThenReplace(R"(
         root = follow(CCScene:create(), "root", function(event)
           if event == "exit" then CommonApi:onEnter(root) end
         end)
@@ -369,15 +417,29 @@ TEST_F(LuaTransitionRules, ASceneIsNotEnteredByAScriptWhileItExits) {
         root:retain()
         root:addChild(a)
         root:addChild(b)
-        director:runWithScene(root)
     )"),
               "");
-    frames(1);
-    ASSERT_EQ(run("director:replaceScene(CCScene:create())"), "");
-    frames(2);
     ASSERT_EQ(run("CommonApi:onEnter(root)"), "");
     EXPECT_EQ(recordedEvents(), "a:enter b:enter root:enter root:exit a:exit b:exit root:cleanup a:cleanup b:cleanup");
     run("root:release() root, a, b = nil");
+}
+
+// CommonApi:onEnter of a scene from the enter handler of a node below its
+// layer, which enters first: the scene's enter is under way, and its nodes
+// would enter a second time.
+TEST_F(LuaTransitionRules, ASceneIsNotEnteredByAScriptWhileItEnters) {
+    ASSERT_EQ(showRootThenReplace(R"(
+        root, layer = follow(CCScene:create(), "root"), follow(CCLayer:create(), "layer")
+        node = follow(CCNode:create(), "node", function(event)
+          if event == "enter" then CommonApi:onEnter(root) end
+        end)
+        root:addChild(layer)
+        layer:addChild(node)
+    )"),
+              "");
+    EXPECT_EQ(recordedEvents(),
+              "node:enter layer:enter root:enter root:exit layer:exit node:exit root:cleanup layer:cleanup node:cleanup");
+    run("root, layer, node = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,

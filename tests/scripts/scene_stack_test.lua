@@ -8,8 +8,7 @@
 -- redirect as a layer enters), and a layer's exit handler now and then adds a
 -- node to it. Transitions are added to layers as children (one made before the
 -- first scene, kept ones, added again after they were taken off), the stage's
--- scenes are exited and entered again with CommonApi:onExit and onEnter (when
--- scriptsOwnExits is on), and
+-- scenes are exited and entered again with CommonApi:onExit and onEnter, and
 -- the actions on a transition's scenes are stopped; the test ends the director
 -- after any frame of a block's last seed. The test drives the frames and calls
 -- `check` after each: every
@@ -51,10 +50,6 @@ local watched, watchedEnters, watchedSince, frameNumber = nil, 0, 0, 0
 -- What each scene and transition went through, by object.
 local lives = {}
 local operations, marked = 0, 0
--- The script's own exits and enters of the stage's scenes (op 13) are left out
--- of the draw for now: in the middle of the director's switches some
--- sequences still leave a scene running off the stage.
-local scriptsOwnExits = false
 local schedulerEntry
 
 -- The same numbers with and without the compiler: products stay below 2^53.
@@ -202,7 +197,6 @@ act = function(where)
   if budget <= 0 then return end
   local op = random(28)
   if op > 14 then return end
-  if op == 13 and not scriptsOwnExits then return end
   budget = budget - 1
   trace[#trace + 1] = where .. ":" .. op
   if op == 0 then
