@@ -150,13 +150,12 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
     const std::string extension = extensionOf(path);
     const bool xml = extension == ".xml";
     const bool json = extension == ".json" || extension == ".ExportJson";
+    s_sourcePath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
     if (!xml && !json) {
-        s_sourcePath = path;
         reportMistake(nullptr, "the name ends in none of .xml, .json and .ExportJson; nothing read");
         s_sourcePath.clear();
         return;
     }
-    s_sourcePath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
     const std::string content = readFullPath(s_sourcePath);
     if (xml) {
         addDataFromXml(content.data(), content.size(), nullptr);
