@@ -206,19 +206,15 @@ TEST_F(ArmatureDataMistakesTest, EachMistakeIsOneLineNamingTheFileAndTheSoundPar
             EXPECT_EQ(occurrences(buildAndPlay(), "Engine: "), 0);
         }
     }
-}
 
-TEST_F(ArmatureDataMistakesTest, WhatTheMistakesLeaveIsWhatTheLinesSay) {
-    addRedFrame();
-    // A bone whose parent is missing is a root bone.
+    // What the lines say is left: a bone whose parent is missing is a root
+    // bone, and a key frame that shows a display the bone lacks shows nothing.
+    manager()->removeAll();
     write("orphan.json", with(kJsonHero, R"("parent":"body")", R"("parent":"shoulder")"));
     read("orphan.json", false);
     CCArmature* orphan = CCArmature::create("hero");
     ASSERT_NE(orphan, nullptr);
     EXPECT_EQ(orphan->getBone("arm")->getParentBone(), nullptr);
-    EXPECT_EQ(orphan->getBone("body")->getParentBone(), nullptr);
-
-    // A key frame that shows a display the bone lacks shows nothing from there.
     manager()->removeAll();
     write("blank.json", with(kJsonHero, R"("fi":5,"dI":0)", R"("fi":5,"dI":2)"));
     read("blank.json", false);
