@@ -57,7 +57,7 @@ TEST_F(ArmatureDocsExampleTest, TheExampleOnTheFormatsPageLoadsAndPlaysAsThePage
     ASSERT_NE(arm, nullptr);
     EXPECT_EQ(arm->getParentBone(), body);
 
-    // "wave" swings the arm clockwise and back; both bones show their image.
+    // "wave" swings the arm anticlockwise and back; both bones show their image.
     stick->getAnimation()->play("wave");
     step(stick, 10);
     EXPECT_NEAR(arm->getWorldInfo()->skewX, -1.2f, 0.13f);
