@@ -261,8 +261,8 @@ TEST_F(DataReaderJsonTest, HostileDocumentsAreSkippedNotTrusted) {
          "a"},
         {"wrong kinds", R"({"armature_data":[{"name":7,"version":"x","bone_data":{"name":"b"}}]})", 1, ""},
         {"missing name", R"({"armature_data":[{}]})", 1, ""},
-        // What the parser read before the error stays.
-        {"truncated", R"({"armature_data":[{"name":"a"},{"name":)", 2, "a"},
+        // Nothing of a document cut short is kept, not even what parsed before the cut.
+        {"truncated", R"({"armature_data":[{"name":"a"},{"name":)", 0, nullptr},
         {"deep nesting", deep, 0, nullptr},
         {"huge numbers",
          R"({"armature_data":[{"name":"h","version":1e300,"bone_data":[{"name":"b","x":1e300,"z":-1e300,)"

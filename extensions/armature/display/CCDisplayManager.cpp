@@ -6,12 +6,14 @@
 #include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayBuilder.h"
 #include "armature/physics/CCColliderDetector.h"
+#include "armature/utils/CCDataReaderHelper.h"
 #include "base/CCPointExtension.h"
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/ccLogOnce.h"
 
 CCDisplayManager* CCDisplayManager::create(CCBone* bone) {
     CCDisplayManager* manager = new CCDisplayManager();
@@ -62,8 +64,18 @@ void CCDisplayManager::buildDisplayList(CCBoneData* boneData) {
 
 void CCDisplayManager::switchDisplay(int index, bool force) {
     m_bForceChangeDisplay = force;
-    if (index >= 0 && static_cast<unsigned int>(index) >= m_pDecoDisplayList->count()) {
-        CCLog("armature bone %s: no display %d, hidden instead", m_pBone->getName().c_str(), index);
+    const unsigned int count = m_pDecoDisplayList->count();
+    if (index >= 0 && static_cast<unsigned int>(index) >= count) {
+        // Index 0, the key frames' default, on a bone with nothing to show is
+        // no mistake. The key frames that ask for a missing display come back
+        // every loop and in every armature built from the data: said once, and
+        // not at all when the file that holds them said it on loading.
+        const std::string armature = m_pBone->getArmature() != nullptr ? m_pBone->getArmature()->getName() : "";
+        if ((index != 0 || count != 0) &&
+            !CCDataReaderHelper::isDisplayIndexReported(armature, m_pBone->getName(), index)) {
+            CCLogOnce("armature \"%s\", bone \"%s\": no display %d (it has %u), hidden instead", armature.c_str(),
+                      m_pBone->getName().c_str(), index, count);
+        }
         index = -1;
     }
     if (index == m_iDisplayIndex) return;

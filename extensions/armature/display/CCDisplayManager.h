@@ -33,7 +33,7 @@ public:
     virtual bool isDisplayForced() { return m_bForceChangeDisplay; }
     virtual void setDisplayForced(bool force) { m_bForceChangeDisplay = force; }
 
-    // An index at or past the number of displays hides the bone (logged).
+    // An index at or past the number of displays hides the bone (logged once).
     void switchDisplay(int index, bool force);
     CCArray* getDecorativeDisplayList() { return m_pDecoDisplayList; }
     CCNode* getDisplayNode() { return m_pDisplayRenderNode; }

@@ -12,19 +12,52 @@
 
 namespace armature_json {
 
-void parse(const char* text, std::size_t length, Json::Value& root) {
+namespace {
+// The parser's first complaint, "* Line 3, Column 7\n  Missing ',' ...\n",
+// as one line: "line 3, column 7: Missing ',' ...".
+std::string firstError(const std::string& errors) {
+    std::string place;
+    std::string what;
+    std::size_t start = 0;
+    while (start < errors.size() && what.empty()) {
+        std::size_t end = errors.find('\n', start);
+        if (end == std::string::npos) end = errors.size();
+        std::string line = errors.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" *");
+        if (first == std::string::npos) continue;
+        line = line.substr(first);
+        if (place.empty() && line.compare(0, 5, "Line ") == 0) {
+            place = "l" + line.substr(1);
+            const std::size_t column = place.find(", Column ");
+            if (column != std::string::npos) place.replace(column, 9, ", column ");
+        } else {
+            what = line;
+        }
+    }
+    if (place.empty()) return what.empty() ? std::string("no reason given") : what;
+    return what.empty() ? place : place + ": " + what;
+}
+}  // namespace
+
+bool parse(const char* text, std::size_t length, Json::Value& root, std::string& error) {
     root = Json::Value();
-    if (text == nullptr || length == 0) return;
+    error.clear();
+    if (text == nullptr || length == 0) return false;
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    // A failure is not reported: whatever was read before the error stays.
-    // Nesting past the parser's depth limit throws; such a document is dropped.
+    // What the parser read before an error is dropped: half a document would
+    // load as a smaller one that is not what was written.
     try {
-        reader->parse(text, text + length, &root, &errors);
+        if (reader->parse(text, text + length, &root, &errors)) return true;
+        error = firstError(errors);
     } catch (const std::exception&) {
-        root = Json::Value();
+        // The parser's one throw: its depth limit.
+        error = "nested deeper than the parser allows";
     }
+    root = Json::Value();
+    return false;
 }
 
 const Json::Value* member(const Json::Value& value, const char* key) {

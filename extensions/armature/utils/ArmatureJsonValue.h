@@ -11,9 +11,11 @@
 
 namespace armature_json {
 
-// Parses exactly length bytes. What the parser kept of a broken document stays
-// in root; an empty text leaves root null.
-void parse(const char* text, std::size_t length, Json::Value& root);
+// Parses exactly length bytes into root. False for a document that does not
+// parse (cut short, say): root is then null and error says where the parser
+// stopped and why ("line 3, column 7: ..."). An empty text gives false with an
+// empty error.
+bool parse(const char* text, std::size_t length, Json::Value& root, std::string& error);
 
 // The member, or null when value is no object or has no such member.
 const Json::Value* member(const Json::Value& value, const char* key);

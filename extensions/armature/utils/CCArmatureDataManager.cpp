@@ -225,6 +225,14 @@ CCArmatureData* CCArmatureDataManager::copyBonesOf(CCArmatureData* stored) {
         boneCopy->init();
         boneCopy->name = bone->name;
         boneCopy->parentName = bone->parentName;
+        // Stand-ins of the displays' kinds: the reader checks key frames' display indices against them.
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(&bone->displays, object) {
+            CCDisplayData* display = new CCDisplayData();
+            display->displayType = static_cast<CCDisplayData*>(object)->displayType;
+            boneCopy->addDisplay(display);
+            display->release();
+        }
         copy->bones.setObject(boneCopy, element->getStrKey());
         boneCopy->release();
     }

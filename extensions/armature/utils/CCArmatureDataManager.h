@@ -64,8 +64,8 @@ public:
     CCDictionary* getTextureDatas() const;
 
     // For the loader thread: a new record (one reference, never shared) that
-    // copies the name and the bones' names and parent names of the stored
-    // armature, or null. Never creates the manager.
+    // copies the name and the bones' names, parent names and the kinds of
+    // their displays of the stored armature, or null. Never creates the manager.
     static CCArmatureData* copyArmatureBones(const char* id);
     // The same copy of a given armature record (null for null).
     static CCArmatureData* copyBonesOf(CCArmatureData* armature);

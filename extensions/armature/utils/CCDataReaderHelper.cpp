@@ -3,13 +3,18 @@
 #include "armature/utils/CCDataReaderHelper.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureScheduler.h"
 #include "armature/utils/CCArmatureDataManager.h"
 #include "platform/CCFileUtils.h"
 #include "scheduler/CCScheduler.h"
+#include "support/ccLogOnce.h"
+#include "support/ccReportedNames.h"
 
 namespace {
 CCDataReaderHelper* s_sharedReader = nullptr;
@@ -18,6 +23,26 @@ CCDataReaderHelper* s_sharedReader = nullptr;
 std::string s_baseFilePath;
 float s_xmlDataVersion = 2.0f;
 float s_jsonDataVersion = 0.3f;
+// The file a synchronous read is decoding, for its log lines; empty for text
+// given directly.
+std::string s_sourcePath;
+
+// Armature, bone and display index of each out-of-range key frame a file was
+// logged for.
+ccReportedNames& reportedDisplayIndices() {
+    static ccReportedNames reported;
+    return reported;
+}
+
+// "no display", "1 display", "3 displays".
+std::string displayCount(int count) {
+    if (count == 0) return "no display";
+    return std::to_string(count) + (count == 1 ? " display" : " displays");
+}
+
+std::string displayIndexKey(const std::string& armature, const std::string& bone, int index) {
+    return armature + '\n' + bone + '\n' + std::to_string(index);
+}
 
 std::string basePathOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -55,9 +80,6 @@ std::string readFullPath(const std::string& fullPath) {
     return content;
 }
 
-std::string readFile(const std::string& path) {
-    return readFullPath(CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str()));
-}
 }  // namespace
 
 CCDataReaderHelper* CCDataReaderHelper::sharedDataReaderHelper() {
@@ -126,12 +148,21 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
 
     s_baseFilePath = basePathOf(path);
     const std::string extension = extensionOf(path);
-    const std::string content = readFile(path);
-    if (extension == ".xml") {
+    const bool xml = extension == ".xml";
+    const bool json = extension == ".json" || extension == ".ExportJson";
+    s_sourcePath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
+    if (!xml && !json) {
+        reportMistake(nullptr, "the name ends in none of .xml, .json and .ExportJson; nothing read");
+        s_sourcePath.clear();
+        return;
+    }
+    const std::string content = readFullPath(s_sourcePath);
+    if (xml) {
         addDataFromXml(content.data(), content.size(), nullptr);
-    } else if (extension == ".json" || extension == ".ExportJson") {
+    } else {
         addDataFromJson(content.data(), content.size(), nullptr);
     }
+    s_sourcePath.clear();
 }
 
 void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* target,
@@ -231,6 +262,7 @@ void CCDataReaderHelper::loadRequest(_AsyncStruct* request) {
     _DataInfo* info = new _DataInfo();
     info->asyncStruct = request;
     info->reader = this;
+    info->sourcePath = request->fullPath;
     info->baseFilePath = request->baseFilePath;
     info->xmlVersion = request->xmlVersion;
     info->jsonVersion = request->jsonVersion;
@@ -271,6 +303,9 @@ void CCDataReaderHelper::deliverLoadedData(float dt) {
             }
         }
     }
+    for (const std::string& line : info->mistakes) CCLogOnce("%s", line.c_str());
+    for (const std::string& key : info->reportedDisplayIndices) reportedDisplayIndices().firstTime(key);
+
     // Unscheduling below may drop the scheduler's reference, and the progress
     // call may purge the reader.
     retain();
@@ -366,6 +401,82 @@ float& CCDataReaderHelper::jsonVersionFor(_DataInfo* dataInfo) {
 
 const std::string& CCDataReaderHelper::baseFilePathFor(_DataInfo* dataInfo) {
     return dataInfo != nullptr ? dataInfo->baseFilePath : s_baseFilePath;
+}
+
+void CCDataReaderHelper::reportMistake(_DataInfo* dataInfo, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    const std::string& path = dataInfo != nullptr ? dataInfo->sourcePath : s_sourcePath;
+    const std::string line = (path.empty() ? std::string("armature data: ") : "armature export " + path + ": ") + text;
+    if (dataInfo != nullptr) {
+        dataInfo->mistakes.push_back(line);
+    } else {
+        CCLogOnce("%s", line.c_str());
+    }
+}
+
+bool CCDataReaderHelper::isDisplayIndexReported(const std::string& armature, const std::string& bone, int index) {
+    return reportedDisplayIndices().contains(displayIndexKey(armature, bone, index));
+}
+
+void CCDataReaderHelper::checkParents(CCArmatureData* armature, _DataInfo* dataInfo) {
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(&armature->bones, element) {
+        const CCBoneData* bone = static_cast<CCBoneData*>(element->getObject());
+        if (bone->parentName.empty() || armature->bones.objectForKey(bone->parentName) != nullptr) continue;
+        reportMistake(dataInfo, "armature \"%s\", bone \"%s\": its parent \"%s\" does not exist; it is a root bone",
+                      armature->name.c_str(), bone->name.c_str(), bone->parentName.c_str());
+    }
+}
+
+void CCDataReaderHelper::reportMissingBone(const std::string& armature, const std::string& movement,
+                                           const std::string& bone, _DataInfo* dataInfo) {
+    reportMistake(dataInfo, "armature \"%s\", movement \"%s\": a track for bone \"%s\", which the armature lacks; "
+                  "not played", armature.c_str(), movement.c_str(), bone.c_str());
+}
+
+void CCDataReaderHelper::checkAnimation(CCAnimationData* animation, CCArmatureData* armature,
+                                        _DataInfo* dataInfo) {
+    if (armature == nullptr) return;
+    // In the file's order, so that the lines read along with it; a name listed
+    // twice (the later movement replaced the first) is checked once.
+    std::set<std::string> checked;
+    for (const std::string& movementName : animation->movementNames) {
+        CCMovementData* movement = animation->getMovement(movementName.c_str());
+        if (movement == nullptr || !checked.insert(movementName).second) continue;
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(&movement->movementBones, element) {
+            CCMovementBoneData* track = static_cast<CCMovementBoneData*>(element->getObject());
+            CCBoneData* bone = armature->getBone(track->name.c_str());
+            if (bone == nullptr) {
+                reportMissingBone(armature->name, movement->name, track->name, dataInfo);
+                continue;
+            }
+            const int count = static_cast<int>(bone->displays.count());
+            CCObject* object = nullptr;
+            CCARRAY_FOREACH(&track->frames, object) {
+                const CCFrameData* frame = static_cast<CCFrameData*>(object);
+                const int index = frame->displayIndex;
+                // Index 0, the default, on a bone with nothing to show is no mistake.
+                if (index < count || (index == 0 && count == 0)) continue;
+                reportMistake(dataInfo,
+                              "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d shows "
+                              "display %d, but the bone has %s; it shows nothing there",
+                              armature->name.c_str(), movement->name.c_str(), bone->name.c_str(),
+                              frame->frameIndex, index, displayCount(count).c_str());
+                const std::string key = displayIndexKey(armature->name, bone->name, index);
+                if (dataInfo != nullptr) {
+                    dataInfo->reportedDisplayIndices.push_back(key);
+                } else {
+                    reportedDisplayIndices().firstTime(key);
+                }
+                break;  // one line a track
+            }
+        }
+    }
 }
 
 CCArmatureData* CCDataReaderHelper::armatureForAnimation(const std::string& name, _DataInfo* dataInfo) {

@@ -2,8 +2,12 @@
 // JSON as ".json"/".ExportJson") into the armature data manager, at once on the
 // main thread or on a loader thread with progress reported frame by frame.
 //
-// Exports arrive with hot updates: whatever a file holds, decoding skips what
-// it cannot use or gives it the record defaults, and never fails on it.
+// Exports arrive with hot updates, and some are written by hand: whatever a
+// file holds, decoding skips what it cannot use or gives it the record
+// defaults, and never fails on it. A file that does not parse (cut short, say)
+// is refused whole, so no half of it is stored. What is refused, skipped or
+// cannot show is logged once per file and mistake, naming the file and the
+// armature, movement or bone.
 //
 // Loading in the background: each request carries its own base path and a
 // snapshot of the data-version rules, so a synchronous read on the main thread
@@ -80,6 +84,8 @@ struct _DataInfo {
     };
 
     _AsyncStruct* asyncStruct = nullptr;
+    // The file, for the log lines about its mistakes.
+    std::string sourcePath;
     // The reader whose loader decodes the request: its undelivered results
     // hold the armatures of earlier requests.
     CCDataReaderHelper* reader = nullptr;
@@ -93,6 +99,11 @@ struct _DataInfo {
 
     // In decoding order.
     std::vector<DecodedRecord> records;
+    // Lines about the file's mistakes, and the out-of-range display indices
+    // among them (keys of isDisplayIndexReported): logged and noted at
+    // delivery, since the record of lines said is the main thread's.
+    std::vector<std::string> mistakes;
+    std::vector<std::string> reportedDisplayIndices;
     // Objects the decoding let go of; released on the main thread.
     std::vector<CCObject*> garbage;
     // Working record for parent-relative key frames.
@@ -162,6 +173,11 @@ public:
     // one finished request per frame.
     void deliverLoadedData(float dt);
 
+    // Whether a file read so far showed this display index on that bone of
+    // that armature out of its range (and said so); the bone then need not say
+    // it again when it gets there. Main thread.
+    static bool isDisplayIndexReported(const std::string& armature, const std::string& bone, int index);
+
     // How many requests are queued and not yet delivered (main thread).
     unsigned int getPendingCount() const { return m_uPendingCount; }
 
@@ -185,6 +201,16 @@ private:
     static float& xmlVersionFor(_DataInfo* dataInfo);
     static float& jsonVersionFor(_DataInfo* dataInfo);
     static const std::string& baseFilePathFor(_DataInfo* dataInfo);
+    // One line, once per file and mistake: "armature export PATH: " and the
+    // rest; from the loader thread, at delivery.
+    static void reportMistake(_DataInfo* dataInfo, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A bone whose parent the armature lacks (it becomes a root bone).
+    static void checkParents(CCArmatureData* armature, _DataInfo* dataInfo);
+    // Tracks of bones the armature lacks and key frames that show a display
+    // the bone does not have. armature may be null: nothing to check against.
+    static void checkAnimation(CCAnimationData* animation, CCArmatureData* armature, _DataInfo* dataInfo);
+    static void reportMissingBone(const std::string& armature, const std::string& movement,
+                                  const std::string& bone, _DataInfo* dataInfo);
     // The armature an XML animation's tracks refer to: one decoded earlier in
     // the same request, else one of an earlier request not delivered yet, else
     // the stored one (the loader thread gets a copy that it disposes of). Null

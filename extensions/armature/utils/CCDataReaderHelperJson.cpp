@@ -39,7 +39,19 @@ void forEachObject(const Json::Value& json, const char* key, Visit visit) {
 
 void CCDataReaderHelper::addDataFromJson(const char* fileContent, std::size_t length, _DataInfo* dataInfo) {
     Json::Value root;
-    parse(fileContent, length, root);
+    std::string error;
+    if (!parse(fileContent, length, root, error)) {
+        if (error.empty()) {
+            reportMistake(dataInfo, "the file is missing, unreadable or empty; nothing read");
+        } else {
+            reportMistake(dataInfo, "not valid JSON (%s); nothing read", error.c_str());
+        }
+        return;
+    }
+    if (!root.isObject()) {
+        reportMistake(dataInfo, "the document is no JSON object; nothing read");
+        return;
+    }
 
     forEachObject(root, "armature_data", [&](const Json::Value& element) {
         CCArmatureData* armature = decodeArmature(element, dataInfo);
@@ -94,6 +106,7 @@ CCArmatureData* CCDataReaderHelper::decodeArmature(const Json::Value& json, _Dat
         armature->addBone(bone);
         bone->release();
     });
+    checkParents(armature, dataInfo);
     return armature;
 }
 
@@ -180,6 +193,8 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(const Json::Value& json, _D
         animation->addMovement(movement);
         movement->release();
     });
+    // Without an armature of its name (one read later, say) there is nothing to check against.
+    checkAnimation(animation, armatureForAnimation(animation->name, dataInfo), dataInfo);
     return animation;
 }
 

@@ -59,6 +59,24 @@ void readSkews(const XMLElement* element, CCBaseData* node) {
     if (queryFloat(element, "kY", &value)) node->skewY = -value * kDegreesToRadians;
 }
 
+// What went wrong, for a line about a document that does not parse.
+const char* describeXmlError(tinyxml2::XMLError error) {
+    switch (error) {
+        case tinyxml2::XML_ERROR_EMPTY_DOCUMENT: return "no element in it";
+        case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT: return "an end tag does not match the element it closes";
+        case tinyxml2::XML_ERROR_PARSING_ELEMENT: return "an element's tag is broken";
+        case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE: return "an attribute is broken";
+        case tinyxml2::XML_ERROR_PARSING_TEXT: return "text outside the elements, or broken text";
+        case tinyxml2::XML_ERROR_PARSING_CDATA: return "a CDATA section is broken";
+        case tinyxml2::XML_ERROR_PARSING_COMMENT: return "a comment is broken";
+        case tinyxml2::XML_ERROR_PARSING_DECLARATION: return "a declaration is broken";
+        case tinyxml2::XML_ERROR_PARSING_UNKNOWN: return "a <! or <? section is broken";
+        case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED: return "elements nested deeper than the parser allows";
+        case tinyxml2::XML_ERROR_PARSING: return "an element is not closed (the file may be cut short)";
+        default: return "not XML";
+    }
+}
+
 void resetNode(CCBaseData* node) {
     node->x = node->y = 0.0f;
     node->zOrder = 0;
@@ -88,11 +106,18 @@ void CCDataReaderHelper::unwrapRotations(CCArray& frames) {
 }
 
 void CCDataReaderHelper::addDataFromXml(const char* fileContent, std::size_t length, _DataInfo* dataInfo) {
-    if (fileContent == nullptr || length == 0) return;
+    if (fileContent == nullptr || length == 0) {
+        reportMistake(dataInfo, "the file is missing, unreadable or empty; nothing read");
+        return;
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(fileContent, length) != tinyxml2::XML_SUCCESS) return;
+    const tinyxml2::XMLError error = document.Parse(fileContent, length);
     XMLElement* root = document.RootElement();
-    if (root == nullptr) return;
+    if (error != tinyxml2::XML_SUCCESS || root == nullptr) {
+        reportMistake(dataInfo, "the XML does not parse (line %d: %s); nothing read", document.ErrorLineNum(),
+                      describeXmlError(error));
+        return;
+    }
 
     queryFloat(root, "version", &xmlVersionFor(dataInfo));
 
@@ -100,7 +125,10 @@ void CCDataReaderHelper::addDataFromXml(const char* fileContent, std::size_t len
     if (XMLElement* armatures = root->FirstChildElement("armatures")) {
         for (XMLElement* element = armatures->FirstChildElement("armature"); element != nullptr;
              element = element->NextSiblingElement("armature")) {
-            if (element->Attribute("name") == nullptr) continue;
+            if (element->Attribute("name") == nullptr) {
+                reportMistake(dataInfo, "line %d: an armature without a name is skipped", element->GetLineNum());
+                continue;
+            }
             CCArmatureData* armature = decodeArmature(element, dataInfo);
             storeRecord(_DataInfo::kArmature, armature->name, armature, dataInfo);
         }
@@ -108,7 +136,10 @@ void CCDataReaderHelper::addDataFromXml(const char* fileContent, std::size_t len
     if (XMLElement* animations = root->FirstChildElement("animations")) {
         for (XMLElement* element = animations->FirstChildElement("animation"); element != nullptr;
              element = element->NextSiblingElement("animation")) {
-            if (element->Attribute("name") == nullptr) continue;
+            if (element->Attribute("name") == nullptr) {
+                reportMistake(dataInfo, "line %d: an animation without a name is skipped", element->GetLineNum());
+                continue;
+            }
             CCAnimationData* animation = decodeAnimation(element, dataInfo);
             storeRecord(_DataInfo::kAnimation, animation->name, animation, dataInfo);
         }
@@ -130,12 +161,17 @@ CCArmatureData* CCDataReaderHelper::decodeArmature(XMLElement* armatureXML, _Dat
     for (XMLElement* element = armatureXML->FirstChildElement("b"); element != nullptr;
          element = element->NextSiblingElement("b")) {
         // A bone without a name could never be found again.
-        if (element->Attribute("name") == nullptr) continue;
+        if (element->Attribute("name") == nullptr) {
+            reportMistake(dataInfo, "armature \"%s\", line %d: a bone without a name is skipped",
+                          armature->name.c_str(), element->GetLineNum());
+            continue;
+        }
         CCBoneData* bone = decodeBone(element, dataInfo);
         keepReplaced(armature->bones.objectForKey(bone->name), dataInfo);
         armature->addBone(bone);
         bone->release();
     }
+    checkParents(armature, dataInfo);
     return armature;
 }
 
@@ -173,13 +209,21 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(XMLElement* animationXML, _
     if (animationXML == nullptr) return animation;
     readString(animationXML, "name", animation->name);
     CCArmatureData* armature = armatureForAnimation(animation->name, dataInfo);
+    bool hasTracks = false;
     for (XMLElement* element = animationXML->FirstChildElement("mov"); element != nullptr;
          element = element->NextSiblingElement("mov")) {
+        hasTracks = hasTracks || element->FirstChildElement("b") != nullptr;
         CCMovementData* movement = decodeMovement(element, armature, dataInfo);
         keepReplaced(animation->movements.objectForKey(movement->name), dataInfo);
         animation->addMovement(movement);
         movement->release();
     }
+    if (armature == nullptr && hasTracks) {
+        // Each track is read against its bone (and its parent's track).
+        reportMistake(dataInfo, "animation \"%s\": no armature of that name is loaded, so its movements get no "
+                      "tracks", animation->name.c_str());
+    }
+    checkAnimation(animation, armature, dataInfo);
     return animation;
 }
 
@@ -201,10 +245,13 @@ CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCAr
          element = element->NextSiblingElement("b")) {
         const char* boneName = element->Attribute("name");
         // The first track of a bone wins; tracks of bones the armature lacks
-        // (or of no armature at all) could never play.
+        // (or of no armature at all, said once for the animation) could never play.
         if (boneName == nullptr || movement->getMovementBone(boneName) != nullptr) continue;
         CCBoneData* bone = armatureData != nullptr ? armatureData->getBone(boneName) : nullptr;
-        if (bone == nullptr) continue;
+        if (bone == nullptr) {
+            if (armatureData != nullptr) reportMissingBone(armatureData->name, movement->name, boneName, dataInfo);
+            continue;
+        }
 
         XMLElement* parentXml = nullptr;
         if (!bone->parentName.empty()) {

@@ -1,0 +1,252 @@
+// ArmatureDataMistakesTest.cpp: hand-written exports with one mistake each, in
+// JSON and XML, read at once and on the loader thread: the one line that names
+// the file and the mistake, said once however often the file is read or its
+// armature built and played, and what of the file is still stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ArmatureRuntimeFixture.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/display/CCDisplayManager.h"
+
+namespace {
+
+// "hero": bone "body" (a root) and its child "arm", each showing red.png;
+// movement "wave" has a track for each. The cases change one piece of it.
+const char* kJsonHero = R"({"armature_data":[{"name":"hero","version":0.5,"bone_data":[
+ {"name":"body","display_data":[{"name":"red.png"}]},
+ {"name":"arm","parent":"body","display_data":[{"name":"red.png"}]}]}],
+ "animation_data":[{"name":"hero","mov_data":[{"name":"wave","dr":10,"mov_bone_data":[
+ {"name":"body","frame_data":[{"fi":0},{"fi":10,"y":2}]},
+ {"name":"arm","frame_data":[{"fi":0,"dI":0},{"fi":5,"dI":0},{"fi":10,"x":5}]}]}]}]}
+)";
+
+const char* kXmlHero = R"(<skeleton version="2.0">
+<armatures>
+<armature name="hero">
+<b name="body"><d name="red.png"/></b>
+<b name="arm" parent="body"><d name="red.png"/></b>
+</armature>
+</armatures>
+<animations>
+<animation name="hero">
+<mov name="wave" dr="10" lp="1">
+<b name="body"><f dr="10"/></b>
+<b name="arm"><f dr="5" dI="0"/><f dr="5" dI="0"/></b>
+</mov>
+</animation>
+</animations>
+</skeleton>
+)";
+
+// The text with its only occurrence of from replaced.
+std::string with(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos || text.find(from, at + 1) != std::string::npos) {
+        ADD_FAILURE() << "not found once: " << from;
+        return text;
+    }
+    return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+std::string before(const std::string& text, const std::string& mark) { return text.substr(0, text.find(mark)); }
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct Mistake {
+    const char* name;
+    const char* extension;
+    std::string text;   // the file; null text with missing set: no file at all
+    // What follows "armature export PATH: " in each line said; none for a correct file.
+    std::vector<std::string> lines;
+    // The track names of "wave" stored, sorted; null: no animation stored, "":
+    // one without "wave".
+    const char* tracks;
+    bool armature;      // "hero" is stored
+    bool missing;
+    bool asyncToo;      // the loader thread reads it alike
+};
+
+std::vector<Mistake> mistakes() {
+    const std::string json = kJsonHero;
+    const std::string xml = kXmlHero;
+    const char* kEmpty = "the file is missing, unreadable or empty; nothing read";
+    return {
+        {"correct json", ".json", json, {}, "arm,body", true, false, true},
+        {"correct xml", ".xml", xml, {}, "arm,body", true, false, true},
+        {"json cut short", ".json", before(json, "\"animation_data\""),
+         {"not valid JSON (line 4, column 2: Missing '}' or object member name); nothing read"}, nullptr, false, false,
+         true},
+        {"xml cut short", ".xml", before(xml, "</armature>"),
+         {"the XML does not parse (line 3: an element is not closed (the file may be cut short)); nothing read"},
+         nullptr, false, false, true},
+        {"json not parseable", ".json", with(json, R"("fi":5,)", R"("fi":5,,)"),
+         {"not valid JSON (line 6, column 54: Missing '}' or object member name); nothing read"}, nullptr, false,
+         false, true},
+        {"xml not parseable", ".xml", with(xml, R"(<f dr="10"/>)", R"(<f dr=10/>)"),
+         {"the XML does not parse (line 11: an attribute is broken); nothing read"}, nullptr, false, false, true},
+        {"json no object", ".json", "[" + json + "]", {"the document is no JSON object; nothing read"}, nullptr, false,
+         false, true},
+        {"json empty", ".json", "", {kEmpty}, nullptr, false, false, true},
+        {"xml empty", ".xml", "", {kEmpty}, nullptr, false, false, true},
+        {"json missing", ".json", "", {kEmpty}, nullptr, false, true, true},
+        {"xml missing", ".xml", "", {kEmpty}, nullptr, false, true, true},
+        // The loader thread reads any other name as XML.
+        {"other extension", ".txt", json, {"the name ends in none of .xml, .json and .ExportJson; nothing read"},
+         nullptr, false, false, false},
+        {"json track of a missing bone", ".json", with(json, R"({"name":"arm","frame_data")", R"({"name":"tail","frame_data")"),
+         {"armature \"hero\", movement \"wave\": a track for bone \"tail\", which the armature lacks; not played"},
+         "body,tail", true, false, true},
+        {"xml track of a missing bone", ".xml", with(xml, R"(<b name="arm"><f)", R"(<b name="tail"><f)"),
+         {"armature \"hero\", movement \"wave\": a track for bone \"tail\", which the armature lacks; not played"},
+         "body", true, false, true},
+        {"json missing parent", ".json", with(json, R"("parent":"body")", R"("parent":"shoulder")"),
+         {"armature \"hero\", bone \"arm\": its parent \"shoulder\" does not exist; it is a root bone"}, "arm,body",
+         true, false, true},
+        {"xml missing parent", ".xml", with(xml, R"(parent="body")", R"(parent="shoulder")"),
+         {"armature \"hero\", bone \"arm\": its parent \"shoulder\" does not exist; it is a root bone"}, "arm,body",
+         true, false, true},
+        {"json display index out of range", ".json", with(json, R"("fi":5,"dI":0)", R"("fi":5,"dI":2)"),
+         {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 shows display 2, but the "
+          "bone has 1 display; it shows nothing there"},
+         "arm,body", true, false, true},
+        {"xml display index out of range", ".xml", with(xml, R"(<f dr="5" dI="0"/></b>)", R"(<f dr="5" dI="2"/></b>)"),
+         {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 shows display 2, but the "
+          "bone has 1 display; it shows nothing there"},
+         "arm,body", true, false, true},
+        {"xml animation of no armature", ".xml", with(xml, R"(<animation name="hero">)", R"(<animation name="heroes">)"),
+         {"animation \"heroes\": no armature of that name is loaded, so its movements get no tracks"}, nullptr, true,
+         false, true},
+        {"xml bone without a name", ".xml", with(xml, "</armature>", "<b parent=\"body\"/>\n</armature>"),
+         {"armature \"hero\", line 6: a bone without a name is skipped"}, "arm,body", true, false, true},
+        // Its animation then has no armature either.
+        {"xml armature without a name", ".xml", with(xml, R"(<armature name="hero">)", "<armature>"),
+         {"line 3: an armature without a name is skipped",
+          "animation \"hero\": no armature of that name is loaded, so its movements get no tracks"},
+         "", false, false, true},
+    };
+}
+
+class ArmatureDataMistakesTest : public ArmatureRuntimeTest {
+protected:
+    // Reads the file (at once or on the loader thread) and returns what was logged.
+    std::string read(const std::string& path, bool async) {
+        testing::internal::CaptureStdout();
+        if (async) {
+            manager()->addArmatureFileInfoAsync(path.c_str(), nullptr, nullptr);
+            EXPECT_NE(armature_test::stepUntil([this] { return reader()->getPendingCount() == 0; }), -1);
+        } else {
+            manager()->addArmatureFileInfo(path.c_str());
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string storedTracks() {
+        CCAnimationData* animation = manager()->getAnimationData("hero");
+        CCMovementData* wave = animation != nullptr ? animation->getMovement("wave") : nullptr;
+        if (wave == nullptr) return "(none)";
+        std::vector<std::string> names;
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(&wave->movementBones, element) names.push_back(element->getStrKey());
+        std::sort(names.begin(), names.end());
+        std::string joined;
+        for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
+        return joined;
+    }
+
+    // Two armatures built from the stored data, each playing "wave" past its
+    // end a few times; returns what was logged meanwhile.
+    std::string buildAndPlay() {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 2; ++i) {
+            CCArmature* armature = CCArmature::create("hero");
+            EXPECT_NE(armature, nullptr);
+            if (armature == nullptr) continue;
+            armature->getAnimation()->play("wave");
+            step(armature, 35);
+        }
+        drainPool();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ArmatureDataMistakesTest, EachMistakeIsOneLineNamingTheFileAndTheSoundPartIsRead) {
+    addRedFrame();
+    for (const Mistake& m : mistakes()) {
+        for (bool async : {false, true}) {
+            if (async && !m.asyncToo) continue;
+            SCOPED_TRACE(std::string(m.name) + (async ? " (loader thread)" : " (at once)"));
+            manager()->removeAll();
+            const std::string path = std::string(async ? "async/" : "sync/") + m.name + m.extension;
+            if (!m.missing) write(path, m.text);
+            const std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
+
+            const std::string log = read(path, async);
+            for (const std::string& line : m.lines) {
+                EXPECT_EQ(occurrences(log, "Engine: armature export " + full + ": " + line + "\n"), 1) << log;
+            }
+            EXPECT_EQ(occurrences(log, "Engine: "), static_cast<int>(m.lines.size())) << log;
+            EXPECT_EQ(manager()->getArmatureData("hero") != nullptr, m.armature);
+            EXPECT_EQ(storedTracks(), m.tracks != nullptr ? m.tracks : "(none)");
+
+            // Read again (the reader forgets the files it read with the data):
+            // the same file and mistake are not said twice.
+            manager()->removeAll();
+            EXPECT_EQ(occurrences(read(path, async), "Engine: "), 0);
+
+            if (!m.armature || m.tracks == nullptr || m.tracks[0] == '\0') continue;
+            // Played, the data says nothing more: not once per frame, loop or armature.
+            EXPECT_EQ(occurrences(buildAndPlay(), "Engine: "), 0);
+        }
+    }
+
+    // What the lines say is left: a bone whose parent is missing is a root
+    // bone, and a key frame that shows a display the bone lacks shows nothing.
+    manager()->removeAll();
+    write("orphan.json", with(kJsonHero, R"("parent":"body")", R"("parent":"shoulder")"));
+    read("orphan.json", false);
+    CCArmature* orphan = CCArmature::create("hero");
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->getBone("arm")->getParentBone(), nullptr);
+    manager()->removeAll();
+    write("blank.json", with(kJsonHero, R"("fi":5,"dI":0)", R"("fi":5,"dI":2)"));
+    read("blank.json", false);
+    CCArmature* blank = CCArmature::create("hero");
+    ASSERT_NE(blank, nullptr);
+    blank->getAnimation()->play("wave");
+    step(blank, 2);
+    EXPECT_EQ(blank->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), 0);
+    step(blank, 5);
+    EXPECT_EQ(blank->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), -1);
+    drainPool();
+}
+
+TEST_F(ArmatureDataMistakesTest, AMissingDisplayTheReaderCouldNotSeeIsSaidOnceWhenPlayed) {
+    // The animation is read before its armature: on reading there is nothing
+    // to check it against, so the bone says it, once for every armature and frame.
+    addRedFrame();
+    const std::string json = with(kJsonHero, R"("fi":5,"dI":0)", R"("fi":5,"dI":3)");
+    const std::size_t cut = json.find(",\n \"animation_data\"");
+    write("split/moves.json", "{" + json.substr(cut + 1));
+    write("split/bones.json", json.substr(0, cut) + "}");
+    const std::string moves = read("split/moves.json", false);
+    const std::string bones = read("split/bones.json", false);
+    EXPECT_EQ(occurrences(moves + bones, "Engine: "), 0) << moves << bones;
+    ASSERT_NE(manager()->getArmatureData("hero"), nullptr);
+    ASSERT_NE(manager()->getAnimationData("hero"), nullptr);
+
+    std::string log = buildAndPlay();
+    log += buildAndPlay();
+    EXPECT_EQ(occurrences(log, "Engine: armature \"hero\", bone \"arm\": no display 3 (it has 1), hidden instead\n"), 1)
+        << log;
+    EXPECT_EQ(occurrences(log, "Engine: "), 1) << log;
+}
+
+}  // namespace
