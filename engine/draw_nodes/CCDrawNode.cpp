@@ -1,7 +1,10 @@
+// CCDrawNode.cpp: the draw node's shapes, its vertex buffer and its one draw call.
 #include "draw_nodes/CCDrawNode.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -46,7 +49,8 @@ ccColor4B toBytes(const ccColor4F& c) {
                      static_cast<GLubyte>(static_cast<int>(c.a * 255))};
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// NaN becomes 0: converting it to a byte would be undefined.
+float clamp01(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 ccColor4F clamped(const ccColor4F& c) {
     return ccColor4F{clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
@@ -54,6 +58,31 @@ ccColor4F clamped(const ccColor4F& c) {
 
 ccV2F_C4B_T2F vertex(Vec2 p, ccColor4B c, Vec2 t) {
     return ccV2F_C4B_T2F{ccVertex2F{p.x, p.y}, c, ccTex2F{t.x, t.y}};
+}
+
+// A coordinate, radius or width the node can place: finite and within the
+// documented magnitude.
+bool usable(float v) { return std::isfinite(v) && std::fabs(v) <= CCDrawNode::kMaxCoordinate; }
+bool usable(const CCPoint& p) { return usable(p.x) && usable(p.y); }
+
+const double kMax = static_cast<double>(CCDrawNode::kMaxCoordinate);
+
+// A number for a log line: a NaN shows as "nan" whatever its sign bit (0/0
+// in a script sets it, and "-nan" reads as a different fault).
+double shown(float v) { return std::isnan(v) ? std::fabs(static_cast<double>(v)) : static_cast<double>(v); }
+
+// Each check below logs why a shape of call is refused and answers false.
+bool pointUsable(const char* call, const char* what, const CCPoint& p) {
+    if (usable(p)) return true;
+    CCLogCall("CCDrawNode::%s: %s (%g, %g) is not finite or beyond %.0f; nothing drawn", call, what, shown(p.x),
+              shown(p.y), kMax);
+    return false;
+}
+
+bool radiusUsable(const char* call, float radius) {
+    if (usable(radius) && radius >= 0.0f) return true;
+    CCLogCall("CCDrawNode::%s: radius %g is not a number from 0 to %.0f; nothing drawn", call, shown(radius), kMax);
+    return false;
 }
 
 void bindAttributes() {
@@ -98,14 +127,26 @@ CCDrawNode* CCDrawNode::create() {
 }
 
 bool CCDrawNode::ensureCapacity(unsigned int count) {
-    if (m_uBufferCapacity >= m_nBufferCount + count) return true;
-    const unsigned int grow = m_uBufferCapacity > count ? m_uBufferCapacity : count;
-    const unsigned int capacity = m_uBufferCapacity + grow;
+    const unsigned long long needed = static_cast<unsigned long long>(m_nBufferCount) + count;
+    // The draw call takes the vertex count as a GLsizei.
+    const unsigned long long limit = INT_MAX;
+    if (needed > limit) return false;
+    if (m_uBufferCapacity >= needed) return true;
+    const unsigned long long grow = m_uBufferCapacity > count ? m_uBufferCapacity : count;
+    unsigned long long wanted = m_uBufferCapacity + grow;
+    if (wanted > limit) wanted = limit;
+    const unsigned int capacity = static_cast<unsigned int>(wanted);
     void* buffer = realloc(m_pBuffer, sizeof(ccV2F_C4B_T2F) * capacity);
     if (buffer == nullptr) return false;
     m_pBuffer = static_cast<ccV2F_C4B_T2F*>(buffer);
     m_uBufferCapacity = capacity;
     return true;
+}
+
+bool CCDrawNode::makeRoom(const char* call, unsigned int count) {
+    if (ensureCapacity(count)) return true;
+    CCLogCall("CCDrawNode::%s: no room for more vertices; nothing drawn", call);
+    return false;
 }
 
 bool CCDrawNode::init() {
@@ -169,16 +210,33 @@ void CCDrawNode::draw() {
 
 void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccColor4F& fillColor,
                              float borderWidth, const ccColor4F& borderColor) {
+    if (verts == nullptr) {
+        CCLogCall("CCDrawNode::drawPolygon: no vertices; nothing drawn");
+        return;
+    }
     // Fewer than three vertices enclose nothing (and two would divide by zero below).
-    if (verts == nullptr || count < 3) return;
+    if (count < 3) {
+        CCLogCall("CCDrawNode::drawPolygon: %u vertices, a polygon needs at least 3; nothing drawn", count);
+        return;
+    }
     if (count > kCCDrawMaxVertices / 9) {
-        CCLog("CCDrawNode::drawPolygon: %u vertices is too many, ignored", count);
+        CCLogCall("CCDrawNode::drawPolygon: %u vertices, more than %u; nothing drawn", count,
+                  kCCDrawMaxVertices / 9);
         return;
     }
     for (unsigned int i = 0; i < count; ++i) {
-        if (!std::isfinite(verts[i].x) || !std::isfinite(verts[i].y)) return;
+        if (!usable(verts[i])) {
+            char what[32];
+            std::snprintf(what, sizeof what, "vertex %u", i + 1);
+            pointUsable("drawPolygon", what, verts[i]);
+            return;
+        }
     }
-    if (!std::isfinite(borderWidth)) return;
+    if (!usable(borderWidth)) {
+        CCLogCall("CCDrawNode::drawPolygon: border width %g is not finite or beyond %.0f; nothing drawn",
+                  shown(borderWidth), kMax);
+        return;
+    }
 
     struct ExtrudeVerts {
         Vec2 offset;
@@ -201,10 +259,7 @@ void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccC
 
     const bool outline = borderWidth > 0.0f && borderColor.a > 0.0f;
     const unsigned int triangles = 3 * count - 2;
-    if (!ensureCapacity(3 * triangles)) {
-        CCLog("CCDrawNode::drawPolygon: out of memory");
-        return;
-    }
+    if (!makeRoom("drawPolygon", 3 * triangles)) return;
     ccV2F_C4B_T2F* cursor = m_pBuffer + m_nBufferCount;
     const ccColor4B fill = toBytes(clamped(fillColor));
     const ccColor4B border = toBytes(clamped(borderColor));
@@ -244,6 +299,54 @@ void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccC
 
     m_nBufferCount += 9 * count - 6;
     m_bDirty = true;
+}
+
+void CCDrawNode::appendQuad(const ccV2F_C4B_T2F& a, const ccV2F_C4B_T2F& b, const ccV2F_C4B_T2F& c,
+                            const ccV2F_C4B_T2F& d) {
+    ccV2F_C4B_T2F* cursor = m_pBuffer + m_nBufferCount;
+    *cursor++ = a;
+    *cursor++ = b;
+    *cursor++ = c;
+    *cursor++ = a;
+    *cursor++ = c;
+    *cursor++ = d;
+    m_nBufferCount += 6;
+    m_bDirty = true;
+}
+
+void CCDrawNode::drawDot(const CCPoint& pos, float radius, const ccColor4F& color) {
+    if (!pointUsable("drawDot", "position", pos) || !radiusUsable("drawDot", radius)) return;
+    if (radius == 0.0f || !makeRoom("drawDot", 6)) return;
+    const ccColor4B c = toBytes(clamped(color));
+    const Vec2 p = {pos.x, pos.y};
+    const float r = radius;
+    // The texture coordinate runs from -1 to 1 across the square: the shader
+    // keeps the disc where its length is at most 1.
+    appendQuad(vertex(p + Vec2{-r, -r}, c, {-1, -1}), vertex(p + Vec2{r, -r}, c, {1, -1}),
+               vertex(p + Vec2{r, r}, c, {1, 1}), vertex(p + Vec2{-r, r}, c, {-1, 1}));
+}
+
+void CCDrawNode::drawSegment(const CCPoint& from, const CCPoint& to, float radius, const ccColor4F& color) {
+    if (!pointUsable("drawSegment", "start point", from) || !pointUsable("drawSegment", "end point", to) ||
+        !radiusUsable("drawSegment", radius))
+        return;
+    if (radius == 0.0f || !makeRoom("drawSegment", 18)) return;
+    const ccColor4B c = toBytes(clamped(color));
+    const Vec2 a = {from.x, from.y};
+    const Vec2 b = {to.x, to.y};
+    // Both ends at one place: any direction gives the two halves of one disc.
+    Vec2 t = normalize(b - a);
+    if (t.x == 0.0f && t.y == 0.0f) t = {1.0f, 0.0f};
+    const Vec2 along = t * radius;
+    const Vec2 across = perp(t) * radius;
+    // Texture coordinates (along, across): the body is 0 along, so all of its
+    // width is kept; each end cap is a half disc.
+    appendQuad(vertex(a - along + across, c, {-1, 1}), vertex(a - along - across, c, {-1, -1}),
+               vertex(a - across, c, {0, -1}), vertex(a + across, c, {0, 1}));
+    appendQuad(vertex(a + across, c, {0, 1}), vertex(a - across, c, {0, -1}), vertex(b - across, c, {0, -1}),
+               vertex(b + across, c, {0, 1}));
+    appendQuad(vertex(b + across, c, {0, 1}), vertex(b - across, c, {0, -1}),
+               vertex(b + along - across, c, {1, -1}), vertex(b + along + across, c, {1, 1}));
 }
 
 void CCDrawNode::clear() {

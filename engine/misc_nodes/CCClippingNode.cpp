@@ -1,5 +1,8 @@
 #include "misc_nodes/CCClippingNode.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "base/CCArray.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "math/MatrixStack.h"
@@ -38,6 +41,42 @@ void fillViewport() {
     kmGLPopMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPopMatrix();
+}
+
+// True when visiting from draws target: target is from or below it, through
+// children and the stencils of clipping nodes. Each node is looked at once, so
+// a tree that already loops ends the walk too.
+bool draws(CCNode* from, CCNode* target) {
+    std::vector<CCNode*> pending{from};
+    std::unordered_set<CCNode*> seen;
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (node == target) return true;
+        if (!seen.insert(node).second) continue;
+        if (CCArray* children = node->getChildren()) {
+            for (unsigned int i = 0; i < children->count(); ++i)
+                pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        }
+        if (CCClippingNode* clipper = dynamic_cast<CCClippingNode*>(node)) {
+            if (clipper->getStencil() != nullptr) pending.push_back(clipper->getStencil());
+        }
+    }
+    return false;
+}
+
+// Why the node cannot be the clipping node's stencil, or null.
+const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
+    if (stencil == clipper) return "the stencil is the clipping node itself";
+    for (CCNode* up = clipper->getParent(); up != nullptr; up = up->getParent()) {
+        if (up == stencil) return "the stencil is an ancestor of the clipping node";
+    }
+    if (stencil->getParent() != nullptr)
+        return "the stencil has a parent, which would draw and run it too (remove it from its parent first)";
+    if (draws(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
+    if (stencil->isRunning())
+        return "the stencil is on the stage already (a running scene, or the stencil of another clipping node)";
+    return nullptr;
 }
 
 }  // namespace
@@ -85,6 +124,14 @@ int CCClippingNode::stencilBits() { return s_nStencilBits; }
 
 void CCClippingNode::setStencil(CCNode* pStencil) {
     if (pStencil == m_pStencil) return;
+    // Drawing a stencil that draws its clipping node would never end; one with
+    // a parent or already on the stage would be entered and drawn twice.
+    if (pStencil != nullptr) {
+        if (const char* why = stencilRefusal(this, pStencil)) {
+            CCLogCall("CCClippingNode::setStencil: %s; the stencil is left as it was", why);
+            return;
+        }
+    }
     if (pStencil != nullptr) pStencil->retain();
     // A running node's stencil runs with it: the old one leaves the stage and
     // the new one enters it.

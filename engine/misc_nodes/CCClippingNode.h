@@ -14,6 +14,8 @@ public:
     static CCClippingNode* create(CCNode* pStencil);
 
     bool init() override;
+    // Takes the stencil as setStencil does (a refused one leaves the previous
+    // stencil); always true.
     virtual bool init(CCNode* pStencil);
 
     void onEnter() override;
@@ -23,6 +25,13 @@ public:
     void visit() override;
 
     CCNode* getStencil() const { return m_pStencil; }
+    // A stencil is drawn and run by its clipping node alone. Refused (one log
+    // line, the stencil left as it was): the clipping node itself, a node that
+    // draws it (an ancestor, or a node whose children or their stencils lead
+    // to it), a node that has a parent (wherever that is: its parent would
+    // draw and run it too), and a node on the stage already (a running scene,
+    // the stencil of another running clipping node). A node without a parent
+    // is taken whatever scene it was made in. Null removes the stencil.
     void setStencil(CCNode* pStencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float fAlphaThreshold) { m_fAlphaThreshold = fAlphaThreshold; }

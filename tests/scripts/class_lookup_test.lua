@@ -102,8 +102,8 @@ function parts.bases()
   end
   assert(checked > 10000, "the sweep looked up " .. checked .. " names")
 
-  -- The registered bases, including the three that differ from the native
-  -- classes: what a class table gives, and from which table (false: nil).
+  -- The registered bases, the unusual ones among them: what a class table
+  -- gives, and from which table (false: nil).
   local cases = {
     { CCSprite, "setPosition", CCNode },
     { CCSprite, "retain", CCObject },
@@ -117,8 +117,10 @@ function parts.bases()
     { UIListView, "setBright", UIWidget },
     { UIListView, "addChild", UIListView },
     { CCArmature, "retain", CCObject },
-    -- A base without a class table: no node functions, its own create.
-    { RectClippingNode, "setPosition", false },
+    -- A layout's clipping node: the clipping node's and the node's functions,
+    -- its own create.
+    { RectClippingNode, "setPosition", CCNode },
+    { RectClippingNode, "setInverted", CCClippingNode },
     { RectClippingNode, "create", RectClippingNode },
     -- The zoom button's script base is the button.
     { UIZoomButton, "setTitleText", UIButton },

@@ -516,9 +516,8 @@ function s.liveReferencePeers()
 end
 
 -- A value that tolua.cast makes of an engine object goes dead with the object,
--- whatever class it shows the object as: a clipping node (whose class table
--- names a base that scripts cannot reach, so they cast it to reach the node's
--- functions) seen as a node or an object, a sprite seen as a node, and a
+-- whatever class it shows the object as: a clipping node seen as a node or an
+-- object, a sprite seen as a node, and a
 -- layout's clipping node that a function returned as a node, cast to its own
 -- class. castsBuild keeps them; castsFreed runs after a frame, once each
 -- object is the script's alone.
