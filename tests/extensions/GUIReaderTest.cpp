@@ -342,7 +342,8 @@ int linesOf(const std::string& log, const std::string& line) {
 // Every mistake of a hand-written layout gets a line that names the file and,
 // for a widget's mistake, the widget (class, name, place in the tree) and the
 // key. A text that is not JSON, or no object, is refused whole; the rest is
-// read on as before, each wrong value at its missing-key value.
+// read on as before, each wrong value at its missing-key value. Files without
+// mistakes load without a line.
 TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
     const std::string head = R"("version": "1.0.0.0", "designWidth": 480, "designHeight": 320, )";
     const auto tree = [&](const std::string& children) {
@@ -379,7 +380,8 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
          "\"designHeight\" is a text, wanted a number above 0; the window size is used", true},
         {"design width 0", R"({"designWidth": 0, "designHeight": 320, "widgetTree": {"classname": "Panel"}})",
          "\"designWidth\" is 0, wanted a number above 0; the window size is used", true},
-        {"no widget tree", "{" + head + R"("widgetTre": {"classname": "Panel"}})", "no \"widgetTree\"; no widget", false},
+        {"no widget tree", "{" + head + R"("widgetTre": {"classname": "Panel"}})", "no \"widgetTree\"; no widget",
+         false},
         {"widget tree no object", "{" + head + R"("widgetTree": [{"classname": "Panel"}]})",
          "\"widgetTree\" is an array, wanted a widget object; no widget", false},
         {"unknown class", tree(R"({"classname": "Buton", "options": {"name": "ok"}})"),
@@ -399,7 +401,8 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
          "\"children\" is an object, wanted an array of widgets; no child read (Panel at widgetTree)", true},
         {"a child no object", tree(R"({"classname": "Panel"}, "Button")"),
          "\"children\"[1] is a text, wanted a widget object; left out (Panel \"root\" at widgetTree)", true},
-        {"width a text", tree(R"({"classname": "Panel"}, {"classname": "Button", "options": {"name": "ok", "width": "80"}})"),
+        {"width a text",
+         tree(R"({"classname": "Panel"}, {"classname": "Button", "options": {"name": "ok", "width": "80"}})"),
          "\"width\" is a text, wanted a number; read as 0 (Button \"ok\" at widgetTree.children[1])", true},
         {"x null", tree(R"({"classname": "Label", "options": {"name": "title", "x": null}})"),
          "\"x\" is null, wanted a number; read as 0 (Label \"title\" at widgetTree.children[0])", true},
@@ -455,6 +458,45 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
             EXPECT_EQ(out.find("Read design size error!"), std::string::npos) << out;
         }
     }
+
+    // Files without mistakes, of both formats and with a widget of every class
+    // the reader builds, load without a line.
+    const std::string image = R"({"path": "bg.png", "resourceType": 0})";
+    const std::string current = R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 320,
+      "textures": ["ui.plist"], "animation": {},
+      "widgetTree": {"classname": "Panel", "options": {"name": "root", "clipAble": false, "colorType": 1,
+        "bgColorR": 10, "bgColorG": 20, "bgColorB": 30, "backGroundImageData": )" + image + R"(},
+      "children": [
+        {"classname": "Button", "options": {"name": "ok", "x": 10, "y": 20, "visible": true, "touchAble": true,
+          "normalData": )" + image + R"(, "pressedData": {"path": "cell.png", "resourceType": 1},
+          "disabledData": {"path": null, "resourceType": 0}}},
+        {"classname": "TextButton", "options": {"text": "Go", "fontSize": 12, "textColorR": 1,
+          "normalData": )" + image + R"(}},
+        {"classname": "CheckBox", "options": {"backGroundBoxData": )" + image + R"(}},
+        {"classname": "Label", "options": {"text": "hello", "fontName": "Arial", "fontSize": 10}},
+        {"classname": "TextArea", "options": {"text": "a", "areaWidth": 40, "areaHeight": 20, "hAlignment": 1}},
+        {"classname": "TextField", "options": {"placeHolder": "name", "maxLengthEnable": true, "maxLength": 8}},
+        {"classname": "LabelAtlas", "options": {"stringValue": "1", "charMapFile": "bg.png", "itemWidth": 4,
+          "itemHeight": 4, "startCharMap": "0", "charMapFileData": )" + image + R"(}},
+        {"classname": "LoadingBar", "options": {"textureData": )" + image + R"(, "percent": 50, "direction": 1}},
+        {"classname": "ImageView", "options": {"fileNameData": )" + image + R"(, "scale9Enable": true,
+          "capInsetsX": 1, "scale9Width": 20, "scale9Height": 20}},
+        {"classname": "Slider", "options": {"barFileName": "bg.png", "barFileNameData": )" + image + R"(,
+          "ballNormalData": )" + image + R"(, "percent": 10}},
+        {"classname": "ScrollView", "options": {"innerWidth": 100, "innerHeight": 200, "direction": 1}},
+        {"classname": "DragPanel", "options": {"bounceEnable": true, "innerWidth": 100, "innerHeight": 100}},
+        {"classname": "PageView", "options": {"clipAble": true}}]}})";
+    const std::string older = R"({"version": "0.2.4.9", "designWidth": 480, "designHeight": 320,
+      "widgetTree": {"classname": "Panel", "options": {"backGroundImage": "bg.png"}, "children": [
+        {"classname": "Button", "options": {"normal": "bg.png", "pressed": "", "useMergedTexture": false}},
+        {"classname": "ImageView", "options": {"fileName": "bg.png"}},
+        {"classname": "LoadingBar", "options": {"texture": "bg.png"}}]}})";
+    for (const auto& doc : {std::make_pair("current.json", current), std::make_pair("older.json", older)}) {
+        SCOPED_TRACE(doc.first);
+        UIWidget* root = nullptr;
+        EXPECT_EQ(loadOutput(doc.first, doc.second, &root), "");
+        ASSERT_NE(root, nullptr);
+    }
 }
 
 // A screen rebuilt every frame from a faulty file says each line once; the same
@@ -501,45 +543,4 @@ TEST_F(GUIReaderTest, ALayoutWithManyMistakesSaysTwentyAndCountsTheRest) {
     EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: \"tag\" is a text, wanted a number; read as 0 "
                            "(Panel at widgetTree.children[19])"), 1) << out;
     EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: 10 more mistakes not shown"), 1) << out;
-}
-
-// Files without mistakes, of both formats and with a widget of every class the
-// reader builds, load without a line.
-TEST_F(GUIReaderTest, CorrectLayoutsLoadWithoutALine) {
-    const std::string image = R"({"path": "bg.png", "resourceType": 0})";
-    const std::string current = R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 320,
-      "textures": ["ui.plist"], "animation": {},
-      "widgetTree": {"classname": "Panel", "options": {"name": "root", "clipAble": false, "colorType": 1,
-        "bgColorR": 10, "bgColorG": 20, "bgColorB": 30, "backGroundImageData": )" + image + R"(},
-      "children": [
-        {"classname": "Button", "options": {"name": "ok", "x": 10, "y": 20, "visible": true, "touchAble": true,
-          "normalData": )" + image + R"(, "pressedData": {"path": "cell.png", "resourceType": 1},
-          "disabledData": {"path": null, "resourceType": 0}}},
-        {"classname": "TextButton", "options": {"text": "Go", "fontSize": 12, "textColorR": 1,
-          "normalData": )" + image + R"(}},
-        {"classname": "CheckBox", "options": {"backGroundBoxData": )" + image + R"(}},
-        {"classname": "Label", "options": {"text": "hello", "fontName": "Arial", "fontSize": 10}},
-        {"classname": "TextArea", "options": {"text": "a", "areaWidth": 40, "areaHeight": 20, "hAlignment": 1}},
-        {"classname": "TextField", "options": {"placeHolder": "name", "maxLengthEnable": true, "maxLength": 8}},
-        {"classname": "LabelAtlas", "options": {"stringValue": "1", "charMapFile": "bg.png", "itemWidth": 4,
-          "itemHeight": 4, "startCharMap": "0", "charMapFileData": )" + image + R"(}},
-        {"classname": "LoadingBar", "options": {"textureData": )" + image + R"(, "percent": 50, "direction": 1}},
-        {"classname": "ImageView", "options": {"fileNameData": )" + image + R"(, "scale9Enable": true,
-          "capInsetsX": 1, "scale9Width": 20, "scale9Height": 20}},
-        {"classname": "Slider", "options": {"barFileName": "bg.png", "barFileNameData": )" + image + R"(,
-          "ballNormalData": )" + image + R"(, "percent": 10}},
-        {"classname": "ScrollView", "options": {"innerWidth": 100, "innerHeight": 200, "direction": 1}},
-        {"classname": "DragPanel", "options": {"bounceEnable": true, "innerWidth": 100, "innerHeight": 100}},
-        {"classname": "PageView", "options": {"clipAble": true}}]}})";
-    const std::string older = R"({"version": "0.2.4.9", "designWidth": 480, "designHeight": 320,
-      "widgetTree": {"classname": "Panel", "options": {"backGroundImage": "bg.png"}, "children": [
-        {"classname": "Button", "options": {"normal": "bg.png", "pressed": "", "useMergedTexture": false}},
-        {"classname": "ImageView", "options": {"fileName": "bg.png"}},
-        {"classname": "LoadingBar", "options": {"texture": "bg.png"}}]}})";
-    for (const auto& doc : {std::make_pair("current.json", current), std::make_pair("older.json", older)}) {
-        SCOPED_TRACE(doc.first);
-        UIWidget* root = nullptr;
-        EXPECT_EQ(loadOutput(doc.first, doc.second, &root), "");
-        ASSERT_NE(root, nullptr);
-    }
 }

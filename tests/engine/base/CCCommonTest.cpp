@@ -111,8 +111,8 @@ TEST(LogTest, DataFileLinesAreSaidOnceFromEveryThread) {
     for (std::thread& th : threads) th.join();
     EXPECT_FALSE(CCLogOnce("a.json: mistake %d", 1));
     const std::string out = capture.text();
-    for (const char* line : {"Engine: a.json: mistake 0\n", "Engine: a.json: mistake 1\n", "Engine: a.json: mistake 2\n",
-                             "Engine: b.json: mistake 0\n"}) {
+    for (const char* line : {"Engine: a.json: mistake 0\n", "Engine: a.json: mistake 1\n",
+                             "Engine: a.json: mistake 2\n", "Engine: b.json: mistake 0\n"}) {
         const size_t at = out.find(line);
         EXPECT_NE(at, std::string::npos) << line;
         EXPECT_EQ(out.find(line, at + 1), std::string::npos) << line;

@@ -407,7 +407,8 @@ TEST_F(FramesTest, EachMistakeOfASheetGetsALineNamingTheFrameAndKey) {
                              entry("originalWidth", "12.5") + entry("originalHeight", "8")),
                0),
          "frame \"a\": \"originalWidth\" is \"12.5\", not a whole number; read as 12", true},
-        {"format 3 keys missing", sheet(dict("a", entry("spriteSize", "{8,8}") + entry("spriteSourceSize", "{8,8}")), 3),
+        {"format 3 keys missing",
+         sheet(dict("a", entry("spriteSize", "{8,8}") + entry("spriteSourceSize", "{8,8}")), 3),
          "frame \"a\": no \"textureRect\"; read as 0", true},
         {"a frame outside the texture",
          sheet(dict("a", entry("frame", "{{60,0},{8,8}}") + entry("sourceSize", "{8,8}")), 2),
@@ -456,7 +457,8 @@ TEST_F(FramesTest, EachMistakeOfASheetGetsALineNamingTheFrameAndKey) {
               1)
         << log;
     EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: cannot read sprite sheet unparsable.plist"), 1) << log;
-    EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: cannot load texture gone.png of sprite sheet textureless.plist"),
+    EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: cannot load texture gone.png of sprite sheet "
+                           "textureless.plist"),
               1)
         << log;
     EXPECT_EQ(linesOf(log, "Engine: CCTextureCache: cannot load gone.png (not found)"), 1) << log;
