@@ -24,6 +24,7 @@
 #include "platform/CCImage.h"
 #include "support/base64.h"
 #include "support/ccLogOnce.h"
+#include "support/ccNumberText.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -103,13 +104,12 @@ public:
             noteAbsent(key);
             return 0;
         }
-        char* end = nullptr;
-        const double value = std::strtod(s, &end);
+        const double value = std::strtod(s, nullptr);
         if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) {
             refuse(key, s);
             return 0;
         }
-        if (!readWhole(s, end)) noteNotANumber(key, s, "a number", value);
+        if (!ccIsNumberText(s, false)) noteNotANumber(key, s, "a number", value);
         return static_cast<float>(value);
     }
 
@@ -120,13 +120,12 @@ public:
             return 0;
         }
         errno = 0;
-        char* end = nullptr;
-        const long value = std::strtol(s, &end, 10);
+        const long value = std::strtol(s, nullptr, 10);
         if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
             refuse(key, s);
             return 0;
         }
-        if (!readWhole(s, end)) noteNotANumber(key, s, "a whole number", static_cast<double>(value));
+        if (!ccIsNumberText(s, true)) noteNotANumber(key, s, "a whole number", static_cast<double>(value));
         return static_cast<int>(value);
     }
 
@@ -168,13 +167,6 @@ private:
     // A hostile value can be long; the log line shows its start.
     static std::string shortened(const std::string& value) {
         return value.size() > 40 ? value.substr(0, 40) + "..." : value;
-    }
-
-    // Blanks may follow a number; anything else means it was not all read.
-    static bool readWhole(const char* s, const char* end) {
-        if (end == s) return false;
-        while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-        return *end == '\0';
     }
 
     void noteAbsent(const char* key) {

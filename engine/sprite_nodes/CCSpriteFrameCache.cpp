@@ -16,6 +16,7 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/SpriteSupport.h"
 #include "support/ccLogOnce.h"
+#include "support/ccNumberText.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -110,20 +111,6 @@ bool isRectText(const char* text) {
     return *p == '\0';
 }
 
-// Text that strtod (or strtol) reads whole, blanks around it allowed.
-bool isNumberText(const char* text, bool whole) {
-    char* end = nullptr;
-    if (whole) {
-        std::strtol(text, &end, 10);
-    } else {
-        std::strtod(text, &end);
-    }
-    if (end == text) return false;
-    const char* rest = end;
-    skipBlanks(rest);
-    return *rest == '\0';
-}
-
 // Reads the values of one frame of a sheet as the format's conversions do, and
 // says what it reads otherwise than written: a key missing that a frame needs
 // (its rectangle and original size; offsets and turns may be left out), a
@@ -141,7 +128,7 @@ public:
     float number(const char* key, bool needed) {
         const char* text = value(key, needed, "a number");
         const float read = m_frame->valueForKey(key)->floatValue();
-        if (*text != '\0' && !isNumberText(text, false)) {
+        if (*text != '\0' && !ccIsNumberText(text, false)) {
             char number[32];
             std::snprintf(number, sizeof(number), "%g", read);
             wrongForm(key, text, "a number", number);
@@ -152,7 +139,7 @@ public:
     int integer(const char* key, bool needed) {
         const char* text = value(key, needed, "a whole number");
         const int read = m_frame->valueForKey(key)->intValue();
-        if (*text != '\0' && !isNumberText(text, true)) wrongForm(key, text, "a whole number", std::to_string(read));
+        if (*text != '\0' && !ccIsNumberText(text, true)) wrongForm(key, text, "a whole number", std::to_string(read));
         return read;
     }
 
@@ -285,7 +272,7 @@ bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* textur
         const char* formatText = metadata->valueForKey("format")->getCString();
         if (*formatText == '\0') {
             log.say("\"metadata\" has no \"format\"; read as format 0");
-        } else if (!isNumberText(formatText, true)) {
+        } else if (!ccIsNumberText(formatText, true)) {
             log.say("\"format\" is \"%s\", not a whole number; read as format %d", formatText, format);
         }
     }

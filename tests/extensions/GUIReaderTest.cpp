@@ -24,6 +24,7 @@
 #include "reader/CCSGUIReader.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/LogLines.h"
 
 using gui_test::Pixel;
 
@@ -325,19 +326,6 @@ TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsGetALine) {
     // The widgets draw a frame with the kinds they were given.
     root->getRenderer()->visit();
 }
-
-namespace {
-
-// How many times `line` stands in `log` as a whole line.
-int linesOf(const std::string& log, const std::string& line) {
-    int count = 0;
-    const std::string whole = "\n" + line + "\n";
-    const std::string text = "\n" + log;
-    for (size_t at = text.find(whole); at != std::string::npos; at = text.find(whole, at + 1)) ++count;
-    return count;
-}
-
-}  // namespace
 
 // Every mistake of a hand-written layout gets a line that names the file and,
 // for a widget's mistake, the widget (class, name, place in the tree) and the

@@ -81,20 +81,6 @@ using PlistLog = CCDataFileLog;
 // slot: what the value is, for the line ("the key \"speed\"").
 CCObject* readValue(const tinyxml2::XMLElement* element, int depth, const std::string& slot, PlistLog& log);
 
-// Text that strtod or strtoll read whole (blanks around it allowed).
-bool isNumberText(const std::string& text, bool integer) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    if (integer) {
-        std::strtoll(text.c_str(), &end, 10);
-        if (errno == ERANGE) std::strtoull(text.c_str(), &end, 10);
-    } else {
-        std::strtod(text.c_str(), &end);
-    }
-    return end != nullptr && *end == '\0';
-}
-
 void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int depth, PlistLog& log) {
     const tinyxml2::XMLElement* child = element->FirstChildElement();
     while (child != nullptr) {
@@ -146,7 +132,7 @@ CCObject* readValue(const tinyxml2::XMLElement* element, int depth, const std::s
     const bool integer = std::strcmp(name, "integer") == 0;
     if (integer || std::strcmp(name, "real") == 0) {
         const std::string text = trimmed(element->GetText());
-        if (!isNumberText(text, integer)) {
+        if (!ccIsNumberText(text.c_str(), integer)) {
             log.say("line %d: <%s> \"%s\" of %s is not a %snumber", element->GetLineNum(), name, text.c_str(),
                     slot.c_str(), integer ? "whole " : "");
         }

@@ -13,6 +13,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/LogLines.h"
 #include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -352,15 +353,6 @@ TEST_F(FramesTest, BrokenSheetsAreRefusedWithALogLine) {
 }
 
 namespace {
-
-// How many times `line` stands in `log` as a whole line.
-int linesOf(const std::string& log, const std::string& line) {
-    int count = 0;
-    const std::string text = "\n" + log;
-    const std::string whole = "\n" + line + "\n";
-    for (size_t at = text.find(whole); at != std::string::npos; at = text.find(whole, at + 1)) ++count;
-    return count;
-}
 
 std::string sheet(const std::string& frames, int format) {
     return plist(dict("frames", frames) +

@@ -11,6 +11,7 @@
 #include "ParticleTestSupport.h"
 #include "support/PeakAllocation.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "support/LogLines.h"
 #include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -297,19 +298,6 @@ TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {
     ASSERT_NE(many, nullptr);
     EXPECT_EQ(many->getTotalParticles(), CCParticleSystem::kMaxParticles);
 }
-
-namespace {
-
-// How many times `line` stands in `log` as a whole line.
-int linesOf(const std::string& log, const std::string& line) {
-    int count = 0;
-    const std::string text = "\n" + log;
-    const std::string whole = "\n" + line + "\n";
-    for (size_t at = text.find(whole); at != std::string::npos; at = text.find(whole, at + 1)) ++count;
-    return count;
-}
-
-}  // namespace
 
 // A file's mistakes that do not refuse it get a line each, naming the file and
 // the key, said when the file loads; a refused file gets only its refusal.

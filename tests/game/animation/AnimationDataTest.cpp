@@ -17,6 +17,7 @@
 #include "base/CCArray.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "support/LogLines.h"
 #include "textures/CCTexture2D.h"
 
 using namespace anim_test;
@@ -295,15 +296,6 @@ TEST_F(AnimationTest, CountsUpToTheByteLimitRead) {
 }
 
 namespace {
-
-// How many times `line` stands in `log` as a whole line.
-int linesOf(const std::string& log, const std::string& line) {
-    int count = 0;
-    const std::string text = "\n" + log;
-    const std::string whole = "\n" + line + "\n";
-    for (size_t at = text.find(whole); at != std::string::npos; at = text.find(whole, at + 1)) ++count;
-    return count;
-}
 
 std::vector<unsigned char> f32(float v) {
     std::uint32_t bits;
