@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <string>
 #include <type_traits>
+#include <vector>
 
+#include "base/CCArray.h"
 #include "base/CCDictionary.h"
 #include "base/CCPointExtension.h"
 #include "base/CCString.h"
@@ -21,6 +23,8 @@
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
 #include "support/base64.h"
+#include "support/ccLogOnce.h"
+#include "support/ccNumberText.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -85,7 +89,9 @@ bool isBlendFactor(int factor) {
 // Reads the values of a particle file. Particle files arrive with hot updates,
 // so a number that is not finite, does not fit, or names nothing is refused: the
 // first such key is remembered and the load fails with one log line naming it.
-// An absent key reads as the empty text (0, false, "").
+// An absent key reads as the empty text (0, false, ""). What is read otherwise
+// than written (a value that is no number, a key left out) is noted, to be
+// said only when the file loads: a refused file gets its one line.
 class FileValues {
 public:
     explicit FileValues(CCDictionary* dictionary) : m_dictionary(dictionary) {}
@@ -94,45 +100,103 @@ public:
 
     float number(const char* key) {
         const char* s = text(key);
-        const double value = *s == '\0' ? 0.0 : std::strtod(s, nullptr);
+        if (*s == '\0') {
+            noteAbsent(key);
+            return 0;
+        }
+        const double value = std::strtod(s, nullptr);
         if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) {
             refuse(key, s);
             return 0;
         }
+        if (!ccIsNumberText(s, false)) noteNotANumber(key, s, "a number", value);
         return static_cast<float>(value);
     }
 
     int integer(const char* key) {
         const char* s = text(key);
-        if (*s == '\0') return 0;
+        if (*s == '\0') {
+            noteAbsent(key);
+            return 0;
+        }
         errno = 0;
         const long value = std::strtol(s, nullptr, 10);
         if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
             refuse(key, s);
             return 0;
         }
+        if (!ccIsNumberText(s, true)) noteNotANumber(key, s, "a whole number", static_cast<double>(value));
         return static_cast<int>(value);
     }
 
-    bool boolean(const char* key) { return m_dictionary->valueForKey(key)->boolValue(); }
+    bool boolean(const char* key) {
+        const CCString* value = m_dictionary->valueForKey(key);
+        const std::string s = value->getCString();
+        if (s.empty()) {
+            if (m_dictionary->objectForKey(key) != nullptr) noteWrongKind(key, "true or false", "false");
+        } else if (s != "1" && s != "0" && s != "true" && s != "false") {
+            note("\"" + std::string(key) + "\" is \"" + shortened(s) + "\", not true or false; read as " +
+                 (value->boolValue() ? "true" : "false"));
+        }
+        return value->boolValue();
+    }
 
     // Remembers the first refused key.
     void refuse(const char* key, const char* value) {
         if (!m_bad.empty()) return;
         m_bad = key;
-        m_badValue = value;
-        // A hostile value can be long; the log line shows its start.
-        if (m_badValue.size() > 40) m_badValue = m_badValue.substr(0, 40) + "...";
+        m_badValue = shortened(value);
     }
 
     bool failed() const { return !m_bad.empty(); }
     const char* badKey() const { return m_bad.c_str(); }
     const char* badValue() const { return m_badValue.c_str(); }
 
+    void note(const std::string& line) { m_notes.push_back(line); }
+
+    // Says the notes of a file that loaded, and the keys it left out (one line:
+    // a hand-written file may leave out what it wants as 0, but a key missing
+    // by mistake shows only as particles that do not appear).
+    void sayNotes(const char* file) const {
+        CCDataFileLog log(std::string("CCParticleSystem: particle file ") + file);
+        for (const std::string& line : m_notes) log.say("%s", line.c_str());
+        if (!m_absent.empty()) log.say("keys not given, read as 0: %s", m_absent.c_str());
+    }
+
 private:
+    // A hostile value can be long; the log line shows its start.
+    static std::string shortened(const std::string& value) {
+        return value.size() > 40 ? value.substr(0, 40) + "..." : value;
+    }
+
+    void noteAbsent(const char* key) {
+        if (m_dictionary->objectForKey(key) != nullptr) {
+            noteWrongKind(key, "a number", "0");
+            return;
+        }
+        if (!m_absent.empty()) m_absent += ", ";
+        m_absent += "\"" + std::string(key) + "\"";
+    }
+
+    void noteWrongKind(const char* key, const char* wanted, const char* readAs) {
+        CCObject* object = m_dictionary->objectForKey(key);
+        const char* kind = dynamic_cast<CCDictionary*>(object) != nullptr ? "a dictionary"
+                           : dynamic_cast<CCArray*>(object) != nullptr    ? "an array"
+                                                                           : "empty";
+        note("\"" + std::string(key) + "\" is " + kind + ", wanted " + wanted + "; read as " + readAs);
+    }
+
+    void noteNotANumber(const char* key, const char* s, const char* wanted, double readAs) {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%g", readAs);
+        note("\"" + std::string(key) + "\" is \"" + shortened(s) + "\", not " + wanted + "; read as " + number);
+    }
+
     CCDictionary* m_dictionary;
     std::string m_bad;
     std::string m_badValue;
+    std::vector<std::string> m_notes;
+    std::string m_absent;
 };
 
 }  // namespace
@@ -261,7 +325,8 @@ bool CCParticleSystem::initWithFile(const char* plistFile) {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plistFile);
     CCDictionary* dictionary = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dictionary == nullptr) {
-        CCLog("CCParticleSystem: cannot read the particle file %s", plistFile);
+        // A scene may make its system every frame: the file is named once.
+        CCLogOnce("CCParticleSystem: cannot read the particle file %s", plistFile);
         return false;
     }
     // Textures named by the file are looked for beside it, as the caller named it.
@@ -287,8 +352,8 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     if (dirname == nullptr) dirname = "";
     FileValues in(dictionary);
     auto refused = [this, &in]() {
-        CCLog("CCParticleSystem: particle file %s refused: \"%s\" has the value \"%s\"", fileForLog(),
-              in.badKey(), in.badValue());
+        CCLogOnce("CCParticleSystem: particle file %s refused: \"%s\" has the value \"%s\"", fileForLog(),
+                  in.badKey(), in.badValue());
         return false;
     };
 
@@ -297,8 +362,8 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     if (in.failed()) return refused();
     unsigned int count = static_cast<unsigned int>(maxParticles);
     if (count > kMaxParticles) {
-        CCLog("CCParticleSystem: particle file %s asks for %u particles; %u are used", fileForLog(), count,
-              kMaxParticles);
+        in.note("\"maxParticles\" asks for " + std::to_string(count) + " particles; " +
+                std::to_string(kMaxParticles) + " are used");
         count = kMaxParticles;
     }
     if (!initWithTotalParticles(count)) return false;
@@ -381,11 +446,14 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     m_fEmissionRate = static_cast<float>(m_uTotalParticles) / m_fLife;
 
     // A batched system draws with its batch's texture.
-    if (m_pBatchNode != nullptr) return true;
-    return loadTexture(dictionary, dirname);
+    std::string textureNote;
+    if (m_pBatchNode == nullptr && !loadTexture(dictionary, dirname, &textureNote)) return false;
+    if (!textureNote.empty()) in.note(textureNote);
+    in.sayNotes(fileForLog());
+    return true;
 }
 
-bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname) {
+bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname, std::string* note) {
     FileValues in(dictionary);
     m_bOpacityModifyRGB = false;
 
@@ -417,9 +485,15 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
 
     const char* data = in.text("textureImageData");
     const size_t dataLength = std::char_traits<char>::length(data);
-    if (dataLength == 0) return true;
+    if (dataLength == 0) {
+        *note = textureName.empty()
+                    ? "no \"textureFileName\" or \"textureImageData\"; the particles are drawn without a texture"
+                    : "the texture \"" + textureName + "\" cannot be loaded and there is no \"textureImageData\"; " +
+                          "the particles are drawn without a texture";
+        return true;
+    }
     if (dataLength > UINT_MAX) {
-        CCLog("CCParticleSystem: particle file %s refused: the embedded image is too long", fileForLog());
+        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image is too long", fileForLog());
         return false;
     }
     // Decoded once per key: later systems take the cached texture.
@@ -435,7 +509,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         base64Decode(reinterpret_cast<const unsigned char*>(data),
                      static_cast<unsigned int>(dataLength), &decoded);
     if (decoded == nullptr) {
-        CCLog("CCParticleSystem: particle file %s refused: the embedded image is not base64", fileForLog());
+        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image is not base64", fileForLog());
         return false;
     }
     unsigned char* inflated = nullptr;
@@ -443,7 +517,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         decoded, decodedLength, &inflated, 64 * 1024, kMaxEmbeddedImageBytes);
     delete[] decoded;
     if (inflated == nullptr) {
-        CCLog("CCParticleSystem: particle file %s refused: the embedded image does not inflate "
+        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image does not inflate "
               "(or is larger than %u bytes)",
               fileForLog(), kMaxEmbeddedImageBytes);
         return false;
@@ -453,7 +527,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         inflated, static_cast<int>(inflatedLength), CCImage::kFmtUnKnown, 0, 0, 8);
     delete[] inflated;
     if (!decodedImage) {
-        CCLog("CCParticleSystem: particle file %s refused: the embedded image cannot be decoded (%s)",
+        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image cannot be decoded (%s)",
               fileForLog(), image->getLoadError());
         image->release();
         return false;

@@ -284,7 +284,9 @@ private:
     CCParticleSystem(const CCParticleSystem&) = delete;
     CCParticleSystem& operator=(const CCParticleSystem&) = delete;
 
-    bool loadTexture(CCDictionary* dictionary, const char* dirname);
+    // *note: what to say of a texture file that does not load when no image is
+    // embedded (the system then draws without a texture).
+    bool loadTexture(CCDictionary* dictionary, const char* dirname, std::string* note);
     // What the log calls the file being read: its name, or "(dictionary)".
     const char* fileForLog() const;
 

@@ -2,6 +2,9 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -12,6 +15,8 @@
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/SpriteSupport.h"
+#include "support/ccLogOnce.h"
+#include "support/ccNumberText.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -60,6 +65,152 @@ const char* frameProblem(CCTexture2D* texture, const CCRect& rect, bool rotated,
     return nullptr;
 }
 
+void skipBlanks(const char*& p) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+}
+
+// "{a,b}" with two numbers, blanks allowed around the pieces; p moves past it.
+bool readPair(const char*& p) {
+    skipBlanks(p);
+    if (*p != '{') return false;
+    ++p;
+    for (const char close : {',', '}'}) {
+        skipBlanks(p);
+        char* end = nullptr;
+        std::strtod(p, &end);
+        if (end == p) return false;
+        p = end;
+        skipBlanks(p);
+        if (*p != close) return false;
+        ++p;
+    }
+    return true;
+}
+
+bool isPairText(const char* text) {
+    const char* p = text;
+    if (!readPair(p)) return false;
+    skipBlanks(p);
+    return *p == '\0';
+}
+
+bool isRectText(const char* text) {
+    const char* p = text;
+    skipBlanks(p);
+    if (*p != '{') return false;
+    ++p;
+    if (!readPair(p)) return false;
+    skipBlanks(p);
+    if (*p != ',') return false;
+    ++p;
+    if (!readPair(p)) return false;
+    skipBlanks(p);
+    if (*p != '}') return false;
+    ++p;
+    skipBlanks(p);
+    return *p == '\0';
+}
+
+// Reads the values of one frame of a sheet as the format's conversions do, and
+// says what it reads otherwise than written: a key missing that a frame needs
+// (its rectangle and original size; offsets and turns may be left out), a
+// value of the wrong kind or not of its form. Such a frame still loads, with
+// 0 where the value was wrong, as it always has.
+class FrameValues {
+public:
+    FrameValues(CCDictionary* frame, const char* name, CCDataFileLog& log)
+        : m_frame(frame), m_name(name), m_log(log) {}
+
+    ~FrameValues() {
+        if (!m_missing.empty()) m_log.say("frame \"%s\": no %s; read as 0", m_name, m_missing.c_str());
+    }
+
+    float number(const char* key, bool needed) {
+        const char* text = value(key, needed, "a number");
+        const float read = m_frame->valueForKey(key)->floatValue();
+        if (*text != '\0' && !ccIsNumberText(text, false)) {
+            char number[32];
+            std::snprintf(number, sizeof(number), "%g", read);
+            wrongForm(key, text, "a number", number);
+        }
+        return read;
+    }
+
+    int integer(const char* key, bool needed) {
+        const char* text = value(key, needed, "a whole number");
+        const int read = m_frame->valueForKey(key)->intValue();
+        if (*text != '\0' && !ccIsNumberText(text, true)) wrongForm(key, text, "a whole number", std::to_string(read));
+        return read;
+    }
+
+    CCRect rect(const char* key) {
+        const char* text = value(key, true, "a rectangle such as {{0,0},{32,32}}");
+        const CCRect read = CCRectFromString(text);
+        if (*text != '\0' && !isRectText(text)) {
+            m_log.say("frame \"%s\": \"%s\" is \"%s\", not of the form {{x,y},{w,h}}; read as {{%g,%g},{%g,%g}}",
+                      m_name, key, text, read.origin.x, read.origin.y, read.size.width, read.size.height);
+        }
+        return read;
+    }
+
+    CCPoint point(const char* key) {
+        const char* text = value(key, false, "a point such as {0,0}");
+        const CCPoint read = CCPointFromString(text);
+        if (*text != '\0' && !isPairText(text)) pairForm(key, text, "{x,y}", read.x, read.y);
+        return read;
+    }
+
+    CCSize size(const char* key) {
+        const char* text = value(key, true, "a size such as {32,32}");
+        const CCSize read = CCSizeFromString(text);
+        if (*text != '\0' && !isPairText(text)) pairForm(key, text, "{w,h}", read.width, read.height);
+        return read;
+    }
+
+    bool flag(const char* key) {
+        const char* text = value(key, false, "true or false");
+        const bool read = m_frame->valueForKey(key)->boolValue();
+        const std::string t = text;
+        if (!t.empty() && t != "1" && t != "0" && t != "true" && t != "false") {
+            m_log.say("frame \"%s\": \"%s\" is \"%s\", not true or false; read as %s", m_name, key, text,
+                      read ? "true" : "false");
+        }
+        return read;
+    }
+
+private:
+    // The text under the key: "" when it is missing (noted when the frame
+    // needs it) or is no text (said).
+    const char* value(const char* key, bool needed, const char* wanted) {
+        CCObject* object = m_frame->objectForKey(key);
+        if (object == nullptr) {
+            if (needed) m_missing += std::string(m_missing.empty() ? "\"" : ", \"") + key + "\"";
+            return "";
+        }
+        CCString* text = dynamic_cast<CCString*>(object);
+        if (text == nullptr) {
+            m_log.say("frame \"%s\": \"%s\" is %s, wanted %s; read as 0", m_name, key,
+                      dynamic_cast<CCArray*>(object) != nullptr ? "an array" : "a dictionary", wanted);
+            return "";
+        }
+        return text->getCString();
+    }
+
+    void wrongForm(const char* key, const char* text, const char* wanted, const std::string& read) {
+        m_log.say("frame \"%s\": \"%s\" is \"%s\", not %s; read as %s", m_name, key, text, wanted, read.c_str());
+    }
+
+    void pairForm(const char* key, const char* text, const char* form, float a, float b) {
+        m_log.say("frame \"%s\": \"%s\" is \"%s\", not of the form %s; read as {%g,%g}", m_name, key, text, form,
+                  a, b);
+    }
+
+    CCDictionary* m_frame;
+    const char* m_name;
+    CCDataFileLog& m_log;
+    std::string m_missing;
+};
+
 }  // namespace
 
 CCSpriteFrameCache::CCSpriteFrameCache()
@@ -95,25 +246,35 @@ bool CCSpriteFrameCache::init() {
 
 bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* texture,
                                    const char* source) {
+    CCDataFileLog log(std::string("CCSpriteFrameCache: ") + source);
     if (dictionary == nullptr || texture == nullptr) {
-        CCLog("CCSpriteFrameCache: %s: no sheet or no texture", source);
+        log.say("no sheet or no texture");
         return false;
     }
     CCObject* metadataObject = dictionary->objectForKey("metadata");
     CCDictionary* metadata = stringKeyedDictionary(metadataObject);
     if (metadataObject != nullptr && metadata == nullptr) {
-        CCLog("CCSpriteFrameCache: %s: \"metadata\" is not a dictionary", source);
+        log.say("\"metadata\" is not a dictionary; not read");
         return false;
     }
     CCDictionary* frames = stringKeyedDictionary(dictionary->objectForKey("frames"));
     if (frames == nullptr) {
-        CCLog("CCSpriteFrameCache: %s: no \"frames\" dictionary", source);
+        log.say("no \"frames\" dictionary; not read");
         return false;
     }
     const int format = metadata != nullptr ? metadata->valueForKey("format")->intValue() : 0;
     if (format < 0 || format > 3) {
-        CCLog("CCSpriteFrameCache: %s: unknown sheet format %d", source, format);
+        log.say("unknown sheet format %d (0 to 3 are read); not read", format);
         return false;
+    }
+    if (metadata != nullptr) {
+        // Without it every frame is read by the keys of format 0.
+        const char* formatText = metadata->valueForKey("format")->getCString();
+        if (*formatText == '\0') {
+            log.say("\"metadata\" has no \"format\"; read as format 0");
+        } else if (!ccIsNumberText(formatText, true)) {
+            log.say("\"format\" is \"%s\", not a whole number; read as format %d", formatText, format);
+        }
     }
 
     CCDictElement* element = nullptr;
@@ -121,7 +282,7 @@ bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* textur
         const char* frameName = element->getStrKey();
         CCDictionary* frameDict = stringKeyedDictionary(element->getObject());
         if (frameDict == nullptr) {
-            CCLog("CCSpriteFrameCache: %s: frame \"%s\" is not a dictionary", source, frameName);
+            log.say("frame \"%s\" is not a dictionary; skipped", frameName);
             continue;
         }
         if (m_pSpriteFrames->objectForKey(frameName) != nullptr) continue;
@@ -130,37 +291,32 @@ bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* textur
         bool rotated = false;
         CCPoint offset;
         CCSize originalSize;
-        if (format == 0) {
-            rect = CCRect(frameDict->valueForKey("x")->floatValue(),
-                          frameDict->valueForKey("y")->floatValue(),
-                          frameDict->valueForKey("width")->floatValue(),
-                          frameDict->valueForKey("height")->floatValue());
-            offset = CCPoint(frameDict->valueForKey("offsetX")->floatValue(),
-                             frameDict->valueForKey("offsetY")->floatValue());
-            // Through float: the absolute value of INT_MIN does not fit an int.
-            originalSize = CCSize(
-                std::fabs(static_cast<float>(frameDict->valueForKey("originalWidth")->intValue())),
-                std::fabs(static_cast<float>(frameDict->valueForKey("originalHeight")->intValue())));
-        } else if (format == 1 || format == 2) {
-            rect = CCRectFromString(frameDict->valueForKey("frame")->getCString());
-            rotated = format == 2 && frameDict->valueForKey("rotated")->boolValue();
-            offset = CCPointFromString(frameDict->valueForKey("offset")->getCString());
-            originalSize = CCSizeFromString(frameDict->valueForKey("sourceSize")->getCString());
-        } else {
-            const CCSize spriteSize =
-                CCSizeFromString(frameDict->valueForKey("spriteSize")->getCString());
-            offset = CCPointFromString(frameDict->valueForKey("spriteOffset")->getCString());
-            originalSize =
-                CCSizeFromString(frameDict->valueForKey("spriteSourceSize")->getCString());
-            const CCRect textureRect =
-                CCRectFromString(frameDict->valueForKey("textureRect")->getCString());
-            rotated = frameDict->valueForKey("textureRotated")->boolValue();
-            rect = CCRect(textureRect.origin.x, textureRect.origin.y, spriteSize.width,
-                          spriteSize.height);
+        {
+            FrameValues in(frameDict, frameName, log);
+            if (format == 0) {
+                rect = CCRect(in.number("x", true), in.number("y", true), in.number("width", true),
+                              in.number("height", true));
+                offset = CCPoint(in.number("offsetX", false), in.number("offsetY", false));
+                // Through float: the absolute value of INT_MIN does not fit an int.
+                originalSize = CCSize(std::fabs(static_cast<float>(in.integer("originalWidth", true))),
+                                      std::fabs(static_cast<float>(in.integer("originalHeight", true))));
+            } else if (format == 1 || format == 2) {
+                rect = in.rect("frame");
+                rotated = format == 2 && in.flag("rotated");
+                offset = in.point("offset");
+                originalSize = in.size("sourceSize");
+            } else {
+                const CCSize spriteSize = in.size("spriteSize");
+                offset = in.point("spriteOffset");
+                originalSize = in.size("spriteSourceSize");
+                const CCRect textureRect = in.rect("textureRect");
+                rotated = in.flag("textureRotated");
+                rect = CCRect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height);
+            }
         }
 
         if (const char* problem = frameProblem(texture, rect, rotated, offset, originalSize)) {
-            CCLog("CCSpriteFrameCache: %s: frame \"%s\" skipped: %s", source, frameName, problem);
+            log.say("frame \"%s\" skipped: %s", frameName, problem);
             continue;
         }
 
@@ -168,16 +324,14 @@ bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* textur
             CCObject* aliasesObject = frameDict->objectForKey("aliases");
             CCArray* aliases = dynamic_cast<CCArray*>(aliasesObject);
             if (aliasesObject != nullptr && aliases == nullptr) {
-                CCLog("CCSpriteFrameCache: %s: aliases of \"%s\" are not an array", source,
-                      frameName);
+                log.say("aliases of \"%s\" are not an array", frameName);
             }
             if (aliases != nullptr && aliases->count() > 0) {
                 CCString* target = CCString::create(frameName);
                 for (unsigned int i = 0; i < aliases->count(); ++i) {
                     CCString* alias = dynamic_cast<CCString*>(aliases->objectAtIndex(i));
                     if (alias == nullptr || alias->length() == 0) {
-                        CCLog("CCSpriteFrameCache: %s: an alias of \"%s\" is not a name", source,
-                              frameName);
+                        log.say("an alias of \"%s\" is not a name", frameName);
                         continue;
                     }
                     m_pSpriteFramesAliases->setObject(target, alias->getCString());
@@ -210,7 +364,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist, CCTexture
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(pszPlist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dict == nullptr) {
-        CCLog("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
+        CCLogOnce("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
         return;
     }
     loadSheet(dict, pobTexture, pszPlist);
@@ -224,7 +378,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, const char* 
     }
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(textureFileName);
     if (texture == nullptr) {
-        CCLog("CCSpriteFrameCache: cannot load texture %s", textureFileName);
+        CCLogOnce("CCSpriteFrameCache: cannot load texture %s", textureFileName);
         return;
     }
     addSpriteFramesWithFile(plist, texture);
@@ -241,7 +395,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist) {
     const std::string fullPath = files->fullPathForFilename(pszPlist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dict == nullptr) {
-        CCLog("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
+        CCLogOnce("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
         return;
     }
 
@@ -257,8 +411,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist) {
 
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture == nullptr) {
-        CCLog("CCSpriteFrameCache: cannot load texture %s of sprite sheet %s", texturePath.c_str(),
-              pszPlist);
+        CCLogOnce("CCSpriteFrameCache: cannot load texture %s of sprite sheet %s", texturePath.c_str(), pszPlist);
     } else if (loadSheet(dict, texture, pszPlist)) {
         m_pLoadedFileNames->insert(pszPlist);
     }
@@ -320,7 +473,7 @@ void CCSpriteFrameCache::removeSpriteFramesFromFile(const char* plist) {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dict == nullptr) {
-        CCLog("CCSpriteFrameCache: cannot read sprite sheet %s", plist);
+        CCLogOnce("CCSpriteFrameCache: cannot read sprite sheet %s", plist);
     } else {
         removeSpriteFramesFromDictionary(dict);
         dict->release();

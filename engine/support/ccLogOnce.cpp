@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CCCommon.h"
@@ -16,26 +17,53 @@ ccReportedNames& saidLines() {
     return lines;
 }
 
+std::string formatted(const char* format, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    const int length = std::vsnprintf(nullptr, 0, format, ap);
+    std::string text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        text.assign(buffer.data(), static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+bool logOnce(const std::string& line) {
+    if (!saidLines().firstTime(line)) return false;
+    CCLog("%s", line.c_str());
+    return true;
+}
+
 }  // namespace
 
 bool CCLogOnce(const char* format, ...) {
     if (format == nullptr) return false;
     va_list ap;
     va_start(ap, format);
-    va_list again;
-    va_copy(again, ap);
-    const int length = std::vsnprintf(nullptr, 0, format, ap);
+    const std::string line = formatted(format, ap);
     va_end(ap);
-    std::string line;
-    if (length > 0) {
-        std::vector<char> text(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        line.assign(text.data(), static_cast<std::size_t>(length));
-    }
-    va_end(again);
-    if (!saidLines().firstTime(line)) return false;
-    CCLog("%s", line.c_str());
-    return true;
+    return logOnce(line);
 }
 
 void CCLogOnceForgetAll() { saidLines().clear(); }
+
+CCDataFileLog::CCDataFileLog(std::string prefix) : m_prefix(std::move(prefix)) {}
+
+CCDataFileLog::~CCDataFileLog() {
+    if (m_mistakes > kMaxLines) {
+        logOnce(m_prefix + ": " + std::to_string(m_mistakes - kMaxLines) + " more mistakes not shown");
+    }
+}
+
+void CCDataFileLog::say(const char* format, ...) {
+    ++m_mistakes;
+    if (m_mistakes > kMaxLines || format == nullptr) return;
+    va_list ap;
+    va_start(ap, format);
+    const std::string message = formatted(format, ap);
+    va_end(ap);
+    logOnce(m_prefix + ": " + message);
+}

@@ -1,4 +1,4 @@
-// ccNumberText.cpp: plain decimal text of doubles.
+// ccNumberText.cpp: plain decimal text of doubles, and telling number text.
 #include "support/ccNumberText.h"
 
 #include <charconv>
@@ -45,4 +45,17 @@ std::string ccPlainRealText(double value) {
         out.append(digits, static_cast<std::string::size_type>(whole), std::string::npos);
     }
     return out;
+}
+
+bool ccIsNumberText(const char* text, bool whole) {
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    if (whole) {
+        std::strtol(text, &end, 10);
+    } else {
+        std::strtod(text, &end);
+    }
+    if (end == nullptr || end == text) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    return *end == '\0';
 }

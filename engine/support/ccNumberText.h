@@ -1,5 +1,5 @@
 // ccNumberText.h: the text form of numbers read from property lists and kept in
-// the settings store.
+// the settings store, and whether a text is one.
 #pragma once
 
 #include <string>
@@ -11,3 +11,9 @@
 // as 7), so no exponent is ever written. Not-a-number and the infinities are
 // "nan", "inf" and "-inf".
 std::string ccPlainRealText(double value);
+
+// Whether the text is one number and nothing else, blanks around it allowed:
+// strtod (whole: strtol, base 10) reads all of it. Out of range counts as a
+// number; "" and null are none. The readers of hand-written files say so when
+// a value is not one, since atof and atoi read "12px" as 12 and "ten" as 0.
+bool ccIsNumberText(const char* text, bool whole);

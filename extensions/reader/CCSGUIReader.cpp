@@ -35,6 +35,7 @@
 #include "platform/CCFileUtils.h"
 #include "reader/CSJsonDictionary.h"
 #include "reader/DictionaryHelper.h"
+#include "support/ccReportedNames.h"
 #include "textures/ccTextDefinition.h"
 
 namespace {
@@ -63,6 +64,13 @@ UIWidget* makeSlider() { return UISlider::create(); }
 uint32_t partValue(const std::string& part) {
     const long long value = std::strtoll(part.c_str(), nullptr, 10);
     return static_cast<uint32_t>(static_cast<uint64_t>(value));
+}
+
+// The reader's own lines on standard output are said once per file and
+// mistake too: a screen rebuilt every frame from a missing file would repeat it.
+bool firstTimeSaid(const std::string& line) {
+    static ccReportedNames said;
+    return said.firstTime(line);
 }
 
 ccColor3B colorOf(int r, int g, int b) {
@@ -135,7 +143,7 @@ bool CCSGUIReader::isSafeDocumentName(const char* name) {
 std::string CCSGUIReader::documentFileName(const char* name) {
     if (name == nullptr || name[0] == '\0') return "";
     if (!isSafeDocumentName(name)) {
-        CCLog("CCSGUIReader: refused file name %s", name);
+        m_check.say("refused the file name \"%s\": it leaves the resource tree", name);
         return "";
     }
     return m_strFilePath + name;
@@ -143,8 +151,7 @@ std::string CCSGUIReader::documentFileName(const char* name) {
 
 bool CCSGUIReader::kindInRange(const char* key, int value, int low, int high, const char* outcome) {
     if (value >= low && value <= high) return true;
-    CCLog("CCSGUIReader: %s: \"%s\" %d is not one of %d..%d, %s", m_strFileName.c_str(), key, value, low, high,
-          outcome);
+    m_check.say("\"%s\" %d is not one of %d..%d, %s", key, value, low, high, outcome);
     return false;
 }
 
@@ -184,14 +191,22 @@ bool CCSGUIReader::olderImage(cs::CSJsonDictionary* options, const char* key, st
 UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
     m_bOlderVersion = false;
     if (fileName == nullptr) fileName = "";
-    m_strFileName = fileName;
+    m_check.beginRead(fileName);
+    UIWidget* root = readDocument(fileName);
+    m_check.endRead();
+    return root;
+}
+
+UIWidget* CCSGUIReader::readDocument(const char* fileName) {
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string fullPath = files->fullPathForFilename(fileName);
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> buffer(files->getFileData(fullPath.c_str(), "r", &size));
     if (buffer == nullptr || size == 0 || buffer[0] == 0) {
         const char* reason = buffer != nullptr ? "empty" : files->isFileExist(fullPath) ? "unreadable" : "not found";
-        printf("read json file[%s] error! (%s)\n", fileName, reason);
+        if (firstTimeSaid(std::string(fileName) + ": " + reason)) {
+            printf("read json file[%s] error! (%s)\n", fileName, reason);
+        }
         return nullptr;
     }
     // The text ends at the first zero byte or at the end of what was read.
@@ -200,9 +215,13 @@ UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
 
     Dictionary document(new cs::CSJsonDictionary());
     document->initWithDescription(text.c_str());
+    // A text that is not a document at all is refused whole: read on, it would
+    // give a screen with no widget and a misleading line about the design size.
+    if (!m_check.checkDocument(*document)) return nullptr;
 
     const char* version = helper()->getStringValue_json(document.get(), "version");
     if (version == nullptr || getVersionInteger(version) < 250) m_bOlderVersion = true;
+    m_check.setOlderFormat(m_bOlderVersion);
 
     m_strFilePath = "images/";
     UIHelper* uiHelper = UIHelper::instance();
@@ -218,7 +237,16 @@ UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
     const float designHeight = helper()->getFloatValue_json(document.get(), "designHeight");
     const bool designSizeValid = designWidth > 0 && designHeight > 0;
     if (!designSizeValid) {
-        printf("Read design size error!\n");
+        if (firstTimeSaid(std::string(fileName) + ": design size")) printf("Read design size error!\n");
+        // The line above names neither the file nor the key.
+        for (const char* key : {"designWidth", "designHeight"}) {
+            if (!helper()->checkObjectExist_json(document.get(), key)) {
+                m_check.say("\"%s\" is missing; the window size is used", key);
+            } else if (helper()->getFloatValue_json(document.get(), key) <= 0) {
+                m_check.say("\"%s\" is %s, wanted a number above 0; the window size is used", key,
+                            m_check.describe(document.get(), key).c_str());
+            }
+        }
         const CCSize winSize = CCDirector::sharedDirector()->getWinSize();
         uiHelper->setFileDesignWidth(winSize.width);
         uiHelper->setFileDesignHeight(winSize.height);
@@ -228,6 +256,7 @@ UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
     }
 
     Dictionary widgetTree(helper()->getSubDictionary_json(document.get(), "widgetTree"));
+    m_nodePath = "widgetTree";
     UIWidget* root = widgetFromJsonDictionary(widgetTree.get());
 
     // A rejected design size is no size for the root: it keeps its own.
@@ -244,25 +273,42 @@ UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
 UIWidget* CCSGUIReader::widgetFromJsonDictionary(cs::CSJsonDictionary* data) {
     const char* className = helper()->getStringValue_json(data, "classname");
     Dictionary options(helper()->getSubDictionary_json(data, "options"));
+    const std::string path = m_nodePath.empty() ? "widgetTree" : m_nodePath;
+    m_check.setWidget(path, data);
+    const bool isNode = data != nullptr && m_check.checkNode(*data);
 
     UIWidget* widget = nullptr;
+    const WidgetClass* found = nullptr;
     if (className != nullptr) {
         for (const WidgetClass& widgetClass : m_widgetClasses) {
-            if (std::strcmp(widgetClass.className, className) != 0) continue;
-            if (widgetClass.make != nullptr) widget = widgetClass.make();
-            if (widget != nullptr && widgetClass.readOptions != nullptr) {
-                (this->*widgetClass.readOptions)(widget, options.get());
+            if (std::strcmp(widgetClass.className, className) == 0) {
+                found = &widgetClass;
+                break;
             }
-            break;
+        }
+        if (found == nullptr) {
+            m_check.say("unknown widget class \"%s\"; the widget and its children are left out", className);
+        } else if (found->make == nullptr) {
+            m_check.say("\"%s\" widgets are not read; the widget and its children are left out", className);
         }
     }
+    if (found != nullptr && found->make != nullptr) {
+        m_check.checkOptions(className, options.get());
+        widget = found->make();
+        if (widget != nullptr && found->readOptions != nullptr) (this->*found->readOptions)(widget, options.get());
+    }
 
-    const int childrenCount = helper()->getArrayCount_json(data, "children");
+    const int childrenCount = isNode ? helper()->getArrayCount_json(data, "children") : 0;
     for (int i = 0; i < childrenCount; ++i) {
         Dictionary childData(helper()->getDictionaryFromArray_json(data, "children", i));
+        // An element that is no widget object was said by the node's check.
+        if (childData == nullptr) continue;
+        m_nodePath = path + ".children[" + std::to_string(i) + "]";
         UIWidget* child = widgetFromJsonDictionary(childData.get());
         if (widget != nullptr && child != nullptr) widget->addChild(child);
     }
+    m_nodePath = path;
+    m_check.clearWidget();
     return widget;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
+#include "reader/LayoutFileCheck.h"
 
 class Layout;
 class UIWidget;
@@ -76,20 +77,25 @@ public:
     };
 
 private:
+    // widgetFromJsonFile's work, between the start and the end of its report.
+    UIWidget* readDocument(const char* fileName);
     void readCapInsetsAndScale9Size(cs::CSJsonDictionary* options, CCRect* insets, bool* hasSize, CCSize* size);
     static bool isSafeDocumentName(const char* name);
     // Whether a kind the document gives under `key` is one of low..high; one
-    // that is not is logged with the file and what becomes of it: refused, so
-    // the widget keeps its own (kIgnored), or, for a widget's own kind (a plain
-    // number the widget keeps whatever it is), set as given all the same
-    // (kSetAsGiven).
+    // that is not is logged with the file, the widget and what becomes of it:
+    // refused, so the widget keeps its own (kIgnored), or, for a widget's own
+    // kind (a plain number the widget keeps whatever it is), set as given all
+    // the same (kSetAsGiven).
     static constexpr const char* kIgnored = "ignored";
     static constexpr const char* kSetAsGiven = "set as given";
     bool kindInRange(const char* key, int value, int low, int high, const char* outcome = kIgnored);
 
     std::string m_strFilePath;
-    std::string m_strFileName;  // the document being read, for messages
     bool m_bOlderVersion;
+    // The mistakes of the document being read, and the place in its tree of
+    // the node being built ("widgetTree.children[1]").
+    LayoutFileCheck m_check;
+    std::string m_nodePath;
     std::vector<WidgetClass> m_widgetClasses;
 };
 

@@ -5,16 +5,54 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace cs {
 
 namespace {
 
 bool isNumeric(const Json::Value& v) { return v.isInt() || v.isUInt() || v.isDouble() || v.isBool(); }
+
+// The line and column of a byte offset, counted as the parser counts them.
+CSJsonTextPlace placeOf(const char* text, std::ptrdiff_t offset, const std::string& what) {
+    CSJsonTextPlace place;
+    place.line = 1;
+    const char* lineStart = text;
+    for (const char* p = text; p < text + offset; ++p) {
+        if (*p == '\n') {
+            ++place.line;
+            lineStart = p + 1;
+        }
+    }
+    place.column = static_cast<int>(text + offset - lineStart) + 1;
+    place.what = what;
+    return place;
+}
+
+// The first byte after p that is neither blank nor inside a comment.
+const char* skipBlanksAndComments(const char* p, const char* end) {
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
+            while (p < end && *p != '\n') ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            const char* close = p + 2;
+            while (end - close >= 2 && !(close[0] == '*' && close[1] == '/')) ++close;
+            if (end - close < 2) return p;  // an unclosed comment is text
+            p = close + 2;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -24,16 +62,34 @@ CSJsonDictionary::~CSJsonDictionary() {}
 
 void CSJsonDictionary::initWithDescription(const char* pszDescription) {
     *m_cValue = Json::Value();
+    m_parseError = CSJsonTextPlace();
+    m_ignoredText = CSJsonTextPlace();
     if (pszDescription == nullptr || pszDescription[0] == '\0') return;
+    const char* end = pszDescription + std::strlen(pszDescription);
     try {
         Json::Reader reader;
         Json::Value parsed;
-        const char* end = pszDescription + std::strlen(pszDescription);
         if (reader.parse(pszDescription, end, parsed, false)) {
             m_cValue->swap(parsed);
+            // The parser stops after one value and says nothing of what follows.
+            const std::ptrdiff_t limit = m_cValue->getOffsetLimit();
+            const char* rest = limit > 0 && limit <= end - pszDescription
+                                   ? skipBlanksAndComments(pszDescription + limit, end)
+                                   : end;
+            if (rest < end) {
+                m_ignoredText = placeOf(pszDescription, rest - pszDescription, "text after the end of the document");
+            }
+            return;
         }
+        const std::vector<Json::Reader::StructuredError> errors = reader.getStructuredErrors();
+        const std::ptrdiff_t at = errors.empty() ? 0 : errors.front().offset_start;
+        const std::ptrdiff_t length = end - pszDescription;
+        const std::string what = errors.empty() ? "not JSON" : errors.front().message;
+        m_parseError = placeOf(pszDescription, std::min(std::max<std::ptrdiff_t>(at, 0), length), what);
     } catch (const std::exception&) {
+        // The parser gives up past its nesting limit without saying where.
         *m_cValue = Json::Value();
+        m_parseError = placeOf(pszDescription, 0, "the values nest deeper than the parser allows");
     }
 }
 

@@ -5,6 +5,7 @@
 #define EXTENSIONS_READER_CSJSONDICTIONARY_H
 
 #include <memory>
+#include <string>
 
 namespace Json {
 class Value;
@@ -12,12 +13,20 @@ class Value;
 
 namespace cs {
 
+// A place in a JSON text and what is there; line 0 when there is nothing to say.
+struct CSJsonTextPlace {
+    int line = 0;    // 1 for the first
+    int column = 0;  // in bytes, 1 for the first
+    std::string what;
+};
+
 class CSJsonDictionary {
 public:
     CSJsonDictionary();
     ~CSJsonDictionary();
 
-    // Text that does not parse (or nests too deeply) leaves the dictionary empty.
+    // Text that does not parse (or nests too deeply) leaves the dictionary empty;
+    // getParseError then says where and why.
     void initWithDescription(const char* pszDescription);
     void initWithValue(const Json::Value& value);
 
@@ -40,6 +49,13 @@ public:
 
     const Json::Value& value() const { return *m_cValue; }
 
+    // For a reader that names the place of a mistake: where the last
+    // initWithDescription's text stopped being JSON and the parser's words
+    // (line 0 when it parsed, or no text was given); and where text follows the
+    // end of a document that parsed, which the parser ignores.
+    const CSJsonTextPlace& getParseError() const { return m_parseError; }
+    const CSJsonTextPlace& getIgnoredText() const { return m_ignoredText; }
+
     CSJsonDictionary(const CSJsonDictionary&) = delete;
     CSJsonDictionary& operator=(const CSJsonDictionary&) = delete;
 
@@ -48,6 +64,8 @@ private:
     const Json::Value* member(const char* pszKey) const;
 
     std::unique_ptr<Json::Value> m_cValue;
+    CSJsonTextPlace m_parseError;
+    CSJsonTextPlace m_ignoredText;
 };
 
 }  // namespace cs

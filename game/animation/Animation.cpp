@@ -17,6 +17,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ bool Animation::init(const char* fileName, CCNode* parent) {
     AnimationData* data = AnimationDataManager::getInstance()->getAnimationData(fileName);
     if (data == nullptr) return false;
     if (data->getFps() == 0) {
-        CCLog("Animation: %s has a frame rate of 0", fileName);
+        CCLogOnce("Animation: %s refused: its frame rate (byte 0) is 0", fileName);
         return false;
     }
     return initWithData(data, parent);
@@ -251,10 +252,9 @@ CCNode* Animation::makeLayerSprite(NodeData* entry, unsigned int layer, const ch
                                    const CCPoint& anchor) {
     CCSpriteFrame* spriteFrame = cachedFrame(frameName);
     if (spriteFrame == nullptr) {
-        if (!m_bMissingFrameLogged) {
-            CCLog("Animation: no sprite frame named %s; the layer shows nothing", frameName);
-            m_bMissingFrameLogged = true;
-        }
+        // An animation made every frame must not say it every frame.
+        CCLogOnce("Animation: %s: no sprite frame named %s; layer %u shows nothing", m_pData->getFilePath().c_str(),
+                  frameName, layer);
         return nullptr;
     }
     CCSprite* sprite = CCSprite::createWithSpriteFrame(spriteFrame);

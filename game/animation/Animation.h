@@ -141,7 +141,6 @@ private:
     CCPoint m_startPosition;
     CCPoint m_moveDelta;  // the target point until the first start
     bool m_bOriginTaken = false;  // the first start has happened
-    bool m_bMissingFrameLogged = false;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -65,6 +66,11 @@ private:
 
 bool hasText(const std::string& name, const char* text) { return name.find(text) != std::string::npos; }
 
+// "1 layer", "2 layers".
+std::string counted(unsigned int n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 struct Failure {
     std::string& error;
     bool operator()(const std::string& why) const {
@@ -111,29 +117,37 @@ AnimationData* AnimationData::initWithFile(const char* fileName) {
         CCLog("AnimationData: no file name");
         return nullptr;
     }
+    // A refused file is not cached, so a scene that asks for it every frame
+    // reads it every frame: each line is said once.
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(CCFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &size));
     if (bytes == nullptr) {
-        CCLog("AnimationData: %s could not be read", fileName);
+        CCLogOnce("AnimationData: %s could not be read", fileName);
         return nullptr;
     }
     AnimationData* data = new AnimationData();
+    data->m_fileName = fileName;
     std::string error;
-    if (!data->parse(bytes.get(), size, error)) {
-        CCLog("AnimationData: %s refused: %s", fileName, error.c_str());
+    std::vector<std::string> notes;
+    if (!data->parse(bytes.get(), size, error, notes)) {
+        CCLogOnce("AnimationData: %s refused: %s", fileName, error.c_str());
         data->release();
         return nullptr;
     }
+    CCDataFileLog log(std::string("AnimationData: ") + fileName);
+    for (const std::string& note : notes) log.say("%s", note.c_str());
     data->autorelease();
     return data;
 }
 
-bool AnimationData::parse(const unsigned char* bytes, std::size_t size, std::string& error) {
+bool AnimationData::parse(const unsigned char* bytes, std::size_t size, std::string& error,
+                          std::vector<std::string>& notes) {
     const Failure fail{error};
     ByteCursor in(bytes, size);
+    const std::string fileSize = " (the file is " + std::to_string(size) + " bytes)";
     unsigned char header[6];
     for (unsigned char& field : header) {
-        if (!in.readByte(field)) return fail("the header is shorter than 6 bytes");
+        if (!in.readByte(field)) return fail("the header is shorter than 6 bytes" + fileSize);
     }
     m_fps = header[0];
     m_playCountLimit = header[1];
@@ -144,26 +158,34 @@ bool AnimationData::parse(const unsigned char* bytes, std::size_t size, std::str
 
     std::vector<std::string> resources;
     for (unsigned int i = 0; i < m_resourceCount; ++i) {
+        const std::string record = "resource " + std::to_string(i) + " at byte " + std::to_string(in.offset());
         unsigned int n = 0;
         std::string name;
         if (!in.readU16(n) || !in.readText(n, name)) {
-            return fail("resource " + std::to_string(i) + " runs past the end of the file");
+            return fail(record + " runs past the end of the file" + fileSize + "; the header counts " +
+                        counted(m_resourceCount, "resource"));
         }
         // A zero byte would cut the name short wherever it is looked up.
-        if (name.find('\0') != std::string::npos) return fail("resource " + std::to_string(i) + " has a zero byte in its name");
+        if (name.find('\0') != std::string::npos) return fail(record + " has a zero byte in its name");
         if (n > 0) resources.push_back(name);
+        if (n > 0 && !hasText(name, ".png") && !hasText(name, ".plist") && !hasText(name, ".mp3") &&
+            !hasText(name, ".ogg") && !hasText(name, ".wav")) {
+            notes.push_back(record + " \"" + name + "\" is neither a .png image, a .plist sheet nor a sound; ignored");
+        }
     }
 
     for (unsigned int i = 0; i < m_imageCount; ++i) {
+        const std::string record = "image " + std::to_string(i) + " at byte " + std::to_string(in.offset());
         unsigned int n = 0;
         ImageData* image = ImageData::create();
         if (!in.readU16(n) || !in.readText(n, image->name) || !in.readFloat(image->anchor.x) ||
             !in.readFloat(image->anchor.y)) {
-            return fail("image " + std::to_string(i) + " runs past the end of the file");
+            return fail(record + " runs past the end of the file" + fileSize + "; the header counts " +
+                        counted(m_imageCount, "image"));
         }
-        if (image->name.find('\0') != std::string::npos) return fail("image " + std::to_string(i) + " has a zero byte in its name");
+        if (image->name.find('\0') != std::string::npos) return fail(record + " has a zero byte in its name");
         if (!std::isfinite(image->anchor.x) || !std::isfinite(image->anchor.y)) {
-            return fail("image " + std::to_string(i) + " has an anchor that is not a finite number");
+            return fail(record + " has an anchor that is not a finite number");
         }
         m_pImages->addObject(image);
     }
@@ -174,10 +196,11 @@ bool AnimationData::parse(const unsigned char* bytes, std::size_t size, std::str
         for (unsigned int f = 0; f < m_frameCount; ++f) {
             FrameData* frame = FrameData::create();
             frames->addObject(frame);
-            const std::size_t at = in.offset();
+            const std::string record = "the record of layer " + std::to_string(layer) + " frame " +
+                                       std::to_string(f) + " at byte " + std::to_string(in.offset());
             if (!in.readByte(frame->imageIndex)) {
-                return fail("the record of layer " + std::to_string(layer) + " frame " + std::to_string(f) +
-                            " at byte " + std::to_string(at) + " is missing");
+                return fail(record + " is missing" + fileSize + "; the header counts " +
+                            counted(m_layerCount, "layer") + " of " + counted(m_frameCount, "frame"));
             }
             if (frame->imageIndex == kHidden) continue;
             float* const floats[] = {&frame->position.x, &frame->position.y, &frame->scaleX,
@@ -186,17 +209,20 @@ bool AnimationData::parse(const unsigned char* bytes, std::size_t size, std::str
             for (float* value : floats) whole = whole && in.readFloat(*value);
             whole = whole && in.readByte(frame->opacity) && in.readByte(frame->red) &&
                     in.readByte(frame->green) && in.readByte(frame->blue);
-            if (!whole) {
-                return fail("the record of layer " + std::to_string(layer) + " frame " + std::to_string(f) +
-                            " at byte " + std::to_string(at) + " is cut short");
-            }
+            if (!whole) return fail(record + " is cut short" + fileSize);
             for (float* value : floats) {
-                if (!std::isfinite(*value)) {
-                    return fail("the record of layer " + std::to_string(layer) + " frame " + std::to_string(f) +
-                                " holds a number that is not finite");
-                }
+                if (!std::isfinite(*value)) return fail(record + " holds a number that is not finite");
+            }
+            // The player hides the layer where its image is not in the list.
+            if (frame->imageIndex < kKeepImage && frame->imageIndex >= m_imageCount) {
+                notes.push_back(record + " names image " + std::to_string(frame->imageIndex) + ", but the file has " +
+                                counted(m_imageCount, "image") + "; the layer is hidden there");
             }
         }
+    }
+    if (in.offset() < size) {
+        notes.push_back(std::to_string(size - in.offset()) + " bytes after the last record, from byte " +
+                        std::to_string(in.offset()) + ", are ignored (do the header's counts match the file?)");
     }
 
     for (const std::string& name : resources) loadResource(name);
@@ -224,8 +250,7 @@ void AnimationData::loadResource(const std::string& name) {
 void AnimationData::registerImageFrame() {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(m_resourcePath.c_str());
     if (texture == nullptr) {
-        if (!m_bImageFailureLogged) CCLog("AnimationData: image %s could not be loaded", m_resourcePath.c_str());
-        m_bImageFailureLogged = true;
+        CCLogOnce("AnimationData: %s: image %s could not be loaded", m_fileName.c_str(), m_resourcePath.c_str());
         return;
     }
     const CCSize size = texture->getContentSize();

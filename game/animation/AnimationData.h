@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
@@ -75,7 +76,9 @@ public:
     // Autoreleased, or null (logged). Animation files arrive with hot updates:
     // a missing file, one shorter than its counts require, a name with a zero
     // byte in it or a number that is not finite refuses the whole file, and
-    // nothing of it is loaded. Bytes after the last record are ignored.
+    // nothing of it is loaded. Bytes after the last record, an image index past
+    // the image list and a resource of no known kind are read on, with a line
+    // naming the place. Each line is said once per file.
     static AnimationData* initWithFile(const char* fileName);
 
     // Registers the sprite frames of the last image or sheet resource again
@@ -97,6 +100,8 @@ public:
     const std::string& getFrameName() const { return m_frameName; }
     // The file name of the last image or sheet resource.
     const std::string& getResourcePath() const { return m_resourcePath; }
+    // The name the file was read by, for lines about it.
+    const std::string& getFilePath() const { return m_fileName; }
     // The last sound resource; kept with the data, never played by the player.
     const std::string& getSound() const { return m_sound; }
 
@@ -112,13 +117,14 @@ public:
 
 private:
     // False with the reason in error when the bytes are not a whole, sound
-    // file; nothing is loaded until every record has been read.
-    bool parse(const unsigned char* bytes, std::size_t size, std::string& error);
+    // file; nothing is loaded until every record has been read. notes: what is
+    // read on although it is wrong, to be said when the file loads.
+    bool parse(const unsigned char* bytes, std::size_t size, std::string& error, std::vector<std::string>& notes);
     void loadResource(const std::string& name);
     void registerImageFrame();
 
     signed char m_resourceKind = kResourceNone;
-    bool m_bImageFailureLogged = false;
+    std::string m_fileName;
     std::string m_frameName;
     std::string m_resourcePath;
     std::string m_sound;

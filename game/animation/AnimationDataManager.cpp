@@ -4,6 +4,7 @@
 #include "animation/AnimationData.h"
 #include "base/CCDictionary.h"
 #include "platform/CCCommon.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ AnimationData* AnimationDataManager::getAnimationData(const char* fileName) {
     if (AnimationData* held = static_cast<AnimationData*>(m_pCache->objectForKey(key))) {
         const std::string& readPath = m_paths[key];
         if (readPath != fileName) {
-            CCLog("AnimationDataManager: %s is played as %s, read before under the same name", fileName,
-                  readPath.c_str());
+            CCLogOnce("AnimationDataManager: %s is played as %s, read before under the same name", fileName,
+                      readPath.c_str());
         }
         return held;
     }

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "reader/CCSGUIReader.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/LogLines.h"
 
 using gui_test::Pixel;
 
@@ -199,7 +201,9 @@ TEST_F(GUIReaderTest, ARejectedDesignSizeLeavesTheRootItsOwnSize) {
     UIWidget* root = nullptr;
     const std::string out = loadOutput("design.json",
         R"({"designWidth": 0, "designHeight": 640, "widgetTree": {"classname": "Panel"}})", &root);
-    EXPECT_EQ(out, "Read design size error!\n");
+    // The reader's own line, then one naming the file and the key.
+    EXPECT_EQ(out, "Read design size error!\nEngine: CCSGUIReader: design.json: \"designWidth\" is 0, wanted a "
+                   "number above 0; the window size is used\n");
     ASSERT_NE(root, nullptr);
     EXPECT_FLOAT_EQ(root->getSize().width, 0);
     EXPECT_FLOAT_EQ(root->getSize().height, 0);
@@ -321,4 +325,210 @@ TEST_F(GUIReaderTest, KindsOutsideTheirEnumerationsGetALine) {
     }
     // The widgets draw a frame with the kinds they were given.
     root->getRenderer()->visit();
+}
+
+// Every mistake of a hand-written layout gets a line that names the file and,
+// for a widget's mistake, the widget (class, name, place in the tree) and the
+// key. A text that is not JSON, or no object, is refused whole; the rest is
+// read on as before, each wrong value at its missing-key value. Files without
+// mistakes load without a line.
+TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
+    const std::string head = R"("version": "1.0.0.0", "designWidth": 480, "designHeight": 320, )";
+    const auto tree = [&](const std::string& children) {
+        return "{" + head + R"("widgetTree": {"classname": "Panel", "options": {"name": "root"}, "children": [)" +
+               children + "]}}";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;  // after "Engine: CCSGUIReader: FILE: "
+        bool root;
+    };
+    const Case cases[] = {
+        {"not JSON", "{" + head + "\n  \"widgetTree\": {\"classname\": \"Panel\",}}",
+         "not valid JSON at line 2, column 39 (Missing '}' or object member name); no widget", false},
+        {"cut short", "{" + head + "\n  \"widgetTree\": {\"classname\": \"Pan",
+         "not valid JSON at line 2, column 31 (Syntax error: value, object or array expected.); no widget", false},
+        {"nested past the parser's limit", std::string(20000, '['),
+         "not valid JSON at line 1, column 1 (the values nest deeper than the parser allows); no widget", false},
+        {"no object", "[1, 2]", "the document is an array, wanted an object; no widget", false},
+        {"a closing bracket too many", "{" + head + "\"widgetTree\": {\"classname\": \"Panel\"}}\n}",
+         "text after the end of the document at line 2, column 1 is ignored (a closing bracket too many?)", true},
+        {"version no text", R"({"version": 1, "widgetTree": {"classname": "Panel"}})",
+         "\"version\" is a number, wanted a text such as \"1.0.0.0\"; read as an older file", true},
+        {"version of three numbers", R"({"version": "1.0.0", "widgetTree": {"classname": "Panel"}})",
+         "\"version\" \"1.0.0\" is not four numbers such as \"1.0.0.0\"", true},
+        {"textures no array", "{" + head + R"("textures": "ui.plist", "widgetTree": {"classname": "Panel"}})",
+         "\"textures\" is a text, wanted an array of sprite-sheet names; none loaded", true},
+        {"a texture no name", "{" + head + R"("textures": ["ui.plist", 7], "widgetTree": {"classname": "Panel"}})",
+         "\"textures\"[1] is a number, wanted a sprite-sheet name; skipped", true},
+        {"design width missing", R"({"version": "1.0.0.0", "designHeight": 320, "widgetTree": {"classname": "Panel"}})",
+         "\"designWidth\" is missing; the window size is used", true},
+        {"design height a text", R"({"designWidth": 480, "designHeight": "320", "widgetTree": {"classname": "Panel"}})",
+         "\"designHeight\" is a text, wanted a number above 0; the window size is used", true},
+        {"design width 0", R"({"designWidth": 0, "designHeight": 320, "widgetTree": {"classname": "Panel"}})",
+         "\"designWidth\" is 0, wanted a number above 0; the window size is used", true},
+        {"no widget tree", "{" + head + R"("widgetTre": {"classname": "Panel"}})", "no \"widgetTree\"; no widget",
+         false},
+        {"widget tree no object", "{" + head + R"("widgetTree": [{"classname": "Panel"}]})",
+         "\"widgetTree\" is an array, wanted a widget object; no widget", false},
+        {"unknown class", tree(R"({"classname": "Buton", "options": {"name": "ok"}})"),
+         "unknown widget class \"Buton\"; the widget and its children are left out "
+         "(Buton \"ok\" at widgetTree.children[0])", true},
+        {"list view", tree(R"({"classname": "Panel"}, {"classname": "ListView", "options": {"name": "list"}})"),
+         "\"ListView\" widgets are not read; the widget and its children are left out "
+         "(ListView \"list\" at widgetTree.children[1])", true},
+        {"no class name", tree(R"({"options": {"name": "ok"}})"),
+         "no \"classname\"; the widget and its children are left out (the widget at widgetTree.children[0])", true},
+        {"class name no text", tree(R"({"classname": 3})"),
+         "\"classname\" is a number, wanted a class name such as \"Panel\"; the widget and its children are left "
+         "out (the widget at widgetTree.children[0])", true},
+        {"options no object", "{" + head + R"("widgetTree": {"classname": "Panel", "options": [1]}})",
+         "\"options\" is an array, wanted an object; every option reads as missing (Panel at widgetTree)", true},
+        {"children no array", "{" + head + R"("widgetTree": {"classname": "Panel", "children": {"a": {}}}})",
+         "\"children\" is an object, wanted an array of widgets; no child read (Panel at widgetTree)", true},
+        {"a child no object", tree(R"({"classname": "Panel"}, "Button")"),
+         "\"children\"[1] is a text, wanted a widget object; left out (Panel \"root\" at widgetTree)", true},
+        {"width a text",
+         tree(R"({"classname": "Panel"}, {"classname": "Button", "options": {"name": "ok", "width": "80"}})"),
+         "\"width\" is a text, wanted a number; read as 0 (Button \"ok\" at widgetTree.children[1])", true},
+        {"x null", tree(R"({"classname": "Label", "options": {"name": "title", "x": null}})"),
+         "\"x\" is null, wanted a number; read as 0 (Label \"title\" at widgetTree.children[0])", true},
+        {"visible a number", tree(R"({"classname": "Panel", "children": [{"classname": "ImageView",
+             "options": {"name": "icon", "visible": 1}}]})"),
+         "\"visible\" is a number, wanted true or false; read as false "
+         "(ImageView \"icon\" at widgetTree.children[0].children[0])", true},
+        {"name a number", tree(R"({"classname": "Label", "options": {"name": 5}})"),
+         "\"name\" is a number, wanted a text; not used (Label at widgetTree.children[0])", true},
+        {"image no object", tree(R"({"classname": "Button", "options": {"name": "ok", "normalData": "bg.png"}})"),
+         "\"normalData\" is a text, wanted an object such as {\"path\": \"a.png\", \"resourceType\": 0}; no image "
+         "(Button \"ok\" at widgetTree.children[0])", true},
+        {"image without path", tree(R"({"classname": "ImageView", "options": {"fileNameData": {"resourceType": 0}}})"),
+         "\"fileNameData\" has no \"path\"; no image (ImageView at widgetTree.children[0])", true},
+        {"resource type a text",
+         tree(R"({"classname": "ImageView", "options": {"fileNameData": {"path": "bg.png", "resourceType": "0"}}})"),
+         "\"fileNameData\" \"resourceType\" is a text, wanted 0 (an image file) or 1 (a sprite frame); read as 0 "
+         "(ImageView at widgetTree.children[0])", true},
+        {"newer image key in an older file", R"({"widgetTree": {"classname": "Button", "options": {"name": "ok",
+             "normalData": {"path": "bg.png", "resourceType": 0}}}})",
+         "\"normalData\" is not read in older files (no \"version\", or one below 0.2.5.0), which name the image "
+         "under \"normal\"; no image (Button \"ok\" at widgetTree)", true},
+        {"older image key in a newer file", tree(R"({"classname": "CheckBox", "options": {"frontCross": "bg.png"}})"),
+         "\"frontCross\" is not read in files of version 0.2.5.0 or later, which take the image from "
+         "\"frontCrossData\"; no image (CheckBox at widgetTree.children[0])", true},
+        {"character map incomplete", tree(R"({"classname": "LabelAtlas", "options": {"name": "score",
+             "stringValue": "12", "charMapFile": "digits.png", "itemHeight": 24,
+             "charMapFileData": {"path": "digits.png", "resourceType": 0}}})"),
+         "\"itemWidth\", \"startCharMap\" missing; the character map is not set "
+         "(LabelAtlas \"score\" at widgetTree.children[0])", true},
+        {"slider bar without its key", tree(R"({"classname": "Slider", "options": {"name": "volume",
+             "barFileNameData": {"path": "bg.png", "resourceType": 0}}})"),
+         "\"barFileNameData\" is read only when \"barFileName\" is present too; no bar "
+         "(Slider \"volume\" at widgetTree.children[0])", true},
+        {"kind out of range", "{" + head + R"("widgetTree": {"classname": "Panel", "options": {"name": "root",
+             "colorType": 3}}})",
+         "\"colorType\" 3 is not one of 0..2, set as given (Panel \"root\" at widgetTree)", true},
+        {"a file outside the tree", tree(R"({"classname": "ImageView", "options": {"fileNameData":
+             {"path": "../secret.png", "resourceType": 0}}})"),
+         "refused the file name \"../secret.png\": it leaves the resource tree (ImageView at widgetTree.children[0])",
+         true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "mistake" + std::to_string(row++) + ".json";
+        UIWidget* root = nullptr;
+        const std::string out = loadOutput(name, c.text, &root);
+        EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: " + name + ": " + c.line), 1) << out;
+        EXPECT_EQ(root != nullptr, c.root);
+        if (!c.root) {
+            // Refused before anything of it was used.
+            EXPECT_EQ(out.find("Read design size error!"), std::string::npos) << out;
+        }
+    }
+
+    // Files without mistakes, of both formats and with a widget of every class
+    // the reader builds, load without a line.
+    const std::string image = R"({"path": "bg.png", "resourceType": 0})";
+    const std::string current = R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 320,
+      "textures": ["ui.plist"], "animation": {},
+      "widgetTree": {"classname": "Panel", "options": {"name": "root", "clipAble": false, "colorType": 1,
+        "bgColorR": 10, "bgColorG": 20, "bgColorB": 30, "backGroundImageData": )" + image + R"(},
+      "children": [
+        {"classname": "Button", "options": {"name": "ok", "x": 10, "y": 20, "visible": true, "touchAble": true,
+          "normalData": )" + image + R"(, "pressedData": {"path": "cell.png", "resourceType": 1},
+          "disabledData": {"path": null, "resourceType": 0}}},
+        {"classname": "TextButton", "options": {"text": "Go", "fontSize": 12, "textColorR": 1,
+          "normalData": )" + image + R"(}},
+        {"classname": "CheckBox", "options": {"backGroundBoxData": )" + image + R"(}},
+        {"classname": "Label", "options": {"text": "hello", "fontName": "Arial", "fontSize": 10}},
+        {"classname": "TextArea", "options": {"text": "a", "areaWidth": 40, "areaHeight": 20, "hAlignment": 1}},
+        {"classname": "TextField", "options": {"placeHolder": "name", "maxLengthEnable": true, "maxLength": 8}},
+        {"classname": "LabelAtlas", "options": {"stringValue": "1", "charMapFile": "bg.png", "itemWidth": 4,
+          "itemHeight": 4, "startCharMap": "0", "charMapFileData": )" + image + R"(}},
+        {"classname": "LoadingBar", "options": {"textureData": )" + image + R"(, "percent": 50, "direction": 1}},
+        {"classname": "ImageView", "options": {"fileNameData": )" + image + R"(, "scale9Enable": true,
+          "capInsetsX": 1, "scale9Width": 20, "scale9Height": 20}},
+        {"classname": "Slider", "options": {"barFileName": "bg.png", "barFileNameData": )" + image + R"(,
+          "ballNormalData": )" + image + R"(, "percent": 10}},
+        {"classname": "ScrollView", "options": {"innerWidth": 100, "innerHeight": 200, "direction": 1}},
+        {"classname": "DragPanel", "options": {"bounceEnable": true, "innerWidth": 100, "innerHeight": 100}},
+        {"classname": "PageView", "options": {"clipAble": true}}]}})";
+    const std::string older = R"({"version": "0.2.4.9", "designWidth": 480, "designHeight": 320,
+      "widgetTree": {"classname": "Panel", "options": {"backGroundImage": "bg.png"}, "children": [
+        {"classname": "Button", "options": {"normal": "bg.png", "pressed": "", "useMergedTexture": false}},
+        {"classname": "ImageView", "options": {"fileName": "bg.png"}},
+        {"classname": "LoadingBar", "options": {"texture": "bg.png"}}]}})";
+    for (const auto& doc : {std::make_pair("current.json", current), std::make_pair("older.json", older)}) {
+        SCOPED_TRACE(doc.first);
+        UIWidget* root = nullptr;
+        EXPECT_EQ(loadOutput(doc.first, doc.second, &root), "");
+        ASSERT_NE(root, nullptr);
+    }
+}
+
+// A screen rebuilt every frame from a faulty file says each line once; the same
+// mistake in another file is said for that file.
+TEST_F(GUIReaderTest, ALayoutReadAgainSaysItsMistakesOnce) {
+    const std::string doc = R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 320,
+      "widgetTree": {"classname": "Panel", "children": [{"classname": "Buton"}, {"classname": "Panel",
+      "options": {"width": "80"}}]}})";
+    gui_test::writeText(path("frame.json"), doc);
+    gui_test::writeText(path("other.json"), doc);
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_NE(UIHelper::instance()->createWidgetFromJsonFile("frame.json"), nullptr);
+    }
+    EXPECT_EQ(UIHelper::instance()->createWidgetFromJsonFile("gone.json"), nullptr);
+    EXPECT_EQ(UIHelper::instance()->createWidgetFromJsonFile("gone.json"), nullptr);
+    EXPECT_NE(UIHelper::instance()->createWidgetFromJsonFile("other.json"), nullptr);
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string unknown = "unknown widget class \"Buton\"; the widget and its children are left out "
+                                "(Buton at widgetTree.children[0])";
+    const std::string width = "\"width\" is a text, wanted a number; read as 0 (Panel at widgetTree.children[1])";
+    for (const std::string file : {"frame.json", "other.json"}) {
+        EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: " + file + ": " + unknown), 1) << out;
+        EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: " + file + ": " + width), 1) << out;
+    }
+    EXPECT_EQ(linesOf(out, "read json file[gone.json] error! (not found)"), 1) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+}
+
+// A file with a mistake in every widget does not bury the log: twenty lines,
+// then how many more there were.
+TEST_F(GUIReaderTest, ALayoutWithManyMistakesSaysTwentyAndCountsTheRest) {
+    std::string children;
+    for (int i = 0; i < 30; ++i) {
+        children += std::string(i == 0 ? "" : ", ") + R"({"classname": "Panel", "options": {"tag": "t"}})";
+    }
+    UIWidget* root = nullptr;
+    const std::string out = loadOutput("many.json", R"({"version": "1.0.0.0", "designWidth": 480,
+      "designHeight": 320, "widgetTree": {"classname": "Panel", "children": [)" + children + "]}}", &root);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildren()->count(), 30u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 21) << out;
+    EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: \"tag\" is a text, wanted a number; read as 0 "
+                           "(Panel at widgetTree.children[19])"), 1) << out;
+    EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: 10 more mistakes not shown"), 1) << out;
 }

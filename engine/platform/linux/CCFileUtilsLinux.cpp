@@ -19,6 +19,7 @@
 #include "base/CCString.h"
 #include "base/ccMacros.h"
 #include "support/ccFileSystem.h"
+#include "support/ccLogOnce.h"
 #include "support/ccNumberText.h"
 
 namespace {
@@ -26,6 +27,12 @@ namespace {
 // Deeper nesting is not a property list any program writes; stopping there
 // keeps a hostile file (or a container holding itself) off the stack limit.
 const int kMaxPlistDepth = 64;
+
+// Values of the property-list format that the engine has no use for: left out
+// without a word.
+bool isLeftOutByDesign(const tinyxml2::XMLElement* element) {
+    return std::strcmp(element->Name(), "data") == 0 || std::strcmp(element->Name(), "date") == 0;
+}
 
 bool pathExists(const std::string& path) {
     struct stat st;
@@ -66,24 +73,32 @@ std::string realText(const char* text) {
     return ccPlainRealText(value);
 }
 
-CCObject* readValue(const tinyxml2::XMLElement* element, int depth);
+// Says, for a property list read from a file, what of it is left out or is
+// not what its element says: hand-written lists lose a misspelt value silently
+// (a `<flaot>` drops its key, and the reader of the list then takes 0).
+using PlistLog = CCDataFileLog;
 
-void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int depth) {
+// slot: what the value is, for the line ("the key \"speed\"").
+CCObject* readValue(const tinyxml2::XMLElement* element, int depth, const std::string& slot, PlistLog& log);
+
+void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int depth, PlistLog& log) {
     const tinyxml2::XMLElement* child = element->FirstChildElement();
     while (child != nullptr) {
         if (std::strcmp(child->Name(), "key") != 0) {
+            log.say("line %d: <%s> where a <key> belongs; left out", child->GetLineNum(), child->Name());
             child = child->NextSiblingElement();
             continue;
         }
         const char* keyText = child->GetText();
         const std::string key = keyText != nullptr ? keyText : "";
         const tinyxml2::XMLElement* value = child->NextSiblingElement();
-        if (value == nullptr) break;
-        if (std::strcmp(value->Name(), "key") == 0) {
-            child = value;  // a key without a value
+        if (value == nullptr || std::strcmp(value->Name(), "key") == 0) {
+            log.say("line %d: the key \"%s\" has no value; left out", child->GetLineNum(), key.c_str());
+            if (value == nullptr) break;
+            child = value;
             continue;
         }
-        if (CCObject* object = readValue(value, depth + 1)) {
+        if (CCObject* object = readValue(value, depth + 1, "the key \"" + key + "\"", log)) {
             dict->setObject(object, key);
             object->release();
         }
@@ -91,10 +106,10 @@ void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int
     }
 }
 
-void fillArray(CCArray* array, const tinyxml2::XMLElement* element, int depth) {
+void fillArray(CCArray* array, const tinyxml2::XMLElement* element, int depth, PlistLog& log) {
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
-        if (CCObject* object = readValue(child, depth + 1)) {
+        if (CCObject* object = readValue(child, depth + 1, "the array element", log)) {
             array->addObject(object);
             object->release();
         }
@@ -103,41 +118,60 @@ void fillArray(CCArray* array, const tinyxml2::XMLElement* element, int depth) {
 
 // A new object owned by the caller, or null for types that are left out
 // (data, date, anything unknown).
-CCObject* readValue(const tinyxml2::XMLElement* element, int depth) {
-    if (depth > kMaxPlistDepth) return nullptr;
+CCObject* readValue(const tinyxml2::XMLElement* element, int depth, const std::string& slot, PlistLog& log) {
     const char* name = element->Name();
+    if (depth > kMaxPlistDepth) {
+        log.say("line %d: <%s> nests deeper than %d levels; %s is left out", element->GetLineNum(), name,
+                kMaxPlistDepth, slot.c_str());
+        return nullptr;
+    }
     if (std::strcmp(name, "string") == 0) {
         const char* text = element->GetText();
         return new CCString(text != nullptr ? text : "");
     }
-    if (std::strcmp(name, "integer") == 0) return new CCString(integerText(element->GetText()));
-    if (std::strcmp(name, "real") == 0) return new CCString(realText(element->GetText()));
+    const bool integer = std::strcmp(name, "integer") == 0;
+    if (integer || std::strcmp(name, "real") == 0) {
+        const std::string text = trimmed(element->GetText());
+        if (!ccIsNumberText(text.c_str(), integer)) {
+            log.say("line %d: <%s> \"%s\" of %s is not a %snumber", element->GetLineNum(), name, text.c_str(),
+                    slot.c_str(), integer ? "whole " : "");
+        }
+        return new CCString(integer ? integerText(element->GetText()) : realText(element->GetText()));
+    }
     if (std::strcmp(name, "true") == 0) return new CCString("1");
     if (std::strcmp(name, "false") == 0) return new CCString("0");
     if (std::strcmp(name, "dict") == 0) {
         CCDictionary* dict = new CCDictionary();
-        fillDictionary(dict, element, depth);
+        fillDictionary(dict, element, depth, log);
         return dict;
     }
     if (std::strcmp(name, "array") == 0) {
         CCArray* array = new CCArray();
         array->init();
-        fillArray(array, element, depth);
+        fillArray(array, element, depth, log);
         return array;
+    }
+    if (!isLeftOutByDesign(element)) {
+        log.say("line %d: <%s> is not a property-list value (dict, array, string, integer, real, true or false); "
+                "%s is left out",
+                element->GetLineNum(), name, slot.c_str());
     }
     return nullptr;
 }
 
 // The top-level element of a property list: the child of <plist>, or a bare
-// root element.
-const tinyxml2::XMLElement* loadTopElement(tinyxml2::XMLDocument* document,
-                                           const std::string& fullPath) {
+// root element. A file that is there but does not parse is said.
+const tinyxml2::XMLElement* loadTopElement(tinyxml2::XMLDocument* document, const std::string& fullPath,
+                                           PlistLog& log) {
     unsigned long size = 0;
     unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
     if (data == nullptr) return nullptr;
     const tinyxml2::XMLError err = document->Parse(reinterpret_cast<const char*>(data), size);
     delete[] data;
-    if (err != tinyxml2::XML_SUCCESS) return nullptr;
+    if (err != tinyxml2::XML_SUCCESS) {
+        log.say("the XML does not parse (line %d: %s); not read", document->ErrorLineNum(), document->ErrorName());
+        return nullptr;
+    }
     const tinyxml2::XMLElement* root = document->RootElement();
     if (root == nullptr) return nullptr;
     if (std::strcmp(root->Name(), "plist") == 0) return root->FirstChildElement();
@@ -241,21 +275,32 @@ std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::stri
 
 CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename) {
     const std::string fullPath = fullPathForFilename(filename.c_str());
+    PlistLog log("CCFileUtils: " + fullPath);
     tinyxml2::XMLDocument document;
-    const tinyxml2::XMLElement* top = loadTopElement(&document, fullPath);
-    if (top == nullptr || std::strcmp(top->Name(), "dict") != 0) return nullptr;
+    const tinyxml2::XMLElement* top = loadTopElement(&document, fullPath, log);
+    if (top == nullptr) return nullptr;
+    if (std::strcmp(top->Name(), "dict") != 0) {
+        log.say("line %d: the property list holds <%s>, not a <dict>; not read", top->GetLineNum(), top->Name());
+        return nullptr;
+    }
     CCDictionary* dict = new CCDictionary();
-    fillDictionary(dict, top, 0);
+    fillDictionary(dict, top, 0, log);
     return dict;
 }
 
 CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename) {
     const std::string fullPath = fullPathForFilename(filename.c_str());
+    PlistLog log("CCFileUtils: " + fullPath);
     CCArray* array = new CCArray();
     array->init();
     tinyxml2::XMLDocument document;
-    const tinyxml2::XMLElement* top = loadTopElement(&document, fullPath);
-    if (top != nullptr && std::strcmp(top->Name(), "array") == 0) fillArray(array, top, 0);
+    const tinyxml2::XMLElement* top = loadTopElement(&document, fullPath, log);
+    if (top == nullptr) return array;
+    if (std::strcmp(top->Name(), "array") != 0) {
+        log.say("line %d: the property list holds <%s>, not an <array>; not read", top->GetLineNum(), top->Name());
+        return array;
+    }
+    fillArray(array, top, 0, log);
     return array;
 }
 

@@ -1,4 +1,5 @@
-// CCCommonTest.cpp: the log lines, captured from standard output.
+// CCCommonTest.cpp: the log lines, captured from standard output, and the
+// data-file lines said once.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CCCommon.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 
@@ -91,6 +93,57 @@ TEST(LogTest, LinesFromSeveralThreadsDoNotInterleave) {
         ++lines;
     }
     EXPECT_EQ(lines, kThreads * kLines);
+}
+
+// A data file read every frame, here by several threads at once (the armature
+// loader reads on its own thread), says each of its lines once.
+TEST(LogTest, DataFileLinesAreSaidOnceFromEveryThread) {
+    StdoutCapture capture;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            for (int frame = 0; frame < 50; ++frame) {
+                CCLogOnce("a.json: mistake %d", frame % 3);
+                CCLogOnce("b.json: mistake %d", 0);
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_FALSE(CCLogOnce("a.json: mistake %d", 1));
+    const std::string out = capture.text();
+    for (const char* line : {"Engine: a.json: mistake 0\n", "Engine: a.json: mistake 1\n",
+                             "Engine: a.json: mistake 2\n", "Engine: b.json: mistake 0\n"}) {
+        const size_t at = out.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(out.find(line, at + 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(out.size(), 4 * std::string("Engine: a.json: mistake 0\n").size());
+
+    // Forgotten (the files changed), each is said once more.
+    CCLogOnceForgetAll();
+    StdoutCapture again;
+    EXPECT_TRUE(CCLogOnce("a.json: mistake %d", 1));
+    EXPECT_FALSE(CCLogOnce("a.json: mistake %d", 1));
+    EXPECT_EQ(again.text(), "Engine: a.json: mistake 1\n");
+}
+
+// A read with a mistake in every record says twenty lines and then how many
+// more there were, once however often the file is read.
+TEST(LogTest, AReadOfADataFileSaysTwentyLinesThenTheirCount) {
+    StdoutCapture capture;
+    for (int read = 0; read < 3; ++read) {
+        CCDataFileLog log("Reader: c.plist");
+        for (int i = 0; i < 25; ++i) log.say("frame %d is wrong", i);
+        EXPECT_EQ(log.mistakes(), 25);
+    }
+    {
+        CCDataFileLog quiet("Reader: d.plist");
+        quiet.say("one mistake");
+    }
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += "Engine: Reader: c.plist: frame " + std::to_string(i) + " is wrong\n";
+    expected += "Engine: Reader: c.plist: 5 more mistakes not shown\nEngine: Reader: d.plist: one mistake\n";
+    EXPECT_EQ(capture.text(), expected);
 }
 
 }  // namespace

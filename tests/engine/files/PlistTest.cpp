@@ -217,3 +217,74 @@ TEST_F(PlistTest, WriteReportsFailureAndHandlesOddDictionaries) {
 }
 
 }  // namespace
+
+// What a hand-written property list holds by mistake is said with the line of
+// the element, naming the file (as resolved) and the key; the list is read on
+// without it, as before. XML that does not parse gives no list and its line.
+TEST_F(PlistTest, EachMistakeOfAPropertyListGetsALineWithItsPlace) {
+    const auto list = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
+               "\n</dict>\n</plist>\n";
+    };
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += "<key>a</key><dict>\n";
+    for (int i = 0; i < 70; ++i) deep += "</dict>";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;  // after "Engine: CCFileUtils: PATH: "
+        bool dictionary;   // a dictionary comes back
+    };
+    const Case cases[] = {
+        {"cut short", list("<key>speed</key><real>1</real>").substr(0, 70),
+         "the XML does not parse (line 4: XML_ERROR_PARSING_ELEMENT); not read", false},
+        {"a tag closed by another", list("<key>speed</key><real>1</string>"),
+         "the XML does not parse (line 4: XML_ERROR_MISMATCHED_ELEMENT); not read", false},
+        {"an array where a dictionary is read",
+         "<plist>\n<array><string>a</string></array>\n</plist>",
+         "line 2: the property list holds <array>, not a <dict>; not read", false},
+        {"a misspelt value", list("<key>count</key><integer>3</integer>\n<key>speed</key><flaot>3</flaot>"),
+         "line 5: <flaot> is not a property-list value (dict, array, string, integer, real, true or false); "
+         "the key \"speed\" is left out",
+         true},
+        {"a key without a value", list("<key>speed</key>\n<key>count</key><integer>3</integer>"),
+         "line 4: the key \"speed\" has no value; left out", true},
+        {"a value without a key", list("<key>count</key><integer>3</integer>\n<string>orphan</string>"),
+         "line 5: <string> where a <key> belongs; left out", true},
+        {"a whole number that is a word", list("<key>count</key><integer>three</integer>"),
+         "line 4: <integer> \"three\" of the key \"count\" is not a whole number", true},
+        {"a real with a comma", list("<key>scale</key>\n<real>1,5</real>"),
+         "line 5: <real> \"1,5\" of the key \"scale\" is not a number", true},
+        {"an array element misspelt", list("<key>list</key><array><string>a</string>\n<strin>b</strin></array>"),
+         "line 5: <strin> is not a property-list value (dict, array, string, integer, real, true or false); "
+         "the array element is left out",
+         true},
+        {"nested too deep", list(deep), "line 68: <dict> nests deeper than 64 levels; the key \"a\" is left out", true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "m" + std::to_string(row++) + ".plist";
+        const std::string path = dir.write(name, c.text);
+        testing::internal::CaptureStdout();
+        CCDictionary* dict = files()->createCCDictionaryWithContentsOfFile(name);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dict != nullptr, c.dictionary);
+        if (dict != nullptr) dict->release();
+        const std::string line = "Engine: CCFileUtils: " + path + ": " + c.line + "\n";
+        EXPECT_EQ(log, line);
+    }
+
+    // A correct list says nothing, data and dates (which the engine has no use
+    // for) included; read again, a faulty one says nothing new.
+    dir.write("sample.plist", kSample);
+    testing::internal::CaptureStdout();
+    CCDictionary* sample = files()->createCCDictionaryWithContentsOfFile("sample.plist");
+    CCDictionary* again = files()->createCCDictionaryWithContentsOfFile("m3.plist");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(sample, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(text(again, "count"), "3");
+    sample->release();
+    again->release();
+}

@@ -2,8 +2,10 @@
 // the rules of loading once and of removal, and sheets that arrive broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "FramesTestSupport.h"
 #include "base/CCArray.h"
@@ -11,6 +13,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/LogLines.h"
 #include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -314,17 +317,18 @@ TEST_F(FramesTest, BrokenSheetsAreRefusedWithALogLine) {
                dict("metadata", "<key>format</key><integer>3</integer>")),
          true, false},
     };
-    writeImage("broken.png", 64, 64);
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A sheet of its own: a sheet's line is said once, and several of
+        // these are refused with the same words.
+        const std::string name = "broken" + std::to_string(row++);
+        const std::string sheetName = name + ".plist";
+        writeImage(name + ".png", 64, 64);
         cache()->removeSpriteFrames();
-        if (c.text.empty()) {
-            std::remove(fullPath("broken.plist").c_str());
-        } else {
-            writeText("broken.plist", c.text);
-        }
+        if (!c.text.empty()) writeText(sheetName, c.text);
         testing::internal::CaptureStdout();
-        cache()->addSpriteFramesWithFile("broken.plist");
+        cache()->addSpriteFramesWithFile(sheetName.c_str());
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(cache()->spriteFrameByName("good") != nullptr, c.goodLoads);
         EXPECT_EQ(cache()->spriteFrameByName("bad") != nullptr, c.bad);
@@ -334,8 +338,8 @@ TEST_F(FramesTest, BrokenSheetsAreRefusedWithALogLine) {
 
         // The repaired sheet loads: a refused one was not recorded as loaded.
         if (!c.goodLoads) {
-            writeText("broken.plist", sheet2(good));
-            cache()->addSpriteFramesWithFile("broken.plist");
+            writeText(sheetName, sheet2(good));
+            cache()->addSpriteFramesWithFile(sheetName.c_str());
             EXPECT_NE(cache()->spriteFrameByName("good"), nullptr);
         }
     }
@@ -346,4 +350,109 @@ TEST_F(FramesTest, BrokenSheetsAreRefusedWithALogLine) {
     cache()->addSpriteFrame(nullptr, "x");
     EXPECT_EQ(cache()->spriteFrameByName(nullptr), nullptr);
     cache()->removeSpriteFramesFromFile(nullptr);
+}
+
+namespace {
+
+std::string sheet(const std::string& frames, int format) {
+    return plist(dict("frames", frames) +
+                 dict("metadata", "<key>format</key><integer>" + std::to_string(format) +
+                                      "</integer>" + entry("textureFileName", "sheet.png")));
+}
+
+}  // namespace
+
+// Each mistake of a sheet gets a line naming the sheet and the frame and key.
+// A frame with a value missing or not of its form still loads, with 0 where
+// the value was wrong; a sheet that cannot be read, or whose structure is
+// wrong, loads nothing.
+TEST_F(FramesTest, EachMistakeOfASheetGetsALineNamingTheFrameAndKey) {
+    writeImage("sheet.png", 64, 64);
+    const std::string offset = entry("offset", "{0,0}");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;  // after "Engine: CCSpriteFrameCache: FILE: "
+        bool loads;        // frame "a" is in the cache afterwards
+    };
+    const Case cases[] = {
+        {"keys a frame needs", sheet(dict("a", offset), 2), "frame \"a\": no \"frame\", \"sourceSize\"; read as 0",
+         true},
+        {"a rectangle not of its form", sheet(dict("a", entry("frame", "0,0,8,8") + entry("sourceSize", "{8,8}")), 2),
+         "frame \"a\": \"frame\" is \"0,0,8,8\", not of the form {{x,y},{w,h}}; read as {{0,0},{0,0}}", true},
+        {"a point not of its form",
+         sheet(dict("a", entry("frame", "{{0,0},{8,8}}") + entry("offset", "{1;2}") + entry("sourceSize", "{8,8}")), 2),
+         "frame \"a\": \"offset\" is \"{1;2}\", not of the form {x,y}; read as {0,0}", true},
+        {"a size that is a dictionary",
+         sheet(dict("a", entry("frame", "{{0,0},{8,8}}") + dict("sourceSize", entry("w", "8"))), 1),
+         "frame \"a\": \"sourceSize\" is a dictionary, wanted a size such as {32,32}; read as 0", true},
+        {"a turn that is a word",
+         sheet(dict("a", entry("frame", "{{0,0},{8,8}}") + entry("sourceSize", "{8,8}") + entry("rotated", "yes")), 2),
+         "frame \"a\": \"rotated\" is \"yes\", not true or false; read as true", true},
+        {"a number that is a word",
+         sheet(dict("a", entry("x", "ten") + entry("y", "0") + entry("width", "8") + entry("height", "8") +
+                             entry("originalWidth", "8") + entry("originalHeight", "8")),
+               0),
+         "frame \"a\": \"x\" is \"ten\", not a number; read as 0", true},
+        {"a size that is not whole",
+         sheet(dict("a", entry("x", "0") + entry("y", "0") + entry("width", "8") + entry("height", "8") +
+                             entry("originalWidth", "12.5") + entry("originalHeight", "8")),
+               0),
+         "frame \"a\": \"originalWidth\" is \"12.5\", not a whole number; read as 12", true},
+        {"format 3 keys missing",
+         sheet(dict("a", entry("spriteSize", "{8,8}") + entry("spriteSourceSize", "{8,8}")), 3),
+         "frame \"a\": no \"textureRect\"; read as 0", true},
+        {"a frame outside the texture",
+         sheet(dict("a", entry("frame", "{{60,0},{8,8}}") + entry("sourceSize", "{8,8}")), 2),
+         "frame \"a\" skipped: a rectangle outside the texture", false},
+        {"a frame that is no dictionary", sheet(entry("a", "{{0,0},{8,8}}"), 2),
+         "frame \"a\" is not a dictionary; skipped", false},
+        {"metadata without a format",
+         plist(dict("frames", dict("a", entry("frame", "{{0,0},{8,8}}") + entry("sourceSize", "{8,8}"))) +
+               dict("metadata", entry("textureFileName", "sheet.png"))),
+         "\"metadata\" has no \"format\"; read as format 0", true},
+        {"an unknown format", sheet(dict("a", offset), 7), "unknown sheet format 7 (0 to 3 are read); not read",
+         false},
+        {"no frames", plist(dict("metadata", entry("textureFileName", "sheet.png"))),
+         "no \"frames\" dictionary; not read", false},
+        {"an alias that is no name",
+         sheet(dict("a", entry("spriteSize", "{8,8}") + entry("spriteSourceSize", "{8,8}") +
+                             entry("textureRect", "{{0,0},{8,8}}") + array("aliases", "<dict/>")),
+               3),
+         "an alias of \"a\" is not a name", true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "s" + std::to_string(row++) + ".plist";
+        cache()->removeSpriteFrames();
+        writeText(name, c.text);
+        testing::internal::CaptureStdout();
+        cache()->addSpriteFramesWithFile(name.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: " + name + ": " + c.line), 1) << log;
+        EXPECT_EQ(cache()->spriteFrameByName("a") != nullptr, c.loads);
+    }
+
+    // A sheet that is not XML, and one whose texture is not there: named once
+    // however often a scene asks for them (neither is recorded as loaded).
+    writeText("unparsable.plist", "<plist><dict><key>frames</key><dict></plist>");
+    writeText("textureless.plist", plist(dict("frames", "") + dict("metadata", entry("textureFileName", "gone.png"))));
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 3; ++frame) {
+        cache()->addSpriteFramesWithFile("unparsable.plist");
+        cache()->addSpriteFramesWithFile("textureless.plist");
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesOf(log, "Engine: CCFileUtils: " + fullPath("unparsable.plist") +
+                               ": the XML does not parse (line 1: XML_ERROR_MISMATCHED_ELEMENT); not read"),
+              1)
+        << log;
+    EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: cannot read sprite sheet unparsable.plist"), 1) << log;
+    EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: cannot load texture gone.png of sprite sheet "
+                           "textureless.plist"),
+              1)
+        << log;
+    EXPECT_EQ(linesOf(log, "Engine: CCTextureCache: cannot load gone.png (not found)"), 1) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
 }

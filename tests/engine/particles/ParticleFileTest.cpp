@@ -2,13 +2,16 @@
 // key lands in its property, textures come from a file beside the list or from the
 // embedded image, and corrupt or hostile files are refused without harm.
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ParticleTestSupport.h"
 #include "support/PeakAllocation.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "support/LogLines.h"
 #include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -269,14 +272,18 @@ TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {
         {"not an image", {{"maxParticles", "5"}, {"textureImageData", base64(gzipCompress(notImage))}}},
         {"truncated stream", {{"maxParticles", "5"}, {"textureImageData", base64(truncated)}}},
     };
+    int row = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
+        // A file of its own: a file's line is said once, and several of these
+        // are refused with the same words.
+        const std::string name = "bad" + std::to_string(row++) + ".plist";
         testing::internal::CaptureStdout();
-        EXPECT_EQ(load("bad.plist", c.keys), nullptr);
+        EXPECT_EQ(load(name, c.keys), nullptr);
         const std::string log = testing::internal::GetCapturedStdout();
         // One line, naming the file and why.
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        EXPECT_NE(log.find("bad.plist"), std::string::npos) << log;
+        EXPECT_NE(log.find(name), std::string::npos) << log;
     }
 
     // Not a property list, and no file at all.
@@ -290,4 +297,107 @@ TEST_F(ParticleFileTest, CorruptAndHostileFilesAreRefused) {
     CCParticleSystemQuad* many = load("many.plist", {{"maxParticles", "100000"}, {"particleLifespan", "real:1"}});
     ASSERT_NE(many, nullptr);
     EXPECT_EQ(many->getTotalParticles(), CCParticleSystem::kMaxParticles);
+}
+
+// A file's mistakes that do not refuse it get a line each, naming the file and
+// the key, said when the file loads; a refused file gets only its refusal.
+TEST_F(ParticleFileTest, EachMistakeOfAParticleFileGetsALineNamingTheKey) {
+    writeBytes("spark.png", png(ccc4(255, 255, 255, 255)));
+    Keys complete = gravityKeys();
+    complete["textureFileName"] = "spark.png";
+    struct Case {
+        const char* what;
+        std::function<void(Keys&)> change;
+        std::vector<std::string> lines;  // after "Engine: "; FILE stands for the file name
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a number that is a word", [](Keys& k) { k["speed"] = "fast"; },
+         {"CCParticleSystem: particle file FILE: \"speed\" is \"fast\", not a number; read as 0"}, true},
+        {"a number with a tail", [](Keys& k) { k["angle"] = "30deg"; },
+         {"CCParticleSystem: particle file FILE: \"angle\" is \"30deg\", not a number; read as 30"}, true},
+        {"a count that is not whole", [](Keys& k) { k["maxParticles"] = "12.5"; },
+         {"CCParticleSystem: particle file FILE: \"maxParticles\" is \"12.5\", not a whole number; read as 12"}, true},
+        {"a number that is a dictionary", [](Keys& k) { k["duration"] = "raw:<dict/>"; },
+         {"CCParticleSystem: particle file FILE: \"duration\" is a dictionary, wanted a number; read as 0"}, true},
+        {"a number that is empty", [](Keys& k) { k["startParticleSize"] = ""; },
+         {"CCParticleSystem: particle file FILE: \"startParticleSize\" is empty, wanted a number; read as 0"}, true},
+        {"a flag that is a word", [](Keys& k) { k["rotationIsDir"] = "yes"; },
+         {"CCParticleSystem: particle file FILE: \"rotationIsDir\" is \"yes\", not true or false; read as true"}, true},
+        {"keys left out",
+         [](Keys& k) {
+             k.erase("duration");
+             k.erase("particleLifespan");
+         },
+         {"CCParticleSystem: particle file FILE: keys not given, read as 0: \"duration\", \"particleLifespan\""}, true},
+        {"a misspelt value element", [](Keys& k) { k["speed"] = "raw:<reall>50</reall>"; },
+         {"CCParticleSystem: particle file FILE: keys not given, read as 0: \"speed\""}, true},
+        {"a texture that is not there", [](Keys& k) { k["textureFileName"] = "sparks.png"; },
+         {"CCParticleSystem: particle file FILE: the texture \"sparks.png\" cannot be loaded and there is no "
+          "\"textureImageData\"; the particles are drawn without a texture"},
+         true},
+        {"no texture at all", [](Keys& k) { k.erase("textureFileName"); },
+         {"CCParticleSystem: particle file FILE: no \"textureFileName\" or \"textureImageData\"; the particles are "
+          "drawn without a texture"},
+         true},
+        {"too many particles", [](Keys& k) { k["maxParticles"] = "100000"; },
+         {"CCParticleSystem: particle file FILE: \"maxParticles\" asks for 100000 particles; 16384 are used"}, true},
+        {"refused, with other mistakes",
+         [](Keys& k) {
+             k["emitterType"] = "2";
+             k["speed"] = "fast";
+         },
+         {"CCParticleSystem: particle file FILE refused: \"emitterType\" has the value \"2\""}, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "p" + std::to_string(row++) + ".plist";
+        Keys keys = complete;
+        c.change(keys);
+        testing::internal::CaptureStdout();
+        CCParticleSystemQuad* system = load(name, keys);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(system != nullptr, c.loads);
+        for (std::string line : c.lines) {
+            line.replace(line.find("FILE"), 4, name);
+            EXPECT_EQ(linesOf(log, "Engine: " + line), 1) << line << "\nin:\n" << log;
+        }
+        if (!c.loads) {
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        }
+    }
+
+    // The complete file loads without a line.
+    testing::internal::CaptureStdout();
+    EXPECT_NE(load("complete.plist", complete), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A scene that makes its system every frame from a faulty file says each line
+// once, for a file that loads and for one that is refused.
+TEST_F(ParticleFileTest, ASystemMadeEveryFrameSaysItsFileMistakesOnce) {
+    writeText("odd.plist", plist({{"maxParticles", "5"}, {"particleLifespan", "1s"}}));
+    writeText("refused.plist", plist({{"maxParticles", "5"}, {"emitterType", "7"}}));
+    writeText("broken.plist", "<plist><dict><key>maxParticles</key><string>5</dict></plist>");
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_NE(CCParticleSystemQuad::create("odd.plist"), nullptr);
+        EXPECT_EQ(CCParticleSystemQuad::create("refused.plist"), nullptr);
+        EXPECT_EQ(CCParticleSystemQuad::create("broken.plist"), nullptr);
+        EXPECT_EQ(CCParticleSystemQuad::create("absent.plist"), nullptr);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const std::string line :
+         {"CCParticleSystem: particle file odd.plist: \"particleLifespan\" is \"1s\", not a number; read as 1",
+          "CCParticleSystem: particle file refused.plist refused: \"emitterType\" has the value \"7\"",
+          "CCParticleSystem: cannot read the particle file broken.plist",
+          "CCParticleSystem: cannot read the particle file absent.plist"}) {
+        EXPECT_EQ(linesOf(log, "Engine: " + line), 1) << line << "\nin:\n" << log;
+    }
+    // The XML line names the place where the file stops being XML.
+    EXPECT_EQ(linesOf(log, "Engine: CCFileUtils: " + dir + "/broken.plist: the XML does not parse (line 1: "
+                           "XML_ERROR_MISMATCHED_ELEMENT); not read"),
+              1)
+        << log;
 }

@@ -3,15 +3,21 @@
 // arrive short, truncated or inconsistent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AnimationTestSupport.h"
+#include "animation/Animation.h"
 #include "animation/AnimationData.h"
 #include "base/CCArray.h"
+#include "nodes/CCNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "support/LogLines.h"
 #include "textures/CCTexture2D.h"
 
 using namespace anim_test;
@@ -287,4 +293,112 @@ TEST_F(AnimationTest, CountsUpToTheByteLimitRead) {
     EXPECT_EQ(data->frameAt(200, 200)->imageIndex, 200);
     EXPECT_FLOAT_EQ(data->frameAt(200, 200)->position.x, 200);
     EXPECT_EQ(data->frameAt(254, 254)->imageIndex, 0);
+}
+
+namespace {
+
+std::vector<unsigned char> f32(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+            static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+}
+
+}  // namespace
+
+// Each mistake of an animation file gets a line naming the file, the record
+// and its byte offset: counts that overrun the file refuse it, an image index
+// past the list and bytes after the last record are read on.
+TEST_F(AnimationTest, EachMistakeOfAnAnimationFileGetsALineWithItsOffset) {
+    writeImage("a.png", 4, 4, ccc4(0, 255, 0, 255));
+    std::vector<unsigned char> oneImage = {24, 0, 0, 0, 2, 0, 1, 0, 'a'};
+    for (unsigned char b : f32(0.5f)) oneImage.push_back(b);
+    for (unsigned char b : f32(0.5f)) oneImage.push_back(b);
+    std::vector<unsigned char> trailing = exampleFile().bytes();
+    trailing.insert(trailing.end(), {1, 2, 3});
+    AnimationFile pastTheImages = exampleFile();
+    pastTheImages.layers[0][0].image = 5;
+    AnimationFile unknownResource = exampleFile();
+    unknownResource.resources.push_back("a.jpg");
+    AnimationFile notFinite = exampleFile();
+    notFinite.layers[0][0].rotationX = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        std::string line;  // after "Engine: AnimationData: FILE"
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the header cut short", {24, 0, 2}, " refused: the header is shorter than 6 bytes (the file is 3 bytes)",
+         false},
+        {"more resources than records", {24, 0, 0, 2, 0, 0, 1, 0, 'x'},
+         " refused: resource 1 at byte 9 runs past the end of the file (the file is 9 bytes); the header counts "
+         "2 resources",
+         false},
+        {"more images than records", oneImage,
+         " refused: image 1 at byte 17 runs past the end of the file (the file is 17 bytes); the header counts "
+         "2 images",
+         false},
+        {"more frames than records", {24, 0, 2, 0, 0, 1, 255},
+         " refused: the record of layer 0 frame 1 at byte 7 is missing (the file is 7 bytes); the header counts "
+         "1 layer of 2 frames",
+         false},
+        {"a record cut short", {24, 0, 1, 0, 0, 1, 254, 1, 2, 3},
+         " refused: the record of layer 0 frame 0 at byte 6 is cut short (the file is 10 bytes)", false},
+        {"a number that is not finite", notFinite.bytes(),
+         " refused: the record of layer 0 frame 0 at byte 28 holds a number that is not finite", false},
+        {"an image index past the list", pastTheImages.bytes(),
+         ": the record of layer 0 frame 0 at byte 28 names image 5, but the file has 1 image; the layer is hidden "
+         "there",
+         true},
+        {"bytes after the last record", trailing,
+         ": 3 bytes after the last record, from byte 58, are ignored (do the header's counts match the file?)",
+         true},
+        {"a resource of no known kind", unknownResource.bytes(),
+         ": resource 1 at byte 13 \"a.jpg\" is neither a .png image, a .plist sheet nor a sound; ignored", true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "a" + std::to_string(row++) + ".anim";
+        writeBytes(name, c.bytes);
+        testing::internal::CaptureStdout();
+        AnimationData* data = AnimationData::initWithFile(name.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(data != nullptr, c.loads);
+        EXPECT_EQ(linesOf(log, "Engine: AnimationData: " + name + c.line), 1) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+}
+
+// A scene that makes its animation every frame from a faulty file (refused
+// files are not cached, so they are read each time) says each line once.
+TEST_F(AnimationTest, AnAnimationMadeEveryFrameSaysItsMistakesOnce) {
+    writeImage("a.png", 4, 4, ccc4(0, 255, 0, 255));
+    writeBytes("short.anim", {24, 0, 2});
+    AnimationFile still = exampleFile();
+    still.fps = 0;
+    write("still.anim", still);
+    AnimationFile frameless = exampleFile();
+    frameless.resources.clear();
+    frameless.images[0].name = "nowhere.png";
+    write("frameless.anim", frameless);
+    CCNode* parent = CCNode::create();
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(Animation::create("short.anim", parent), nullptr);
+        EXPECT_EQ(Animation::create("still.anim", parent), nullptr);
+        EXPECT_EQ(Animation::create("absent.anim", parent), nullptr);
+        Animation* animation = Animation::create("frameless.anim", parent);
+        ASSERT_NE(animation, nullptr);
+        animation->update(0);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const std::string line :
+         {"AnimationData: short.anim refused: the header is shorter than 6 bytes (the file is 3 bytes)",
+          "Animation: still.anim refused: its frame rate (byte 0) is 0", "AnimationData: absent.anim could not be read",
+          "Animation: frameless.anim: no sprite frame named nowhere.png; layer 0 shows nothing"}) {
+        EXPECT_EQ(linesOf(log, "Engine: " + line), 1) << line << "\nin:\n" << log;
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
 }
