@@ -36,6 +36,39 @@ std::uint16_t readBigEndian16(const unsigned char* p) {
     return std::uint16_t((p[0] << 8) | p[1]);
 }
 
+// A stream from in to out; false when zlib cannot start one.
+bool startInflate(z_stream* stream, const unsigned char* in, unsigned int inLength, unsigned char* out,
+                  unsigned int outLength) {
+    std::memset(stream, 0, sizeof(*stream));
+    stream->next_in = const_cast<Bytef*>(in);
+    stream->avail_in = inLength;
+    stream->next_out = out;
+    stream->avail_out = outLength;
+    // 15 + 32: the largest window, and a zlib or gzip header recognised.
+    return inflateInit2(stream, 15 + 32) == Z_OK;
+}
+
+// Decodes into one buffer of limit + 1 bytes: a decoder that fills it has more
+// than the limit to give and is refused, so data from outside never grows
+// past the size it must have. `decode` writes into (buffer, capacity) and
+// returns the bytes written, or -1 when the data is bad or cut short.
+template <typename Decode>
+unsigned int decodeWithLimit(unsigned char** out, unsigned int limit, Decode decode) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    if (limit == 0 || limit == 0xFFFFFFFFu) return 0;
+    const unsigned int capacity = limit + 1;
+    unsigned char* buffer = allocate(capacity);
+    if (buffer == nullptr) return 0;
+    const long long produced = decode(buffer, capacity);
+    if (produced < 0 || produced > static_cast<long long>(limit)) {
+        delete[] buffer;
+        return 0;
+    }
+    *out = buffer;
+    return static_cast<unsigned int>(produced);
+}
+
 }  // namespace
 
 unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
@@ -60,13 +93,7 @@ unsigned int ccInflateMemoryWithHintAndLimit(const unsigned char* in, unsigned i
     if (buffer == nullptr) return 0;
 
     z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = inLength;
-    stream.next_out = buffer;
-    stream.avail_out = outLengthHint;
-    // 15 + 32: the largest window, and a zlib or gzip header recognised.
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+    if (!startInflate(&stream, in, inLength, buffer, outLengthHint)) {
         delete[] buffer;
         return 0;
     }
@@ -218,41 +245,12 @@ int ccInflateCCZFile(const char* filename, unsigned char** out) {
     return result;
 }
 
-namespace {
-
-// Decodes into one buffer of limit + 1 bytes: a decoder that fills it has more
-// than the limit to give and is refused, so data from outside never grows
-// past the size it must have. `decode` writes into (buffer, capacity) and
-// returns the bytes written, or -1 when the data is bad or cut short.
-template <typename Decode>
-unsigned int decodeWithLimit(unsigned char** out, unsigned int limit, Decode decode) {
-    if (out == nullptr) return 0;
-    *out = nullptr;
-    if (limit == 0 || limit == 0xFFFFFFFFu) return 0;
-    const unsigned int capacity = limit + 1;
-    unsigned char* buffer = allocate(capacity);
-    if (buffer == nullptr) return 0;
-    const long long produced = decode(buffer, capacity);
-    if (produced < 0 || produced > static_cast<long long>(limit)) {
-        delete[] buffer;
-        return 0;
-    }
-    *out = buffer;
-    return static_cast<unsigned int>(produced);
-}
-
-}  // namespace
-
 unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                       unsigned char** out, unsigned int limit) {
-    return decodeWithLimit(out, in != nullptr ? limit : 0, [&](unsigned char* buffer, unsigned int capacity) -> long long {
+    const unsigned int allowed = in != nullptr ? limit : 0;
+    return decodeWithLimit(out, allowed, [&](unsigned char* buffer, unsigned int capacity) -> long long {
         z_stream stream;
-        std::memset(&stream, 0, sizeof(stream));
-        stream.next_in = const_cast<Bytef*>(in);
-        stream.avail_in = inLength;
-        stream.next_out = buffer;
-        stream.avail_out = capacity;
-        if (inflateInit2(&stream, 15 + 32) != Z_OK) return -1;
+        if (!startInflate(&stream, in, inLength, buffer, capacity)) return -1;
         const int err = inflate(&stream, Z_FINISH);
         const unsigned long produced = stream.total_out;
         inflateEnd(&stream);
@@ -262,7 +260,8 @@ unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLe
 
 unsigned int ccZstdDecompressMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                              unsigned char** out, unsigned int limit) {
-    return decodeWithLimit(out, in != nullptr ? limit : 0, [&](unsigned char* buffer, unsigned int capacity) -> long long {
+    const unsigned int allowed = in != nullptr ? limit : 0;
+    return decodeWithLimit(out, allowed, [&](unsigned char* buffer, unsigned int capacity) -> long long {
         ZSTD_DCtx* context = ZSTD_createDCtx();
         if (context == nullptr) return -1;
         // The window a frame asks for is memory taken before any byte comes

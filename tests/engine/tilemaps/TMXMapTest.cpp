@@ -45,24 +45,11 @@ size_t linesWith(const std::string& log, const std::string& text) {
     return count;
 }
 
-class TMXMapTest : public RenderTest {
+class TMXMapTest : public TileSheetFolderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        dir = makeTempDir("tmx");
-        writeFile(dir + "/sheet.png", tileSheetPng());
-    }
-
-    std::string write(const std::string& name, const std::string& text) {
-        writeFile(dir + "/" + name, Bytes(text.begin(), text.end()));
-        return dir + "/" + name;
-    }
-
     std::string sheet(int firstgid = 1, const std::string& extra = "") {
         return tilesetElement("sheet", firstgid, kTile, kTile, "sheet.png", 32, 16, extra);
     }
-
-    std::string dir;
 };
 
 }  // namespace

@@ -55,27 +55,14 @@ Bytes zstdZeros(int chunks) {
     return out;
 }
 
-class TMXTileDataTest : public RenderTest {
+class TMXTileDataTest : public TileSheetFolderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        dir = makeTempDir("tmxdata");
-        writeFile(dir + "/sheet.png", tileSheetPng());
-    }
-
-    std::string write(const std::string& name, const std::string& text) {
-        writeFile(dir + "/" + name, Bytes(text.begin(), text.end()));
-        return dir + "/" + name;
-    }
-
     // The whole target, bottom row first.
     Bytes screenshot() {
         Bytes pixels(static_cast<size_t>(kTargetWidth) * kTargetHeight * 4);
         glReadPixels(0, 0, kTargetWidth, kTargetHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
-
-    std::string dir;
 };
 
 }  // namespace

@@ -137,6 +137,25 @@ inline Bytes tileSheetPixels() {
 
 inline Bytes tileSheetPng() { return render_test::encodePng(32, 16, 4, tileSheetPixels()); }
 
+// A folder of the test's own holding the tile sheet as sheet.png, where the
+// test writes its maps.
+class TileSheetFolderTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        dir = render_test::makeTempDir("tmx");
+        render_test::writeFile(dir + "/sheet.png", tileSheetPng());
+    }
+
+    // The file's path.
+    std::string write(const std::string& name, const std::string& text) {
+        render_test::writeFile(dir + "/" + name, Bytes(text.begin(), text.end()));
+        return dir + "/" + name;
+    }
+
+    std::string dir;
+};
+
 }  // namespace tilemap_test
 
 #endif  // TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
