@@ -19,7 +19,7 @@ PACKAGES=(
   # text rendering
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
   # network, compression, data formats
-  libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libminizip-dev
+  libcurl4-openssl-dev libssl-dev ca-certificates zlib1g-dev libzstd-dev libminizip-dev
   libtinyxml2-dev libjsoncpp-dev uthash-dev
   # images
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev

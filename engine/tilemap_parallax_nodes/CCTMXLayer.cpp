@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -81,9 +83,62 @@ bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapIn
     if (drawnTiles != nullptr) *drawnTiles = drawn;
     if (drawn <= CCTextureAtlas::kMaxCapacity) return true;
     CCLog("TMX: %s: layer %s has %u tiles to draw; a layer draws at most %u",
-          mapInfo != nullptr ? mapInfo->fileNameForLog() : "(map text)",
+          mapInfo != nullptr ? mapInfo->fileNameForLog() : "text",
           layerInfo->m_sName.c_str(), drawn, CCTextureAtlas::kMaxCapacity);
     return false;
+}
+
+bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
+    if (layerInfo == nullptr || layerInfo->m_pTiles == nullptr || mapInfo == nullptr) return true;
+    const unsigned int count = CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize);
+    struct Range {
+        CCTMXTilesetInfo* tileset;
+        unsigned int tiles;  // in its image, once looked at
+        bool counted;
+    };
+    std::vector<Range> ranges;
+    if (CCArray* tilesets = mapInfo->getTilesets()) {
+        for (unsigned int i = 0; i < tilesets->count(); ++i) {
+            if (auto* tileset = dynamic_cast<CCTMXTilesetInfo*>(tilesets->objectAtIndex(i))) {
+                ranges.push_back({tileset, 0, false});
+            }
+        }
+    }
+    // A tile belongs to the tileset with the highest first GID not above it.
+    std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+        return a.tileset->m_uFirstGid < b.tileset->m_uFirstGid;
+    });
+    const unsigned int width = static_cast<unsigned int>(layerInfo->m_tLayerSize.width);
+    for (unsigned int i = 0; i < count; ++i) {
+        const unsigned int gid = layerInfo->m_pTiles[i] & kCCFlippedMask;
+        if (gid == 0) continue;
+        auto next = std::upper_bound(ranges.begin(), ranges.end(), gid, [](unsigned int g, const Range& r) {
+            return g < r.tileset->m_uFirstGid;
+        });
+        std::string why;
+        if (next == ranges.begin()) {
+            why = "is in no tileset";
+        } else {
+            Range& range = *(next - 1);
+            if (!range.counted) {
+                CCTexture2D* image =
+                    CCTextureCache::sharedTextureCache()->addImage(range.tileset->m_sSourceImage.c_str());
+                range.tiles = image != nullptr ? range.tileset->tileCountInImage(image->getContentSizeInPixels()) : 0;
+                range.counted = true;
+            }
+            const unsigned int first = range.tileset->m_uFirstGid;
+            if (gid - first < range.tiles) continue;
+            why = "is past the " + std::to_string(range.tiles) + " tiles of tileset " + range.tileset->m_sName;
+            if (range.tiles > 0) {
+                why += " (GIDs " + std::to_string(first) + " to " + std::to_string(first + (range.tiles - 1)) + ")";
+            }
+        }
+        CCLog("TMX: %s: layer %s: tile %u at column %u, row %u %s; the layer is not read",
+              mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), gid, width > 0 ? i % width : 0,
+              width > 0 ? i / width : 0, why.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
@@ -107,6 +162,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
         CCLog("TMX: layer %s has no tileset image", layerInfo->m_sName.c_str());
         return false;
     }
+    if (!tilesInTilesets(layerInfo, mapInfo)) return false;
     if (!CCSpriteBatchNode::initWithTexture(texture, capacity)) return false;
 
     m_sLayerName = layerInfo->m_sName;

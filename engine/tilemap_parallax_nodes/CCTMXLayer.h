@@ -22,7 +22,7 @@ public:
     ~CCTMXLayer() override;
 
     // Autoreleased, or null when the layer cannot be made (no tileset image,
-    // more tiles than a layer draws).
+    // more tiles than a layer draws, a tile no tileset holds).
     static CCTMXLayer* create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                               CCTMXMapInfo* mapInfo);
     bool initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
@@ -34,6 +34,13 @@ public:
     // of tiles drawn goes to drawnTiles when it is given.
     static bool tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo,
                                  unsigned int* drawnTiles = nullptr);
+
+    // Every tile that is not empty must be one its map's tilesets holds: a
+    // tileset whose first GID is at most the tile's, and whose image holds it
+    // (a tile past its tileset's image would draw another part of the image).
+    // False, with a log line naming the map's file, the layer and the first
+    // tile that is not, otherwise. Loads the images of the tilesets used.
+    static bool tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
 
     // Builds the quads of all tiles; called once after creation.
     void setupTiles();

@@ -133,7 +133,11 @@ bool CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {
         // A layer without tiles (all empty, or data that did not decode) has
         // no tileset to draw from: it gets no node and no index.
         CCTMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
-        if (tileset == nullptr) continue;
+        if (tileset == nullptr) {
+            // Tiles below every tileset's first GID choose none: say so.
+            CCTMXLayer::tilesInTilesets(layerInfo, mapInfo);
+            continue;
+        }
         // Showing part of a layer would pass for a map drawn whole.
         if (!CCTMXLayer::tilesFitOneLayer(layerInfo, mapInfo)) return false;
         CCTMXLayer* layer = CCTMXLayer::create(tileset, layerInfo, mapInfo);

@@ -1,5 +1,6 @@
 // CCTMXXMLParser.cpp: the TMX reader (a SAX delegate), its tileset and layer
-// records, external tilesets and the base64 / gzip / zlib tile data.
+// records, external tilesets, and the layers' data elements handed to the
+// tile data reader.
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
 #include <cmath>
@@ -14,9 +15,7 @@
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
-#include "support/base64.h"
 #include "support/ccReportedNames.h"
-#include "support/zip_support/ZipUtils.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
 namespace {
@@ -104,25 +103,33 @@ CCTMXTilesetInfo::CCTMXTilesetInfo()
 
 CCTMXTilesetInfo::~CCTMXTilesetInfo() {}
 
+unsigned int CCTMXTilesetInfo::tilesAlong(float imageLength, float tileLength) const {
+    const double tilesReal = (imageLength - 2.0f * static_cast<float>(m_uMargin) + static_cast<float>(m_uSpacing)) /
+                             (tileLength + static_cast<float>(m_uSpacing));
+    // An image shorter than one tile holds none.
+    return tilesReal >= 1.0 && tilesReal < 2147483648.0 ? static_cast<unsigned int>(tilesReal) : 0;
+}
+
+unsigned int CCTMXTilesetInfo::tileCountInImage(const CCSize& imageSize) const {
+    const unsigned long long count = static_cast<unsigned long long>(tilesAlong(imageSize.width, m_tTileSize.width)) *
+                                     tilesAlong(imageSize.height, m_tTileSize.height);
+    return count < 0xFFFFFFFFull ? static_cast<unsigned int>(count) : 0xFFFFFFFFu;
+}
+
 CCRect CCTMXTilesetInfo::rectForGID(unsigned int gid) {
     CCRect rect;
     rect.size = m_tTileSize;
     gid &= kCCFlippedMask;
     gid = gid - m_uFirstGid;
-    const double columnsReal = (m_tImageSize.width - 2.0f * static_cast<float>(m_uMargin) +
-                                static_cast<float>(m_uSpacing)) /
-                               (m_tTileSize.width + static_cast<float>(m_uSpacing));
+    const unsigned int columns = tilesAlong(m_tImageSize.width, m_tTileSize.width);
     // A tileset narrower than one tile has no columns: every tile is the first.
-    const int columns = columnsReal >= 1.0 && columnsReal < 2147483648.0
-                            ? static_cast<int>(columnsReal) : 0;
-    if (columns <= 0) {
+    if (columns == 0) {
         rect.origin = CCPoint(static_cast<float>(m_uMargin), static_cast<float>(m_uMargin));
         return rect;
     }
-    const unsigned int ucolumns = static_cast<unsigned int>(columns);
-    rect.origin.x = static_cast<float>(gid % ucolumns) * (m_tTileSize.width + m_uSpacing) +
+    rect.origin.x = static_cast<float>(gid % columns) * (m_tTileSize.width + m_uSpacing) +
                     static_cast<float>(m_uMargin);
-    rect.origin.y = static_cast<float>(gid / ucolumns) * (m_tTileSize.height + m_uSpacing) +
+    rect.origin.y = static_cast<float>(gid / columns) * (m_tTileSize.height + m_uSpacing) +
                     static_cast<float>(m_uMargin);
     return rect;
 }
@@ -286,6 +293,18 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     const Attributes attributes = readAttributes(atts);
     const std::string element(name);
 
+    // Inside a layer's data, tile elements are the layer's tiles, not a
+    // tileset's; the rest is not read.
+    if (m_tileData.isOpen()) {
+        if (element == "tile") {
+            const auto gid = attributes.find("gid");
+            m_tileData.addTileElement(gid != attributes.end() ? &gid->second : nullptr);
+        } else if (element == "chunk") {
+            m_tileData.refuse("its tiles are in chunks (an infinite map), which are not read");
+        }
+        return;
+    }
+
     if (element == "map") {
         const std::string& orientation = valueOf(attributes, "orientation");
         if (orientation == "orthogonal") m_nOrientation = CCTMXOrientationOrtho;
@@ -375,19 +394,14 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         const std::string& compression = valueOf(attributes, "compression");
         if (encoding == "base64") {
             m_nLayerAttribs |= TMXLayerAttribBase64;
-            m_bStoringCharacters = true;
-            m_sCurrentString.clear();
             if (compression == "gzip") m_nLayerAttribs |= TMXLayerAttribGzip;
             else if (compression == "zlib") m_nLayerAttribs |= TMXLayerAttribZlib;
-        } else {
-            // Tiles as CSV text or as tile elements are not read: such a layer
-            // stays empty, and a map that shows nothing says why.
-            const CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
-            CCLog("TMX: %s: the tiles of layer %s are in %s encoding, which is not read; the layer stays empty",
-                  fileNameForLog(),
-                  layer != nullptr ? layer->m_sName.c_str() : "(none)",
-                  encoding.empty() ? "xml" : encoding.c_str());
         }
+        const CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
+        m_tileData.start(encoding, compression,
+                         layer != nullptr ? CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize) : 0);
+        m_bStoringCharacters = m_tileData.takesText();
+        m_sCurrentString.clear();
     } else if (element == "object") {
         CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
         if (group == nullptr) return;  // an object outside any group
@@ -462,58 +476,37 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
 void CCTMXMapInfo::decodeLayerData() {
     m_bStoringCharacters = false;
     CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
-    if (layer == nullptr) return;  // data outside any layer
-    const char* file = fileNameForLog();
-    const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize);
-    if (tiles == 0) {
-        CCLog("TMX: %s: layer %s has no usable size (%gx%g); its tiles are not read", file,
-              layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height);
-        return;
+    const unsigned int tiles = layer != nullptr ? CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize) : 0;
+    if (layer == nullptr || tiles == 0) {
+        m_tileData.close();
+        if (layer == nullptr) return;  // data outside any layer
     }
-    const unsigned int expected = tiles * 4u;
-
-    unsigned char* decoded = nullptr;
-    const unsigned int decodedLength = base64Decode(
-        reinterpret_cast<const unsigned char*>(m_sCurrentString.data()),
-        static_cast<unsigned int>(m_sCurrentString.size()), &decoded);
-    if (decoded == nullptr) return;
-
-    unsigned char* bytes = decoded;
-    unsigned int length = decodedLength;
-    if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
-        unsigned char* inflated = nullptr;
-        length = ccInflateMemoryWithLimit(decoded, decodedLength, &inflated, expected);
-        delete[] decoded;
-        if (inflated == nullptr) {
-            CCLog("TMX: %s: the tiles of layer %s do not inflate to %u bytes", file, layer->m_sName.c_str(),
-                  expected);
-            return;
-        }
-        bytes = inflated;
-    }
-    if (length != expected) {
-        CCLog("TMX: %s: layer %s holds %u bytes of tiles where %u were expected", file,
-              layer->m_sName.c_str(), length, expected);
-        delete[] bytes;
-        return;
-    }
-    unsigned int* gids = new unsigned int[tiles];
-    for (unsigned int i = 0; i < tiles; ++i) {
-        const unsigned char* p = bytes + i * 4u;
-        gids[i] = static_cast<unsigned int>(p[0]) | (static_cast<unsigned int>(p[1]) << 8) |
-                  (static_cast<unsigned int>(p[2]) << 16) | (static_cast<unsigned int>(p[3]) << 24);
-    }
-    delete[] bytes;
+    std::string why;
+    unsigned int* gids =
+        tiles == 0 ? nullptr
+                   : m_tileData.finish(m_sCurrentString, (m_nLayerAttribs & TMXLayerAttribBase64) != 0,
+                                       (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) != 0,
+                                       tiles, &why);
+    // A layer whose tiles cannot all be read has none: a part of them, or
+    // numbers read another way than written, would draw another map.
     if (layer->m_bOwnTiles) delete[] layer->m_pTiles;
     layer->m_pTiles = gids;
     layer->m_bOwnTiles = true;
-    m_sCurrentString.clear();
+    if (tiles == 0) {
+        CCLog("TMX: %s: layer %s: its size %gx%g holds no usable number of tiles; the layer is not read",
+              fileNameForLog(), layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height);
+    } else if (gids == nullptr) {
+        CCLog("TMX: %s: layer %s: %s; the layer is not read", fileNameForLog(), layer->m_sName.c_str(),
+              why.c_str());
+    } else {
+        m_sCurrentString.clear();
+    }
 }
 
 void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
     if (name == nullptr) return;
     const std::string element(name);
-    if (element == "data" && (m_nLayerAttribs & TMXLayerAttribBase64)) {
+    if (element == "data" && ((m_nLayerAttribs & TMXLayerAttribBase64) || m_tileData.isOpen())) {
         decodeLayerData();
     } else if (element == "map" || element == "layer" || element == "objectgroup" ||
                element == "object") {

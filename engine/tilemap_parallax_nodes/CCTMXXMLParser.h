@@ -9,6 +9,7 @@
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
 #include "platform/CCSAXParser.h"
+#include "tilemap_parallax_nodes/CCTMXTileData.h"
 
 class CCArray;
 class CCDictionary;
@@ -84,6 +85,10 @@ public:
 
     // The tile's rectangle inside the tileset image, in pixels (flags ignored).
     CCRect rectForGID(unsigned int gid);
+    // The tiles an image of imageSize pixels holds with this tileset's tile
+    // size, margin and spacing (the GIDs first GID onwards that rectForGID
+    // finds inside it).
+    unsigned int tileCountInImage(const CCSize& imageSize) const;
 
     std::string m_sName;
     unsigned int m_uFirstGid;
@@ -94,6 +99,9 @@ public:
     CCSize m_tImageSize;
 
 private:
+    // Whole tiles along one side of the image.
+    unsigned int tilesAlong(float imageLength, float tileLength) const;
+
     CCTMXTilesetInfo(const CCTMXTilesetInfo&) = delete;
     CCTMXTilesetInfo& operator=(const CCTMXTilesetInfo&) = delete;
 };
@@ -150,7 +158,7 @@ public:
     }
     const char* getTMXFileName() { return m_sTMXFileName.c_str(); }
     // The map's file name for log lines; a map read from text has none.
-    const char* fileNameForLog() const { return m_sTMXFileName.empty() ? "(map text)" : m_sTMXFileName.c_str(); }
+    const char* fileNameForLog() const { return m_sTMXFileName.empty() ? "text" : m_sTMXFileName.c_str(); }
     void setTMXFileName(const char* fileName) { m_sTMXFileName = fileName != nullptr ? fileName : ""; }
 
 private:
@@ -180,6 +188,8 @@ private:
     unsigned int m_uCurrentFirstGID;
     // Nesting of external tileset files being read: they are followed one level.
     int m_nExternalDepth;
+    // The data element being read, in whichever form its tiles are.
+    CCTMXTileData m_tileData;
 };
 
 #endif  // ENGINE_TILEMAP_PARALLAX_NODES_CCTMXXMLPARSER_H

@@ -1,8 +1,9 @@
-// ZipUtils.cpp: zlib and gzip inflation, gzip files and the ".ccz" container.
+// ZipUtils.cpp: zlib, gzip and zstd decompression, gzip files and the ".ccz" container.
 #include "support/zip_support/ZipUtils.h"
 
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +36,39 @@ std::uint16_t readBigEndian16(const unsigned char* p) {
     return std::uint16_t((p[0] << 8) | p[1]);
 }
 
+// A stream from in to out; false when zlib cannot start one.
+bool startInflate(z_stream* stream, const unsigned char* in, unsigned int inLength, unsigned char* out,
+                  unsigned int outLength) {
+    std::memset(stream, 0, sizeof(*stream));
+    stream->next_in = const_cast<Bytef*>(in);
+    stream->avail_in = inLength;
+    stream->next_out = out;
+    stream->avail_out = outLength;
+    // 15 + 32: the largest window, and a zlib or gzip header recognised.
+    return inflateInit2(stream, 15 + 32) == Z_OK;
+}
+
+// Decodes into one buffer of limit + 1 bytes: a decoder that fills it has more
+// than the limit to give and is refused, so data from outside never grows
+// past the size it must have. `decode` writes into (buffer, capacity) and
+// returns the bytes written, or -1 when the data is bad or cut short.
+template <typename Decode>
+unsigned int decodeWithLimit(unsigned char** out, unsigned int limit, Decode decode) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    if (limit == 0 || limit == 0xFFFFFFFFu) return 0;
+    const unsigned int capacity = limit + 1;
+    unsigned char* buffer = allocate(capacity);
+    if (buffer == nullptr) return 0;
+    const long long produced = decode(buffer, capacity);
+    if (produced < 0 || produced > static_cast<long long>(limit)) {
+        delete[] buffer;
+        return 0;
+    }
+    *out = buffer;
+    return static_cast<unsigned int>(produced);
+}
+
 }  // namespace
 
 unsigned int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
@@ -59,13 +93,7 @@ unsigned int ccInflateMemoryWithHintAndLimit(const unsigned char* in, unsigned i
     if (buffer == nullptr) return 0;
 
     z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = inLength;
-    stream.next_out = buffer;
-    stream.avail_out = outLengthHint;
-    // 15 + 32: the largest window, and a zlib or gzip header recognised.
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+    if (!startInflate(&stream, in, inLength, buffer, outLengthHint)) {
         delete[] buffer;
         return 0;
     }
@@ -219,30 +247,50 @@ int ccInflateCCZFile(const char* filename, unsigned char** out) {
 
 unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                       unsigned char** out, unsigned int limit) {
-    if (out == nullptr) return 0;
-    *out = nullptr;
-    if (in == nullptr || limit == 0 || limit == 0xFFFFFFFFu) return 0;
-    // One byte more than allowed: a stream that fills it is too long.
-    const unsigned int capacity = limit + 1;
-    unsigned char* buffer = allocate(capacity);
-    if (buffer == nullptr) return 0;
-    z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = inLength;
-    stream.next_out = buffer;
-    stream.avail_out = capacity;
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
-        delete[] buffer;
-        return 0;
-    }
-    const int err = inflate(&stream, Z_FINISH);
-    const unsigned long produced = stream.total_out;
-    inflateEnd(&stream);
-    if (err != Z_STREAM_END || produced > limit) {
-        delete[] buffer;
-        return 0;
-    }
-    *out = buffer;
-    return static_cast<unsigned int>(produced);
+    const unsigned int allowed = in != nullptr ? limit : 0;
+    return decodeWithLimit(out, allowed, [&](unsigned char* buffer, unsigned int capacity) -> long long {
+        z_stream stream;
+        if (!startInflate(&stream, in, inLength, buffer, capacity)) return -1;
+        const int err = inflate(&stream, Z_FINISH);
+        const unsigned long produced = stream.total_out;
+        inflateEnd(&stream);
+        return err == Z_STREAM_END ? static_cast<long long>(produced) : -1;
+    });
+}
+
+unsigned int ccZstdDecompressMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                             unsigned char** out, unsigned int limit) {
+    const unsigned int allowed = in != nullptr ? limit : 0;
+    return decodeWithLimit(out, allowed, [&](unsigned char* buffer, unsigned int capacity) -> long long {
+        ZSTD_DCtx* context = ZSTD_createDCtx();
+        if (context == nullptr) return -1;
+        // The window a frame asks for is memory taken before any byte comes
+        // out: no more than the output may hold, or the 8 MB that the
+        // compressor's own levels use when it did not know the size.
+        int windowLog = 23;
+        while (windowLog < 31 && (1ull << windowLog) < capacity) ++windowLog;
+        ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, windowLog);
+        ZSTD_inBuffer input = {in, inLength, 0};
+        ZSTD_outBuffer output = {buffer, capacity, 0};
+        long long produced = -1;
+        for (;;) {
+            const std::size_t inBefore = input.pos;
+            const std::size_t outBefore = output.pos;
+            const std::size_t result = ZSTD_decompressStream(context, &output, &input);
+            if (ZSTD_isError(result)) break;
+            // 0: a frame ended; more input may hold another one.
+            if (result == 0 && input.pos == input.size) {
+                produced = static_cast<long long>(output.pos);
+                break;
+            }
+            // A full buffer is more than the limit; input used up inside a
+            // frame is a frame cut short; no progress would loop for ever.
+            if (output.pos == output.size || (input.pos == input.size && result != 0) ||
+                (input.pos == inBefore && output.pos == outBefore)) {
+                break;
+            }
+        }
+        ZSTD_freeDCtx(context);
+        return produced;
+    });
 }

@@ -1,5 +1,5 @@
-// ZipUtils.h: inflation of zlib and gzip data in memory, whole gzip files and
-// the engine's ".ccz" container. Every buffer handed out through an out
+// ZipUtils.h: inflation of zlib and gzip data and decompression of zstd data
+// in memory, whole gzip files and the engine's ".ccz" container. Every buffer handed out through an out
 // parameter belongs to the caller, who frees it with delete[].
 #pragma once
 
@@ -38,3 +38,8 @@ const unsigned int kCCZMaxUncompressedLength = 256u * 1024u * 1024u;
 // the inflated length, or 0 with *out null when the stream is bad or longer.
 unsigned int ccInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                       unsigned char** out, unsigned int limit);
+
+// The same for zstd frames (one or more in a row): at most `limit` bytes, or 0
+// with *out null when a frame is bad, cut short or longer.
+unsigned int ccZstdDecompressMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                             unsigned char** out, unsigned int limit);

@@ -24,13 +24,8 @@ namespace {
 const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
     kWhite{255, 255, 255, 255}, kNone{0, 0, 0, 0};
 
-class TMXLayerTest : public RenderTest {
+class TMXLayerTest : public TileSheetFolderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        dir = makeTempDir("tmxlayer");
-        writeFile(dir + "/sheet.png", tileSheetPng());
-    }
 
     CCTMXTiledMap* makeMap(const std::string& orientation, int w, int h, int tw, int th,
                            const std::vector<uint32_t>& gids, const std::string& layerExtra = "") {
@@ -50,7 +45,6 @@ protected:
     Pixel topLeft(int col, int row) { return cell(col, row, 2, 6); }
     Pixel topRight(int col, int row) { return cell(col, row, 6, 6); }
 
-    std::string dir;
     CCTMXTiledMap* map = nullptr;
 };
 

@@ -45,24 +45,11 @@ size_t linesWith(const std::string& log, const std::string& text) {
     return count;
 }
 
-class TMXMapTest : public RenderTest {
+class TMXMapTest : public TileSheetFolderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        dir = makeTempDir("tmx");
-        writeFile(dir + "/sheet.png", tileSheetPng());
-    }
-
-    std::string write(const std::string& name, const std::string& text) {
-        writeFile(dir + "/" + name, Bytes(text.begin(), text.end()));
-        return dir + "/" + name;
-    }
-
     std::string sheet(int firstgid = 1, const std::string& extra = "") {
         return tilesetElement("sheet", firstgid, kTile, kTile, "sheet.png", 32, 16, extra);
     }
-
-    std::string dir;
 };
 
 }  // namespace
@@ -206,10 +193,13 @@ TEST_F(TMXMapTest, TileDataInEveryEncodingAndMixedInOneFile) {
     const std::string body = sheet() + layerElement("plain", 2, 2, gids) +
                              layerElement("gzip", 2, 2, gids, "", "gzip") +
                              layerElement("zlib", 2, 2, gids, "", "zlib") +
-                             layerElement("after", 2, 2, gids);
+                             layerElement("after", 2, 2, gids) + layerElement("csv", 2, 2, gids, "", "csv") +
+                             layerElement("zstd", 2, 2, gids, "", "zstd") + layerElement("xml", 2, 2, gids, "", "xml") +
+                             layerElement("csv again", 2, 2, gids, "", "csv");
     CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
     ASSERT_NE(info, nullptr);
-    for (unsigned int i = 0; i < 4; ++i) {
+    ASSERT_EQ(info->getLayers()->count(), 8u);
+    for (unsigned int i = 0; i < 8; ++i) {
         CCTMXLayerInfo* layer = layerInfo(info, i);
         SCOPED_TRACE(layer->m_sName);
         ASSERT_NE(layer->m_pTiles, nullptr) << "an uncompressed layer after a compressed one still reads";
@@ -220,7 +210,7 @@ TEST_F(TMXMapTest, TileDataInEveryEncodingAndMixedInOneFile) {
 TEST_F(TMXMapTest, TiledMapBuildsVisibleLayersWithTheirTilesets) {
     const std::string body =
         "<properties><property name=\"m\" value=\"v\"/></properties>" +
-        sheet(1) + tilesetElement("second", 101, kTile, kTile, "sheet.png", 32, 16) +
+        sheet(1) + tilesetElement("second", 101, 2, 2, "sheet.png", 32, 16) +  // 128 tiles of 2x2 pixels
         layerElement("first", 2, 2, {1, 2, 3, 4}) + layerElement("invisible", 2, 2, {1, 1, 1, 1}, " visible=\"0\"") +
         layerElement("third", 3, 1, {101, 150, 0}) + layerElement("both", 2, 1, {1, 101}) +
         layerElement("empty", 2, 2, {0, 0, 0, 0}) + "<objectgroup name=\"g\"/>";
@@ -277,7 +267,10 @@ TEST_F(TMXMapTest, CorruptAndHostileDocuments) {
         {"negative size", "", layerElement("l", -2, -2, four), false},
         {"huge size", "", "<layer name=\"l\" width=\"100000\" height=\"100000\"><data encoding=\"base64\">AAAA</data></layer>", false},
         {"fractional size", "", "<layer name=\"l\" width=\"2.5\" height=\"1.6\">" + dataElement(four) + "</layer>", false},
-        {"csv data", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,2,3,4</data></layer>", false},
+        {"csv data", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,2,3,4</data></layer>", true},
+        {"tile elements", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data><tile gid=\"1\"/><tile/><tile/>"
+                              "<tile gid=\"2147483649\"/></data></layer>", true},
+        {"unknown encoding", "", "<layer name=\"l\" width=\"2\" height=\"2\"><data encoding=\"hex\">00</data></layer>", false},
         {"plain layer", "", layerElement("l", 2, 2, four), true},
         {"elements outside their parents",
          "<tile id=\"1\"/><image source=\"x.png\"/><object name=\"o\"/><polygon points=\"1,2\"/>"
@@ -396,38 +389,8 @@ TEST_F(TMXMapTest, LargeLayersAreBuiltWholeOrRefused) {
     }
 }
 
-// Tiles the engine does not read (CSV, XML elements) leave the layer empty, as
-// before, but say so: one line naming the file, the layer and the encoding.
-TEST_F(TMXMapTest, TileDataInEncodingsNotReadIsReported) {
-    struct Case {
-        const char* encoding;
-        std::string data;
-    };
-    const Case cases[] = {
-        {"csv", "<data encoding=\"csv\">1,2,\n3,4</data>"},
-        {"xml", "<data><tile gid=\"1\"/><tile gid=\"2\"/><tile gid=\"3\"/><tile gid=\"4\"/></data>"},
-        {"hex", "<data encoding=\"hex\" compression=\"zlib\">00</data>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.encoding);
-        const std::string path = write(std::string("enc-") + c.encoding + ".tmx",
-                                       mapDocument("orthogonal", 2, 2, 8, 8,
-                                                   sheet() + "<layer name=\"ground\" width=\"2\" height=\"2\">" +
-                                                       c.data + "</layer>"));
-        testing::internal::CaptureStdout();
-        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
-        const std::string log = testing::internal::GetCapturedStdout();
-        ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->getChildrenCount(), 0u);
-        EXPECT_EQ(linesWith(log, "TMX"), 1u) << log;
-        for (const std::string& part : {path, std::string("layer ground"), std::string(c.encoding)}) {
-            EXPECT_NE(log.find(part), std::string::npos) << part << " in " << log;
-        }
-    }
-}
-
 // Tile data that is there but cannot be used leaves the layer empty with one
-// line naming the file and the layer, as the encodings not read do.
+// line naming the file and the layer.
 TEST_F(TMXMapTest, UnusableTileDataIsReportedWithItsFile) {
     const std::vector<uint32_t> four = {1, 2, 3, 4};
     Bytes truncated = deflateBytes(le32(four), 15);

@@ -1,11 +1,14 @@
 // TilemapTestSupport.h: makers of the files the tile-map and PVR tests read:
-// tileset images and TMX documents with base64 (and gzip or zlib) layers.
+// tileset images and TMX documents with layers in every form the map editor
+// saves (CSV, tile elements, base64 plain or compressed with gzip, zlib, zstd).
 #ifndef TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
 #define TESTS_ENGINE_TILEMAPS_TILEMAPTESTSUPPORT_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <zstd.h>
 
 #include "support/PackedFileBytes.h"
 #include "support/RenderTestSupport.h"
@@ -43,21 +46,49 @@ inline std::string base64(const Bytes& in) {
     return out;
 }
 
-// A <data> element of GIDs: "" plain base64, "gzip" or "zlib".
-inline std::string dataElement(const std::vector<uint32_t>& gids, const std::string& compression = "") {
+inline Bytes zstdBytes(const Bytes& in) {
+    Bytes out(ZSTD_compressBound(in.size()));
+    out.resize(ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 3));
+    return out;
+}
+
+// A <data> element of GIDs as the map editor saves it, by `form`: "" plain
+// base64, "gzip", "zlib" or "zstd" (base64, compressed), "csv" (a line a row
+// of `width` tiles, each row but the last ending with a comma) or "xml" (one
+// <tile> element a tile, without gid when empty).
+inline std::string dataElement(const std::vector<uint32_t>& gids, const std::string& form = "",
+                               int width = 0) {
+    if (form == "csv") {
+        std::string text;
+        for (size_t i = 0; i < gids.size(); ++i) {
+            if (width > 0 && i % static_cast<size_t>(width) == 0) text += "\n";
+            text += std::to_string(gids[i]);
+            if (i + 1 < gids.size()) text += ",";
+        }
+        return "<data encoding=\"csv\">" + text + "\n</data>";
+    }
+    if (form == "xml") {
+        std::string text = "<data>\n";
+        for (uint32_t gid : gids) {
+            text += gid == 0 ? "   <tile/>\n" : "   <tile gid=\"" + std::to_string(gid) + "\"/>\n";
+        }
+        return text + "  </data>";
+    }
     Bytes bytes = le32(gids);
-    if (compression == "gzip") bytes = deflateBytes(bytes, 31);
-    if (compression == "zlib") bytes = deflateBytes(bytes, 15);
+    if (form == "gzip") bytes = deflateBytes(bytes, 31);
+    if (form == "zlib") bytes = deflateBytes(bytes, 15);
+    if (form == "zstd") bytes = zstdBytes(bytes);
     std::string attrs = "encoding=\"base64\"";
-    if (!compression.empty()) attrs += " compression=\"" + compression + "\"";
+    if (!form.empty()) attrs += " compression=\"" + form + "\"";
     return "<data " + attrs + ">\n   " + base64(bytes) + "\n  </data>";
 }
 
+// `compression`: a form of dataElement.
 inline std::string layerElement(const std::string& name, int w, int h, const std::vector<uint32_t>& gids,
                                 const std::string& extra = "", const std::string& compression = "",
                                 const std::string& inner = "") {
     return "<layer name=\"" + name + "\" width=\"" + std::to_string(w) + "\" height=\"" +
-           std::to_string(h) + "\"" + extra + ">" + inner + dataElement(gids, compression) + "</layer>\n";
+           std::to_string(h) + "\"" + extra + ">" + inner + dataElement(gids, compression, w) + "</layer>\n";
 }
 
 inline std::string mapDocument(const std::string& orientation, int w, int h, int tw, int th,
@@ -105,6 +136,25 @@ inline Bytes tileSheetPixels() {
 }
 
 inline Bytes tileSheetPng() { return render_test::encodePng(32, 16, 4, tileSheetPixels()); }
+
+// A folder of the test's own holding the tile sheet as sheet.png, where the
+// test writes its maps.
+class TileSheetFolderTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        dir = render_test::makeTempDir("tmx");
+        render_test::writeFile(dir + "/sheet.png", tileSheetPng());
+    }
+
+    // The file's path.
+    std::string write(const std::string& name, const std::string& text) {
+        render_test::writeFile(dir + "/" + name, Bytes(text.begin(), text.end()));
+        return dir + "/" + name;
+    }
+
+    std::string dir;
+};
 
 }  // namespace tilemap_test
 
