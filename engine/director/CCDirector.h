@@ -97,11 +97,12 @@ public:
     // the whole exit is over, so that its cleanup comes after it.
     void exitScene(CCScene* scene);
     // Enters a node on a script's own call (one not running). Refused, with
-    // false, for a node whose exit is under way (its children, which exit after
-    // it, would enter a second time), a scene cleaned up since it last entered,
-    // and a scene that the director's running scene shows while that scene is
-    // itself not running (being exited, restarted or cleaned up: it would never
-    // exit the scene again).
+    // false, for a node whose enter or exit is under way, or an ancestor's
+    // (children exit after their parent and would enter a second time; below
+    // an exiting node it would run on off the stage), a scene cleaned up since
+    // it last entered, and a scene that the director's running scene shows
+    // while that scene is itself not running (being exited, restarted or
+    // cleaned up: it would never exit the scene again).
     bool enterByScript(CCNode* node);
 
     // Animation (the display link).

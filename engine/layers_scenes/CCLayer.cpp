@@ -180,7 +180,10 @@ void CCLayer::releaseAccelerometer(CCDirector* director) {
 void CCLayer::onEnter() {
     CCDirector* director = CCDirector::sharedDirector();
     if (m_bTouchEnabled) registerWithTouchDispatcher();
-    CCNode::onEnter();
+    // Exited before this enter was over (taken off the stage by a handler
+    // below it, or by its own enter handler), its exit unregistered it; entered
+    // again meanwhile, that enter registered it.
+    if (!enterNode()) return;
     if (m_bAccelerometerEnabled && director->getAccelerometer() != nullptr) {
         director->getAccelerometer()->setDelegate(this);
     }

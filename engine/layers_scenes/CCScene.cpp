@@ -19,10 +19,7 @@ bool CCScene::init() {
 
 void CCScene::onEnter() {
     m_bCleanedUp = false;
-    const bool nested = m_bEntering;
-    m_bEntering = true;
     CCNode::onEnter();
-    m_bEntering = nested;
 }
 
 void CCScene::cleanup() {

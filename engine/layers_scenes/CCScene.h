@@ -25,13 +25,6 @@ public:
     void onEnter() override;
     void cleanup() override;
     bool isCleanedUp() const { return m_bCleanedUp; }
-    // Whether its enter is under way: its children enter before it is marked
-    // running, and their handlers may already take it off the stack.
-    bool isEntering() const { return m_bEntering; }
-
-protected:
-    // A transition's enter goes on with its in scene's.
-    bool m_bEntering = false;
 
 private:
     bool m_bCleanedUp = false;

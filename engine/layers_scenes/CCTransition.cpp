@@ -224,7 +224,8 @@ void CCTransitionScene::onEnter() {
     if (isRunning()) scheduleOnce(schedule_selector(CCTransitionScene::endOnTime), m_fDuration);
     if (m_pOutScene != nullptr && m_bDrivesOutScene) {
         m_bTookOutScene = true;
-        m_pOutScene->onExitTransitionDidStart();
+        // This transition's own enter handler may have exited it already.
+        if (m_pOutScene->isRunning()) m_pOutScene->onExitTransitionDidStart();
     }
     // The out scene's handler may have taken the transition off the stage
     // again: the in scene would then run with nothing to take it off. The

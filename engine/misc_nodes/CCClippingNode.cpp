@@ -144,8 +144,8 @@ void CCClippingNode::setStencil(CCNode* pStencil) {
 }
 
 void CCClippingNode::onEnter() {
-    CCNode::onEnter();
-    if (m_pStencil != nullptr) m_pStencil->onEnter();
+    // A handler may have taken this node off the stage as it entered.
+    if (enterNode() && m_pStencil != nullptr && !m_pStencil->isRunning()) m_pStencil->onEnter();
 }
 
 void CCClippingNode::onEnterTransitionDidFinish() {
@@ -159,7 +159,8 @@ void CCClippingNode::onExitTransitionDidStart() {
 }
 
 void CCClippingNode::onExit() {
-    if (m_pStencil != nullptr) m_pStencil->onExit();
+    // Exited by its own enter handler, it has not entered its stencil yet.
+    if (m_pStencil != nullptr && m_pStencil->isRunning()) m_pStencil->onExit();
     CCNode::onExit();
 }
 

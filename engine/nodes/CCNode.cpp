@@ -147,6 +147,8 @@ CCNode::CCNode()
       m_pScheduler(nullptr),
       m_pActionManager(nullptr),
       m_bRunning(false),
+      m_bEntering(false),
+      m_bExiting(false),
       m_bTransformDirty(true),
       m_bInverseDirty(true),
       m_bAdditionalTransformDirty(false),
@@ -156,7 +158,11 @@ CCNode::CCNode()
       m_nScriptHandler(0),
       m_nUpdateScriptHandler(0),
       m_eScriptType(kScriptTypeNone),
-      m_pComponentContainer(nullptr) {
+      m_pComponentContainer(nullptr),
+      m_uLifeTurns(0),
+      m_bExitDue(false),
+      m_bExitStartDue(false),
+      m_bCleanupDue(false) {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     CC_SAFE_RETAIN(m_pActionManager);
@@ -501,8 +507,9 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         // Its enter handler may have taken it off again (and released it):
         // then it exited already, and its enter has no end to finish.
         child->retain();
-        child->onEnter();
-        if (child->m_pParent == this && child->isRunning()) child->onEnterTransitionDidFinish();
+        if (enterChild(child) && child->m_pParent == this && child->isRunning()) {
+            child->onEnterTransitionDidFinish();
+        }
         child->release();
     }
 }
@@ -575,13 +582,9 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         if (child->m_pParent != this) {
             continue;
         }
-        if (child->isRunning()) {
-            child->onExitTransitionDidStart();
-            // Its exit-start handler may have exited it by its own call.
-            if (child->isRunning()) child->onExit();
-        }
+        leaveStage(child, true);
         if (cleanup) {
-            child->cleanup();
+            cleanupAfterExit(child);
         }
         child->setParent(nullptr);
     }
@@ -593,15 +596,13 @@ void CCNode::detachChild(CCNode* child, bool doCleanup) {
     // leaves the list first, so a handler that removes it again finds nothing.
     child->retain();
     m_pChildren->removeObject(child);
-    // A child that entered exits. While this node runs, that is every child;
-    // while its enter or exit is under way, one that a handler added has not
-    // entered, and one that entered still runs though this node does not.
-    if (child->isRunning()) {
-        child->onExitTransitionDidStart();
-        if (child->isRunning()) child->onExit();
-    }
+    // A child that entered exits, and one whose enter is under way exits once
+    // that enter is over. While this node runs, every child entered; while its
+    // enter or exit is under way, one that a handler added has not entered,
+    // and one that entered still runs though this node does not.
+    leaveStage(child, true);
     if (doCleanup) {
-        child->cleanup();
+        cleanupAfterExit(child);
     }
     if (child->m_pParent == this) {
         child->setParent(nullptr);
@@ -708,19 +709,92 @@ void CCNode::transform() {
     }
 }
 
-void CCNode::onEnter() {
-    ChildrenSnapshot children(m_pChildren);
-    for (CCNode* child : children.nodes()) {
-        if (child->m_pParent == this) {
-            child->onEnter();
+void CCNode::onEnter() { enterNode(); }
+
+bool CCNode::enterNode() {
+    // Held: a handler below may take it off the stage, dropping its last owner.
+    retain();
+    const unsigned int turn = ++m_uLifeTurns;
+    m_bEntering = true;
+    // Entered again in the middle of its exit (a handler of that exit added it
+    // to a running node): that exit ends here, and the cleanup its removal
+    // asked for no longer applies.
+    m_bExiting = false;
+    m_bExitDue = false;
+    m_bExitStartDue = false;
+    m_bCleanupDue = false;
+    {
+        ChildrenSnapshot children(m_pChildren);
+        for (CCNode* child : children.nodes()) {
+            // Entered again meanwhile: that enter entered the rest.
+            if (m_uLifeTurns != turn) break;
+            if (child->m_pParent == this) enterChild(child);
         }
     }
-    resumeSchedulerAndActions();
-    m_bRunning = true;
-    if (m_eScriptType != kScriptTypeNone) {
-        if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
-            engine->executeNodeEvent(this, kCCNodeOnEnter);
+    bool entered = m_uLifeTurns == turn;
+    if (entered) {
+        m_bEntering = false;
+        resumeSchedulerAndActions();
+        m_bRunning = true;
+        if (m_eScriptType != kScriptTypeNone) {
+            if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
+                engine->executeNodeEvent(this, kCCNodeOnEnter);
+            }
         }
+        // Its enter handler may have exited it, or taken it off and put it
+        // back: that later enter is the one that counts.
+        entered = m_uLifeTurns == turn && m_bRunning;
+    }
+    if (m_bExitDue) {
+        const bool startExit = m_bExitStartDue;
+        m_bExitDue = false;
+        m_bExitStartDue = false;
+        // Taken off the stage while it entered (a handler below removed it or
+        // an ancestor, or exited its scene): its enter is over, so it leaves,
+        // exit first, then the cleanup its removal asked for.
+        if (entered) {
+            leaveStage(this, startExit);
+            entered = false;
+        }
+    }
+    release();
+    return entered;
+}
+
+bool CCNode::enterChild(CCNode* child) {
+    if (child->m_bRunning) {
+        // It has not exited yet (this node is entered again in the middle of
+        // its exit), or a script entered it before it was added.
+        return false;
+    }
+    if (child->m_bEntering) {
+        // Taken off the stage in the middle of its enter and put back: that
+        // enter, still under way, finishes it here.
+        child->m_bExitDue = false;
+        child->m_bExitStartDue = false;
+        child->m_bCleanupDue = false;
+        return false;
+    }
+    child->onEnter();
+    return true;
+}
+
+void CCNode::leaveStage(CCNode* node, bool startExit) {
+    if (node->m_bRunning) {
+        if (startExit) node->onExitTransitionDidStart();
+        // Its exit-start handler may have exited it by its own call.
+        if (node->m_bRunning) node->onExit();
+    } else if (node->m_bEntering) {
+        node->m_bExitDue = true;
+        node->m_bExitStartDue = node->m_bExitStartDue || startExit;
+    }
+}
+
+void CCNode::cleanupAfterExit(CCNode* node) {
+    if (node->m_bExiting || node->m_bExitDue) {
+        node->m_bCleanupDue = true;
+    } else {
+        node->cleanup();
     }
 }
 
@@ -755,6 +829,8 @@ void CCNode::onExitTransitionDidStart() {
 void CCNode::onExit() {
     // Held: an exit handler may release this node's last owner.
     retain();
+    const unsigned int turn = ++m_uLifeTurns;
+    m_bExiting = true;
     pauseSchedulerAndActions();
     m_bRunning = false;
     if (m_eScriptType != kScriptTypeNone) {
@@ -763,12 +839,22 @@ void CCNode::onExit() {
         }
     }
     {
-        // A child the exit handler added never entered: it does not exit.
+        // A child the exit handler added never entered: it does not exit. One
+        // whose enter is under way (a handler below it exited this node)
+        // exits once that enter is over.
         ChildrenSnapshot children(m_pChildren);
         for (CCNode* child : children.nodes()) {
-            if (child->m_pParent == this && child->isRunning()) {
-                child->onExit();
-            }
+            // Entered again by a handler of this exit: what has not exited
+            // yet runs on with it.
+            if (m_uLifeTurns != turn) break;
+            if (child->m_pParent == this) leaveStage(child, false);
+        }
+    }
+    if (m_uLifeTurns == turn) {
+        m_bExiting = false;
+        if (m_bCleanupDue) {
+            m_bCleanupDue = false;
+            cleanup();
         }
     }
     release();
@@ -784,10 +870,12 @@ void CCNode::cleanup() {
         }
     }
     {
+        // A child whose exit is under way (a handler of that exit cleans this
+        // node up) is cleaned up once its exit is over.
         ChildrenSnapshot children(m_pChildren);
         for (CCNode* child : children.nodes()) {
             if (child->m_pParent == this) {
-                child->cleanup();
+                cleanupAfterExit(child);
             }
         }
     }

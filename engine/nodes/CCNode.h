@@ -144,6 +144,12 @@ public:
     // Created on first use; owned by the node.
     virtual CCCamera* getCamera();
     virtual bool isRunning();
+    // Whether its enter is under way: its children enter before it is marked
+    // running, and their handlers may take it off the stage meanwhile.
+    bool isEntering() const { return m_bEntering; }
+    // Whether its exit is under way: its exit handler runs before its children
+    // exit, and theirs after that.
+    bool isExiting() const { return m_bExiting; }
 
     // Life cycle and script hooks.
     virtual void registerScriptHandler(int handler);
@@ -224,8 +230,23 @@ private:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);
+    // Enters a child put on the stage, unless it runs or its enter is under
+    // way already; true when this call entered it.
+    static bool enterChild(CCNode* child);
+    // Takes a node off the stage: one that runs exits (after its exit start
+    // when asked); one whose enter is under way exits once that enter is over.
+    static void leaveStage(CCNode* node, bool startExit);
+    // Cleans a node up now or, while its exit is under way or due, once that
+    // exit is over: its children and their handlers have not exited yet.
+    static void cleanupAfterExit(CCNode* node);
 
 protected:
+    // The enter itself, which onEnter makes. False when this very enter does
+    // not leave the node running: a handler took it off the stage (it exited
+    // as soon as its enter was over), exited it, or entered it once more in
+    // the meantime. What a subclass does after the enter belongs to a true one.
+    bool enterNode();
+
     // Brackets a visit's drawing with the active grid's capture (after the push
     // of the matrix, before the node's transform). Returns the capturing grid,
     // held until endGridCapture (before the matrix is popped) draws it, so a
@@ -265,6 +286,9 @@ protected:
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     bool m_bRunning;
+    // See isEntering; a transition keeps it while the scene it brings in enters.
+    bool m_bEntering;
+    bool m_bExiting;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     bool m_bAdditionalTransformDirty;
@@ -277,6 +301,15 @@ protected:
     CCComponentContainer* m_pComponentContainer;
 
 private:
+    // Counts enters and exits: an enter or exit that finds it changed was
+    // overtaken by another one that a handler made.
+    unsigned int m_uLifeTurns;
+    // Taken off the stage while its enter was under way: it exits at its end
+    // (with its exit start first when the removal gives one).
+    bool m_bExitDue;
+    bool m_bExitStartDue;
+    // Taken off with its cleanup while its exit was under way or due.
+    bool m_bCleanupDue;
     std::string m_sDescription;
 };
 

@@ -385,8 +385,8 @@ void CommonApi::onEnter(CCNode* node) {
         node->onEnter();
     } else if (!director->enterByScript(node)) {
         CCLogCall(
-            "CommonApi.onEnter: the node is entering or exiting, or a scene that left the stage or is leaving it; "
-            "not entered");
+            "CommonApi.onEnter: the node, or a node above it, is entering or exiting, or a scene that left the stage "
+            "or is leaving it; not entered");
     }
 }
 

@@ -1,9 +1,13 @@
 // LuaSceneStackTest.cpp: scripts whose scene and transition handlers, scheduled
 // functions and action callbacks push, pop and replace scenes at random from
-// fixed seeds, run by the real host with the compiler on and off. The script
-// checks every scene's events as they come and the stage after every frame;
-// every scene and layer the script made is gone once the stage settles on a
-// plain scene, and once the director ends.
+// fixed seeds, run by the real host with the compiler on and off; at every
+// node's enter and exit a handler may also move the node or a node above it,
+// or exit or enter it with CommonApi. The script checks every scene's events
+// as they come and the stage after every frame (every node runs exactly from
+// its enter to its exit, and only below running nodes under a scene the
+// director shows; only such layers take input); every scene and layer the
+// script made is gone once the stage settles on a plain scene, and once the
+// director ends. Then the routes that once left a node running off the stage.
 #include <string>
 #include <tuple>
 
@@ -14,8 +18,29 @@
 #include "scheduler/CCScheduler.h"
 #include "script/GameScriptRegistry.h"
 #include "support/LuaSceneFixture.h"
+#include "support/StageCheck.h"
+#include "tolua_fix.h"
 
 namespace {
+
+// The layers registered for touches or keys that run nowhere the director
+// shows, by count.
+int strayInput(lua_State* L) {
+    lua_pushnumber(L, static_cast<lua_Number>(strayInputNodes().size()));
+    return 1;
+}
+
+// Whether the node and every node above it run, up to a scene the director shows.
+int runsOnStage(lua_State* L) {
+    lua_pushboolean(L, runsUnder(static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr)), shownScenes()));
+    return 1;
+}
+
+// Whether the node hangs from a scene the director shows or holds.
+int hangsFromStack(lua_State* L) {
+    lua_pushboolean(L, hangsFromDirector(static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr))));
+    return 1;
+}
 
 class LuaSceneStack : public LuaSceneTest, public testing::WithParamInterface<std::tuple<unsigned, bool>> {
 protected:
@@ -72,6 +97,9 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
     lua_register(L, "stackDepth", stackDepth);
     lua_register(L, "stageState", stageState);
     lua_register(L, "gridLeftOn", gridLeftOn);
+    lua_register(L, "strayInput", strayInput);
+    lua_register(L, "runsOnStage", runsOnStage);
+    lua_register(L, "hangsFromDirector", hangsFromStack);
     // The utility API, whose onEnter and onExit the script calls.
     tolua_Game_open(L);
     director->pause();
@@ -99,7 +127,8 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
         }
         ASSERT_EQ(step("gone"), "");
     }
-    run("stackDepth = nil stageState = nil gridLeftOn = nil");
+    run("stackDepth = nil stageState = nil gridLeftOn = nil strayInput = nil runsOnStage = nil "
+        "hangsFromDirector = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LuaSceneStack, testing::Combine(testing::Range(0u, 6u), testing::Bool()));
@@ -440,6 +469,175 @@ TEST_F(LuaTransitionRules, ASceneIsNotEnteredByAScriptWhileItEnters) {
     EXPECT_EQ(recordedEvents(),
               "node:enter layer:enter root:enter root:exit layer:exit node:exit root:cleanup layer:cleanup node:cleanup");
     run("root, layer, node = nil");
+}
+
+// A node runs exactly while it is on the stage, whatever a handler does in the
+// middle of its enter or exit. A popup layer C (swallowing touches, taking
+// keys) is added to the running scene's layer; its child D enters first, and
+// D's enter handler takes C off the stage before C finished entering: C exits
+// as soon as its enter is over, then is cleaned up if the removal asked; put
+// back on the stage meanwhile, it finishes its enter there. A handler asks
+// CommonApi:onEnter for a node whose exit is under way, which is refused. A
+// node N (with children K1 and K2) is taken off with its cleanup by K1's exit
+// handler, or put back on the stage by it. Then the scene is replaced, and a
+// touch through the view reaches the new scene's layer and nothing else.
+struct StageRoute {
+    const char* name;
+    const char* script;    // makes the nodes and runs the route
+    const char* expected;  // the events of the route
+    const char* running;   // the nodes of the route that run afterwards
+    bool refused;          // CommonApi:onEnter is refused with its line
+};
+
+const StageRoute kStageRoutes[] = {
+    {"a popup removed by its content as it appears", "popup(function() C:removeFromParentAndCleanup(true) end)",
+     "D:enter C:enter C:exit D:exit C:cleanup D:cleanup", "", false},
+    {"a popup taken off, kept, by its content as it appears",
+     "popup(function() C:retain() kept = C C:removeFromParentAndCleanup(false) end)", "D:enter C:enter C:exit D:exit",
+     "", false},
+    {"the popup's parent layer removed by its content as it appears",
+     "popup(function() base:removeFromParentAndCleanup(true) end)",
+     "D:enter base:exit base:cleanup C:enter C:exit D:exit C:cleanup D:cleanup", "", false},
+    {"the running scene exited by CommonApi:onExit from the popup's content as it appears",
+     "popup(function() CommonApi:onExit(root) end)", "D:enter root:exit base:exit C:enter C:exit D:exit", "", false},
+    {"a popup moved by its content as it appears to another layer on the stage",
+     "popup(function() C:removeFromParentAndCleanup(true) side:addChild(C) end)", "D:enter C:enter", "C D", false},
+    {"CommonApi:onEnter from a child's exit handler",
+     "exiting(true, 'K') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "", true},
+    {"CommonApi:onEnter from the exit handler of a node without children",
+     "exiting(false, 'N') N:removeFromParentAndCleanup(true)", "N:exit N:cleanup", "", true},
+    {"CommonApi:onEnter from a child's exit handler as the scene is replaced",
+     "exiting(true, 'K') director:replaceScene(CCScene:create())",
+     "root:exit base:exit N:exit K:exit root:cleanup base:cleanup N:cleanup K:cleanup", "", true},
+    // Refused before too: the child still ran.
+    {"CommonApi:onEnter from the exit handler of a node with children",
+     "exiting(true, 'N') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "", true},
+    {"a node taken off with its cleanup by its child's exit handler as the scene is replaced",
+     "family(function() N:removeFromParentAndCleanup(true) end) director:replaceScene(CCScene:create())",
+     "root:exit base:exit N:exit K1:exit K2:exit N:cleanup K1:cleanup K2:cleanup root:cleanup base:cleanup", "",
+     false},
+    {"a node exited by CommonApi put back on the stage by its child's exit handler",
+     "family(function() N:removeFromParentAndCleanup(true) base:addChild(N) end) CommonApi:onExit(N)",
+     "N:exit K1:exit K1:enter N:enter", "N K1 K2", false},
+    {"a node a script entered off the stage, then put on the stage",
+     "N = follow(CCLayer:create(), 'N') CommonApi:onEnter(N) base:addChild(N)", "N:enter", "N", false},
+};
+
+using LuaNodeStage = LuaTransitionRules;
+
+TEST_F(LuaNodeStage, ANodeTakenOffAsItEntersOrEnteredAsItExitsLeavesTheStageAndItsInput) {
+    lua_register(L, "strayInput", strayInput);
+    ASSERT_EQ(startWith(R"(
+        touched = {}
+        function touchedBy(name)
+          return function(phase) touched[#touched + 1] = name .. " " .. phase return true end
+        end
+        -- A fresh running scene with two layers; the events start afresh.
+        function stage()
+          root, base, side = follow(CCScene:create(), "root"), follow(CCLayer:create(), "base"), CCLayer:create()
+          root:addChild(base)
+          root:addChild(side)
+          if director:getRunningScene() == nil then director:runWithScene(root) else director:replaceScene(root) end
+        end
+        -- A layer that swallows touches and takes keys.
+        function inputLayer(name)
+          local layer = follow(CCLayer:create(), name)
+          layer:registerScriptTouchHandler(touchedBy(name), false, -10, true)
+          layer:setTouchEnabled(true)
+          layer:setKeypadEnabled(true)
+          return layer
+        end
+        -- The popup and its content, whose enter handler runs `take`.
+        function popup(take)
+          C = inputLayer("C")
+          D = follow(CCNode:create(), "D", function(event) if event == "enter" then take() end end)
+          C:addChild(D)
+          base:addChild(C)
+        end
+        -- N (with a child K, or none) whose node `asking` asks
+        -- CommonApi:onEnter(N) from its exit handler.
+        function exiting(withChild, asking)
+          N = inputLayer("N")
+          if withChild then K = follow(CCNode:create(), "K") N:addChild(K) end
+          local node = asking == "K" and K or N
+          node:registerScriptHandler(function(event)
+            events[#events + 1] = asking .. ":" .. event
+            if event == "exit" then CommonApi:onEnter(N) end
+          end)
+          base:addChild(N)
+          events = {}
+        end
+        -- N with children K1, whose exit handler runs `onExit`, and K2.
+        function family(onExit)
+          N = inputLayer("N")
+          K1 = follow(CCNode:create(), "K1", function(event) if event == "exit" then onExit() end end)
+          K2 = follow(CCNode:create(), "K2")
+          N:addChild(K1)
+          N:addChild(K2)
+          base:addChild(N)
+          events = {}
+        end
+        -- Whether a node the route touched still runs (a freed one does not).
+        function runs(node)
+          local ok, running = pcall(function() return node:isRunning() end)
+          return ok and running
+        end
+        function runningOnes()
+          local names = {}
+          for _, name in ipairs({"C", "D", "N", "K", "K1", "K2"}) do
+            if runs(_G[name]) then names[#names + 1] = name end
+          end
+          return table.concat(names, " ")
+        end
+    )"),
+              "");
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    for (const StageRoute& route : kStageRoutes) {
+        SCOPED_TRACE(route.name);
+        ASSERT_EQ(run("touched, C, D, N, K, K1, K2 = {} stage()"), "");
+        frames(1);
+        ASSERT_EQ(run("events = {}"), "");
+        testing::internal::CaptureStdout();
+        const std::string error = run(route.script);
+        frames(1);
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(run("result = table.concat(events, ' ')"), "");
+        lua_getglobal(L, "result");
+        EXPECT_STREQ(lua_tostring(L, -1), route.expected);
+        lua_pop(L, 1);
+        EXPECT_EQ(run("result = runningOnes()"), "");
+        lua_getglobal(L, "result");
+        EXPECT_STREQ(lua_tostring(L, -1), route.running);
+        lua_pop(L, 1);
+        const bool refused = log.find("CommonApi.onEnter: the node, or a node above it, is entering or exiting") !=
+                                 std::string::npos &&
+                             log.find("not entered (called at ") != std::string::npos;
+        EXPECT_EQ(refused, route.refused) << log;
+        EXPECT_EQ(run("assert(strayInput() == 0, strayInput() .. ' layers take input off the stage')"), "");
+        // The stage moves on; only the new scene's layer takes touches.
+        ASSERT_EQ(run("after = CCScene:create()\n"
+                      "local layer = CCLayer:create()\n"
+                      "layer:registerScriptTouchHandler(touchedBy('after'), false, 0, true)\n"
+                      "layer:setTouchEnabled(true)\n"
+                      "after:addChild(layer)\n"
+                      "director:replaceScene(after)\n"
+                      "if kept then kept:release() kept = nil end"),
+                  "");
+        frames(2);
+        EXPECT_EQ(run("assert(strayInput() == 0, strayInput() .. ' layers take input off the stage')"), "");
+        int id = 3;
+        float x = 20, y = 30;
+        view->handleTouchesBegin(1, &id, &x, &y);
+        view->handleTouchesEnd(1, &id, &x, &y);
+        EXPECT_EQ(run("result = table.concat(touched, ', ')"), "");
+        lua_getglobal(L, "result");
+        EXPECT_STREQ(lua_tostring(L, -1), "after began, after ended");
+        lua_pop(L, 1);
+    }
+    run("touched, touchedBy, stage, inputLayer, popup, exiting, family, runs, runningOnes = nil\n"
+        "root, base, side, C, D, N, K, K1, K2, kept, after = nil");
+    recordedEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,

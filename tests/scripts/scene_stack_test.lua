@@ -10,8 +10,14 @@
 -- first scene, kept ones, added again after they were taken off), the stage's
 -- scenes are exited and entered again with CommonApi:onExit and onEnter, and
 -- the actions on a transition's scenes are stopped; the test ends the director
--- after any frame of a block's last seed. The test drives the frames and calls
--- `check` after each: every
+-- after any frame of a block's last seed. Every scene has a layer that takes
+-- touches, holding a popup that swallows them and takes keys, holding content;
+-- at the enter and exit of any node a handler may take the node, its parent or
+-- an ancestor off, put it elsewhere (on the stage, in another layer, aside),
+-- exit or enter it with CommonApi, or change the scene. The test drives the
+-- frames and calls `check` after each: every node runs exactly from its enter
+-- to its exit, and only below running nodes under a scene the director shows;
+-- only such layers take touches or keys; every
 -- scene and transition enters once per time it takes the stage and exits once
 -- per enter, before its cleanup, and every node exits only after it entered;
 -- one cleaned up never enters again; no transition stays the running scene
@@ -62,7 +68,12 @@ local function fault(text)
   if #faults < 12 then faults[#faults + 1] = text end
 end
 
-local act
+-- Whether an object the script made is still there (a handler may have let it go).
+local function alive(object)
+  return object ~= nil and pcall(object.getTag, object)
+end
+
+local act, nodeAct
 
 -- Follows one node's events, the checks made as they come, then acts. A
 -- scene's child (child set) may enter after its cleanup: it starts afresh with
@@ -88,7 +99,9 @@ local function follow(node, name, child)
       life.exits, life.on = life.exits + 1, false
     elseif event == "cleanup" then
       if life.on then fault(name .. " cleaned up on the stage, before its exit") end
-      if life.cleaned then fault(name .. " cleaned up twice") end
+      -- (A node the script took off with its cleanup and put aside, or in a
+      -- node off the stage, is cleaned up again with that node.)
+      if life.cleaned and not child then fault(name .. " cleaned up twice") end
       life.cleaned = true
     end
     if life.spin and event == "enter" then life.spin() end
@@ -102,18 +115,39 @@ local function follow(node, name, child)
     -- A script's exit handler runs before the node's children exit: the
     -- node is not entered again from there (its children still run).
     life.exiting = event == "exit"
+    if event == "enter" or event == "exit" then nodeAct(node, name .. " " .. event) end
     act(child and "child " .. event or event)
     life.exiting = false
   end)
 end
 
+-- Layers that may take others in, in the order made, and the node that keeps
+-- what is put aside off the stage.
+local layers, aside = {}, nil
+
+local function newLayer(name)
+  local layer = CCLayer:create()
+  made[#made + 1] = layer
+  layers[#layers + 1] = layer
+  follow(layer, name .. #made, true)
+  return layer
+end
+
 local function newScene()
-  local scene, layer = CCScene:create(), CCLayer:create()
+  local scene, layer = CCScene:create(), newLayer("layer")
   scene:addChild(layer)
   layerOf[scene] = layer
   made[#made + 1] = scene
-  made[#made + 1] = layer
-  follow(layer, "layer" .. #made, true)
+  -- The scene's layer takes touches; its popup swallows them and takes keys,
+  -- and holds content of its own.
+  layer:registerScriptTouchHandler(function() return true end, true)
+  layer:setTouchEnabled(true)
+  local popup = newLayer("popup")
+  popup:registerScriptTouchHandler(function() return true end, false, -1, true)
+  popup:setTouchEnabled(true)
+  popup:setKeypadEnabled(true)
+  popup:addChild(newLayer("content"))
+  layer:addChild(popup)
   -- Now and then its exit handler adds a node to it, which does not enter.
   local layerLife = lives[layer]
   layerLife.grow = function()
@@ -137,7 +171,8 @@ local function addScene()
   -- A game's scene starts its animations when it enters; one of them calls
   -- back now and then.
   lives[scene].spin = function()
-    if layer:getActionByTag(5) ~= nil then return end
+    -- (Not once a handler took its layer off: it may be elsewhere, or gone.)
+    if not alive(layer) or layer:getParent() ~= scene or layer:getActionByTag(5) ~= nil then return end
     local spin = CCRepeatForever:create(CCRotateBy:create(0.1, 10))
     spin:setTag(5)
     layer:runAction(spin)
@@ -254,7 +289,7 @@ act = function(where)
     -- A kept transition added to the running scene's layer (refused when it
     -- draws a scene the director shows or holds).
     local layer = layerOf[director:getRunningScene() or 0]
-    if layer ~= nil and #kept > 0 then
+    if alive(layer) and #kept > 0 then
       local t = kept[random(#kept) + 1]
       if t:getParent() == nil then layer:addChild(t) end
     end
@@ -303,10 +338,116 @@ act = function(where)
   end
 end
 
+-- Takes a layer off (with its cleanup or not) and adds it to `to`, unless it
+-- is `to` or above it. A node taken off without its cleanup and let go would
+-- keep its paused actions, and they it, for good: the script puts it
+-- somewhere, aside when the handlers of its exit put `to` below it or let it go.
+local function moveTo(layer, to, cleanup)
+  if not alive(to) then return end
+  local function holds()
+    local node = to
+    while node ~= nil do
+      if node == layer then return true end
+      node = node:getParent()
+    end
+    return false
+  end
+  local function kept()
+    local root = to
+    while root:getParent() ~= nil do root = root:getParent() end
+    return root == aside or hangsFromDirector(to)
+  end
+  if holds() then return end
+  -- Held: the handlers of its exit may let either go.
+  layer:retain()
+  to:retain()
+  layer:removeFromParentAndCleanup(cleanup)
+  if layer:getParent() == nil then
+    if holds() or not kept() then aside:addChild(layer) else to:addChild(layer) end
+    -- Refused (it holds a transition whose scenes the director shows or
+    -- holds): the script lets it go, with its cleanup.
+    if layer:getParent() == nil and not layer:isRunning() then layer:cleanup() end
+  end
+  to:release()
+  layer:release()
+end
+
+-- At the enter or exit of any node: the node, its parent or an ancestor taken
+-- off (its cleanup or not, or with its siblings), put elsewhere (on the
+-- stage, in another layer, or aside), exited or entered with CommonApi; or a
+-- scene change.
+nodeAct = function(node, where)
+  if budget <= 0 then return end
+  local op = random(64)
+  if op >= 12 then return end
+  budget = budget - 1
+  trace[#trace + 1] = where .. ":n" .. op
+  local line, above = {}, node
+  while above ~= nil and #line < 4 do
+    line[#line + 1] = above
+    above = above:getParent()
+  end
+  local target = line[random(#line) + 1]
+  local life = lives[target]
+  -- One of the script's layers and nodes (scenes and transitions have their own ops).
+  local ours = life ~= nil and life.child
+  local parent = target:getParent()
+  if op == 0 then
+    if ours then target:removeFromParentAndCleanup(true) end
+  elseif op == 1 then
+    -- Taken off and kept aside, as a game keeps a popup to show again.
+    if ours then moveTo(target, aside, false) end
+  elseif op == 2 then
+    if ours and parent ~= nil and lives[parent] ~= nil and lives[parent].child then
+      parent:removeAllChildrenWithCleanup(true)
+    end
+  elseif op <= 5 then
+    if ours then
+      local where = random(3)
+      local to = aside
+      if where == 0 and alive(layerOf[director:getRunningScene() or 0]) then
+        to = layerOf[director:getRunningScene()]
+      elseif where == 1 then
+        local other = layers[random(#layers) + 1]
+        if alive(other) then to = other end
+      end
+      moveTo(target, to, random(2) == 0)
+    end
+  elseif op <= 7 then
+    if life ~= nil and target:isRunning() then
+      operations = operations + 1
+      life.handExited = true
+      CommonApi:onExit(target)
+    end
+  elseif op == 8 then
+    -- Entered again where it hangs on the stage, once the script exited it.
+    if ours and life.handExited and parent ~= nil and runsOnStage(parent) then
+      life.handExited = false
+      CommonApi:onEnter(target)
+    end
+  elseif op == 9 then
+    -- The node itself, from its own handler: it runs (its enter), or its exit
+    -- is under way, which refuses.
+    if lives[node] ~= nil and lives[node].child then CommonApi:onEnter(node) end
+  elseif op == 10 then
+    -- A layer put aside comes back on the stage.
+    local children = aside:getChildren()
+    local count = aside:getChildrenCount()
+    if count > 0 then
+      moveTo(tolua.cast(children:objectAtIndex(random(count)), "CCNode"), layerOf[director:getRunningScene() or 0],
+        random(2) == 0)
+    end
+  else
+    act(where)
+  end
+end
+
 function s.start(seed, operationCount, compiled)
   if compiled then jit.on() else jit.off() end
   state, budget, made, trace, faults, lives = seed, operationCount, {}, {}, {}, {}
   kept, inOf, outOf, layerOf = {}, {}, {}, {}
+  layers, aside = {}, CCNode:create()
+  aside:retain()
   lastScene = nil
   if director:getRunningScene() == nil then
     -- Made before the first scene (its out scene is an empty one), kept.
@@ -349,6 +490,21 @@ function s.check(when)
     fault((life and life.name or "a transition") .. " of " .. duration .. " s still the running scene " ..
       (frameNumber - watchedSince) .. " frames after it took the stage " .. when)
   end
+  -- After every frame, whatever was asked: a node runs exactly from its enter
+  -- to its exit, and only where it hangs, through running nodes, from a scene
+  -- the director shows; only such layers take touches and keys.
+  for node, life in pairs(lives) do
+    if alive(node) then
+      local running = node:isRunning()
+      if running ~= life.on then
+        fault(life.name .. (running and " runs without an enter " or " does not run after its enter ") .. when)
+      elseif running and not runsOnStage(node) then
+        fault(life.name .. " runs off the stage " .. when)
+      end
+    end
+  end
+  local stray = strayInput()
+  if stray > 0 then fault(stray .. " layers take input off the stage " .. when) end
   local settled = operations == marked
   if settled then
     local top, touches, inTransition = stageState()
@@ -372,6 +528,10 @@ function s.stop()
   budget = 0
   for _, t in ipairs(kept) do t:release() end
   kept = {}
+  -- What was put aside goes, with its cleanup.
+  aside:cleanup()
+  aside:release()
+  aside, layers = nil, {}
   director:getScheduler():unscheduleScriptEntry(schedulerEntry)
   jit.on()
 end

@@ -7,9 +7,10 @@
 // cleaned up once and never entered again; once the frame's requests took
 // effect the running scene is the top of the stack, nothing else runs off the
 // stage, and touches flow unless a transition runs; no transition stays the
-// running scene longer than its duration and a few frames. Whatever the sequence, a
-// scene that left the stack for good goes, with its nodes, while the game runs
-// and when the director ends. Every scene animates a layer from its enter, as a
+// running scene longer than its duration and a few frames; a layer that runs
+// hangs from the stage, and only such layers take input. Whatever the
+// sequence, a scene that left the stack for good goes, with its nodes, while
+// the game runs and when the director ends. Every scene animates a layer from its enter, as a
 // game's scenes do, so that a scene left without its cleanup stays behind.
 #include <gtest/gtest.h>
 
@@ -40,8 +41,10 @@
 #include "layers_scenes/CCTransition.h"
 #include "layers_scenes/CCTransitionPageTurn.h"
 #include "layers_scenes/CCTransitionProgress.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "scheduler/CCScheduler.h"
 #include "support/PausedDirectorFixture.h"
+#include "support/StageCheck.h"
 #include "support/StubScriptEngine.h"
 
 namespace {
@@ -76,8 +79,6 @@ struct Life {
     std::string events;    // the hooks it went through
     bool cleaned = false;         // cleaned up, and not entered since
     bool restart = false;         // replaced by itself: exit, cleanup and enter again
-    bool entering = false;        // its enter under way (its children enter first)
-    bool exiting = false;         // its exit under way (its children exit last)
     bool cleanupOnStage = false;  // a test cleans it up on the stage, as a script may
     bool cleanedOnStage = false;  // so it was: it exits after that cleanup
     bool loose = false;           // entered by a script's own call, off the director's stage
@@ -115,8 +116,11 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
         ++life.exits;
         break;
     case kCleanup:
-        if (life.entering) fault(life.name + " cleaned up before it entered");
-        if (life.exiting) fault(life.name + " cleaned up before its exit ended");
+        // The engine's own marks: a node taken off the stage in the middle of
+        // its enter or exit is cleaned up once its exit is over, which may
+        // be inside the enter or exit call of a subclass.
+        if (node->isEntering()) fault(life.name + " cleaned up before it entered");
+        if (node->isExiting()) fault(life.name + " cleaned up before its exit ended");
         if (life.cleaned) fault(life.name + " cleaned up twice");
         if (!life.cleanupOnStage) {
             if (running) fault(life.name + " cleaned up on the stage, before its exit");
@@ -163,7 +167,8 @@ void checkStage(const std::string& when) {
         const bool on = entry.first->isRunning();
         // A node's child runs with its parent.
         CCNode* parent = entry.first->getParent();
-        const bool placed = stage.count(entry.first) != 0 || life.loose || (parent != nullptr && parent->isRunning());
+        const bool placed =
+            stage.count(entry.first) != 0 || life.loose || (parent != nullptr && runsUnder(entry.first, stage));
         if (on && !placed) fault(life.name + " runs off the stage " + when);
         if (life.enters - life.exits != (on ? 1 : 0)) {
             fault(life.name + " entered " + std::to_string(life.enters) + " times and exited " +
@@ -172,13 +177,22 @@ void checkStage(const std::string& when) {
     }
 }
 
-// A scene's layer, or a node added to one; its enter and exit are checked,
-// and its handlers act as a scene's do.
+class StageLayer;
+// Every layer alive, by the order it was made, so that a walk over them repeats.
+std::map<int, StageLayer*> g_liveLayers;
+int g_layersMade = 0;
+
+// A scene's layer, or a node added to one; its enter, exit and cleanup are
+// checked, and its handlers act as a scene's do.
 class StageLayer : public CCLayer {
 public:
-    StageLayer() { ++g_layers; }
+    StageLayer() : m_id(++g_layersMade) {
+        ++g_layers;
+        g_liveLayers[m_id] = this;
+    }
     ~StageLayer() override {
         --g_layers;
+        g_liveLayers.erase(m_id);
         if (m_enters != m_exits) fault("a layer freed after " + std::to_string(m_enters) + " enters and " +
                                        std::to_string(m_exits) + " exits");
     }
@@ -200,6 +214,7 @@ public:
     void onEnter() override {
         if (isRunning()) fault("a layer entered while on the stage");
         ++m_enters;
+        m_exitedByHand = false;
         CCLayer::onEnter();
         handled(kEnter);
     }
@@ -209,9 +224,17 @@ public:
         CCLayer::onExit();
         handled(kExit);
     }
+    void cleanup() override {
+        if (isEntering() || isExiting()) fault(name() + " cleaned up before its exit ended");
+        CCLayer::cleanup();
+    }
 
     int enters() const { return m_enters; }
     int exits() const { return m_exits; }
+    std::string name() const { return "layer" + std::to_string(m_id); }
+    // Exited by a script's own call, and not entered since.
+    bool exitedByHand() const { return m_exitedByHand; }
+    void setExitedByHand(bool exited) { m_exitedByHand = exited; }
 
 private:
     void handled(Hook hook) {
@@ -224,10 +247,32 @@ private:
         act(hook == kEnter ? "layer enter" : "layer exit");
     }
 
+    int m_id;
     int m_enters = 0;
     int m_exits = 0;
+    bool m_exitedByHand = false;
     std::map<Hook, std::function<void()>> m_once;
 };
+
+// After any frame: every layer that runs hangs, through running nodes, from a
+// scene the director shows; its enters and exits pair; and only such layers
+// take touches and keys.
+void checkLayers(const std::string& when) {
+    const std::set<CCNode*> shown = shownScenes();
+    for (const auto& entry : g_liveLayers) {
+        StageLayer* layer = entry.second;
+        const bool on = layer->isRunning();
+        if (on && !runsUnder(layer, shown)) fault(layer->name() + " runs off the stage " + when);
+        if (layer->enters() - layer->exits() != (on ? 1 : 0)) {
+            fault(layer->name() + " entered " + std::to_string(layer->enters()) + " times and exited " +
+                  std::to_string(layer->exits()) + " times " + when);
+        }
+    }
+    for (CCNode* stray : strayInputNodes(shown)) {
+        StageLayer* layer = dynamic_cast<StageLayer*>(stray);
+        fault((layer != nullptr ? layer->name() : std::string("a node")) + " takes input off the stage " + when);
+    }
+}
 
 const int kSpinTag = 5;
 const int kPokeTag = 6;
@@ -264,9 +309,7 @@ private:
         checkHook(this, m_life, which);
         switch (which) {
         case kEnter:
-            m_life.entering = true;
             Base::onEnter();
-            m_life.entering = false;
             break;
         case kEnterDone:
             Base::onEnterTransitionDidFinish();
@@ -275,9 +318,7 @@ private:
             Base::onExitTransitionDidStart();
             break;
         case kExit:
-            m_life.exiting = true;
             Base::onExit();
-            m_life.exiting = false;
             break;
         case kCleanup:
             Base::cleanup();
@@ -313,13 +354,21 @@ public:
         return this;
     }
 
-    StageLayer* layer() { return static_cast<StageLayer*>(getChildren()->objectAtIndex(0)); }
+    // Its first layer; null once a handler took every layer off.
+    StageLayer* layer() {
+        CCArray* children = getChildren();
+        for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+            if (StageLayer* layer = dynamic_cast<StageLayer*>(children->objectAtIndex(i))) return layer;
+        }
+        return nullptr;
+    }
 
 private:
     StageScene() : Checked("scene") {}
 
     void handled(Hook hook) override {
-        if (hook == kEnter) spin();
+        // (Not when a handler of its enter exited it: it left the stage.)
+        if (hook == kEnter && isRunning()) spin();
         auto once = m_once.find(hook);
         if (once != m_once.end()) {
             std::function<void()> run = std::move(once->second);
@@ -330,8 +379,8 @@ private:
     }
 
     void spin() {
-        CCNode* layer = static_cast<CCNode*>(getChildren()->objectAtIndex(0));
-        if (layer->getActionByTag(kSpinTag) != nullptr) return;
+        CCNode* layer = this->layer();
+        if (layer == nullptr || layer->getActionByTag(kSpinTag) != nullptr) return;
         CCAction* spin = CCRepeatForever::create(CCRotateBy::create(0.1f, 10));
         spin->setTag(kSpinTag);
         layer->runAction(spin);
@@ -468,6 +517,7 @@ void exitByHand(CCNode* node) {
     ++g_operations;
     if (!node->isRunning()) return;
     if (Life* life = lifeOf(node)) life->exitedByHand = true;
+    if (StageLayer* layer = dynamic_cast<StageLayer*>(node)) layer->setExitedByHand(true);
     // As the utility API does: a scene's exit goes through the director.
     if (CCScene* scene = dynamic_cast<CCScene*>(node)) {
         theDirector()->exitScene(scene);
@@ -484,6 +534,19 @@ public:
         act("scheduled function");
         return 0;
     }
+};
+
+// Also reports nodes' events, as a script engine does, to its handler: a node
+// made while it is installed runs its script handler (its enter, exit and
+// cleanup events) inside the engine's own enter and exit, where a script's do.
+class NodeEventEngine : public LateScheduleEngine {
+public:
+    ccScriptType getScriptType() override { return kScriptTypeLua; }
+    int executeNodeEvent(CCNode* node, int event) override {
+        if (handler) handler(node, event);
+        return 0;
+    }
+    std::function<void(CCNode*, int)> handler;
 };
 
 // A timer registered before any transition's: it runs before their hand-overs.
@@ -524,6 +587,7 @@ public:  // for the named sequences below
             director->drawScene();
             ++m_frame;
             watchStage();
+            checkLayers("after frame " + std::to_string(m_frame));
             if (g_operations == before) checkStage("after frame " + std::to_string(m_frame));
         }
     }
@@ -567,11 +631,15 @@ public:  // for the named sequences below
         CCPoolManager::sharedPoolManager()->push();
     }
 
-    // A timer and a scheduled function call act every scheduler pass.
+    // A timer and a scheduled function call act every scheduler pass; the
+    // script engine is a LateScheduleEngine, a new one unless one is installed.
     void startTimers() {
         m_ticker = new Ticker();
         director->getScheduler()->scheduleSelector(schedule_selector(Ticker::tick), m_ticker, 0, false);
-        CCScriptEngineManager::sharedManager()->setScriptEngine(new LateScheduleEngine());
+        CCScriptEngineManager* engines = CCScriptEngineManager::sharedManager();
+        if (dynamic_cast<LateScheduleEngine*>(engines->getScriptEngine()) == nullptr) {
+            engines->setScriptEngine(new LateScheduleEngine());
+        }
         m_lateEntry = director->getScheduler()->scheduleScriptFunc(1, 0, false);
     }
 
@@ -1149,6 +1217,24 @@ const NamedCase kNamedCases[] = {
          t.frames(1);
          g_act = nullptr;
          EXPECT_EQ(in->life().events, "enter exit enter");
+     },
+     false},
+    // Found by the sweep at every node's enter and exit: the transition's own
+    // enter handler (a script's, which runs inside its enter) exits the scene
+    // it takes the stage from, which then got its exit start off the stage.
+    {"a transition's enter handler exits the scene it takes the stage from",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = static_cast<StageScene*>(t.running());
+         NodeEventEngine* engine = new NodeEventEngine();
+         CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+         CCScene* transition = fade(stage());
+         engine->handler = [transition, root](CCNode* node, int event) {
+             if (node == transition && event == kCCNodeOnEnter) exitByHand(root);
+         };
+         replace(transition);
+         t.frames(10);
+         EXPECT_EQ(root->life().events, "enter enterDone exit cleanup");
+         CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
      },
      false},
     {"a scene entered by a script from its own exit handler",
@@ -1773,16 +1859,6 @@ TEST_F(SceneStackRules, ABoundedSwitchGoesOnAtTheNextFrame) {
 // Exit and enter handlers (script events: a node's own handler runs before its
 // children exit, after they entered) that add or remove children of the node
 // that is exiting or entering: a node exits only after it entered.
-class NodeEventEngine : public StubScriptEngine {
-public:
-    ccScriptType getScriptType() override { return kScriptTypeLua; }
-    int executeNodeEvent(CCNode* node, int event) override {
-        if (handler) handler(node, event);
-        return 0;
-    }
-    std::function<void(CCNode*, int)> handler;
-};
-
 TEST_F(SceneStackRules, ChildrenAddedOrRemovedByHandlersEnterBeforeTheyExit) {
     NodeEventEngine* engine = new NodeEventEngine();
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
@@ -1823,6 +1899,32 @@ TEST_F(SceneStackRules, ChildrenAddedOrRemovedByHandlersEnterBeforeTheyExit) {
     expectNothingLeft("while running");
 }
 
+// A clipping node taken off the stage as it enters (by the enter handler of a
+// node below it, which enters first) exits once its enter is over, and its
+// stencil, which would enter after it, never runs.
+TEST_F(SceneStackRules, AClippingNodeTakenOffAsItEntersLeavesItsStencilOff) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    for (bool cleanup : {true, false}) {
+        SCOPED_TRACE(cleanup ? "with its cleanup" : "kept");
+        CCNode* stencil = CCNode::create();
+        CCClippingNode* clip = CCClippingNode::create(stencil);
+        StageLayer* content = StageLayer::create();
+        clip->addChild(content);
+        content->on(kEnter, [clip, cleanup] { clip->removeFromParentAndCleanup(cleanup); });
+        clip->retain();
+        static_cast<StageScene*>(running())->layer()->addChild(clip);
+        EXPECT_EQ(clip->getParent(), nullptr);
+        EXPECT_FALSE(clip->isRunning());
+        EXPECT_FALSE(stencil->isRunning());
+        EXPECT_FALSE(content->isRunning());
+        EXPECT_EQ(content->exits(), 1);
+        clip->release();
+    }
+    frames(1);
+    expectNoFaults("");
+}
+
 // Random sequences: at any of a scene's or a transition's handlers, in a timer
 // (before a pass's hand-over), a scheduled function (after it), an action
 // callback, or between frames, a push, pop or replace (most through a
@@ -1835,7 +1937,15 @@ TEST_F(SceneStackRules, ChildrenAddedOrRemovedByHandlersEnterBeforeTheyExit) {
 // one made before the first scene, kept ones (added again after they were
 // taken off); the stage's scenes and transitions are exited and entered again
 // by a script's own calls; the actions on a transition's scenes are
-// stopped.
+// stopped. Every scene's layer takes touches and holds a popup that swallows
+// them and takes keys, holding content; at the enter and exit of any of these
+// nodes, scenes and transitions (their script events, inside the enter and
+// exit), a handler may take the node, its parent or an ancestor off, with its
+// cleanup or not or with its siblings, put it elsewhere (on the stage, in
+// another layer, aside), exit or enter it by a script's own call, or change
+// the scene. After every frame every layer that runs hangs through running
+// nodes from a scene the director shows, its enters and exits pair, and only
+// such layers take touches or keys.
 // The seeds are fixed, so a failure repeats; each runs on to a settled stage
 // while the game runs; the last of a block runs to the director's end, which
 // comes after any of its frames; checked all the way.
@@ -1845,6 +1955,19 @@ protected:
     void drive(unsigned seed, int operations, int frameCount) {
         m_random.seed(seed);
         m_budget = operations;
+        // Installed before anything is made, so that every node reports its
+        // enter and exit to nodeAct, as to a script's handlers.
+        NodeEventEngine* engine = new NodeEventEngine();
+        engine->handler = [this](CCNode* node, int event) {
+            // The nodes a game makes, which have handlers; not those a
+            // transition makes for itself.
+            if (dynamic_cast<StageLayer*>(node) == nullptr && lifeOf(node) == nullptr) return;
+            if (event == kCCNodeOnEnter) nodeAct(node, "node enter");
+            if (event == kCCNodeOnExit) nodeAct(node, "node exit");
+        };
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        m_aside = CCNode::create();
+        m_aside->retain();
         g_act = [this](const char* where) { act(where); };
         if (theDirector()->getRunningScene() != nullptr) {
             replace(newScene());
@@ -1865,10 +1988,139 @@ protected:
         stopTimers();
         for (CCScene* kept : m_kept) kept->release();
         m_kept.clear();
+        // What was put aside goes, with its cleanup.
+        m_aside->cleanup();
+        m_aside->release();
+        m_aside = nullptr;
     }
 
+    // A scene whose layer takes touches and holds a popup that swallows them
+    // and takes keys, with content of its own.
     StageScene* newScene() {
-        return StageScene::create([this](StageScene&, Hook hook) { act(kHookNames[hook]); });
+        StageScene* scene = StageScene::create([this](StageScene&, Hook hook) { act(kHookNames[hook]); });
+        StageLayer* popup = StageLayer::create();
+        popup->setTouchMode(kCCTouchesOneByOne);
+        popup->setTouchEnabled(true);
+        popup->setKeypadEnabled(true);
+        popup->addChild(StageLayer::create());
+        scene->layer()->setTouchEnabled(true);
+        scene->layer()->addChild(popup);
+        return scene;
+    }
+
+    // At the enter or exit of any node: the node, its parent or an ancestor
+    // taken off (with its cleanup or not, or with all its siblings), added
+    // elsewhere (on the stage, to another layer, or aside), exited or entered
+    // by a script's own call; or a scene change.
+    void nodeAct(CCNode* node, const char* where) {
+        if (m_budget <= 0) return;
+        const int op = pick(64);
+        if (op >= 12) {
+            if (op < 16) act(where);
+            return;
+        }
+        --m_budget;
+        m_trace << where << ":n" << op << " ";
+        std::vector<CCNode*> line;
+        for (CCNode* n = node; n != nullptr; n = n->getParent()) line.push_back(n);
+        CCNode* target = line[static_cast<size_t>(pick(std::min(static_cast<int>(line.size()), 4)))];
+        StageLayer* layer = dynamic_cast<StageLayer*>(target);
+        switch (op) {
+        case 0:
+            if (layer != nullptr) layer->removeFromParentAndCleanup(true);
+            break;
+        case 1:
+            // Taken off and kept aside, as a game keeps a popup to show again.
+            if (layer != nullptr) moveTo(layer, m_aside, false);
+            break;
+        case 2:
+            if (layer != nullptr && dynamic_cast<StageLayer*>(layer->getParent()) != nullptr) {
+                layer->getParent()->removeAllChildrenWithCleanup(true);
+            }
+            break;
+        case 3:
+        case 4:
+        case 5:
+            if (layer != nullptr) moveElsewhere(layer);
+            break;
+        case 6:
+        case 7:
+            if (layer != nullptr || lifeOf(target) != nullptr) exitByHand(target);
+            break;
+        case 8:
+            // Entered again where it hangs on the stage, once a script exited it.
+            if (layer != nullptr && layer->exitedByHand() && layer->getParent() != nullptr &&
+                runsUnder(layer->getParent(), shownScenes())) {
+                enterByHand(layer);
+            }
+            break;
+        case 9:
+            // The node itself, from its own handler: it runs (its enter), or
+            // its exit is under way, which refuses.
+            if (dynamic_cast<StageLayer*>(node) != nullptr) enterByHand(node);
+            break;
+        case 10:
+            // A layer put aside comes back on the stage.
+            if (m_aside->getChildrenCount() > 0) {
+                StageLayer* back = dynamic_cast<StageLayer*>(
+                    m_aside->getChildren()->objectAtIndex(static_cast<unsigned int>(pick(m_aside->getChildrenCount()))));
+                if (back != nullptr) moveTo(back, stageLayer(), pick(2) == 0);
+            }
+            break;
+        default:
+            act(where);
+            break;
+        }
+    }
+
+    // The running scene's layer, when it is one of these scenes and has one.
+    static StageLayer* stageLayer() {
+        StageScene* scene = dynamic_cast<StageScene*>(theDirector()->getRunningScene());
+        return scene != nullptr ? scene->layer() : nullptr;
+    }
+
+    void moveElsewhere(StageLayer* layer) {
+        CCNode* to = nullptr;
+        const int where = pick(3);
+        if (where == 0) to = stageLayer();
+        if (where == 1 && !g_liveLayers.empty()) {
+            auto chosen = g_liveLayers.begin();
+            std::advance(chosen, pick(static_cast<int>(g_liveLayers.size())));
+            to = chosen->second;
+        }
+        moveTo(layer, to != nullptr ? to : m_aside, pick(2) == 0);
+    }
+
+    // Taken off (with its cleanup or not) and added to `to`, unless it holds
+    // `to`. A node taken off without its cleanup and let go would keep its
+    // paused actions, and they it, for good: the game puts it somewhere, aside
+    // when the handlers of its exit put `to` below it or let `to` go.
+    void moveTo(StageLayer* layer, CCNode* to, bool cleanup) {
+        if (to == nullptr) return;
+        auto holds = [](CCNode* node, CCNode* below) {
+            for (CCNode* n = below; n != nullptr; n = n->getParent()) {
+                if (n == node) return true;
+            }
+            return false;
+        };
+        auto kept = [this](CCNode* node) {
+            CCNode* root = node;
+            while (root->getParent() != nullptr) root = root->getParent();
+            return root == m_aside || hangsFromDirector(node);
+        };
+        if (holds(layer, to)) return;
+        // Held: the handlers of its exit may drop either.
+        layer->retain();
+        to->retain();
+        layer->removeFromParentAndCleanup(cleanup);
+        if (layer->getParent() == nullptr) {
+            (holds(layer, to) || !kept(to) ? m_aside : to)->addChild(layer);
+            // Refused (it holds a transition whose scenes the director
+            // shows or holds): the game lets it go, with its cleanup.
+            if (layer->getParent() == nullptr && !layer->isRunning()) layer->cleanup();
+        }
+        to->release();
+        layer->release();
     }
 
     CCScene* next() {
@@ -1961,7 +2213,7 @@ protected:
             // A kept transition added to the running scene's layer (refused
             // when it draws a scene the director shows or holds).
             if (StageScene* scene = dynamic_cast<StageScene*>(theDirector()->getRunningScene())) {
-                if (!m_kept.empty()) {
+                if (!m_kept.empty() && scene->layer() != nullptr) {
                     CCScene* kept = m_kept[static_cast<size_t>(pick(static_cast<int>(m_kept.size())))];
                     if (kept->getParent() == nullptr) {
                         // Added again after it left, it starts a new life
@@ -2034,6 +2286,8 @@ protected:
     std::mt19937 m_random;
     int m_budget = 0;
     std::vector<CCScene*> m_kept;
+    // Where layers taken off are put aside, off the stage.
+    CCNode* m_aside = nullptr;
     // The handlers' operations, for a failure's message.
     std::ostringstream m_trace;
 };
