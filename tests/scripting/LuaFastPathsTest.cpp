@@ -23,6 +23,12 @@ TEST_F(LuaFastPaths, ValuesWithoutTheEngineTagTakeTheFullCheck) {
     EXPECT_EQ(runScript("fast_paths_test.lua", "boxes"), "");
 }
 
+// Overloaded names go straight to the variant a call reaches, with the same
+// answer and the same reads of a script object's instance on the way.
+TEST_F(LuaFastPaths, OverloadedNamesReachTheSameVariant) {
+    EXPECT_EQ(runScript("fast_paths_test.lua", "overloads"), "");
+}
+
 namespace {
 
 int answerBase(lua_State* L) {

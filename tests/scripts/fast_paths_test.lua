@@ -8,7 +8,8 @@
 -- object by a tag in its userdata; a value without that tag (another
 -- library's, a copy, one whose metatable a script changed, one a script put
 -- where the engine keeps its objects' values) is checked as before, with the
--- same message.
+-- same message. "overloads": a call of an overloaded name starts at the
+-- variant it reaches and runs the same tests on its way.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local check = dofile(here .. "support/check.lua")
 local expect, fails = check.expect, check.fails
@@ -216,6 +217,52 @@ function parts.boxes()
   expect(raised(function() gone:setTag(2) end), "invalid 'self' in 'setTag' (nil or a destroyed object)")
   expect(raised(function() parent:setUserObject(gone) end),
     "bad argument #2 to 'setUserObject' (nil or a destroyed object)")
+end
+
+-- Overloaded names start a call at the variant it reaches: each shape of call
+-- gives the answer it gave, and the tests of the variants read a script
+-- object's instance (through its table's __index) exactly as often as when
+-- every variant was tried from the last.
+function parts.overloads()
+  local reads = 0
+  local function standIn(instance)
+    return setmetatable({}, { __index = function(_, k)
+      reads = reads + 1
+      if k == ".c_instance" then return instance end
+    end })
+  end
+  local node, parent = CCNode:create(), CCNode:create()
+  local cases = {
+    { "setPosition(object)", function(t) node:setPosition(t) end, CCPoint(1, 2), 1 },
+    { "setPosition(object, 1)", function(t) node:setPosition(t, 1) end, CCPoint(1, 2), 2 },
+    { "addChild(object)", function(t) parent:addChild(t) end, CCNode:create(), 2 },
+    { "addChild(object, 1)", function(t) parent:addChild(t, 1) end, CCNode:create(), 1 },
+    { "addChild(object, 1, 2)", function(t) parent:addChild(t, 1, 2) end, CCNode:create(), 1 },
+    { "addChild(object, 'x')", function(t) parent:addChild(t, "x") end, CCNode:create(), 2 },
+    { "CCSprite:create(object)", function(t) return CCSprite:create(t) end, CCNode:create(), 3,
+      "bad argument #2 to 'create' (expected string, got CCNode)" },
+    { "objectForKey(object)", function(t) return CCDictionary:create():objectForKey(t) end, CCNode:create(), 3,
+      "bad argument #2 to 'objectForKey' (expected string or number, got CCNode)" },
+    { "setScale(object)", function(t) node:setScale(t) end, CCPoint(3, 4), 1,
+      "bad argument #2 to 'setScale' (expected number)" },
+  }
+  for _, case in ipairs(cases) do
+    local what, call, instance, want, refusal = case[1], case[2], case[3], case[4], case[5]
+    for _ = 1, 30 do
+      reads = 0
+      local ok, err = pcall(call, standIn(instance))
+      expect(reads, want, what .. ": reads of the stand-in")
+      expect(ok and "taken" or tostring(err):gsub("^[^:]*:%d+: ", ""), refusal or "taken", what)
+    end
+  end
+  -- Numbers given as strings still reach the number forms.
+  local p = CCPoint("3", "4")
+  expect(p.x + p.y, 7, "CCPoint of numeric strings")
+  node:setPosition("5", 6)
+  expect(node:getPositionX(), 5, "setPosition of a numeric string")
+  local dict = CCDictionary:create()
+  dict:setObject(node, 5)
+  assert(rawequal(dict:objectForKey("5"), node), "a numeric string is the integer key")
 end
 
 local run = assert(parts[part], "no part " .. tostring(part))
