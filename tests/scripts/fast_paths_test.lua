@@ -233,24 +233,25 @@ function parts.overloads()
   end
   local node, parent = CCNode:create(), CCNode:create()
   local cases = {
-    { "setPosition(object)", function(t) node:setPosition(t) end, CCPoint(1, 2), 1 },
-    { "setPosition(object, 1)", function(t) node:setPosition(t, 1) end, CCPoint(1, 2), 2 },
-    { "addChild(object)", function(t) parent:addChild(t) end, CCNode:create(), 2 },
-    { "addChild(object, 1)", function(t) parent:addChild(t, 1) end, CCNode:create(), 1 },
-    { "addChild(object, 1, 2)", function(t) parent:addChild(t, 1, 2) end, CCNode:create(), 1 },
-    { "addChild(object, 'x')", function(t) parent:addChild(t, "x") end, CCNode:create(), 2 },
-    { "CCSprite:create(object)", function(t) return CCSprite:create(t) end, CCNode:create(), 3,
+    { "setPosition(object)", function(t) node:setPosition(t) end, CCPoint, 1 },
+    { "setPosition(object, 1)", function(t) node:setPosition(t, 1) end, CCPoint, 2 },
+    { "addChild(object)", function(t) parent:addChild(t) end, CCNode, 2 },
+    { "addChild(object, 1)", function(t) parent:addChild(t, 1) end, CCNode, 1 },
+    { "addChild(object, 1, 2)", function(t) parent:addChild(t, 1, 2) end, CCNode, 1 },
+    { "addChild(object, 'x')", function(t) parent:addChild(t, "x") end, CCNode, 2 },
+    { "CCSprite:create(object)", function(t) return CCSprite:create(t) end, CCNode, 3,
       "bad argument #2 to 'create' (expected string, got CCNode)" },
-    { "objectForKey(object)", function(t) return CCDictionary:create():objectForKey(t) end, CCNode:create(), 3,
+    { "objectForKey(object)", function(t) return CCDictionary:create():objectForKey(t) end, CCNode, 3,
       "bad argument #2 to 'objectForKey' (expected string or number, got CCNode)" },
-    { "setScale(object)", function(t) node:setScale(t) end, CCPoint(3, 4), 1,
+    { "setScale(object)", function(t) node:setScale(t) end, CCPoint, 1,
       "bad argument #2 to 'setScale' (expected number)" },
   }
+  local make = { [CCPoint] = function() return CCPoint(1, 2) end, [CCNode] = function() return CCNode:create() end }
   for _, case in ipairs(cases) do
-    local what, call, instance, want, refusal = case[1], case[2], case[3], case[4], case[5]
+    local what, call, class, want, refusal = case[1], case[2], case[3], case[4], case[5]
     for _ = 1, 30 do
       reads = 0
-      local ok, err = pcall(call, standIn(instance))
+      local ok, err = pcall(call, standIn(make[class]()))
       expect(reads, want, what .. ": reads of the stand-in")
       expect(ok and "taken" or tostring(err):gsub("^[^:]*:%d+: ", ""), refusal or "taken", what)
     end
