@@ -232,26 +232,35 @@ function parts.overloads()
     end })
   end
   local node, parent = CCNode:create(), CCNode:create()
+  local target = CCRenderTexture:create(4, 4)
+  local point = function() return CCPoint(1, 2) end
+  local newNode = function() return CCNode:create() end
+  local texture = function() return target:getSprite():getTexture() end
+  local rect = CCRect(0, 0, 1, 1)
+  -- (A variant's test of a table argument also puts the table's instance in
+  -- its place on the stack, for the variants tried after it.)
   local cases = {
-    { "setPosition(object)", function(t) node:setPosition(t) end, CCPoint, 1 },
-    { "setPosition(object, 1)", function(t) node:setPosition(t, 1) end, CCPoint, 2 },
-    { "addChild(object)", function(t) parent:addChild(t) end, CCNode, 2 },
-    { "addChild(object, 1)", function(t) parent:addChild(t, 1) end, CCNode, 1 },
-    { "addChild(object, 1, 2)", function(t) parent:addChild(t, 1, 2) end, CCNode, 1 },
-    { "addChild(object, 'x')", function(t) parent:addChild(t, "x") end, CCNode, 2 },
-    { "CCSprite:create(object)", function(t) return CCSprite:create(t) end, CCNode, 3,
+    { "setPosition(object)", function(t) node:setPosition(t) end, point, 1 },
+    { "setPosition(object, 1)", function(t) node:setPosition(t, 1) end, point, 2 },
+    { "addChild(object)", function(t) parent:addChild(t) end, newNode, 2 },
+    { "addChild(object, 1)", function(t) parent:addChild(t, 1) end, newNode, 1 },
+    { "addChild(object, 1, 2)", function(t) parent:addChild(t, 1, 2) end, newNode, 1 },
+    { "addChild(object, 'x')", function(t) parent:addChild(t, "x") end, newNode, 2 },
+    { "CCSprite:createWithTexture(object)", function(t) return CCSprite:createWithTexture(t) end, texture, 1 },
+    { "CCSprite:createWithTexture(object, rect)", function(t) return CCSprite:createWithTexture(t, rect) end,
+      texture, 1 },
+    { "CCSprite:create(object)", function(t) return CCSprite:create(t) end, newNode, 3,
       "bad argument #2 to 'create' (expected string, got CCNode)" },
-    { "objectForKey(object)", function(t) return CCDictionary:create():objectForKey(t) end, CCNode, 3,
+    { "objectForKey(object)", function(t) return CCDictionary:create():objectForKey(t) end, newNode, 3,
       "bad argument #2 to 'objectForKey' (expected string or number, got CCNode)" },
-    { "setScale(object)", function(t) node:setScale(t) end, CCPoint, 1,
+    { "setScale(object)", function(t) node:setScale(t) end, point, 1,
       "bad argument #2 to 'setScale' (expected number)" },
   }
-  local make = { [CCPoint] = function() return CCPoint(1, 2) end, [CCNode] = function() return CCNode:create() end }
   for _, case in ipairs(cases) do
-    local what, call, class, want, refusal = case[1], case[2], case[3], case[4], case[5]
+    local what, call, make, want, refusal = case[1], case[2], case[3], case[4], case[5]
     for _ = 1, 30 do
       reads = 0
-      local ok, err = pcall(call, standIn(make[class]()))
+      local ok, err = pcall(call, standIn(make()))
       expect(reads, want, what .. ": reads of the stand-in")
       expect(ok and "taken" or tostring(err):gsub("^[^:]*:%d+: ", ""), refusal or "taken", what)
     end
