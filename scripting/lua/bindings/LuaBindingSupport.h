@@ -276,7 +276,7 @@ inline CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
 // dynamic type seen: a wrapper is mostly called on objects of one class, and
 // the answer (null or the pointer adjustment) is fixed by the dynamic type.
 template <typename T>
-inline T* toluafix_downcast(CCObject* obj);
+[[gnu::always_inline]] inline T* toluafix_downcast(CCObject* obj);
 
 // The object of class T held by argument narg (0: self) when it is a userdata
 // of a marked class, as toluafix_ccobject_at finds it; an object of another
@@ -300,25 +300,31 @@ inline T* toluafix_object_of(lua_State* L, int narg, const char* constName) {
     return cast;
 }
 
+// The answer toluafix_downcast remembers: for objects of the dynamic type,
+// whether they are a T, and the pointer adjustment.
+struct ToluafixCastAnswer {
+    const std::type_info* type;
+    std::ptrdiff_t delta;
+    bool ok;
+};
+
+template <typename U>
+[[gnu::noinline]] U* toluafix_downcast_anew(CCObject* obj, ToluafixCastAnswer& last) {
+    U* cast = dynamic_cast<U*>(obj);
+    last.type = &typeid(*obj);
+    last.ok = cast != nullptr;
+    last.delta = cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : 0;
+    return cast;
+}
+
 template <typename T>
-inline T* toluafix_downcast(CCObject* obj) {
+[[gnu::always_inline]] inline T* toluafix_downcast(CCObject* obj) {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, CCObject>) {
         return obj;
     } else {
-        struct Answer {
-            const std::type_info* type;
-            std::ptrdiff_t delta;
-            bool ok;
-        };
-        static thread_local Answer last{nullptr, 0, false};
-        const std::type_info* type = &typeid(*obj);
-        if (last.type != type) {
-            U* cast = dynamic_cast<U*>(obj);
-            last.type = type;
-            last.ok = cast != nullptr;
-            last.delta = cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : 0;
-        }
+        static thread_local ToluafixCastAnswer last{nullptr, 0, false};
+        if (last.type != &typeid(*obj)) return toluafix_downcast_anew<U>(obj, last);
         return last.ok ? reinterpret_cast<U*>(reinterpret_cast<char*>(obj) + last.delta) : nullptr;
     }
 }
