@@ -275,31 +275,6 @@ inline CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
 // dynamic_cast<T*> of a live object, remembering the answer for the last
 // dynamic type seen: a wrapper is mostly called on objects of one class, and
 // the answer (null or the pointer adjustment) is fixed by the dynamic type.
-template <typename T>
-[[gnu::always_inline]] inline T* toluafix_downcast(CCObject* obj);
-
-// The object of class T held by argument narg (0: self) when it is a userdata
-// of a marked class, as toluafix_ccobject_at finds it; an object of another
-// class raises "expected <class>" (constName without its "const "). Null for
-// anything else, left to the general checks. An object whose box says it was
-// pushed as T itself needs no cast.
-template <typename T>
-inline T* toluafix_object_of(lua_State* L, int narg, const char* constName) {
-    using U = std::remove_cv_t<T>;
-    CCObject* obj = nullptr;
-    if (ToluafixObjectBox* box = toluafix_tagged_box(L, narg == 0 ? 1 : narg)) {
-        if (box->object == nullptr) toluafix_raise(L, narg, nullptr);
-        obj = static_cast<CCObject*>(box->object);
-        if (box->cls == &typeid(U)) return static_cast<U*>(obj);
-    } else {
-        obj = toluafix_ccobject_untagged(L, narg);
-        if (obj == nullptr) return nullptr;
-    }
-    T* cast = toluafix_downcast<T>(obj);
-    if (cast == nullptr) toluafix_raise(L, narg, constName + 6);
-    return cast;
-}
-
 // The answer toluafix_downcast remembers: for objects of the dynamic type,
 // whether they are a T, and the pointer adjustment.
 struct ToluafixCastAnswer {
@@ -327,6 +302,38 @@ template <typename T>
         if (last.type != &typeid(*obj)) return toluafix_downcast_anew<U>(obj, last);
         return last.ok ? reinterpret_cast<U*>(reinterpret_cast<char*>(obj) + last.delta) : nullptr;
     }
+}
+
+// The object of class T held by argument idx when it is a live engine
+// object's box with its tag: read in the wrappers themselves, as most calls
+// are. An object whose box says it was pushed as T itself needs no cast.
+// Null for anything else, left to toluafix_object_of.
+template <typename T>
+[[gnu::always_inline]] inline T* toluafix_live_object(lua_State* L, int idx) {
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) {
+            if (CCObject* obj = static_cast<CCObject*>(box->object)) {
+                if (box->cls == &typeid(std::remove_cv_t<T>)) return static_cast<std::remove_cv_t<T>*>(obj);
+                return toluafix_downcast<T>(obj);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The object of class T held by argument narg (0: self) when it is a userdata
+// of a marked class, as toluafix_ccobject_at finds it; an object of another
+// class raises "expected <class>" (constName without its "const "). Null for
+// anything else, left to the general checks.
+template <typename T>
+T* toluafix_object_of(lua_State* L, int narg, const char* constName) {
+    const int idx = narg == 0 ? 1 : narg;
+    if (T* live = toluafix_live_object<T>(L, idx)) return live;
+    CCObject* obj = toluafix_ccobject_at(L, narg);
+    if (obj == nullptr) return nullptr;
+    T* cast = toluafix_downcast<T>(obj);
+    if (cast == nullptr) toluafix_raise(L, narg, constName + 6);
+    return cast;
 }
 
 // A value that is not an engine object, held by a "const" type (a reference
@@ -417,22 +424,9 @@ template <typename T, bool strict>
         return static_cast<T*>(raw);
     }
 }
-// The common case of both, in the wrapper itself: a live engine object's
-// box with its tag, of the class wanted (see toluafix_object_of). Everything
-// else, errors included, takes the checks above.
-template <typename T>
-[[gnu::always_inline]] inline T* toluafix_live_object(lua_State* L, int idx) {
-    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) {
-            if (CCObject* obj = static_cast<CCObject*>(box->object)) {
-                if (box->cls == &typeid(std::remove_cv_t<T>)) return static_cast<std::remove_cv_t<T>*>(obj);
-                return toluafix_downcast<T>(obj);
-            }
-        }
-    }
-    return nullptr;
-}
 
+// The common case of both in the wrapper itself (toluafix_live_object);
+// everything else, errors included, takes the checks above.
 template <typename T, bool write = false>
 [[gnu::always_inline]] inline T* toluafix_toself(lua_State* L, const char* constName) {
     if (T* self = toluafix_live_object<T>(L, 1)) return self;

@@ -265,8 +265,9 @@ void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info*
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, ubox);
     const int ud = top + 3;
-    // The table is reachable from scripts (debug.getregistry): a value there
-    // that is not this object's own box is not handed out, nor written.
+    // Scripts reach the table (every class table holds it as tolua_ubox): a
+    // value there that is not this object's own box is neither handed out nor
+    // written, and a new box takes its place.
     const bool own = lua_type(L, ud) == LUA_TUSERDATA && lua_objlen(L, ud) >= sizeof(void*) &&
                      *static_cast<void**>(lua_touserdata(L, ud)) == ptr;
     if (own) {
