@@ -13,6 +13,12 @@
 // another node), and setPosition held in a local (the wrapper without the member
 // lookup). Each loop is timed against its plain twin in turns, with the
 // JIT compiler on and off; the figures are reported, never checked.
+//
+// On a loaded machine times say little: `--counts [loop [on|off]]` runs each
+// loop (or the one named, with the compiler on, off or both) once more inside
+// countedLoop, which count_calls.py has
+// callgrind count in instructions (a dump after each run), and prints the
+// runs in their order.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -20,6 +26,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchWindow.h"
@@ -31,6 +39,7 @@
 namespace {
 
 constexpr int kCalls = 500000;
+constexpr int kCountedCalls = 20000;
 
 int plainSetPosition(lua_State* L) {
     CCNode* node = static_cast<CCNode*>(*static_cast<void**>(lua_touserdata(L, 1)));
@@ -125,10 +134,10 @@ const Loop kLoops[] = {
      "local s, f = hero, plainSetPosition for i = 1, N do f(s, i, i) end"},
 };
 
-// Loads a loop with N bound to kCalls and leaves the chunk in the registry.
-int loadLoop(lua_State* L, const char* body) {
+// Loads a loop with N bound to calls and leaves the chunk in the registry.
+int loadLoop(lua_State* L, const char* body, int calls = kCalls) {
     char source[512];
-    std::snprintf(source, sizeof source, "local N = %d %s", kCalls, body);
+    std::snprintf(source, sizeof source, "local N = %d %s", calls, body);
     if (luaL_loadstring(L, source) != 0) {
         std::printf("%s\n", lua_tostring(L, -1));
         lua_pop(L, 1);
@@ -202,6 +211,42 @@ void printRatios() {
     setCompiler(L, true);
 }
 
+// The run that callgrind counts (count-calls.sh names it): kept out of line
+// so that its cost is the loop's alone.
+__attribute__((noinline)) void countedLoop(lua_State* L, int chunk) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        std::printf("%s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+}
+
+// Each loop and its plain twin once untimed (the compiler has its traces
+// then), once counted; the order of the counted runs is printed after them.
+// only: the name of the one loop to run, or null for all; mode: "on" or
+// "off" for the one compiler state to run them in, or null for both.
+void runCounts(const char* only, const char* mode) {
+    lua_State* L = state();
+    std::vector<std::string> order;
+    for (int jit = 1; jit >= 0; --jit) {
+        if (mode != nullptr && std::strcmp(mode, jit != 0 ? "on" : "off") != 0) continue;
+        setCompiler(L, jit != 0);
+        for (const Loop& loop : kLoops) {
+            if (only != nullptr && std::strcmp(only, loop.name) != 0) continue;
+            for (const char* body : {loop.wrapper, loop.plain}) {
+                const int chunk = loadLoop(L, body, kCountedCalls);
+                timeLoop(L, chunk);
+                countedLoop(L, chunk);
+                luaL_unref(L, LUA_REGISTRYINDEX, chunk);
+            }
+            order.push_back(std::string(loop.name) + "\t" + (jit != 0 ? "on" : "off"));
+        }
+    }
+    setCompiler(L, true);
+    std::printf("counted calls per run: %d\n", kCountedCalls);
+    for (const std::string& run : order) std::printf("run\t%s\n", run.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_WrapperSetPosition)->Unit(benchmark::kMillisecond);
@@ -211,6 +256,10 @@ BENCHMARK(BM_WrapperGetPositionX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainGetPositionX)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "--counts") == 0) {
+        runCounts(argc >= 3 ? argv[2] : nullptr, argc == 4 ? argv[3] : nullptr);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

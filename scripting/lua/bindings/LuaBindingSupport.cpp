@@ -258,6 +258,9 @@ int setMetatableChecked(lua_State* L) {
         }
     }
     if (type == LUA_TTABLE) classTableRebased(L, 1, 2, "debug.setmetatable");
+    // The wrappers read an object's box by its tag only while it shows the
+    // class its push gave it.
+    if (type == LUA_TUSERDATA) toluafix_untag_object(L, 1);
     return s_setMetatable(L);
 }
 
@@ -342,30 +345,35 @@ void toluafix_closing_state(lua_State*) {
     forgetTypeAnswers();
 }
 
-CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
-    const int idx = narg == 0 ? 1 : narg;
-    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+bool toluafix_internal::isObjectClass(lua_State* L, int mt) {
     // Class metatables live as long as the state (the registry holds them by
     // name), so the last one found marked is remembered by address, and the
     // others' answers with the type answers: most calls need no lookup in the
     // metatable. Registering classes and closing a state forget them: a table
     // of a later state may take the same address.
-    const void* mt = lua_topointer(L, -1);
-    bool marked = mt == s_lastMarkedMetatable;
-    if (!marked) {
-        TypeAnswer& answer = answerSlot(mt, &s_ccobjectClassKey);
-        const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
-        if (answer.metatable == mt && answer.type == &s_ccobjectClassKey && answer.epoch == epoch) {
-            marked = answer.ok;
-        } else {
-            lua_pushlightuserdata(L, &s_ccobjectClassKey);
-            lua_rawget(L, -2);
-            marked = lua_toboolean(L, -1) != 0;
-            lua_pop(L, 1);
-            answer = TypeAnswer{mt, &s_ccobjectClassKey, epoch, marked};
-        }
-        if (marked) s_lastMarkedMetatable = mt;
+    const void* table = lua_topointer(L, mt);
+    if (table == nullptr || !lua_istable(L, mt)) return false;
+    if (table == s_lastMarkedMetatable) return true;
+    TypeAnswer& answer = answerSlot(table, &s_ccobjectClassKey);
+    const std::uint64_t epoch = s_typeEpoch.load(std::memory_order_relaxed);
+    bool marked;
+    if (answer.metatable == table && answer.type == &s_ccobjectClassKey && answer.epoch == epoch) {
+        marked = answer.ok;
+    } else {
+        lua_pushlightuserdata(L, &s_ccobjectClassKey);
+        lua_rawget(L, mt < 0 ? mt - 1 : mt);
+        marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        answer = TypeAnswer{table, &s_ccobjectClassKey, epoch, marked};
     }
+    if (marked) s_lastMarkedMetatable = table;
+    return marked;
+}
+
+CCObject* toluafix_ccobject_untagged(lua_State* L, int narg) {
+    const int idx = narg == 0 ? 1 : narg;
+    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+    const bool marked = isObjectClass(L, -1);
     lua_pop(L, 1);
     if (!marked) return nullptr;
     void* raw = *static_cast<void**>(lua_touserdata(L, idx));
@@ -441,6 +449,9 @@ namespace {
 
 void toluafix_function(lua_State* L, const char* name, lua_CFunction fn) {
     tolua_function(L, name, fn);
+    // A class registered again after scripts ran: its objects find the
+    // member from now on, wherever they found the name before.
+    classTableChanged(L, -1);
     // The runtime calls a class table's ".call" when the script calls the class.
     const char* shown = name;
     if (std::strcmp(name, ".call") == 0) {
@@ -455,6 +466,7 @@ void toluafix_function(lua_State* L, const char* name, lua_CFunction fn) {
 
 void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
     tolua_variable(L, name, get, set);
+    classTableChanged(L, -1);
     rememberField(L, ".get", name, name);
     if (set != nullptr) rememberField(L, ".set", name, name);
 }
@@ -586,7 +598,12 @@ int toluafix_cast(lua_State* L) {
         // With its object id, as every push of an object: the value goes dead
         // with the object, whichever class table's values it is kept with.
         CCObject* obj = static_cast<CCObject*>(raw);
-        toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uID), &obj->m_nLuaID, raw, type);
+        lua_pushlightuserdata(L, &s_classTestKey);
+        lua_rawget(L, target);
+        const auto* test = static_cast<const ToluafixClassTest*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uID), &obj->m_nLuaID, raw, type,
+                                       test != nullptr ? test->type : nullptr);
         return 1;
     }
     tolua_pushusertype(L, raw, type);
@@ -613,18 +630,10 @@ bool toluafix_is_ccobject_value(lua_State* L, int idx) {
     return marked;
 }
 
-bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
-    switch (lua_type(L, idx)) {
-        case LUA_TNIL:
-            return true;
-        case LUA_TUSERDATA:
-            break;
-        case LUA_TTABLE:
-        case LUA_TLIGHTUSERDATA:
-            return runtimeIsUsertype(L, idx, type);
-        default:
-            return false;
-    }
+namespace {
+
+// toluafix_isusertype of a userdata.
+bool userdataIsType(lua_State* L, int idx, const char* type) {
     if (!lua_getmetatable(L, idx)) return false;
     const void* mt = lua_topointer(L, -1);
     lua_pop(L, 1);
@@ -634,6 +643,22 @@ bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
     const bool ok = runtimeIsUsertype(L, idx, type);
     answer = TypeAnswer{mt, type, epoch, ok};
     return ok;
+}
+
+}  // namespace
+
+bool toluafix_isusertype(lua_State* L, int idx, const char* type) {
+    switch (lua_type(L, idx)) {
+        case LUA_TNIL:
+            return true;
+        case LUA_TUSERDATA:
+            return userdataIsType(L, idx, type);
+        case LUA_TTABLE:
+        case LUA_TLIGHTUSERDATA:
+            return runtimeIsUsertype(L, idx, type);
+        default:
+            return false;
+    }
 }
 
 void toluafix_checkkind_object(lua_State* L, int narg, const char* expected, std::initializer_list<const char*> takes) {
@@ -658,24 +683,28 @@ bool toluafix_is_type(lua_State* L, int idx, const char* type) {
 
 void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName) {
     // An absent value without a declared default would be a null reference.
-    if (lua_gettop(L) < narg && def != nullptr) return def;
-    // Only an object holds a box to read from (a light userdata is a bare
-    // address). The common case, a userdata that is no view, is read here.
-    const bool userdata = lua_type(L, narg) == LUA_TUSERDATA;
-    void* raw = userdata                                           ? *static_cast<void**>(lua_touserdata(L, narg))
-                : toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr)
-                                                                   : nullptr;
-    if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
-    // A value that is gone, or a field or reference of one, as self would be.
-    bool alive = raw != nullptr;
-    if (!userdata) {
-        alive = alive && toluafix_is_alive(L, narg);
-    } else if (alive && lua_objlen(L, narg) == sizeof(ViewBox)) {
-        // A view: one word tells, unless a script may have changed its environment.
-        const auto* box = static_cast<const ViewBox*>(lua_touserdata(L, narg));
-        alive = box->root != nullptr ? *box->root != nullptr : toluafix_is_alive(L, narg);
+    if (def != nullptr && lua_gettop(L) < narg) return def;
+    // The common case, a userdata, is read here: its type first (a bound
+    // value's box holds at least its pointer), then whether it still lives: a
+    // value that is gone, or a field or reference of one, as self would be.
+    if (lua_type(L, narg) == LUA_TUSERDATA) {
+        const void* box = lua_touserdata(L, narg);
+        if (!userdataIsType(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
+        void* raw = *static_cast<void* const*>(box);
+        bool alive = raw != nullptr;
+        if (alive && lua_objlen(L, narg) == sizeof(ViewBox)) {
+            // A view: one word tells, unless a script may have changed its environment.
+            const auto* view = static_cast<const ViewBox*>(box);
+            alive = view->root != nullptr ? *view->root != nullptr : toluafix_is_alive(L, narg);
+        }
+        if (!alive) toluafix_raise(L, narg, nullptr);
+        return raw;
     }
-    if (!alive) toluafix_raise(L, narg, nullptr);
+    // Only an object holds a box to read from (a light userdata is a bare
+    // address).
+    void* raw = toluafix_kind(L, narg) == ToluafixKind::Object ? tolua_tousertype(L, narg, nullptr) : nullptr;
+    if (!toluafix_is_type(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
+    if (raw == nullptr || !toluafix_is_alive(L, narg)) toluafix_raise(L, narg, nullptr);
     return raw;
 }
 

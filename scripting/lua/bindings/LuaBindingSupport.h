@@ -47,6 +47,7 @@ void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CF
 // one below it), whatever class name its script value carries.
 struct ToluafixClassTest {
     bool (*isA)(CCObject* obj);
+    const std::type_info* type;  // the class's C++ class
 };
 
 // Marks the class table's metatables (plain and const) as holding CCObjects.
@@ -193,7 +194,7 @@ inline bool toluafix_is_a(CCObject* obj) {
 template <typename T>
 inline void toluafix_markclass(lua_State* L, const char* luaName) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        static const ToluafixClassTest test{&toluafix_is_a<T>};
+        static const ToluafixClassTest test{&toluafix_is_a<T>, &typeid(std::remove_cv_t<T>)};
         toluafix_mark_ccobject_class(L, luaName, &test);
     }
 }
@@ -259,33 +260,80 @@ void toluafix_closing_state(lua_State* L);
 // The engine object held by argument narg (0: self, at index 1) when it is a
 // userdata of a marked class; such a userdata whose object was destroyed raises.
 // Anything else (a table with a ".c_instance", a plain value, a foreign
-// userdata) gives null and is left to the general checks.
-CCObject* toluafix_ccobject_at(lua_State* L, int narg);
+// userdata) gives null and is left to the general checks. The box of an
+// engine object's push answers by its tag (see ToluafixObjectBox); any other
+// userdata by its metatable (toluafix_ccobject_untagged).
+CCObject* toluafix_ccobject_untagged(lua_State* L, int narg);
+inline CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
+    if (ToluafixObjectBox* box = toluafix_tagged_box(L, narg == 0 ? 1 : narg)) {
+        if (box->object == nullptr) toluafix_raise(L, narg, nullptr);
+        return static_cast<CCObject*>(box->object);
+    }
+    return toluafix_ccobject_untagged(L, narg);
+}
 
 // dynamic_cast<T*> of a live object, remembering the answer for the last
 // dynamic type seen: a wrapper is mostly called on objects of one class, and
 // the answer (null or the pointer adjustment) is fixed by the dynamic type.
+// The answer toluafix_downcast remembers: for objects of the dynamic type,
+// whether they are a T, and the pointer adjustment.
+struct ToluafixCastAnswer {
+    const std::type_info* type;
+    std::ptrdiff_t delta;
+    bool ok;
+};
+
+template <typename U>
+[[gnu::noinline]] U* toluafix_downcast_anew(CCObject* obj, ToluafixCastAnswer& last) {
+    U* cast = dynamic_cast<U*>(obj);
+    last.type = &typeid(*obj);
+    last.ok = cast != nullptr;
+    last.delta = cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : 0;
+    return cast;
+}
+
 template <typename T>
-inline T* toluafix_downcast(CCObject* obj) {
+[[gnu::always_inline]] inline T* toluafix_downcast(CCObject* obj) {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, CCObject>) {
         return obj;
     } else {
-        struct Answer {
-            const std::type_info* type;
-            std::ptrdiff_t delta;
-            bool ok;
-        };
-        static thread_local Answer last{nullptr, 0, false};
-        const std::type_info* type = &typeid(*obj);
-        if (last.type != type) {
-            U* cast = dynamic_cast<U*>(obj);
-            last.type = type;
-            last.ok = cast != nullptr;
-            last.delta = cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : 0;
-        }
+        static thread_local ToluafixCastAnswer last{nullptr, 0, false};
+        if (last.type != &typeid(*obj)) return toluafix_downcast_anew<U>(obj, last);
         return last.ok ? reinterpret_cast<U*>(reinterpret_cast<char*>(obj) + last.delta) : nullptr;
     }
+}
+
+// The object of class T held by argument idx when it is a live engine
+// object's box with its tag: read in the wrappers themselves, as most calls
+// are. An object whose box says it was pushed as T itself needs no cast.
+// Null for anything else, left to toluafix_object_of.
+template <typename T>
+[[gnu::always_inline]] inline T* toluafix_live_object(lua_State* L, int idx) {
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) {
+            if (CCObject* obj = static_cast<CCObject*>(box->object)) {
+                if (box->cls == &typeid(std::remove_cv_t<T>)) return static_cast<std::remove_cv_t<T>*>(obj);
+                return toluafix_downcast<T>(obj);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The object of class T held by argument narg (0: self) when it is a userdata
+// of a marked class, as toluafix_ccobject_at finds it; an object of another
+// class raises "expected <class>" (constName without its "const "). Null for
+// anything else, left to the general checks.
+template <typename T>
+T* toluafix_object_of(lua_State* L, int narg, const char* constName) {
+    const int idx = narg == 0 ? 1 : narg;
+    if (T* live = toluafix_live_object<T>(L, idx)) return live;
+    CCObject* obj = toluafix_ccobject_at(L, narg);
+    if (obj == nullptr) return nullptr;
+    T* cast = toluafix_downcast<T>(obj);
+    if (cast == nullptr) toluafix_raise(L, narg, constName + 6);
+    return cast;
 }
 
 // A value that is not an engine object, held by a "const" type (a reference
@@ -315,13 +363,9 @@ inline void* toluafix_copy_of(const void* p) {
 // own, so that no write reaches an engine constant or the state behind an
 // object's setters.
 template <typename T, bool write = false>
-inline T* toluafix_toself(lua_State* L, const char* constName) {
+[[gnu::noinline]] T* toluafix_toself_checked(lua_State* L, const char* constName) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        if (CCObject* obj = toluafix_ccobject_at(L, 0)) {
-            T* self = toluafix_downcast<T>(obj);
-            if (self == nullptr) toluafix_raise(L, 0, constName + 6);
-            return self;
-        }
+        if (T* self = toluafix_object_of<T>(L, 0, constName)) return self;
     }
     // Only a userdata holds a box to read a pointer from: a light userdata is
     // a bare address.
@@ -352,14 +396,10 @@ inline T* toluafix_toself(lua_State* L, const char* constName) {
 // <class>" when strict, else it is read as a null pointer, as the runtime
 // reads it (see toluafix_objectarg and toluafix_toobject below).
 template <typename T, bool strict>
-inline T* toluafix_readobject(lua_State* L, int narg, void* def, const char* constName) {
+[[gnu::noinline]] T* toluafix_readobject_checked(lua_State* L, int narg, void* def, const char* constName) {
     if (lua_gettop(L) < narg) return static_cast<T*>(def);
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        if (CCObject* live = toluafix_ccobject_at(L, narg)) {
-            T* obj = toluafix_downcast<T>(live);
-            if (obj == nullptr) toluafix_raise(L, narg, constName + 6);
-            return obj;
-        }
+        if (T* obj = toluafix_object_of<T>(L, narg, constName)) return obj;
     }
     switch (toluafix_kind(L, narg)) {
         case ToluafixKind::Nil: return nullptr;
@@ -384,6 +424,21 @@ inline T* toluafix_readobject(lua_State* L, int narg, void* def, const char* con
         return static_cast<T*>(raw);
     }
 }
+
+// The common case of both in the wrapper itself (toluafix_live_object);
+// everything else, errors included, takes the checks above.
+template <typename T, bool write = false>
+[[gnu::always_inline]] inline T* toluafix_toself(lua_State* L, const char* constName) {
+    if (T* self = toluafix_live_object<T>(L, 1)) return self;
+    return toluafix_toself_checked<T, write>(L, constName);
+}
+
+template <typename T, bool strict>
+[[gnu::always_inline]] inline T* toluafix_readobject(lua_State* L, int narg, void* def, const char* constName) {
+    if (T* obj = toluafix_live_object<T>(L, narg)) return obj;
+    return toluafix_readobject_checked<T, strict>(L, narg, def, constName);
+}
+
 // The pointer argument of a wrapper (strict): a value of another kind where
 // an object belongs is an error, as an object of another class is.
 template <typename T>
@@ -455,7 +510,7 @@ inline void toluafix_pushresult(lua_State* L, T* p, const char* type) {
         } else {
             CCObject* base = obj;
             toluafix_pushusertype_ccobject(L, static_cast<int>(base->m_uID), &base->m_nLuaID,
-                                           static_cast<void*>(obj), type);
+                                           static_cast<void*>(obj), type, &typeid(U));
         }
     } else {
         void* raw = const_cast<void*>(static_cast<const void*>(p));

@@ -1,16 +1,17 @@
 // LuaClassLookup.cpp: the member lookup of the class metatables. An object
 // finds a member in its peer, then in its class table and the class tables of
 // its bases; a class table finds what it lacks in the class tables of its bases.
-// What changes the answer without an assignment is followed: rawset,
-// setmetatable and debug.setmetatable are wrapped (debug.setfenv,
-// tolua.setpeer and tolua.inherit report to it), and jit.on and jit.off choose the lookup's form.
+// A member found along the chain is remembered by the class table holding it,
+// so the common case costs one lookup wherever the member is. What changes
+// the answer without an assignment is followed: rawset, setmetatable and
+// debug.setmetatable are wrapped (debug.setfenv, tolua.setpeer, tolua.inherit
+// and the registration of functions report to it), and jit.on and jit.off
+// choose the lookup's form.
 // No metatable may make a class chain circular, and every walk along a chain
 // is bounded. A class table asked for a constructor it lacks raises rather
 // than hand out its base's.
 #include "LuaClassLookup.h"
 
-#include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,11 +28,20 @@ namespace {
 // class's [] operator with those). Only the first character decides the
 // common case: a number starts with a digit, a sign, a dot or white space, or
 // spells inf or nan.
-bool mayBeNumber(lua_State* L, const char* key) {
+bool mayBeNumber(lua_State* L, const char* key, int idx = 2) {
     const unsigned char c = static_cast<unsigned char>(key[0]);
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     if (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N') return false;
-    return lua_isnumber(L, 2) != 0;
+    return lua_isnumber(L, idx) != 0;
+}
+
+// True when the key at idx is a string that an object looks up as a name (a
+// non-empty string that the runtime would not read as a number): only those
+// are remembered, so that a remembered lookup is an object's answer too.
+bool isName(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TSTRING) return false;
+    const char* key = lua_tostring(L, idx);
+    return key[0] != '\0' && !mayBeNumber(L, key, idx);
 }
 
 // Class metatables get their own __index and __newindex, and __index comes in
@@ -40,13 +50,24 @@ bool mayBeNumber(lua_State* L, const char* key) {
 // With the compiler on, __index is a small Lua function, so that the common
 // case (a member of the object's peer or of a class along the chain, and a
 // member that a class table finds in its bases) is compiled into the loop that
-// calls it. It reads the peer and the live class tables on every lookup, so a
-// member added, replaced or removed in any class table, by assignment or by
-// rawset, is seen at once. Everything else goes to the C event below:
-// variables, and keys that are not names or read as numbers.
+// calls it. Everything else goes to the C event below: variables, and keys
+// that are not names or read as numbers.
 //
 // With the compiler off, that function would be interpreted, several times
 // slower than the C event, so __index is the C event itself.
+//
+// Both forms of a class metatable share one table of remembered lookups:
+// key -> the class table along the chain that holds the member (see
+// findAlongChain). A member found there is read from that table on every
+// lookup, so one replaced or removed there is seen at once, however it was
+// written; a lookup that finds nothing there walks the chain as before and
+// remembers what it finds. What a walk would find elsewhere (a member added
+// further down the chain, a class table given another metatable) changes
+// only through the events of the class metatables and the wrapped library
+// functions, and each of them empties every table of remembered lookups first
+// (dropClassCaches). So the common case costs one lookup in that table, which
+// the compiler specialises to the class, and one in the class table holding
+// the member, at whatever level of the chain that is.
 //
 // Peers come first. A userdata's peer is its environment table; reading that
 // needs the C API, so the Lua side keeps a table from userdata to peer, filled
@@ -63,23 +84,30 @@ bool mayBeNumber(lua_State* L, const char* key) {
 constexpr int kUnrolledLevels = 12;
 
 const char kIndexHead[] = R"(
-local class, slow, peers = ...
+local class, slow, peers, found, filled, ours = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
-return function(obj, key)
+return function(obj, key, peerSeen)
   if type(key) ~= "string" then return slow(obj, key) end
   local mt, v, get
+  -- A name starts with a letter or '_'; anything else, and "inf"/"nan"
+  -- spellings, may read as a number, which an object takes the runtime's
+  -- way. Only names are remembered, so that what is remembered is an
+  -- object's answer too (see kFastIndex).
+  local keep = true
+  local c = byte(key, 1)
+  if c == nil then
+    keep = false
+  elseif c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
+    keep = tonumber(key) == nil
+  end
   if type(obj) == "userdata" then
-    local c = byte(key, 1)
-    if c == nil then return slow(obj, key) end
-    if c < 65 or (c > 90 and c < 95) or c == 96 or c > 122 or c == 73 or c == 78 or c == 105 or c == 110 then
-      -- A name starts with a letter or '_'; anything else, and "inf"/"nan"
-      -- spellings, may read as a number and takes the runtime's way.
-      if tonumber(key) ~= nil then return slow(obj, key) end
-    end
-    mt = rawget(peers, obj)
-    if mt ~= nil then
-      v = mt[key]
-      if v ~= nil then return v end
+    if not keep then return slow(obj, key) end
+    if not peerSeen then
+      mt = rawget(peers, obj)
+      if mt ~= nil then
+        v = mt[key]
+        if v ~= nil then return v end
+      end
     end
   elseif type(obj) == "table" then
     -- A class table: its own variables take the runtime's way, and so do
@@ -90,22 +118,34 @@ return function(obj, key)
   else
     return slow(obj, key)
   end
+  mt = found[key]
+  if mt ~= nil then
+    v = rawget(mt, key)
+    if v ~= nil then return v end
+  end
   mt = class
 )";
 
-// One level: the member, else a variable (the C event calls its getter), else
-// the next metatable up. (getmetatable answers a table's __metatable field in
-// place of its metatable: while any table of a class chain holds one, the C
-// event is __index whatever the compiler's state, so that both forms walk the
-// real chain.)
+// One level: the member (remembered, see rememberable), else a variable (the
+// C event calls its getter), else the next metatable up. (getmetatable
+// answers a table's __metatable field in place of its metatable: while any
+// table of a class chain holds one, the C event is __index whatever the
+// compiler's state, so that both forms walk the real chain.)
 const char kIndexLevel[] = R"(
   v = rawget(mt, key)
-  if v ~= nil then return v end
+  if v ~= nil then
+    if keep then
+      found[key] = mt
+      filled[found] = true
+    end
+    return v
+  end
   get = rawget(mt, ".get")
   if get ~= nil and type(get) == "table" and rawget(get, key) ~= nil then return slow(obj, key) end
   mt = getmetatable(mt)
   if mt == nil then return nil end
   if type(mt) ~= "table" then return slow(obj, key) end
+  if ours[mt] == nil then keep = false end
 )";
 
 const char kIndexTail[] = R"(
@@ -113,10 +153,39 @@ const char kIndexTail[] = R"(
 end
 )";
 
+// The common case of an object, a member remembered: this class's own
+// function, in front of the lookup above. The compiler specialises a trace to
+// a function only while few functions of its source exist (else only to the
+// source, and reads every value the function holds on each call); the lookup
+// above exists once per class metatable, but this function is loaded anew for
+// each (from the bytecode of its first load), so each is the only one of its
+// source and the tables it holds are constants of the trace. (A name on a
+// userdata that the runtime would read as a number is never remembered.)
+const char kFastIndex[] = R"(
+local found, peers, lookup, rawget, type = ...
+return function(obj, key)
+  local holder = found[key]
+  if holder ~= nil and type(obj) == "userdata" then
+    local v = rawget(peers, obj)
+    if v ~= nil then
+      v = v[key]
+      if v ~= nil then return v end
+    end
+    v = rawget(holder, key)
+    if v ~= nil then return v end
+    return lookup(obj, key, true)
+  end
+  return lookup(obj, key)
+end
+)";
+
 char s_peeredKey;       // registry: userdata -> its peer (weak keys and values)
 char s_indexMakerKey;   // registry: the compiled lookup source
+char s_fastBytecodeKey; // registry: the bytecode of the fast lookup (kFastIndex)
 char s_wrappedKey;      // registry: the state's library functions are wrapped
 
+char s_filledKey;       // registry: table of remembered lookups -> true while it holds any
+char s_eventTablesKey;  // registry: metatable -> true for every one with our events
 char s_luaIndexKey;     // in a class metatable: its Lua __index
 char s_cIndexKey;       // in a class metatable: its C __index
 char s_lookupTablesKey; // registry: metatable -> true for every one with our events,
@@ -126,23 +195,46 @@ char s_hiddenKey;       // registry: table of a class chain -> true while it hol
 char s_refusersKey;     // registry: class table -> { constructor name -> function that raises }
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
-// first (never cached: scripts change peers freely), then each metatable of the
-// chain, its own members and then its variable getters. A key that a class
-// table lacks walks the same chain (the event belongs to the table's metatable)
-// and shares the cache; only a variable gives it nothing. For a member found along
-// the chain, the metatable's cache remembers the class table holding it, and
-// the member is read from that table on every lookup, so a member replaced or
-// removed there is seen at once (a removed one sends the lookup along the chain
-// again). A member added to a class table may shadow a remembered one further
-// up the chain, and a class table given another metatable has another chain:
-// every way to do either drops every cache. An assignment passes __newindex;
-// rawset, setmetatable and debug.setmetatable are wrapped; tolua.inherit says
-// so; the registration of a class drops them too. Checking every level on each
-// call instead would cost as much as the walk the cache saves.
-std::atomic<std::uint64_t> s_classEpoch{1};
-
-void dropClassCaches() {
-    s_classEpoch.fetch_add(1, std::memory_order_relaxed);
+// first (never remembered: scripts change peers freely), then each metatable
+// of the chain, its own members and then its variable getters. A key that a
+// class table lacks walks the same chain (the event belongs to the table's
+// metatable) and shares the remembered lookups; only a variable gives it
+// nothing.
+//
+// A remembered lookup stays true while no table along the chain below the one
+// holding the member gains the key, and no table of the chain gets another
+// metatable. Every way to do either empties every table of remembered lookups:
+// an assignment of a new key to a class table passes __newindex of its
+// metatable, rawset, setmetatable and debug.setmetatable are wrapped,
+// tolua.inherit says so, and the registration of a class drops them too. A
+// table that a script hung into a chain (one without our events) may gain a
+// key by an assignment that passes none of them, so a member found beyond
+// such a table is not remembered: that lookup walks the chain every time.
+// Checking every level on each call instead would cost as much as the walk
+// the remembered lookups save.
+void dropClassCaches(lua_State* L) {
+    pushRegistryTable(L, &s_filledKey, "k");
+    const int filled = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, filled) != 0) {
+        lua_pop(L, 1);
+        // Emptied in place: the lookups hold these tables, and the compiled
+        // ones have them as constants.
+        if (lua_istable(L, -1)) {
+            const int found = lua_gettop(L);
+            lua_pushnil(L);
+            while (lua_next(L, found) != 0) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, -1);
+                lua_pushnil(L);
+                lua_rawset(L, found);
+            }
+        }
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, filled);
+    }
+    lua_pop(L, 1);
 }
 
 // True when a table of a class chain holds a __metatable field (see kIndexLevel).
@@ -174,9 +266,8 @@ void noteHidden(lua_State* L, int idx, int key, int value) {
 // Upvalues of the __index closure.
 constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
 constexpr int kGetName = 2;       // ".get"
-constexpr int kFoundIn = 3;       // key -> class table holding the member
-constexpr int kEpoch = 4;         // the epoch of that table
-constexpr int kClass = 5;         // the class metatable the event belongs to
+constexpr int kFoundIn = 3;       // key -> class table holding the member (shared with the Lua form)
+constexpr int kClass = 4;         // the class metatable the event belongs to
 
 // Bounds the walks along a chain, which a script could make circular.
 constexpr int kMaxLevels = 64;
@@ -273,37 +364,51 @@ void notePeer(lua_State* L, int idx, bool mayRemove) {
     lua_settop(L, top);
 }
 
+// True when the table at idx is a metatable with our events.
+bool hasEvents(lua_State* L, int idx) {
+    pushRegistryTable(L, &s_eventTablesKey, "k");
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    const bool ours = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return ours;
+}
+
+// Remembers in the table of remembered lookups at found that the key at key
+// is held by the class table at holder.
+void remember(lua_State* L, int found, int key, int holder) {
+    lua_pushvalue(L, key);
+    lua_pushvalue(L, holder);
+    lua_rawset(L, found);
+    pushRegistryTable(L, &s_filledKey, "k");
+    lua_pushvalue(L, found);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 // Looks the key at index 2 up along the chain of class tables that starts at
 // this event's own (stack: the value, the key). For a member found, the cache
 // remembers the class table holding it. A variable ends the walk: for an
 // object its getter's value (or the runtime's proxy of an array), for a class
 // table nil, as it has no value without an object.
-int findAlongChain(lua_State* L, bool object) {
-    const lua_Number epoch = static_cast<lua_Number>(s_classEpoch.load(std::memory_order_relaxed));
-    if (lua_tonumber(L, lua_upvalueindex(kEpoch)) != epoch) {
-        lua_newtable(L);
-        lua_replace(L, lua_upvalueindex(kFoundIn));
-        lua_pushnumber(L, epoch);
-        lua_replace(L, lua_upvalueindex(kEpoch));
-    } else {
+int findAlongChain(lua_State* L, bool object, bool name) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(kFoundIn));
+    if (lua_istable(L, 3)) {
         lua_pushvalue(L, 2);
-        lua_rawget(L, lua_upvalueindex(kFoundIn));
-        if (lua_istable(L, 3)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, 3);
-            if (!lua_isnil(L, 4)) return 1;
-        }
-        lua_settop(L, 2);
+        lua_rawget(L, 3);
+        if (!lua_isnil(L, 4)) return 1;
     }
+    lua_settop(L, 2);
 
+    bool keep = name;
     lua_pushvalue(L, lua_upvalueindex(kClass));
     for (int level = 0; level < kMaxLevels; ++level) {
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
         if (!lua_isnil(L, 4)) {
-            lua_pushvalue(L, 2);
-            lua_pushvalue(L, 3);
-            lua_rawset(L, lua_upvalueindex(kFoundIn));
+            if (keep) remember(L, lua_upvalueindex(kFoundIn), 2, 3);
             return 1;
         }
         lua_pushvalue(L, lua_upvalueindex(kGetName));
@@ -328,6 +433,7 @@ int findAlongChain(lua_State* L, bool object) {
         lua_settop(L, 3);
         if (!lua_getmetatable(L, 3)) break;
         lua_replace(L, 3);
+        keep = keep && hasEvents(L, 3);
     }
     lua_settop(L, 2);
     lua_pushnil(L);
@@ -409,10 +515,32 @@ int classTableIndex(lua_State* L) {
         }
     }
     lua_settop(L, 2);
-    return findAlongChain(L, false);
+    return findAlongChain(L, false, isName(L, 2));
 }
 
 int fastClassIndex(lua_State* L) {
+    // The common case first: a remembered member (only names are remembered,
+    // see findAlongChain) that the object's peer does not shadow.
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        lua_settop(L, 2);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(kFoundIn));
+        if (lua_istable(L, 3)) {
+            lua_getfenv(L, 1);
+            if (!lua_rawequal(L, 4, TOLUA_NOPEER)) {
+                lua_pushvalue(L, 2);
+                lua_gettable(L, 4);
+                if (!lua_isnil(L, 5)) return 1;
+            }
+            lua_pushvalue(L, 2);
+            lua_rawget(L, 3);
+            if (!lua_isnil(L, -1)) return 1;
+            // Removed from the class table that held it: the peer is seen.
+            lua_settop(L, 2);
+            return findAlongChain(L, true, true);
+        }
+        lua_settop(L, 2);
+    }
     if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA || mayBeNumber(L, lua_tostring(L, 2))) {
         if (lua_type(L, 1) == LUA_TTABLE) return classTableIndex(L);
         requireChainEnds(L, 1);
@@ -426,7 +554,7 @@ int fastClassIndex(lua_State* L) {
         if (!lua_isnil(L, -1)) return 1;
     }
     lua_settop(L, 2);
-    return findAlongChain(L, true);
+    return findAlongChain(L, true, true);
 }
 
 // __newindex of a class metatable. Userdata go to the runtime (variable
@@ -446,7 +574,7 @@ int fastClassNewIndex(lua_State* L) {
         notePeer(L, 1, false);
         return results;
     }
-    dropClassCaches();
+    dropClassCaches(L);
     lua_settop(L, 3);
     noteHidden(L, 1, 2, 3);
     lua_pushstring(L, ".set");
@@ -490,7 +618,7 @@ int setJitAndSync(lua_State* L) {
 
 // rawset(t, key, value) of a table of a class chain, before the write.
 int classTableWritten(lua_State* L) {
-    dropClassCaches();
+    dropClassCaches(L);
     noteHidden(L, 1, 2, 3);
     return 0;
 }
@@ -582,6 +710,34 @@ void pushIndexMaker(lua_State* L) {
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+int appendBytecode(lua_State*, const void* p, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+    return 0;
+}
+
+// Pushes a function that makes a class's fast __index (kFastIndex): a new
+// load of its bytecode, so that each class gets a source of its own.
+void pushFastIndexMaker(lua_State* L) {
+    lua_pushlightuserdata(L, &s_fastBytecodeKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isstring(L, -1)) {
+        lua_pop(L, 1);
+        if (luaL_loadbuffer(L, kFastIndex, sizeof kFastIndex - 1, "=class lookup") != 0) lua_error(L);
+        std::string bytecode;
+        lua_dump(L, appendBytecode, &bytecode);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, &s_fastBytecodeKey);
+        lua_pushlstring(L, bytecode.data(), bytecode.size());
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, &s_fastBytecodeKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    size_t size = 0;
+    const char* bytecode = lua_tolstring(L, -1, &size);
+    if (luaL_loadbuffer(L, bytecode, size, "=class lookup") != 0) lua_error(L);
+    lua_remove(L, -2);
+}
+
 // True when the JIT compiler is on (jit.status()); false without one.
 bool compilerOn(lua_State* L) {
     const int top = lua_gettop(L);
@@ -643,24 +799,41 @@ void installEvents(lua_State* L, int mt) {
     lua_CFunction runtimeIndex = lua_tocfunction(L, -1);
     lua_pop(L, 1);
     if (runtimeIndex != nullptr && !hasOurIndex(L, mt)) {
+        lua_newtable(L);
+        const int found = lua_gettop(L);
         lua_pushlightuserdata(L, &s_cIndexKey);
         lua_pushcfunction(L, runtimeIndex);
         lua_pushstring(L, ".get");
-        lua_pushnil(L);
-        lua_pushnumber(L, 0);
+        lua_pushvalue(L, found);
         lua_pushvalue(L, mt);
-        lua_pushcclosure(L, fastClassIndex, 5);
+        lua_pushcclosure(L, fastClassIndex, 4);
         const int cIndex = lua_gettop(L);
 
         lua_pushlightuserdata(L, &s_luaIndexKey);
+        pushFastIndexMaker(L);
+        lua_pushvalue(L, found);
+        pushRegistryTable(L, &s_peeredKey, "kv");
         pushIndexMaker(L);
         lua_pushvalue(L, mt);
         lua_pushvalue(L, cIndex);
         pushRegistryTable(L, &s_peeredKey, "kv");
-        lua_call(L, 3, 1);
+        lua_pushvalue(L, found);
+        pushRegistryTable(L, &s_filledKey, "k");
+        pushRegistryTable(L, &s_eventTablesKey, "k");
+        lua_call(L, 6, 1);
+        lua_getglobal(L, "rawget");
+        lua_getglobal(L, "type");
+        lua_call(L, 5, 1);
         lua_rawset(L, mt);
         lua_rawset(L, mt);
+        lua_remove(L, found);
         selectIndex(L, mt, luaLookupInUse(L));
+
+        pushRegistryTable(L, &s_eventTablesKey, "k");
+        lua_pushvalue(L, mt);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
 
         pushRegistryTable(L, &s_lookupTablesKey, "k");
         lua_pushvalue(L, mt);
@@ -718,7 +891,7 @@ void installFastEvents(lua_State* L) {
 }  // namespace
 
 void toluafix_fastclass(lua_State* L, const char* name) {
-    dropClassCaches();
+    dropClassCaches(L);
     forgetTypeAnswers();
     wrapLibraryFunctions(L);
     char constName[160];
@@ -754,7 +927,7 @@ void toluafix_internal::classTableChanged(lua_State* L, int idx) {
     pushRegistryTable(L, &s_lookupTablesKey, "k");
     lua_pushvalue(L, table);
     lua_rawget(L, -2);
-    if (lua_toboolean(L, -1)) dropClassCaches();
+    if (lua_toboolean(L, -1)) dropClassCaches(L);
     lua_pop(L, 2);
 }
 
@@ -775,7 +948,7 @@ void toluafix_internal::classTableRebased(lua_State* L, int idx, int mt, const c
         lua_settop(L, top);
         return;
     }
-    dropClassCaches();
+    dropClassCaches(L);
     // The new chain above the table: it must end, without coming back to the
     // table, within the bound. Its tables are part of a class chain from now.
     bool ends = !lua_istable(L, meta);

@@ -391,6 +391,212 @@ local function each_variant(text, wrapper, what, edit)
   return text
 end
 
+-- Overloaded names: the function registered under the name goes straight to
+-- the variant that takes the call's shape. The variants are tried from the
+-- last to the first, each handing a call its tests refuse to the one before;
+-- a call of a shape that every later variant is sure to refuse (by the count
+-- of its arguments, or the Lua type of the second) starts at the variant that
+-- it would reach, so (x, y) reaches setPosition's number form without its
+-- point form's refusal. A variant is sure to refuse only where its tests
+-- say so before any test that might run a script's code (an object test on
+-- a table reads its ".c_instance", through its __index), so the calls run
+-- exactly the tests and the variant they ran before.
+
+-- A variant's test chain, in the order it runs: { pos, kind, optional }.
+-- Kinds: noobj (no argument at pos or after), number, string, boolean,
+-- object (nil passes), value (nil refused), classtable, userdata, any (no
+-- test), and unknown.
+local function chain_tests(body)
+  local chain = string.match(body, "\n if %(\n(.-)\n %)\n  goto tolua_lerror;")
+  if not chain then return nil end
+  local tests = {}
+  for line in string.gmatch(chain .. " ||\n", "(.-) ||\n") do
+    line = string.gsub(line, "^%s+", "")
+    local t
+    local pos = string.match(line, "^!toluafix_isnoobj%(tolua_S,(%d+)%)$") or
+                string.match(line, "^!tolua_isnoobj%(tolua_S,(%d+),&tolua_err%)$")
+    if pos then t = { kind = "noobj" } end
+    if not t then
+      pos = string.match(line, "^!toluafix_isnumber%(tolua_S,(%d+)%)$")
+      if pos then t = { kind = "number" } end
+    end
+    if not t then
+      pos = string.match(line, '^!toluafix_isusertype%(tolua_S,(%d+),"[^"]+"%)$')
+      if pos then t = { kind = "object" } end
+    end
+    if not t then
+      pos = string.match(line, '^%(toluafix_isvaluenil%(tolua_S,(%d+)%) || !toluafix_isusertype%(tolua_S,%d+,"[^"]+"%)%)$')
+      if pos then t = { kind = "value" } end
+    end
+    if not t then
+      local name, p, def = string.match(line, '^!tolua_is(%w+)%(tolua_S,(%d+),[^\n]-(%d),&tolua_err%)$')
+      local kinds = { number = "number", string = "string", cppstring = "string", boolean = "boolean",
+                      usertype = "object", usertable = "classtable", userdata = "userdata" }
+      if name and kinds[name] then
+        pos = p
+        t = { kind = kinds[name], optional = def == "1" }
+      end
+    end
+    if not t and line == "(0)" then t = { kind = "any" } end
+    if not t then
+      -- What this hook does not read is taken as unknown wherever it is.
+      t = { kind = "unknown" }
+      pos = 0
+    end
+    t.pos = tonumber(pos)
+    tests[#tests + 1] = t
+  end
+  return tests
+end
+
+-- What a test answers for a present argument of the Lua type k (a name as
+-- type() gives it; nil when unknown): "pass", "fail" or nil (it depends).
+local test_answers = {
+  number = { number = "pass", string = false },  -- (a string that reads as a number passes)
+  string = { string = "pass", number = "pass", ["nil"] = "pass" },
+  boolean = { boolean = "pass", ["nil"] = "pass" },
+  object = { ["nil"] = "pass", table = false, userdata = false, lightuserdata = false },
+  value = { table = false, userdata = false, lightuserdata = false },
+  classtable = { table = false },
+  userdata = { ["nil"] = "pass", userdata = "pass", lightuserdata = "pass" },
+}
+
+local function test_answer(t, k)
+  local answers = test_answers[t.kind]
+  if not answers or k == nil then return nil end
+  local a = answers[k]
+  if a == nil then return "fail" end
+  return a or nil
+end
+
+-- True when a variant with these tests refuses every call of count
+-- arguments whose second is of the Lua type kind2 (nil: unknown) before
+-- running a test that might run a script's code.
+local function surely_refused(tests, count, kind2)
+  if not tests then return false end
+  for _, t in ipairs(tests) do
+    if t.kind == "unknown" then return false end
+    if t.kind == "noobj" then
+      if count >= t.pos then return true end
+    elseif t.kind ~= "any" then
+      if t.pos > count then
+        if not t.optional then return true end
+      else
+        local k = t.pos == 2 and kind2 or nil
+        local answer = test_answer(t, k)
+        if answer == "fail" then return true end
+        -- An object test of a table (or of a value of unknown type) may
+        -- read its ".c_instance" through a script's __index.
+        if answer == nil and (t.kind == "object" or t.kind == "value") and (k == nil or k == "table") then
+          return false
+        end
+      end
+    end
+  end
+  return false
+end
+
+local lua_types = { "nil", "boolean", "lightuserdata", "number", "string", "table", "function", "userdata", "thread" }
+local lua_type_names = { ["nil"] = "LUA_TNIL", boolean = "LUA_TBOOLEAN", lightuserdata = "LUA_TLIGHTUSERDATA",
+  number = "LUA_TNUMBER", string = "LUA_TSTRING", table = "LUA_TTABLE", ["function"] = "LUA_TFUNCTION",
+  userdata = "LUA_TUSERDATA", thread = "LUA_TTHREAD" }
+
+-- The variant a call starts at: the last one that is not sure to refuse it.
+local function first_tried(list, count, kind2)
+  local at = #list
+  while at > 1 and surely_refused(list[at], count, kind2) do at = at - 1 end
+  return at
+end
+
+-- The C function that dispatches the group's calls, or nil when every call
+-- starts at the last variant anyway.
+local function dispatch_source(name, list, names)
+  local last = #list
+  local top = 0
+  for i = 2, last do
+    if not list[i] then return nil end
+    for _, t in ipairs(list[i]) do
+      if t.pos > top then top = t.pos end
+    end
+  end
+  local cases, useful = {}, false
+  local function case_for(count)
+    local lines, targets, differs = {}, {}, false
+    if count < 2 then
+      local at = first_tried(list, count, nil)
+      if at == last then return nil end
+      return "   return " .. names[at] .. "(tolua_S);\n"
+    end
+    for _, k in ipairs(lua_types) do
+      targets[k] = first_tried(list, count, k)
+      if targets[k] ~= targets[lua_types[1]] then differs = true end
+    end
+    if not differs then
+      if targets[lua_types[1]] == last then return nil end
+      return "   return " .. names[targets[lua_types[1]]] .. "(tolua_S);\n"
+    end
+    local by = {}
+    for _, k in ipairs(lua_types) do
+      local at = targets[k]
+      if at ~= last then
+        by[at] = by[at] or {}
+        table.insert(by[at], "case " .. lua_type_names[k] .. ":")
+      end
+    end
+    lines[#lines + 1] = "   switch (lua_type(tolua_S,2)) {\n"
+    for at = 1, last - 1 do
+      if by[at] then lines[#lines + 1] = "    " .. table.concat(by[at], " ") .. " return " .. names[at] .. "(tolua_S);\n" end
+    end
+    lines[#lines + 1] = "   }\n   break;\n"
+    return table.concat(lines)
+  end
+  -- (Every count from top on reads the same: each position tested is there.)
+  local beyond = case_for(top)
+  for count = 0, top - 1 do
+    local body = case_for(count)
+    if body or beyond then
+      useful = useful or body ~= nil
+      cases[#cases + 1] = "  case " .. count .. ":\n" .. (body or "   break;\n")
+    end
+  end
+  if beyond then
+    useful = true
+    cases[#cases + 1] = "  default:\n" .. beyond
+  end
+  if not useful then return nil end
+  return "static int " .. name .. "(lua_State* tolua_S)\n{\n switch (lua_gettop(tolua_S)) {\n" ..
+    table.concat(cases) .. " }\n return " .. names[last] .. "(tolua_S);\n}\n"
+end
+
+local function with_dispatchers(text)
+  local variants = overload_variants(text, function(body) return chain_tests(body) or false end)
+  local after, registered = {}, {}
+  for group, list in pairs(variants) do
+    local complete = list[1] ~= nil and list[2] ~= nil
+    for i = 1, #list do
+      if list[i] == nil then complete = false end
+    end
+    if complete then
+      local base, suffix = string.match(group, "^(.-)(_local)$")
+      if not base then base, suffix = group, "" end
+      local names = {}
+      for i = 1, #list do names[i] = base .. string.format("%02d", i - 1) .. suffix end
+      local name = base .. "_overloads" .. suffix
+      local source = dispatch_source(name, list, names)
+      if source then
+        after[names[#list]] = source
+        registered[names[#list]] = name
+      end
+    end
+  end
+  text = string.gsub(text, "(static int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n.-\n}\n)", function(body, name)
+    if after[name] then return body .. after[name] end
+  end)
+  return (string.gsub(text, '(\n%s*toluafix_function%(tolua_S,"[^"]+",)(tolua_[%w_]+)%);', function(head, fn)
+    if registered[fn] then return head .. registered[fn] .. ");" end
+  end))
+end
+
 local function rewrite(text)
   text = with_forms(text)
   local included
@@ -608,6 +814,8 @@ local function rewrite(text)
     if moved == 0 then error("no place for the handler argument of " .. string.match(body, "tolua_[%w_]+")) end
     return body
   end)
+
+  text = with_dispatchers(text)
 
   -- A selector (member-function pointer) the engine calls must never be a
   -- value that scripts hold: no result, field or copy may carry one.

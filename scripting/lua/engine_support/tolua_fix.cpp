@@ -1,8 +1,11 @@
 // tolua_fix.cpp: registry bookkeeping of engine objects and handler functions.
 #include "tolua_fix.h"
 
+#include <chrono>
 #include <cstdio>
+#include <random>
 
+#include "LuaBindingInternals.h"
 #include "base/CCObject.h"
 
 namespace {
@@ -14,6 +17,19 @@ const char kOwnedMapping[] = "toluafix_refid_owned_mapping";
 const char kObjectBoxes[] = "toluafix_object_uboxes";  // ubox -> true, for every engine object class
 
 int s_function_ref_id = 0;
+
+std::uintptr_t makeObjectSecret() {
+    // The clock and an address (which the loader places at random) stand in
+    // when the system has no random device.
+    std::uintptr_t secret = static_cast<std::uintptr_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            reinterpret_cast<std::uintptr_t>(&s_function_ref_id) * 0xD6E8FEB86659FD93u;
+    try {
+        std::random_device device;
+        secret ^= (static_cast<std::uintptr_t>(device()) << 32) ^ device();
+    } catch (...) {
+    }
+    return secret;
+}
 
 void newRegistryTable(lua_State* L, const char* name) {
     lua_pushstring(L, name);
@@ -27,6 +43,8 @@ void pushRegistryTable(lua_State* L, const char* name) {
 }
 
 }  // namespace
+
+const std::uintptr_t toluafix_object_secret = makeObjectSecret();
 
 void toluafix_push_ubox(lua_State* L, const char* type) {
     luaL_getmetatable(L, type);
@@ -186,7 +204,103 @@ private:
 
 }  // namespace
 
-int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type) {
+namespace {
+
+// Gives the userdata at ud the class metatable at mt, as the object's box
+// shows it: tagged when mt is an engine object class's.
+void showAs(lua_State* L, int ud, int mt, const std::type_info* cls) {
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, ud);
+    if (lua_objlen(L, ud) != sizeof(ToluafixObjectBox)) return;
+    auto* box = static_cast<ToluafixObjectBox*>(lua_touserdata(L, ud));
+    // Only pushes write the box, each with a class the object is: the class
+    // it had stays true when this push knows none.
+    if (cls != nullptr) box->cls = cls;
+    box->tag = toluafix_internal::isObjectClass(L, mt) ? toluafix_object_tag(box) : 0;
+}
+
+// True when the userdata at ud already shows a class that counts as the type
+// (the type itself or a class below it): the runtime's table of bases says so.
+bool showsAtLeast(lua_State* L, int ud, const char* type) {
+    if (!lua_getmetatable(L, ud)) return false;
+    lua_pushstring(L, "tolua_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool counts = false;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, type);
+            lua_rawget(L, -2);
+            counts = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return counts;
+}
+
+// The runtime's push of a value by address (one userdata per address in the
+// table of its tree of classes), made here for engine objects so that their
+// userdata are boxes that carry the tag.
+void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info* cls) {
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, type);
+    if (!lua_istable(L, -1)) {
+        // No class of that name: nothing to show the object as.
+        lua_settop(L, top);
+        lua_pushnil(L);
+        return;
+    }
+    const int mt = top + 1;
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    const int ubox = top + 2;
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, ubox);
+    const int ud = top + 3;
+    // Scripts reach the table (every class table holds it as tolua_ubox): a
+    // value there that is not this object's own box is neither handed out nor
+    // written, and a new box takes its place.
+    const bool own = lua_type(L, ud) == LUA_TUSERDATA && lua_objlen(L, ud) >= sizeof(void*) &&
+                     *static_cast<void**>(lua_touserdata(L, ud)) == ptr;
+    if (own) {
+        const void* shown = nullptr;
+        if (lua_getmetatable(L, ud)) {
+            shown = lua_topointer(L, -1);
+            lua_pop(L, 1);
+        }
+        if (shown != lua_topointer(L, mt) && !showsAtLeast(L, ud, type)) showAs(L, ud, mt, cls);
+    } else {
+        lua_pop(L, 1);
+        auto* box = static_cast<ToluafixObjectBox*>(lua_newuserdata(L, sizeof(ToluafixObjectBox)));
+        *box = ToluafixObjectBox{ptr, cls, 0, 0};
+        lua_pushlightuserdata(L, ptr);
+        lua_pushvalue(L, ud);
+        lua_rawset(L, ubox);
+        showAs(L, ud, mt, cls);
+        // No peer yet: the runtime's mark for that is the registry.
+        lua_pushvalue(L, TOLUA_NOPEER);
+        lua_setfenv(L, ud);
+    }
+    lua_replace(L, mt);
+    lua_settop(L, mt);
+}
+
+}  // namespace
+
+void toluafix_untag_object(lua_State* L, int idx) {
+    if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) box->tag = 0;
+}
+
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type,
+                                   const std::type_info* cls) {
     if (ptr == nullptr || p_refid == nullptr) {
         lua_pushnil(L);
         return -1;
@@ -207,7 +321,7 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    tolua_pushusertype(L, ptr, type);
+    pushObject(L, ptr, type, cls);
     return 0;
 }
 

@@ -6,6 +6,9 @@
 
 #include <tolua++.h>
 
+#include <cstdint>
+#include <typeinfo>
+
 // A Lua function passed where the engine expects a script handler; the
 // bindings turn it into a handler id.
 typedef int LUA_FUNCTION;
@@ -18,7 +21,50 @@ void toluafix_open(lua_State* L);
 // ptr is the object (its CCObject part at offset 0) and p_refid its Lua id
 // field: the object is held for the length of the push, so that a collection
 // step run inside it cannot free the object before its userdata exists.
-int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
+// cls, when given, is the C++ class named by type (or one the object is
+// known to be). As the runtime does it, the object has one userdata per tree
+// of classes, which a push as a class below the one it shows takes on.
+int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type,
+                                   const std::type_info* cls = nullptr);
+
+// The memory of the userdata that toluafix_pushusertype_ccobject makes. The
+// object's pointer comes first, where every reader of a bound value looks.
+// While the userdata shows the class metatable the engine gave it and that
+// metatable is an engine object class's, tag holds toluafix_object_tag of the
+// box: the checks of the wrappers then know it for an engine object without
+// asking its metatable. Scripts cannot write userdata memory; whatever else
+// changes the metatable (debug.setmetatable, a push as a class that is no
+// engine object's) clears the tag, and the value takes the full check from
+// then on. Any other userdata (a foreign library's, newproxy's, the runtime's
+// own boxes of eight bytes) has another size or, at this size, no tag: the
+// tag mixes the box's address with a secret made at start-up.
+struct ToluafixObjectBox {
+    void* object;               // null once the object is destroyed
+    const std::type_info* cls;  // a class the object is (pushed as), or null
+    std::uintptr_t tag;
+    std::uintptr_t unused;      // keeps the size apart from a view's (24 bytes)
+};
+
+extern const std::uintptr_t toluafix_object_secret;
+
+inline std::uintptr_t toluafix_object_tag(const ToluafixObjectBox* box) {
+    // Never 0, the cleared tag.
+    return ((reinterpret_cast<std::uintptr_t>(box) * 0x9E3779B97F4A7C15u) ^ toluafix_object_secret) | 1u;
+}
+
+// The box of the value at idx when it is a userdata the engine made for an
+// object and still tags; null for anything else.
+inline ToluafixObjectBox* toluafix_tagged_box(lua_State* L, int idx) {
+    void* p = lua_touserdata(L, idx);
+    // (A light userdata has no length.)
+    if (p == nullptr || lua_objlen(L, idx) != sizeof(ToluafixObjectBox)) return nullptr;
+    auto* box = static_cast<ToluafixObjectBox*>(p);
+    return box->tag == toluafix_object_tag(box) ? box : nullptr;
+}
+
+// The userdata at idx gets another metatable than its push gave it: when it
+// is an object's box, its tag is cleared.
+void toluafix_untag_object(lua_State* L, int idx);
 
 // The object is dying: forget it and null the pointer inside its userdata (each
 // of them, see toluafix_note_object_class), so a script that still holds one
