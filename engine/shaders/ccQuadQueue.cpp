@@ -16,6 +16,11 @@ namespace {
 
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
 unsigned int s_quadRoom = 0;              // its size
+// A long run is drawn in pieces, each followed by glFlush: a software rasteriser
+// then starts on the first quads while the rest of the scene is still visited.
+unsigned int s_chunk = kCCQuadQueueChunk;
+unsigned int s_quadLimit = 0;  // the quick way stops here: the room, or the chunk
+void updateQuadLimit() { s_quadLimit = s_chunk != 0 && s_chunk < s_quadRoom ? s_chunk : s_quadRoom; }
 GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
 unsigned int s_bufferQuads = 0;   // room in the vertex buffer
@@ -167,9 +172,14 @@ __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GL
             updateQuickRun();
         }
     }
+    if (s_chunk != 0 && g_uQuadQueuePending >= s_chunk) {
+        ccQuadQueueFlush();
+        glFlush();
+    }
     if (g_uQuadQueuePending == s_quadRoom) {
         s_quads.resize(s_quads.empty() ? 256 : s_quads.size() * 2);
         s_quadRoom = static_cast<unsigned int>(s_quads.size());
+        updateQuadLimit();
     }
     return s_quads[g_uQuadQueuePending];
 }
@@ -256,7 +266,7 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
     // quad, of the same program (which was found the default one when queued),
     // texture and blend, with the matrices unchanged.
     const unsigned int pending = g_uQuadQueuePending;
-    if (!s_quickRun || s_current.version != kmGLGetMatrixVersion() || pending == 0 || pending == s_quadRoom ||
+    if (!s_quickRun || s_current.version != kmGLGetMatrixVersion() || pending == 0 || pending == s_quadLimit ||
         program != s_program || texture != s_texture || std::memcmp(&blend, &s_blend, sizeof(blend)) != 0) {
         return addRectSlowly(program, texture, blend, quad, t, vertexZ);
     }
@@ -310,6 +320,11 @@ void ccQuadQueueFlush() {
     s_bufferCursor += count;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void ccQuadQueueSetChunk(unsigned int quads) {
+    s_chunk = quads;
+    updateQuadLimit();
 }
 
 void ccQuadQueueSetDirectSprites(bool enabled) {

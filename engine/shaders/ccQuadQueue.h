@@ -46,6 +46,14 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
 void ccQuadQueueSetDirectSprites(bool enabled);
 bool ccQuadQueueDirectSprites();
 
+// While a visit goes on, every chunk of this many quads of a run is drawn and the
+// GL command stream flushed, so that the rasteriser works on them while the rest
+// of the scene is visited (on a software rasteriser this shortens frames of
+// thousands of sprites); the picture is the same.
+const unsigned int kCCQuadQueueChunk = 1024;
+// The chunk in quads; 0 draws each run in one call (used to compare).
+void ccQuadQueueSetChunk(unsigned int quads);
+
 // Draws the collected quads now.
 void ccQuadQueueFlush();
 inline void ccQuadQueueFlushIfPending() {

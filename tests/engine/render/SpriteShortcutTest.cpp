@@ -92,6 +92,7 @@ public:
 
     void TearDown() override {
         ccQuadQueueSetDirectSprites(true);
+        ccQuadQueueSetChunk(kCCQuadQueueChunk);
         quadrants->release();
         RenderTest::TearDown();
     }
@@ -395,7 +396,9 @@ TEST_F(SpriteShortcutTest, ChangesBetweenFramesAreDrawn) {
         // Drawn once with the shortcut first, so that a cached answer from the frame
         // before would show.
         pictures.push_back(expectSamePictureBothWays(root).pixels);
-        if (i > 0) EXPECT_TRUE(pictures[i] != pictures[i - 1]) << "the change did not show";
+        if (i > 0) {
+            EXPECT_TRUE(pictures[i] != pictures[i - 1]) << "the change did not show";
+        }
     }
 }
 
@@ -459,4 +462,25 @@ TEST_F(SpriteShortcutTest, AVisitOnItsOwnIsNotHeldBack) {
     EXPECT_EQ(g_uQuadQueuePending, 0u);
     glFinish();
     EXPECT_EQ(readPixel(32, 32), (Pixel{0, 255, 0, 255}));
+}
+
+// A long run is drawn in chunks, each flushed to GL while the visit goes on; the
+// picture is the one a single call draws, overlaps and a layer between included.
+TEST_F(SpriteShortcutTest, ChunkedRunsPaintWhatOneCallPaints) {
+    CCNode* root = CCNode::create();
+    for (int i = 0; i < 2600; ++i) {
+        CCSprite* s = sprite(i % 4, CCPoint(2.5f + (i * 7) % 60 + i * 0.01f, 2.25f + (i * 13) % 60), (i % 9) * 10.0f);
+        s->setScale(1.7f + (i % 5) * 0.3f);
+        s->setOpacity(static_cast<GLubyte>(120 + i % 120));
+        root->addChild(s);
+        if (i == 1800) root->addChild(CCLayerColor::create(ccc4(0, 0, 255, 90), 30, 50));
+    }
+    ccQuadQueueSetChunk(0);
+    const Frame whole = render(root, kCCDirectorProjection2D);
+    ccQuadQueueSetChunk(kCCQuadQueueChunk);
+    const Frame chunked = render(root, kCCDirectorProjection2D);
+    EXPECT_TRUE(chunked.pixels == whole.pixels);
+    // 1801 quads, the layer, 799 quads: 2 + 1 + 1 calls in chunks, 1 + 1 + 1 in one.
+    EXPECT_EQ(whole.draws, 3u);
+    EXPECT_EQ(chunked.draws, 4u);
 }
