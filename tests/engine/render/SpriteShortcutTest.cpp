@@ -82,6 +82,34 @@ private:
     CCRenderTexture* m_target = nullptr;
 };
 
+// A program whose colour follows the vertex position it receives: the node's own
+// coordinates when the node draws itself, eye coordinates had its quad been queued.
+CCGLProgram* ownSpaceColourProgram() {
+    static const GLchar* vertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+varying vec4 v_color;
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+    v_color = vec4(fract(a_position.xy / 0.7), 0.5, 1.0);
+}
+)";
+    static const GLchar* fragment = R"(
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+)";
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(vertex, fragment);
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    program->link();
+    program->updateUniforms();
+    program->autorelease();
+    return program;
+}
+
 class SpriteShortcutTest : public RenderTest {
 public:
     void SetUp() override {
@@ -116,22 +144,11 @@ public:
         }
     }
 
-    struct Frame {
-        Bytes pixels;
-        unsigned int draws = 0;
-    };
-
     // Every frame starts from the projection of that kind: a grid puts the
     // director's own back when it is done.
     Frame render(CCNode* root, ccDirectorProjection projection) {
         CCDirector::sharedDirector()->setProjection(projection);
-        Frame frame;
-        const unsigned int before = g_uNumberOfDraws;
-        drawFrame(root);
-        frame.draws = g_uNumberOfDraws - before;
-        frame.pixels.resize(kTargetWidth * kTargetHeight * 4);
-        glReadPixels(0, 0, kTargetWidth, kTargetHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
-        return frame;
+        return renderFrame(root);
     }
 
     // The scene drawn with the shortcut and through the stack: the same pixels,
@@ -220,13 +237,18 @@ TEST_F(SpriteShortcutTest, EveryScenePaintsWhatTheStackPaints) {
              t->row(root, 50);
              return root;
          }},
-        {"a sprite with its own program among plain ones",
+        {"sprites with programs of their own among plain ones",
          [](Self* t) {
              CCNode* root = CCNode::create();
              t->row(root, 20);
              CCSprite* own = t->sprite(3, CCPoint(31, 22), 20);
+             // That program leaves the colour out: the default one would tint it.
+             own->setColor(ccc3(90, 200, 40));
              own->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
              root->addChild(own);
+             CCSprite* coloured = t->sprite(0, CCPoint(12.5f, 40), 35);
+             coloured->setShaderProgram(ownSpaceColourProgram());
+             root->addChild(coloured);
              t->row(root, 26);
              return root;
          }},
@@ -349,7 +371,8 @@ TEST_F(SpriteShortcutTest, ThePerspectiveProjectionPaintsTheSame) {
 }
 
 // Sprites changed between frames (moved, turned, retextured, recoloured, hidden,
-// given a child or a grid and losing them again) are drawn as they are now.
+// given a child or a grid and losing them again, their corners rewritten) are
+// drawn as they are now.
 TEST_F(SpriteShortcutTest, ChangesBetweenFramesAreDrawn) {
     CCNode* root = CCNode::create();
     std::vector<CCSprite*> sprites;
@@ -388,6 +411,13 @@ TEST_F(SpriteShortcutTest, ChangesBetweenFramesAreDrawn) {
             sprites[0]->setAnchorPoint(CCPoint(1, 0));
             root->setPosition(CCPoint(-3.5f, 2.25f));
         },
+        [&] {
+            // Corners written as a batch node would have them: no longer the
+            // sprite's own rectangle.
+            sprites[4]->setDirty(true);
+            sprites[4]->updateTransform();
+        },
+        [&] { sprites[4]->setTextureRect(rect(1)); },
     };
     std::vector<Bytes> pictures;
     for (size_t i = 0; i < changes.size(); ++i) {
