@@ -404,7 +404,7 @@ void BM_BatchedSprites(benchmark::State& state) { runScene(state, true, 0); }
 void BM_ChunkedSprites(benchmark::State& state) {
     ccQuadQueueSetChunk(static_cast<unsigned int>(state.range(1)));
     runScene(state, false, 0);
-    ccQuadQueueSetChunk(kCCQuadQueueChunk);
+    ccQuadQueueSetChunk(0);
 }
 void BM_PlainSpritesUnderLayer(benchmark::State& state) { runScene(state, false, 0); }
 // Arguments: N, batched (0/1), Lua JIT (1 on, 2 off).

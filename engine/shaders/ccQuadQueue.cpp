@@ -16,9 +16,8 @@ namespace {
 
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
 unsigned int s_quadRoom = 0;              // its size
-// A long run is drawn in pieces, each followed by glFlush: a software rasteriser
-// then starts on the first quads while the rest of the scene is still visited.
-unsigned int s_chunk = kCCQuadQueueChunk;
+// A long run drawn in pieces, each followed by glFlush (see ccQuadQueueSetChunk).
+unsigned int s_chunk = 0;
 unsigned int s_quadLimit = 0;  // the quick way stops here: the room, or the chunk
 void updateQuadLimit() { s_quadLimit = s_chunk != 0 && s_chunk < s_quadRoom ? s_chunk : s_quadRoom; }
 GLuint s_vertexBuffer = 0;

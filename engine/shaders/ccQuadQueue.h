@@ -46,12 +46,13 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
 void ccQuadQueueSetDirectSprites(bool enabled);
 bool ccQuadQueueDirectSprites();
 
-// While a visit goes on, every chunk of this many quads of a run is drawn and the
-// GL command stream flushed, so that the rasteriser works on them while the rest
-// of the scene is visited (on a software rasteriser this shortens frames of
-// thousands of sprites); the picture is the same.
+// Chunked runs: while a visit goes on, every chunk of quads of a run is drawn and
+// the GL command stream flushed, so that a software rasteriser can work on them
+// while the rest of the scene is visited; the picture is the same. Off by default:
+// on the loaded machines it was measured on it did not shorten frames reliably
+// (the bench's BM_ChunkedSprites compares). kCCQuadQueueChunk is the size tried.
 const unsigned int kCCQuadQueueChunk = 1024;
-// The chunk in quads; 0 draws each run in one call (used to compare).
+// The chunk in quads; 0 (the default) draws each run in one call.
 void ccQuadQueueSetChunk(unsigned int quads);
 
 // Draws the collected quads now.

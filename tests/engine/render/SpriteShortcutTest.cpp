@@ -120,7 +120,7 @@ public:
 
     void TearDown() override {
         ccQuadQueueSetDirectSprites(true);
-        ccQuadQueueSetChunk(kCCQuadQueueChunk);
+        ccQuadQueueSetChunk(0);
         quadrants->release();
         RenderTest::TearDown();
     }
@@ -494,8 +494,8 @@ TEST_F(SpriteShortcutTest, AVisitOnItsOwnIsNotHeldBack) {
     EXPECT_EQ(readPixel(32, 32), (Pixel{0, 255, 0, 255}));
 }
 
-// A long run is drawn in chunks, each flushed to GL while the visit goes on; the
-// picture is the one a single call draws, overlaps and a layer between included.
+// A long run drawn in chunks, each flushed to GL while the visit goes on, paints
+// the picture a single call paints, overlaps and a layer between included.
 TEST_F(SpriteShortcutTest, ChunkedRunsPaintWhatOneCallPaints) {
     CCNode* root = CCNode::create();
     for (int i = 0; i < 2600; ++i) {
@@ -509,6 +509,7 @@ TEST_F(SpriteShortcutTest, ChunkedRunsPaintWhatOneCallPaints) {
     const Frame whole = render(root, kCCDirectorProjection2D);
     ccQuadQueueSetChunk(kCCQuadQueueChunk);
     const Frame chunked = render(root, kCCDirectorProjection2D);
+    ccQuadQueueSetChunk(0);
     EXPECT_TRUE(chunked.pixels == whole.pixels);
     // 1801 quads, the layer, 799 quads: 2 + 1 + 1 calls in chunks, 1 + 1 + 1 in one.
     EXPECT_EQ(whole.draws, 3u);
