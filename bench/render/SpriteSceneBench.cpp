@@ -400,6 +400,12 @@ void printPeerTable() {
 }
 
 void BM_BatchedSprites(benchmark::State& state) { runScene(state, true, 0); }
+// Arguments: N, quads per chunk of the queue (0: the whole run in one call).
+void BM_ChunkedSprites(benchmark::State& state) {
+    ccQuadQueueSetChunk(static_cast<unsigned int>(state.range(1)));
+    runScene(state, false, 0);
+    ccQuadQueueSetChunk(0);
+}
 void BM_PlainSpritesUnderLayer(benchmark::State& state) { runScene(state, false, 0); }
 // Arguments: N, batched (0/1), Lua JIT (1 on, 2 off).
 void BM_LuaScene(benchmark::State& state) {
@@ -409,6 +415,7 @@ void BM_LuaScene(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BatchedSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChunkedSprites)->ArgsProduct({{1000, 10000, 50000}, {0, 512, 1024, 4096}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainSpritesUnderLayer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineCpuPerSprite)
     ->ArgsProduct({{1000, 10000, 50000}, {1, 0}})

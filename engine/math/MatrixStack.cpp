@@ -6,6 +6,8 @@
 
 #include "platform/CCCommon.h"
 
+unsigned long long g_kmGLMatrixVersion = 0;
+
 namespace {
 
 struct MatrixStacks {
@@ -42,7 +44,10 @@ MatrixStacks& stacks() {
     return s_stacks;
 }
 
-kmMat4& top() { return stacks().current->back(); }
+kmMat4& changedTop() {
+    ++g_kmGLMatrixVersion;
+    return stacks().current->back();
+}
 
 }  // namespace
 
@@ -68,13 +73,17 @@ void kmGLPopMatrix() {
         return;
     }
     stack.pop_back();
+    ++g_kmGLMatrixVersion;
 }
 
-void kmGLLoadIdentity() { kmMat4Identity(&top()); }
+void kmGLLoadIdentity() { kmMat4Identity(&changedTop()); }
 
-void kmGLLoadMatrix(const kmMat4* pIn) { kmMat4Assign(&top(), pIn); }
+void kmGLLoadMatrix(const kmMat4* pIn) { kmMat4Assign(&changedTop(), pIn); }
 
-void kmGLMultMatrix(const kmMat4* pIn) { kmMat4Multiply(&top(), &top(), pIn); }
+void kmGLMultMatrix(const kmMat4* pIn) {
+    kmMat4& top = changedTop();
+    kmMat4Multiply(&top, &top, pIn);
+}
 
 void kmGLTranslatef(float x, float y, float z) {
     kmMat4 translation;
@@ -105,7 +114,10 @@ void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut) {
     kmMat4Assign(pOut, &stack->back());
 }
 
-void kmGLFreeAll() { stacks().reset(); }
+void kmGLFreeAll() {
+    stacks().reset();
+    ++g_kmGLMatrixVersion;
+}
 
 unsigned int kmGLGetStackDepth(kmGLEnum mode) {
     std::vector<kmMat4>* stack = stacks().stackFor(mode);

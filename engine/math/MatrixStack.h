@@ -31,4 +31,11 @@ void kmGLFreeAll();
 // Depth of a stack (1 after kmGLFreeAll), for balance checks.
 unsigned int kmGLGetStackDepth(kmGLEnum mode);
 
+// Changes whenever the current matrix of any stack may have changed (a load, a
+// multiplication, a pop, a reset); a push leaves it, since the copy on top is equal.
+// Equal versions mean equal matrices: a copy taken at one version can be kept until
+// the version moves.
+extern unsigned long long g_kmGLMatrixVersion;
+inline unsigned long long kmGLGetMatrixVersion() { return g_kmGLMatrixVersion; }
+
 #endif

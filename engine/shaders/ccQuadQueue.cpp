@@ -15,6 +15,11 @@ unsigned int g_uQuadQueuePending = 0;
 namespace {
 
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
+unsigned int s_quadRoom = 0;              // its size
+// A long run drawn in pieces, each followed by glFlush (see ccQuadQueueSetChunk).
+unsigned int s_chunk = 0;
+unsigned int s_quadLimit = 0;  // the quick way stops here: the room, or the chunk
+void updateQuadLimit() { s_quadLimit = s_chunk != 0 && s_chunk < s_quadRoom ? s_chunk : s_quadRoom; }
 GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
 unsigned int s_bufferQuads = 0;   // room in the vertex buffer
@@ -24,9 +29,74 @@ CCGLProgram* s_program = nullptr;
 CCGLProgram* s_defaultProgram = nullptr;  // owned by the shader cache
 GLuint s_texture = 0;
 ccBlendFunc s_blend = {GL_ONE, GL_ZERO};
-kmMat4 s_projection;
+kmMat4 s_projection;  // the queued quads'
 bool s_enabled = true;
+bool s_directSprites = true;
 unsigned int s_visitDepth = 0;
+
+// Four floats handled at once: a matrix column, or a transformed vertex.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes column(const kmMat4& m, int c) {
+    Lanes lanes;
+    std::memcpy(&lanes, &m.mat[c * 4], sizeof(lanes));
+    return lanes;
+}
+
+struct Columns {
+    Lanes c0, c1, c2, c3;
+};
+
+inline bool isProjective(const kmMat4& m) {
+    return m.mat[3] != 0.0f || m.mat[7] != 0.0f || m.mat[11] != 0.0f || m.mat[15] != 1.0f;
+}
+
+// The stack's current matrices as last read, and the stack's version then; the
+// projection is compared with the queued quads' only when it is read.
+struct CurrentMatrices {
+    unsigned long long version = ~0ull;
+    Columns modelView;
+    kmMat4 projection;
+    bool modelViewProjective = false;
+    // Neither projective nor holding an infinity or a NaN: what a sprite's own
+    // transform can be folded into without the stack.
+    bool modelViewFoldable = false;
+    bool projectionQueued = false;  // projection equals s_projection
+};
+CurrentMatrices s_current;
+
+// A sprite's rectangle may follow the queued quads the quick way, once the stack
+// is known not to have changed and the quad's program, texture and blend to be
+// the queued ones': direct sprites and merging on, the model-view foldable, the
+// projection the queued quads'.
+bool s_quickRun = false;
+
+void updateQuickRun() {
+    s_quickRun = s_directSprites && s_enabled && s_current.modelViewFoldable && s_current.projectionQueued;
+}
+
+void readCurrentMatrices() {
+    {
+        s_current.version = kmGLGetMatrixVersion();
+        kmMat4 modelView;
+        kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+        kmGLGetMatrix(KM_GL_PROJECTION, &s_current.projection);
+        s_current.modelView = {column(modelView, 0), column(modelView, 1), column(modelView, 2),
+                               column(modelView, 3)};
+        s_current.modelViewProjective = isProjective(modelView);
+        float spread = 0;  // NaN when an element is infinite or NaN
+        for (float element : modelView.mat) spread += element - element;
+        s_current.modelViewFoldable = !s_current.modelViewProjective && spread == 0.0f;
+        s_current.projectionQueued =
+            std::memcmp(s_current.projection.mat, s_projection.mat, sizeof(s_projection.mat)) == 0;
+        updateQuickRun();
+    }
+}
+
+inline const CurrentMatrices& currentMatrices() {
+    if (s_current.version != kmGLGetMatrixVersion()) readCurrentMatrices();
+    return s_current;
+}
 
 bool isDefaultProgram(CCGLProgram* program) {
     if (program == s_defaultProgram) return true;
@@ -63,14 +133,61 @@ void ensureBuffers() {
     }
 }
 
-inline void transformVertex(const kmMat4& m, ccV3F_C4B_T2F& v) {
-    const float x = v.vertices.x;
-    const float y = v.vertices.y;
-    const float z = v.vertices.z;
-    const float* a = m.mat;
-    v.vertices.x = a[0] * x + a[4] * y + a[8] * z + a[12];
-    v.vertices.y = a[1] * x + a[5] * y + a[9] * z + a[13];
-    v.vertices.z = a[2] * x + a[6] * y + a[10] * z + a[14];
+// out is in with its position replaced by eye's first three lanes. All four lanes
+// are stored at once; the colour after the position then takes the fourth's place.
+inline void placeVertex(const Lanes& eye, const ccV3F_C4B_T2F& in, ccV3F_C4B_T2F& out) {
+    static_assert(offsetof(ccV3F_C4B_T2F, colors) == 3 * sizeof(float) && sizeof(ccColor4B) == sizeof(float),
+                  "the colour follows the position, in the fourth lane's place");
+    const ccColor4B colors = in.colors;
+    const ccTex2F texCoords = in.texCoords;
+    std::memcpy(&out, &eye, sizeof(eye));
+    out.colors = colors;
+    out.texCoords = texCoords;
+}
+
+// A vertex taken into eye space: each lane is row * (x, y, z, 1), summed in the
+// order x, y, z, translation.
+inline void transformVertex(const Columns& m, const ccV3F_C4B_T2F& in, ccV3F_C4B_T2F& out) {
+    placeVertex(m.c0 * in.vertices.x + m.c1 * in.vertices.y + m.c2 * in.vertices.z + m.c3, in, out);
+}
+
+// The slot for the next quad of program, texture and blend: what was queued is
+// drawn first when the program, texture, blend function or projection differs,
+// and the queue grows when full.
+__attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GLuint texture,
+                                                       const ccBlendFunc& blend) {
+    if (g_uQuadQueuePending != 0 &&
+        (program != s_program || texture != s_texture || blend.src != s_blend.src ||
+         blend.dst != s_blend.dst || !s_current.projectionQueued)) {
+        ccQuadQueueFlush();
+    }
+    if (g_uQuadQueuePending == 0) {
+        s_program = program;
+        s_texture = texture;
+        s_blend = blend;
+        if (!s_current.projectionQueued) {
+            s_projection = s_current.projection;
+            s_current.projectionQueued = true;
+            updateQuickRun();
+        }
+    }
+    if (s_chunk != 0 && g_uQuadQueuePending >= s_chunk) {
+        ccQuadQueueFlush();
+        glFlush();
+    }
+    if (g_uQuadQueuePending == s_quadRoom) {
+        s_quads.resize(s_quads.empty() ? 256 : s_quads.size() * 2);
+        s_quadRoom = static_cast<unsigned int>(s_quads.size());
+        updateQuadLimit();
+    }
+    return s_quads[g_uQuadQueuePending];
+}
+
+// Counts the quad written into the slot; outside a visit, or with merging off, it
+// is drawn at once.
+inline void slotFilled() {
+    ++g_uQuadQueuePending;
+    if (!s_enabled || s_visitDepth == 0) ccQuadQueueFlush();
 }
 
 }  // namespace
@@ -78,36 +195,85 @@ inline void transformVertex(const kmMat4& m, ccV3F_C4B_T2F& v) {
 bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                     const ccV3F_C4B_T2F_Quad& quad) {
     if (program == nullptr || !isDefaultProgram(program)) return false;
-    kmMat4 modelView;
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
-    const float* m = modelView.mat;
-    if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return false;
-    kmMat4 projection;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    const CurrentMatrices& current = currentMatrices();
+    if (current.modelViewProjective) return false;
+    const Columns& m = current.modelView;
+    ccV3F_C4B_T2F_Quad& out = startSlot(program, texture, blend);
+    transformVertex(m, quad.tl, out.tl);
+    transformVertex(m, quad.bl, out.bl);
+    transformVertex(m, quad.tr, out.tr);
+    transformVertex(m, quad.br, out.br);
+    slotFilled();
+    return true;
+}
 
-    if (g_uQuadQueuePending != 0 &&
-        (program != s_program || texture != s_texture || blend.src != s_blend.src ||
-         blend.dst != s_blend.dst ||
-         std::memcmp(projection.mat, s_projection.mat, sizeof(projection.mat)) != 0)) {
-        ccQuadQueueFlush();
+namespace {
+
+// The stack's product M of the model-view P and the node's matrix T, column by
+// column: P.c0 * a + P.c1 * b + P.c2 * 0 + P.c3 * 0, and so on. With P finite the
+// terms of T's zeros are zeros and its ones leave P's column as it is, so only the
+// others are summed, in the same order. False where the stack would find M
+// projective: T holds an infinity or a NaN.
+inline __attribute__((always_inline)) bool foldModel(const Columns& p, const CCAffineTransform& t, float vertexZ,
+                                                     Columns& m) {
+    m.c0 = p.c0 * t.a + p.c1 * t.b;
+    m.c1 = p.c0 * t.c + p.c1 * t.d;
+    m.c3 = p.c0 * t.tx + p.c1 * t.ty + p.c2 * vertexZ + p.c3;
+    // The last lanes are M's last row: 0, 0 and 1 while T is finite.
+    const Lanes lastRow = m.c0 + m.c1 + m.c3;
+    return lastRow[3] == 1.0f;
+}
+
+// Each corner is M.c0 * x + M.c1 * y + M.c2 * 0 + M.c3, where the zero term drops
+// out as above, and the x and y terms are shared by two corners each.
+inline __attribute__((always_inline)) void placeRect(const Columns& m, const ccV3F_C4B_T2F_Quad& quad,
+                                                     ccV3F_C4B_T2F_Quad& out) {
+    const Lanes left = m.c0 * quad.bl.vertices.x;
+    const Lanes right = m.c0 * quad.tr.vertices.x;
+    const Lanes bottom = m.c1 * quad.bl.vertices.y;
+    const Lanes top = m.c1 * quad.tr.vertices.y;
+    placeVertex(left + top + m.c3, quad.tl, out.tl);
+    placeVertex(left + bottom + m.c3, quad.bl, out.bl);
+    placeVertex(right + top + m.c3, quad.tr, out.tr);
+    placeVertex(right + bottom + m.c3, quad.br, out.br);
+}
+
+__attribute__((noinline)) bool flushQueuedQuad() {
+    ccQuadQueueFlush();
+    return true;
+}
+
+// ccQuadQueueAddRect when the quick way does not hold: the first quad of a run, a
+// program to look up, matrices to read again.
+__attribute__((noinline)) bool addRectSlowly(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                                             const ccV3F_C4B_T2F_Quad& quad, const CCAffineTransform& t,
+                                             float vertexZ) {
+    if (!s_directSprites || program == nullptr || !isDefaultProgram(program)) return false;
+    const CurrentMatrices& current = currentMatrices();
+    Columns m;
+    if (!current.modelViewFoldable || !foldModel(current.modelView, t, vertexZ, m)) return false;
+    placeRect(m, quad, startSlot(program, texture, blend));
+    slotFilled();
+    return true;
+}
+
+}  // namespace
+
+bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                        const ccV3F_C4B_T2F_Quad& quad, const CCAffineTransform& t, float vertexZ) {
+    // The quick way calls nothing until the quad is queued: a sibling of the last
+    // quad, of the same program (which was found the default one when queued),
+    // texture and blend, with the matrices unchanged.
+    const unsigned int pending = g_uQuadQueuePending;
+    if (!s_quickRun || s_current.version != kmGLGetMatrixVersion() || pending == 0 || pending == s_quadLimit ||
+        program != s_program || texture != s_texture || std::memcmp(&blend, &s_blend, sizeof(blend)) != 0) {
+        return addRectSlowly(program, texture, blend, quad, t, vertexZ);
     }
-    if (g_uQuadQueuePending == 0) {
-        s_program = program;
-        s_texture = texture;
-        s_blend = blend;
-        s_projection = projection;
-    }
-    if (g_uQuadQueuePending == s_quads.size()) {
-        s_quads.resize(s_quads.empty() ? 256 : s_quads.size() * 2);
-    }
-    ccV3F_C4B_T2F_Quad& out = s_quads[g_uQuadQueuePending];
-    out = quad;
-    transformVertex(modelView, out.tl);
-    transformVertex(modelView, out.bl);
-    transformVertex(modelView, out.tr);
-    transformVertex(modelView, out.br);
-    ++g_uQuadQueuePending;
-    if (!s_enabled || s_visitDepth == 0) ccQuadQueueFlush();
+    Columns m;
+    if (!foldModel(s_current.modelView, t, vertexZ, m)) return false;
+    placeRect(m, quad, s_quads[pending]);
+    g_uQuadQueuePending = pending + 1;
+    if (s_visitDepth == 0) return flushQueuedQuad();
     return true;
 }
 
@@ -155,9 +321,22 @@ void ccQuadQueueFlush() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+void ccQuadQueueSetChunk(unsigned int quads) {
+    s_chunk = quads;
+    updateQuadLimit();
+}
+
+void ccQuadQueueSetDirectSprites(bool enabled) {
+    s_directSprites = enabled;
+    updateQuickRun();
+}
+
+bool ccQuadQueueDirectSprites() { return s_directSprites; }
+
 void ccQuadQueueSetEnabled(bool enabled) {
     if (!enabled) ccQuadQueueFlush();
     s_enabled = enabled;
+    updateQuickRun();
 }
 
 bool ccQuadQueueIsEnabled() { return s_enabled; }
@@ -166,6 +345,8 @@ void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;
     s_program = nullptr;
     s_defaultProgram = nullptr;
+    s_current.version = ~0ull;
+    s_quickRun = false;
 }
 
 void ccFillQuadIndices(GLushort* out, unsigned int quads) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "base/CCAffineTransform.h"
 #include "base/ccTypes.h"
 #include "platform/CCGL.h"
 #include "textures/ccVertexTypes.h"
@@ -25,6 +26,34 @@ extern unsigned int g_uQuadQueuePending;
 // turned off, the quad is drawn at once, through the same path.
 bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                     const ccV3F_C4B_T2F_Quad& quad);
+
+// Queues a sprite's own quad: its corners are the rectangle from bl to tr at z 0 in
+// the node's space (tl = (bl.x, tr.y), br = (tr.x, bl.y)), which nodeToParent with
+// vertexZ (the node's model matrix) takes into the current model-view space. The
+// quad gets the vertices that pushing the matrix stack, multiplying it by that
+// matrix and calling ccQuadQueueAdd would give it (to the sign of a zero), without
+// touching the stack: the current matrices are read again only when the stack has
+// changed since the last quad, so siblings share one read. Returns false, with
+// nothing queued, where ccQuadQueueAdd would refuse (also for a transform that is
+// not finite), and while direct sprites are off: the caller then takes the stack.
+bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                        const ccV3F_C4B_T2F_Quad& quad, const CCAffineTransform& nodeToParent,
+                        float vertexZ);
+
+// Off: ccQuadQueueAddRect refuses every quad, so plain sprites visit
+// through the matrix stack as any node does (used to compare output with and
+// without the shortcut).
+void ccQuadQueueSetDirectSprites(bool enabled);
+bool ccQuadQueueDirectSprites();
+
+// Chunked runs: while a visit goes on, every chunk of quads of a run is drawn and
+// the GL command stream flushed, so that a software rasteriser can work on them
+// while the rest of the scene is visited; the picture is the same. Off by default:
+// on the loaded machines it was measured on it did not shorten frames reliably
+// (the bench's BM_ChunkedSprites compares). kCCQuadQueueChunk is the size tried.
+const unsigned int kCCQuadQueueChunk = 1024;
+// The chunk in quads; 0 (the default) draws each run in one call.
+void ccQuadQueueSetChunk(unsigned int quads);
 
 // Draws the collected quads now.
 void ccQuadQueueFlush();

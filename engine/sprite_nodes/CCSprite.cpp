@@ -2,9 +2,11 @@
 #include "sprite_nodes/CCSprite.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "base/CCArray.h"
 #include "director/CCDirector.h"
+#include "effects/CCGrid.h"
 #include "platform/CCCommon.h"
 #include "platform/CCImage.h"
 #include "shaders/CCGLProgram.h"
@@ -58,6 +60,7 @@ CCSprite::CCSprite()
       m_obOffsetPosition(0, 0),
       m_obUnflippedOffsetPositionFromCenter(0, 0),
       m_sQuad(),
+      m_bQuadInOwnSpace(true),
       m_bOpacityModifyRGB(true),
       m_bFlipX(false),
       m_bFlipY(false) {}
@@ -256,6 +259,7 @@ void CCSprite::setLocalCorners() {
     m_sQuad.br.vertices = vertex3(x2, y1, 0);
     m_sQuad.tl.vertices = vertex3(x1, y2, 0);
     m_sQuad.tr.vertices = vertex3(x2, y2, 0);
+    m_bQuadInOwnSpace = true;
 }
 
 void CCSprite::setVertexRect(const CCRect& rect) { m_obRect = rect; }
@@ -301,6 +305,7 @@ void CCSprite::setTextureCoords(CCRect rect) {
 
 void CCSprite::updateTransform() {
     if (isDirty()) {
+        m_bQuadInOwnSpace = false;
         CCSprite* parentSprite =
             m_pParent != nullptr && m_pParent != static_cast<CCNode*>(m_pobBatchNode)
                 ? dynamic_cast<CCSprite*>(m_pParent)
@@ -336,6 +341,25 @@ void CCSprite::updateTransform() {
         setDirty(false);
     }
     CCNode::updateTransform();
+}
+
+void CCSprite::visit() {
+    if (!m_bVisible) return;
+    // A subclass may draw or transform otherwise, and whatever a child, a grid or a
+    // camera needs is set up on the stack. Outside any visit the queue draws the
+    // quad at once, as the end of this visit would.
+    if (m_pobBatchNode == nullptr && m_bQuadInOwnSpace && m_pobTexture != nullptr && m_pCamera == nullptr &&
+        (m_pChildren == nullptr || m_pChildren->data->num == 0) && (m_pGrid == nullptr || !m_pGrid->isActive()) &&
+        typeid(*this) == typeid(CCSprite)) {
+        const CCAffineTransform nodeToParent = nodeToParentTransform();
+        if (ccQuadQueueAddRect(m_pShaderProgram, m_pobTexture->getName(), m_sBlendFunc, m_sQuad, nodeToParent,
+                               m_fVertexZ)) {
+            // Siblings added from now on sort after this one among equal z.
+            m_uOrderOfArrival = 0;
+            return;
+        }
+    }
+    CCNode::visit();
 }
 
 void CCSprite::draw() {

@@ -97,6 +97,10 @@ public:
     void removeAllChildrenWithCleanup(bool bCleanup) override;
     void reorderChild(CCNode* pChild, int zOrder) override;
     void sortAllChildren() override;
+    // A plain sprite (this class itself, not batched, without children, an active
+    // grid or a camera) goes straight to the quad queue without the matrix stack;
+    // every other sprite visits as any node does.
+    void visit() override;
     void draw() override;
     void updateTransform() override;
 
@@ -142,6 +146,9 @@ protected:
     CCPoint m_obOffsetPosition;
     CCPoint m_obUnflippedOffsetPositionFromCenter;
     ccV3F_C4B_T2F_Quad m_sQuad;
+    // m_sQuad's corners are the sprite's own rectangle at z 0 (setLocalCorners), not
+    // corners in a batch node's space.
+    bool m_bQuadInOwnSpace;
     bool m_bOpacityModifyRGB;
     bool m_bFlipX;
     bool m_bFlipY;

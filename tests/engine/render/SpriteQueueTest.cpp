@@ -60,21 +60,7 @@ public:
         return sprite;
     }
 
-    struct Frame {
-        Bytes pixels;
-        unsigned int draws = 0;
-    };
-
-    Frame render(CCNode* scene) {
-        Frame frame;
-        const unsigned int before = g_uNumberOfDraws;
-        drawFrame(scene);
-        frame.draws = g_uNumberOfDraws - before;
-        frame.pixels.resize(kTargetWidth * kTargetHeight * 4);
-        glReadPixels(0, 0, kTargetWidth, kTargetHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                     frame.pixels.data());
-        return frame;
-    }
+    Frame render(CCNode* scene) { return renderFrame(scene); }
 
     CCTexture2D* quadrants = nullptr;
     CCTexture2D* other = nullptr;

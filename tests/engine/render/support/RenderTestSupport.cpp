@@ -276,6 +276,17 @@ void RenderTest::drawFrame(CCNode* node) {
     glFinish();
 }
 
+RenderTest::Frame RenderTest::renderFrame(CCNode* node) {
+    Frame frame;
+    const unsigned int before = g_uNumberOfDraws;
+    drawFrame(node);
+    frame.draws = g_uNumberOfDraws - before;
+    frame.pixels.resize(render_test::kTargetWidth * render_test::kTargetHeight * 4);
+    glReadPixels(0, 0, render_test::kTargetWidth, render_test::kTargetHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                 frame.pixels.data());
+    return frame;
+}
+
 render_test::Pixel RenderTest::readPixel(int x, int y) {
     unsigned char rgba[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

@@ -63,6 +63,13 @@ protected:
 
     // Clears to transparent black and visits the node.
     void drawFrame(CCNode* node);
+
+    // A frame drawn by drawFrame: the whole target read back, and the draw calls made.
+    struct Frame {
+        render_test::Bytes pixels;
+        unsigned int draws = 0;
+    };
+    Frame renderFrame(CCNode* node);
     // Origin bottom left, as GL reads.
     render_test::Pixel readPixel(int x, int y);
 };

@@ -1,0 +1,517 @@
+// SpriteShortcutTest.cpp: a plain sprite (outside a batch node, without children, an
+// active grid or a camera, of the class itself) goes to the quad queue without the
+// matrix stack. Every scene draws exactly the pixels it draws when every sprite takes
+// the stack, whatever surrounds the sprites: transformed parents, grids, cameras,
+// render textures, other programs, nodes that draw themselves, the 3D projection, and
+// sprites changed between frames.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "director/CCDirector.h"
+#include "draw_nodes/CCDrawNode.h"
+#include "effects/CCGrid.h"
+#include "layers_scenes/CCLayer.h"
+#include "math/MatrixStack.h"
+#include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "nodes/CCCamera.h"
+#include "nodes/CCNode.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/RenderTestSupport.h"
+#include "textures/CCTexture2D.h"
+
+using namespace render_test;
+
+namespace {
+
+// A sprite that draws itself otherwise: only its outline's corner pixel, in the
+// colour of the quad's first vertex. Taking the shortcut would draw its whole quad.
+class CornerSprite : public CCSprite {
+public:
+    static CornerSprite* create(CCTexture2D* texture, const CCRect& rect) {
+        CornerSprite* sprite = new CornerSprite();
+        if (!sprite->initWithTexture(texture, rect)) {
+            delete sprite;
+            return nullptr;
+        }
+        sprite->autorelease();
+        return sprite;
+    }
+    void draw() override {
+        ++draws;
+        CCSprite::draw();
+        ccQuadQueueFlush();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    int draws = 0;
+};
+
+// Draws its children into a render texture, then shows the texture through the
+// render texture's own sprite, moved and turned.
+class PaintedTexture : public CCNode {
+public:
+    static PaintedTexture* create() {
+        PaintedTexture* node = new PaintedTexture();
+        node->m_target = CCRenderTexture::create(kTargetWidth, kTargetHeight);
+        node->m_target->retain();
+        node->m_target->setPosition(CCPoint(34.25f, 30.5f));
+        node->m_target->setRotation(9);
+        node->autorelease();
+        return node;
+    }
+    ~PaintedTexture() override { CC_SAFE_RELEASE(m_target); }
+    void visit() override {
+        m_target->beginWithClear(0.1f, 0.2f, 0.3f, 0.5f);
+        CCNode::visit();
+        m_target->end();
+        m_target->visit();
+    }
+
+private:
+    CCRenderTexture* m_target = nullptr;
+};
+
+// A program whose colour follows the vertex position it receives: the node's own
+// coordinates when the node draws itself, eye coordinates had its quad been queued.
+CCGLProgram* ownSpaceColourProgram() {
+    static const GLchar* vertex = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+varying vec4 v_color;
+void main() {
+    gl_Position = CC_MVPMatrix * a_position;
+    v_color = vec4(fract(a_position.xy / 0.7), 0.5, 1.0);
+}
+)";
+    static const GLchar* fragment = R"(
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+)";
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(vertex, fragment);
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    program->link();
+    program->updateUniforms();
+    program->autorelease();
+    return program;
+}
+
+class SpriteShortcutTest : public RenderTest {
+public:
+    void SetUp() override {
+        RenderTest::SetUp();
+        quadrants = makeQuadrantTexture(2);
+        quadrants->retain();
+    }
+
+    void TearDown() override {
+        ccQuadQueueSetDirectSprites(true);
+        ccQuadQueueSetChunk(0);
+        quadrants->release();
+        RenderTest::TearDown();
+    }
+
+    // A sprite of one quadrant (0 red, 1 green, 2 blue, 3 white), about 16x16 on
+    // screen, at a place and turn that put its edges across pixel centres.
+    CCSprite* sprite(int quadrant, CCPoint position, float rotation = 0) {
+        CCSprite* made = CCSprite::createWithTexture(quadrants, rect(quadrant));
+        made->setPosition(position);
+        made->setScale(8.1f);
+        made->setRotation(rotation);
+        return made;
+    }
+
+    static CCRect rect(int quadrant) { return CCRect((quadrant % 2) * 2.0f, (quadrant / 2) * 2.0f, 2, 2); }
+
+    // A row of plain sprites across the target under node, every third one turned.
+    void row(CCNode* node, float y, int count = 6) {
+        for (int i = 0; i < count; ++i) {
+            node->addChild(sprite(i % 4, CCPoint(5.3f + i * 10.7f, y + (i % 2) * 3.4f), (i % 3) * 17.5f));
+        }
+    }
+
+    // Every frame starts from the projection of that kind: a grid puts the
+    // director's own back when it is done.
+    Frame render(CCNode* root, ccDirectorProjection projection) {
+        CCDirector::sharedDirector()->setProjection(projection);
+        return renderFrame(root);
+    }
+
+    // The scene drawn with the shortcut and through the stack: the same pixels,
+    // something drawn; the shortcut's frame.
+    Frame expectSamePictureBothWays(CCNode* root,
+                                    ccDirectorProjection projection = kCCDirectorProjection2D) {
+        ccQuadQueueSetDirectSprites(true);
+        const Frame direct = render(root, projection);
+        ccQuadQueueSetDirectSprites(false);
+        const Frame stacked = render(root, projection);
+        ccQuadQueueSetDirectSprites(true);
+        int differing = 0;
+        for (size_t i = 0; i < direct.pixels.size(); i += 4) {
+            for (int c = 0; c < 4; ++c) {
+                if (direct.pixels[i + c] != stacked.pixels[i + c]) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels that differ from the stack's picture";
+        EXPECT_EQ(direct.draws, stacked.draws);
+        bool any = false;
+        for (unsigned char byte : direct.pixels) any = any || byte != 0;
+        EXPECT_TRUE(any) << "nothing was drawn";
+        return direct;
+    }
+
+    CCTexture2D* quadrants = nullptr;
+};
+
+struct Scene {
+    const char* name;
+    std::function<CCNode*(SpriteShortcutTest*)> build;
+};
+
+}  // namespace
+
+TEST_F(SpriteShortcutTest, EveryScenePaintsWhatTheStackPaints) {
+    using Self = SpriteShortcutTest;
+    const std::vector<Scene> scenes = {
+        {"parents that rotate, skew, scale and move in z",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             CCNode* skewed = CCNode::create();
+             skewed->setPosition(CCPoint(3.7f, 2.2f));
+             skewed->setSkewX(14);
+             skewed->setSkewY(-6);
+             skewed->setScaleX(1.13f);
+             skewed->setScaleY(0.87f);
+             skewed->setRotation(7.5f);
+             skewed->setVertexZ(3);
+             t->row(skewed, 10);
+             root->addChild(skewed);
+             CCNode* turned = CCNode::create();
+             turned->setContentSize(CCSize(40, 20));
+             turned->setAnchorPoint(CCPoint(0.3f, 0.6f));
+             turned->setPosition(CCPoint(30.5f, 40.25f));
+             turned->setRotation(-31);
+             turned->setScale(0.9f, -1.1f);
+             t->row(turned, 0);
+             CCSprite* flipped = t->sprite(2, CCPoint(10, 10), 45);
+             flipped->setFlipX(true);
+             flipped->setFlipY(true);
+             flipped->setOpacity(140);
+             flipped->setColor(ccc3(255, 128, 0));
+             flipped->setAnchorPoint(CCPoint(0.2f, 0.9f));
+             flipped->setSkewY(12);
+             flipped->setVertexZ(-2);
+             turned->addChild(flipped);
+             root->addChild(turned);
+             return root;
+         }},
+        {"sprites with children, in front and behind",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             CCSprite* parent = t->sprite(0, CCPoint(20.5f, 24.3f), 12);
+             CCSprite* behind = t->sprite(1, CCPoint(1.5f, 2), 30);
+             behind->setScale(0.6f);
+             parent->addChild(behind, -1);
+             CCSprite* front = t->sprite(3, CCPoint(2, 1.2f), -20);
+             front->setScale(0.5f);
+             front->addChild(t->sprite(2, CCPoint(1, 1), 5));
+             parent->addChild(front, 1);
+             root->addChild(parent);
+             t->row(root, 50);
+             return root;
+         }},
+        {"sprites with programs of their own among plain ones",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             t->row(root, 20);
+             CCSprite* own = t->sprite(3, CCPoint(31, 22), 20);
+             // That program leaves the colour out: the default one would tint it.
+             own->setColor(ccc3(90, 200, 40));
+             own->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+             root->addChild(own);
+             CCSprite* coloured = t->sprite(0, CCPoint(12.5f, 40), 35);
+             coloured->setShaderProgram(ownSpaceColourProgram());
+             root->addChild(coloured);
+             t->row(root, 26);
+             return root;
+         }},
+        {"sprites under a parent's camera and with their own",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             CCNode* viewed = CCNode::create();
+             viewed->setContentSize(CCSize(64, 64));
+             viewed->setAnchorPoint(CCPoint(0.5f, 0.5f));
+             viewed->setPosition(CCPoint(32, 32));
+             viewed->getCamera()->setEyeXYZ(4, -3, 20);
+             viewed->getCamera()->setUpXYZ(0.2f, 1, 0);
+             t->row(viewed, 12);
+             root->addChild(viewed);
+             CCSprite* looking = t->sprite(1, CCPoint(40, 44), 10);
+             looking->getCamera()->setEyeXYZ(0.5f, 0.3f, 8);
+             root->addChild(looking);
+             t->row(root, 54);
+             return root;
+         }},
+        {"sprites under a bent grid and a sprite with its own",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             CCNode* bent = CCNode::create();
+             bent->setContentSize(CCSize(64, 64));
+             CCGrid3D* grid = CCGrid3D::create(CCSize(2, 2));
+             grid->setVertex(CCPoint(1, 1), vertex3(40, 28, 0));
+             bent->setGrid(grid);
+             grid->setActive(true);
+             t->row(bent, 30);
+             t->row(bent, 12);
+             root->addChild(bent);
+             CCSprite* gridded = t->sprite(3, CCPoint(22, 50), 15);
+             CCGrid3D* own = CCGrid3D::create(CCSize(1, 1));
+             own->setVertex(CCPoint(1, 1), vertex3(60, 60, 0));
+             gridded->setGrid(own);
+             own->setActive(true);
+             root->addChild(gridded);
+             return root;
+         }},
+        {"sprites between nodes that draw themselves, overlapping",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             t->row(root, 20);
+             CCLayerColor* veil = CCLayerColor::create(ccc4(0, 0, 255, 128), 40, 30);
+             veil->setPosition(CCPoint(7.5f, 12.5f));
+             root->addChild(veil);
+             t->row(root, 24);
+             CCDrawNode* shape = CCDrawNode::create();
+             const CCPoint corners[3] = {CCPoint(10, 10), CCPoint(50, 18), CCPoint(25, 45)};
+             shape->drawPolygon(corners, 3, ccc4f(1, 1, 0, 0.5f), 0, ccc4f(0, 0, 0, 0));
+             root->addChild(shape);
+             t->row(root, 30);
+             CornerSprite* corner = CornerSprite::create(t->quadrants, rect(2));
+             corner->setPosition(CCPoint(40, 40));
+             corner->setScale(6);
+             root->addChild(corner);
+             t->row(root, 36);
+             return root;
+         }},
+        {"sprites in a render texture, shown by its sprite",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             t->row(root, 8);
+             PaintedTexture* painted = PaintedTexture::create();
+             t->row(painted, 20);
+             CCNode* moved = CCNode::create();
+             moved->setPosition(CCPoint(1.5f, -2.5f));
+             moved->setRotation(11);
+             t->row(moved, 40);
+             painted->addChild(moved);
+             root->addChild(painted);
+             t->row(root, 56);
+             return root;
+         }},
+        {"a clipping node whose stencil and content are plain sprites",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             t->row(root, 10);
+             CCSprite* stencil = t->sprite(3, CCPoint(32, 32), 30);
+             stencil->setScale(14);
+             CCClippingNode* clipper = CCClippingNode::create(stencil);
+             t->row(clipper, 28);
+             t->row(clipper, 36);
+             root->addChild(clipper);
+             t->row(root, 50);
+             return root;
+         }},
+        {"invisible sprites and z orders",
+         [](Self* t) {
+             CCNode* root = CCNode::create();
+             for (int i = 0; i < 8; ++i) {
+                 CCSprite* s = t->sprite(i % 4, CCPoint(12 + i * 5.5f, 20 + i * 3.1f), i * 9.0f);
+                 s->setVisible(i != 3);
+                 root->addChild(s, (i * 5) % 3 - 1);
+             }
+             return root;
+         }},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        expectSamePictureBothWays(scene.build(this));
+    }
+}
+
+// The 3D projection the director starts with: sprites with a vertex z of their own
+// and under a parent moved in z grow and shrink with the perspective.
+TEST_F(SpriteShortcutTest, ThePerspectiveProjectionPaintsTheSame) {
+    CCNode* root = CCNode::create();
+    row(root, 14);
+    CCNode* closer = CCNode::create();
+    closer->setVertexZ(9.5f);
+    closer->setRotation(4);
+    row(closer, 34);
+    root->addChild(closer);
+    CCSprite* farther = sprite(1, CCPoint(32, 52), 25);
+    farther->setVertexZ(-14.25f);
+    root->addChild(farther);
+    expectSamePictureBothWays(root, kCCDirectorProjection3D);
+}
+
+// Sprites changed between frames (moved, turned, retextured, recoloured, hidden,
+// given a child or a grid and losing them again, their corners rewritten) are
+// drawn as they are now.
+TEST_F(SpriteShortcutTest, ChangesBetweenFramesAreDrawn) {
+    CCNode* root = CCNode::create();
+    std::vector<CCSprite*> sprites;
+    for (int i = 0; i < 6; ++i) {
+        CCSprite* s = sprite(i % 4, CCPoint(8 + i * 9.5f, 30), i * 11.0f);
+        root->addChild(s);
+        sprites.push_back(s);
+    }
+    CCSprite* child = sprite(2, CCPoint(1, 1));
+    child->setScale(0.5f);
+    CCGrid3D* grid = CCGrid3D::create(CCSize(1, 1));
+    grid->setVertex(CCPoint(1, 1), vertex3(50, 40, 0));
+
+    const std::vector<std::function<void()>> changes = {
+        [&] {},
+        [&] {
+            sprites[0]->setPosition(CCPoint(20.75f, 44.5f));
+            sprites[1]->setRotation(61);
+            sprites[2]->setTextureRect(rect(3));
+            sprites[3]->setColor(ccc3(40, 200, 90));
+            sprites[4]->setVisible(false);
+            sprites[5]->setScaleX(-4.5f);
+        },
+        [&] {
+            sprites[4]->setVisible(true);
+            sprites[1]->addChild(child);
+            sprites[2]->setGrid(grid);
+            grid->setActive(true);
+            sprites[3]->setSkewX(25);
+            root->setRotation(8);
+        },
+        [&] {
+            sprites[1]->removeChild(child, false);
+            grid->setActive(false);
+            sprites[5]->setFlipY(true);
+            sprites[0]->setAnchorPoint(CCPoint(1, 0));
+            root->setPosition(CCPoint(-3.5f, 2.25f));
+        },
+        [&] {
+            // Corners written as a batch node would have them: no longer the
+            // sprite's own rectangle.
+            sprites[4]->setDirty(true);
+            sprites[4]->updateTransform();
+        },
+        [&] { sprites[4]->setTextureRect(rect(1)); },
+    };
+    std::vector<Bytes> pictures;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE("change " + std::to_string(i));
+        changes[i]();
+        // Drawn once with the shortcut first, so that a cached answer from the frame
+        // before would show.
+        pictures.push_back(expectSamePictureBothWays(root).pixels);
+        if (i > 0) {
+            EXPECT_TRUE(pictures[i] != pictures[i - 1]) << "the change did not show";
+        }
+    }
+}
+
+// Plain siblings share the model-view the parent left on the stack: the stack is
+// left alone however many there are, while a sprite with a child, a camera or its
+// own grid still pushes, multiplies and pops.
+TEST_F(SpriteShortcutTest, PlainSpritesLeaveTheMatrixStackAlone) {
+    auto stackChangesFor = [this](CCNode* root) {
+        CCDirector::sharedDirector()->setProjection(kCCDirectorProjection2D);
+        drawFrame(nullptr);
+        const unsigned long long before = kmGLGetMatrixVersion();
+        root->visit();
+        ccQuadQueueFlush();
+        EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), 1u);
+        return kmGLGetMatrixVersion() - before;
+    };
+    CCNode* one = CCNode::create();
+    row(one, 20, 1);
+    CCNode* many = CCNode::create();
+    row(many, 20, 40);
+    EXPECT_EQ(stackChangesFor(many), stackChangesFor(one));
+
+    ccQuadQueueSetDirectSprites(false);
+    EXPECT_GT(stackChangesFor(many), stackChangesFor(one));
+    ccQuadQueueSetDirectSprites(true);
+
+    const std::vector<std::function<void(CCSprite*)>> stackUsers = {
+        [this](CCSprite* s) { s->addChild(sprite(1, CCPoint(0, 0))); },
+        [](CCSprite* s) { s->getCamera()->setEyeXYZ(0, 0, 5); },
+        [](CCSprite* s) {
+            CCGrid3D* grid = CCGrid3D::create(CCSize(1, 1));
+            s->setGrid(grid);
+            grid->setActive(true);
+        },
+    };
+    for (size_t i = 0; i < stackUsers.size(); ++i) {
+        SCOPED_TRACE("stack user " + std::to_string(i));
+        CCNode* mixed = CCNode::create();
+        row(mixed, 20, 1);
+        CCSprite* user = sprite(2, CCPoint(30, 30));
+        stackUsers[i](user);
+        mixed->addChild(user);
+        EXPECT_GT(stackChangesFor(mixed), stackChangesFor(one));
+    }
+
+    // A subclass draws through its own draw, every frame.
+    CornerSprite* corner = CornerSprite::create(quadrants, rect(0));
+    corner->setPosition(CCPoint(32, 32));
+    drawFrame(corner);
+    drawFrame(corner);
+    EXPECT_EQ(corner->draws, 2);
+    EXPECT_EQ(readPixel(0, 0), (Pixel{255, 0, 255, 255}));
+}
+
+// A plain sprite visited on its own, outside any other visit, reaches the frame
+// at once.
+TEST_F(SpriteShortcutTest, AVisitOnItsOwnIsNotHeldBack) {
+    CCSprite* alone = sprite(1, CCPoint(32, 32));
+    drawFrame(nullptr);
+    alone->visit();
+    EXPECT_EQ(g_uQuadQueuePending, 0u);
+    glFinish();
+    EXPECT_EQ(readPixel(32, 32), (Pixel{0, 255, 0, 255}));
+}
+
+// A long run drawn in chunks, each flushed to GL while the visit goes on, paints
+// the picture a single call paints, overlaps and a layer between included.
+TEST_F(SpriteShortcutTest, ChunkedRunsPaintWhatOneCallPaints) {
+    CCNode* root = CCNode::create();
+    for (int i = 0; i < 2600; ++i) {
+        CCSprite* s = sprite(i % 4, CCPoint(2.5f + (i * 7) % 60 + i * 0.01f, 2.25f + (i * 13) % 60), (i % 9) * 10.0f);
+        s->setScale(1.7f + (i % 5) * 0.3f);
+        s->setOpacity(static_cast<GLubyte>(120 + i % 120));
+        root->addChild(s);
+        if (i == 1800) root->addChild(CCLayerColor::create(ccc4(0, 0, 255, 90), 30, 50));
+    }
+    ccQuadQueueSetChunk(0);
+    const Frame whole = render(root, kCCDirectorProjection2D);
+    ccQuadQueueSetChunk(kCCQuadQueueChunk);
+    const Frame chunked = render(root, kCCDirectorProjection2D);
+    ccQuadQueueSetChunk(0);
+    EXPECT_TRUE(chunked.pixels == whole.pixels);
+    // 1801 quads, the layer, 799 quads: 2 + 1 + 1 calls in chunks, 1 + 1 + 1 in one.
+    EXPECT_EQ(whole.draws, 3u);
+    EXPECT_EQ(chunked.draws, 4u);
+}
