@@ -1,10 +1,12 @@
 // WindowTest.cpp: the game's window on a real X server (Xvfb, no screen needed): it
 // fits the display, is named after the game, and when it is resized or made
-// fullscreen the picture stays whole and touches land where they are shown.
+// fullscreen the picture stays whole and touches land where they are shown; its keys
+// reach the layers, and what it receives can be recorded and played again headless.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -198,9 +201,71 @@ public:
         }
     }
 
+    // The first button pressed at one point, moved through the others and let go at
+    // the last, with the pointer following.
+    void drag(Window window, const std::vector<std::pair<int, int>>& points) const {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const int x = points[i].first;
+            const int y = points[i].second;
+            XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+            XSync(display_, False);
+            XEvent event{};
+            if (i == 0 || i + 1 == points.size()) {
+                const bool press = i == 0;
+                event.xbutton.type = press ? ButtonPress : ButtonRelease;
+                event.xbutton.display = display_;
+                event.xbutton.window = window;
+                event.xbutton.root = DefaultRootWindow(display_);
+                event.xbutton.time = CurrentTime;
+                event.xbutton.x = x;
+                event.xbutton.y = y;
+                event.xbutton.same_screen = True;
+                event.xbutton.button = Button1;
+                event.xbutton.state = press ? 0 : Button1Mask;
+                XSendEvent(display_, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+            } else {
+                event.xmotion.type = MotionNotify;
+                event.xmotion.display = display_;
+                event.xmotion.window = window;
+                event.xmotion.root = DefaultRootWindow(display_);
+                event.xmotion.time = CurrentTime;
+                event.xmotion.x = x;
+                event.xmotion.y = y;
+                event.xmotion.same_screen = True;
+                event.xmotion.state = Button1Mask;
+                XSendEvent(display_, window, True, PointerMotionMask | Button1MotionMask, &event);
+            }
+            XSync(display_, False);
+        }
+    }
+
+    // A press of the key (an X key symbol), let go unless held; the window gets the
+    // keyboard first.
+    void key(Window window, KeySym symbol, bool release = true) const {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        for (const int type : {KeyPress, KeyRelease}) {
+            if (type == KeyRelease && !release) break;
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = display_;
+            event.xkey.window = window;
+            event.xkey.root = DefaultRootWindow(display_);
+            // Times of their own: SDL takes a key event of the same key and time as one
+            // the input method already handled, and drops it.
+            keyTime_ += 50;
+            event.xkey.time = keyTime_;
+            event.xkey.same_screen = True;
+            event.xkey.keycode = code;
+            XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            XSync(display_, False);
+        }
+    }
+
 private:
     pid_t pid_ = -1;
     std::string name_;
+    mutable Time keyTime_ = 1000;
     Display* display_ = nullptr;
 };
 
@@ -348,6 +413,26 @@ protected:
         EXPECT_EQ(status, 0) << log();
     }
 
+    // The game of the platform fixtures that logs every handler call as "event ...".
+    static fs::path inputGame() {
+        const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+        const fs::path root = fixtures != nullptr ? fs::path(fixtures) : fs::path(__FILE__).parent_path() / "../../fixtures";
+        return root / "platform/input-game";
+    }
+
+    // The lines of the text that start with "event ", without the frame ("@N") when
+    // asked.
+    static std::vector<std::string> eventsIn(const std::string& text, bool withFrames = true) {
+        std::vector<std::string> events;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("event ", 0) != 0) continue;
+            if (!withFrames) line = line.substr(0, line.rfind(" @"));
+            events.push_back(line);
+        }
+        return events;
+    }
+
     fs::path dir;
     pid_t game = -1;
 };
@@ -420,6 +505,96 @@ TEST_F(WindowTest, FullscreenCoversTheDisplayWithThePictureWhole) {
     EXPECT_EQ(attributes.height, 480);
     expectFitted(display, window, 640, 480, designW, designH);
     endGame();
+}
+
+// The keypad's keys from the keyboard: once a press, to the dialog first (it joined
+// before the layer holding it) and then to the main layer; the dialog closes on back.
+TEST_F(WindowTest, KeysReachTheLayersInTheirOrderOnceAPress) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    for (const KeySym symbol : {XK_Escape, XK_F1, XK_Menu}) {
+        ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
+    }
+    startGame(display, inputGame(), {"--size", "480x720"});
+    const Window window = display.findWindow("input-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+
+    display.key(window, XK_Escape);
+    display.key(window, XK_F1, false);
+    display.key(window, XK_F1);  // held down: a repeat
+    display.key(window, XK_Menu);
+    display.key(window, XK_Escape);
+    display.key(window, XK_a);  // no field has the keyboard: nothing
+    // Input is handled in order: once the tap is seen, so are the keys before it.
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    EXPECT_EQ(eventsIn(log(), false),
+              (std::vector<std::string>{"event ready", "event key dialog backClicked", "event key main backClicked",
+                                        "event key main menuClicked", "event key main menuClicked",
+                                        "event key main backClicked", "event menu Play"}))
+        << log();
+    endGame();
+}
+
+// A window's input, recorded, played again headless at the same size: the same handler
+// calls at the same frames.
+TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "played.input";
+    startGame(display, inputGame(), {"--size", "480x720", "--record", recording.string()});
+    const Window window = display.findWindow("input-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+
+    // Each step waits for the game to show it took it, as a player would.
+    display.click(window, 120, 100);
+    ASSERT_FALSE(waitForLog("event button releaseUp").empty()) << log();
+    display.drag(window, {{240, 220}, {270, 220}, {315, 220}, {315, 220}});
+    ASSERT_FALSE(waitForLog("event slider releaseUp").empty()) << log();
+    display.click(window, 240, 340);
+    ASSERT_FALSE(waitForLog("event field attachWithIME").empty()) << log();
+    for (const KeySym symbol : {XK_a, XK_n, XK_space, XK_b}) display.key(window, symbol);
+    ASSERT_FALSE(waitForLog("'an b'").empty()) << log();
+    display.key(window, XK_BackSpace);
+    ASSERT_FALSE(waitForLog("event field deleteBackward 'an '").empty()) << log();
+    display.key(window, XK_Return);
+    ASSERT_FALSE(waitForLog("event field detachWithIME").empty()) << log();
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    display.key(window, XK_Escape);
+    display.key(window, XK_F1);
+    ASSERT_FALSE(waitForLog("event key main menuClicked").empty()) << log();
+    endGame();
+
+    const std::string played = log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    for (const char* line : {" touch down 0 120 100", " touch up 0 315 220", " text a", " text \\s", " key backspace",
+                             " key return", " key back", " key menu"}) {
+        EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+    }
+    const std::string ended = "# the run ended after frame ";
+    const size_t at = lines.find(ended);
+    ASSERT_NE(at, std::string::npos) << lines;
+    const long frames = std::atol(lines.c_str() + at + ended.size());
+    ASSERT_GT(frames, 0) << lines;
+
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                std::to_string(frames), "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    // Generous: it guards a run that never ends, not its speed.
+    ASSERT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str()
+                                                          << "\nrecording:\n" << lines;
+    EXPECT_GT(eventsIn(played).size(), 12u) << played;
 }
 
 }  // namespace
