@@ -199,8 +199,11 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
     }
     if (options.recorder != nullptr) {
         if (recordingView != nullptr) recordingView->setInputRecorder(nullptr);
-        options.recorder->note("the run ended after frame " + std::to_string(frames) + " (--frames " +
-                               std::to_string(std::max(frames, 1L)) + " replays it all)");
+        // Input that came after the last frame drawn (the window closed before the next)
+        // still reached the game: a replay draws up to its frame to play it.
+        const long replay = std::max({frames, options.recorder->lastEventFrame(), 1L});
+        options.recorder->note("the run ended after frame " + std::to_string(frames) + "; --frames " +
+                               std::to_string(replay) + " replays all its input");
     }
 
     const bool allFrames = options.maxFrames > 0 && frames >= options.maxFrames;

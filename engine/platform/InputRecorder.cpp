@@ -19,6 +19,7 @@ bool InputRecorder::open(const std::string& path, std::string& error) {
     }
     m_path = path;
     m_frame = 1;
+    m_lastEventFrame = 0;
     m_writeError.clear();
     return true;
 }
@@ -44,6 +45,7 @@ void InputRecorder::record(InputEvent event) {
         event.text = printable;
     }
     event.frame = m_frame;
+    m_lastEventFrame = m_frame;
     write(InputScript::format(event));
 }
 

@@ -25,6 +25,8 @@ public:
     // The frame the input now arriving is for: the next one to be drawn.
     void setFrame(long frame) { m_frame = frame; }
     long frame() const { return m_frame; }
+    // The frame of the last event written; 0 before the first.
+    long lastEventFrame() const { return m_lastEventFrame; }
 
     // Writes the event at the current frame. Each line reaches the file at once: a run
     // that is killed keeps what it recorded.
@@ -41,6 +43,7 @@ private:
     std::FILE* m_file = nullptr;
     std::string m_path;
     long m_frame = 1;
+    long m_lastEventFrame = 0;
     std::string m_writeError;
 };
 

@@ -19,23 +19,39 @@ const char* const kEvents = "touch, key, text or screenshot";
 const char* const kPhases = "down, move, up or cancel";
 const char* const kKeys = "back, menu, backspace or return";
 
-struct PhaseName {
-    PlatformTouchPhase phase;
+// The words a line uses for a value, and back.
+template <class T>
+struct Named {
+    T value;
     const char* name;
 };
-const PhaseName kPhaseNames[] = {{PlatformTouchPhase::Began, "down"},
-                                 {PlatformTouchPhase::Moved, "move"},
-                                 {PlatformTouchPhase::Ended, "up"},
-                                 {PlatformTouchPhase::Cancelled, "cancel"}};
+const Named<PlatformTouchPhase> kPhaseNames[] = {{PlatformTouchPhase::Began, "down"},
+                                                 {PlatformTouchPhase::Moved, "move"},
+                                                 {PlatformTouchPhase::Ended, "up"},
+                                                 {PlatformTouchPhase::Cancelled, "cancel"}};
+const Named<PlatformKey> kKeyNames[] = {{PlatformKey::Back, "back"},
+                                        {PlatformKey::Menu, "menu"},
+                                        {PlatformKey::Backspace, "backspace"},
+                                        {PlatformKey::Return, "return"}};
 
-struct KeyName {
-    PlatformKey key;
-    const char* name;
-};
-const KeyName kKeyNames[] = {{PlatformKey::Back, "back"},
-                             {PlatformKey::Menu, "menu"},
-                             {PlatformKey::Backspace, "backspace"},
-                             {PlatformKey::Return, "return"}};
+template <class T, size_t N>
+bool valueNamed(const Named<T> (&table)[N], const std::string& name, T& value) {
+    for (const Named<T>& entry : table) {
+        if (name == entry.name) {
+            value = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T, size_t N>
+const char* nameOf(const Named<T> (&table)[N], T value) {
+    for (const Named<T>& entry : table) {
+        if (entry.value == value) return entry.name;
+    }
+    return "";
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
@@ -218,20 +234,21 @@ public:
     }
 
 private:
+    // The next field as one of the table's names. The error says that the event needs
+    // one (missing), or that the field is an unknown one (what), with the names (list).
+    template <class T, size_t N>
+    bool readNamed(size_t& at, const Named<T> (&table)[N], const char* missing, const char* what,
+                   const char* list, std::string& name, T& value) {
+        name = nextField(m_line, at);
+        if (valueNamed(table, name, value)) return true;
+        return fail(name.empty() ? std::string(missing) + " (" + list + ")"
+                                 : std::string("unknown ") + what + " '" + name + "' (" + list + ")");
+    }
+
     bool readTouch(InputEvent& event, size_t& at) {
         event.kind = InputEvent::Kind::Touch;
-        const std::string phase = nextField(m_line, at);
-        bool known = false;
-        for (const PhaseName& p : kPhaseNames) {
-            if (phase == p.name) {
-                event.phase = p.phase;
-                known = true;
-            }
-        }
-        if (!known) {
-            return fail(phase.empty() ? std::string("touch needs a phase (") + kPhases + ")"
-                                      : "unknown touch phase '" + phase + "' (" + kPhases + ")");
-        }
+        std::string phase;
+        if (!readNamed(at, kPhaseNames, "touch needs a phase", "touch phase", kPhases, phase, event.phase)) return false;
         const std::string id = nextField(m_line, at);
         const std::string x = nextField(m_line, at);
         const std::string y = nextField(m_line, at);
@@ -246,34 +263,28 @@ private:
         float* values[] = {&event.x, &event.y};
         const char* names[] = {"x", "y"};
         for (int i = 0; i < 2; ++i) {
-            if (!parseNumber(*fields[i], *values[i])) return fail(std::string(names[i]) + " '" + *fields[i] + "' is not a number");
+            if (!parseNumber(*fields[i], *values[i])) {
+                return fail(std::string(names[i]) + " '" + *fields[i] + "' is not a number");
+            }
             if (*values[i] < 0 || *values[i] > InputScript::kMaxCoordinate) {
                 return fail(std::string(names[i]) + " " + *fields[i] + " is outside the window (0.." +
                             numberText(InputScript::kMaxCoordinate) + " pixels from the top left)");
             }
         }
-        const std::string extra = nextField(m_line, at);
-        if (!extra.empty()) return fail("unexpected '" + extra + "' after touch " + phase + " " + id + " " + x + " " + y);
-        return true;
+        return readEnd(at, "touch " + phase + " " + id + " " + x + " " + y);
     }
 
     bool readKey(InputEvent& event, size_t& at) {
         event.kind = InputEvent::Kind::Key;
-        const std::string key = nextField(m_line, at);
-        bool known = false;
-        for (const KeyName& k : kKeyNames) {
-            if (key == k.name) {
-                event.key = k.key;
-                known = true;
-            }
-        }
-        if (!known) {
-            return fail(key.empty() ? std::string("key needs a key (") + kKeys + ")"
-                                    : "unknown key '" + key + "' (" + kKeys + ")");
-        }
+        std::string key;
+        if (!readNamed(at, kKeyNames, "key needs a key", "key", kKeys, key, event.key)) return false;
+        return readEnd(at, "key " + key);
+    }
+
+    // Nothing may follow the fields read.
+    bool readEnd(size_t& at, const std::string& read) {
         const std::string extra = nextField(m_line, at);
-        if (!extra.empty()) return fail("unexpected '" + extra + "' after key " + key);
-        return true;
+        return extra.empty() || fail("unexpected '" + extra + "' after " + read);
     }
 
     const std::string& m_name;
@@ -378,15 +389,11 @@ std::string InputScript::format(const InputEvent& event) {
     std::string line = std::to_string(event.frame) + " ";
     switch (event.kind) {
     case InputEvent::Kind::Touch:
-        for (const PhaseName& p : kPhaseNames) {
-            if (p.phase == event.phase) line += std::string("touch ") + p.name;
-        }
-        line += " " + std::to_string(event.id) + " " + numberText(event.x) + " " + numberText(event.y);
+        line += std::string("touch ") + nameOf(kPhaseNames, event.phase) + " " + std::to_string(event.id) + " " +
+                numberText(event.x) + " " + numberText(event.y);
         break;
     case InputEvent::Kind::Key:
-        for (const KeyName& k : kKeyNames) {
-            if (k.key == event.key) line += std::string("key ") + k.name;
-        }
+        line += std::string("key ") + nameOf(kKeyNames, event.key);
         break;
     case InputEvent::Kind::Text:
         line += "text " + escape(event.text);

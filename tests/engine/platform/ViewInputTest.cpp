@@ -118,20 +118,6 @@ protected:
         std::snprintf(event.text.text, sizeof(event.text.text), "%s", text);
         SDL_PushEvent(&event);
     }
-    static void pushMouse(Uint32 type, int x, int y) {
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = x;
-            event.motion.y = y;
-        } else {
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = x;
-            event.button.y = y;
-        }
-        SDL_PushEvent(&event);
-    }
-
     // Plays the events of the lines from index from to before index to (all of them by
     // default), as a run plays an input file.
     void play(const std::string& lines, size_t from = 0, size_t to = SIZE_MAX) {
@@ -229,9 +215,9 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     Field field(log);
 
     recorder.setFrame(3);
-    pushMouse(SDL_MOUSEBUTTONDOWN, 10, 20);
-    pushMouse(SDL_MOUSEMOTION, 12, 22);
-    pushMouse(SDL_MOUSEBUTTONUP, 13, 23);
+    pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20);
+    pushMouseEvent(SDL_MOUSEMOTION, 12, 22);
+    pushMouseEvent(SDL_MOUSEBUTTONUP, 13, 23);
     m_view->pollEvents();
     ASSERT_TRUE(field.attachWithIME());
     recorder.setFrame(4);

@@ -181,68 +181,48 @@ public:
     }
 
     // A click of the first button at (x, y) in the window.
-    void click(Window window, int x, int y) const {
-        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
-        XSync(display_, False);
-        for (const int type : {ButtonPress, ButtonRelease}) {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display_;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display_);
-            event.xbutton.time = CurrentTime;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.same_screen = True;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            XSendEvent(display_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            XSync(display_, False);
-        }
-    }
+    void click(Window window, int x, int y) const { drag(window, {{x, y}, {x, y}}); }
 
-    // The first button pressed at one point, moved through the others and let go at
-    // the last, with the pointer following.
+    // The first button pressed at the first point, moved through the ones between and
+    // let go at the last, with the pointer following.
     void drag(Window window, const std::vector<std::pair<int, int>>& points) const {
         for (size_t i = 0; i < points.size(); ++i) {
-            const int x = points[i].first;
-            const int y = points[i].second;
-            XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+            const bool press = i == 0;
+            const bool release = i + 1 == points.size();
+            XWarpPointer(display_, None, window, 0, 0, 0, 0, points[i].first, points[i].second);
             XSync(display_, False);
             XEvent event{};
-            if (i == 0 || i + 1 == points.size()) {
-                const bool press = i == 0;
-                event.xbutton.type = press ? ButtonPress : ButtonRelease;
-                event.xbutton.display = display_;
-                event.xbutton.window = window;
-                event.xbutton.root = DefaultRootWindow(display_);
-                event.xbutton.time = CurrentTime;
-                event.xbutton.x = x;
-                event.xbutton.y = y;
-                event.xbutton.same_screen = True;
-                event.xbutton.button = Button1;
-                event.xbutton.state = press ? 0 : Button1Mask;
-                XSendEvent(display_, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
-            } else {
-                event.xmotion.type = MotionNotify;
-                event.xmotion.display = display_;
-                event.xmotion.window = window;
-                event.xmotion.root = DefaultRootWindow(display_);
-                event.xmotion.time = CurrentTime;
-                event.xmotion.x = x;
-                event.xmotion.y = y;
+            // The button and motion events share their leading fields.
+            XButtonEvent& common = event.xbutton;
+            common.type = press ? ButtonPress : release ? ButtonRelease : MotionNotify;
+            common.display = display_;
+            common.window = window;
+            common.root = DefaultRootWindow(display_);
+            common.time = CurrentTime;
+            common.x = points[i].first;
+            common.y = points[i].second;
+            common.same_screen = True;
+            common.state = press ? 0 : Button1Mask;
+            if (common.type == MotionNotify) {
                 event.xmotion.same_screen = True;
-                event.xmotion.state = Button1Mask;
                 XSendEvent(display_, window, True, PointerMotionMask | Button1MotionMask, &event);
+            } else {
+                common.button = Button1;
+                XSendEvent(display_, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
             }
             XSync(display_, False);
         }
     }
 
-    // A press of the key (an X key symbol), let go unless held; the window gets the
-    // keyboard first.
-    void key(Window window, KeySym symbol, bool release = true) const {
+    // Gives the window the keyboard. SDL takes a moment to make it its own: keys sent
+    // before it logs SDL_WINDOWEVENT_FOCUS_GAINED are lost.
+    void focus(Window window) const {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // A press of the key (an X key symbol), let go unless held.
+    void key(Window window, KeySym symbol, bool release = true) const {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         for (const int type : {KeyPress, KeyRelease}) {
             if (type == KeyRelease && !release) break;
@@ -327,9 +307,12 @@ protected:
         // LeakSanitizer's tracer now and then crashes at exit while the X11 driver's
         // threads still run (a fault of the tool, seen as exit status 1): the window
         // tests check how the game ends, not its leaks, which other tests cover.
+        // SDL logs its events, so a test can wait until the window has the keyboard,
+        // and takes a click that comes at once after the window got the keyboard (it
+        // would drop it otherwise, as the click that focused the window).
         game = spawn(args,
                      {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name(),
-                      "ASAN_OPTIONS=detect_leaks=0"},
+                      "ASAN_OPTIONS=detect_leaks=0", "SDL_EVENT_LOGGING=1", "SDL_MOUSE_FOCUS_CLICKTHROUGH=1"},
                      (dir / "game.log").string());
     }
 
@@ -349,6 +332,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return "";
+    }
+
+    // Whether the log comes to hold the text count times (or more).
+    bool waitForCount(const std::string& text, size_t count, double seconds = 30) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            const std::string all = log();
+            size_t found = 0;
+            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+            if (found >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     // Two numbers logged after the prefix.
@@ -519,18 +515,26 @@ TEST_F(WindowTest, KeysReachTheLayersInTheirOrderOnceAPress) {
     const Window window = display.findWindow("input-game", 30);
     ASSERT_NE(window, 0u) << log();
     ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    display.focus(window);
+    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
 
     display.key(window, XK_Escape);
+    ASSERT_TRUE(waitForCount("event key main backClicked", 1)) << log();
     display.key(window, XK_F1, false);
     display.key(window, XK_F1);  // held down: a repeat
     display.key(window, XK_Menu);
+    ASSERT_TRUE(waitForCount("event key main menuClicked", 2)) << log();
     display.key(window, XK_Escape);
+    ASSERT_TRUE(waitForCount("event key main backClicked", 2)) << log();
     display.key(window, XK_a);  // no field has the keyboard: nothing
     // Input is handled in order: once the tap is seen, so are the keys before it.
     display.click(window, 240, 470);
-    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    ASSERT_TRUE(waitForCount("event menu Play", 2)) << log();
     EXPECT_EQ(eventsIn(log(), false),
-              (std::vector<std::string>{"event ready", "event key dialog backClicked", "event key main backClicked",
+              (std::vector<std::string>{"event ready", "event menu Play", "event key dialog backClicked",
+                                        "event key main backClicked",
                                         "event key main menuClicked", "event key main menuClicked",
                                         "event key main backClicked", "event menu Play"}))
         << log();
@@ -549,6 +553,8 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
     ASSERT_FALSE(waitForLog("event ready").empty()) << log();
 
     // Each step waits for the game to show it took it, as a player would.
+    display.focus(window);
+    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
     display.click(window, 120, 100);
     ASSERT_FALSE(waitForLog("event button releaseUp").empty()) << log();
     display.drag(window, {{240, 220}, {270, 220}, {315, 220}, {315, 220}});
@@ -577,10 +583,10 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
                              " key return", " key back", " key menu"}) {
         EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
     }
-    const std::string ended = "# the run ended after frame ";
-    const size_t at = lines.find(ended);
-    ASSERT_NE(at, std::string::npos) << lines;
-    const long frames = std::atol(lines.c_str() + at + ended.size());
+    const std::string ended = "replays all its input";
+    const size_t at = lines.rfind("--frames ", lines.find(ended));
+    ASSERT_NE(lines.find(ended), std::string::npos) << lines;
+    const long frames = std::atol(lines.c_str() + at + std::string("--frames ").size());
     ASSERT_GT(frames, 0) << lines;
 
     const std::string replayLog = (dir / "replay.log").string();
