@@ -60,11 +60,26 @@ TEST_F(KeypadTest, RegistrationsAllowDuplicatesAndIgnoreStrangers) {
     receiver->release();
 }
 
-TEST_F(KeypadTest, KeysReachEveryReceiverInTheOrderTheyRegistered) {
+// A dispatcher and receivers that log their keys, released with the test.
+class KeypadDeliveryTest : public PoolTest {
+protected:
+    void TearDown() override {
+        keypad->release();
+        for (NamedReceiver* receiver : receivers) receiver->release();
+        PoolTest::TearDown();
+    }
+    NamedReceiver* receiver(const char* name) {
+        receivers.push_back(new NamedReceiver(name, log));
+        return receivers.back();
+    }
     CallLog log;
     CCKeypadDispatcher* keypad = new CCKeypadDispatcher();
-    NamedReceiver* a = new NamedReceiver("a", log);
-    NamedReceiver* b = new NamedReceiver("b", log);
+    std::vector<NamedReceiver*> receivers;
+};
+
+TEST_F(KeypadDeliveryTest, KeysReachEveryReceiverInTheOrderTheyRegistered) {
+    NamedReceiver* a = receiver("a");
+    NamedReceiver* b = receiver("b");
     keypad->addDelegate(b);
     keypad->addDelegate(a);
     keypad->addDelegate(b);  // twice: two handlers, two calls
@@ -72,20 +87,15 @@ TEST_F(KeypadTest, KeysReachEveryReceiverInTheOrderTheyRegistered) {
     EXPECT_TRUE(keypad->dispatchKeypadMSG(kTypeMenuClicked));
     EXPECT_FALSE(keypad->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(3)));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"b back", "a back", "b back", "b menu", "a menu", "b menu"}));
-    keypad->release();
-    a->release();
-    b->release();
 }
 
 // A receiver's key may close a dialog (removing another receiver) or open one (adding a
 // receiver): the list changes once the key has been delivered, as it would have changed
 // at once, and a receiver removed by an earlier one does not get the key.
-TEST_F(KeypadTest, ReceiversChangedDuringADeliveryChangeAfterIt) {
-    CallLog log;
-    CCKeypadDispatcher* keypad = new CCKeypadDispatcher();
-    NamedReceiver* screen = new NamedReceiver("screen", log);
+TEST_F(KeypadDeliveryTest, ReceiversChangedDuringADeliveryChangeAfterIt) {
+    NamedReceiver* screen = receiver("screen");
+    NamedReceiver* opened = receiver("opened");
     NamedReceiver* dialog = new NamedReceiver("dialog", log);
-    NamedReceiver* opened = new NamedReceiver("opened", log);
     keypad->addDelegate(screen);
     keypad->addDelegate(dialog);
     screen->onKey = [&] {
@@ -110,7 +120,7 @@ TEST_F(KeypadTest, ReceiversChangedDuringADeliveryChangeAfterIt) {
     // A receiver added and removed within one delivery leaves no handler, and a delivery
     // caused by a receiver reaches the list as it stands.
     log.clear();
-    NamedReceiver* passing = new NamedReceiver("passing", log);
+    NamedReceiver* passing = receiver("passing");
     opened->onKey = [&] {
         opened->onKey = nullptr;
         keypad->addDelegate(passing);
@@ -123,10 +133,6 @@ TEST_F(KeypadTest, ReceiversChangedDuringADeliveryChangeAfterIt) {
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
     EXPECT_EQ(passing->retainCount(), 1u);  // no handler keeps it
-    keypad->release();
-    screen->release();
-    opened->release();
-    passing->release();
 }
 
 class Tilt : public CCAccelerometerDelegate {

@@ -416,6 +416,17 @@ protected:
         return root / "platform/input-game";
     }
 
+    // Starts the input game in a 480x720 window with the extra arguments; its window,
+    // once the game is ready and the window has the keyboard, else 0.
+    Window startInputGame(const VirtualDisplay& display, std::vector<std::string> args) {
+        args.insert(args.end(), {"--size", "480x720"});
+        startGame(display, inputGame(), args);
+        const Window window = display.findWindow("input-game", 30);
+        if (window == 0 || waitForLog("event ready").empty()) return 0;
+        display.focus(window);
+        return waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty() ? 0 : window;
+    }
+
     // The lines of the text that start with "event ", without the frame ("@N") when
     // asked.
     static std::vector<std::string> eventsIn(const std::string& text, bool withFrames = true) {
@@ -511,12 +522,8 @@ TEST_F(WindowTest, KeysReachTheLayersInTheirOrderOnceAPress) {
     for (const KeySym symbol : {XK_Escape, XK_F1, XK_Menu}) {
         ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
     }
-    startGame(display, inputGame(), {"--size", "480x720"});
-    const Window window = display.findWindow("input-game", 30);
+    const Window window = startInputGame(display, {});
     ASSERT_NE(window, 0u) << log();
-    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
-    display.focus(window);
-    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
     display.click(window, 240, 470);
     ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
 
@@ -547,14 +554,10 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
     VirtualDisplay display(800, 800, dir);
     ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     const fs::path recording = dir / "played.input";
-    startGame(display, inputGame(), {"--size", "480x720", "--record", recording.string()});
-    const Window window = display.findWindow("input-game", 30);
+    const Window window = startInputGame(display, {"--record", recording.string()});
     ASSERT_NE(window, 0u) << log();
-    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
 
     // Each step waits for the game to show it took it, as a player would.
-    display.focus(window);
-    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
     display.click(window, 120, 100);
     ASSERT_FALSE(waitForLog("event button releaseUp").empty()) << log();
     display.drag(window, {{240, 220}, {270, 220}, {315, 220}, {315, 220}});
