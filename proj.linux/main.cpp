@@ -53,10 +53,10 @@ void printHelp(const char* program) {
         "Without a window, each frame advances game time by exactly one frame interval, so\n"
         "the same input gives the same frames every time; a window keeps the clock's time.\n"
         "\n"
-        "Exit status: 0 after a normal run; 1 when a screenshot could not be written or\n"
-        "no OpenGL ES 2.0 context could be made; 2 for a bad command line, game folder or\n"
-        "input file (its file and line are named); 3 after a headless run whose\n"
-        "script/Main.lua did not run to its end.\n",
+        "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
+        "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
+        "line, game folder or input file (its file and line are named); 3 after a\n"
+        "headless run whose script/Main.lua did not run to its end.\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
 }
 
