@@ -11,6 +11,7 @@
 #include "director/CCDirector.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
+#include "platform/CCTime.h"
 #include "platform/EAGLView.h"
 #include "platform/PlatformWindow.h"
 #include "platform/linux/MessageBoxSdl.h"
@@ -102,6 +103,11 @@ int runApplication(const LaunchOptions& options) {
     ChannelAccountService* account = ChannelAccountService::sharedService();
     account->setDelegate(&accountDelegate);
 
+    // Without a window nobody watches the clock: game time moves one frame interval a
+    // frame, so a run with the same input draws the same frames however loaded the
+    // machine is. Set before the display link starts, which reads the clock.
+    CCTime::setSteppedClock(EAGLView::isHeadless());
+
     CCApplication* app = CCApplication::sharedApplication();
     app->run();
     account->checkUpdate();
@@ -109,6 +115,8 @@ int runApplication(const LaunchOptions& options) {
     CCRunLoopOptions loop;
     loop.maxFrames = options.frames;
     loop.screenshotPath = options.screenshot;
+    loop.input = options.input;
+    loop.recorder = options.recorder;
     const int status = app->runLoop(loop);
 
     // End the director cleanly: its next pass releases the scenes, the caches and the view.
@@ -125,5 +133,6 @@ int runApplication(const LaunchOptions& options) {
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
     // Closes the sound device and its contexts (when a script opened them).
     GameAudio::Platform::SimpleAudioEngine::end();
+    CCTime::setSteppedClock(false);
     return status;
 }

@@ -5,6 +5,9 @@
 
 #include <string>
 
+class InputScript;
+class InputRecorder;
+
 struct LaunchOptions {
     // Without sizeGiven, the window has this shape, scaled down to fit the display.
     int width = 640;
@@ -14,6 +17,9 @@ struct LaunchOptions {
     bool headless = false;
     long frames = 0;
     std::string screenshot;
+    // Input to play, and where to write the input received (not owned; null for none).
+    const InputScript* input = nullptr;
+    InputRecorder* recorder = nullptr;
     // The window's title: the game's name.
     std::string title = "game";
 };

@@ -14,6 +14,8 @@
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "platform/InputRecorder.h"
+#include "platform/InputScript.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -41,11 +43,20 @@ void printHelp(const char* program) {
         "                       window is closed)\n"
         "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames;\n"
         "                       FILE's folder must exist)\n"
+        "  --input FILE         play the input in FILE: one event a line, at the start of\n"
+        "                       its frame (touch down|move|up ID X Y, key back|menu|\n"
+        "                       backspace|return, text TEXT, screenshot FILE.png)\n"
+        "  --record FILE        write the input the window receives to FILE, in the\n"
+        "                       format --input reads (FILE's folder must exist)\n"
         "  -h, --help           show this text and exit\n"
         "\n"
-        "Exit status: 0 after a normal run; 1 when the screenshot could not be written or\n"
-        "no OpenGL ES 2.0 context could be made; 2 for a bad command line or game folder;\n"
-        "3 after a headless run whose script/Main.lua did not run to its end.\n",
+        "Without a window, each frame advances game time by exactly one frame interval, so\n"
+        "the same input gives the same frames every time; a window keeps the clock's time.\n"
+        "\n"
+        "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
+        "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
+        "line, game folder or input file (its file and line are named); 3 after a\n"
+        "headless run whose script/Main.lua did not run to its end.\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
 }
 
@@ -113,8 +124,9 @@ std::string gameFolderProblem(const fs::path& folder) {
     return "";
 }
 
-// Why the screenshot cannot be written into its folder: empty when it can.
-std::string screenshotFolderProblem(const std::string& file) {
+// Why the file (a screenshot, a recording) cannot be written into its folder: empty
+// when it can.
+std::string outputFolderProblem(const std::string& file) {
     fs::path folder = fs::path(file).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -129,12 +141,14 @@ int main(int argc, char** argv) {
     const std::string name = argc > 0 ? fs::path(argv[0]).filename().string() : "game";
     const char* program = name.c_str();
     LaunchOptions options;
+    std::string inputPath;
+    std::string recordPath;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue =
-            arg == "--resources" || arg == "--size" || arg == "--frames" || arg == "--screenshot";
+        const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
+                                arg == "--screenshot" || arg == "--input" || arg == "--record";
         if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
             printHelp(program);
@@ -164,6 +178,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--screenshot") {
             options.screenshot = argv[++i];
             if (options.screenshot.empty()) return refuse(program, "--screenshot needs a file name");
+        } else if (arg == "--input") {
+            if (!inputPath.empty()) return refuse(program, "--input is given twice");
+            inputPath = argv[++i];
+            if (inputPath.empty()) return refuse(program, "--input needs a file name");
+        } else if (arg == "--record") {
+            if (!recordPath.empty()) return refuse(program, "--record is given twice");
+            recordPath = argv[++i];
+            if (recordPath.empty()) return refuse(program, "--record needs a file name");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return refuse(program, "unknown option '" + arg + "'");
         } else if (!resourcesGiven && !arg.empty()) {
@@ -179,8 +201,23 @@ int main(int argc, char** argv) {
     }
     if (!options.screenshot.empty()) {
         // Found out now rather than when the picture is written, after the whole run.
-        const std::string problem = screenshotFolderProblem(options.screenshot);
+        const std::string problem = outputFolderProblem(options.screenshot);
         if (!problem.empty()) return refuse(program, "--screenshot '" + options.screenshot + "': " + problem);
+    }
+    if (!recordPath.empty()) {
+        const std::string problem = outputFolderProblem(recordPath);
+        if (!problem.empty()) return refuse(program, "--record '" + recordPath + "': " + problem);
+        if (fs::is_directory(recordPath)) return refuse(program, "--record '" + recordPath + "' is a folder");
+    }
+    // A mistake in the input is found before anything runs, not at its frame.
+    InputScript input;
+    if (!inputPath.empty()) {
+        std::string error;
+        if (!input.load(inputPath, error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 2;
+        }
+        options.input = &input;
     }
 
     // Refused before any window opens: a black window over a missing game helps nobody.
@@ -191,6 +228,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.title = folder.filename().empty() ? folder.string() : folder.filename().string();
+
+    // Opened (and emptied) only once everything else was found right.
+    InputRecorder recorder;
+    if (!recordPath.empty()) {
+        std::string error;
+        if (!recorder.open(recordPath, error)) return refuse(program, "--record: " + error);
+        options.recorder = &recorder;
+    }
 
     CCFileUtils::setResourceRoot(folder.string());
     // Settings and writable files are the game's own: another game's folder
@@ -203,6 +248,10 @@ int main(int argc, char** argv) {
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
         if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+    }
+    if (std::string error; !recorder.close(error)) {
+        std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());
+        if (status == 0) status = 1;
     }
     CCPoolManager::purgePoolManager();
     return status;

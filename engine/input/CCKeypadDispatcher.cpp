@@ -1,4 +1,5 @@
-// CCKeypadDispatcher.cpp: registrations of back/menu key receivers.
+// CCKeypadDispatcher.cpp: registrations of back/menu key receivers and the delivery
+// of those keys.
 #include "input/CCKeypadDispatcher.h"
 
 #include "base/CCArray.h"
@@ -39,31 +40,36 @@ CCKeypadHandler* CCKeypadHandler::handlerWithDelegate(CCKeypadDelegate* pDelegat
 }
 
 CCKeypadDispatcher::CCKeypadDispatcher()
-    : m_pDelegates(new CCArray()), m_bLocked(false), m_bToAdd(false), m_bToRemove(false) {
-    m_handlersToAdd.reserve(8);
-    m_handlersToRemove.reserve(8);
+    : m_pDelegates(new CCArray()), m_bLocked(false), m_nDispatchDepth(0) {
+    m_pending.reserve(8);
 }
 
-CCKeypadDispatcher::~CCKeypadDispatcher() { CC_SAFE_RELEASE(m_pDelegates); }
+CCKeypadDispatcher::~CCKeypadDispatcher() {
+    for (const PendingChange& change : m_pending) CC_SAFE_RELEASE(change.handler);
+    CC_SAFE_RELEASE(m_pDelegates);
+}
 
 void CCKeypadDispatcher::addDelegate(CCKeypadDelegate* pDelegate) {
     if (pDelegate == nullptr) return;
-    if (m_bLocked) {
-        m_handlersToAdd.push_back(pDelegate);
-        m_bToAdd = true;
-    } else {
+    if (!m_bLocked) {
         forceAddDelegate(pDelegate);
+        return;
     }
+    // Made now, so that the receiver stays alive until the delivery is over even when
+    // it is removed and destroyed meanwhile.
+    CCKeypadHandler* handler = CCKeypadHandler::handlerWithDelegate(pDelegate);
+    if (handler == nullptr) return;
+    handler->retain();
+    m_pending.push_back({handler, pDelegate});
 }
 
 void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* pDelegate) {
     if (pDelegate == nullptr) return;
-    if (m_bLocked) {
-        m_handlersToRemove.push_back(pDelegate);
-        m_bToRemove = true;
-    } else {
+    if (!m_bLocked) {
         forceRemoveDelegate(pDelegate);
+        return;
     }
+    m_pending.push_back({nullptr, pDelegate});
 }
 
 void CCKeypadDispatcher::forceAddDelegate(CCKeypadDelegate* pDelegate) {
@@ -79,4 +85,53 @@ void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate* pDelegate) {
             return;
         }
     }
+}
+
+bool CCKeypadDispatcher::isRemovalPending(unsigned int index) {
+    CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(m_pDelegates->objectAtIndex(index))->getDelegate();
+    // A removal takes the delegate's first handler, and handlers registered during the
+    // delivery come after every one in the list: the handler goes when there are more
+    // removals of its delegate than handlers of it before it.
+    size_t removals = 0;
+    for (const PendingChange& change : m_pending) {
+        if (change.handler == nullptr && change.delegate == delegate) ++removals;
+    }
+    size_t before = 0;
+    for (unsigned int i = 0; i < index; ++i) {
+        if (static_cast<CCKeypadHandler*>(m_pDelegates->objectAtIndex(i))->getDelegate() == delegate) ++before;
+    }
+    return removals > before;
+}
+
+bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType) {
+    if (nMsgType != kTypeBackClicked && nMsgType != kTypeMenuClicked) return false;
+    // A receiver may end the director, which releases the dispatcher.
+    retain();
+    m_bLocked = true;
+    ++m_nDispatchDepth;
+    // The list does not change while locked; the handlers hold their receivers.
+    for (unsigned int i = 0; i < m_pDelegates->count(); ++i) {
+        if (isRemovalPending(i)) continue;
+        CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(m_pDelegates->objectAtIndex(i))->getDelegate();
+        if (nMsgType == kTypeBackClicked) {
+            delegate->keyBackClicked();
+        } else {
+            delegate->keyMenuClicked();
+        }
+    }
+    if (--m_nDispatchDepth == 0) {
+        m_bLocked = false;
+        std::vector<PendingChange> changes;
+        changes.swap(m_pending);
+        for (const PendingChange& change : changes) {
+            if (change.handler != nullptr) {
+                m_pDelegates->addObject(change.handler);
+                change.handler->release();
+            } else {
+                forceRemoveDelegate(change.delegate);
+            }
+        }
+    }
+    release();
+    return true;
 }

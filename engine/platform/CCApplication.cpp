@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/EAGLView.h"
+#include "platform/InputRecorder.h"
+#include "platform/InputScript.h"
 #include "support/ccMemoryTuning.h"
 
 namespace {
@@ -111,6 +114,11 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
     // The screenshot's result is kept here: the view goes when the director ends.
     bool shotDone = false;
     std::string shotError;
+    // The input's screenshots that failed: "file:line: ...".
+    std::vector<std::string> inputShotErrors;
+    const std::vector<InputEvent> noEvents;
+    const std::vector<InputEvent>& events = options.input != nullptr ? options.input->events() : noEvents;
+    size_t played = 0;  // events of the input delivered
     // The game may end the director (popping its last scene, end, endToLua) before
     // the frames asked for are drawn: its next pass purges it, draws nothing, and the
     // run is over. The frame it was ended during is then the last one drawn, and the
@@ -120,11 +128,23 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
     long endedAt = -1;
     bool endedDuringFrame = false;
     bool interrupted = false;
-    if (EAGLView* view = EAGLView::sharedEGLView(); wantShot && view != nullptr) {
-        view->captureEndingFrame(options.screenshotPath);
+    // The view the recorder listens to. It may stop being the shared one when the
+    // director ends; whoever opened it keeps it until the run is over.
+    EAGLView* recordingView = nullptr;
+    if (EAGLView* view = EAGLView::sharedEGLView(); view != nullptr) {
+        if (wantShot) view->captureEndingFrame(options.screenshotPath);
+        if (options.recorder != nullptr) {
+            const std::string size = std::to_string(static_cast<int>(view->frame().size.width)) + "x" +
+                                     std::to_string(static_cast<int>(view->frame().size.height));
+            options.recorder->note("input recorded in a " + size + " window: replay it at that size (--size " + size +
+                                   ")");
+            view->setInputRecorder(options.recorder);
+            recordingView = view;
+        }
     }
     while (!m_quit) {
         EAGLView* view = EAGLView::sharedEGLView();
+        if (options.recorder != nullptr) options.recorder->setFrame(frames + 1);
         if (view != nullptr) {
             view->pollEvents();
             if (view->isQuitRequested()) {
@@ -145,6 +165,14 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
             std::this_thread::sleep_for(std::chrono::duration<double>(wait));
             continue;
         }
+        // The input of the frame about to be drawn, after the window's. Its handlers may
+        // end the director or close the view, as the window's own input may.
+        if (endedAt < 0 && view != nullptr) {
+            while (played < events.size() && events[played].frame <= frames + 1) {
+                view->playInput(events[played++]);
+                if (endedAt < 0 && directorIsEnding()) endedAt = frames;
+            }
+        }
         const bool lastFrame = options.maxFrames > 0 && frames + 1 >= options.maxFrames;
         if (lastFrame && wantShot && view != nullptr && endedAt < 0) view->captureNextFrame(options.screenshotPath);
         if (!caller->tickIfDue(now)) continue;
@@ -156,11 +184,26 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
             endedDuringFrame = true;
         }
         if (frames == 1) reportMissingScene();
-        if (const EAGLView* shown = EAGLView::sharedEGLView(); shown != nullptr && shown->lastCaptureDone()) {
-            shotDone = true;
-            shotError = shown->lastCaptureError();
+        if (EAGLView* shown = EAGLView::sharedEGLView(); shown != nullptr) {
+            for (const EAGLView::CaptureResult& result : shown->takeCaptureResults()) {
+                if (result.tag == 0) {
+                    shotDone = true;
+                    shotError = result.error;
+                } else if (!result.error.empty()) {
+                    inputShotErrors.push_back(options.input->name() + ":" + std::to_string(result.tag) +
+                                              ": screenshot " + result.path + " not written: " + result.error);
+                }
+            }
         }
         if (lastFrame) break;
+    }
+    if (options.recorder != nullptr) {
+        if (recordingView != nullptr) recordingView->setInputRecorder(nullptr);
+        // Input that came after the last frame drawn (the window closed before the next)
+        // still reached the game: a replay draws up to its frame to play it.
+        const long replay = std::max({frames, options.recorder->lastEventFrame(), 1L});
+        options.recorder->note("the run ended after frame " + std::to_string(frames) + "; --frames " +
+                               std::to_string(replay) + " replays all its input");
     }
 
     const bool allFrames = options.maxFrames > 0 && frames >= options.maxFrames;
@@ -182,6 +225,17 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         std::fprintf(stderr, "engine: the run was stopped (window closed or interrupted) after frame %ld%s\n", frames,
                      of.c_str());
     }
+    if (played < events.size()) {
+        const InputEvent& first = events[played];
+        const size_t left = events.size() - played;
+        std::fprintf(stderr,
+                     "engine: %s:%d: %zu event%s of the input (frames %ld to %ld) not played: the run ended after "
+                     "frame %ld\n",
+                     options.input->name().c_str(), first.line, left, left == 1 ? "" : "s", first.frame,
+                     events.back().frame, frames);
+    }
+    for (const std::string& error : inputShotErrors) std::fprintf(stderr, "engine: %s\n", error.c_str());
+    int status = inputShotErrors.empty() ? 0 : 1;
     if (wantShot && (!shotDone || !shotError.empty())) {
         std::string why = shotError;
         if (why.empty()) {
@@ -197,7 +251,7 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
             }
         }
         std::fprintf(stderr, "engine: screenshot not written: %s\n", why.c_str());
-        return 1;
+        status = 1;
     }
-    return 0;
+    return status;
 }

@@ -6,6 +6,9 @@
 
 #include "platform/CCApplicationProtocol.h"
 
+class InputScript;
+class InputRecorder;
+
 // How long the run loop goes on (the program's command line fills it).
 struct CCRunLoopOptions {
     // Quit after this many frames; 0 runs until the window closes or the director ends.
@@ -13,6 +16,10 @@ struct CCRunLoopOptions {
     // Write the last frame drawn to this PNG file (needs maxFrames): frame maxFrames,
     // or the frame during which the game ended the director.
     std::string screenshotPath;
+    // Input played at the start of its frames, after the window's own (not owned).
+    const InputScript* input = nullptr;
+    // Writes the input the run receives, each event at its frame (not owned, open).
+    InputRecorder* recorder = nullptr;
 };
 
 class CCApplication : public CCApplicationProtocol {
@@ -36,9 +43,10 @@ public:
 
     // Runs the display link and the window's events until the window is closed, the
     // director ends, quit() is called or options.maxFrames frames were drawn. A run that
-    // ends before its frames logs why and at which frame. Returns 0, or 1 when a
-    // requested screenshot could not be written, also when the run ended with no frame
-    // to take (the director ended between frames, or the window closed first).
+    // ends before its frames logs why and at which frame; so does one that ends before
+    // events of its input were played. Returns 0, or 1 when a requested screenshot (of
+    // the options or of the input) could not be written, also when the run ended with no
+    // frame to take (the director ended between frames, or the window closed first).
     int runLoop(const CCRunLoopOptions& options = CCRunLoopOptions());
     // Ends runLoop after the current pass.
     void quit() { m_quit = true; }

@@ -7,6 +7,7 @@
 
 #include "director/CCDirector.h"
 #include "platform/CCCommon.h"
+#include "platform/CCTime.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ void CCDirectorCaller::startMainLoop() { restartLink(); }
 void CCDirectorCaller::doCaller() {
     ++m_callDepth;
     ++m_ticks;
+    // Game time, when stepped, moves by the interval the frames are due at.
+    if (CCTime::isClockStepped()) CCTime::stepClock(period());
     CCDirector::sharedDirector()->mainLoop();
     --m_callDepth;
     if (m_callDepth == 0 && m_destroyPending) delete this;

@@ -1,7 +1,7 @@
 // CCDirectorCaller.h: the display link: calls the director's main loop once per tick, a
 // whole number of 60 Hz refreshes apart, on a monotonic clock. The first tick is due as
 // soon as the link starts. Missed ticks are not made up; the director's frame delta
-// absorbs them.
+// absorbs them, unless game time is stepped (CCTime), which moves one period a tick.
 #ifndef ENGINE_PLATFORM_CCDIRECTORCALLER_H
 #define ENGINE_PLATFORM_CCDIRECTORCALLER_H
 
@@ -28,7 +28,8 @@ public:
     void setAnimationInterval(double seconds);
     // The link restarts with the stored interval.
     void startMainLoop();
-    // One tick: the shared director's main loop.
+    // One tick: the shared director's main loop. A stepped game clock (CCTime) moves
+    // on by one period first.
     void doCaller();
 
     int interval() const { return m_interval; }

@@ -12,9 +12,20 @@ public:
     // The time of day (gettimeofday); always returns 0. Wall-clock time jumps when the
     // system clock is set: measure durations with getMonotonicTime.
     static int getTimeOfDay(cc_timeval* tp, void* tzp);
-    // A clock that only moves forward; always returns 0.
+    // A clock that only moves forward; always returns 0. While the game clock is
+    // stepped, it is that clock.
     static int getMonotonicTime(cc_timeval* tp);
-    // (end - start) in seconds, computed in float.
+    // Game time that moves only when stepped: a run without a window steps it by one
+    // frame interval a frame, so that what a frame shows does not depend on how fast
+    // the machine drew the frames before. Switched on, it starts at the monotonic
+    // clock's time.
+    static void setSteppedClock(bool stepped);
+    static bool isClockStepped();
+    // Moves the stepped clock on by the seconds, in whole microseconds (the clock's
+    // unit): the same step every time.
+    static void stepClock(double seconds);
+    // (end - start) in seconds, as a float: the same span gives the same value wherever
+    // it lies.
     static float secondsBetween(const cc_timeval& start, const cc_timeval& end);
 };
 

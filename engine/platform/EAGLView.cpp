@@ -6,8 +6,11 @@
 
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
+#include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
+#include "platform/InputRecorder.h"
+#include "platform/InputScript.h"
 
 const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
@@ -202,24 +205,33 @@ void EAGLView::removeFromSuperview() {
 
 void EAGLView::swapBuffers() {
     if (m_window == nullptr) return;
-    if (m_capturePath.empty() && !m_endingCapturePath.empty()) {
+    if (!m_endingCapturePath.empty()) {
         const CCDirector* director = CCDirector::sharedDirectorIfAny();
-        if (director != nullptr && director->isEnding()) m_capturePath = m_endingCapturePath;
+        const bool asked = std::any_of(m_captures.begin(), m_captures.end(),
+                                       [](const CaptureRequest& request) { return request.tag == 0; });
+        if (!asked && director != nullptr && director->isEnding()) m_captures.push_back({m_endingCapturePath, 0});
     }
-    if (!m_capturePath.empty()) {
+    if (!m_captures.empty()) {
         // Read before presenting: after a swap the back buffer's contents are undefined.
         std::vector<unsigned char> rgba;
         int width = 0;
         int height = 0;
+        const bool read = readPixels(rgba, width, height);
         m_captureError.clear();
-        if (!readPixels(rgba, width, height)) {
-            m_captureError = "cannot read the frame";
-        } else {
-            platformWritePng(m_capturePath, width, height, rgba.data(), m_captureError);
+        for (const CaptureRequest& request : m_captures) {
+            CaptureResult result{request.path, request.tag, ""};
+            if (!read) {
+                result.error = "cannot read the frame";
+            } else {
+                platformWritePng(request.path, width, height, rgba.data(), result.error);
+            }
+            if (m_captureError.empty()) m_captureError = result.error;
+            // The run's own picture (tag 0) is taken: the ending frame needs no other.
+            if (request.tag == 0) m_endingCapturePath.clear();
+            m_captureResults.push_back(result);
         }
         m_captureDone = true;
-        m_capturePath.clear();
-        m_endingCapturePath.clear();
+        m_captures.clear();
     }
     // An off-screen surface's swap hands nothing to the driver: without this the
     // frames pile up there (the software rasteriser keeps binning every frame into
@@ -240,10 +252,16 @@ bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& hei
     return glGetError() == GL_NO_ERROR;
 }
 
-void EAGLView::captureNextFrame(const std::string& pngPath) {
-    m_capturePath = pngPath;
+void EAGLView::captureNextFrame(const std::string& pngPath, int tag) {
+    m_captures.push_back({pngPath, tag});
     m_captureDone = false;
     m_captureError.clear();
+}
+
+std::vector<EAGLView::CaptureResult> EAGLView::takeCaptureResults() {
+    std::vector<CaptureResult> results;
+    results.swap(m_captureResults);
+    return results;
 }
 
 void EAGLView::captureEndingFrame(const std::string& pngPath) {
@@ -336,9 +354,12 @@ int filterDropped(std::set<int>& dropped, bool lifting, int count, const int ids
 
 }  // namespace
 
+// While the keyboard is up, the touches that began then are dropped to their end. A
+// touch that began before it came up (the tap on a text field that opened it) goes on to
+// its end: the keyboard here comes up at once, within that touch, and a touch the
+// engine never saw end would stay down there and take the place of the next one.
 void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const float ys[]) {
     trackTaps(1, count, ids, xs, ys);
-    if (m_isKeyboardShown) return;
     int keptIds[kMaxTouchesPerEvent];
     float keptXs[kMaxTouchesPerEvent];
     float keptYs[kMaxTouchesPerEvent];
@@ -348,16 +369,11 @@ void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const 
 
 void EAGLView::touchesEnded(int count, const int ids[], const float xs[], const float ys[]) {
     const bool tapped = trackTaps(2, count, ids, xs, ys);
-    if (m_isKeyboardShown) {
-        for (int i = 0; i < count; ++i) m_droppedTouches.erase(ids[i]);
-    } else {
-        int keptIds[kMaxTouchesPerEvent];
-        float keptXs[kMaxTouchesPerEvent];
-        float keptYs[kMaxTouchesPerEvent];
-        const int kept =
-            filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
-        forwardTouches(2, kept, keptIds, keptXs, keptYs);
-    }
+    int keptIds[kMaxTouchesPerEvent];
+    float keptXs[kMaxTouchesPerEvent];
+    float keptYs[kMaxTouchesPerEvent];
+    const int kept = filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
+    forwardTouches(2, kept, keptIds, keptXs, keptYs);
     // Only once the engine has the end of the touch: whatever the observer does (the
     // keyboard, say) cannot change where this touch goes.
     if (tapped && m_tapObserver) {
@@ -370,10 +386,6 @@ void EAGLView::touchesEnded(int count, const int ids[], const float xs[], const 
 
 void EAGLView::touchesCancelled(int count, const int ids[], const float xs[], const float ys[]) {
     trackTaps(3, count, ids, xs, ys);
-    if (m_isKeyboardShown) {
-        for (int i = 0; i < count; ++i) m_droppedTouches.erase(ids[i]);
-        return;
-    }
     int keptIds[kMaxTouchesPerEvent];
     float keptXs[kMaxTouchesPerEvent];
     float keptYs[kMaxTouchesPerEvent];
@@ -558,8 +570,48 @@ void EAGLView::pollEvents() {
     release();
 }
 
+void EAGLView::playInput(const InputEvent& event) {
+    if (m_window == nullptr) return;
+    // A handler may close the window or release the view.
+    retain();
+    switch (event.kind) {
+    case InputEvent::Kind::Touch: {
+        // Window pixels to window units, as the window reports its touches.
+        const float scale = m_contentScaleFactor > 0 ? m_contentScaleFactor : 1.0f;
+        const float x = event.x / scale;
+        const float y = event.y / scale;
+        onTouches(event.phase, 1, &event.id, &x, &y);
+        break;
+    }
+    case InputEvent::Kind::Key:
+        onKey(event.key);
+        break;
+    case InputEvent::Kind::Text:
+        onTextInput(event.text.c_str());
+        break;
+    case InputEvent::Kind::Screenshot:
+        captureNextFrame(event.text, event.line);
+        break;
+    }
+    release();
+}
+
+void EAGLView::recordTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                             const float ys[]) {
+    for (int i = 0; i < count; ++i) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::Touch;
+        event.phase = phase;
+        event.id = ids[i];
+        event.x = xs[i] * m_contentScaleFactor;
+        event.y = ys[i] * m_contentScaleFactor;
+        m_recorder->record(event);
+    }
+}
+
 void EAGLView::onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
                          const float ys[]) {
+    if (m_recorder != nullptr) recordTouches(phase, count, ids, xs, ys);
     switch (phase) {
     case PlatformTouchPhase::Began:
         touchesBegan(count, ids, xs, ys);
@@ -577,6 +629,12 @@ void EAGLView::onTouches(PlatformTouchPhase phase, int count, const int ids[], c
 }
 
 void EAGLView::onTextInput(const char* utf8) {
+    if (m_recorder != nullptr && utf8 != nullptr) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::Text;
+        event.text = utf8;
+        m_recorder->record(event);
+    }
     if (isFirstResponder()) insertText(utf8);
 }
 
@@ -591,17 +649,49 @@ void EAGLView::onTextEditing(const char* utf8) {
 }
 
 void EAGLView::onKey(PlatformKey key) {
-    if (!isFirstResponder()) return;
+    if (m_recorder != nullptr) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::Key;
+        event.key = key;
+        m_recorder->record(event);
+    }
     switch (key) {
     case PlatformKey::Backspace:
-        deleteBackward();
+        if (isFirstResponder()) deleteBackward();
         break;
     case PlatformKey::Return:
-        insertText("\n");
+        if (isFirstResponder()) insertText("\n");
         break;
-    default:
+    case PlatformKey::Back:
+        // A text field that has the keyboard takes the back key to close it, as a
+        // phone's keyboard does; the next one reaches the layers.
+        if (isFirstResponder()) {
+            closeKeyboard();
+        } else {
+            dispatchKeypad(kTypeBackClicked);
+        }
+        break;
+    case PlatformKey::Menu:
+        dispatchKeypad(kTypeMenuClicked);
         break;
     }
+}
+
+void EAGLView::closeKeyboard() {
+    // The field is told, as when it ends editing itself; a field that refuses keeps
+    // the keyboard.
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    if (CCIMEDelegate* field = ime->attachedDelegate()) {
+        field->detachWithIME();
+        if (ime->attachedDelegate() != nullptr) return;
+    }
+    if (isFirstResponder()) resignFirstResponder();
+}
+
+void EAGLView::dispatchKeypad(int key) {
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr || director->getKeypadDispatcher() == nullptr) return;
+    director->getKeypadDispatcher()->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(key));
 }
 
 void EAGLView::lifecycle(EAGLViewLifecycleEvent event) {
@@ -617,7 +707,15 @@ void EAGLView::onMinimisedChanged(bool minimised) {
                         : EAGLViewLifecycleEvent::EnterForeground);
 }
 
-void EAGLView::onResized() { layoutSubviews(); }
+void EAGLView::onResized() {
+    if (m_recorder != nullptr && m_window != nullptr) {
+        // Touches are recorded in window pixels: a replay at another size puts them
+        // elsewhere in the picture.
+        m_recorder->note("the window is now " + std::to_string(m_window->windowWidth()) + "x" +
+                         std::to_string(m_window->windowHeight()) + " (replay at this --size from here on)");
+    }
+    layoutSubviews();
+}
 
 void EAGLView::onQuitRequested() {
     m_quitRequested = true;

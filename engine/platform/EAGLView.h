@@ -1,7 +1,8 @@
 // EAGLView.h: the GL surface view: the window and its OpenGL ES 2.0 context, frames
 // presented, platform touches turned into the GL view's touch arrays, typed text to the
-// IME dispatcher, and the keyboard's show/hide notifications. The window itself is behind
-// PlatformWindow (engine/platform/linux/).
+// IME dispatcher, the back and menu keys to the keypad dispatcher, and the keyboard's
+// show/hide notifications. The window itself is behind PlatformWindow
+// (engine/platform/linux/); input played from a file takes the same way in.
 #ifndef ENGINE_PLATFORM_EAGLVIEW_H
 #define ENGINE_PLATFORM_EAGLVIEW_H
 
@@ -18,6 +19,8 @@
 #include "platform/PlatformWindow.h"
 
 class CustomUITextField;
+class InputRecorder;
+struct InputEvent;
 
 // Colour formats of the surface.
 extern const char* const kEAGLColorFormatRGB565;  // "EAGLColorFormat565"
@@ -91,16 +94,25 @@ public:
 
     // Reads the current back buffer as RGBA rows, bottom row first.
     bool readPixels(std::vector<unsigned char>& rgba, int& width, int& height) const;
-    // Writes the next presented frame to a PNG file before it is shown.
-    void captureNextFrame(const std::string& pngPath);
+    // Writes the next presented frame to a PNG file before it is shown. Several files
+    // may be asked for one frame; tag tells their results apart.
+    void captureNextFrame(const std::string& pngPath, int tag = 0);
     // Writes the frame presented while the director is ending (it was ended
     // during that frame, which is then the last one drawn) to a PNG file, once,
     // unless a capture of that frame was asked for anyway. The result is read
     // as for captureNextFrame.
     void captureEndingFrame(const std::string& pngPath);
-    // The result of the last capture: empty when it succeeded.
+    // The result of the last frame presented with captures: empty when every file of it
+    // was written, else the first failure.
     const std::string& lastCaptureError() const { return m_captureError; }
     bool lastCaptureDone() const { return m_captureDone; }
+    // The files written (or not) since the last call, in the order asked for.
+    struct CaptureResult {
+        std::string path;
+        int tag = 0;
+        std::string error;  // empty when written
+    };
+    std::vector<CaptureResult> takeCaptureResults();
 
     // Touches in view units (origin top left); at most 10 per call are taken.
     void touchesBegan(int count, const int ids[], const float xs[], const float ys[]);
@@ -138,6 +150,13 @@ public:
 
     // Events: delivers what the window has pending. Never blocks.
     void pollEvents();
+    // Delivers an event of an input file as the window's own input is delivered
+    // (touch coordinates in window pixels); a screenshot is taken of the next frame,
+    // tagged with the event's line.
+    void playInput(const InputEvent& event);
+    // Writes every touch, key and text the view receives from now on (not owned; null
+    // stops). The recorder's frame is its owner's to keep.
+    void setInputRecorder(InputRecorder* recorder) { m_recorder = recorder; }
     bool isQuitRequested() const { return m_quitRequested; }
     void setLifecycleHandler(std::function<void(EAGLViewLifecycleEvent)> handler) {
         m_lifecycleHandler = std::move(handler);
@@ -169,6 +188,9 @@ private:
     void onQuitRequested() override;
 
     void forwardTouches(int phase, int count, const int ids[], const float xs[], const float ys[]);
+    void recordTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
+    void dispatchKeypad(int key);
+    void closeKeyboard();
     void postKeyboardNotifications(bool show);
     void lifecycle(EAGLViewLifecycleEvent event);
     bool trackTaps(int phase, int count, const int ids[], const float xs[], const float ys[]);
@@ -207,8 +229,14 @@ private:
     // Where each touch that may still become a tap began.
     std::map<int, CCPoint> m_tapStarts;
 
-    std::string m_capturePath;
+    struct CaptureRequest {
+        std::string path;
+        int tag = 0;
+    };
+    std::vector<CaptureRequest> m_captures;
+    std::vector<CaptureResult> m_captureResults;
     std::string m_endingCapturePath;
+    InputRecorder* m_recorder = nullptr;
     std::string m_captureError;
     bool m_captureDone;
 };

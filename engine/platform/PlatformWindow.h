@@ -23,7 +23,9 @@ struct PlatformWindowConfig {
 enum class PlatformTouchPhase { Began, Moved, Ended, Cancelled };
 
 // Keys the engine reacts to. Printable text arrives as text input, not as keys.
-enum class PlatformKey { Backspace, Return, Escape, Menu };
+// Back and Menu are the keypad's keys (Escape or the keyboard's Back key; the Menu or
+// Application key, or F1); a key held down reports them once.
+enum class PlatformKey { Backspace, Return, Back, Menu };
 
 // Receives what the window reports while its events are pumped. Touch points are in
 // window units (pixels = units x contentScale), origin top left; ids are small integers that stay the same from the

@@ -233,9 +233,12 @@ private:
                 break;
             case SDLK_ESCAPE:
             case SDLK_AC_BACK:
-                if (event.key.repeat == 0) sink.onKey(PlatformKey::Escape);
+                // A key held down repeats: the keypad's keys are clicks, one a press.
+                if (event.key.repeat == 0) sink.onKey(PlatformKey::Back);
                 break;
             case SDLK_MENU:
+            case SDLK_APPLICATION:
+            case SDLK_F1:
                 if (event.key.repeat == 0) sink.onKey(PlatformKey::Menu);
                 break;
             default:

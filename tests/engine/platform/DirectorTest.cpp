@@ -212,6 +212,32 @@ TEST_F(DirectorTest, FrameDeltaIsMeasuredFromStartAnimationAndNothingIsDrawnWhil
     EXPECT_EQ(director->getTotalFrames(), drawn + 1);
 }
 
+// A run without a window steps game time: each tick of the display link moves it by the
+// link's period, and the frame delta is that period however long the frame took. The
+// sleep stands for a slow machine; nothing here is timed.
+TEST_F(DirectorTest, ASteppedClockGivesEveryFrameTheDisplayLinksPeriod) {
+    struct Stepped {
+        Stepped() { CCTime::setSteppedClock(true); }
+        ~Stepped() { CCTime::setSteppedClock(false); }
+    } stepped;
+    director->setAnimationInterval(1.0 / 24);  // two refreshes: 1/30 s
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    ASSERT_DOUBLE_EQ(caller->period(), 2.0 / 60);
+    director->runWithScene(RecordingScene::create("a", log));
+    // Over a second of game time: the frames that cross a whole second of the clock
+    // get the same delta as the others.
+    for (int i = 0; i < 35; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 3) std::this_thread::sleep_for(std::chrono::milliseconds(i * 40));
+        caller->doCaller();
+        EXPECT_EQ(director->getDeltaTime(), 33333e-6f);
+    }
+    // A new interval restarts the link: the next frame is one new period later.
+    director->setAnimationInterval(1.0 / 60);
+    caller->doCaller();
+    EXPECT_EQ(director->getDeltaTime(), 16667e-6f);
+}
+
 TEST_F(DirectorTest, ProjectionsAndCoordinateConversions) {
     director->setProjection(kCCDirectorProjection3D);
     EXPECT_NEAR(director->getZEye(), 96 / 1.1566f, 1e-3);

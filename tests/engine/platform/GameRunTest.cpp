@@ -1,5 +1,6 @@
 // GameRunTest.cpp: the game executable: draws N frames and writes the last one, refuses bad
-// command lines, and never waits on an alert nobody can see.
+// command lines, never waits on an alert nobody can see, and plays an input file into a
+// game the same way every time.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -45,6 +49,171 @@ bool readPng(const std::string& path, int& width, int& height, std::vector<unsig
 std::string tempPath(const char* name) {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + std::to_string(getpid()) + ".png";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of the output that start with the prefix, in order.
+std::vector<std::string> linesStartingWith(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// A folder of its own for a test, removed with it.
+class InputFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/game-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::filesystem::path dir;
+};
+
+// The pixel at (x, y) from the top left, as 0xRRGGBB.
+unsigned long pixelAt(const std::vector<unsigned char>& rgba, int width, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return (static_cast<unsigned long>(rgba[at]) << 16) | (static_cast<unsigned long>(rgba[at + 1]) << 8) | rgba[at + 2];
+}
+
+// Taps on the input game's button, slider, text field and menu item, its keys, and a
+// screenshot (input-game's Main.lua says where each is in its 480x720 window).
+const char* const kPlayInput = R"(# the button: pressed, let go on it
+10 touch down 0 120 100
+12 touch up 0 120 100
+# the slider: from its middle to three quarters
+15 touch down 0 240 220
+16 touch move 0 315 220
+18 touch up 0 315 220
+# the text field: the tap opens its keyboard; typing, a correction, Return ends it
+20 touch down 0 240 340
+21 touch up 0 240 340
+23 text Ann
+23 text \sLee
+24 key backspace
+25 key return
+# the menu item
+28 touch down 0 240 470
+29 touch up 0 240 470
+# the keypad: back reaches the dialog (which closes) and then the main layer
+32 key back
+33 key menu
+34 key back
+40 screenshot SHOT
+)";
+
+TEST_F(InputFileTest, AnInputFilePlaysIntoWidgetsMenuAndKeypadTheSameEveryTime) {
+    std::string input = kPlayInput;
+    std::vector<std::string> outputs;
+    std::vector<std::string> shots;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const std::string shot = (dir / ("shot" + std::to_string(run) + ".png")).string();
+        std::string text = input;
+        text.replace(text.find("SHOT"), 4, shot);
+        const std::string path = write("play.input", text);
+        const ChildRun result = runGame({fixtureGame("input-game"), "--headless", "--size", "480x720", "--frames", "45",
+                                         "--input", path});
+        ASSERT_EQ(result.status, 0) << result.output;
+        outputs.push_back(result.output);
+        shots.push_back(readFile(shot));
+        ASSERT_FALSE(shots.back().empty()) << result.output;
+    }
+    const std::vector<std::string> events = linesStartingWith(outputs[0], "event ");
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "event ready @0",
+                          "event button pushDown @9",
+                          "event button releaseUp @11",
+                          "event slider pushDown 0 @14",
+                          "event slider percentChanged 50 @14",
+                          "event slider percentChanged 74 @15",
+                          "event slider releaseUp 74 @17",
+                          // The keyboard comes up within the tap; the tap still ends.
+                          "event field pushDown '' @19",
+                          "event field attachReady '' @19",
+                          "event field attachWithIME '' @19",
+                          "event field releaseUp '' @20",
+                          "event field insertText 'Ann Lee' @22",
+                          "event field deleteBackward 'Ann Le' @23",
+                          "event field detachWithIME 'Ann Le' @24",
+                          "event menu Play @28",
+                          "event key dialog backClicked @31",
+                          "event key main backClicked @31",
+                          "event key main menuClicked @32",
+                          "event key main backClicked @33",
+                      }))
+        << outputs[0];
+    // Game time: one frame interval (1/30 s) a frame, from the first frame on.
+    EXPECT_EQ(linesStartingWith(outputs[0], "clock "), (std::vector<std::string>{"clock 0.033333 @1"})) << outputs[0];
+    // The same frames, calls and picture the second time.
+    EXPECT_EQ(linesStartingWith(outputs[1], "event "), events);
+    EXPECT_EQ(linesStartingWith(outputs[1], "clock "), linesStartingWith(outputs[0], "clock "));
+    EXPECT_TRUE(shots[0] == shots[1]) << "the screenshots differ";
+
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(readPng((dir / "shot0.png").string(), width, height, rgba));
+    ASSERT_EQ(width, 480);
+    ASSERT_EQ(height, 720);
+    // The light the button turned green, and the box that moved 200 points a second
+    // for the 39 frames of game time before frame 40 (from x 40 to about 300).
+    EXPECT_EQ(pixelAt(rgba, width, 400, 100), 0x00C800ul);
+    EXPECT_EQ(pixelAt(rgba, width, 300, 620), 0xDC7800ul);
+    EXPECT_EQ(pixelAt(rgba, width, 250, 620), 0x282828ul);
+    EXPECT_EQ(pixelAt(rgba, width, 350, 620), 0x282828ul);
+}
+
+TEST_F(InputFileTest, AMistakeInTheInputFileStopsTheRunBeforeItStarts) {
+    const std::string path = write("bad.input", "# a tap\n5 touch down 0 10 10\n6 touch lift 0 10 10\n");
+    const ChildRun bad = runGame({fixtureGame("input-game"), "--headless", "--frames", "10", "--input", path});
+    EXPECT_EQ(bad.status, 2) << bad.output;
+    EXPECT_NE(bad.output.find(path + ":3: unknown touch phase 'lift' (down, move, up or cancel)"), std::string::npos)
+        << bad.output;
+    EXPECT_EQ(bad.output.find("event ready"), std::string::npos) << "the game ran:\n" << bad.output;
+
+    const ChildRun missing =
+        runGame({fixtureGame("input-game"), "--headless", "--frames", "10", "--input", (dir / "none.input").string()});
+    EXPECT_EQ(missing.status, 2) << missing.output;
+    EXPECT_NE(missing.output.find("none.input: cannot be read (No such file or directory)"), std::string::npos)
+        << missing.output;
+}
+
+// Input past the run's end is reported, once the run is over; a screenshot the input
+// asked for that could not be written fails the run.
+TEST_F(InputFileTest, InputTheRunDidNotReachIsReportedAtTheEnd) {
+    std::filesystem::create_directories(dir / "taken");
+    const std::string path = write("late.input", "2 key back\n3 screenshot " + (dir / "taken").string() +
+                                                     "\n\n9 key menu\n12 key back\n");
+    const ChildRun run =
+        runGame({fixtureGame("input-game"), "--headless", "--size", "48x72", "--frames", "5", "--input", path});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(path + ":2: screenshot " + (dir / "taken").string() + " not written: "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(path + ":4: 2 events of the input (frames 9 to 12) not played: the run ended after "
+                                     "frame 5"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "event key"),
+              (std::vector<std::string>{"event key dialog backClicked @1", "event key main backClicked @1"}));
 }
 
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
@@ -107,6 +276,60 @@ TEST(GameRunTest, AnAlertInAnOffScreenWindowIsLoggedWithoutWaiting) {
         << run.output;
     EXPECT_NE(run.output.find("切换账号需要重启，请退出游戏"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("the alert could not be shown"), std::string::npos) << run.output;
+}
+
+// The fenced block of the page whose first line starts with the text; empty when none.
+std::string docBlock(const std::string& page, const std::string& firstLine) {
+    std::istringstream in(page);
+    std::string block;
+    bool inside = false;
+    bool wanted = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) {
+            if (inside && wanted) return block;
+            inside = !inside;
+            wanted = false;
+            block.clear();
+            continue;
+        }
+        if (!inside) continue;
+        if (block.empty() && line.rfind(firstLine, 0) == 0) wanted = true;
+        block += line + "\n";
+    }
+    return "";
+}
+
+// The CI example of docs/running-your-game.md, as written there, with its input file, on
+// the input game: the first run has no screenshot to compare with (the docs say to commit
+// the first one), the second compares and passes.
+TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
+    const std::string page = readFile(DOCS_DIR "/running-your-game.md");
+    const std::string input = docBlock(page, "# mygame/tests/play.input");
+    const std::string script = docBlock(page, "#!/bin/sh");
+    ASSERT_FALSE(input.empty()) << "no input file in the docs";
+    ASSERT_FALSE(script.empty()) << "no CI script in the docs";
+    std::filesystem::copy(fixtureGame("input-game"), dir / "mygame", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(dir / "mygame/tests");
+    std::filesystem::create_directories(dir / "ci");
+    std::filesystem::create_directories(dir / "bin");
+    write("mygame/tests/play.input", input);
+    write("ci/play.sh", script);
+    std::filesystem::create_symlink(GAME_EXECUTABLE, dir / "bin/game");
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> env = {"PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "")};
+    const std::vector<std::string> run = {"-c", "cd '" + dir.string() + "' && sh ci/play.sh"};
+
+    const ChildRun first = runCapturingOutput("/bin/sh", run, env);
+    EXPECT_NE(first.output.find("event menu Play"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("cmp: mygame/tests/after-tap.png"), std::string::npos) << first.output;
+    ASSERT_TRUE(std::filesystem::exists(dir / "shots/after-tap.png")) << first.output;
+    std::filesystem::copy_file(dir / "shots/after-tap.png", dir / "mygame/tests/after-tap.png");
+    std::filesystem::remove_all(dir / "shots");
+
+    const ChildRun second = runCapturingOutput("/bin/sh", run, env);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("event field insertText 'Ann Lee'"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("event key main backClicked"), std::string::npos) << second.output;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
-// InputTest.cpp: keypad registrations, accelerometer readings turned to the screen, and
-// the configuration's settings.
+// InputTest.cpp: keypad registrations and the delivery of keys to them, accelerometer
+// readings turned to the screen, and the configuration's settings.
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "PlatformTestSupport.h"
 #include "base/CCArray.h"
 #include "base/CCBool.h"
@@ -11,6 +15,26 @@
 namespace {
 
 class KeyReceiver : public CCObject, public CCKeypadDelegate {};
+
+// Logs each key it gets as "name back" or "name menu"; a key may also run an action
+// of the test's (changing the registrations in the middle of a delivery).
+class NamedReceiver : public CCObject, public CCKeypadDelegate {
+public:
+    NamedReceiver(std::string name, CallLog& log) : m_name(std::move(name)), m_log(log) {}
+    std::function<void()> onKey;
+    void keyBackClicked() override { got("back"); }
+    void keyMenuClicked() override { got("menu"); }
+
+private:
+    void got(const char* key) {
+        m_log.add(m_name + " " + key);
+        // A copy: the action may replace itself.
+        const std::function<void()> action = onKey;
+        if (action) action();
+    }
+    std::string m_name;
+    CallLog& m_log;
+};
 
 class KeypadTest : public PoolTest {};
 class ConfigurationTest : public PoolTest {};
@@ -34,6 +58,81 @@ TEST_F(KeypadTest, RegistrationsAllowDuplicatesAndIgnoreStrangers) {
     CCPoolManager::sharedPoolManager()->push();
     EXPECT_EQ(receiver->retainCount(), 1u);  // the handlers let go with the dispatcher
     receiver->release();
+}
+
+// A dispatcher and receivers that log their keys, released with the test.
+class KeypadDeliveryTest : public PoolTest {
+protected:
+    void TearDown() override {
+        keypad->release();
+        for (NamedReceiver* receiver : receivers) receiver->release();
+        PoolTest::TearDown();
+    }
+    NamedReceiver* receiver(const char* name) {
+        receivers.push_back(new NamedReceiver(name, log));
+        return receivers.back();
+    }
+    CallLog log;
+    CCKeypadDispatcher* keypad = new CCKeypadDispatcher();
+    std::vector<NamedReceiver*> receivers;
+};
+
+TEST_F(KeypadDeliveryTest, KeysReachEveryReceiverInTheOrderTheyRegistered) {
+    NamedReceiver* a = receiver("a");
+    NamedReceiver* b = receiver("b");
+    keypad->addDelegate(b);
+    keypad->addDelegate(a);
+    keypad->addDelegate(b);  // twice: two handlers, two calls
+    EXPECT_TRUE(keypad->dispatchKeypadMSG(kTypeBackClicked));
+    EXPECT_TRUE(keypad->dispatchKeypadMSG(kTypeMenuClicked));
+    EXPECT_FALSE(keypad->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(3)));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"b back", "a back", "b back", "b menu", "a menu", "b menu"}));
+}
+
+// A receiver's key may close a dialog (removing another receiver) or open one (adding a
+// receiver): the list changes once the key has been delivered, as it would have changed
+// at once, and a receiver removed by an earlier one does not get the key.
+TEST_F(KeypadDeliveryTest, ReceiversChangedDuringADeliveryChangeAfterIt) {
+    NamedReceiver* screen = receiver("screen");
+    NamedReceiver* opened = receiver("opened");
+    NamedReceiver* dialog = new NamedReceiver("dialog", log);
+    keypad->addDelegate(screen);
+    keypad->addDelegate(dialog);
+    screen->onKey = [&] {
+        keypad->removeDelegate(dialog);
+        keypad->addDelegate(opened);
+        // Leaves and rejoins at the end, as a layer moved to another parent does.
+        keypad->removeDelegate(screen);
+        keypad->addDelegate(screen);
+        screen->onKey = nullptr;
+    };
+    // The dialog's handler is all that holds it now: it outlives the delivery.
+    dialog->release();
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"screen back"}));
+    ASSERT_EQ(keypad->getDelegates()->count(), 2u);
+    EXPECT_EQ(static_cast<CCKeypadHandler*>(keypad->getDelegates()->objectAtIndex(0))->getDelegate(),
+              static_cast<CCKeypadDelegate*>(opened));
+    log.clear();
+    keypad->dispatchKeypadMSG(kTypeMenuClicked);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"opened menu", "screen menu"}));
+
+    // A receiver added and removed within one delivery leaves no handler, and a delivery
+    // caused by a receiver reaches the list as it stands.
+    log.clear();
+    NamedReceiver* passing = receiver("passing");
+    opened->onKey = [&] {
+        opened->onKey = nullptr;
+        keypad->addDelegate(passing);
+        keypad->removeDelegate(passing);
+        keypad->dispatchKeypadMSG(kTypeMenuClicked);
+    };
+    keypad->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"opened back", "opened menu", "screen menu", "screen back"}));
+    EXPECT_EQ(keypad->getDelegates()->count(), 2u);
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(passing->retainCount(), 1u);  // no handler keeps it
 }
 
 class Tilt : public CCAccelerometerDelegate {

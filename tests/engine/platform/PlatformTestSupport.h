@@ -1,8 +1,9 @@
 // PlatformTestSupport.h: shared pieces of the platform tests: an autorelease pool per
-// test, a headless surface view, and a record of calls.
+// test, a headless surface view, window mouse events, and a record of calls.
 #ifndef TESTS_ENGINE_PLATFORM_PLATFORMTESTSUPPORT_H
 #define TESTS_ENGINE_PLATFORM_PLATFORMTESTSUPPORT_H
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,23 @@ protected:
 
     EAGLView* m_view = nullptr;
 };
+
+// Queues a left-button mouse event at (x, y) in window units, as the window reports one.
+inline void pushMouseEvent(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+        event.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
 
 // Calls in the order they happened.
 struct CallLog {

@@ -114,22 +114,6 @@ protected:
         SurfaceTest::TearDown();
     }
 
-    void pushMouse(Uint32 type, int x, int y) {
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = x;
-            event.motion.y = y;
-            event.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = x;
-            event.button.y = y;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        }
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-
     CCTouchDispatcher* dispatcher = nullptr;
     TouchRecorder* recorder = nullptr;
     CallLog log;
@@ -243,9 +227,9 @@ TEST_F(SurfaceViewTest, GPUFactsAreGatheredFromTheContext) {
 TEST_F(SurfaceViewTest, MouseEventsReachDelegatesInDesignUnits) {
     // Design 32x48 on the 64x96 surface: two pixels per point.
     CCEGLView::sharedOpenGLView()->setDesignResolutionSize(32, 48, kResolutionExactFit);
-    pushMouse(SDL_MOUSEBUTTONDOWN, 10, 20);
-    pushMouse(SDL_MOUSEMOTION, 12, 22);
-    pushMouse(SDL_MOUSEBUTTONUP, 12, 22);
+    pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20);
+    pushMouseEvent(SDL_MOUSEMOTION, 12, 22);
+    pushMouseEvent(SDL_MOUSEBUTTONUP, 12, 22);
     m_view->pollEvents();
     ASSERT_EQ(recorder->began.size(), 1u);
     EXPECT_FLOAT_EQ(recorder->began[0].x, 5);

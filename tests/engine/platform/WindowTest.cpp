@@ -1,10 +1,12 @@
 // WindowTest.cpp: the game's window on a real X server (Xvfb, no screen needed): it
 // fits the display, is named after the game, and when it is resized or made
-// fullscreen the picture stays whole and touches land where they are shown.
+// fullscreen the picture stays whole and touches land where they are shown; its keys
+// reach the layers, and what it receives can be recorded and played again headless.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -178,22 +181,63 @@ public:
     }
 
     // A click of the first button at (x, y) in the window.
-    void click(Window window, int x, int y) const {
-        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
-        XSync(display_, False);
-        for (const int type : {ButtonPress, ButtonRelease}) {
+    void click(Window window, int x, int y) const { drag(window, {{x, y}, {x, y}}); }
+
+    // The first button pressed at the first point, moved through the ones between and
+    // let go at the last, with the pointer following.
+    void drag(Window window, const std::vector<std::pair<int, int>>& points) const {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const bool press = i == 0;
+            const bool release = i + 1 == points.size();
+            XWarpPointer(display_, None, window, 0, 0, 0, 0, points[i].first, points[i].second);
+            XSync(display_, False);
             XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display_;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display_);
-            event.xbutton.time = CurrentTime;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.same_screen = True;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            XSendEvent(display_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            // The button and motion events share their leading fields.
+            XButtonEvent& common = event.xbutton;
+            common.type = press ? ButtonPress : release ? ButtonRelease : MotionNotify;
+            common.display = display_;
+            common.window = window;
+            common.root = DefaultRootWindow(display_);
+            common.time = CurrentTime;
+            common.x = points[i].first;
+            common.y = points[i].second;
+            common.same_screen = True;
+            common.state = press ? 0 : Button1Mask;
+            if (common.type == MotionNotify) {
+                event.xmotion.same_screen = True;
+                XSendEvent(display_, window, True, PointerMotionMask | Button1MotionMask, &event);
+            } else {
+                common.button = Button1;
+                XSendEvent(display_, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+            }
+            XSync(display_, False);
+        }
+    }
+
+    // Gives the window the keyboard. SDL takes a moment to make it its own: keys sent
+    // before it logs SDL_WINDOWEVENT_FOCUS_GAINED are lost.
+    void focus(Window window) const {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // A press of the key (an X key symbol), let go unless held.
+    void key(Window window, KeySym symbol, bool release = true) const {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        for (const int type : {KeyPress, KeyRelease}) {
+            if (type == KeyRelease && !release) break;
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = display_;
+            event.xkey.window = window;
+            event.xkey.root = DefaultRootWindow(display_);
+            // Times of their own: SDL takes a key event of the same key and time as one
+            // the input method already handled, and drops it.
+            keyTime_ += 50;
+            event.xkey.time = keyTime_;
+            event.xkey.same_screen = True;
+            event.xkey.keycode = code;
+            XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
             XSync(display_, False);
         }
     }
@@ -201,6 +245,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::string name_;
+    mutable Time keyTime_ = 1000;
     Display* display_ = nullptr;
 };
 
@@ -262,9 +307,12 @@ protected:
         // LeakSanitizer's tracer now and then crashes at exit while the X11 driver's
         // threads still run (a fault of the tool, seen as exit status 1): the window
         // tests check how the game ends, not its leaks, which other tests cover.
+        // SDL logs its events, so a test can wait until the window has the keyboard,
+        // and takes a click that comes at once after the window got the keyboard (it
+        // would drop it otherwise, as the click that focused the window).
         game = spawn(args,
                      {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name(),
-                      "ASAN_OPTIONS=detect_leaks=0"},
+                      "ASAN_OPTIONS=detect_leaks=0", "SDL_EVENT_LOGGING=1", "SDL_MOUSE_FOCUS_CLICKTHROUGH=1"},
                      (dir / "game.log").string());
     }
 
@@ -284,6 +332,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return "";
+    }
+
+    // Whether the log comes to hold the text count times (or more).
+    bool waitForCount(const std::string& text, size_t count, double seconds = 30) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            const std::string all = log();
+            size_t found = 0;
+            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++found;
+            if (found >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     // Two numbers logged after the prefix.
@@ -346,6 +407,37 @@ protected:
         const int status = waitForExit(game, 30);
         game = -1;
         EXPECT_EQ(status, 0) << log();
+    }
+
+    // The game of the platform fixtures that logs every handler call as "event ...".
+    static fs::path inputGame() {
+        const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+        const fs::path root = fixtures != nullptr ? fs::path(fixtures) : fs::path(__FILE__).parent_path() / "../../fixtures";
+        return root / "platform/input-game";
+    }
+
+    // Starts the input game in a 480x720 window with the extra arguments; its window,
+    // once the game is ready and the window has the keyboard, else 0.
+    Window startInputGame(const VirtualDisplay& display, std::vector<std::string> args) {
+        args.insert(args.end(), {"--size", "480x720"});
+        startGame(display, inputGame(), args);
+        const Window window = display.findWindow("input-game", 30);
+        if (window == 0 || waitForLog("event ready").empty()) return 0;
+        display.focus(window);
+        return waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty() ? 0 : window;
+    }
+
+    // The lines of the text that start with "event ", without the frame ("@N") when
+    // asked.
+    static std::vector<std::string> eventsIn(const std::string& text, bool withFrames = true) {
+        std::vector<std::string> events;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("event ", 0) != 0) continue;
+            if (!withFrames) line = line.substr(0, line.rfind(" @"));
+            events.push_back(line);
+        }
+        return events;
     }
 
     fs::path dir;
@@ -420,6 +512,98 @@ TEST_F(WindowTest, FullscreenCoversTheDisplayWithThePictureWhole) {
     EXPECT_EQ(attributes.height, 480);
     expectFitted(display, window, 640, 480, designW, designH);
     endGame();
+}
+
+// The keypad's keys from the keyboard: once a press, to the dialog first (it joined
+// before the layer holding it) and then to the main layer; the dialog closes on back.
+TEST_F(WindowTest, KeysReachTheLayersInTheirOrderOnceAPress) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    for (const KeySym symbol : {XK_Escape, XK_F1, XK_Menu}) {
+        ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
+    }
+    const Window window = startInputGame(display, {});
+    ASSERT_NE(window, 0u) << log();
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+
+    display.key(window, XK_Escape);
+    ASSERT_TRUE(waitForCount("event key main backClicked", 1)) << log();
+    display.key(window, XK_F1, false);
+    display.key(window, XK_F1);  // held down: a repeat
+    display.key(window, XK_Menu);
+    ASSERT_TRUE(waitForCount("event key main menuClicked", 2)) << log();
+    display.key(window, XK_Escape);
+    ASSERT_TRUE(waitForCount("event key main backClicked", 2)) << log();
+    display.key(window, XK_a);  // no field has the keyboard: nothing
+    // Input is handled in order: once the tap is seen, so are the keys before it.
+    display.click(window, 240, 470);
+    ASSERT_TRUE(waitForCount("event menu Play", 2)) << log();
+    EXPECT_EQ(eventsIn(log(), false),
+              (std::vector<std::string>{"event ready", "event menu Play", "event key dialog backClicked",
+                                        "event key main backClicked",
+                                        "event key main menuClicked", "event key main menuClicked",
+                                        "event key main backClicked", "event menu Play"}))
+        << log();
+    endGame();
+}
+
+// A window's input, recorded, played again headless at the same size: the same handler
+// calls at the same frames.
+TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "played.input";
+    const Window window = startInputGame(display, {"--record", recording.string()});
+    ASSERT_NE(window, 0u) << log();
+
+    // Each step waits for the game to show it took it, as a player would.
+    display.click(window, 120, 100);
+    ASSERT_FALSE(waitForLog("event button releaseUp").empty()) << log();
+    display.drag(window, {{240, 220}, {270, 220}, {315, 220}, {315, 220}});
+    ASSERT_FALSE(waitForLog("event slider releaseUp").empty()) << log();
+    display.click(window, 240, 340);
+    ASSERT_FALSE(waitForLog("event field attachWithIME").empty()) << log();
+    for (const KeySym symbol : {XK_a, XK_n, XK_space, XK_b}) display.key(window, symbol);
+    ASSERT_FALSE(waitForLog("'an b'").empty()) << log();
+    display.key(window, XK_BackSpace);
+    ASSERT_FALSE(waitForLog("event field deleteBackward 'an '").empty()) << log();
+    display.key(window, XK_Return);
+    ASSERT_FALSE(waitForLog("event field detachWithIME").empty()) << log();
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    display.key(window, XK_Escape);
+    display.key(window, XK_F1);
+    ASSERT_FALSE(waitForLog("event key main menuClicked").empty()) << log();
+    endGame();
+
+    const std::string played = log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    for (const char* line : {" touch down 0 120 100", " touch up 0 315 220", " text a", " text \\s", " key backspace",
+                             " key return", " key back", " key menu"}) {
+        EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+    }
+    const std::string ended = "replays all its input";
+    const size_t at = lines.rfind("--frames ", lines.find(ended));
+    ASSERT_NE(lines.find(ended), std::string::npos) << lines;
+    const long frames = std::atol(lines.c_str() + at + std::string("--frames ").size());
+    ASSERT_GT(frames, 0) << lines;
+
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                std::to_string(frames), "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    // Generous: it guards a run that never ends, not its speed.
+    ASSERT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str()
+                                                          << "\nrecording:\n" << lines;
+    EXPECT_GT(eventsIn(played).size(), 12u) << played;
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// InputRecorder.h: writes the input a run receives as the lines of an input file
+// (InputScript), each at the frame it arrived for, so that a run played once in a
+// window can be played again.
+#ifndef ENGINE_PLATFORM_INPUTRECORDER_H
+#define ENGINE_PLATFORM_INPUTRECORDER_H
+
+#include <cstdio>
+#include <string>
+
+#include "platform/InputScript.h"
+
+class InputRecorder {
+public:
+    InputRecorder() = default;
+    ~InputRecorder();
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
+    // Creates (or empties) the file. False with the reason in error when it cannot be
+    // written.
+    bool open(const std::string& path, std::string& error);
+    bool isOpen() const { return m_file != nullptr; }
+    const std::string& path() const { return m_path; }
+
+    // The frame the input now arriving is for: the next one to be drawn.
+    void setFrame(long frame) { m_frame = frame; }
+    long frame() const { return m_frame; }
+    // The frame of the last event written; 0 before the first.
+    long lastEventFrame() const { return m_lastEventFrame; }
+
+    // Writes the event at the current frame. Each line reaches the file at once: a run
+    // that is killed keeps what it recorded.
+    void record(InputEvent event);
+    // A comment line.
+    void note(const std::string& text);
+
+    // Closes the file; false with the reason when a line could not be written.
+    bool close(std::string& error);
+
+private:
+    void write(const std::string& line);
+
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    long m_frame = 1;
+    long m_lastEventFrame = 0;
+    std::string m_writeError;
+};
+
+#endif

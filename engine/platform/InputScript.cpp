@@ -1,0 +1,406 @@
+// InputScript.cpp: reading and writing input events as lines of text.
+#include "platform/InputScript.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+const char* const kEvents = "touch, key, text or screenshot";
+const char* const kPhases = "down, move, up or cancel";
+const char* const kKeys = "back, menu, backspace or return";
+
+// The words a line uses for a value, and back.
+template <class T>
+struct Named {
+    T value;
+    const char* name;
+};
+const Named<PlatformTouchPhase> kPhaseNames[] = {{PlatformTouchPhase::Began, "down"},
+                                                 {PlatformTouchPhase::Moved, "move"},
+                                                 {PlatformTouchPhase::Ended, "up"},
+                                                 {PlatformTouchPhase::Cancelled, "cancel"}};
+const Named<PlatformKey> kKeyNames[] = {{PlatformKey::Back, "back"},
+                                        {PlatformKey::Menu, "menu"},
+                                        {PlatformKey::Backspace, "backspace"},
+                                        {PlatformKey::Return, "return"}};
+
+template <class T, size_t N>
+bool valueNamed(const Named<T> (&table)[N], const std::string& name, T& value) {
+    for (const Named<T>& entry : table) {
+        if (name == entry.name) {
+            value = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T, size_t N>
+const char* nameOf(const Named<T> (&table)[N], T value) {
+    for (const Named<T>& entry : table) {
+        if (entry.value == value) return entry.name;
+    }
+    return "";
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+// The line up to its comment: a `#` that no backslash escapes.
+std::string withoutComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+        } else if (line[i] == '#') {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+// The next field of the line from at, moving at past it; empty at the end.
+std::string nextField(const std::string& line, size_t& at) {
+    while (at < line.size() && isSpace(line[at])) ++at;
+    const size_t start = at;
+    while (at < line.size() && !isSpace(line[at])) ++at;
+    return line.substr(start, at - start);
+}
+
+// The rest of the line from at, trimmed, with its escapes undone.
+bool restOfLine(const std::string& line, size_t at, std::string& out, std::string& why) {
+    size_t end = line.size();
+    while (at < end && isSpace(line[at])) ++at;
+    while (end > at && isSpace(line[end - 1])) --end;
+    out.clear();
+    for (size_t i = at; i < end; ++i) {
+        if (line[i] != '\\') {
+            out += line[i];
+            continue;
+        }
+        const char next = i + 1 < end ? line[i + 1] : '\0';
+        if (next == '\\' || next == '#') {
+            out += next;
+            ++i;
+        } else if (next == 's') {
+            out += ' ';
+            ++i;
+        } else {
+            why = std::string("unknown escape '\\") + (next == '\0' ? std::string() : std::string(1, next)) +
+                  "' (\\\\, \\# and \\s are known)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        unsigned int code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(more) >= text.size()) return false;
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char part = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((part & 0xC0) != 0x80) return false;
+            code = (code << 6) | (part & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point.
+        static const unsigned int kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
+bool hasControl(const std::string& text) {
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return true;
+    }
+    return false;
+}
+
+// A whole number written in digits alone, within [low, high].
+bool parseWhole(const std::string& field, long low, long high, long& value) {
+    if (field.empty() || field.size() > 18) return false;
+    for (const char c : field) {
+        if (c < '0' || c > '9') return false;
+    }
+    value = std::strtol(field.c_str(), nullptr, 10);
+    return value >= low && value <= high;
+}
+
+// A decimal number (an exponent allowed), finite.
+bool parseNumber(const std::string& field, float& value) {
+    if (field.empty()) return false;
+    for (const char c : field) {
+        if (std::strchr("0123456789.eE+-", c) == nullptr) return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(field.c_str(), &end);
+    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(number)) return false;
+    value = static_cast<float>(number);
+    return true;
+}
+
+std::string numberText(float value) {
+    char text[32];
+    // Nine significant digits read back as the same float.
+    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+    return text;
+}
+
+// Why a file cannot be written into its folder: empty when it can.
+std::string folderProblem(const std::string& file) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return "its folder " + folder.string() + " does not exist";
+    if (!fs::is_directory(folder, ec)) return folder.string() + " is not a folder";
+    return "";
+}
+
+class LineReader {
+public:
+    LineReader(const std::string& name, int number, const std::string& line)
+        : m_name(name), m_number(number), m_line(line) {}
+
+    bool fail(const std::string& why) {
+        m_error = m_name + ":" + std::to_string(m_number) + ": " + why;
+        return false;
+    }
+    const std::string& error() const { return m_error; }
+
+    // The line's event; false (with the error) when the line is not one.
+    bool read(InputEvent& event) {
+        size_t at = 0;
+        const std::string frame = nextField(m_line, at);
+        long number = 0;
+        if (!parseWhole(frame, 1, INT_MAX, number)) {
+            return fail("'" + frame + "' is not a frame number 1.." + std::to_string(INT_MAX) +
+                        " (a line is: FRAME EVENT FIELDS...)");
+        }
+        event.frame = number;
+        const std::string kind = nextField(m_line, at);
+        if (kind.empty()) return fail("frame " + frame + " has no event (" + kEvents + ")");
+        if (kind == "touch") return readTouch(event, at);
+        if (kind == "key") return readKey(event, at);
+        if (kind == "text" || kind == "screenshot") {
+            event.kind = kind == "text" ? InputEvent::Kind::Text : InputEvent::Kind::Screenshot;
+            std::string why;
+            if (!restOfLine(m_line, at, event.text, why)) return fail(kind + ": " + why);
+            if (event.text.empty()) {
+                return fail(kind == "text" ? "text needs the text to type" : "screenshot needs a file name");
+            }
+            if (!isUtf8(event.text)) return fail(kind + " '" + event.text + "' is not valid UTF-8");
+            if (hasControl(event.text)) {
+                return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
+                                   "key return)");
+            }
+            if (event.kind == InputEvent::Kind::Screenshot) {
+                const std::string problem = folderProblem(event.text);
+                if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
+            }
+            return true;
+        }
+        return fail("unknown event '" + kind + "' (" + kEvents + ")");
+    }
+
+private:
+    // The next field as one of the table's names. The error says that the event needs
+    // one (missing), or that the field is an unknown one (what), with the names (list).
+    template <class T, size_t N>
+    bool readNamed(size_t& at, const Named<T> (&table)[N], const char* missing, const char* what,
+                   const char* list, std::string& name, T& value) {
+        name = nextField(m_line, at);
+        if (valueNamed(table, name, value)) return true;
+        return fail(name.empty() ? std::string(missing) + " (" + list + ")"
+                                 : std::string("unknown ") + what + " '" + name + "' (" + list + ")");
+    }
+
+    bool readTouch(InputEvent& event, size_t& at) {
+        event.kind = InputEvent::Kind::Touch;
+        std::string phase;
+        if (!readNamed(at, kPhaseNames, "touch needs a phase", "touch phase", kPhases, phase, event.phase)) return false;
+        const std::string id = nextField(m_line, at);
+        const std::string x = nextField(m_line, at);
+        const std::string y = nextField(m_line, at);
+        if (y.empty()) return fail("touch " + phase + " needs a touch id, x and y");
+        long idValue = 0;
+        if (!parseWhole(id, 0, InputScript::kMaxTouchId, idValue)) {
+            return fail("touch id '" + id + "' is not 0.." + std::to_string(InputScript::kMaxTouchId) +
+                        " (0 is the mouse, 1.." + std::to_string(InputScript::kMaxTouchId) + " fingers)");
+        }
+        event.id = static_cast<int>(idValue);
+        const std::string* fields[] = {&x, &y};
+        float* values[] = {&event.x, &event.y};
+        const char* names[] = {"x", "y"};
+        for (int i = 0; i < 2; ++i) {
+            if (!parseNumber(*fields[i], *values[i])) {
+                return fail(std::string(names[i]) + " '" + *fields[i] + "' is not a number");
+            }
+            if (*values[i] < 0 || *values[i] > InputScript::kMaxCoordinate) {
+                return fail(std::string(names[i]) + " " + *fields[i] + " is outside the window (0.." +
+                            numberText(InputScript::kMaxCoordinate) + " pixels from the top left)");
+            }
+        }
+        return readEnd(at, "touch " + phase + " " + id + " " + x + " " + y);
+    }
+
+    bool readKey(InputEvent& event, size_t& at) {
+        event.kind = InputEvent::Kind::Key;
+        std::string key;
+        if (!readNamed(at, kKeyNames, "key needs a key", "key", kKeys, key, event.key)) return false;
+        return readEnd(at, "key " + key);
+    }
+
+    // Nothing may follow the fields read.
+    bool readEnd(size_t& at, const std::string& read) {
+        const std::string extra = nextField(m_line, at);
+        return extra.empty() || fail("unexpected '" + extra + "' after " + read);
+    }
+
+    const std::string& m_name;
+    int m_number;
+    const std::string& m_line;
+    std::string m_error;
+};
+
+}  // namespace
+
+bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
+    m_name = name;
+    m_events.clear();
+    error.clear();
+    std::set<int> down;  // touches down after the lines read so far
+    long lastFrame = 0;
+    int lastFrameLine = 0;
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(lines, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const std::string line = withoutComment(raw);
+        size_t at = 0;
+        if (nextField(line, at).empty()) continue;
+        LineReader reader(m_name, number, line);
+        InputEvent event;
+        event.line = number;
+        if (!reader.read(event)) {
+            error = reader.error();
+            m_events.clear();
+            return false;
+        }
+        if (event.frame < lastFrame) {
+            reader.fail("frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame) +
+                        " (line " + std::to_string(lastFrameLine) + "): the lines go in frame order");
+            error = reader.error();
+            m_events.clear();
+            return false;
+        }
+        if (event.kind == InputEvent::Kind::Touch) {
+            const std::string touch = "touch " + std::to_string(event.id);
+            const bool isDown = down.count(event.id) != 0;
+            if (event.phase == PlatformTouchPhase::Began && isDown) {
+                reader.fail(touch + " goes down again before it went up");
+            } else if (event.phase != PlatformTouchPhase::Began && !isDown) {
+                reader.fail(touch + " is not down (no 'touch down " + std::to_string(event.id) + "' before it)");
+            }
+            if (!reader.error().empty()) {
+                error = reader.error();
+                m_events.clear();
+                return false;
+            }
+            if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
+            if (event.phase == PlatformTouchPhase::Ended || event.phase == PlatformTouchPhase::Cancelled) {
+                down.erase(event.id);
+            }
+        }
+        lastFrame = event.frame;
+        lastFrameLine = number;
+        m_events.push_back(event);
+    }
+    return true;
+}
+
+bool InputScript::load(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = path + ": is a folder, not an input file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), path, error);
+}
+
+std::string InputScript::escape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool edge = i == 0 || i + 1 == text.size();
+        if (c == '\\' || c == '#') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == ' ' && edge) {
+            out += "\\s";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string InputScript::format(const InputEvent& event) {
+    std::string line = std::to_string(event.frame) + " ";
+    switch (event.kind) {
+    case InputEvent::Kind::Touch:
+        line += std::string("touch ") + nameOf(kPhaseNames, event.phase) + " " + std::to_string(event.id) + " " +
+                numberText(event.x) + " " + numberText(event.y);
+        break;
+    case InputEvent::Kind::Key:
+        line += std::string("key ") + nameOf(kKeyNames, event.key);
+        break;
+    case InputEvent::Kind::Text:
+        line += "text " + escape(event.text);
+        break;
+    case InputEvent::Kind::Screenshot:
+        line += "screenshot " + escape(event.text);
+        break;
+    }
+    return line;
+}

@@ -1,0 +1,213 @@
+// InputScriptTest.cpp: input files as written by hand and by a recording: what a line
+// means, what reads back as itself, and the line each mistake is reported at.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/InputScript.h"
+
+namespace {
+
+// The events as their lines, for comparing whole files at once.
+std::vector<std::string> linesOf(const InputScript& script) {
+    std::vector<std::string> lines;
+    for (const InputEvent& event : script.events()) {
+        lines.push_back(std::to_string(event.line) + ": " + InputScript::format(event));
+    }
+    return lines;
+}
+
+TEST(InputScriptTest, EventsCommentsAndBlankLinesReadAsWritten) {
+    const std::string text =
+        "# a tap, a drag and some typing\n"
+        "\n"
+        "10 touch down 0 160 284     # frame, touch id, x and y\n"
+        "12\ttouch  move 0 170.5 290\r\n"
+        "14 touch up 0 170.5 290\n"
+        "14 touch down 3 1e2 0\n"
+        "15 touch cancel 3 100 0\n"
+        "20 key back\n"
+        "20 key menu\n"
+        "21 key backspace\n"
+        "21 key return\n"
+        "   # indented comment\n"
+        "30 text hello world  \n"
+        "31 text \\s\\#1 \\\\ 中文\\s # the spaces are kept only where escaped\n"
+        "40 screenshot shot.png\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse(text, "play.input", error)) << error;
+    EXPECT_EQ(script.name(), "play.input");
+    EXPECT_EQ(linesOf(script), (std::vector<std::string>{
+                                   "3: 10 touch down 0 160 284",
+                                   "4: 12 touch move 0 170.5 290",
+                                   "5: 14 touch up 0 170.5 290",
+                                   "6: 14 touch down 3 100 0",
+                                   "7: 15 touch cancel 3 100 0",
+                                   "8: 20 key back",
+                                   "9: 20 key menu",
+                                   "10: 21 key backspace",
+                                   "11: 21 key return",
+                                   "13: 30 text hello world",
+                                   "14: 31 text \\s\\#1 \\\\ 中文\\s",
+                                   "15: 40 screenshot shot.png",
+                               }));
+    EXPECT_EQ(script.events()[9].text, "hello world");
+    EXPECT_EQ(script.events()[10].text, " #1 \\ 中文 ");
+    EXPECT_EQ(script.events()[3].id, 3);
+    EXPECT_FLOAT_EQ(script.events()[1].x, 170.5f);
+}
+
+// A recording writes what it receives; reading it back gives the same events, to the
+// last bit of a finger's coordinates.
+TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
+    std::vector<InputEvent> events;
+    InputEvent touch;
+    touch.kind = InputEvent::Kind::Touch;
+    touch.frame = 1;
+    touch.x = 123.456789f;
+    touch.y = 0.1f;
+    events.push_back(touch);
+    touch.phase = PlatformTouchPhase::Ended;
+    touch.frame = 2;
+    touch.x = 16384;
+    events.push_back(touch);
+    for (const char* text : {" ", "#", "\\", "a b", " lead", "trail ", "x#y\\s", "中"}) {
+        InputEvent typed;
+        typed.kind = InputEvent::Kind::Text;
+        typed.frame = 7;
+        typed.text = text;
+        events.push_back(typed);
+    }
+    InputEvent key;
+    key.kind = InputEvent::Kind::Key;
+    key.key = PlatformKey::Return;
+    key.frame = 2147483647;
+    events.push_back(key);
+
+    std::string file;
+    for (const InputEvent& event : events) file += InputScript::format(event) + "\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse(file, "recorded", error)) << error << "\n" << file;
+    ASSERT_EQ(script.events().size(), events.size()) << file;
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(InputScript::format(events[i]));
+        const InputEvent& got = script.events()[i];
+        EXPECT_EQ(got.kind, events[i].kind);
+        EXPECT_EQ(got.frame, events[i].frame);
+        EXPECT_EQ(got.phase, events[i].phase);
+        EXPECT_EQ(got.x, events[i].x);  // exactly
+        EXPECT_EQ(got.y, events[i].y);
+        EXPECT_EQ(got.key, events[i].key);
+        EXPECT_EQ(got.text, events[i].text);
+    }
+}
+
+TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"touch down 0 1 2", "'touch' is not a frame number 1..2147483647 (a line is: FRAME EVENT FIELDS...)"},
+        {"0 key back", "'0' is not a frame number 1..2147483647"},
+        {"-4 key back", "'-4' is not a frame number"},
+        {"2147483648 key back", "'2147483648' is not a frame number"},
+        {"1.5 key back", "'1.5' is not a frame number"},
+        {"12", "frame 12 has no event (touch, key, text or screenshot)"},
+        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, text or screenshot)"},
+        {"12 touch", "touch needs a phase (down, move, up or cancel)"},
+        {"12 touch press 0 1 2", "unknown touch phase 'press' (down, move, up or cancel)"},
+        {"12 touch down 0 1", "touch down needs a touch id, x and y"},
+        {"12 touch down 11 1 2", "touch id '11' is not 0..10 (0 is the mouse, 1..10 fingers)"},
+        {"12 touch down a 1 2", "touch id 'a' is not 0..10"},
+        {"12 touch down 0 x 2", "x 'x' is not a number"},
+        {"12 touch down 0 1 nan", "y 'nan' is not a number"},
+        {"12 touch down 0 1 0x10", "y '0x10' is not a number"},
+        {"12 touch down 0 1e999 2", "x '1e999' is not a number"},
+        {"12 touch down 0 -3 2", "x -3 is outside the window (0..16384 pixels from the top left)"},
+        {"12 touch down 0 3 16385", "y 16385 is outside the window"},
+        {"12 touch down 0 1 2 3", "unexpected '3' after touch down 0 1 2"},
+        {"12 touch move 0 1 2", "touch 0 is not down (no 'touch down 0' before it)"},
+        {"12 touch up 4 1 2", "touch 4 is not down"},
+        {"12 key", "key needs a key (back, menu, backspace or return)"},
+        {"12 key escape", "unknown key 'escape' (back, menu, backspace or return)"},
+        {"12 key back twice", "unexpected 'twice' after key back"},
+        {"12 text", "text needs the text to type"},
+        {"12 text # only a comment", "text needs the text to type"},
+        {"12 text a\\qb", "text: unknown escape '\\q' (\\\\, \\# and \\s are known)"},
+        {"12 text a\\", "text: unknown escape '\\'"},
+        {"12 text \xC3", "text '\xC3' is not valid UTF-8"},
+        {"12 text \xED\xA0\x80", "is not valid UTF-8"},
+        {"12 text a\x01", "text holds a control character (Backspace and Return are keys: key backspace, key return)"},
+        {"12 screenshot", "screenshot needs a file name"},
+        {"12 screenshot /nonexistent-folder-of-input-test/shot.png",
+         "screenshot /nonexistent-folder-of-input-test/shot.png: its folder /nonexistent-folder-of-input-test does "
+         "not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The mistake on line 3, after a comment and a good line.
+        const std::string text = "# start\n5 key menu\n" + std::string(c.line) + "\n20 key back\n";
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(text, "tests/play.input", error));
+        EXPECT_EQ(error.rfind("tests/play.input:3: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(script.events().empty());
+    }
+}
+
+// Lines that are each fine but cannot follow the lines before them.
+TEST(InputScriptTest, LinesThatContradictEarlierOnesAreRefused) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"20 key back\n10 key menu\n",
+         "play.input:2: frame 10 comes after frame 20 (line 1): the lines go in frame order"},
+        {"1 touch down 2 5 5\n2 touch down 2 6 6\n", "play.input:2: touch 2 goes down again before it went up"},
+        {"1 touch down 2 5 5\n2 touch up 2 6 6\n\n3 touch move 2 1 1\n", "play.input:4: touch 2 is not down"},
+        {"1 touch down 2 5 5\n2 touch cancel 2 6 6\n3 touch up 2 1 1\n", "play.input:3: touch 2 is not down"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(c.text, "play.input", error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    // Two touches at once, each with its own id, and one frame for several events.
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(script.parse("1 touch down 0 1 1\n1 touch down 1 2 2\n2 touch up 1 2 2\n2 touch up 0 1 1\n"
+                             "3 touch down 1 0 0\n",
+                             "play.input", error))
+        << error;
+}
+
+TEST(InputScriptTest, AFileThatCannotBeReadIsNamed) {
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.load("/nonexistent-folder-of-input-test/play.input", error));
+    EXPECT_EQ(error, "/nonexistent-folder-of-input-test/play.input: cannot be read (No such file or directory)");
+    EXPECT_FALSE(script.load("/", error));
+    EXPECT_EQ(error, "/: is a folder, not an input file");
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("input-" + std::to_string(getpid()))).string();
+    std::ofstream(path) << "1 key back\n2 screenshot " << std::filesystem::temp_directory_path().string()
+                        << "/shot.png\n";
+    ASSERT_TRUE(script.load(path, error)) << error;
+    EXPECT_EQ(script.name(), path);
+    EXPECT_EQ(script.events().size(), 2u);
+    std::remove(path.c_str());
+}
+
+}  // namespace
