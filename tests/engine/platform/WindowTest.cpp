@@ -424,7 +424,11 @@ protected:
         const Window window = display.findWindow("input-game", 30);
         if (window == 0 || waitForLog("event ready").empty()) return 0;
         display.focus(window);
-        return waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty() ? 0 : window;
+        // "ready" comes from Main.lua, before the scene entered at the first frame:
+        // a click before then finds no menu registered for touches. The scheduled
+        // clock line is logged from the first frame after that one.
+        if (waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty() || waitForLog("clock ").empty()) return 0;
+        return window;
     }
 
     // The lines of the text that start with "event ", without the frame ("@N") when
