@@ -43,28 +43,6 @@ void fillViewport() {
     kmGLPopMatrix();
 }
 
-// True when visiting from draws target: target is from or below it, through
-// children and the stencils of clipping nodes. Each node is looked at once, so
-// a tree that already loops ends the walk too.
-bool draws(CCNode* from, CCNode* target) {
-    std::vector<CCNode*> pending{from};
-    std::unordered_set<CCNode*> seen;
-    while (!pending.empty()) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (node == target) return true;
-        if (!seen.insert(node).second) continue;
-        if (CCArray* children = node->getChildren()) {
-            for (unsigned int i = 0; i < children->count(); ++i)
-                pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
-        }
-        if (CCClippingNode* clipper = dynamic_cast<CCClippingNode*>(node)) {
-            if (clipper->getStencil() != nullptr) pending.push_back(clipper->getStencil());
-        }
-    }
-    return false;
-}
-
 // Why the node cannot be the clipping node's stencil, or null.
 const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     if (stencil == clipper) return "the stencil is the clipping node itself";
@@ -73,7 +51,7 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     }
     if (stencil->getParent() != nullptr)
         return "the stencil has a parent, which would draw and run it too (remove it from its parent first)";
-    if (draws(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
+    if (CCClippingNode::draws(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
     if (stencil->isRunning())
         return "the stencil is on the stage already (a running scene, or the stencil of another clipping node)";
     return nullptr;
@@ -121,6 +99,26 @@ bool CCClippingNode::init(CCNode* pStencil) {
 }
 
 int CCClippingNode::stencilBits() { return s_nStencilBits; }
+
+// Each node is looked at once, so a tree that already loops ends the walk too.
+bool CCClippingNode::draws(CCNode* from, CCNode* target) {
+    std::vector<CCNode*> pending{from};
+    std::unordered_set<CCNode*> seen;
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (node == target) return true;
+        if (!seen.insert(node).second) continue;
+        if (CCArray* children = node->getChildren()) {
+            for (unsigned int i = 0; i < children->count(); ++i)
+                pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        }
+        if (CCClippingNode* clipper = dynamic_cast<CCClippingNode*>(node)) {
+            if (clipper->getStencil() != nullptr) pending.push_back(clipper->getStencil());
+        }
+    }
+    return false;
+}
 
 void CCClippingNode::setStencil(CCNode* pStencil) {
     if (pStencil == m_pStencil) return;

@@ -41,6 +41,10 @@ public:
     // The stencil bit count read at the first initialisation (-1 before).
     static int stencilBits();
 
+    // True when visiting from draws target: target is from or below it,
+    // through children and the stencils of clipping nodes.
+    static bool draws(CCNode* from, CCNode* target);
+
 protected:
     CCNode* m_pStencil;
     float m_fAlphaThreshold;

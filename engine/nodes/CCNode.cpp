@@ -17,6 +17,7 @@
 #include "input/CCTouch.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
@@ -477,11 +478,22 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLog("CCNode::addChild: the child already has a parent");
         return;
     }
+    CCNode* root = this;
     for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
         if (ancestor == child) {
             CCLog("CCNode::addChild: a node cannot be its own descendant");
             return;
         }
+        root = ancestor;
+    }
+    // A clipping node's stencil has no parent, so the walk up ends at it: a
+    // child whose tree holds a clipping node that draws this tree would then
+    // draw itself without end. A leaf that clips nothing holds no such node.
+    const bool mayClip = child->getChildrenCount() > 0 || dynamic_cast<CCClippingNode*>(child) != nullptr;
+    if (mayClip && CCClippingNode::draws(child, root)) {
+        CCLogCall("CCNode::addChild: the child holds a clipping node whose stencil holds the parent, which would "
+                  "draw itself without end");
+        return;
     }
     if (isDirectorsScene(child)) {
         CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");

@@ -289,6 +289,8 @@ function s.wrongInput()
   local S, LEFT = "CCClippingNode::setStencil: ", "; the stencil is left as it was"
   local HAS_PARENT = S .. "the stencil has a parent, which would draw and run it too (remove it from its parent first)" .. LEFT
   local ON_STAGE = S .. "the stencil is on the stage already (a running scene, or the stencil of another clipping node)" .. LEFT
+  local LOOP = "CCNode::addChild: the child holds a clipping node whose stencil holds the parent, which would draw itself without end"
+  local function childless(parent) expect(parent:getChildrenCount(), 0, "no child added") end
   local made
   for _, row in ipairs({
     { "itself", clipper, function(c) c:setStencil(c) end, S .. "the stencil is the clipping node itself" .. LEFT, stencilless },
@@ -327,6 +329,18 @@ function s.wrongInput()
         stencilless(made)
         holder:addChild(masked(made))
       end },
+    -- A stencil has no parent, so a later addChild could close a loop through
+    -- it: the stencil (or a node below it) given a tree holding its clipping node.
+    { "a stencil given a tree that holds its clipping node", function()
+      local stencil, box = CCNode:create(), CCNode:create()
+      box:addChild(masked(CCClippingNode:create(stencil)))
+      return stencil, box
+    end, function(stencil, box) stencil:addChild(box) end, LOOP, childless },
+    { "a node below a stencil given its clipping node", function()
+      local stencil, below = CCNode:create(), CCNode:create()
+      stencil:addChild(below)
+      return below, masked(CCClippingNode:create(stencil))
+    end, function(below, c) below:addChild(c) end, LOOP, childless },
   }) do
     rows[#rows + 1] = row
   end
