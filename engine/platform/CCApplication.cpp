@@ -119,6 +119,9 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
     const std::vector<InputEvent> noEvents;
     const std::vector<InputEvent>& events = options.input != nullptr ? options.input->events() : noEvents;
     size_t played = 0;  // events of the input delivered
+    // The input's screenshots asked of the view and not yet taken: a run that ends
+    // before their frame is drawn never takes them.
+    std::vector<const InputEvent*> shotsDue;
     // The game may end the director (popping its last scene, end, endToLua) before
     // the frames asked for are drawn: its next pass purges it, draws nothing, and the
     // run is over. The frame it was ended during is then the last one drawn, and the
@@ -169,7 +172,9 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         // end the director or close the view, as the window's own input may.
         if (endedAt < 0 && view != nullptr) {
             while (played < events.size() && events[played].frame <= frames + 1) {
-                view->playInput(events[played++]);
+                const InputEvent& event = events[played++];
+                if (event.kind == InputEvent::Kind::Screenshot) shotsDue.push_back(&event);
+                view->playInput(event);
                 if (endedAt < 0 && directorIsEnding()) endedAt = frames;
             }
         }
@@ -189,7 +194,12 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
                 if (result.tag == 0) {
                     shotDone = true;
                     shotError = result.error;
-                } else if (!result.error.empty()) {
+                    continue;
+                }
+                shotsDue.erase(std::remove_if(shotsDue.begin(), shotsDue.end(),
+                                              [&](const InputEvent* shot) { return shot->line == result.tag; }),
+                               shotsDue.end());
+                if (!result.error.empty()) {
                     inputShotErrors.push_back(options.input->name() + ":" + std::to_string(result.tag) +
                                               ": screenshot " + result.path + " not written: " + result.error);
                 }
@@ -233,6 +243,11 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
                      "frame %ld\n",
                      options.input->name().c_str(), first.line, left, left == 1 ? "" : "s", first.frame,
                      events.back().frame, frames);
+    }
+    for (const InputEvent* shot : shotsDue) {
+        inputShotErrors.push_back(options.input->name() + ":" + std::to_string(shot->line) + ": screenshot " +
+                                  shot->text + " not written: frame " + std::to_string(shot->frame) +
+                                  " was never drawn (the run ended after frame " + std::to_string(frames) + ")");
     }
     for (const std::string& error : inputShotErrors) std::fprintf(stderr, "engine: %s\n", error.c_str());
     int status = inputShotErrors.empty() ? 0 : 1;

@@ -216,6 +216,28 @@ TEST_F(InputFileTest, InputTheRunDidNotReachIsReportedAtTheEnd) {
               (std::vector<std::string>{"event key dialog backClicked @1", "event key main backClicked @1"}));
 }
 
+// A screenshot that the input asked for, of a frame the run never drew because the game
+// ended during it, was not written: the run says so, with its line, and fails.
+TEST_F(InputFileTest, AScreenshotOfAFrameTheGameEndedBeforeFailsTheRun) {
+    const std::string shot = (dir / "shot.png").string();
+    const char* const orders[] = {"3 key back\n3 screenshot SHOT\n", "3 screenshot SHOT\n3 key back\n"};
+    for (const char* order : orders) {
+        std::string text = order;
+        text.replace(text.find("SHOT"), 4, shot);
+        SCOPED_TRACE(text);
+        const std::string path = write("end.input", text);
+        const ChildRun run =
+            runGame({fixtureGame("ending-game"), "--headless", "--size", "48x72", "--frames", "10", "--input", path});
+        const int line = text.rfind("3 screenshot", 0) == 0 ? 1 : 2;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(path + ":" + std::to_string(line) + ": screenshot " + shot +
+                                  " not written: frame 3 was never drawn (the run ended after frame 2)"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(std::filesystem::exists(shot));
+    }
+}
+
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
