@@ -266,9 +266,10 @@ private:
             if (!parseNumber(*fields[i], *values[i])) {
                 return fail(std::string(names[i]) + " '" + *fields[i] + "' is not a number");
             }
-            if (*values[i] < 0 || *values[i] > InputScript::kMaxCoordinate) {
-                return fail(std::string(names[i]) + " " + *fields[i] + " is outside the window (0.." +
-                            numberText(InputScript::kMaxCoordinate) + " pixels from the top left)");
+            if (std::fabs(*values[i]) > InputScript::kMaxCoordinate) {
+                return fail(std::string(names[i]) + " " + *fields[i] + " is outside -" +
+                            numberText(InputScript::kMaxCoordinate) + ".." + numberText(InputScript::kMaxCoordinate) +
+                            " (window pixels from the top left)");
             }
         }
         return readEnd(at, "touch " + phase + " " + id + " " + x + " " + y);

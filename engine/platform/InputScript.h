@@ -37,7 +37,9 @@ struct InputEvent {
 
 class InputScript {
 public:
-    // The highest touch id (0 is the mouse, 1.. the fingers) and the largest coordinate.
+    // The highest touch id (0 is the mouse, 1.. the fingers) and the largest coordinate
+    // either way: a touch dragged out of the window goes on past its edges, and a
+    // recording of it must play back.
     static constexpr int kMaxTouchId = 10;
     static constexpr float kMaxCoordinate = 16384;
 

@@ -74,9 +74,16 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
     touch.x = 123.456789f;
     touch.y = 0.1f;
     events.push_back(touch);
+    // A drag that leaves the window: the window goes on reporting the mouse while its
+    // button is held, past its edges.
+    touch.phase = PlatformTouchPhase::Moved;
+    touch.x = -35.5f;
+    touch.y = 1200;
+    events.push_back(touch);
     touch.phase = PlatformTouchPhase::Ended;
     touch.frame = 2;
     touch.x = 16384;
+    touch.y = -16384;
     events.push_back(touch);
     for (const char* text : {" ", "#", "\\", "a b", " lead", "trail ", "x#y\\s", "中"}) {
         InputEvent typed;
@@ -131,8 +138,8 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 touch down 0 1 nan", "y 'nan' is not a number"},
         {"12 touch down 0 1 0x10", "y '0x10' is not a number"},
         {"12 touch down 0 1e999 2", "x '1e999' is not a number"},
-        {"12 touch down 0 -3 2", "x -3 is outside the window (0..16384 pixels from the top left)"},
-        {"12 touch down 0 3 16385", "y 16385 is outside the window"},
+        {"12 touch down 0 -16385 2", "x -16385 is outside -16384..16384 (window pixels from the top left)"},
+        {"12 touch down 0 3 16385", "y 16385 is outside -16384..16384"},
         {"12 touch down 0 1 2 3", "unexpected '3' after touch down 0 1 2"},
         {"12 touch move 0 1 2", "touch 0 is not down (no 'touch down 0' before it)"},
         {"12 touch up 4 1 2", "touch 4 is not down"},
