@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "AppController.h"
 #include "AppDelegate.h"
@@ -208,6 +209,16 @@ int main(int argc, char** argv) {
         const std::string problem = outputFolderProblem(recordPath);
         if (!problem.empty()) return refuse(program, "--record '" + recordPath + "': " + problem);
         if (fs::is_directory(recordPath)) return refuse(program, "--record '" + recordPath + "' is a folder");
+    }
+    // What the run writes must not overwrite the input it plays (a recording is
+    // emptied when the run starts, before a single event of it is played).
+    const std::pair<const char*, std::string> outputs[] = {{"--record", recordPath},
+                                                           {"--screenshot", options.screenshot}};
+    for (const auto& [option, output] : outputs) {
+        std::error_code ec;
+        if (!inputPath.empty() && !output.empty() && fs::equivalent(inputPath, output, ec)) {
+            return refuse(program, std::string(option) + " '" + output + "' is the input file: it would be overwritten");
+        }
     }
     // A mistake in the input is found before anything runs, not at its frame.
     InputScript input;

@@ -238,6 +238,33 @@ TEST_F(InputFileTest, AScreenshotOfAFrameTheGameEndedBeforeFailsTheRun) {
     }
 }
 
+// A recording or a screenshot named as the input file (however it is spelled) would
+// overwrite the input the run plays: the command line is refused and the file kept.
+TEST_F(InputFileTest, AnOutputThatIsTheInputFileIsRefused) {
+    const std::string text = "# keep me\n2 key back\n";
+    const std::string path = write("play.input", text);
+    const std::string other = (dir / "." / "play.input").string();
+    const struct {
+        const char* option;
+        std::string file;
+    } cases[] = {
+        {"--record", path},
+        {"--record", other},
+        {"--screenshot", other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.file);
+        const ChildRun run = runGame(
+            {fixtureGame("input-game"), "--headless", "--frames", "3", "--input", path, c.option, c.file});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.option) + " '" + c.file +
+                                  "' is the input file: it would be overwritten"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(readFile(path), text);
+    }
+}
+
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
