@@ -59,7 +59,8 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
 
 }  // namespace
 
-CCClippingNode::CCClippingNode() : m_pStencil(nullptr), m_fAlphaThreshold(0.0f), m_bInverted(false) {}
+CCClippingNode::CCClippingNode()
+    : m_pStencil(nullptr), m_fAlphaThreshold(0.0f), m_bInverted(false), m_bStencilLeaving(false) {}
 
 CCClippingNode::~CCClippingNode() {
     if (m_pStencil != nullptr) m_pStencil->release();
@@ -132,13 +133,18 @@ void CCClippingNode::setStencil(CCNode* pStencil) {
     }
     if (pStencil != nullptr) pStencil->retain();
     // A running node's stencil runs with it: the old one leaves the stage and
-    // the new one enters it.
-    if (m_pStencil != nullptr) {
-        if (m_bRunning) m_pStencil->onExit();
-        m_pStencil->release();
-    }
+    // the new one enters it. The new one is in place before the old one's exit
+    // handler runs: a stencil set there replaces it (and enters instead), and
+    // the old one is not exited again.
+    CCNode* old = m_pStencil;
     m_pStencil = pStencil;
-    if (m_pStencil != nullptr && m_bRunning) m_pStencil->onEnter();
+    if (old != nullptr) {
+        if (old->isRunning()) old->onExit();
+        old->release();
+    }
+    if (pStencil != nullptr && m_pStencil == pStencil && m_bRunning && !m_bStencilLeaving && !pStencil->isRunning()) {
+        pStencil->onEnter();
+    }
 }
 
 void CCClippingNode::onEnter() {
@@ -157,8 +163,12 @@ void CCClippingNode::onExitTransitionDidStart() {
 }
 
 void CCClippingNode::onExit() {
-    // Exited by its own enter handler, it has not entered its stencil yet.
+    // Exited by its own enter handler, it has not entered its stencil yet. A
+    // stencil that the exit handler of this one sets does not enter: this node
+    // is leaving.
+    m_bStencilLeaving = true;
     if (m_pStencil != nullptr && m_pStencil->isRunning()) m_pStencil->onExit();
+    m_bStencilLeaving = false;
     CCNode::onExit();
 }
 

@@ -49,6 +49,8 @@ protected:
     CCNode* m_pStencil;
     float m_fAlphaThreshold;
     bool m_bInverted;
+    // The stencil is leaving the stage with this node (see onExit).
+    bool m_bStencilLeaving;
 };
 
 #endif  // ENGINE_MISC_NODES_CCCLIPPINGNODE_H

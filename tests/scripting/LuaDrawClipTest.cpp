@@ -60,6 +60,13 @@ TEST_F(LuaDrawClip, WrongInputLogsALineAndDrawsNothing) {
     frame();
 }
 
+// A stencil's handlers that set another stencil of its clipping node, as it
+// enters or leaves: every stencil's enter is paired with one exit.
+TEST_F(LuaDrawClip, AStencilsHandlersThatChangeTheStencil) {
+    EXPECT_EQ(step("stencilHandlers"), "");
+    frame();
+}
+
 TEST_F(LuaDrawClip, EveryFunctionWithHostileArguments) {
     EXPECT_EQ(step("sweep"), "");
     frame(2);

@@ -364,6 +364,65 @@ function s.wrongInput()
   fails(function() d:drawDot(nil, 2, RED) end)
 end
 
+-- A stencil's own handlers change its clipping node's stencil while the node
+-- changes it: each stencil enters once and exits once, the stencil the last
+-- change set runs while the clipping node runs, and no other does.
+function s.stencilHandlers()
+  local events
+  local function watched(name, handler)
+    local n = CCNode:create()
+    n:registerScriptHandler(function(event)
+      if event == "enter" or event == "exit" then events[#events + 1] = name .. " " .. event end
+      if handler then handler(event) end
+    end)
+    return n
+  end
+  local rows = {
+    -- The old stencil, leaving, sets another: that one stays, and the one
+    -- being set never runs.
+    { "the old stencil's exit sets another", function(c)
+      local x = watched("x")
+      c:setStencil(watched("old", function(e) if e == "exit" then c:setStencil(x) end end))
+      c:setStencil(watched("new"))
+      return x
+    end, { "old enter", "old exit", "x enter", "x exit" } },
+    { "the old stencil's exit removes the stencil", function(c)
+      c:setStencil(watched("old", function(e) if e == "exit" then c:setStencil(nil) end end))
+      c:setStencil(watched("new"))
+    end, { "old enter", "old exit" } },
+    { "the new stencil's enter sets another", function(c)
+      local x = watched("x")
+      c:setStencil(watched("new", function(e) if e == "enter" then c:setStencil(x) end end))
+      return x
+    end, { "new enter", "new exit", "x enter", "x exit" } },
+    -- Leaving with its clipping node, the stencil sets another: the clipping
+    -- node is leaving, so that one does not enter.
+    { "the stencil's exit with its clipping node sets another", function(c)
+      local x = watched("x")
+      local old = watched("old", function(e) if e == "exit" then c:setStencil(x) end end)
+      c:setStencil(old)
+      return old, x
+    end, { "old enter", "old exit" } },
+  }
+  for _, row in ipairs(rows) do
+    local what, change, want = row[1], row[2], row[3]
+    events = {}
+    local c = CCClippingNode:create()
+    scene:addChild(c)
+    -- The stencil the change leaves, and the one the clipping node has once it left.
+    local last, final = change(c)
+    final = final or last
+    expect(c:getStencil(), last, what .. ": the stencil kept")
+    if last then expect(last:isRunning(), true, what .. ": the stencil kept runs") end
+    c:retain()
+    c:removeFromParentAndCleanup(true)
+    expect(c:getStencil(), final, what .. ": the stencil after the clipping node left")
+    if final then expect(final:isRunning(), false, what .. ": the stencil left with its clipping node") end
+    c:release()
+    expect(table.concat(events, ", "), table.concat(want, ", "), what)
+  end
+end
+
 -- Every function of the two tables, with values from a pool of hostile ones
 -- (a fixed seed, so a failure repeats): a call may raise a Lua error, none may
 -- crash, hang or trip the sanitizers.
