@@ -43,6 +43,12 @@ void fillViewport() {
     kmGLPopMatrix();
 }
 
+// The nodes that are a clipping node's stencil, each of one alone.
+std::unordered_set<CCNode*>& stencilsInUse() {
+    static std::unordered_set<CCNode*> stencils;
+    return stencils;
+}
+
 // Why the node cannot be the clipping node's stencil, or null.
 const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     if (stencil == clipper) return "the stencil is the clipping node itself";
@@ -54,6 +60,9 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     if (CCClippingNode::draws(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
     if (stencil->isRunning())
         return "the stencil is on the stage already (a running scene, or the stencil of another clipping node)";
+    // Shared, it would run only while the clipping node that entered it last
+    // runs, whichever of them draws it.
+    if (CCClippingNode::isStencil(stencil)) return "the stencil is the stencil of another clipping node";
     return nullptr;
 }
 
@@ -63,7 +72,10 @@ CCClippingNode::CCClippingNode()
     : m_pStencil(nullptr), m_fAlphaThreshold(0.0f), m_bInverted(false), m_bStencilLeaving(false) {}
 
 CCClippingNode::~CCClippingNode() {
-    if (m_pStencil != nullptr) m_pStencil->release();
+    if (m_pStencil != nullptr) {
+        stencilsInUse().erase(m_pStencil);
+        m_pStencil->release();
+    }
     m_pStencil = nullptr;
 }
 
@@ -100,6 +112,8 @@ bool CCClippingNode::init(CCNode* pStencil) {
 }
 
 int CCClippingNode::stencilBits() { return s_nStencilBits; }
+
+bool CCClippingNode::isStencil(CCNode* node) { return node != nullptr && stencilsInUse().count(node) != 0; }
 
 // Each node is looked at once, so a tree that already loops ends the walk too.
 bool CCClippingNode::draws(CCNode* from, CCNode* target) {
@@ -138,7 +152,9 @@ void CCClippingNode::setStencil(CCNode* pStencil) {
     // the old one is not exited again.
     CCNode* old = m_pStencil;
     m_pStencil = pStencil;
+    if (pStencil != nullptr) stencilsInUse().insert(pStencil);
     if (old != nullptr) {
+        stencilsInUse().erase(old);
         if (old->isRunning()) old->onExit();
         old->release();
     }

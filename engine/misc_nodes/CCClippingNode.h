@@ -29,9 +29,9 @@ public:
     // line, the stencil left as it was): the clipping node itself, a node that
     // draws it (an ancestor, or a node whose children or their stencils lead
     // to it), a node that has a parent (wherever that is: its parent would
-    // draw and run it too), and a node on the stage already (a running scene,
-    // the stencil of another running clipping node). A node without a parent
-    // is taken whatever scene it was made in. Null removes the stencil.
+    // draw and run it too), a node on the stage already (a running scene),
+    // and the stencil of another clipping node, running or not. A node without
+    // a parent is taken whatever scene it was made in. Null removes the stencil.
     void setStencil(CCNode* pStencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float fAlphaThreshold) { m_fAlphaThreshold = fAlphaThreshold; }
@@ -44,6 +44,8 @@ public:
     // True when visiting from draws target: target is from or below it,
     // through children and the stencils of clipping nodes.
     static bool draws(CCNode* from, CCNode* target);
+    // Whether the node is a clipping node's stencil (addChild refuses it).
+    static bool isStencil(CCNode* node);
 
 protected:
     CCNode* m_pStencil;

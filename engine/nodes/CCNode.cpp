@@ -478,6 +478,11 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLog("CCNode::addChild: the child already has a parent");
         return;
     }
+    // Its clipping node enters, runs and draws it: a parent would do so again.
+    if (CCClippingNode::isStencil(child)) {
+        CCLogCall("CCNode::addChild: the child is the stencil of a clipping node (setStencil(nil) there first)");
+        return;
+    }
     CCNode* root = this;
     for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
         if (ancestor == child) {

@@ -291,6 +291,7 @@ function s.wrongInput()
   local ON_STAGE = S .. "the stencil is on the stage already (a running scene, or the stencil of another clipping node)" .. LEFT
   local LOOP = "CCNode::addChild: the child holds a clipping node whose stencil holds the parent, which would draw itself without end"
   local function childless(parent) expect(parent:getChildrenCount(), 0, "no child added") end
+  local STENCIL_CHILD = "CCNode::addChild: the child is the stencil of a clipping node (setStencil(nil) there first)"
   local made
   for _, row in ipairs({
     { "itself", clipper, function(c) c:setStencil(c) end, S .. "the stencil is the clipping node itself" .. LEFT, stencilless },
@@ -313,6 +314,26 @@ function s.wrongInput()
       holder:addChild(other)
       return clipper(holder), other:getStencil()
     end, function(c, n) c:setStencil(n) end, ON_STAGE, stencilless },
+    -- Shared, a stencil would run only while the clipping node that entered it
+    -- last runs, whichever of the two draws it.
+    { "the stencil of another clipping node off the stage", function(holder)
+      local other = CCClippingNode:create(CCNode:create())
+      return clipper(holder), other:getStencil()
+    end, function(c, n) c:setStencil(n) end, S .. "the stencil is the stencil of another clipping node" .. LEFT,
+      stencilless },
+    -- A stencil given a parent afterwards would be entered, run and drawn by
+    -- both, and leave the stage with whichever left first.
+    { "a stencil added to another node", function(holder)
+      local parent, c = CCNode:create(), clipper(holder)
+      holder:addChild(parent)
+      c:setStencil(CCNode:create())
+      return parent, c:getStencil()
+    end, function(parent, n) parent:addChild(n) end, STENCIL_CHILD, childless },
+    { "a stencil added to its own clipping node", function(holder)
+      local c = clipper(holder)
+      c:setStencil(CCNode:create())
+      return c, c:getStencil()
+    end, function(c, n) c:addChild(n) end, STENCIL_CHILD, function(c) expect(c:getChildrenCount(), 1, "no child added") end },
     -- The clipping node sits in a tree off the stage that another clipping
     -- node takes as its stencil: drawing that one would draw the first again.
     { "a clipping node whose stencil holds it", function()
@@ -357,6 +378,18 @@ function s.wrongInput()
     expect(litPixels(), 0, what .. ": nothing drawn")
     holder:removeFromParentAndCleanup(true)
   end
+
+  -- A stencil its clipping node let go of, or whose clipping node was given
+  -- another, is free for another clipping node, and for a parent.
+  local free, a, b = CCNode:create(), CCClippingNode:create(), CCClippingNode:create()
+  a:setStencil(free)
+  a:setStencil(nil)
+  b:setStencil(free)
+  expect(b:getStencil(), free, "a stencil let go, taken by another clipping node")
+  b:setStencil(CCNode:create())
+  local parent = CCNode:create()
+  parent:addChild(free)
+  expect(free:getParent(), parent, "a stencil replaced, taken as a child")
 
   -- A point list that is no point array is the wrong kind of value.
   local d = CCDrawNode:create()
