@@ -486,41 +486,52 @@ struct StageRoute {
     const char* script;    // makes the nodes and runs the route
     const char* expected;  // the events of the route
     const char* running;   // the nodes of the route that run afterwards
-    bool refused;          // CommonApi:onEnter is refused with its line
+    const char* refusedBy; // the call refused with its line (CommonApi.onEnter...), or null
 };
 
 const StageRoute kStageRoutes[] = {
     {"a popup removed by its content as it appears", "popup(function() C:removeFromParentAndCleanup(true) end)",
-     "D:enter C:enter C:exit D:exit C:cleanup D:cleanup", "", false},
+     "D:enter C:enter C:exit D:exit C:cleanup D:cleanup", "", nullptr},
     {"a popup taken off, kept, by its content as it appears",
      "popup(function() C:retain() kept = C C:removeFromParentAndCleanup(false) end)", "D:enter C:enter C:exit D:exit",
-     "", false},
+     "", nullptr},
     {"the popup's parent layer removed by its content as it appears",
      "popup(function() base:removeFromParentAndCleanup(true) end)",
-     "D:enter base:exit base:cleanup C:enter C:exit D:exit C:cleanup D:cleanup", "", false},
+     "D:enter base:exit base:cleanup C:enter C:exit D:exit C:cleanup D:cleanup", "", nullptr},
     {"the running scene exited by CommonApi:onExit from the popup's content as it appears",
-     "popup(function() CommonApi:onExit(root) end)", "D:enter root:exit base:exit C:enter C:exit D:exit", "", false},
+     "popup(function() CommonApi:onExit(root) end)", "D:enter root:exit base:exit C:enter C:exit D:exit", "", nullptr},
     {"a popup moved by its content as it appears to another layer on the stage",
-     "popup(function() C:removeFromParentAndCleanup(true) side:addChild(C) end)", "D:enter C:enter", "C D", false},
+     "popup(function() C:removeFromParentAndCleanup(true) side:addChild(C) end)", "D:enter C:enter", "C D", nullptr},
     {"CommonApi:onEnter from a child's exit handler",
-     "exiting(true, 'K') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "", true},
+     "exiting(true, 'K') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "", "CommonApi.onEnter"},
     {"CommonApi:onEnter from the exit handler of a node without children",
-     "exiting(false, 'N') N:removeFromParentAndCleanup(true)", "N:exit N:cleanup", "", true},
+     "exiting(false, 'N') N:removeFromParentAndCleanup(true)", "N:exit N:cleanup", "", "CommonApi.onEnter"},
     {"CommonApi:onEnter from a child's exit handler as the scene is replaced",
      "exiting(true, 'K') director:replaceScene(CCScene:create())",
-     "root:exit base:exit N:exit K:exit root:cleanup base:cleanup N:cleanup K:cleanup", "", true},
+     "root:exit base:exit N:exit K:exit root:cleanup base:cleanup N:cleanup K:cleanup", "", "CommonApi.onEnter"},
     // Refused before too: the child still ran.
     {"CommonApi:onEnter from the exit handler of a node with children",
-     "exiting(true, 'N') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "", true},
+     "exiting(true, 'N') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "", "CommonApi.onEnter"},
     {"a node taken off with its cleanup by its child's exit handler as the scene is replaced",
      "family(function() N:removeFromParentAndCleanup(true) end) director:replaceScene(CCScene:create())",
      "root:exit base:exit N:exit K1:exit K2:exit N:cleanup K1:cleanup K2:cleanup root:cleanup base:cleanup", "",
-     false},
+     nullptr},
     {"a node exited by CommonApi put back on the stage by its child's exit handler",
      "family(function() N:removeFromParentAndCleanup(true) base:addChild(N) end) CommonApi:onExit(N)",
-     "N:exit K1:exit K1:enter N:enter", "N K1 K2", false},
+     "N:exit K1:exit K1:enter N:enter", "N K1 K2", nullptr},
     {"a node a script entered off the stage, then put on the stage",
-     "N = follow(CCLayer:create(), 'N') CommonApi:onEnter(N) base:addChild(N)", "N:enter", "N", false},
+     "N = follow(CCLayer:create(), 'N') CommonApi:onEnter(N) base:addChild(N)", "N:enter", "N", nullptr},
+    // A GUI layer's own onEnter and onExit, which scripts can call, keep the same rules.
+    {"UILayer:onEnter from its own exit handler",
+     "exiting(true, 'N', 'ui') N:removeFromParentAndCleanup(true)", "N:exit K:exit N:cleanup K:cleanup", "",
+     "UILayer:onEnter"},
+    {"UILayer:onEnter from a child's exit handler as the scene is replaced",
+     "exiting(true, 'K', 'ui') director:replaceScene(CCScene:create())",
+     "root:exit base:exit N:exit K:exit root:cleanup base:cleanup N:cleanup K:cleanup", "", "UILayer:onEnter"},
+    {"UILayer:onEnter of a running layer", "N = follow(UILayer:create(), 'N') base:addChild(N) N:onEnter()",
+     "N:enter", "N", nullptr},
+    {"UILayer:onExit of a layer that does not run, then on the stage",
+     "N = follow(UILayer:create(), 'N') N:onExit() base:addChild(N)", "N:enter", "N", nullptr},
 };
 
 using LuaNodeStage = LuaTransitionRules;
@@ -555,14 +566,17 @@ TEST_F(LuaNodeStage, ANodeTakenOffAsItEntersOrEnteredAsItExitsLeavesTheStageAndI
           base:addChild(C)
         end
         -- N (with a child K, or none) whose node `asking` asks
-        -- CommonApi:onEnter(N) from its exit handler.
-        function exiting(withChild, asking)
-          N = inputLayer("N")
+        -- CommonApi:onEnter(N) from its exit handler (a UILayer's own
+        -- N:onEnter() when how is 'ui').
+        function exiting(withChild, asking, how)
+          N = how == "ui" and follow(UILayer:create(), "N") or inputLayer("N")
           if withChild then K = follow(CCNode:create(), "K") N:addChild(K) end
           local node = asking == "K" and K or N
           node:registerScriptHandler(function(event)
             events[#events + 1] = asking .. ":" .. event
-            if event == "exit" then CommonApi:onEnter(N) end
+            if event == "exit" then
+              if how == "ui" then N:onEnter() else CommonApi:onEnter(N) end
+            end
           end)
           base:addChild(N)
           events = {}
@@ -610,10 +624,11 @@ TEST_F(LuaNodeStage, ANodeTakenOffAsItEntersOrEnteredAsItExitsLeavesTheStageAndI
         lua_getglobal(L, "result");
         EXPECT_STREQ(lua_tostring(L, -1), route.running);
         lua_pop(L, 1);
-        const bool refused = log.find("CommonApi.onEnter: the node, or a node above it, is entering or exiting") !=
-                                 std::string::npos &&
-                             log.find("not entered (called at ") != std::string::npos;
-        EXPECT_EQ(refused, route.refused) << log;
+        const std::string refusal = std::string(route.refusedBy != nullptr ? route.refusedBy : "CommonApi.onEnter") +
+                                    ": the node, or a node above it, is entering or exiting";
+        const bool refused =
+            log.find(refusal) != std::string::npos && log.find("not entered (called at ") != std::string::npos;
+        EXPECT_EQ(refused, route.refusedBy != nullptr) << log;
         EXPECT_EQ(run("assert(strayInput() == 0, strayInput() .. ' layers take input off the stage')"), "");
         // The stage moves on; only the new scene's layer takes touches.
         ASSERT_EQ(run("after = CCScene:create()\n"
