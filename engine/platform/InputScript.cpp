@@ -55,6 +55,28 @@ const char* nameOf(const Named<T> (&table)[N], T value) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
+// A field of a line as a message quotes it. The words and numbers of a line are
+// ASCII: any other byte (a control character, a byte of binary data, a
+// no-break space pasted between two words) is written out as \xNN, so that
+// the message shows why the field is wrong and reaches its end; a long field
+// is cut.
+std::string shown(const std::string& field) {
+    const size_t kLongest = 40;
+    std::string out;
+    for (size_t i = 0; i < field.size() && i < kLongest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof(hex), "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (field.size() > kLongest) out += "...";
+    return out;
+}
+
 // The line up to its comment: a `#` that no backslash escapes.
 std::string withoutComment(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
@@ -94,7 +116,7 @@ bool restOfLine(const std::string& line, size_t at, std::string& out, std::strin
             out += ' ';
             ++i;
         } else {
-            why = std::string("unknown escape '\\") + (next == '\0' ? std::string() : std::string(1, next)) +
+            why = std::string("unknown escape '\\") + (next == '\0' ? std::string() : shown(std::string(1, next))) +
                   "' (\\\\, \\# and \\s are known)";
             return false;
         }
@@ -204,7 +226,7 @@ public:
         const std::string frame = nextField(m_line, at);
         long number = 0;
         if (!parseWhole(frame, 1, INT_MAX, number)) {
-            return fail("'" + frame + "' is not a frame number 1.." + std::to_string(INT_MAX) +
+            return fail("'" + shown(frame) + "' is not a frame number 1.." + std::to_string(INT_MAX) +
                         " (a line is: FRAME EVENT FIELDS...)");
         }
         event.frame = number;
@@ -219,7 +241,7 @@ public:
             if (event.text.empty()) {
                 return fail(kind == "text" ? "text needs the text to type" : "screenshot needs a file name");
             }
-            if (!isUtf8(event.text)) return fail(kind + " '" + event.text + "' is not valid UTF-8");
+            if (!isUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
             if (hasControl(event.text)) {
                 return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
                                    "key return)");
@@ -230,7 +252,7 @@ public:
             }
             return true;
         }
-        return fail("unknown event '" + kind + "' (" + kEvents + ")");
+        return fail("unknown event '" + shown(kind) + "' (" + kEvents + ")");
     }
 
 private:
@@ -242,7 +264,7 @@ private:
         name = nextField(m_line, at);
         if (valueNamed(table, name, value)) return true;
         return fail(name.empty() ? std::string(missing) + " (" + list + ")"
-                                 : std::string("unknown ") + what + " '" + name + "' (" + list + ")");
+                                 : std::string("unknown ") + what + " '" + shown(name) + "' (" + list + ")");
     }
 
     bool readTouch(InputEvent& event, size_t& at) {
@@ -255,7 +277,7 @@ private:
         if (y.empty()) return fail("touch " + phase + " needs a touch id, x and y");
         long idValue = 0;
         if (!parseWhole(id, 0, InputScript::kMaxTouchId, idValue)) {
-            return fail("touch id '" + id + "' is not 0.." + std::to_string(InputScript::kMaxTouchId) +
+            return fail("touch id '" + shown(id) + "' is not 0.." + std::to_string(InputScript::kMaxTouchId) +
                         " (0 is the mouse, 1.." + std::to_string(InputScript::kMaxTouchId) + " fingers)");
         }
         event.id = static_cast<int>(idValue);
@@ -264,10 +286,10 @@ private:
         const char* names[] = {"x", "y"};
         for (int i = 0; i < 2; ++i) {
             if (!parseNumber(*fields[i], *values[i])) {
-                return fail(std::string(names[i]) + " '" + *fields[i] + "' is not a number");
+                return fail(std::string(names[i]) + " '" + shown(*fields[i]) + "' is not a number");
             }
             if (std::fabs(*values[i]) > InputScript::kMaxCoordinate) {
-                return fail(std::string(names[i]) + " " + *fields[i] + " is outside -" +
+                return fail(std::string(names[i]) + " " + shown(*fields[i]) + " is outside -" +
                             numberText(InputScript::kMaxCoordinate) + ".." + numberText(InputScript::kMaxCoordinate) +
                             " (window pixels from the top left)");
             }
@@ -285,7 +307,7 @@ private:
     // Nothing may follow the fields read.
     bool readEnd(size_t& at, const std::string& read) {
         const std::string extra = nextField(m_line, at);
-        return extra.empty() || fail("unexpected '" + extra + "' after " + read);
+        return extra.empty() || fail("unexpected '" + shown(extra) + "' after " + read);
     }
 
     const std::string& m_name;
@@ -303,7 +325,10 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
     std::set<int> down;  // touches down after the lines read so far
     long lastFrame = 0;
     int lastFrameLine = 0;
-    std::istringstream lines(text);
+    // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
+    // first line's frame number.
+    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::istringstream lines(marked ? text.substr(3) : text);
     std::string raw;
     int number = 0;
     while (std::getline(lines, raw)) {

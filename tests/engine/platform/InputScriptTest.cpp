@@ -150,7 +150,8 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 text # only a comment", "text needs the text to type"},
         {"12 text a\\qb", "text: unknown escape '\\q' (\\\\, \\# and \\s are known)"},
         {"12 text a\\", "text: unknown escape '\\'"},
-        {"12 text \xC3", "text '\xC3' is not valid UTF-8"},
+        {"12 text \xC3", "text '\\xC3' is not valid UTF-8"},
+        {"12 text \xE4\xB8\xAD\xFF", "text '\\xE4\\xB8\\xAD\\xFF' is not valid UTF-8"},
         {"12 text \xED\xA0\x80", "is not valid UTF-8"},
         {"12 text a\x01", "text holds a control character (Backspace and Return are keys: key backspace, key return)"},
         {"12 screenshot", "screenshot needs a file name"},
@@ -169,6 +170,40 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_TRUE(script.events().empty());
     }
+}
+
+// What a message quotes of a line shows every byte that is there, to the message's end:
+// a byte that would not show (binary data, a NUL, a no-break space pasted between two
+// words) is written out, and a long field is cut.
+TEST(InputScriptTest, AMistakeShowsTheBytesThatAreThereAndEnds) {
+    const struct {
+        std::string line;
+        std::string error;
+    } cases[] = {
+        {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace or return)"},
+        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, text or screenshot)"},
+        {"\x01\x02 key back", "'\\x01\\x02' is not a frame number"},
+        {"1 touch down 0 1 2 \x7F", "unexpected '\\x7F' after touch down 0 1 2"},
+        {"1 text a\\\xFF", "text: unknown escape '\\\\xFF'"},
+        {"1 " + std::string(100000, 'x'),
+         "unknown event '" + std::string(40, 'x') + "...' (touch, key, text or screenshot)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(c.line + "\n", "play.input", error));
+        EXPECT_EQ(error.find('\0'), std::string::npos);
+        EXPECT_EQ(error.rfind("play.input:1: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_LT(error.size(), 200u);
+    }
+    // A byte-order mark in front of the first line, as some editors write one, is no
+    // part of its frame number.
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(script.parse("\xEF\xBB\xBF" "1 key back\n2 key menu\n", "play.input", error)) << error;
+    EXPECT_EQ(script.events().size(), 2u);
 }
 
 // Lines that are each fine but cannot follow the lines before them.
