@@ -41,28 +41,42 @@ std::string defaultTexturePath(const std::string& plist) {
 
 bool finite(float v) { return std::isfinite(v); }
 
+// A number for a line: a NaN shows as "nan" whatever its sign bit.
+double shown(float v) { return std::isnan(v) ? std::fabs(static_cast<double>(v)) : static_cast<double>(v); }
+
 // A frame whose numbers cannot describe a piece of the texture: not finite,
 // negative sizes, or a rectangle (turned when rotated) reaching outside the
 // texture. Such a sprite would draw garbage or poison the quad arithmetic.
-const char* frameProblem(CCTexture2D* texture, const CCRect& rect, bool rotated,
-                         const CCPoint& offset, const CCSize& originalSize) {
-    if (!finite(rect.origin.x) || !finite(rect.origin.y) || !finite(rect.size.width) ||
-        !finite(rect.size.height) || !finite(offset.x) || !finite(offset.y) ||
-        !finite(originalSize.width) || !finite(originalSize.height)) {
-        return "a value that is not a finite number";
-    }
-    if (rect.size.width < 0 || rect.size.height < 0 || originalSize.width < 0 ||
-        originalSize.height < 0) {
-        return "a negative size";
-    }
-    const float w = rotated ? rect.size.height : rect.size.width;
-    const float h = rotated ? rect.size.width : rect.size.height;
+// Empty when the frame is usable; else which value is wrong, as read.
+std::string frameProblem(CCTexture2D* texture, const CCRect& rect, bool rotated, const CCPoint& offset,
+                         const CCSize& originalSize) {
+    char text[256];
+    const double x = shown(rect.origin.x), y = shown(rect.origin.y);
+    const double w = shown(rect.size.width), h = shown(rect.size.height);
+    const double ox = shown(offset.x), oy = shown(offset.y);
+    const double sw = shown(originalSize.width), sh = shown(originalSize.height);
     const CCSize& textureSize = texture->getContentSizeInPixels();
-    if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + w > textureSize.width ||
-        rect.origin.y + h > textureSize.height) {
-        return "a rectangle outside the texture";
+    const float across = rotated ? rect.size.height : rect.size.width;
+    const float down = rotated ? rect.size.width : rect.size.height;
+    if (!finite(rect.origin.x) || !finite(rect.origin.y) || !finite(rect.size.width) || !finite(rect.size.height)) {
+        std::snprintf(text, sizeof(text), "its rectangle {{%g,%g},{%g,%g}} is not all finite numbers", x, y, w, h);
+    } else if (!finite(offset.x) || !finite(offset.y)) {
+        std::snprintf(text, sizeof(text), "its offset {%g,%g} is not all finite numbers", ox, oy);
+    } else if (!finite(originalSize.width) || !finite(originalSize.height)) {
+        std::snprintf(text, sizeof(text), "its original size {%g,%g} is not all finite numbers", sw, sh);
+    } else if (rect.size.width < 0 || rect.size.height < 0) {
+        std::snprintf(text, sizeof(text), "its rectangle {{%g,%g},{%g,%g}} has a negative size", x, y, w, h);
+    } else if (originalSize.width < 0 || originalSize.height < 0) {
+        std::snprintf(text, sizeof(text), "its original size {%g,%g} is negative", sw, sh);
+    } else if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + across > textureSize.width ||
+               rect.origin.y + down > textureSize.height) {
+        std::snprintf(text, sizeof(text), "a rectangle outside the texture: {{%g,%g},{%g,%g}}%s in its %gx%g pixels",
+                      x, y, w, h, rotated ? " turned" : "", static_cast<double>(textureSize.width),
+                      static_cast<double>(textureSize.height));
+    } else {
+        return std::string();
     }
-    return nullptr;
+    return text;
 }
 
 void skipBlanks(const char*& p) {
@@ -315,8 +329,9 @@ bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* textur
             }
         }
 
-        if (const char* problem = frameProblem(texture, rect, rotated, offset, originalSize)) {
-            log.say("frame \"%s\" skipped: %s", frameName, problem);
+        const std::string problem = frameProblem(texture, rect, rotated, offset, originalSize);
+        if (!problem.empty()) {
+            log.say("frame \"%s\" skipped: %s", frameName, problem.c_str());
             continue;
         }
 
