@@ -276,14 +276,16 @@ bool CCSpriteFrameCache::loadSheet(CCDictionary* dictionary, CCTexture2D* textur
         log.say("no \"frames\" dictionary; not read");
         return false;
     }
-    const int format = metadata != nullptr ? metadata->valueForKey("format")->intValue() : 0;
-    if (format < 0 || format > 3) {
-        log.say("unknown sheet format %d (0 to 3 are read); not read", format);
+    // Read whole: a number past an int would wrap into another (4294967296 into 0).
+    const char* formatText = metadata != nullptr ? metadata->valueForKey("format")->getCString() : "";
+    const long long wideFormat = std::strtoll(formatText, nullptr, 10);
+    if (wideFormat < 0 || wideFormat > 3) {
+        log.say("unknown sheet format %lld (0 to 3 are read); not read", wideFormat);
         return false;
     }
+    const int format = static_cast<int>(wideFormat);
     if (metadata != nullptr) {
         // Without it every frame is read by the keys of format 0.
-        const char* formatText = metadata->valueForKey("format")->getCString();
         if (*formatText == '\0') {
             log.say("\"metadata\" has no \"format\"; read as format 0");
         } else if (!ccIsNumberText(formatText, true)) {

@@ -354,7 +354,7 @@ TEST_F(FramesTest, BrokenSheetsAreRefusedWithALogLine) {
 
 namespace {
 
-std::string sheet(const std::string& frames, int format) {
+std::string sheet(const std::string& frames, long long format) {
     return plist(dict("frames", frames) +
                  dict("metadata", "<key>format</key><integer>" + std::to_string(format) +
                                       "</integer>" + entry("textureFileName", "sheet.png")));
@@ -430,6 +430,10 @@ TEST_F(FramesTest, EachMistakeOfASheetGetsALineNamingTheFrameAndKey) {
          "\"metadata\" has no \"format\"; read as format 0", true},
         {"an unknown format", sheet(dict("a", offset), 7), "unknown sheet format 7 (0 to 3 are read); not read",
          false},
+        {"a format past an int", sheet(dict("a", offset), 99999999999LL),
+         "unknown sheet format 99999999999 (0 to 3 are read); not read", false},
+        {"a format that an int would wrap to 0", sheet(dict("a", offset), 4294967296LL),
+         "unknown sheet format 4294967296 (0 to 3 are read); not read", false},
         {"no frames", plist(dict("metadata", entry("textureFileName", "sheet.png"))),
          "no \"frames\" dictionary; not read", false},
         {"an alias that is no name",
