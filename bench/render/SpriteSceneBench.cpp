@@ -400,11 +400,12 @@ void printPeerTable() {
 }
 
 void BM_BatchedSprites(benchmark::State& state) { runScene(state, true, 0); }
-// Arguments: N, quads per chunk of the queue (0: the whole run in one call).
+// The scene from Lua (JIT on) submitted in chunks. Arguments: N, batched (0/1), the
+// first chunk in quads (0: not chunked), the growth of each later chunk.
 void BM_ChunkedSprites(benchmark::State& state) {
-    ccQuadQueueSetChunk(static_cast<unsigned int>(state.range(1)));
-    runScene(state, false, 0);
-    ccQuadQueueSetChunk(0);
+    ccQuadQueueSetChunk(static_cast<unsigned int>(state.range(2)), static_cast<unsigned int>(state.range(3)));
+    runScene(state, state.range(1) != 0, 1);
+    ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
 }
 void BM_PlainSpritesUnderLayer(benchmark::State& state) { runScene(state, false, 0); }
 // Arguments: N, batched (0/1), Lua JIT (1 on, 2 off).
@@ -415,7 +416,17 @@ void BM_LuaScene(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BatchedSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ChunkedSprites)->ArgsProduct({{1000, 10000, 50000}, {0, 512, 1024, 4096}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChunkedSprites)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const int schedules[][2] = {{0, 1}, {1024, 1}, {256, 4}, {512, 4}, {1024, 4}, {2048, 4}, {1024, 2}, {2048, 2}};
+        for (int count : {1000, 3000, 10000, 50000}) {
+            for (int batched : {0, 1}) {
+                for (const auto& s : schedules) b->Args({count, batched, s[0], s[1]});
+            }
+        }
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_PlainSpritesUnderLayer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineCpuPerSprite)
     ->ArgsProduct({{1000, 10000, 50000}, {1, 0}})

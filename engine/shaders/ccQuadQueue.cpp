@@ -16,10 +16,15 @@ namespace {
 
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
 unsigned int s_quadRoom = 0;              // its size
-// A long run drawn in pieces, each followed by glFlush (see ccQuadQueueSetChunk).
-unsigned int s_chunk = 0;
-unsigned int s_quadLimit = 0;  // the quick way stops here: the room, or the chunk
-void updateQuadLimit() { s_quadLimit = s_chunk != 0 && s_chunk < s_quadRoom ? s_chunk : s_quadRoom; }
+// Chunked submission (see ccQuadQueueSetChunk): while a visit goes on, the GL
+// command stream is flushed whenever a chunk of quads has been sent.
+const unsigned int kNoChunk = ~0u;
+unsigned int s_chunkFirst = kCCQuadQueueChunk;         // the first chunk of a visit; 0: not chunked
+unsigned int s_chunkGrowth = kCCQuadQueueChunkGrowth;  // each later chunk is this many times the last
+unsigned int s_chunkSize = 0;        // the current chunk
+unsigned int s_chunkLeft = kNoChunk;  // quads the current chunk still takes
+unsigned int s_quadLimit = 0;        // the quick way stops here: the room, or the chunk's end
+void updateQuadLimit() { s_quadLimit = s_chunkLeft < s_quadRoom ? s_chunkLeft : s_quadRoom; }
 GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
 unsigned int s_bufferQuads = 0;   // room in the vertex buffer
@@ -171,10 +176,7 @@ __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GL
             updateQuickRun();
         }
     }
-    if (s_chunk != 0 && g_uQuadQueuePending >= s_chunk) {
-        ccQuadQueueFlush();
-        glFlush();
-    }
+    if (g_uQuadQueuePending != 0 && g_uQuadQueuePending >= s_chunkLeft) ccQuadQueueFlush();
     if (g_uQuadQueuePending == s_quadRoom) {
         s_quads.resize(s_quads.empty() ? 256 : s_quads.size() * 2);
         s_quadRoom = static_cast<unsigned int>(s_quads.size());
@@ -321,8 +323,24 @@ void ccQuadQueueFlush() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void ccQuadQueueSetChunk(unsigned int quads) {
-    s_chunk = quads;
+void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth) {
+    s_chunkFirst = quads;
+    s_chunkGrowth = growth != 0 ? growth : 1;
+}
+
+unsigned int ccQuadChunkRoom() { return s_chunkLeft; }
+
+void ccQuadChunkSent(unsigned int quads) {
+    if (s_chunkLeft == kNoChunk) return;
+    if (quads < s_chunkLeft) {
+        s_chunkLeft -= quads;
+    } else {
+        // The chunk is complete: the rasteriser may start on it while the rest is sent.
+        glFlush();
+        const unsigned int grown = s_chunkSize * s_chunkGrowth;
+        s_chunkSize = grown / s_chunkGrowth == s_chunkSize && grown < kNoChunk ? grown : kNoChunk - 1;
+        s_chunkLeft = s_chunkSize;
+    }
     updateQuadLimit();
 }
 
@@ -374,16 +392,29 @@ void ccBindQuadAttributes(std::size_t first) {
 }
 
 void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count) {
-    for (unsigned int done = 0; done < count; done += kCCQuadsPerDrawCall) {
-        const unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+    for (unsigned int done = 0; done < count;) {
+        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+        if (n > s_chunkLeft) n = s_chunkLeft;
         ccBindQuadAttributes(first + done);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
         CC_INCREMENT_GL_DRAWS(1);
+        ccQuadChunkSent(n);
+        done += n;
     }
 }
 
-ccQuadQueueVisitScope::ccQuadQueueVisitScope() { ++s_visitDepth; }
+ccQuadQueueVisitScope::ccQuadQueueVisitScope() {
+    if (s_visitDepth++ == 0 && s_chunkFirst != 0) {
+        s_chunkSize = s_chunkFirst;
+        s_chunkLeft = s_chunkFirst;
+        updateQuadLimit();
+    }
+}
 
 ccQuadQueueVisitScope::~ccQuadQueueVisitScope() {
-    if (--s_visitDepth == 0) ccQuadQueueFlush();
+    if (--s_visitDepth == 0) {
+        ccQuadQueueFlush();
+        s_chunkLeft = kNoChunk;
+        updateQuadLimit();
+    }
 }

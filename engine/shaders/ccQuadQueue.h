@@ -46,14 +46,22 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
 void ccQuadQueueSetDirectSprites(bool enabled);
 bool ccQuadQueueDirectSprites();
 
-// Chunked runs: while a visit goes on, every chunk of quads of a run is drawn and
-// the GL command stream flushed, so that a software rasteriser can work on them
-// while the rest of the scene is visited; the picture is the same. Off by default:
-// on the loaded machines it was measured on it did not shorten frames reliably
-// (the bench's BM_ChunkedSprites compares). kCCQuadQueueChunk is the size tried.
-const unsigned int kCCQuadQueueChunk = 1024;
-// The chunk in quads; 0 (the default) draws each run in one call.
-void ccQuadQueueSetChunk(unsigned int quads);
+// Chunked submission: while a visit goes on, the GL command stream is flushed
+// each time a chunk of quads has been sent to GL (by the queue or a texture
+// atlas), so that a software rasteriser can work on them while the rest of the
+// scene is visited; the picture is the same. The first chunk of a visit holds
+// quads quads, each later one growth times the one before; 0 quads: no chunks.
+// On by default with the sizes below: on a software rasteriser a frame of 10,000
+// sprites drawn one by one takes about a sixth less, of 1,000 a tenth, batched
+// ones a little less (the render bench's BM_ChunkedSprites compares schedules).
+const unsigned int kCCQuadQueueChunk = 256;
+const unsigned int kCCQuadQueueChunkGrowth = 4;
+void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth = 1);
+// Quads a draw may still send before the current chunk ends (~0u when the
+// submission is not chunked): a draw of more is split there.
+unsigned int ccQuadChunkRoom();
+// Counts quads sent to GL; ends the chunk (flushing GL) when it is full.
+void ccQuadChunkSent(unsigned int quads);
 
 // Draws the collected quads now.
 void ccQuadQueueFlush();

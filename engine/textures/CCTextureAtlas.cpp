@@ -330,6 +330,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
         const unsigned int inRun = quad % kQuadsPerRun;
         unsigned int count = kQuadsPerRun - inRun;
         if (count > n - done) count = n - done;
+        if (count > ccQuadChunkRoom()) count = ccQuadChunkRoom();
         if (!m_uVAOname || run != m_uPointerRun) {
             ccBindQuadAttributes(run * kQuadsPerRun);
             if (m_uVAOname) m_uPointerRun = run;
@@ -338,6 +339,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
                        GL_UNSIGNED_SHORT,
                        reinterpret_cast<const GLvoid*>(sizeof(GLushort) * kIndicesPerQuad * inRun));
         if (done > 0) CC_INCREMENT_GL_DRAWS(1);
+        ccQuadChunkSent(count);
         done += count;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);

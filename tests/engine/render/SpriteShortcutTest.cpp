@@ -24,6 +24,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 
@@ -120,7 +121,7 @@ public:
 
     void TearDown() override {
         ccQuadQueueSetDirectSprites(true);
-        ccQuadQueueSetChunk(0);
+        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
         quadrants->release();
         RenderTest::TearDown();
     }
@@ -495,23 +496,41 @@ TEST_F(SpriteShortcutTest, AVisitOnItsOwnIsNotHeldBack) {
 }
 
 // A long run drawn in chunks, each flushed to GL while the visit goes on, paints
-// the picture a single call paints, overlaps and a layer between included.
+// the picture a single call paints, overlaps and a layer between included, for
+// sprites queued one by one and for a batch node's atlas alike.
 TEST_F(SpriteShortcutTest, ChunkedRunsPaintWhatOneCallPaints) {
-    CCNode* root = CCNode::create();
-    for (int i = 0; i < 2600; ++i) {
-        CCSprite* s = sprite(i % 4, CCPoint(2.5f + (i * 7) % 60 + i * 0.01f, 2.25f + (i * 13) % 60), (i % 9) * 10.0f);
-        s->setScale(1.7f + (i % 5) * 0.3f);
-        s->setOpacity(static_cast<GLubyte>(120 + i % 120));
-        root->addChild(s);
-        if (i == 1800) root->addChild(CCLayerColor::create(ccc4(0, 0, 255, 90), 30, 50));
+    struct Case {
+        const char* name;
+        bool batched;
+        unsigned int wholeDraws, chunkedDraws;
+    };
+    // Chunks of 256, 1024, 4096 quads. One by one: 1801 quads, the layer, 799
+    // quads; batched: 2600 quads in one atlas, then the layer.
+    const Case cases[] = {
+        {"sprites", false, 3, 5},
+        {"batch node", true, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* root = CCNode::create();
+        CCNode* holder = root;
+        if (c.batched) {
+            holder = CCSpriteBatchNode::createWithTexture(quadrants, 2600);
+            root->addChild(holder);
+        }
+        for (int i = 0; i < 2600; ++i) {
+            CCSprite* s = sprite(i % 4, CCPoint(2.5f + (i * 7) % 60 + i * 0.01f, 2.25f + (i * 13) % 60), (i % 9) * 10.0f);
+            s->setScale(1.7f + (i % 5) * 0.3f);
+            s->setOpacity(static_cast<GLubyte>(120 + i % 120));
+            holder->addChild(s);
+            if (i == 1800) root->addChild(CCLayerColor::create(ccc4(0, 0, 255, 90), 30, 50), c.batched ? 1 : 0);
+        }
+        ccQuadQueueSetChunk(0);
+        const Frame whole = render(root, kCCDirectorProjection2D);
+        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
+        const Frame chunked = render(root, kCCDirectorProjection2D);
+        EXPECT_TRUE(chunked.pixels == whole.pixels);
+        EXPECT_EQ(whole.draws, c.wholeDraws);
+        EXPECT_EQ(chunked.draws, c.chunkedDraws);
     }
-    ccQuadQueueSetChunk(0);
-    const Frame whole = render(root, kCCDirectorProjection2D);
-    ccQuadQueueSetChunk(kCCQuadQueueChunk);
-    const Frame chunked = render(root, kCCDirectorProjection2D);
-    ccQuadQueueSetChunk(0);
-    EXPECT_TRUE(chunked.pixels == whole.pixels);
-    // 1801 quads, the layer, 799 quads: 2 + 1 + 1 calls in chunks, 1 + 1 + 1 in one.
-    EXPECT_EQ(whole.draws, 3u);
-    EXPECT_EQ(chunked.draws, 4u);
 }
