@@ -1,5 +1,5 @@
 // DirectorTest.cpp: the scene stack, the frame loop, pause and resume, frame pacing of the
-// display link, and ending the director.
+// display link, the stencil every frame starts from, and ending the director.
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -10,10 +10,12 @@
 
 #include "PlatformTestSupport.h"
 #include "support/AnimationIntervalCases.h"
+#include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCDirectorCaller.h"
+#include "platform/CCGL.h"
 #include "platform/CCTime.h"
 #include "scheduler/CCScheduler.h"
 #include "input/CCTouchDispatcher.h"
@@ -62,6 +64,45 @@ class UpdateCounter : public CCObject {
 public:
     int updates = 0;
     void update(float) override { ++updates; }
+};
+
+// A node that draws GL state instead of pixels: it marks the whole stencil with 1,
+// lets through only what is drawn where the stencil holds 0, or ends that and reads
+// the pixel at the window's centre.
+class StencilStep : public CCNode {
+public:
+    enum Kind { Mark, Gate, Read };
+    static StencilStep* create(Kind kind, unsigned char* read = nullptr) {
+        StencilStep* step = new StencilStep(kind, read);
+        step->init();
+        step->autorelease();
+        return step;
+    }
+    void draw() override {
+        switch (m_kind) {
+        case Mark:
+            glStencilMask(0xFF);
+            glClearStencil(1);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glClearStencil(0);
+            break;
+        case Gate:
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, 0, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            break;
+        case Read:
+            glDisable(GL_STENCIL_TEST);
+            glStencilFunc(GL_ALWAYS, 0, 0xFF);
+            glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, m_read);
+            break;
+        }
+    }
+
+private:
+    StencilStep(Kind kind, unsigned char* read) : m_kind(kind), m_read(read) {}
+    Kind m_kind;
+    unsigned char* m_read;
 };
 
 class DirectorTest : public SurfaceTest {
@@ -256,6 +297,23 @@ TEST_F(DirectorTest, ProjectionsAndCoordinateConversions) {
     EXPECT_NEAR(gl2.x, 0, 1e-3);
     EXPECT_NEAR(gl2.y, 96, 1e-3);
     EXPECT_EQ(director->getProjection(), kCCDirectorProjection2D);
+}
+
+TEST_F(DirectorTest, EveryFrameStartsFromAClearedStencil) {
+    CCScene* scene = CCScene::create();
+    scene->addChild(StencilStep::create(StencilStep::Mark));
+    director->runWithScene(scene);
+    frame();
+
+    // The next frame draws red only where its stencil holds 0: all of it, whatever
+    // the frame before left there.
+    unsigned char centre[4] = {0, 0, 0, 0};
+    scene->removeAllChildren();
+    scene->addChild(StencilStep::create(StencilStep::Gate));
+    scene->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255)));
+    scene->addChild(StencilStep::create(StencilStep::Read, centre));
+    frame();
+    EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2]}), (std::vector<int>{255, 0, 0}));
 }
 
 TEST_F(DirectorTest, DesignResolutionBecomesTheWindowSizeAndTouchesReachTheDispatcher) {
