@@ -101,6 +101,38 @@ function parts.lookups()
   expect(before, "upper", "a member of a table above the root")
   expect(after, "lower", "a member added to a table between it and the root")
 
+  -- A variable's getter (a C function in a class's ".get" table, which an
+  -- object's lookup calls in place of a member further up) added below the
+  -- class holding a member: the very next lookup gives the getter's value.
+  local gets = rawget(CCNodeRGBA, ".get")
+  assert(type(gets) == "table", "CCNodeRGBA has variables")
+  local getters = {
+    { "by assignment", function() gets.fastProbe = type end },
+    { "by rawset", function() rawset(gets, "fastProbe", type) end },
+    { "in place of a value that is no getter", function() gets.fastProbe = type end, 5 },
+    { "after the table got another metatable", function()
+        setmetatable(gets, {})
+        gets.fastProbe = type
+      end },
+  }
+  local getsMeta = getmeta(gets)
+  for _, case in ipairs(getters) do
+    save(CCNode, "fastProbe")
+    save(gets, "fastProbe")
+    rawset(CCNode, "fastProbe", probe("member"))
+    rawset(gets, "fastProbe", case[3])
+    local seen = {}
+    for i = 1, 100 do
+      if i == 61 then case[2]() end
+      local v = sprite.fastProbe
+      seen[i] = type(v) == "function" and v(sprite) or v
+    end
+    restore()
+    setmetatable(gets, getsMeta)
+    expect(seen[60], "member", "a getter added " .. case[1] .. ", before")
+    expect(seen[61], "userdata", "a getter added " .. case[1])
+  end
+
   -- Objects of the sibling classes below a change see it too, and the
   -- objects' own members are untouched.
   save(CCNode, "fastProbe")

@@ -84,7 +84,7 @@ bool isName(lua_State* L, int idx) {
 constexpr int kUnrolledLevels = 12;
 
 const char kIndexHead[] = R"(
-local class, slow, peers, found, filled, ours = ...
+local class, slow, peers, found, filled, ours, watched = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
 return function(obj, key, peerSeen)
   if type(key) ~= "string" then return slow(obj, key) end
@@ -141,7 +141,10 @@ const char kIndexLevel[] = R"(
     return v
   end
   get = rawget(mt, ".get")
-  if get ~= nil and type(get) == "table" and rawget(get, key) ~= nil then return slow(obj, key) end
+  if get ~= nil and type(get) == "table" then
+    if rawget(get, key) ~= nil then return slow(obj, key) end
+    if keep and not watched(get) then keep = false end
+  end
   mt = getmetatable(mt)
   if mt == nil then return nil end
   if type(mt) ~= "table" then return slow(obj, key) end
@@ -193,6 +196,7 @@ char s_lookupTablesKey; // registry: metatable -> true for every one with our ev
 char s_lookupModeKey;   // registry: true while the Lua __index is installed
 char s_hiddenKey;       // registry: table of a class chain -> true while it holds __metatable
 char s_refusersKey;     // registry: class table -> { constructor name -> function that raises }
+char s_getWatchKey;     // registry: the metatable of the variable tables (".get") we watch
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never remembered: scripts change peers freely), then each metatable
@@ -387,6 +391,65 @@ void remember(lua_State* L, int found, int key, int holder) {
     lua_pop(L, 1);
 }
 
+// A class's variable getters (its ".get" table) come before the members of
+// the classes above it: a getter added there changes what a lookup finds
+// further up, so the tables are watched like the class tables themselves. A
+// new key assigned to one passes this __newindex of theirs; rawset,
+// setmetatable and debug.setmetatable see them as tables of a class chain. A
+// ".get" table that is not watched (another one a script put in its place, or
+// one given another metatable) keeps what is found beyond it from being
+// remembered.
+int variablesWritten(lua_State* L) {
+    dropClassCaches(L);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+void pushVariablesWatch(lua_State* L) {
+    lua_pushlightuserdata(L, &s_getWatchKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, variablesWritten);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, &s_getWatchKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool variablesWatched(lua_State* L, int idx) {
+    if (!lua_getmetatable(L, idx)) return false;
+    pushVariablesWatch(L);
+    const bool ours = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return ours;
+}
+
+// The Lua lookup's question (see kIndexLevel).
+int variablesWatchedFromLua(lua_State* L) {
+    lua_pushboolean(L, variablesWatched(L, 1));
+    return 1;
+}
+
+// Watches the ".get" table of the class table at mt, unless it has a
+// metatable of its own.
+void watchVariables(lua_State* L, int mt) {
+    lua_pushstring(L, ".get");
+    lua_rawget(L, mt);
+    const int get = lua_gettop(L);
+    if (lua_istable(L, get) && !lua_getmetatable(L, get)) {
+        pushVariablesWatch(L);
+        lua_setmetatable(L, get);
+        pushRegistryTable(L, &s_lookupTablesKey, "k");
+        lua_pushvalue(L, get);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, get - 1);
+}
+
 // Looks the key at index 2 up along the chain of class tables that starts at
 // this event's own (stack: the value, the key). For a member found, the cache
 // remembers the class table holding it. A variable ends the walk: for an
@@ -429,6 +492,9 @@ int findAlongChain(lua_State* L, bool object, bool name) {
                 lua_settop(L, 2);
                 return runtimeEvent(L);
             }
+            // Whatever the key holds there may become a getter by a plain
+            // assignment, which no event sees.
+            keep = keep && lua_isnil(L, 6) && variablesWatched(L, 5);
         }
         lua_settop(L, 3);
         if (!lua_getmetatable(L, 3)) break;
@@ -794,6 +860,7 @@ void selectIndex(lua_State* L, int mt, bool luaForm) {
 // ours, and a script's own (not C functions), are kept; the runtime puts its
 // own back when a class is registered again.
 void installEvents(lua_State* L, int mt) {
+    watchVariables(L, mt);
     lua_pushstring(L, "__index");
     lua_rawget(L, mt);
     lua_CFunction runtimeIndex = lua_tocfunction(L, -1);
@@ -820,7 +887,8 @@ void installEvents(lua_State* L, int mt) {
         lua_pushvalue(L, found);
         pushRegistryTable(L, &s_filledKey, "k");
         pushRegistryTable(L, &s_eventTablesKey, "k");
-        lua_call(L, 6, 1);
+        lua_pushcfunction(L, variablesWatchedFromLua);
+        lua_call(L, 7, 1);
         lua_getglobal(L, "rawget");
         lua_getglobal(L, "type");
         lua_call(L, 5, 1);
