@@ -492,10 +492,10 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         root = ancestor;
     }
     // A clipping node's stencil has no parent, so the walk up ends at it: a
-    // child whose tree holds a clipping node that draws this tree would then
-    // draw itself without end. A leaf that clips nothing holds no such node.
-    const bool mayClip = child->getChildrenCount() > 0 || dynamic_cast<CCClippingNode*>(child) != nullptr;
-    if (mayClip && CCClippingNode::draws(child, root)) {
+    // child whose tree holds the clipping node of that stencil would then draw
+    // itself without end. Only a tree topped by a stencil can close that loop,
+    // so no other addChild walks the child's tree.
+    if (CCClippingNode::isStencil(root) && CCClippingNode::draws(child, root)) {
         CCLogCall("CCNode::addChild: the child holds a clipping node whose stencil holds the parent, which would "
                   "draw itself without end");
         return;
