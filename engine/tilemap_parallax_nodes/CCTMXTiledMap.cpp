@@ -98,17 +98,22 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
     CCArray* tilesets = mapInfo->getTilesets();
     const unsigned int tiles = CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize);
     if (tilesets == nullptr || layerInfo->m_pTiles == nullptr || tiles == 0) return nullptr;
-    const unsigned int width = static_cast<unsigned int>(layerInfo->m_tLayerSize.width);
-    const unsigned int height = static_cast<unsigned int>(layerInfo->m_tLayerSize.height);
+    // The last tileset that any tile reaches is the last whose first GID is
+    // not above the largest tile: one pass over the tiles, not one a tileset
+    // (a map of many tilesets made building a layer cost tilesets x tiles).
+    bool anyTile = false;
+    unsigned int largest = 0;
+    for (unsigned int i = 0; i < tiles; ++i) {
+        const unsigned int gid = layerInfo->m_pTiles[i];
+        if (gid == 0) continue;
+        anyTile = true;
+        largest = std::max(largest, gid & kCCFlippedMask);
+    }
+    if (!anyTile) return nullptr;
     for (unsigned int i = tilesets->count(); i-- > 0;) {
         CCTMXTilesetInfo* tileset = dynamic_cast<CCTMXTilesetInfo*>(tilesets->objectAtIndex(i));
         if (tileset == nullptr) break;
-        for (unsigned int row = 0; row < height; ++row) {
-            for (unsigned int col = 0; col < width; ++col) {
-                const unsigned int gid = layerInfo->m_pTiles[col + row * width];
-                if (gid != 0 && (gid & kCCFlippedMask) >= tileset->m_uFirstGid) return tileset;
-            }
-        }
+        if (largest >= tileset->m_uFirstGid) return tileset;
     }
     return nullptr;
 }

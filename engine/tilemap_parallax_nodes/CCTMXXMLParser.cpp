@@ -46,6 +46,14 @@ double realOf(const Attributes& attributes, const char* name) {
     return std::atof(valueOf(attributes, name).c_str());
 }
 
+// A whole attribute value: absent is 0, anything but decimal digits up to
+// 4294967295 is none (atoi would wrap 4294967297 into 1).
+bool wholeOf(const Attributes& attributes, const char* name, unsigned int* value) {
+    const std::string& text = valueOf(attributes, name);
+    *value = 0;
+    return text.empty() || CCTMXTileData::parseTileNumber(text.data(), text.data() + text.size(), value);
+}
+
 // C casts of doubles that no int holds are undefined: such values become 0.
 int toInt(double v) {
     if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
@@ -148,7 +156,9 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_pProperties(nullptr),
       m_pTileProperties(nullptr),
       m_uCurrentFirstGID(0),
-      m_nExternalDepth(0) {}
+      m_nExternalDepth(0),
+      m_ullMapTiles(0),
+      m_bTooManyTiles(false) {}
 
 CCTMXMapInfo::~CCTMXMapInfo() {
     CC_SAFE_RELEASE(m_pTilesets);
@@ -181,6 +191,8 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nLayerAttribs = TMXLayerAttribNone;
     m_nParentElement = TMXPropertyNone;
     m_uCurrentFirstGID = 0;
+    m_ullMapTiles = 0;
+    m_bTooManyTiles = false;
 }
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const char* tmxFile) {
@@ -265,7 +277,7 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename) {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename);
     const bool parsed = parser.parse(fullPath.c_str());
     reportXmlError(parser, fullPath, true);
-    return parsed;
+    return parsed && !m_bTooManyTiles;
 }
 
 bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
@@ -275,7 +287,7 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
     parser.setDelegator(this);
     const bool parsed = parser.parse(xmlString, static_cast<unsigned int>(std::strlen(xmlString)));
     reportXmlError(parser, "text", false);
-    return parsed;
+    return parsed && !m_bTooManyTiles;
 }
 
 std::string CCTMXMapInfo::directoryOfMap() const {
@@ -286,7 +298,7 @@ std::string CCTMXMapInfo::directoryOfMap() const {
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts) {
     // Scripts can replace or take away the arrays and dictionaries read into.
-    if (name == nullptr || m_pTilesets == nullptr || m_pLayers == nullptr || m_pObjectGroups == nullptr ||
+    if (name == nullptr || m_bTooManyTiles || m_pTilesets == nullptr || m_pLayers == nullptr || m_pObjectGroups == nullptr ||
         m_pTileProperties == nullptr) {
         return;
     }
@@ -305,172 +317,230 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         return;
     }
 
-    if (element == "map") {
-        const std::string& orientation = valueOf(attributes, "orientation");
-        if (orientation == "orthogonal") m_nOrientation = CCTMXOrientationOrtho;
-        else if (orientation == "isometric") m_nOrientation = CCTMXOrientationIso;
-        else if (orientation == "hexagonal") m_nOrientation = CCTMXOrientationHex;
-        m_tMapSize = CCSize(static_cast<float>(realOf(attributes, "width")),
-                            static_cast<float>(realOf(attributes, "height")));
-        m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
-                             static_cast<float>(realOf(attributes, "tileheight")));
-        m_nParentElement = TMXPropertyMap;
-    } else if (element == "tileset") {
-        const std::string& source = valueOf(attributes, "source");
-        if (!source.empty()) {
-            // A tileset file that names another tileset file is not followed:
-            // two files naming each other would recurse without end.
-            if (m_nExternalDepth > 0) {
-                CCLog("TMX: the tileset file %s is not read: tileset files are followed one level",
-                      source.c_str());
-                return;
-            }
-            const std::string path =
-                CCFileUtils::sharedFileUtils()->fullPathForFilename((directoryOfMap() + source).c_str());
-            m_uCurrentFirstGID = static_cast<unsigned int>(intOf(attributes, "firstgid"));
-            ++m_nExternalDepth;
-            parseXMLFile(path.c_str());
-            --m_nExternalDepth;
-        } else {
-            CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
-            tileset->m_sName = valueOf(attributes, "name");
-            if (m_uCurrentFirstGID == 0) {
-                tileset->m_uFirstGid = static_cast<unsigned int>(intOf(attributes, "firstgid"));
-            } else {
-                tileset->m_uFirstGid = m_uCurrentFirstGID;
-                m_uCurrentFirstGID = 0;
-            }
-            tileset->m_uSpacing = static_cast<unsigned int>(intOf(attributes, "spacing"));
-            tileset->m_uMargin = static_cast<unsigned int>(intOf(attributes, "margin"));
-            tileset->m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
-                                          static_cast<float>(realOf(attributes, "tileheight")));
-            m_pTilesets->addObject(tileset);
-            tileset->release();
+    using Reader = void (CCTMXMapInfo::*)(const Attributes&);
+    static const std::pair<const char*, Reader> kReaders[] = {
+        {"map", &CCTMXMapInfo::startMap},         {"tileset", &CCTMXMapInfo::startTileset},
+        {"tile", &CCTMXMapInfo::startTilesetTile}, {"layer", &CCTMXMapInfo::startLayer},
+        {"objectgroup", &CCTMXMapInfo::startObjectGroup}, {"image", &CCTMXMapInfo::startImage},
+        {"data", &CCTMXMapInfo::startData},       {"object", &CCTMXMapInfo::startObject},
+        {"property", &CCTMXMapInfo::startProperty}, {"polygon", &CCTMXMapInfo::startPolygon},
+    };
+    for (const auto& reader : kReaders) {
+        if (element == reader.first) {
+            (this->*reader.second)(attributes);
+            return;
         }
-    } else if (element == "tile") {
-        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        if (tileset == nullptr) return;  // a tile outside any tileset
-        m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(intOf(attributes, "id"));
-        CCDictionary* properties = new CCDictionary();
-        m_pTileProperties->setObject(properties, static_cast<int>(m_uParentGID));
-        properties->release();
-        m_nParentElement = TMXPropertyTile;
-    } else if (element == "layer") {
-        CCTMXLayerInfo* layer = new CCTMXLayerInfo();
-        layer->m_sName = valueOf(attributes, "name");
-        layer->m_tLayerSize = CCSize(static_cast<float>(realOf(attributes, "width")),
-                                     static_cast<float>(realOf(attributes, "height")));
-        layer->m_bVisible = valueOf(attributes, "visible") != "0";
-        const std::string& opacity = valueOf(attributes, "opacity");
-        if (!opacity.empty()) {
-            layer->m_cOpacity = static_cast<unsigned char>(
-                static_cast<unsigned int>(toInt(std::atof(opacity.c_str()) * 255.0)) & 0xFFu);
-        } else {
-            layer->m_cOpacity = 255;
-        }
-        layer->m_tOffset = CCPoint(static_cast<float>(realOf(attributes, "x")),
-                                   static_cast<float>(realOf(attributes, "y")));
-        m_pLayers->addObject(layer);
-        layer->release();
-        m_nParentElement = TMXPropertyLayer;
-    } else if (element == "objectgroup") {
-        CCTMXObjectGroup* group = new CCTMXObjectGroup();
-        group->setGroupName(valueOf(attributes, "name").c_str());
-        group->setPositionOffset(
-            CCPoint(static_cast<float>(realOf(attributes, "x") * m_tTileSize.width),
-                    static_cast<float>(realOf(attributes, "y") * m_tTileSize.height)));
-        m_pObjectGroups->addObject(group);
-        group->release();
-        m_nParentElement = TMXPropertyObjectGroup;
-    } else if (element == "image") {
-        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        if (tileset == nullptr) return;  // an image outside any tileset
-        tileset->m_sSourceImage = directoryOfMap() + valueOf(attributes, "source");
-    } else if (element == "data") {
-        // Each data element says its own encoding: a compressed layer does not
-        // make the next, uncompressed one fail to inflate.
-        m_nLayerAttribs = TMXLayerAttribNone;
-        const std::string& encoding = valueOf(attributes, "encoding");
-        const std::string& compression = valueOf(attributes, "compression");
-        if (encoding == "base64") {
-            m_nLayerAttribs |= TMXLayerAttribBase64;
-            if (compression == "gzip") m_nLayerAttribs |= TMXLayerAttribGzip;
-            else if (compression == "zlib") m_nLayerAttribs |= TMXLayerAttribZlib;
-        }
-        const CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
-        m_tileData.start(encoding, compression,
-                         layer != nullptr ? CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize) : 0);
-        m_bStoringCharacters = m_tileData.takesText();
-        m_sCurrentString.clear();
-    } else if (element == "object") {
-        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
-        if (group == nullptr) return;  // an object outside any group
-        CCDictionary* object = new CCDictionary();
-        for (const char* key : {"name", "type", "width", "height", "gid"}) {
-            object->setObject(text(valueOf(attributes, key)), std::string(key));
-        }
-        const CCPoint& offset = group->getPositionOffset();
-        const long long x = static_cast<long long>(intOf(attributes, "x")) + toInt(offset.x);
-        const long long y = static_cast<long long>(toInt(static_cast<double>(m_tMapSize.height) *
-                                                         m_tTileSize.height)) -
-                            (static_cast<long long>(intOf(attributes, "y")) + toInt(offset.y)) -
-                            intOf(attributes, "height");
-        object->setObject(CCString::createWithFormat("%d", static_cast<int>(x)), std::string("x"));
-        object->setObject(CCString::createWithFormat("%d", static_cast<int>(y)), std::string("y"));
-        if (CCArray* objects = group->getObjects()) objects->addObject(object);
-        object->release();
-        m_nParentElement = TMXPropertyObject;
-    } else if (element == "property") {
-        const std::string& propertyName = valueOf(attributes, "name");
-        CCString* value = text(valueOf(attributes, "value"));
-        CCDictionary* target = nullptr;
-        switch (m_nParentElement) {
-            case TMXPropertyMap: target = m_pProperties; break;
-            case TMXPropertyLayer:
-                if (CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers)) target = layer->getProperties();
-                break;
-            case TMXPropertyObjectGroup:
-                if (CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups)) {
-                    target = group->getProperties();
-                }
-                break;
-            case TMXPropertyObject:
-                if (CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups)) {
-                    target = lastOf<CCDictionary>(group->getObjects());
-                }
-                break;
-            case TMXPropertyTile:
-                target = dynamic_cast<CCDictionary*>(
-                    m_pTileProperties->objectForKey(static_cast<int>(m_uParentGID)));
-                break;
-            default: break;
-        }
-        if (target != nullptr) target->setObject(value, propertyName);
-    } else if (element == "polygon") {
-        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
-        CCDictionary* object = group != nullptr ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
-        if (object == nullptr) return;  // a polygon outside any object
-        const CCPoint& offset = group->getPositionOffset();
-        CCArray* points = CCArray::create();
-        std::istringstream pairs(valueOf(attributes, "points"));
-        std::string pair;
-        while (std::getline(pairs, pair, ' ')) {
-            if (pair.empty()) continue;
-            CCDictionary* point = CCDictionary::create();
-            const std::string::size_type comma = pair.find(',');
-            const std::string xText = pair.substr(0, comma);
-            if (!xText.empty()) {
-                const int x = std::atoi(xText.c_str()) + toInt(offset.x);
-                point->setObject(CCString::createWithFormat("%d", x), std::string("x"));
-            }
-            if (comma != std::string::npos) {
-                const int y = std::atoi(pair.c_str() + comma + 1) + toInt(offset.y);
-                point->setObject(CCString::createWithFormat("%d", y), std::string("y"));
-            }
-            points->addObject(point);
-        }
-        object->setObject(points, std::string("points"));
     }
+}
+
+void CCTMXMapInfo::startMap(const Attributes& attributes) {
+    const std::string& orientation = valueOf(attributes, "orientation");
+    if (orientation == "orthogonal") m_nOrientation = CCTMXOrientationOrtho;
+    else if (orientation == "isometric") m_nOrientation = CCTMXOrientationIso;
+    else if (orientation == "hexagonal") m_nOrientation = CCTMXOrientationHex;
+    m_tMapSize = CCSize(static_cast<float>(realOf(attributes, "width")),
+                        static_cast<float>(realOf(attributes, "height")));
+    m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
+                         static_cast<float>(realOf(attributes, "tileheight")));
+    m_nParentElement = TMXPropertyMap;
+}
+
+void CCTMXMapInfo::startTileset(const Attributes& attributes) {
+    const std::string& source = valueOf(attributes, "source");
+    if (!source.empty()) {
+        // A tileset file that names another tileset file is not followed:
+        // two files naming each other would recurse without end.
+        if (m_nExternalDepth > 0) {
+            CCLog("TMX: the tileset file %s is not read: tileset files are followed one level",
+                  source.c_str());
+            return;
+        }
+        unsigned int firstGid = 0;
+        if (!wholeFirstGid(attributes, source, &firstGid)) return;
+        const std::string path =
+            CCFileUtils::sharedFileUtils()->fullPathForFilename((directoryOfMap() + source).c_str());
+        m_uCurrentFirstGID = firstGid;
+        ++m_nExternalDepth;
+        parseXMLFile(path.c_str());
+        --m_nExternalDepth;
+    } else {
+        unsigned int firstGid = m_uCurrentFirstGID;
+        m_uCurrentFirstGID = 0;
+        if (firstGid == 0 && !wholeFirstGid(attributes, valueOf(attributes, "name"), &firstGid)) return;
+        CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
+        tileset->m_sName = valueOf(attributes, "name");
+        tileset->m_uFirstGid = firstGid;
+        tileset->m_uSpacing = static_cast<unsigned int>(intOf(attributes, "spacing"));
+        tileset->m_uMargin = static_cast<unsigned int>(intOf(attributes, "margin"));
+        tileset->m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
+                                      static_cast<float>(realOf(attributes, "tileheight")));
+        m_pTilesets->addObject(tileset);
+        tileset->release();
+    }
+}
+
+bool CCTMXMapInfo::wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid) {
+    if (wholeOf(attributes, "firstgid", firstGid)) return true;
+    CCLog("TMX: %s: tileset %s: firstgid \"%s\" is no whole number from 0 to 4294967295; the tileset is not read",
+          fileNameForLog(), tileset.c_str(), valueOf(attributes, "firstgid").c_str());
+    return false;
+}
+
+void CCTMXMapInfo::startTilesetTile(const Attributes& attributes) {
+    CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+    if (tileset == nullptr) return;  // a tile outside any tileset
+    unsigned int id = 0;
+    if (!wholeOf(attributes, "id", &id) || id > 0xFFFFFFFFu - tileset->m_uFirstGid) {
+        // Its properties would land on another tile.
+        CCLog("TMX: %s: tileset %s: tile id \"%s\" after firstgid %u is no tile number "
+              "(a whole number, up to 4294967295 in all); its properties are not read",
+              fileNameForLog(), tileset->m_sName.c_str(), valueOf(attributes, "id").c_str(), tileset->m_uFirstGid);
+        m_nParentElement = TMXPropertyNone;
+        return;
+    }
+    m_uParentGID = tileset->m_uFirstGid + id;
+    CCDictionary* properties = new CCDictionary();
+    m_pTileProperties->setObject(properties, static_cast<int>(m_uParentGID));
+    properties->release();
+    m_nParentElement = TMXPropertyTile;
+}
+
+void CCTMXMapInfo::startLayer(const Attributes& attributes) {
+    CCTMXLayerInfo* layer = new CCTMXLayerInfo();
+    layer->m_sName = valueOf(attributes, "name");
+    layer->m_tLayerSize = CCSize(static_cast<float>(realOf(attributes, "width")),
+                                 static_cast<float>(realOf(attributes, "height")));
+    layer->m_bVisible = valueOf(attributes, "visible") != "0";
+    const std::string& opacity = valueOf(attributes, "opacity");
+    if (!opacity.empty()) {
+        layer->m_cOpacity = static_cast<unsigned char>(
+            static_cast<unsigned int>(toInt(std::atof(opacity.c_str()) * 255.0)) & 0xFFu);
+    } else {
+        layer->m_cOpacity = 255;
+    }
+    layer->m_tOffset = CCPoint(static_cast<float>(realOf(attributes, "x")),
+                               static_cast<float>(realOf(attributes, "y")));
+    // Refused at the layer that passes the bound, before its tiles are read.
+    m_ullMapTiles += CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize);
+    if (m_ullMapTiles > kCCTMXMaxMapTiles) {
+        CCLog("TMX: %s: layer %s: its %gx%g tiles bring the map to %llu, past the %llu a map may hold; "
+              "the map is not read",
+              fileNameForLog(), layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height,
+              m_ullMapTiles, kCCTMXMaxMapTiles);
+        m_bTooManyTiles = true;
+    }
+    m_pLayers->addObject(layer);
+    layer->release();
+    m_nParentElement = TMXPropertyLayer;
+}
+
+void CCTMXMapInfo::startObjectGroup(const Attributes& attributes) {
+    CCTMXObjectGroup* group = new CCTMXObjectGroup();
+    group->setGroupName(valueOf(attributes, "name").c_str());
+    group->setPositionOffset(
+        CCPoint(static_cast<float>(realOf(attributes, "x") * m_tTileSize.width),
+                static_cast<float>(realOf(attributes, "y") * m_tTileSize.height)));
+    m_pObjectGroups->addObject(group);
+    group->release();
+    m_nParentElement = TMXPropertyObjectGroup;
+}
+
+void CCTMXMapInfo::startImage(const Attributes& attributes) {
+    CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+    if (tileset == nullptr) return;  // an image outside any tileset
+    tileset->m_sSourceImage = directoryOfMap() + valueOf(attributes, "source");
+}
+
+void CCTMXMapInfo::startData(const Attributes& attributes) {
+    // Each data element says its own encoding: a compressed layer does not
+    // make the next, uncompressed one fail to inflate.
+    m_nLayerAttribs = TMXLayerAttribNone;
+    const std::string& encoding = valueOf(attributes, "encoding");
+    const std::string& compression = valueOf(attributes, "compression");
+    if (encoding == "base64") {
+        m_nLayerAttribs |= TMXLayerAttribBase64;
+        if (compression == "gzip") m_nLayerAttribs |= TMXLayerAttribGzip;
+        else if (compression == "zlib") m_nLayerAttribs |= TMXLayerAttribZlib;
+    }
+    const CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
+    m_tileData.start(encoding, compression,
+                     layer != nullptr ? CCTMXLayerInfo::tileCountForSize(layer->m_tLayerSize) : 0);
+    m_bStoringCharacters = m_tileData.takesText();
+    m_sCurrentString.clear();
+}
+
+void CCTMXMapInfo::startObject(const Attributes& attributes) {
+    CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+    if (group == nullptr) return;  // an object outside any group
+    CCDictionary* object = new CCDictionary();
+    for (const char* key : {"name", "type", "width", "height", "gid"}) {
+        object->setObject(text(valueOf(attributes, key)), std::string(key));
+    }
+    const CCPoint& offset = group->getPositionOffset();
+    const long long x = static_cast<long long>(intOf(attributes, "x")) + toInt(offset.x);
+    const long long y = static_cast<long long>(toInt(static_cast<double>(m_tMapSize.height) *
+                                                     m_tTileSize.height)) -
+                        (static_cast<long long>(intOf(attributes, "y")) + toInt(offset.y)) -
+                        intOf(attributes, "height");
+    object->setObject(CCString::createWithFormat("%d", static_cast<int>(x)), std::string("x"));
+    object->setObject(CCString::createWithFormat("%d", static_cast<int>(y)), std::string("y"));
+    if (CCArray* objects = group->getObjects()) objects->addObject(object);
+    object->release();
+    m_nParentElement = TMXPropertyObject;
+}
+
+void CCTMXMapInfo::startProperty(const Attributes& attributes) {
+    const std::string& propertyName = valueOf(attributes, "name");
+    CCString* value = text(valueOf(attributes, "value"));
+    CCDictionary* target = nullptr;
+    switch (m_nParentElement) {
+        case TMXPropertyMap: target = m_pProperties; break;
+        case TMXPropertyLayer:
+            if (CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers)) target = layer->getProperties();
+            break;
+        case TMXPropertyObjectGroup:
+            if (CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups)) {
+                target = group->getProperties();
+            }
+            break;
+        case TMXPropertyObject:
+            if (CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups)) {
+                target = lastOf<CCDictionary>(group->getObjects());
+            }
+            break;
+        case TMXPropertyTile:
+            target = dynamic_cast<CCDictionary*>(
+                m_pTileProperties->objectForKey(static_cast<int>(m_uParentGID)));
+            break;
+        default: break;
+    }
+    if (target != nullptr) target->setObject(value, propertyName);
+}
+
+void CCTMXMapInfo::startPolygon(const Attributes& attributes) {
+    CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+    CCDictionary* object = group != nullptr ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
+    if (object == nullptr) return;  // a polygon outside any object
+    const CCPoint& offset = group->getPositionOffset();
+    CCArray* points = CCArray::create();
+    std::istringstream pairs(valueOf(attributes, "points"));
+    std::string pair;
+    while (std::getline(pairs, pair, ' ')) {
+        if (pair.empty()) continue;
+        CCDictionary* point = CCDictionary::create();
+        const std::string::size_type comma = pair.find(',');
+        const std::string xText = pair.substr(0, comma);
+        if (!xText.empty()) {
+            const int x = std::atoi(xText.c_str()) + toInt(offset.x);
+            point->setObject(CCString::createWithFormat("%d", x), std::string("x"));
+        }
+        if (comma != std::string::npos) {
+            const int y = std::atoi(pair.c_str() + comma + 1) + toInt(offset.y);
+            point->setObject(CCString::createWithFormat("%d", y), std::string("y"));
+        }
+        points->addObject(point);
+    }
+    object->setObject(points, std::string("points"));
 }
 
 void CCTMXMapInfo::decodeLayerData() {
@@ -504,7 +574,7 @@ void CCTMXMapInfo::decodeLayerData() {
 }
 
 void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
-    if (name == nullptr) return;
+    if (name == nullptr || m_bTooManyTiles) return;
     const std::string element(name);
     if (element == "data" && ((m_nLayerAttribs & TMXLayerAttribBase64) || m_tileData.isOpen())) {
         decodeLayerData();
@@ -515,6 +585,6 @@ void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
 }
 
 void CCTMXMapInfo::textHandler(void* /*ctx*/, const char* ch, int len) {
-    if (!m_bStoringCharacters || ch == nullptr || len <= 0) return;
+    if (!m_bStoringCharacters || m_bTooManyTiles || ch == nullptr || len <= 0) return;
     m_sCurrentString.append(ch, static_cast<std::string::size_type>(len));
 }

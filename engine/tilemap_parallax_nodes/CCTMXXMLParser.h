@@ -4,6 +4,7 @@
 #ifndef ENGINE_TILEMAP_PARALLAX_NODES_CCTMXXMLPARSER_H
 #define ENGINE_TILEMAP_PARALLAX_NODES_CCTMXXMLPARSER_H
 
+#include <map>
 #include <string>
 
 #include "base/CCGeometry.h"
@@ -48,6 +49,11 @@ enum {
 
 // Layers hold at most this many tiles: a hostile size cannot ask for more memory.
 const unsigned int kCCTMXMaxLayerTiles = 16u * 1024u * 1024u;
+// The layers of one map hold at most this many tiles together (four layers of
+// 1024x1024): each tile costs its number twice and, when drawn, a quad of
+// about 100 bytes, so a small file of many large layers could otherwise ask
+// for gigabytes.
+const unsigned long long kCCTMXMaxMapTiles = 4ull * 1024ull * 1024ull;
 
 class CCTMXLayerInfo : public CCObject {
 public:
@@ -165,6 +171,22 @@ private:
     CCTMXMapInfo(const CCTMXMapInfo&) = delete;
     CCTMXMapInfo& operator=(const CCTMXMapInfo&) = delete;
 
+    // An element's attributes by name (the first of two equal names).
+    using Attributes = std::map<std::string, std::string>;
+    // The readers of each element startElement meets outside a layer's data.
+    void startMap(const Attributes& attributes);
+    void startTileset(const Attributes& attributes);
+    void startTilesetTile(const Attributes& attributes);
+    // The tileset's firstgid read whole into *firstGid, or false with a line.
+    bool wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid);
+    void startLayer(const Attributes& attributes);
+    void startObjectGroup(const Attributes& attributes);
+    void startImage(const Attributes& attributes);
+    void startData(const Attributes& attributes);
+    void startObject(const Attributes& attributes);
+    void startProperty(const Attributes& attributes);
+    void startPolygon(const Attributes& attributes);
+
     void internalInit(const char* tmxFileName, const char* resourcePath);
     // Directory of the map file with its "/", else the resource folder and "/".
     std::string directoryOfMap() const;
@@ -188,6 +210,10 @@ private:
     unsigned int m_uCurrentFirstGID;
     // Nesting of external tileset files being read: they are followed one level.
     int m_nExternalDepth;
+    // The tiles of the layers read so far, and whether they passed
+    // kCCTMXMaxMapTiles: the rest of the document is then not read.
+    unsigned long long m_ullMapTiles;
+    bool m_bTooManyTiles;
     // The data element being read, in whichever form its tiles are.
     CCTMXTileData m_tileData;
 };

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -303,6 +304,7 @@ TEST_F(TMXMapTest, CorruptAndHostileDocuments) {
 // an empty level.
 TEST_F(TMXMapTest, MalformedXmlIsRefusedWithItsLine) {
     const std::string good = mapDocument("orthogonal", 2, 2, 8, 8, sheet() + layerElement("l", 2, 2, {1, 2, 3, 4}));
+    const int afterGood = static_cast<int>(std::count(good.begin(), good.end(), '\n')) + 1;
     struct Case {
         const char* what;
         std::string text;
@@ -311,6 +313,10 @@ TEST_F(TMXMapTest, MalformedXmlIsRefusedWithItsLine) {
     const Case cases[] = {
         {"cut short", good.substr(0, good.size() / 2), 0},
         {"garbage after the map", good + "trailing words", 0},
+        // The XML parser itself takes both of these, and drops what follows.
+        {"a second root element", good + "<map width=\"2\"/>\n", afterGood},
+        {"an extra end tag of the map", good + "</map>\n", afterGood},
+        {"an extra end tag of the map before more", good + "<!-- <map/> -->\n</map><layer name=\"x\">", afterGood + 1},
         {"mismatched tag", "<map>\n<layer>\n</map>\n", 2},  // where the unclosed element starts
         {"no map at all", "hello, this is no map", 1},
         {"unclosed attribute", "<map width=\"2>\n</map>", 1},
@@ -446,4 +452,96 @@ TEST_F(TMXMapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
     EXPECT_EQ(CCTMXTiledMap::create(nullptr), nullptr);
     EXPECT_EQ(linesWith(testing::internal::GetCapturedStdout(), "CCTMXTiledMap"), 0u)
         << "the empty name was reported already";
+}
+
+// The tiles of a whole map are bounded, not only each layer's: a small file of
+// many large layers (zstd packs 1024x1024 tiles into a few hundred bytes) would
+// otherwise take gigabytes. The map is refused at the layer that passes the
+// bound, before that layer's tiles are read, and the line names file and layer.
+TEST_F(TMXMapTest, TheTilesOfAWholeMapAreBounded) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> layers;
+        const char* refusedAt;  // null: read
+    };
+    const Case cases[] = {
+        {"four layers of 1024x1024", {{1024, 1024}, {1024, 1024}, {1024, 1024}, {1024, 1024}}, nullptr},
+        {"one layer of 4096x1024", {{4096, 1024}}, nullptr},
+        {"a fifth layer of 1024x1024", {{1024, 1024}, {1024, 1024}, {1024, 1024}, {1024, 1024}, {1024, 1024}}, "l5"},
+        {"one tile past the bound", {{2048, 2048}, {1, 1}}, "l2"},
+        {"one layer past it", {{4097, 1024}}, "l1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string layers;
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            const int w = c.layers[i].first, h = c.layers[i].second;
+            const Bytes zeros(static_cast<size_t>(w) * h * 4u, 0);
+            layers += "<layer name=\"l" + std::to_string(i + 1) + "\" width=\"" + std::to_string(w) +
+                      "\" height=\"" + std::to_string(h) + "\"><data encoding=\"base64\" compression=\"zstd\">" +
+                      base64(zstdBytes(zeros)) + "</data></layer>\n";
+        }
+        const std::string path = write("many.tmx", mapDocument("orthogonal", 8, 8, kTile, kTile, sheet() + layers));
+        testing::internal::CaptureStdout();
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.refusedAt == nullptr) {
+            ASSERT_NE(info, nullptr) << log;
+            EXPECT_EQ(info->getLayers()->count(), c.layers.size());
+            EXPECT_NE(map, nullptr) << log;
+            continue;
+        }
+        EXPECT_EQ(info, nullptr);
+        EXPECT_EQ(map, nullptr);
+        EXPECT_EQ(linesWith(log, path + ": layer " + c.refusedAt + ": its "), 2u) << log;
+        EXPECT_EQ(linesWith(log, "past the 4194304 a map may hold"), 2u) << log;
+    }
+}
+
+// Numbers are read whole: a firstgid past 4294967295 is not taken for the
+// number it wraps to (4294967297 is not tileset 1), and a tile id that would
+// put its properties past the tile numbers is not read either.
+TEST_F(TMXMapTest, TilesetNumbersAreReadWhole) {
+    struct Case {
+        const char* what;
+        std::string tileset;
+        size_t tilesets;
+        const char* line;  // null: none
+    };
+    // The sheet's tileset with its firstgid written as `firstgid`, holding `inner`.
+    const auto sheetAs = [](const std::string& firstgid, const std::string& inner = "") {
+        return "<tileset name=\"sheet\" firstgid=\"" + firstgid + "\" tilewidth=\"8\" tileheight=\"8\">" + inner +
+               "<image source=\"sheet.png\" width=\"32\" height=\"16\"/></tileset>\n";
+    };
+    const std::string properties = "<properties><property name=\"p\" value=\"v\"/></properties>";
+    const Case cases[] = {
+        {"firstgid 1", sheetAs("1"), 1, nullptr},
+        {"firstgid past 2^32", sheetAs("4294967297"), 0, "tileset sheet: firstgid \"4294967297\" is no whole number"},
+        {"firstgid with a sign", sheetAs("-1"), 0, "tileset sheet: firstgid \"-1\" is no whole number"},
+        {"external firstgid past 2^32", "<tileset source=\"ext.tsx\" firstgid=\"4294967297\"/>", 0,
+         "tileset ext.tsx: firstgid \"4294967297\" is no whole number"},
+        {"tile id past 2^32", sheetAs("1", "<tile id=\"4294967296\">" + properties + "</tile>"), 1,
+         "tile id \"4294967296\" after firstgid 1 is no tile number"},
+        {"tile id past the numbers with its firstgid", sheetAs("2", "<tile id=\"4294967294\">" + properties + "</tile>"),
+         1, "tile id \"4294967294\" after firstgid 2 is no tile number"},
+    };
+    write("ext.tsx", tilesetElement("sheet", 1, kTile, kTile, "sheet.png", 32, 16));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write("numbers.tmx", mapDocument("orthogonal", 2, 2, 8, 8, c.tileset));
+        testing::internal::CaptureStdout();
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr) << log;
+        EXPECT_EQ(info->getTilesets()->count(), c.tilesets) << log;
+        if (c.line == nullptr) {
+            EXPECT_EQ(linesWith(log, "TMX"), 0u) << log;
+        } else {
+            EXPECT_EQ(linesWith(log, path + ": "), 1u) << log;
+            EXPECT_EQ(linesWith(log, c.line), 1u) << log;
+        }
+        // No tile's properties landed on a wrapped number.
+        EXPECT_EQ(info->getTileProperties()->count(), 0u);
+    }
 }
