@@ -3,8 +3,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,5 +58,16 @@ bool platformWritePng(const std::string& path, int width, int height,
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    // A small PNG sits whole in the stdio buffer: a full disk shows only when
+    // the buffer is flushed, at the close.
+    FILE* const file = out.file;
+    out.file = nullptr;
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed || !closed) {
+        error = "cannot write " + path + ": " + std::strerror(flushed ? errno : flushError);
+        return false;
+    }
     return true;
 }

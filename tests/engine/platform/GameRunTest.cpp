@@ -303,6 +303,12 @@ TEST(GameRunTest, AnUnwritableScreenshotFailsTheRun) {
                   .status,
               1);
     std::filesystem::remove(blocked);
+    // A full disk: a picture this small is all in the stdio buffer until the
+    // file is closed, so the close is what fails.
+    const ChildRun full = runGame({"--headless", "--frames", "2", "--size", "16x16", "--screenshot", "/dev/full",
+                                   "--resources", fixtureGame("empty-game")});
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_NE(full.output.find("cannot write /dev/full: No space left on device"), std::string::npos) << full.output;
     // A folder that does not exist is a bad command line: refused before the run.
     EXPECT_EQ(runGame({"--headless", "--frames", "2", "--size", "16x16", "--screenshot",
                        "/nonexistent-dir/shot.png", "--resources", fixtureGame("empty-game")})
