@@ -74,14 +74,14 @@ double shown(float v) { return std::isnan(v) ? std::fabs(static_cast<double>(v))
 // Each check below logs why a shape of call is refused and answers false.
 bool pointUsable(const char* call, const char* what, const CCPoint& p) {
     if (usable(p)) return true;
-    CCLogCall("CCDrawNode::%s: %s (%g, %g) is not finite or beyond %.0f; nothing drawn", call, what, shown(p.x),
+    CCLogCallOncePerPlace("CCDrawNode::%s: %s (%g, %g) is not finite or beyond %.0f; nothing drawn", call, what, shown(p.x),
               shown(p.y), kMax);
     return false;
 }
 
 bool radiusUsable(const char* call, float radius) {
     if (usable(radius) && radius >= 0.0f) return true;
-    CCLogCall("CCDrawNode::%s: radius %g is not a number from 0 to %.0f; nothing drawn", call, shown(radius), kMax);
+    CCLogCallOncePerPlace("CCDrawNode::%s: radius %g is not a number from 0 to %.0f; nothing drawn", call, shown(radius), kMax);
     return false;
 }
 
@@ -145,7 +145,7 @@ bool CCDrawNode::ensureCapacity(unsigned int count) {
 
 bool CCDrawNode::makeRoom(const char* call, unsigned int count) {
     if (ensureCapacity(count)) return true;
-    CCLogCall("CCDrawNode::%s: no room for more vertices; nothing drawn", call);
+    CCLogCallOncePerPlace("CCDrawNode::%s: no room for more vertices; nothing drawn", call);
     return false;
 }
 
@@ -211,16 +211,16 @@ void CCDrawNode::draw() {
 void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccColor4F& fillColor,
                              float borderWidth, const ccColor4F& borderColor) {
     if (verts == nullptr) {
-        CCLogCall("CCDrawNode::drawPolygon: no vertices; nothing drawn");
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: no vertices; nothing drawn");
         return;
     }
     // Fewer than three vertices enclose nothing (and two would divide by zero below).
     if (count < 3) {
-        CCLogCall("CCDrawNode::drawPolygon: %u vertices, a polygon needs at least 3; nothing drawn", count);
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: %u vertices, a polygon needs at least 3; nothing drawn", count);
         return;
     }
     if (count > kCCDrawMaxVertices / 9) {
-        CCLogCall("CCDrawNode::drawPolygon: %u vertices, more than %u; nothing drawn", count,
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: %u vertices, more than %u; nothing drawn", count,
                   kCCDrawMaxVertices / 9);
         return;
     }
@@ -233,7 +233,7 @@ void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccC
         }
     }
     if (!usable(borderWidth)) {
-        CCLogCall("CCDrawNode::drawPolygon: border width %g is not finite or beyond %.0f; nothing drawn",
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: border width %g is not finite or beyond %.0f; nothing drawn",
                   shown(borderWidth), kMax);
         return;
     }

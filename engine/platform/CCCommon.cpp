@@ -11,6 +11,7 @@
 #include <string>
 
 #include "script_support/CCScriptSupport.h"
+#include "support/ccReportedNames.h"
 
 namespace {
 
@@ -63,6 +64,17 @@ void CCLog(const char* pszFormat, ...) {
 void CCLogCall(const char* pszFormat, ...) {
     CCScriptEngineProtocol* engine = currentScriptEngine();
     const std::string place = engine != nullptr ? engine->currentScriptPlace() : std::string();
+    va_list ap;
+    va_start(ap, pszFormat);
+    logLine(place.c_str(), pszFormat, ap);
+    va_end(ap);
+}
+
+void CCLogCallOncePerPlace(const char* pszFormat, ...) {
+    static ccReportedNames said;
+    CCScriptEngineProtocol* engine = currentScriptEngine();
+    const std::string place = engine != nullptr ? engine->currentScriptPlace() : std::string();
+    if (!place.empty() && !said.firstTime(place + '\n' + (pszFormat != nullptr ? pszFormat : ""))) return;
     va_list ap;
     va_start(ap, pszFormat);
     logLine(place.c_str(), pszFormat, ap);

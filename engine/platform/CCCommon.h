@@ -15,6 +15,12 @@ void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 // engine gives it.
 void CCLogCall(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
+// As CCLogCall, for a call a script may make every frame: from a script, a
+// fault (the format) is said once for each place in the script that makes it,
+// so that a refused call in an update function does not fill the log; from
+// the engine's own code (no script place) every time.
+void CCLogCallOncePerPlace(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
 // The scripts' print: the text and a line break, as one write.
 void CCLuaLog(const char* pszText);
 

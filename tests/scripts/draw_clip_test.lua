@@ -244,7 +244,14 @@ function s.wrongInput()
     { "a count past the array", drawNode, function(d) d:drawPolygon(square(), 5, RED, 0, BLUE) end,
       P .. "5 points asked of a point array of 4; nothing drawn" },
     { "a count of -1", drawNode, function(d) d:drawPolygon(square(), -1, RED, 0, BLUE) end,
-      P .. "4294967295 points asked of a point array of 4; nothing drawn" },
+      P .. "-1 points asked of a point array of 4; nothing drawn" },
+    -- Read whole: as a 32-bit count it would wrap to 3 and draw a triangle.
+    { "a count past 2^32", drawNode, function(d) d:drawPolygon(square(), 2 ^ 32 + 3, RED, 0, BLUE) end,
+      P .. "4294967299 points asked of a point array of 4; nothing drawn" },
+    { "a count that is no whole number", drawNode, function(d) d:drawPolygon(square(), 3.5, RED, 0, BLUE) end,
+      P .. "a count of 3.5 points is no whole number; nothing drawn" },
+    { "a NaN count", drawNode, function(d) d:drawPolygon(square(), 0 / 0, RED, 0, BLUE) end,
+      P .. "a count of " .. NAN .. " points is no whole number; nothing drawn" },
     { "a NaN point", drawNode, function(d) d:drawPolygon(pointArray({ { 8, 8 }, { 0 / 0, 28 }, { 28, 8 } }), 3, RED, 0, BLUE) end,
       P .. "vertex 2 (" .. NAN .. ", 28) is" .. BEYOND },
     { "an infinite point", drawNode, function(d) d:drawPolygon(pointArray({ { 8, 8 }, { 8, 28 }, { 28, 1 / 0 } }), 3, RED, 0, BLUE) end,
@@ -391,8 +398,21 @@ function s.wrongInput()
   parent:addChild(free)
   expect(free:getParent(), parent, "a stencil replaced, taken as a child")
 
-  -- A point list that is no point array is the wrong kind of value.
+  -- A call refused every frame is said once for its place in the script and
+  -- its fault (other values of the same fault included); another place is
+  -- said again.
   local d = CCDrawNode:create()
+  local line
+  local log = captureLog(function()
+    for _, radius in ipairs({ -2, -2, -2, 0 / 0, -2 }) do line = debug.getinfo(1, "l").currentline; d:drawDot(ccp(20, 20), radius, RED) end
+  end)
+  expect(log, "Engine: CCDrawNode::drawDot: radius -2" .. RADIUS .. " (called at " .. here .. ":" .. line .. ")\n",
+    "one line for one place")
+  log = captureLog(function() line = debug.getinfo(1, "l").currentline; d:drawDot(ccp(20, 20), -2, RED) end)
+  expect(log, "Engine: CCDrawNode::drawDot: radius -2" .. RADIUS .. " (called at " .. here .. ":" .. line .. ")\n",
+    "another place")
+
+  -- A point list that is no point array is the wrong kind of value.
   fails(function() d:drawPolygon({ ccp(0, 0), ccp(9, 0), ccp(9, 9) }, 3, RED, 0, RED) end, "CCPointArray")
   fails(function() d:drawDot(nil, 2, RED) end)
 end

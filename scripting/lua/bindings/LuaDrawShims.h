@@ -6,6 +6,7 @@
 #ifndef SCRIPTING_LUA_BINDINGS_LUADRAWSHIMS_H
 #define SCRIPTING_LUA_BINDINGS_LUADRAWSHIMS_H
 
+#include <cmath>
 #include <vector>
 
 #include "actions/CCActionCatmullRom.h"
@@ -17,25 +18,33 @@
 
 // The first count points of the array: a count beyond the array's points would
 // read past them (the array answers its last point for any index beyond), so
-// it is refused.
-inline void lua_CCDrawNode_drawPolygon(CCDrawNode* self, CCPointArray* points, unsigned int count,
+// it is refused. The count comes as the script's number, read whole: as an
+// unsigned int it would wrap, 2^32 + 3 into a triangle of the first 3 points.
+inline void lua_CCDrawNode_drawPolygon(CCDrawNode* self, CCPointArray* points, double count,
                                        const ccColor4F& fillColor, float borderWidth,
                                        const ccColor4F& borderColor) {
     if (points == nullptr) {
-        CCLogCall("CCDrawNode::drawPolygon: no point array; nothing drawn");
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: no point array; nothing drawn");
         return;
     }
-    if (count > points->count()) {
-        CCLogCall("CCDrawNode::drawPolygon: %u points asked of a point array of %u; nothing drawn", count,
-                  points->count());
+    if (!(count == std::floor(count))) {
+        // A NaN shows as "nan" whatever its sign bit, as the draw node shows them.
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: a count of %g points is no whole number; nothing drawn",
+                              std::isnan(count) ? std::fabs(count) : count);
         return;
     }
+    if (count < 0 || count > points->count()) {
+        CCLogCallOncePerPlace("CCDrawNode::drawPolygon: %.0f points asked of a point array of %u; nothing drawn",
+                              count, points->count());
+        return;
+    }
+    const unsigned int whole = static_cast<unsigned int>(count);
     std::vector<CCPoint> verts;
-    verts.reserve(count);
-    for (unsigned int i = 0; i < count; ++i) verts.push_back(points->getControlPointAtIndex(i));
+    verts.reserve(whole);
+    for (unsigned int i = 0; i < whole; ++i) verts.push_back(points->getControlPointAtIndex(i));
     // The node tells "too few points" from "no array" by the pointer.
     const CCPoint none;
-    self->drawPolygon(count > 0 ? verts.data() : &none, count, fillColor, borderWidth, borderColor);
+    self->drawPolygon(whole > 0 ? verts.data() : &none, whole, fillColor, borderWidth, borderColor);
 }
 
 // A layout's clipping node draws its rectangle into its own stencil and keeps
