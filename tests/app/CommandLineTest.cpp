@@ -60,7 +60,7 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
         EXPECT_EQ(run.status, 0) << run.output;
         for (const char* text : {"--resources DIR", "--size WxH", "--fullscreen", "--headless", "--frames N",
                                  "--screenshot FILE", "--input FILE", "--record FILE", "1..16384", "1..2147483647",
-                                 "default: 640x1136", "Exit status"}) {
+                                 "default: 640x1136", "Exit status", "touch down|move|up|cancel ID X Y"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
         }
     }
