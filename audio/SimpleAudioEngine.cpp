@@ -36,7 +36,7 @@ void reportFailure(const char* name, Diagnose diagnose) {
     static ccReportedNames reported;
     if (name == nullptr || *name == '\0' || !reported.firstTime(name)) return;
     const char* problem = diagnose();
-    if (problem != nullptr) CCLog("SimpleAudioEngine: cannot load %s (%s)", name, problem);
+    if (problem != nullptr) CCLogCall("SimpleAudioEngine: cannot load %s (%s)", name, problem);
 }
 
 void checkEffect(const char* name, const std::string& path) {

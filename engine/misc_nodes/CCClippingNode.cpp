@@ -1,5 +1,6 @@
 #include "misc_nodes/CCClippingNode.h"
 
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -94,7 +95,7 @@ CCClippingNode* CCClippingNode::create(CCNode* pStencil) {
 bool CCClippingNode::init() { return init(nullptr); }
 
 bool CCClippingNode::init(CCNode* pStencil) {
-    setStencil(pStencil);
+    setStencilFor("create", pStencil);
     m_fAlphaThreshold = 1.0f;
     m_bInverted = false;
     if (s_nStencilBits < 0) {
@@ -135,13 +136,17 @@ bool CCClippingNode::draws(CCNode* from, CCNode* target) {
     return false;
 }
 
-void CCClippingNode::setStencil(CCNode* pStencil) {
+void CCClippingNode::setStencil(CCNode* pStencil) { setStencilFor("setStencil", pStencil); }
+
+void CCClippingNode::setStencilFor(const char* call, CCNode* pStencil) {
     if (pStencil == m_pStencil) return;
     // Drawing a stencil that draws its clipping node would never end; one with
     // a parent or already on the stage would be entered and drawn twice.
     if (pStencil != nullptr) {
         if (const char* why = stencilRefusal(this, pStencil)) {
-            CCLogCall("CCClippingNode::setStencil: %s; the stencil is left as it was", why);
+            CCLogCall("CCClippingNode::%s: %s; %s", call, why,
+                      m_pStencil != nullptr || std::strcmp(call, "create") != 0 ? "the stencil is left as it was"
+                                                                                : "the node is made without one");
             return;
         }
     }

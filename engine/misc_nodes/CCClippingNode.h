@@ -48,6 +48,9 @@ public:
     static bool isStencil(CCNode* node);
 
 protected:
+    // setStencil, with its log line naming `call`, the function the caller used.
+    void setStencilFor(const char* call, CCNode* pStencil);
+
     CCNode* m_pStencil;
     float m_fAlphaThreshold;
     bool m_bInverted;

@@ -122,7 +122,7 @@ bool CCArmature::init(const char* name, CCBone* parentBone) {
 bool CCArmature::hasDataFor(const char* name) {
     if (name == nullptr || name[0] == '\0') return true;
     if (CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData(name) != nullptr) return true;
-    CCLog("armature: no armature named \"%s\" is loaded", name);
+    CCLogCall("armature: no armature named \"%s\" is loaded", name);
     return false;
 }
 

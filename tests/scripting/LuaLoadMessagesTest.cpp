@@ -41,6 +41,8 @@ TEST_F(LuaLoadMessages, LabelAtlasOfAMissingMapOrDescription) { EXPECT_EQ(step("
 
 TEST_F(LuaLoadMessages, MissingAndBrokenSounds) { EXPECT_EQ(step("sound"), ""); }
 
+TEST_F(LuaLoadMessages, LoadersCalledFromAScriptNameItsPlace) { EXPECT_EQ(step("loaders"), ""); }
+
 // A call a script makes with a null object logs where the script made it; the
 // same call from native code, with no script running, or from another thread
 // while a script runs (which must not read the scripts' state), logs no place.

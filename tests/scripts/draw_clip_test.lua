@@ -352,7 +352,9 @@ function s.wrongInput()
       return c, other
     end, function(c, other) c:setStencil(other) end,
       S .. "the stencil draws the clipping node (through its children or their stencils)" .. LEFT, stencilless },
-    { "create with the running scene", function() end, function() made = CCClippingNode:create(scene) end, ON_STAGE,
+    { "create with the running scene", function() end, function() made = CCClippingNode:create(scene) end,
+      "CCClippingNode::create: the stencil is on the stage already (a running scene, or the stencil of another clipping node)"
+        .. "; the node is made without one",
       function(_, _, holder)
         stencilless(made)
         holder:addChild(masked(made))

@@ -88,6 +88,28 @@ function steps.sound()
   os.remove(noise)
 end
 
+-- A loader a script calls names the script's place with what it could not
+-- load, as the draw and clipping calls do: the line alone does not say which
+-- of a game's calls asked for the name.
+function steps.loaders()
+  local here = debug.getinfo(1, "S").source:sub(2)
+  local audio = SimpleAudioEngine:sharedEngine()
+  -- No tail calls: a place is a frame on the stack.
+  local rows = {
+    { function() local _ = CCArmature:create("no-such-armature") end,
+      'armature: no armature named "no-such-armature" is loaded' },
+    { function() local _ = CCTMXTiledMap:create("maps/no-such-map.tmx") end,
+      'CCTMXTiledMap: "maps/no-such-map.tmx" not found' },
+    { function() local _ = audio:playEffect("sounds/no-such-effect.wav") end,
+      "SimpleAudioEngine: cannot load sounds/no-such-effect.wav (not found)" },
+  }
+  for _, row in ipairs(rows) do
+    local log = captureLog(row[1])
+    local line = debug.getinfo(row[1], "S").linedefined
+    expect(log, "Engine: " .. row[2] .. " (called at " .. here .. ":" .. line .. ")\n", row[2])
+  end
+end
+
 -- A call the engine ignores for a null object (or an unknown projection) logs
 -- its line with the script file and line that made the call, with the JIT
 -- compiler off and on.
