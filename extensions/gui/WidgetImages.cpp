@@ -2,6 +2,7 @@
 #include "gui/WidgetImages.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/CCPointExtension.h"
 #include "control/CCScale9Sprite.h"
@@ -13,6 +14,27 @@
 
 namespace widget_images {
 
+namespace {
+
+ImageFailureReport* g_report = nullptr;
+
+void sayImageFailure(const std::string& what) {
+    if (g_report != nullptr) {
+        g_report->say(what);
+    } else {
+        CCLog("widget: %s", what.c_str());
+    }
+}
+
+}  // namespace
+
+ImageFailureReport::ImageFailureReport(std::function<void(const std::string&)> say)
+    : m_say(std::move(say)), m_previous(g_report) {
+    g_report = this;
+}
+
+ImageFailureReport::~ImageFailureReport() { g_report = m_previous; }
+
 CCNode* createImageNode(bool scale9) {
     if (scale9) return CCScale9Sprite::create();
     return CCSprite::create();
@@ -23,7 +45,7 @@ bool loadImage(CCNode* node, bool scale9, const char* name, int texType) {
     bool loaded = false;
     if (texType == UI_TEX_TYPE_PLIST &&
         CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name) == nullptr) {
-        CCLog("widget: no sprite frame %s", name);
+        sayImageFailure(std::string("no sprite frame ") + name);
         return false;
     }
     if (scale9) {
@@ -35,7 +57,7 @@ bool loadImage(CCNode* node, bool scale9, const char* name, int texType) {
         if (texType == UI_TEX_TYPE_LOCAL) loaded = image->initWithFile(name);
         else if (texType == UI_TEX_TYPE_PLIST) loaded = image->initWithSpriteFrameName(name);
     }
-    if (!loaded) CCLog("widget: cannot load image %s", name);
+    if (!loaded) sayImageFailure(std::string("cannot load image ") + name);
     return loaded;
 }
 

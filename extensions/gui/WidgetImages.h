@@ -4,6 +4,7 @@
 #ifndef EXTENSIONS_GUI_WIDGETIMAGES_H
 #define EXTENSIONS_GUI_WIDGETIMAGES_H
 
+#include <functional>
 #include <string>
 
 #include "base/CCGeometry.h"
@@ -13,6 +14,24 @@ class CCSprite;
 class UIWidget;
 
 namespace widget_images {
+
+// Where an image that does not load is said. Alone, a widget's line names the
+// image only; while a layout file is read, its reader says it with the file
+// and the widget, which the image's name alone does not tell. Installed for
+// the life of the object (the previous one comes back after).
+class ImageFailureReport {
+public:
+    explicit ImageFailureReport(std::function<void(const std::string&)> say);
+    ~ImageFailureReport();
+    ImageFailureReport(const ImageFailureReport&) = delete;
+    ImageFailureReport& operator=(const ImageFailureReport&) = delete;
+
+    void say(const std::string& what) const { m_say(what); }
+
+private:
+    std::function<void(const std::string&)> m_say;
+    ImageFailureReport* m_previous;
+};
 
 // A new plain sprite or nine-slice sprite (autoreleased).
 CCNode* createImageNode(bool scale9);

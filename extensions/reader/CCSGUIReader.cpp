@@ -31,6 +31,7 @@
 #include "gui/UIScrollView.h"
 #include "gui/UITextField.h"
 #include "gui/UIWidget.h"
+#include "gui/WidgetImages.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "reader/CSJsonDictionary.h"
@@ -192,7 +193,12 @@ UIWidget* CCSGUIReader::widgetFromJsonFile(const char* fileName) {
     m_bOlderVersion = false;
     if (fileName == nullptr) fileName = "";
     m_check.beginRead(fileName);
-    UIWidget* root = readDocument(fileName);
+    UIWidget* root = nullptr;
+    {
+        const widget_images::ImageFailureReport images(
+            [this](const std::string& what) { m_check.say("%s", what.c_str()); });
+        root = readDocument(fileName);
+    }
     m_check.endRead();
     return root;
 }

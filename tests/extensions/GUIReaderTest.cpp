@@ -428,6 +428,13 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
         {"kind out of range", "{" + head + R"("widgetTree": {"classname": "Panel", "options": {"name": "root",
              "colorType": 3}}})",
          "\"colorType\" 3 is not one of 0..2, set as given (Panel \"root\" at widgetTree)", true},
+        // The image's own line would name the image alone.
+        {"an image that does not load", tree(R"({"classname": "ImageView", "options": {"name": "icon",
+             "fileNameData": {"path": "missing.png", "resourceType": 0}}})"),
+         "cannot load image images/missing.png (ImageView \"icon\" at widgetTree.children[0])", true},
+        {"a sprite frame that is not loaded", tree(R"({"classname": "Panel"}, {"classname": "Button",
+             "options": {"name": "ok", "normalData": {"path": "nowhere.png", "resourceType": 1}}})"),
+         "no sprite frame nowhere.png (Button \"ok\" at widgetTree.children[1])", true},
         {"a file outside the tree", tree(R"({"classname": "ImageView", "options": {"fileNameData":
              {"path": "../secret.png", "resourceType": 0}}})"),
          "refused the file name \"../secret.png\": it leaves the resource tree (ImageView at widgetTree.children[0])",
