@@ -176,7 +176,9 @@ bool parseWhole(const std::string& field, long low, long high, long& value) {
     return value >= low && value <= high;
 }
 
-// A decimal number (an exponent allowed), finite.
+// A decimal number (an exponent allowed), finite. One too small for a double
+// (1e-320: strtod says ERANGE and gives 0 or a denormal) is a number all the
+// same, and reads as the float it rounds to, 0.
 bool parseNumber(const std::string& field, float& value) {
     if (field.empty()) return false;
     for (const char c : field) {
@@ -185,7 +187,8 @@ bool parseNumber(const std::string& field, float& value) {
     char* end = nullptr;
     errno = 0;
     const double number = std::strtod(field.c_str(), &end);
-    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(number)) return false;
+    const bool overflow = errno == ERANGE && std::fabs(number) > 1.0;
+    if (end != field.c_str() + field.size() || overflow || !std::isfinite(number)) return false;
     value = static_cast<float>(number);
     return true;
 }

@@ -64,6 +64,21 @@ TEST(InputScriptTest, EventsCommentsAndBlankLinesReadAsWritten) {
     EXPECT_FLOAT_EQ(script.events()[1].x, 170.5f);
 }
 
+// A coordinate too small for a double (it underflows) is still a number: the
+// window pixel 0, as one too small for a float is.
+TEST(InputScriptTest, CoordinatesTooSmallToHoldReadAsZero) {
+    for (const char* tiny : {"1e-320", "-1e-320", "1e-400", "1e-50", "0.00000000000000000000000000000000000000000000001"}) {
+        SCOPED_TRACE(tiny);
+        InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(std::string("12 touch down 0 ") + tiny + " " + tiny + "\n", "tiny.input", error))
+            << error;
+        ASSERT_EQ(script.events().size(), 1u);
+        EXPECT_EQ(script.events()[0].x, 0.0f);
+        EXPECT_EQ(script.events()[0].y, 0.0f);
+    }
+}
+
 // A recording writes what it receives; reading it back gives the same events, to the
 // last bit of a finger's coordinates.
 TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
