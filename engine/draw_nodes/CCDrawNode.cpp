@@ -74,14 +74,15 @@ double shown(float v) { return std::isnan(v) ? std::fabs(static_cast<double>(v))
 // Each check below logs why a shape of call is refused and answers false.
 bool pointUsable(const char* call, const char* what, const CCPoint& p) {
     if (usable(p)) return true;
-    CCLogCallOncePerPlace("CCDrawNode::%s: %s (%g, %g) is not finite or beyond %.0f; nothing drawn", call, what, shown(p.x),
-              shown(p.y), kMax);
+    CCLogCallOncePerPlace("CCDrawNode::%s: %s (%g, %g) is not finite or beyond %.0f; nothing drawn", call, what,
+                          shown(p.x), shown(p.y), kMax);
     return false;
 }
 
 bool radiusUsable(const char* call, float radius) {
     if (usable(radius) && radius >= 0.0f) return true;
-    CCLogCallOncePerPlace("CCDrawNode::%s: radius %g is not a number from 0 to %.0f; nothing drawn", call, shown(radius), kMax);
+    CCLogCallOncePerPlace("CCDrawNode::%s: radius %g is not a number from 0 to %.0f; nothing drawn", call,
+                          shown(radius), kMax);
     return false;
 }
 
@@ -221,7 +222,7 @@ void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccC
     }
     if (count > kCCDrawMaxVertices / 9) {
         CCLogCallOncePerPlace("CCDrawNode::drawPolygon: %u vertices, more than %u; nothing drawn", count,
-                  kCCDrawMaxVertices / 9);
+                              kCCDrawMaxVertices / 9);
         return;
     }
     for (unsigned int i = 0; i < count; ++i) {
@@ -234,7 +235,7 @@ void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccC
     }
     if (!usable(borderWidth)) {
         CCLogCallOncePerPlace("CCDrawNode::drawPolygon: border width %g is not finite or beyond %.0f; nothing drawn",
-                  shown(borderWidth), kMax);
+                              shown(borderWidth), kMax);
         return;
     }
 

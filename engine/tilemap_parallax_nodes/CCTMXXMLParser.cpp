@@ -298,8 +298,8 @@ std::string CCTMXMapInfo::directoryOfMap() const {
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts) {
     // Scripts can replace or take away the arrays and dictionaries read into.
-    if (name == nullptr || m_bTooManyTiles || m_pTilesets == nullptr || m_pLayers == nullptr || m_pObjectGroups == nullptr ||
-        m_pTileProperties == nullptr) {
+    if (name == nullptr || m_bTooManyTiles || m_pTilesets == nullptr || m_pLayers == nullptr ||
+        m_pObjectGroups == nullptr || m_pTileProperties == nullptr) {
         return;
     }
     const Attributes attributes = readAttributes(atts);

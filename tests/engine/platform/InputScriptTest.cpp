@@ -67,7 +67,8 @@ TEST(InputScriptTest, EventsCommentsAndBlankLinesReadAsWritten) {
 // A coordinate too small for a double (it underflows) is still a number: the
 // window pixel 0, as one too small for a float is.
 TEST(InputScriptTest, CoordinatesTooSmallToHoldReadAsZero) {
-    for (const char* tiny : {"1e-320", "-1e-320", "1e-400", "1e-50", "0.00000000000000000000000000000000000000000000001"}) {
+    const std::string digits = "0." + std::string(46, '0') + "1";
+    for (const char* tiny : {"1e-320", "-1e-320", "1e-400", "1e-50", digits.c_str()}) {
         SCOPED_TRACE(tiny);
         InputScript script;
         std::string error;
