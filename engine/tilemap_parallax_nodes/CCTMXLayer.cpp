@@ -147,11 +147,11 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     unsigned int drawn = 0;
     if (!tilesFitOneLayer(layerInfo, mapInfo, &drawn)) return false;
     const CCSize size = layerInfo->m_tLayerSize;
+    const double total = static_cast<double>(size.width) * size.height;
     // Room for every tile the layer draws, so that building them never grows
-    // (and uploads) the atlas again, and no more: a large layer of few tiles
-    // would otherwise hold quads for its empty cells. Tiles set later grow the
-    // atlas by a third at a time.
-    const unsigned int capacity = std::max(drawn, 1u);
+    // (and uploads) the atlas again; sparse layers keep a third of their size.
+    const unsigned int capacity = std::max(
+        total > 0.0 && total < 4.0e9 ? static_cast<unsigned int>(total * 0.35 + 1) : 1u, drawn);
 
     CCTexture2D* texture = nullptr;
     if (tilesetInfo != nullptr) {

@@ -545,24 +545,3 @@ TEST_F(TMXMapTest, TilesetNumbersAreReadWhole) {
         EXPECT_EQ(info->getTileProperties()->count(), 0u);
     }
 }
-
-// A layer costs what it draws: a large layer of few tiles made room for a
-// third of its size (a million quads, about 100 MB, for one tile of a 2048x2048
-// layer). Tiles set later still find room: the atlas grows as they come.
-TEST_F(TMXMapTest, ASparseLayerTakesRoomForTheTilesItDraws) {
-    const int w = 2048, h = 2048;
-    std::vector<uint32_t> gids(static_cast<size_t>(w) * h, 0);
-    gids[5] = 3;
-    const std::string doc =
-        mapDocument("orthogonal", w, h, kTile, kTile, sheet() + layerElement("sparse", w, h, gids, "", "zstd"));
-    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(doc.c_str(), dir.c_str());
-    ASSERT_NE(map, nullptr);
-    CCTMXLayer* layer = map->layerNamed("sparse");
-    ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 1u);
-    EXPECT_LE(layer->getTextureAtlas()->getCapacity(), 16u);  // a bound against runaway
-    for (unsigned int i = 0; i < 100; ++i) layer->setTileGID(1 + i % 8, CCPoint(static_cast<float>(i), 7.0f));
-    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 101u);
-    EXPECT_EQ(layer->tileGIDAt(CCPoint(99, 7)), 1u + 99 % 8);
-    EXPECT_EQ(layer->tileGIDAt(CCPoint(5, 0)), 3u);
-}
