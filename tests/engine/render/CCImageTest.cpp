@@ -2,6 +2,11 @@
 // rules, raw pixels, refusing broken files, and saving.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -256,4 +261,34 @@ TEST_F(CCImageTest, SavesPngAndJpeg) {
     CCImage* empty = new CCImage();
     EXPECT_FALSE(empty->saveToFile((dir + "/empty.png").c_str(), false));
     empty->release();
+}
+
+// A disk that fills while a picture is written: each write and the close are
+// checked, the picture is reported not saved, and no part of it is left (a
+// file size limit stands in for the full disk; its signal is ignored so that
+// the writes fail instead).
+TEST_F(CCImageTest, AFullDiskIsReportedNotClaimed) {
+    const std::string dir = makeTempDir("image-full");
+    Decoded source = decode(encodePng(3, 2, 4, rgbaPicture()));
+    ASSERT_TRUE(source.ok);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = before;
+    tiny.rlim_cur = 16;  // smaller than any PNG or JPEG of the picture
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    struct Case {
+        const char* name;
+        bool toRgb;
+    };
+    const Case cases[] = {{"full.png", false}, {"full-rgb.png", true}, {"full.jpg", false}};
+    bool saved[3] = {};
+    for (int i = 0; i < 3; ++i) saved[i] = source.image->saveToFile((dir + "/" + cases[i].name).c_str(), cases[i].toRgb);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_FALSE(saved[i]);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a partial file was left behind";
 }
