@@ -465,5 +465,11 @@ void CCUserDefault::setStringForKey(const char* pKey, const std::string& value) 
 }
 
 void CCUserDefault::flush() {
-    if (!store().flush()) CCLog("could not save the user defaults");
+    // The settings file stays as the last flush left it: the new one is
+    // written beside it and renamed over it only once whole.
+    if (!store().flush()) {
+        CCLog("CCUserDefault: could not save the user defaults to %s (a full disk, or a folder that cannot be "
+              "written); the file keeps the last saved values",
+              getStoreFilePath().c_str());
+    }
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -90,6 +92,35 @@ TEST_F(UserDefaultTest, TypedValuesPersistAcrossAReload) {
 
 // A real kept in the store reads back as the same number, and as text in its
 // plain decimal form, before and after the store went through its file.
+// A flush onto a full disk says so with the file, and the file keeps what the
+// last flush saved (a file size limit stands in for the full disk; its signal
+// is ignored so that the write fails instead).
+TEST_F(UserDefaultTest, AFlushOntoAFullDiskIsSaidAndKeepsTheLastSave) {
+    defaults->setIntegerForKey("level", 7);
+    defaults->flush();
+    const std::string path = CCUserDefault::getStoreFilePath();
+    const std::string saved = files_test::readFile(path);
+    ASSERT_NE(saved.find("level"), std::string::npos);
+
+    defaults->setStringForKey("long", std::string(4096, 'x'));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = before;
+    tiny.rlim_cur = saved.size() + 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    testing::internal::CaptureStdout();
+    defaults->flush();
+    const std::string log = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_NE(log.find("could not save the user defaults to " + path), std::string::npos) << log;
+    EXPECT_EQ(files_test::readFile(path), saved);
+    defaults->flush();  // room again: the values still owed are saved now
+    EXPECT_NE(files_test::readFile(path).find("long"), std::string::npos);
+}
+
 TEST_F(UserDefaultTest, RealsReadBackAsTheirPlainText) {
     const std::vector<plist_numbers::Case>& cases = plist_numbers::cases();
     for (size_t i = 0; i < cases.size(); ++i) {
