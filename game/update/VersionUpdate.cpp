@@ -160,6 +160,8 @@ struct Download {
     std::atomic<signed char>* progress = nullptr;
     // For the log.
     std::string url;
+    // errno of a write to the file that fell short (a full disk), else 0.
+    int writeError = 0;
 
     bool decide(CURL* curl) {
         if (decided) {
@@ -196,7 +198,10 @@ size_t writeDownload(char* data, size_t size, size_t count, void* user) {
     if (!download->decided || !download->accepted) {
         return 0;
     }
-    return std::fwrite(data, 1, size * count, download->file);
+    errno = 0;
+    const size_t written = std::fwrite(data, 1, size * count, download->file);
+    if (written < size * count && download->writeError == 0) download->writeError = errno != 0 ? errno : EIO;
+    return written;
 }
 
 struct HeaderContext {
@@ -466,7 +471,13 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
         // An empty answer never reaches the write function: decide now.
         ok = result == CURLE_OK && download.decide(curl.get());
     }
-    if (download.file != nullptr && std::fclose(download.file) != 0) {
+    // Bytes still in the stdio buffer meet a full disk only at the close.
+    if (download.file != nullptr && std::fclose(download.file) != 0 && download.writeError == 0) {
+        download.writeError = errno;
+    }
+    if (download.writeError != 0) {
+        CCLog("VersionUpdate: cannot write %s: %s; the download failed", filePath.c_str(),
+              std::strerror(download.writeError));
         ok = false;
     }
     m_busy = false;

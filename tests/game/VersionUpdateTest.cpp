@@ -190,6 +190,23 @@ TEST_F(VersionUpdateTest, DownloadsAndResumes) {
     EXPECT_EQ(readFile(m_file), m_remote + m_remote);
 }
 
+// A download onto a full disk fails with a line naming the file, whether the
+// disk fills on a write or only at the close (a file smaller than the stdio
+// buffer).
+TEST_F(VersionUpdateTest, ADownloadOntoAFullDiskFailsWithItsFile) {
+    m_file = "/dev/full";
+    for (const size_t size : {size_t{1000}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        m_server.setFile("/file.bin", remoteFile(size));
+        testing::internal::CaptureStdout();
+        const signed char state = download(nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(state, kUpdateFail);
+        EXPECT_NE(log.find("VersionUpdate: cannot write /dev/full: No space left on device"), std::string::npos)
+            << log;
+    }
+}
+
 TEST_F(VersionUpdateTest, ServerIgnoringRangesRestartsTheFile) {
     m_server.setIgnoreRange(true);
     ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
