@@ -118,6 +118,8 @@ public:
     bool parse(Json::Value& root) {
         Json::CharReaderBuilder builder;
         Json::CharReaderBuilder::strictMode(&builder.settings_);
+        // Some editors start a UTF-8 file with a byte order mark.
+        builder.settings_["skipBom"] = true;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
         if (!reader->parse(m_text.data(), m_text.data() + m_text.size(), &root, &errors)) {
@@ -185,6 +187,16 @@ private:
     std::string m_error;
 };
 
+// The object's keys in the order they are written, so that the first mistake reported
+// is the first one in the file.
+std::vector<std::string> keysInFileOrder(const Json::Value& object) {
+    std::vector<std::string> keys = object.getMemberNames();
+    std::stable_sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
+        return object[a].getOffsetStart() < object[b].getOffsetStart();
+    });
+    return keys;
+}
+
 bool readIcon(Reader& reader, const Json::Value& value, const fs::path& folder, GameSettings& settings) {
     std::string name;
     if (!reader.text(value, "icon", 4096, name)) return false;
@@ -226,7 +238,7 @@ bool readWindow(Reader& reader, const Json::Value& window, GameSettings& setting
     }
     bool widthGiven = false;
     bool heightGiven = false;
-    for (const std::string& key : window.getMemberNames()) {
+    for (const std::string& key : keysInFileOrder(window)) {
         const Json::Value& value = window[key];
         const std::string name = "window." + key;
         bool ok = true;
@@ -304,7 +316,7 @@ bool loadGameSettings(const std::string& folder, GameSettings& settings, std::st
     Reader reader(path.string(), text);
     Json::Value root;
     bool ok = reader.parse(root);
-    for (const std::string& key : ok ? root.getMemberNames() : std::vector<std::string>()) {
+    for (const std::string& key : ok ? keysInFileOrder(root) : std::vector<std::string>()) {
         const Json::Value& value = root[key];
         if (key == "id") {
             ok = reader.text(value, key, kMaxIdOrVersion, settings.id);

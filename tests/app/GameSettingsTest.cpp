@@ -85,7 +85,8 @@ TEST_F(GameSettingsTest, FolderNamesBecomeIds) {
 TEST_F(GameSettingsTest, EveryKeyIsRead) {
     std::ofstream(dir / "icon.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng));
-    const fs::path game = makeGame("game", R"({
+    // Written by an editor that starts UTF-8 files with a byte order mark.
+    const fs::path game = makeGame("game", "\xEF\xBB\xBF" R"({
   "id": "star-miner-2", "title": "Star Miner 2 — 星", "version": "1.4.0+b2~rc1",
   "description": "Dig for stars",
   "icon": "icon.png",
@@ -156,6 +157,9 @@ TEST_F(GameSettingsTest, EachMistakeIsNamedWithItsLineColumnAndKey) {
         {"{ \"window\": { \"resizable\": 1 } }", "1:28: window.resizable: must be true or false, got 1"},
         {"{ \"window\": { \"depth\": 24 } }", "1:24: window.depth: unknown key"},
         {"{\n  \"titel\": \"x\"\n}", "2:12: titel: unknown key (known: id, title, version"},
+        // The first mistake in the file is the one named.
+        {"{\n  \"version\": \"x\",\n  \"title\": 3\n}", "2:14: version: 'x' must start with a digit"},
+        {"{ \"window\": { \"resizable\": 0, \"fullscreen\": 0 } }", "1:28: window.resizable: must be"},
     };
     const std::string file = (dir / "game/game.json").string();
     for (const auto& c : cases) {
