@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class InputScript;
+class InputPlayback;
 class InputRecorder;
 
 struct LaunchOptions {
@@ -19,7 +19,7 @@ struct LaunchOptions {
     long frames = 0;
     std::string screenshot;
     // Input to play, and where to write the input received (not owned; null for none).
-    const InputScript* input = nullptr;
+    InputPlayback* input = nullptr;
     InputRecorder* recorder = nullptr;
     // The window's title: the game's name.
     std::string title = "game";
