@@ -220,6 +220,36 @@ TEST_F(SamplePackageTest, TheUnpackedLauncherRunsTheGameWithItsArgumentsAndWrite
     EXPECT_EQ(snapshot(unpacked), tarBefore) << "the run wrote under the unpacked tar.gz";
 }
 
+// The steps docs/running-your-game.md gives for testing a package, run as written on
+// the sample's package (with its id and version for ID and VERSION, and a folder of the
+// test's own for /tmp/).
+TEST_F(SamplePackageTest, TheDocsStepsForTestingAPackageRunAsWritten) {
+    std::ifstream docs(DOCS_DIR "/running-your-game.md");
+    const std::string text((std::istreambuf_iterator<char>(docs)), std::istreambuf_iterator<char>());
+    const size_t section = text.find("### Testing the package before shipping");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = text.find("```\n", section) + 4;
+    std::string steps = text.substr(start, text.find("```", start) - start);
+    const fs::path work = *s_dir / "docs";
+    fs::create_directories(work / "build");
+    fs::create_directory_symlink(*s_dir / "out", work / "build/package");
+    steps = std::regex_replace(steps, std::regex("ID_VERSION"), "sample-game_1.0.0");
+    steps = std::regex_replace(steps, std::regex("\\bID\\b"), "sample-game");
+    steps = std::regex_replace(steps, std::regex("/tmp/"), work.string() + "/");
+
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(work);
+    const ChildRun run = runCapturingOutput("/usr/bin/bash", {"-e", "-c", steps});
+    // The last step prints what the run wrote under the unpacked package: nothing.
+    const std::string last = steps.substr(steps.rfind("find "));
+    const ChildRun written = runCapturingOutput("/usr/bin/bash", {"-e", "-c", last});
+    fs::current_path(cwd);
+    EXPECT_EQ(run.status, 0) << steps << "\n" << run.output;
+    EXPECT_EQ(pngSize(work / "check-shot.png"), "640x1136") << run.output;
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_EQ(written.output, "") << last;
+}
+
 // A game that logs which copy of a module it runs (the shipped one, or the hot update in
 // the player's writable folder) and counts its runs in its settings.
 class InstalledGameTest : public ::testing::Test {
