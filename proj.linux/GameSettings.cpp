@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,8 @@ constexpr size_t kMaxDescription = 500;
 constexpr size_t kMaxIdOrVersion = 64;
 // Game files are outside input: a settings file is small, a bigger one is a mistake.
 constexpr std::streamoff kMaxFileSize = 1 << 20;
+// An icon is a few kilobytes; the limit only keeps a wrong file from being read whole.
+constexpr uintmax_t kMaxIconFileSize = 16u << 20;
 
 // Line and column (both from 1) of a byte offset in text.
 std::string placeOf(const std::string& text, ptrdiff_t offset) {
@@ -207,6 +210,9 @@ bool readIcon(Reader& reader, const Json::Value& value, const fs::path& folder, 
     const fs::path file = folder / relative;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return reader.fail(value, "icon", file.string() + " is not a file");
+    if (fs::file_size(file, ec) > kMaxIconFileSize) {
+        return reader.fail(value, "icon", file.string() + " is larger than 16 MiB: not an icon");
+    }
     std::ifstream in(file, std::ios::binary);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     image_codecs::Decoded image;

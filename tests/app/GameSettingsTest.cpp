@@ -117,11 +117,14 @@ TEST_F(GameSettingsTest, EveryKeyIsRead) {
 TEST_F(GameSettingsTest, EachMistakeIsNamedWithItsLineColumnAndKey) {
     fs::create_directories(dir / "game/res");
     std::ofstream(dir / "game/res/not-a-png.png") << "GIF89a";
+    std::ofstream(dir / "game/res/huge.png") << "";
+    fs::resize_file(dir / "game/res/huge.png", (16u << 20) + 1);  // sparse: costs no disk
     std::ofstream(dir / "outside.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng));
     const struct {
         const char* json;
-        const char* named;  // after "FILE:"
+        const char* named;       // after "FILE:"
+        const char* also = "";  // further on in the message
     } cases[] = {
         // Not JSON at all, or not one object.
         {"{\n  \"title\": \"x\",\n}\n", "3:1: not JSON"},
@@ -142,8 +145,9 @@ TEST_F(GameSettingsTest, EachMistakeIsNamedWithItsLineColumnAndKey) {
         {"{ \"version\": \"1.0-1\" }", "1:14: version: '1.0-1' must start with a digit"},
         {"{ \"version\": 1.0 }", "1:14: version: must be a text in quotes, got 1.0"},
         {"{ \"description\": [\"x\"] }", "1:18: description: must be a text in quotes"},
-        {"{ \"icon\": \"res/missing.png\" }", "1:11: icon: "},
-        {"{ \"icon\": \"res/not-a-png.png\" }", "1:11: icon: "},
+        {"{ \"icon\": \"res/missing.png\" }", "1:11: icon: ", "res/missing.png is not a file"},
+        {"{ \"icon\": \"res/not-a-png.png\" }", "1:11: icon: ", "res/not-a-png.png is not a PNG image"},
+        {"{ \"icon\": \"res/huge.png\" }", "1:11: icon: ", "res/huge.png is larger than 16 MiB"},
         {"{ \"icon\": \"../outside.png\" }", "1:11: icon: '../outside.png' must be a path inside the game folder"},
         {"{ \"icon\": \"/etc/hostname\" }", "1:11: icon: '/etc/hostname' must be a path inside"},
         {"{\n  \"window\": 640\n}", "2:13: window: must be an object"},
@@ -169,6 +173,7 @@ TEST_F(GameSettingsTest, EachMistakeIsNamedWithItsLineColumnAndKey) {
         std::string error;
         EXPECT_FALSE(loadGameSettings((dir / "game").string(), settings, error));
         EXPECT_EQ(error.rfind(file + ":" + c.named, 0), 0u) << error;
+        EXPECT_NE(error.find(c.also), std::string::npos) << error;
     }
 }
 
