@@ -181,8 +181,13 @@ depends="$linked, $(printf '%s\n' "${opened[@]}" fonts-dejavu-core fonts-wqy-mic
   echo "Depends: $depends"
   echo "Section: games"
   echo "Priority: optional"
-  # Debian's checks refuse a summary that only repeats the package's name.
-  echo "Description: $title, a game"
+  # Debian's checks refuse a summary that only repeats the package's name, or starts with
+  # it (as a title left to the folder's name does).
+  if [[ "${title,,}" == "$id"* ]]; then
+    echo "Description: game: $title"
+  else
+    echo "Description: $title, a game"
+  fi
   if [ -n "$description" ]; then
     fold -s -w 78 <<< "$description" | sed -e 's/ *$//' -e 's/^/ /'
   else

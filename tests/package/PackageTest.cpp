@@ -320,4 +320,27 @@ TEST_F(InstalledGameTest, AHotUpdateIsUsedFromTheNextStartAndOutlivesUpgradeAndR
     EXPECT_TRUE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "game-client/updating-game/UserDefault.plist"));
 }
 
+// A folder without game.json packages with every default: its id and title from the
+// folder's name, version 0.0.0, no icon; Debian's checks still find nothing to fix (a
+// summary made of the folder's name would start with the package's name, which they
+// refuse).
+TEST_F(InstalledGameTest, AGameWithoutGameJsonPackagesWithTheDefaults) {
+    const fs::path game = dir / "plain-game";
+    fs::create_directories(game / "script");
+    std::ofstream(game / "script/Main.lua") << "CCDirector:sharedDirector():runWithScene(CCScene:create())\n";
+    const ChildRun built = package(game, dir / "out");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const fs::path deb = dir / "out/plain-game_0.0.0_amd64.deb";
+    const ChildRun lintian = runCapturingOutput("/usr/bin/lintian", {"--fail-on", "error,warning", deb.string()});
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+    const fs::path root = dir / "root";
+    ASSERT_EQ(unpack(deb, root).status, 0);
+    EXPECT_EQ(runCapturingOutput("/usr/bin/desktop-file-validate",
+                                 {(root / "usr/share/applications/plain-game.desktop").string()})
+                  .output,
+              "");
+    const ChildRun run = runCapturingOutput((root / "usr/games/plain-game").string(), {"--headless", "--frames", "1"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 }  // namespace
