@@ -60,8 +60,8 @@ void printHelp(const char* program) {
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
-        "line, game folder, game.json or input file (its file and line are named); 3 after a\n"
-        "headless run whose script/Main.lua did not run to its end.\n",
+        "line, game folder, game.json or input file (its file and line are named); 3\n"
+        "after a headless run whose script/Main.lua did not run to its end.\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
 }
 
