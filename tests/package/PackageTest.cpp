@@ -343,4 +343,33 @@ TEST_F(InstalledGameTest, AGameWithoutGameJsonPackagesWithTheDefaults) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// Packaging stops before anything is made, naming what is wrong: a mistake in game.json
+// (with the client's own message), a folder that is no game's, or no maintainer to name.
+TEST_F(InstalledGameTest, PackagingRefusesWhatItCannotShip) {
+    const fs::path bad = dir / "bad";
+    fs::create_directories(bad / "script");
+    std::ofstream(bad / "script/Main.lua") << "";
+    std::ofstream(bad / "game.json") << "{\n  \"id\": \"Bad Id\"\n}\n";
+    const fs::path good = makeGame("1.0.0");
+    const struct {
+        fs::path game;
+        std::vector<std::string> env;
+        std::string named;
+    } cases[] = {
+        {bad, kPackageEnv, (bad / "game.json").string() + ":2:9: id: 'Bad Id' must be"},
+        {dir / "nowhere", kPackageEnv, (dir / "nowhere").string() + " is not a game folder: it has no script/Main.lua"},
+        // The test's HOME has no git settings, and its folder is no git checkout.
+        {good, {"PACKAGE_COMPRESSION=fast", "MAINTAINER=", "GIT_CONFIG_NOSYSTEM=1"}, "no maintainer: give MAINTAINER="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const ChildRun run = runCapturingOutput(
+            "/usr/bin/bash", {PACKAGE_SCRIPT, c.game.string(), GAME_EXECUTABLE, GAME_INFO_EXECUTABLE, (dir / "out").string()},
+            c.env);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out")) << run.output;
+    }
+}
+
 }  // namespace
