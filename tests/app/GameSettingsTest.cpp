@@ -11,6 +11,7 @@
 
 #include "GameSettings.h"
 #include "support/ChildProcess.h"
+#include "support/SmallPng.h"
 
 namespace fs = std::filesystem;
 
@@ -41,14 +42,6 @@ protected:
 
     fs::path dir;
 };
-
-// A 2x1 PNG: one opaque red pixel, one half-transparent white one.
-const unsigned char kTwoPixelPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f,
-    0x8a, 0x00, 0x00, 0x00, 0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0xf0,
-    0x1f, 0x08, 0x1a, 0x00, 0x16, 0x73, 0x05, 0x7c, 0x9f, 0xec, 0xbd, 0x95, 0x00, 0x00, 0x00, 0x00,
-    0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 TEST_F(GameSettingsTest, AFolderWithoutGameJsonKeepsEveryDefault) {
     const fs::path game = makeGame("My Game_2", nullptr);
@@ -83,8 +76,7 @@ TEST_F(GameSettingsTest, FolderNamesBecomeIds) {
 }
 
 TEST_F(GameSettingsTest, EveryKeyIsRead) {
-    std::ofstream(dir / "icon.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng));
+    writeTwoPixelPng(dir / "icon.png");
     // Written by an editor that starts UTF-8 files with a byte order mark.
     const fs::path game = makeGame("game", "\xEF\xBB\xBF" R"({
   "id": "star-miner-2", "title": "Star Miner 2 — 星", "version": "1.4.0+b2~rc1",
@@ -119,8 +111,7 @@ TEST_F(GameSettingsTest, EachMistakeIsNamedWithItsLineColumnAndKey) {
     std::ofstream(dir / "game/res/not-a-png.png") << "GIF89a";
     std::ofstream(dir / "game/res/huge.png") << "";
     fs::resize_file(dir / "game/res/huge.png", (16u << 20) + 1);  // sparse: costs no disk
-    std::ofstream(dir / "outside.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng));
+    writeTwoPixelPng(dir / "outside.png");
     const struct {
         const char* json;
         const char* named;       // after "FILE:"
@@ -213,12 +204,7 @@ TEST_F(GameSettingsTest, TheClientStartsWithTheGamesSettings) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         run = runCapturingOutput(GAME_EXECUTABLE, args);
         ASSERT_EQ(run.status, 0) << run.output;
-        // The PNG header's width and height.
-        std::ifstream png(shot, std::ios::binary);
-        unsigned char header[24] = {};
-        png.read(reinterpret_cast<char*>(header), sizeof(header));
-        const auto at = [&](int i) { return (header[i] << 24) | (header[i + 1] << 16) | (header[i + 2] << 8) | header[i + 3]; };
-        EXPECT_EQ(std::to_string(at(16)) + "x" + std::to_string(at(20)), c.size);
+        EXPECT_EQ(pngSize(shot), c.size);
     }
     EXPECT_TRUE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "game-client/good-game/UserDefault.plist"));
     EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "game-client/good folder"));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SmallPng.h"
 
 namespace fs = std::filesystem;
 
@@ -57,15 +58,6 @@ std::map<std::string, std::tuple<int, uintmax_t, unsigned, long long>> snapshot(
             static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
     }
     return entries;
-}
-
-// The width and height in a PNG's header, as "WxH"; "" when the file is no PNG.
-std::string pngSize(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char header[24] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof(header)) || header[1] != 'P') return "";
-    const auto at = [&](int i) { return (header[i] << 24) | (header[i + 1] << 16) | (header[i + 2] << 8) | header[i + 3]; };
-    return std::to_string(at(16)) + "x" + std::to_string(at(20));
 }
 
 class SamplePackageTest : public ::testing::Test {

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/SmallPng.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -519,22 +521,13 @@ TEST_F(WindowTest, FullscreenCoversTheDisplayWithThePictureWhole) {
     endGame();
 }
 
-// A 2x1 PNG: one opaque red pixel, one half-transparent white one.
-const unsigned char kTwoPixelPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f,
-    0x8a, 0x00, 0x00, 0x00, 0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0xf0,
-    0x1f, 0x08, 0x1a, 0x00, 0x16, 0x73, 0x05, 0x7c, 0x9f, 0xec, 0xbd, 0x95, 0x00, 0x00, 0x00, 0x00,
-    0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
 // game.json's title, icon and window: full screen by default, a fixed-size window with
 // --window; the icon reaches the window manager with its alpha as it was drawn.
 TEST_F(WindowTest, GameJsonGivesTheWindowItsTitleIconAndPlacement) {
     VirtualDisplay display(640, 480, dir);
     ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     const fs::path folder = makeGame("red-game");
-    std::ofstream(folder / "icon.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng));
+    writeTwoPixelPng(folder / "icon.png");
     std::ofstream(folder / "game.json") << R"({ "title": "The Red Game", "icon": "icon.png",
         "window": { "width": 200, "height": 300, "fullscreen": true, "resizable": false } })";
 
