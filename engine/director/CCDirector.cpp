@@ -352,12 +352,12 @@ bool hasRunningDescendant(CCNode* node) {
 
 bool CCDirector::enterByScript(CCNode* node) {
     if (node == nullptr || node->isRunning()) return true;
-    if (node->isEntering() || node->isExiting() || hasRunningDescendant(node)) return false;
+    if (node->getStage().isMidTurn() || hasRunningDescendant(node)) return false;
     // Below a node whose exit is under way it would run on once that node
     // left; below one whose enter is under way, that enter enters it (or
     // passed it by: the script exited it).
     for (CCNode* above = node->getParent(); above != nullptr; above = above->getParent()) {
-        if (above->isExiting() || (above->isEntering() && !above->isRunning())) return false;
+        if (above->getStage().settlesChildren()) return false;
     }
     if (CCScene* scene = dynamic_cast<CCScene*>(node)) {
         if (scene->isCleanedUp() || scene == m_pLeavingScene || contains(m_exitingScenes, scene)) {

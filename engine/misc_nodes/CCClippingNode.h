@@ -41,11 +41,8 @@ public:
     // The stencil bit count read at the first initialisation (-1 before).
     static int stencilBits();
 
-    // True when visiting from draws target: target is from or below it,
-    // through children and the stencils of clipping nodes.
-    static bool draws(CCNode* from, CCNode* target);
-    // Whether the node is a clipping node's stencil (addChild refuses it).
-    static bool isStencil(CCNode* node);
+    // The stencil: drawn and run by this node, not by a parent.
+    CCNode* getOwnedDrawing() const override { return m_pStencil; }
 
 protected:
     CCNode* m_pStencil;

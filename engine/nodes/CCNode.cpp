@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "actions/CCAction.h"
@@ -17,7 +18,6 @@
 #include "input/CCTouch.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
-#include "misc_nodes/CCClippingNode.h"
 #include "math/MatrixStack.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
@@ -147,9 +147,6 @@ CCNode::CCNode()
       m_uOrderOfArrival(0),
       m_pScheduler(nullptr),
       m_pActionManager(nullptr),
-      m_bRunning(false),
-      m_bEntering(false),
-      m_bExiting(false),
       m_bTransformDirty(true),
       m_bInverseDirty(true),
       m_bAdditionalTransformDirty(false),
@@ -160,10 +157,7 @@ CCNode::CCNode()
       m_nUpdateScriptHandler(0),
       m_eScriptType(kScriptTypeNone),
       m_pComponentContainer(nullptr),
-      m_uLifeTurns(0),
-      m_bExitDue(false),
-      m_bExitStartDue(false),
-      m_bCleanupDue(false) {
+      m_pDrawingOwner(nullptr) {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     CC_SAFE_RETAIN(m_pActionManager);
@@ -399,7 +393,7 @@ bool CCNode::isVisible() { return m_bVisible; }
 
 void CCNode::setVisible(bool var) { m_bVisible = var; }
 
-bool CCNode::isRunning() { return m_bRunning; }
+bool CCNode::isRunning() { return m_stage.isRunning(); }
 
 CCNode* CCNode::getParent() { return m_pParent; }
 
@@ -451,6 +445,23 @@ CCRect CCNode::boundingBox() {
     return CCRectApplyAffineTransform(rect, nodeToParentTransform());
 }
 
+bool CCNode::drawsNode(CCNode* from, CCNode* target) {
+    std::vector<CCNode*> pending{from};
+    std::unordered_set<CCNode*> seen;
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (node == target) return true;
+        if (!seen.insert(node).second) continue;
+        if (CCArray* children = node->getChildren()) {
+            for (unsigned int i = 0; i < children->count(); ++i)
+                pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        }
+        if (CCNode* owned = node->getOwnedDrawing()) pending.push_back(owned);
+    }
+    return false;
+}
+
 CCNode* CCNode::getChildByTag(int aTag) {
     if (m_pChildren && m_pChildren->count() > 0) {
         ccArray* data = m_pChildren->data;
@@ -478,8 +489,8 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLog("CCNode::addChild: the child already has a parent");
         return;
     }
-    // Its clipping node enters, runs and draws it: a parent would do so again.
-    if (CCClippingNode::isStencil(child)) {
+    // Its owner enters, runs and draws it: a parent would do so again.
+    if (child->m_pDrawingOwner != nullptr) {
         CCLogCall("CCNode::addChild: the child is the stencil of a clipping node (setStencil(nil) there first)");
         return;
     }
@@ -493,9 +504,9 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     }
     // A clipping node's stencil has no parent, so the walk up ends at it: a
     // child whose tree holds the clipping node of that stencil would then draw
-    // itself without end. Only a tree topped by a stencil can close that loop,
-    // so no other addChild walks the child's tree.
-    if (CCClippingNode::isStencil(root) && CCClippingNode::draws(child, root)) {
+    // itself without end. Only a tree topped by an owned drawing can close that
+    // loop, so no other addChild walks the child's tree.
+    if (root->m_pDrawingOwner != nullptr && drawsNode(child, root)) {
         CCLogCall("CCNode::addChild: the child holds a clipping node whose stencil holds the parent, which would "
                   "draw itself without end");
         return;
@@ -520,7 +531,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    if (m_bRunning) {
+    if (m_stage.isRunning()) {
         // Its enter handler may have taken it off again (and released it):
         // then it exited already, and its enter has no end to finish.
         child->retain();
@@ -731,28 +742,19 @@ void CCNode::onEnter() { enterNode(); }
 bool CCNode::enterNode() {
     // Held: a handler below may take it off the stage, dropping its last owner.
     retain();
-    const unsigned int turn = ++m_uLifeTurns;
-    m_bEntering = true;
-    // Entered again in the middle of its exit (a handler of that exit added it
-    // to a running node): that exit ends here, and the cleanup its removal
-    // asked for no longer applies.
-    m_bExiting = false;
-    m_bExitDue = false;
-    m_bExitStartDue = false;
-    m_bCleanupDue = false;
+    const unsigned int turn = m_stage.beginEnter();
     {
         ChildrenSnapshot children(m_pChildren);
         for (CCNode* child : children.nodes()) {
             // Entered again meanwhile: that enter entered the rest.
-            if (m_uLifeTurns != turn) break;
+            if (!m_stage.isCurrent(turn)) break;
             if (child->m_pParent == this) enterChild(child);
         }
     }
-    bool entered = m_uLifeTurns == turn;
+    bool entered = m_stage.isCurrent(turn);
     if (entered) {
-        m_bEntering = false;
+        m_stage.finishEnter();
         resumeSchedulerAndActions();
-        m_bRunning = true;
         if (m_eScriptType != kScriptTypeNone) {
             if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
                 engine->executeNodeEvent(this, kCCNodeOnEnter);
@@ -760,12 +762,10 @@ bool CCNode::enterNode() {
         }
         // Its enter handler may have exited it, or taken it off and put it
         // back: that later enter is the one that counts.
-        entered = m_uLifeTurns == turn && m_bRunning;
+        entered = m_stage.isCurrent(turn) && m_stage.isRunning();
     }
-    if (m_bExitDue) {
-        const bool startExit = m_bExitStartDue;
-        m_bExitDue = false;
-        m_bExitStartDue = false;
+    bool startExit = false;
+    if (m_stage.takeExitDue(&startExit)) {
         // Taken off the stage while it entered (a handler below removed it or
         // an ancestor, or exited its scene): its enter is over, so it leaves,
         // exit first, then the cleanup its removal asked for.
@@ -779,17 +779,15 @@ bool CCNode::enterNode() {
 }
 
 bool CCNode::enterChild(CCNode* child) {
-    if (child->m_bRunning) {
+    if (child->m_stage.isRunning()) {
         // It has not exited yet (this node is entered again in the middle of
         // its exit), or a script entered it before it was added.
         return false;
     }
-    if (child->m_bEntering) {
+    if (child->m_stage.isEntering()) {
         // Taken off the stage in the middle of its enter and put back: that
         // enter, still under way, finishes it here.
-        child->m_bExitDue = false;
-        child->m_bExitStartDue = false;
-        child->m_bCleanupDue = false;
+        child->m_stage.dropDueWork();
         return false;
     }
     child->onEnter();
@@ -797,19 +795,18 @@ bool CCNode::enterChild(CCNode* child) {
 }
 
 void CCNode::leaveStage(CCNode* node, bool startExit) {
-    if (node->m_bRunning) {
+    if (node->m_stage.isRunning()) {
         if (startExit) node->onExitTransitionDidStart();
         // Its exit-start handler may have exited it by its own call.
-        if (node->m_bRunning) node->onExit();
-    } else if (node->m_bEntering) {
-        node->m_bExitDue = true;
-        node->m_bExitStartDue = node->m_bExitStartDue || startExit;
+        if (node->m_stage.isRunning()) node->onExit();
+    } else if (node->m_stage.isEntering()) {
+        node->m_stage.oweExit(startExit);
     }
 }
 
 void CCNode::cleanupAfterExit(CCNode* node) {
-    if (node->m_bExiting || node->m_bExitDue) {
-        node->m_bCleanupDue = true;
+    if (node->m_stage.exitPending()) {
+        node->m_stage.oweCleanup();
     } else {
         node->cleanup();
     }
@@ -846,10 +843,8 @@ void CCNode::onExitTransitionDidStart() {
 void CCNode::onExit() {
     // Held: an exit handler may release this node's last owner.
     retain();
-    const unsigned int turn = ++m_uLifeTurns;
-    m_bExiting = true;
+    const unsigned int turn = m_stage.beginExit();
     pauseSchedulerAndActions();
-    m_bRunning = false;
     if (m_eScriptType != kScriptTypeNone) {
         if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->executeNodeEvent(this, kCCNodeOnExit);
@@ -863,16 +858,13 @@ void CCNode::onExit() {
         for (CCNode* child : children.nodes()) {
             // Entered again by a handler of this exit: what has not exited
             // yet runs on with it.
-            if (m_uLifeTurns != turn) break;
+            if (!m_stage.isCurrent(turn)) break;
             if (child->m_pParent == this) leaveStage(child, false);
         }
     }
-    if (m_uLifeTurns == turn) {
-        m_bExiting = false;
-        if (m_bCleanupDue) {
-            m_bCleanupDue = false;
-            cleanup();
-        }
+    if (m_stage.isCurrent(turn)) {
+        m_stage.finishExit();
+        if (m_stage.takeCleanupDue()) cleanup();
     }
     release();
 }
@@ -929,7 +921,7 @@ CCAction* CCNode::runAction(CCAction* action) {
         CCLog("CCNode::runAction: no action or no action manager");
         return action;
     }
-    m_pActionManager->addAction(action, this, !m_bRunning);
+    m_pActionManager->addAction(action, this, !m_stage.isRunning());
     return action;
 }
 
@@ -978,7 +970,7 @@ void CCNode::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void CCNode::scheduleUpdateWithPriority(int priority) {
     if (m_pScheduler) {
-        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
+        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_stage.isRunning());
     }
 }
 
@@ -986,7 +978,7 @@ void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority) {
     unscheduleUpdate();
     m_nUpdateScriptHandler = nHandler;
     if (m_pScheduler) {
-        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
+        m_pScheduler->scheduleUpdateForTarget(this, priority, !m_stage.isRunning());
     }
 }
 
@@ -1012,7 +1004,7 @@ void CCNode::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat
     if (!selector || !m_pScheduler) {
         return;
     }
-    m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
+    m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_stage.isRunning());
 }
 
 void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
