@@ -123,6 +123,9 @@ public:
 
     // One frame: delta time, scheduler, clear, scene switch, visit, present.
     void drawScene();
+    // What a frame starts from: colour (the current clear colour), depth and
+    // stencil cleared at once. Tests and benches that draw a frame clear it so.
+    static void clearFrame();
 
     // Statistics: frames per second, seconds per frame, draw calls.
     bool isDisplayStats() const { return m_bDisplayStats; }
