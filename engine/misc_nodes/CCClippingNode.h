@@ -32,7 +32,7 @@ public:
     // draw and run it too), a node on the stage already (a running scene),
     // and the stencil of another clipping node, running or not. A node without
     // a parent is taken whatever scene it was made in. Null removes the stencil.
-    void setStencil(CCNode* pStencil);
+    virtual void setStencil(CCNode* pStencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float fAlphaThreshold) { m_fAlphaThreshold = fAlphaThreshold; }
     bool isInverted() const { return m_bInverted; }
