@@ -46,6 +46,18 @@ Layout* layout(float w, float h, int type) {
     return l;
 }
 
+// A 20x20 layout at (10, 10) over a red 40x40 one: red shows only inside it
+// while it clips.
+Layout* clipOverRed() {
+    Layout* clip = layout(20, 20, LAYOUT_ABSOLUTE);
+    clip->setPosition(CCPoint(10, 10));
+    Layout* content = layout(40, 40, LAYOUT_ABSOLUTE);
+    content->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+    content->setBackGroundColor(ccc3(255, 0, 0));
+    clip->addChild(content);
+    return clip;
+}
+
 }  // namespace
 
 class LayoutTest : public GuiTest {};
@@ -226,12 +238,7 @@ TEST_F(LayoutTest, BackgroundImageAndColourLayers) {
 }
 
 TEST_F(LayoutTest, ClippingShowsOnlyTheInsideOfTheLayout) {
-    Layout* clip = layout(20, 20, LAYOUT_ABSOLUTE);
-    clip->setPosition(CCPoint(10, 10));
-    Layout* content = layout(40, 40, LAYOUT_ABSOLUTE);
-    content->setBackGroundColorType(LAYOUT_COLOR_SOLID);
-    content->setBackGroundColor(ccc3(255, 0, 0));
-    clip->addChild(content);
+    Layout* clip = clipOverRed();
 
     const Pixel red{255, 0, 0, 255};
     const Pixel none{0, 0, 0, 0};
@@ -261,12 +268,7 @@ TEST_F(LayoutTest, ClippingShowsOnlyTheInsideOfTheLayout) {
 // The clipping node draws its rectangle into its own stencil: another stencil,
 // or none, from any caller, would leave it drawing into a node it let go.
 TEST_F(LayoutTest, ALayoutsClippingNodeKeepsItsRectangleForStencil) {
-    Layout* clip = layout(20, 20, LAYOUT_ABSOLUTE);
-    clip->setPosition(CCPoint(10, 10));
-    Layout* content = layout(40, 40, LAYOUT_ABSOLUTE);
-    content->setBackGroundColorType(LAYOUT_COLOR_SOLID);
-    content->setBackGroundColor(ccc3(255, 0, 0));
-    clip->addChild(content);
+    Layout* clip = clipOverRed();
     clip->setClippingEnabled(true);
     RectClippingNode* renderer = dynamic_cast<RectClippingNode*>(clip->getRenderer());
     ASSERT_NE(renderer, nullptr);
