@@ -561,14 +561,7 @@ void CCDirector::calculateMPF() {
     m_fSecondsPerFrame = CCTime::secondsBetween(*m_pLastUpdate, now);
 }
 
-void CCDirector::clearFrame() {
-    // The stencil goes with the depth: the surface keeps both in one packed buffer, and
-    // clearing the depth alone makes the software rasteriser keep every stencil value
-    // pixel by pixel (about a millisecond of its threads a frame at 480x854), where
-    // clearing both is one fill. What a frame left in the stencil is of no use to the
-    // next (clipping nodes reset their bit before they draw).
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
+void CCDirector::clearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
 
 void CCDirector::drawScene() {
     calculateDeltaTime();
