@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/CCImageCodecs.h"
+#include "support/ccUtf8Check.h"
 
 namespace {
 
@@ -59,31 +60,12 @@ std::string shown(const Json::Value& value) {
 // Whether the text is UTF-8 without control characters: it goes into a window title,
 // a desktop entry and a package's description, none of which take either.
 bool isPrintableUtf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = 0;
     while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = 1;
-        unsigned long codePoint = byte;
-        if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            codePoint = byte & 0x07u;
-        } else if (byte >= 0xE0) {
-            length = 3;
-            codePoint = byte & 0x0Fu;
-        } else if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            codePoint = byte & 0x1Fu;
-        } else if (byte >= 0x80) {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u) return false;
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
-        }
-        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
+        char32_t codePoint = 0;
+        const size_t length = ccUtf8SequenceLength(bytes + i, text.size() - i, &codePoint);
+        if (length == 0) return false;
         if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) return false;
         i += length;
     }

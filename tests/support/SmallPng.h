@@ -1,11 +1,14 @@
 // SmallPng.h: a PNG small enough to write from a test (an icon, a sprite), and the size
-// a PNG file's header gives (a screenshot's).
+// of a PNG file (a screenshot's).
 #ifndef TESTS_SUPPORT_SMALLPNG_H
 #define TESTS_SUPPORT_SMALLPNG_H
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "support/TestPng.h"
 
 // A 2x1 RGBA PNG: one opaque red pixel, one white one of alpha 128.
 inline constexpr unsigned char kTwoPixelPng[] = {
@@ -19,15 +22,13 @@ inline void writeTwoPixelPng(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng));
 }
 
-// "WxH" from the PNG file's header; "" when the file is no PNG.
+// "WxH" of the PNG file; "" when the file is no PNG.
 inline std::string pngSize(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char header[24] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof(header)) || header[1] != 'P') return "";
-    const auto at = [&](int i) {
-        return (static_cast<unsigned>(header[i]) << 24) | (header[i + 1] << 16) | (header[i + 2] << 8) | header[i + 3];
-    };
-    return std::to_string(at(16)) + "x" + std::to_string(at(20));
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    if (!readTestPng(file.string(), &width, &height, &rgba)) return "";
+    return std::to_string(width) + "x" + std::to_string(height);
 }
 
 #endif
