@@ -99,3 +99,28 @@ TEST_F(LuaFastPaths, CopiesOfAnObjectsBoxAreNoObject) {
     lua_pop(L, 1);
     stack->executeString("fastCopy, fastNode = nil, nil");
 }
+
+#ifdef ENGINE_CHECK_LOOKUPS
+// The test build checks every remembered answer against a fresh walk: native
+// code that writes a class table raw without saying so (the one way no hook
+// can hear of) leaves a remembered member out of date, and the next lookup
+// stops the process naming it, with the compiler on and off.
+TEST_F(LuaFastPaths, TheCheckedBuildStopsAtARememberedLookupNoHookHeardOf) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* mode : {"on", "off"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_DEATH(
+            {
+                stack->executeString((std::string("jit.") + mode + "()").c_str());
+                registerMember(L, "CCNode", "fastStale", answerBase);
+                eval("staleSprite = CCSprite:create() for _ = 1, 100 do staleSprite:fastStale() end");
+                lua_getglobal(L, "CCSprite");
+                lua_pushstring(L, "fastStale");
+                lua_pushcfunction(L, answerOwn);
+                lua_rawset(L, -3);
+                eval("return staleSprite:fastStale()");
+            },
+            "remembered member lookup out of date: CCSprite.fastStale");
+    }
+}
+#endif
