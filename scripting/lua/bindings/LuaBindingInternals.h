@@ -6,7 +6,43 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
+#include <cstdint>
+
+#include "tolua_fix.h"
+
 namespace toluafix_internal {
+
+// The memory of a view's userdata: the pointer and the kind word every box
+// the engine makes begins with (ToluafixBoxHead; the kind tells a view from
+// every other userdata), then the address of the owner the view was made with,
+// then the word that says whether that owner lives. No script can change any
+// of them.
+//
+// root is the first word of the owner's own box (the pointer that the owner's
+// death clears), or the view's own pointer once the view is a copy of its own
+// (see toluafix_private_copy). It is read only while the view's environment
+// is as the bindings made it: that environment holds the owner, so the box
+// stays allocated. Once a script could reach the environment (tolua.getpeer,
+// tolua.setpeer, debug.getfenv, debug.setfenv, or a field of its own stored
+// there, which the peer table of the member lookup then shows), root is null
+// and each check walks the environment (viewPeerShown).
+struct ViewBox {
+    void* pointer;
+    std::uintptr_t kind;  // ToluafixBoxKind::View
+    const void* owner;    // null: a copy of its own, no view
+    void* const* root;
+};
+static_assert(offsetof(ViewBox, pointer) == offsetof(ToluafixBoxHead, pointer) &&
+                  offsetof(ViewBox, kind) == offsetof(ToluafixBoxHead, kind),
+              "a view's box begins as every bound value's box");
+
+// The box of the value at idx when it is a view (LuaValueViews.cpp), else null.
+ViewBox* viewBoxAt(lua_State* L, int idx);
+// Pushes the value at idx, or its ".c_instance" when it is a table.
+void pushInstance(lua_State* L, int idx);
+// Pushes a new empty table with the given weak mode.
+void newWeakTable(lua_State* L, const char* mode);
 
 // The registry table under key, created with the given weak mode when missing,
 // pushed.
