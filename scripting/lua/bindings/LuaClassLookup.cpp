@@ -189,6 +189,7 @@ char s_fastBytecodeKey; // registry: the bytecode of the fast lookup (kFastIndex
 char s_luaIndexKey;     // in a class metatable: its Lua __index
 char s_cIndexKey;       // in a class metatable: its C __index
 char s_lookupModeKey;   // registry: true while the Lua __index is installed
+char s_libraryKey;      // registry: the library functions the Lua lookups use (pushLibrary)
 char s_refusersKey;     // registry: class table -> { constructor name -> function that raises }
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
@@ -520,6 +521,31 @@ void withCheck(std::string& source) {
         source.replace(at, mark.size(), "return check(obj, key, v, class)");
 }
 
+// Pushes the library functions the Lua lookups use, as they were when the
+// first class was registered: the lookups are made later, when a script may
+// have put functions of its own in their globals.
+void pushLibrary(lua_State* L) {
+    lua_pushlightuserdata(L, &s_libraryKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    for (const char* name : {"rawget", "getmetatable", "type", "tonumber"}) {
+        lua_getglobal(L, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_newtable(L);
+    lua_getglobal(L, "string");
+    if (lua_istable(L, -1)) lua_getfield(L, -1, "byte");
+    else lua_pushnil(L);
+    lua_setfield(L, -3, "byte");
+    lua_pop(L, 1);
+    lua_setfield(L, -2, "string");
+    lua_pushlightuserdata(L, &s_libraryKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 // Pushes the function that makes a class's Lua __index.
 void pushIndexMaker(lua_State* L) {
     lua_pushlightuserdata(L, &s_indexMakerKey);
@@ -531,6 +557,8 @@ void pushIndexMaker(lua_State* L) {
     source += kIndexTail;
     if constexpr (kCheckLookups) withCheck(source);
     if (luaL_loadbuffer(L, source.data(), source.size(), "=class lookup") != 0) lua_error(L);
+    pushLibrary(L);
+    lua_setfenv(L, -2);
     lua_pushlightuserdata(L, &s_indexMakerKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -626,12 +654,72 @@ void pushCheck(lua_State* L) {
         lua_pushnil(L);
 }
 
+// Pushes the Lua form of __index for the class metatable at mt, whose C form
+// (sharing its table of remembered lookups) is at cIndex.
+void pushLuaIndex(lua_State* L, int mt, int cIndex) {
+    lua_getupvalue(L, cIndex, kFoundIn);
+    const int found = lua_gettop(L);
+    pushLibrary(L);
+    const int library = found + 1;
+    pushFastIndexMaker(L);
+    lua_pushvalue(L, found);
+    pushRegistryTable(L, &s_peeredKey, "kv");
+    pushIndexMaker(L);
+    lua_pushvalue(L, mt);
+    lua_pushvalue(L, cIndex);
+    pushRegistryTable(L, &s_peeredKey, "kv");
+    lua_pushvalue(L, found);
+    pushRegistryTable(L, &s_filledKey, "k");
+    pushRegistryTable(L, &s_eventTablesKey, "k");
+    lua_pushcfunction(L, variablesWatchedFromLua);
+    pushCheck(L);
+    lua_call(L, 8, 1);
+    lua_getfield(L, library, "rawget");
+    lua_getfield(L, library, "type");
+    pushCheck(L);
+    lua_pushvalue(L, mt);
+    lua_call(L, 7, 1);
+    lua_replace(L, found);
+    lua_settop(L, found);
+}
+
+// The Lua form's place in a class metatable until it is first wanted
+// (upvalue 1: the C form): makes the Lua form, puts it in its place (and in
+// __index while this stands there), and answers the lookup with it.
+int makeLuaIndexAndLook(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_getupvalue(L, 3, kClass);
+    const int mt = 4;
+    pushLuaIndex(L, mt, 3);
+    const int luaIndex = 5;
+    lua_pushstring(L, "__index");
+    lua_rawget(L, mt);
+    const bool standing = lua_tocfunction(L, -1) == makeLuaIndexAndLook;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &s_luaIndexKey);
+    lua_pushvalue(L, luaIndex);
+    lua_rawset(L, mt);
+    if (standing) {
+        lua_pushstring(L, "__index");
+        lua_pushvalue(L, luaIndex);
+        lua_rawset(L, mt);
+    }
+    lua_pushvalue(L, luaIndex);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 // Gives the metatable at mt our events: __index in both forms over the
 // runtime's event, __newindex a C closure over the runtime's. Events already
 // ours, and a script's own (not C functions), are kept; the runtime puts its
 // own back when a class is registered again.
 void installEvents(lua_State* L, int mt) {
     watchVariables(L, mt);
+    pushLibrary(L);
+    lua_pop(L, 1);
     lua_pushstring(L, "__index");
     lua_rawget(L, mt);
     lua_CFunction runtimeIndex = lua_tocfunction(L, -1);
@@ -647,25 +735,11 @@ void installEvents(lua_State* L, int mt) {
         lua_pushcclosure(L, fastClassIndex, 4);
         const int cIndex = lua_gettop(L);
 
+        // The Lua form is made when the class is first looked up with the
+        // compiler on: most games touch few of the classes registered.
         lua_pushlightuserdata(L, &s_luaIndexKey);
-        pushFastIndexMaker(L);
-        lua_pushvalue(L, found);
-        pushRegistryTable(L, &s_peeredKey, "kv");
-        pushIndexMaker(L);
-        lua_pushvalue(L, mt);
         lua_pushvalue(L, cIndex);
-        pushRegistryTable(L, &s_peeredKey, "kv");
-        lua_pushvalue(L, found);
-        pushRegistryTable(L, &s_filledKey, "k");
-        pushRegistryTable(L, &s_eventTablesKey, "k");
-        lua_pushcfunction(L, variablesWatchedFromLua);
-        pushCheck(L);
-        lua_call(L, 8, 1);
-        lua_getglobal(L, "rawget");
-        lua_getglobal(L, "type");
-        pushCheck(L);
-        lua_pushvalue(L, mt);
-        lua_call(L, 7, 1);
+        lua_pushcclosure(L, makeLuaIndexAndLook, 1);
         lua_rawset(L, mt);
         lua_rawset(L, mt);
         lua_remove(L, found);
