@@ -607,7 +607,7 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
         if (!userdataIsType(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
         void* raw = *static_cast<void* const*>(box);
         bool alive = raw != nullptr;
-        const ViewBox* view = alive ? viewBoxAt(L, narg) : nullptr;
+        const ViewBox* view = alive ? viewBoxOfUserdata(L, narg) : nullptr;
         if (view != nullptr) {
             // A view: one word tells, unless a script may have changed its environment.
             alive = view->root != nullptr ? *view->root != nullptr : toluafix_is_alive(L, narg);

@@ -717,7 +717,14 @@ int makeLuaIndexAndLook(lua_State* L) {
 // ours, and a script's own (not C functions), are kept; the runtime puts its
 // own back when a class is registered again.
 void installEvents(lua_State* L, int mt) {
+    // (A ".get" table may come after the events: the runtime makes it with
+    // the class's first variable.)
     watchVariables(L, mt);
+    // A metatable whose __index is ours got every event below with it, and
+    // the runtime puts all of its own back at once when a class is registered
+    // again: the bases of every class registered come here once per class
+    // below them, and at start-up that was most of the registration's cost.
+    if (hasOurIndex(L, mt)) return;
     pushLibrary(L);
     lua_pop(L, 1);
     lua_pushstring(L, "__index");

@@ -18,12 +18,6 @@ char s_viewCacheKey;  // registry: owner -> { "address type" -> view } (weak key
 
 }  // namespace
 
-ViewBox* toluafix_internal::viewBoxAt(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(ViewBox)) return nullptr;
-    auto* box = static_cast<ViewBox*>(lua_touserdata(L, idx));
-    return box->kind == toluafix_box_kind(box, ToluafixBoxKind::View) ? box : nullptr;
-}
-
 namespace {
 
 // The address of the owner the view at idx was made with (see
