@@ -36,17 +36,19 @@ struct ViewBox {
 static_assert(offsetof(ViewBox, pointer) == offsetof(ToluafixBoxHead, pointer) &&
                   offsetof(ViewBox, kind) == offsetof(ToluafixBoxHead, kind),
               "a view's box begins as every bound value's box");
+static_assert(sizeof(ViewBox) != sizeof(ToluafixObjectBox), "a view's box is told from an object's by its size first");
 
 // The box of the userdata at idx when it is a view (LuaValueViews.cpp), else
 // null. Inline: every value argument asks.
-inline ViewBox* viewBoxOfUserdata(lua_State* L, int idx) {
-    if (lua_objlen(L, idx) < sizeof(ViewBox)) return nullptr;
-    auto* box = static_cast<ViewBox*>(lua_touserdata(L, idx));
+// memory: the userdata's memory (lua_touserdata).
+inline ViewBox* viewBoxOfUserdata(lua_State* L, int idx, void* memory) {
+    if (lua_objlen(L, idx) != sizeof(ViewBox)) return nullptr;
+    auto* box = static_cast<ViewBox*>(memory);
     return box->kind == toluafix_box_kind(box, ToluafixBoxKind::View) ? box : nullptr;
 }
 // The same for any value at idx.
 inline ViewBox* viewBoxAt(lua_State* L, int idx) {
-    return lua_type(L, idx) == LUA_TUSERDATA ? viewBoxOfUserdata(L, idx) : nullptr;
+    return lua_type(L, idx) == LUA_TUSERDATA ? viewBoxOfUserdata(L, idx, lua_touserdata(L, idx)) : nullptr;
 }
 // Pushes the value at idx, or its ".c_instance" when it is a table.
 void pushInstance(lua_State* L, int idx);

@@ -603,11 +603,11 @@ void* toluafix_tovalue(lua_State* L, int narg, void* def, const char* constName)
     // value's box holds at least its pointer), then whether it still lives: a
     // value that is gone, or a field or reference of one, as self would be.
     if (lua_type(L, narg) == LUA_TUSERDATA) {
-        const void* box = lua_touserdata(L, narg);
+        void* box = lua_touserdata(L, narg);
         if (!userdataIsType(L, narg, constName)) toluafix_raise(L, narg, constName + 6);
         void* raw = *static_cast<void* const*>(box);
         bool alive = raw != nullptr;
-        const ViewBox* view = alive ? viewBoxOfUserdata(L, narg) : nullptr;
+        const ViewBox* view = alive ? viewBoxOfUserdata(L, narg, box) : nullptr;
         if (view != nullptr) {
             // A view: one word tells, unless a script may have changed its environment.
             alive = view->root != nullptr ? *view->root != nullptr : toluafix_is_alive(L, narg);

@@ -34,9 +34,10 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
 // and the kind, so that no other userdata holds one (a foreign library's, a
 // copy of one of ours, newproxy's, the runtime's own boxes of eight bytes):
 // scripts cannot write userdata memory, and a copy sits at another address.
-// The kinds are told apart by this word alone, whatever their sizes; the
-// length of a userdata is asked only so that a short one is never read past
-// its end.
+// The kinds are told apart by this word; the length of a userdata is asked
+// first so that a short one is never read past its end, and as each kind has
+// a size of its own (static_asserts keep them apart), a box of another kind
+// is turned away by its length before its kind word is worked out.
 struct ToluafixBoxHead {
     void* pointer;
     std::uintptr_t kind;
@@ -78,7 +79,7 @@ static_assert(offsetof(ToluafixObjectBox, object) == offsetof(ToluafixBoxHead, p
 inline ToluafixObjectBox* toluafix_tagged_box(lua_State* L, int idx) {
     void* p = lua_touserdata(L, idx);
     // (A light userdata has no length.)
-    if (p == nullptr || lua_objlen(L, idx) < sizeof(ToluafixObjectBox)) return nullptr;
+    if (p == nullptr || lua_objlen(L, idx) != sizeof(ToluafixObjectBox)) return nullptr;
     auto* box = static_cast<ToluafixObjectBox*>(p);
     return box->kind == toluafix_box_kind(box, ToluafixBoxKind::TaggedObject) ? box : nullptr;
 }
@@ -87,7 +88,7 @@ inline ToluafixObjectBox* toluafix_tagged_box(lua_State* L, int idx) {
 // object, tagged or not; null for anything else.
 inline ToluafixObjectBox* toluafix_object_box(lua_State* L, int idx) {
     void* p = lua_touserdata(L, idx);
-    if (p == nullptr || lua_objlen(L, idx) < sizeof(ToluafixObjectBox)) return nullptr;
+    if (p == nullptr || lua_objlen(L, idx) != sizeof(ToluafixObjectBox)) return nullptr;
     auto* box = static_cast<ToluafixObjectBox*>(p);
     const bool tagged = box->kind == toluafix_box_kind(box, ToluafixBoxKind::TaggedObject);
     return tagged || box->kind == toluafix_box_kind(box, ToluafixBoxKind::Object) ? box : nullptr;
