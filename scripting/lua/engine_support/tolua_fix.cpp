@@ -244,7 +244,7 @@ bool showsAtLeast(lua_State* L, int ud, const char* type) {
 
 // The runtime's push of a value by address (one userdata per address in the
 // table of its tree of classes), made here for engine objects so that their
-// userdata are boxes that carry the tag.
+// userdata are boxes that carry their kind.
 void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info* cls) {
     const int top = lua_gettop(L);
     luaL_getmetatable(L, type);

@@ -95,7 +95,7 @@ inline ToluafixObjectBox* toluafix_object_box(lua_State* L, int idx) {
 }
 
 // The userdata at idx gets another metatable than its push gave it: when it
-// is an object's box, its tag is cleared.
+// is an object's box, its kind becomes ToluafixBoxKind::Object.
 void toluafix_untag_object(lua_State* L, int idx);
 
 // The object is dying: forget it and null the pointer inside its userdata (each
