@@ -9,6 +9,7 @@
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
+#include "platform/DesktopInput.h"
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
 
@@ -136,6 +137,7 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
         std::printf("engine: %s\n", error.c_str());
         return false;
     }
+    desktop_input::loadGamepadMappings(*m_window);
     if (m_multiSampling) {
         // The software renderer on these machines offers no multisampled window surface.
         std::printf("engine: multisampling is not available; drawing without it\n");
@@ -687,6 +689,31 @@ void EAGLView::closeKeyboard() {
     }
     if (isFirstResponder()) resignFirstResponder();
 }
+
+void EAGLView::onKeyboardKey(bool down, const char* name) {
+    // A text field that has the keyboard takes the keys, as typing.
+    desktop_input::key(down, name, !isFirstResponder());
+}
+
+void EAGLView::onMouseWheel(float dx, float dy, float x, float y) {
+    desktop_input::mouseWheel(dx, dy, x * m_contentScaleFactor, y * m_contentScaleFactor);
+}
+
+void EAGLView::onMouseButton(bool down, int button, float x, float y) {
+    desktop_input::mouseButton(down, button, x * m_contentScaleFactor, y * m_contentScaleFactor);
+}
+
+void EAGLView::onMouseMove(float x, float y) {
+    desktop_input::mouseMove(x * m_contentScaleFactor, y * m_contentScaleFactor);
+}
+
+void EAGLView::onGamepadConnected(int id, bool connected) { desktop_input::gamepadConnected(id, connected); }
+
+void EAGLView::onGamepadButton(int id, bool down, const char* button) {
+    desktop_input::gamepadButton(id, down, button);
+}
+
+void EAGLView::onGamepadAxis(int id, const char* axis, float value) { desktop_input::gamepadAxis(id, axis, value); }
 
 void EAGLView::dispatchKeypad(int key) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();

@@ -1,0 +1,139 @@
+// LuaDesktopInputTest.cpp: keys, the mouse and gamepads reaching the script handlers of
+// layers, with the arguments the script API lists, in the order the layers joined.
+#include <string>
+
+#include "support/LuaSceneFixture.h"
+#include "input/CCGamepadDispatcher.h"
+#include "input/CCKeyboardDispatcher.h"
+#include "platform/DesktopInput.h"
+
+namespace {
+
+// Two layers that log each call as "layer:arg,arg,..." (the mouse's numbers rounded
+// to whole points: the view's scale is a little off 1), the first
+// joined before the second; the second takes the mouse and gamepads as well.
+const char* const kLayers = R"(
+calls = {}
+local function logger(name, numbers)
+  return function(...)
+    local parts = {}
+    for i = 1, select('#', ...) do
+      local v = select(i, ...)
+      parts[i] = type(v) == 'number' and string.format(numbers or '%.4g', v) or tostring(v)
+    end
+    calls[#calls + 1] = name .. ':' .. table.concat(parts, ',')
+  end
+end
+scene = CCScene:create()
+first = CCLayer:create()
+first:registerScriptKeyboardHandler(logger('first'))
+first:setKeyboardEnabled(true)
+second = CCLayer:create()
+second:registerScriptKeyboardHandler(logger('second'))
+second:setKeyboardEnabled(true)
+second:registerScriptMouseHandler(logger('second', '%.0f'))
+second:setMouseEnabled(true)
+second:registerScriptGamepadHandler(logger('second'))
+second:setGamepadEnabled(true)
+scene:addChild(first)
+scene:addChild(second)
+CCDirector:sharedDirector():runWithScene(scene)
+)";
+
+}  // namespace
+
+class LuaDesktopInputTest : public LuaSceneTest {
+protected:
+    std::string calls() {
+        eval("return table.concat(calls, '|')");
+        std::string text = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        EXPECT_EQ(run("calls = {}"), "");
+        return text;
+    }
+    void TearDown() override {
+        EXPECT_EQ(run("scene, first, second = nil, nil, nil"), "");
+        LuaSceneTest::TearDown();
+    }
+};
+
+TEST_F(LuaDesktopInputTest, KeysReachTheLayersInOrderWithRepeatsAndModifiers) {
+    ASSERT_EQ(run(kLayers), "");
+    frame();
+    desktop_input::key(true, "lshift", true);
+    desktop_input::key(true, "a", true);
+    desktop_input::key(true, "a", true);  // held: a repeat
+    desktop_input::key(true, "rctrl", true);
+    desktop_input::key(false, "a", true);
+    desktop_input::key(false, "lshift", true);
+    desktop_input::key(false, "rctrl", true);
+    desktop_input::key(false, "left", true);  // never down: nothing
+    EXPECT_EQ(calls(),
+              "first:down,lshift,false,shift|second:down,lshift,false,shift|"
+              "first:down,a,false,shift|second:down,a,false,shift|"
+              "first:down,a,true,shift|second:down,a,true,shift|"
+              "first:down,rctrl,false,shift+ctrl|second:down,rctrl,false,shift+ctrl|"
+              "first:up,a,false,shift+ctrl|second:up,a,false,shift+ctrl|"
+              "first:up,lshift,false,ctrl|second:up,lshift,false,ctrl|"
+              "first:up,rctrl,false,|second:up,rctrl,false,");
+
+    // isKeyDown follows the keys, also those a text field took; an unknown name is
+    // not down.
+    desktop_input::key(true, "space", false);
+    EXPECT_EQ(calls(), "");
+    ASSERT_EQ(run("local d = CCDirector:sharedDirector()\n"
+                  "assert(d:isKeyDown('space') and not d:isKeyDown('a'))\n"
+                  "assert(d:isKeyDown('Space') == false and d:isKeyDown('') == false)"),
+              "");
+
+    // A layer that leaves in a handler gets nothing more; one that disables its keys
+    // neither.
+    ASSERT_EQ(run("first:registerScriptKeyboardHandler(function() second:removeFromParentAndCleanup(true) end)"), "");
+    desktop_input::key(true, "f5", true);
+    EXPECT_EQ(calls(), "");
+    ASSERT_EQ(run("first:setKeyboardEnabled(false)"), "");
+    desktop_input::key(true, "f6", true);
+    EXPECT_EQ(calls(), "");
+}
+
+TEST_F(LuaDesktopInputTest, TheMouseReachesTheLayersInDesignPoints) {
+    ASSERT_EQ(run(kLayers), "");
+    frame();
+    // The 64x96 view shows the 64x96 design area: pixel (x, y) is point (x, 96 - y).
+    desktop_input::mouseWheel(0, -2, 10, 20);
+    desktop_input::mouseButton(true, 3, 30, 40);
+    desktop_input::mouseButton(false, 3, 31, 41);
+    desktop_input::mouseButton(true, 2, 5, 6);
+    desktop_input::mouseButton(false, 2, 5, 6);
+    desktop_input::mouseButton(true, 1, 5, 6);  // the first button is touch 0
+    desktop_input::mouseMove(12, 90);
+    EXPECT_EQ(calls(), "second:wheel,0,-2,10,76|second:down,3,30,56|second:up,3,31,55|"
+                       "second:down,2,5,90|second:up,2,5,90|second:move,12,6");
+    ASSERT_EQ(run("second:setMouseEnabled(false)"), "");
+    desktop_input::mouseMove(1, 1);
+    EXPECT_EQ(calls(), "");
+}
+
+TEST_F(LuaDesktopInputTest, GamepadsReachTheLayersWithTheirDeadZone) {
+    ASSERT_EQ(run(kLayers), "");
+    frame();
+    desktop_input::gamepadButton(0, true, "a");  // no pad 0 yet: nothing
+    desktop_input::gamepadConnected(0, true);
+    desktop_input::gamepadConnected(0, true);  // connected already
+    desktop_input::gamepadButton(0, true, "a");
+    desktop_input::gamepadButton(0, true, "a");  // down already
+    desktop_input::gamepadAxis(0, "leftx", 0.1f);  // in the dead zone: still 0
+    desktop_input::gamepadAxis(0, "leftx", -0.5f);
+    desktop_input::gamepadAxis(0, "leftx", -0.5f);  // unchanged
+    desktop_input::gamepadAxis(0, "righttrigger", 2);  // read as its end
+    desktop_input::gamepadButton(0, true, "dpup");
+    desktop_input::gamepadButton(0, false, "dpup");
+    desktop_input::gamepadAxis(0, "nosuchaxis", 1);
+    desktop_input::gamepadButton(0, true, "nosuchbutton");
+    // Pulled out with a held button and moved axes: they are let go first.
+    desktop_input::gamepadConnected(0, false);
+    EXPECT_EQ(calls(), "second:connected,0|second:down,0,a|second:axis,0,leftx,-0.5|"
+                       "second:axis,0,righttrigger,1|second:down,0,dpup|second:up,0,dpup|"
+                       "second:up,0,a|second:axis,0,leftx,0|second:axis,0,righttrigger,0|"
+                       "second:disconnected,0");
+}
