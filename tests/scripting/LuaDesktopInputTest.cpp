@@ -1,5 +1,7 @@
 // LuaDesktopInputTest.cpp: keys, the mouse and gamepads reaching the script handlers of
 // layers, with the arguments the script API lists, in the order the layers joined.
+#include <SDL.h>
+
 #include <string>
 
 #include "support/LuaSceneFixture.h"
@@ -135,5 +137,41 @@ TEST_F(LuaDesktopInputTest, GamepadsReachTheLayersWithTheirDeadZone) {
     EXPECT_EQ(calls(), "second:connected,0|second:down,0,a|second:axis,0,leftx,-0.5|"
                        "second:axis,0,righttrigger,1|second:down,0,dpup|second:up,0,dpup|"
                        "second:up,0,a|second:axis,0,leftx,0|second:axis,0,righttrigger,0|"
+                       "second:disconnected,0");
+}
+
+// A controller attached through the platform library's virtual joysticks, as a real
+// one would be plugged in: its buttons and axes reach the handler by their standard
+// names, and its removal lets go of what it held.
+TEST_F(LuaDesktopInputTest, AVirtualControllerReachesTheHandler) {
+    ASSERT_EQ(run(kLayers), "");
+    frame();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    m_view->pollEvents();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    const auto settle = [&] {
+        // The virtual driver reports what was set at its next update.
+        SDL_JoystickUpdate();
+        m_view->pollEvents();
+    };
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1), 0) << SDL_GetError();
+    settle();
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    settle();
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 3000);  // in the dead zone
+    settle();
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    settle();
+    SDL_JoystickClose(joystick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+    m_view->pollEvents();
+    EXPECT_EQ(calls(), "second:connected,0|second:down,0,a|second:up,0,a|second:down,0,dpup|"
+                       "second:axis,0,leftx,-1|second:axis,0,righttrigger,1|"
+                       "second:axis,0,leftx,0|second:axis,0,righttrigger,0|second:up,0,dpup|"
                        "second:disconnected,0");
 }

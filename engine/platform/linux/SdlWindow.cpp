@@ -156,6 +156,9 @@ class SdlWindow final : public PlatformWindow {
 public:
     SdlWindow(SDL_Window* window, SDL_GLContext context, bool headless)
         : window_(window), context_(context), headless_(headless) {
+        // SDL drops a pad's events while no window has the keyboard, and a headless
+        // window never has it: its (virtual) pads would be silent.
+        if (headless) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         // Without the game-controller system a run has no pads, and carries on.
         gamepads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         if (!gamepads_) std::fprintf(stderr, "engine: no gamepads: %s\n", SDL_GetError());

@@ -214,6 +214,45 @@ public:
         }
     }
 
+    // A press and release of a mouse button (X's 2 is the middle one, 3 the right
+    // one, 4 and 5 the wheel turned up and down) at (x, y) in the window.
+    void button(Window window, unsigned int number, int x, int y) const {
+        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+        XSync(display_, False);
+        for (const int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            XButtonEvent& b = event.xbutton;
+            b.type = type;
+            b.display = display_;
+            b.window = window;
+            b.root = DefaultRootWindow(display_);
+            b.time = CurrentTime;
+            b.x = x;
+            b.y = y;
+            b.same_screen = True;
+            b.button = number;
+            b.state = type == ButtonPress ? 0 : (Button1Mask << (number - 1));
+            XSendEvent(display_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display_, False);
+        }
+    }
+
+    // The pointer moved to (x, y) with no button down.
+    void move(Window window, int x, int y) const {
+        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = display_;
+        event.xmotion.window = window;
+        event.xmotion.root = DefaultRootWindow(display_);
+        event.xmotion.time = CurrentTime;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.same_screen = True;
+        XSendEvent(display_, window, True, PointerMotionMask, &event);
+        XSync(display_, False);
+    }
+
     // Gives the window the keyboard. SDL takes a moment to make it its own: keys sent
     // before it logs SDL_WINDOWEVENT_FOCUS_GAINED are lost.
     void focus(Window window) const {
@@ -221,11 +260,11 @@ public:
         XSync(display_, False);
     }
 
-    // A press of the key (an X key symbol), let go unless held.
-    void key(Window window, KeySym symbol, bool release = true) const {
+    // A press of the key (an X key symbol), let go unless held; or only its release.
+    void key(Window window, KeySym symbol, bool release = true, bool press = true) const {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         for (const int type : {KeyPress, KeyRelease}) {
-            if (type == KeyRelease && !release) break;
+            if ((type == KeyRelease && !release) || (type == KeyPress && !press)) continue;
             XEvent event{};
             event.xkey.type = type;
             event.xkey.display = display_;
@@ -415,6 +454,8 @@ protected:
         const fs::path root = fixtures != nullptr ? fs::path(fixtures) : fs::path(__FILE__).parent_path() / "../../fixtures";
         return root / "platform/input-game";
     }
+
+    static fs::path desktopGame() { return inputGame().parent_path() / "desktop-game"; }
 
     // Starts the input game in a 480x720 window with the extra arguments; its window,
     // once the game is ready and the window has the keyboard, else 0.
@@ -608,6 +649,44 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
     EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str()
                                                           << "\nrecording:\n" << lines;
     EXPECT_GT(eventsIn(played).size(), 12u) << played;
+}
+
+// F11 and Alt with Return toggle full screen, and reach the game only as the Alt
+// key; a script names the window.
+TEST_F(WindowTest, TheWindowsOwnKeysToggleFullScreenAndScriptsNameTheWindow) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    for (const KeySym symbol : {XK_Alt_L, XK_F11, XK_Return}) {
+        ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
+    }
+    startGame(display, desktopGame(), {"--size", "480x720"});
+    const Window window = display.findWindow("desktop-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    display.focus(window);
+    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
+
+    display.key(window, XK_F11);
+    ASSERT_FALSE(waitForLog("the window is now full screen").empty()) << log();
+    ASSERT_FALSE(waitForLog("surface size: 800x800").empty()) << log();
+    display.key(window, XK_Alt_L, false);
+    display.key(window, XK_Return);
+    display.key(window, XK_Alt_L, true, false);
+    ASSERT_FALSE(waitForLog("the window is now a window").empty()) << log();
+    display.key(window, XK_t);
+    ASSERT_FALSE(waitForLog("event key up t").empty()) << log();
+    char* title = nullptr;
+    ASSERT_NE(XFetchName(display.x(), window, &title), 0);
+    EXPECT_STREQ(title, "renamed");
+    XFree(title);
+    endGame();
+    std::vector<std::string> keys;
+    for (const std::string& line : eventsIn(log(), false)) {
+        if (line.rfind("event key", 0) == 0) keys.push_back(line);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"event key down lalt false alt isdown", "event key up lalt false - isup",
+                                              "event key down t false - isdown", "event key up t false - isup"}))
+        << log();
 }
 
 }  // namespace
