@@ -544,14 +544,14 @@ void CCDirector::pause() {
 void CCDirector::resume() {
     if (!m_bPaused) return;
     setAnimationInterval(m_dOldAnimationInterval);
-    CCTime::getMonotonicTime(m_pLastUpdate);
+    CCTime::getGameTime(m_pLastUpdate);
     m_bPaused = false;
     m_fDeltaTime = 0;
 }
 
 void CCDirector::calculateDeltaTime() {
     cc_timeval now{};
-    CCTime::getMonotonicTime(&now);
+    CCTime::getGameTime(&now);
     const float delta = CCTime::secondsBetween(*m_pLastUpdate, now);
     m_fDeltaTime = delta > 0 ? delta : 0;
     *m_pLastUpdate = now;
@@ -559,7 +559,7 @@ void CCDirector::calculateDeltaTime() {
 
 void CCDirector::calculateMPF() {
     cc_timeval now{};
-    CCTime::getMonotonicTime(&now);
+    CCTime::getGameTime(&now);
     m_fSecondsPerFrame = CCTime::secondsBetween(*m_pLastUpdate, now);
 }
 
@@ -964,7 +964,7 @@ void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer) {
 // CCDisplayLinkDirector
 
 void CCDisplayLinkDirector::startAnimation() {
-    CCTime::getMonotonicTime(m_pLastUpdate);
+    CCTime::getGameTime(m_pLastUpdate);
     m_bInvalid = false;
     if (CCApplication::hasSharedApplication()) {
         CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
