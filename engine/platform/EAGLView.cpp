@@ -649,15 +649,18 @@ void EAGLView::onKeyboardKey(bool down, const char* name) {
 }
 
 void EAGLView::onMouseWheel(float dx, float dy, float x, float y) {
-    desktop_input::mouseWheel(dx, dy, x * m_contentScaleFactor, y * m_contentScaleFactor);
+    const WindowScale scale = windowScale();
+    desktop_input::mouseWheel(dx, dy, scale.toPixels(x), scale.toPixels(y));
 }
 
 void EAGLView::onMouseButton(bool down, int button, float x, float y) {
-    desktop_input::mouseButton(down, button, x * m_contentScaleFactor, y * m_contentScaleFactor);
+    const WindowScale scale = windowScale();
+    desktop_input::mouseButton(down, button, scale.toPixels(x), scale.toPixels(y));
 }
 
 void EAGLView::onMouseMove(float x, float y) {
-    desktop_input::mouseMove(x * m_contentScaleFactor, y * m_contentScaleFactor);
+    const WindowScale scale = windowScale();
+    desktop_input::mouseMove(scale.toPixels(x), scale.toPixels(y));
 }
 
 void EAGLView::onGamepadConnected(int id, bool connected) { desktop_input::gamepadConnected(id, connected); }

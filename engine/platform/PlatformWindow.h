@@ -62,28 +62,19 @@ public:
     virtual void onKey(PlatformKey key) = 0;
     // Every key, by its layout-free name (CCKeyboardDispatcher::keyNames()); a key
     // held down reports downs again. The keys above are reported here too.
-    virtual void onKeyboardKey(bool down, const char* name) {
-        (void)down;
-        (void)name;
-    }
+    virtual void onKeyboardKey(bool down, const char* name) = 0;
     // The mouse beyond touch 0, points in window units as for touches: the wheel in
     // notches (dy > 0 away from the player, dx > 0 to the right), buttons 2 (middle)
     // and 3 (right), and moves while no button is down.
-    virtual void onMouseWheel(float dx, float dy, float x, float y) {
-        (void)dx, (void)dy, (void)x, (void)y;
-    }
-    virtual void onMouseButton(bool down, int button, float x, float y) {
-        (void)down, (void)button, (void)x, (void)y;
-    }
-    virtual void onMouseMove(float x, float y) { (void)x, (void)y; }
+    virtual void onMouseWheel(float dx, float dy, float x, float y) = 0;
+    virtual void onMouseButton(bool down, int button, float x, float y) = 0;
+    virtual void onMouseMove(float x, float y) = 0;
     // Game controllers: id 0 for the first one connected, then 1, ... (an id is
     // taken again once its pad is gone); buttons and axes by their standard names
     // (CCGamepadDispatcher), axis values -1..1 as read, dead zone not applied.
-    virtual void onGamepadConnected(int id, bool connected) { (void)id, (void)connected; }
-    virtual void onGamepadButton(int id, bool down, const char* button) {
-        (void)id, (void)down, (void)button;
-    }
-    virtual void onGamepadAxis(int id, const char* axis, float value) { (void)id, (void)axis, (void)value; }
+    virtual void onGamepadConnected(int id, bool connected) = 0;
+    virtual void onGamepadButton(int id, bool down, const char* button) = 0;
+    virtual void onGamepadAxis(int id, const char* axis, float value) = 0;
     virtual void onFocusChanged(bool focused) = 0;
     virtual void onMinimisedChanged(bool minimised) = 0;
     virtual void onResized() = 0;

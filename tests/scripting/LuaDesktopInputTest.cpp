@@ -2,12 +2,18 @@
 // layers, with the arguments the script API lists, in the order the layers joined.
 #include <SDL.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/LuaSceneFixture.h"
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
 #include "platform/DesktopInput.h"
+#include "platform/InputRecorder.h"
+#include "platform/InputScript.h"
 
 namespace {
 
@@ -142,20 +148,29 @@ TEST_F(LuaDesktopInputTest, GamepadsReachTheLayersWithTheirDeadZone) {
 
 // A controller attached through the platform library's virtual joysticks, as a real
 // one would be plugged in: its buttons and axes reach the handler by their standard
-// names, and its removal lets go of what it held.
-TEST_F(LuaDesktopInputTest, AVirtualControllerReachesTheHandler) {
+// names, and its removal lets go of what it held; a recording in front of the view
+// writes each as its line.
+TEST_F(LuaDesktopInputTest, AVirtualControllerReachesTheHandlerAndIsRecorded) {
     ASSERT_EQ(run(kLayers), "");
     frame();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pad-recording-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(folder + "/pad.input", error)) << error;
+    recorder.forwardTo(m_view);
+    recorder.setFrame(7);
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                  SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(device, 0) << SDL_GetError();
-    m_view->pollEvents();
+    m_view->pollEvents(recorder);
     SDL_Joystick* joystick = SDL_JoystickOpen(device);
     ASSERT_NE(joystick, nullptr) << SDL_GetError();
     const auto settle = [&] {
         // The virtual driver reports what was set at its next update.
         SDL_JoystickUpdate();
-        m_view->pollEvents();
+        m_view->pollEvents(recorder);
     };
     ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1), 0) << SDL_GetError();
     settle();
@@ -169,9 +184,23 @@ TEST_F(LuaDesktopInputTest, AVirtualControllerReachesTheHandler) {
     settle();
     SDL_JoystickClose(joystick);
     ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
-    m_view->pollEvents();
+    m_view->pollEvents(recorder);
     EXPECT_EQ(calls(), "second:connected,0|second:down,0,a|second:up,0,a|second:down,0,dpup|"
                        "second:axis,0,leftx,-1|second:axis,0,righttrigger,1|"
                        "second:axis,0,leftx,0|second:axis,0,righttrigger,0|second:up,0,dpup|"
                        "second:disconnected,0");
+    ASSERT_TRUE(recorder.close(error)) << error;
+    InputScript recorded;
+    ASSERT_TRUE(recorded.load(folder + "/pad.input", error)) << error;
+    std::string lines;
+    for (const InputEvent& event : recorded.events()) {
+        if (event.kind == InputEvent::Kind::Pad) lines += InputScript::format(event) + "|";
+    }
+    EXPECT_EQ(lines.substr(0, lines.find("7 pad axis 0 leftx -1")),
+              "7 pad connect 0|7 pad down 0 a|7 pad up 0 a|7 pad down 0 dpup|7 pad axis 0 leftx 0.0915555283|")
+        << lines;
+    EXPECT_NE(lines.find("7 pad axis 0 righttrigger 1|"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("7 pad up 0 dpup|7 pad disconnect 0|"), std::string::npos) << lines;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }

@@ -689,4 +689,80 @@ TEST_F(WindowTest, TheWindowsOwnKeysToggleFullScreenAndScriptsNameTheWindow) {
         << log();
 }
 
+// Keys, the wheel over a list, the middle and right buttons and the pointer's moves,
+// from a real X server: each reaches the script with the arguments the script API
+// lists, and a recording of it all plays again headless to the same handler calls.
+TEST_F(WindowTest, KeysWheelButtonsAndMovesReachTheScriptAndPlayAgain) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    for (const KeySym symbol : {XK_Shift_L, XK_Left}) {
+        ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
+    }
+    const fs::path recording = dir / "desktop.input";
+    startGame(display, desktopGame(), {"--record", recording.string(), "--size", "480x720"});
+    const Window window = display.findWindow("desktop-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    display.focus(window);
+    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
+
+    display.key(window, XK_Shift_L, false);
+    display.key(window, XK_a);
+    display.key(window, XK_Shift_L, true, false);  // let go
+    display.key(window, XK_Left, false);
+    display.key(window, XK_Left);  // pressed again while held: a repeat
+    ASSERT_FALSE(waitForLog("event key up left false - isup").empty()) << log();
+
+    display.move(window, 200, 300);
+    ASSERT_FALSE(waitForLog("event mouse move 200 420").empty()) << log();
+    display.button(window, 5, 120, 470);  // over the list, turned towards the player
+    ASSERT_FALSE(waitForLog("event mouse wheel 0 -1 120 250 top 290").empty()) << log();
+    display.button(window, 3, 300, 100);
+    display.button(window, 2, 310, 110);
+    ASSERT_FALSE(waitForLog("event mouse up 2 310 610").empty()) << log();
+
+    endGame();
+
+    const std::string played = log();
+    std::vector<std::string> wanted = {
+        "event key down lshift false shift isdown", "event key down a false shift isdown",
+        "event key up a false shift isup",          "event key up lshift false - isup",
+        "event key down left false - isdown",      "event key down left true - isdown",
+        "event key up left false - isup",           "event mouse wheel 0 -1 120 250 top 290",
+        "event mouse down 3 300 620",               "event mouse up 3 300 620",
+        "event mouse down 2 310 610",               "event mouse up 2 310 610"};
+    std::vector<std::string> got;
+    for (const std::string& line : eventsIn(played, false)) {
+        if (line.rfind("event key", 0) == 0 || line.rfind("event mouse wheel", 0) == 0 ||
+            line.rfind("event mouse down", 0) == 0 || line.rfind("event mouse up", 0) == 0) {
+            got.push_back(line);
+        }
+    }
+    EXPECT_EQ(got, wanted) << played;
+
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    for (const char* line : {" key down lshift", " key down left", " key up left", " mouse move 200 300",
+                             " mouse wheel 0 -1 120 470", " mouse down 3 300 100", " mouse up 2 310 110"}) {
+        EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+    }
+
+    const std::string ended = "replays all its input";
+    ASSERT_NE(lines.find(ended), std::string::npos) << lines;
+    const size_t at = lines.rfind("--frames ", lines.find(ended));
+    const long frames = std::atol(lines.c_str() + at + std::string("--frames ").size());
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, desktopGame().string(), "--headless", "--size", "480x720",
+                                "--frames", std::to_string(frames), "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    ASSERT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n"
+                                                          << replayed.str() << "\nrecording:\n" << lines;
+}
+
 }  // namespace
