@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/LuaSceneFixture.h"
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
+#include "platform/CCFileUtils.h"
 #include "platform/DesktopInput.h"
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
@@ -120,6 +122,10 @@ TEST_F(LuaDesktopInputTest, TheMouseReachesTheLayersInDesignPoints) {
     ASSERT_EQ(run("second:setMouseEnabled(false)"), "");
     desktop_input::mouseMove(1, 1);
     EXPECT_EQ(calls(), "");
+    // Headless, the window's calls do nothing, and fail nothing.
+    ASSERT_EQ(run("local d = CCDirector:sharedDirector()\n"
+                  "d:setCursorVisible(false); d:setFullscreen(true); d:setWindowTitle('headless')"),
+              "");
 }
 
 TEST_F(LuaDesktopInputTest, GamepadsReachTheLayersWithTheirDeadZone) {
@@ -201,6 +207,31 @@ TEST_F(LuaDesktopInputTest, AVirtualControllerReachesTheHandlerAndIsRecorded) {
         << lines;
     EXPECT_NE(lines.find("7 pad axis 0 righttrigger 1|"), std::string::npos) << lines;
     EXPECT_NE(lines.find("7 pad up 0 dpup|7 pad disconnect 0|"), std::string::npos) << lines;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// A gamecontrollerdb.txt in the game's folder adds its mappings to the platform
+// library's, for pads it does not know (the virtual pads of these tests it knows, so
+// the file's mapping is looked for in the library's list of mappings).
+TEST_F(LuaDesktopInputTest, TheGameFoldersMappingsReachThePlatform) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pad-mappings-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string root = CCFileUtils::getResourceRoot();
+    CCFileUtils::setResourceRoot(folder);
+    const int before = SDL_GameControllerNumMappings();
+    desktop_input::loadGamepadMappings(*m_view->platformWindow());  // no file: nothing
+    EXPECT_EQ(SDL_GameControllerNumMappings(), before);
+    std::ofstream(folder + "/gamecontrollerdb.txt")
+        << "# a pad of a test's\n03000000aa5500001d00000000000000,Test pad of the game,a:b1,b:b0,platform:Linux,\n";
+    desktop_input::loadGamepadMappings(*m_view->platformWindow());
+    CCFileUtils::setResourceRoot(root);
+    ASSERT_EQ(SDL_GameControllerNumMappings(), before + 1);
+    char* mapping = SDL_GameControllerMappingForIndex(before);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Test pad of the game,a:b1,b:b0"), std::string::npos) << mapping;
+    SDL_free(mapping);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
