@@ -62,7 +62,7 @@ protected:
         return text;
     }
     void TearDown() override {
-        EXPECT_EQ(run("scene, first, second = nil, nil, nil"), "");
+        EXPECT_EQ(run("scene, first, second, third = nil, nil, nil, nil"), "");
         LuaSceneTest::TearDown();
     }
 };
@@ -104,6 +104,17 @@ TEST_F(LuaDesktopInputTest, KeysReachTheLayersInOrderWithRepeatsAndModifiers) {
     ASSERT_EQ(run("first:setKeyboardEnabled(false)"), "");
     desktop_input::key(true, "f6", true);
     EXPECT_EQ(calls(), "");
+
+    // A layer that joins in a handler gets the keys from the next one on.
+    ASSERT_EQ(run("third = CCLayer:create(); scene:addChild(third)\n"
+                  "third:registerScriptKeyboardHandler(function(e, n) calls[#calls + 1] = 'third:' .. e .. ',' .. n end)\n"
+                  "first:registerScriptKeyboardHandler(function() third:setKeyboardEnabled(true) end)\n"
+                  "first:setKeyboardEnabled(true)"),
+              "");
+    desktop_input::key(true, "f7", true);
+    EXPECT_EQ(calls(), "");
+    desktop_input::key(true, "f8", true);
+    EXPECT_EQ(calls(), "third:down,f8");
 }
 
 TEST_F(LuaDesktopInputTest, TheMouseReachesTheLayersInDesignPoints) {
