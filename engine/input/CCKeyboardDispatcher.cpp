@@ -55,7 +55,11 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     } else {
         m_down.erase(name);
     }
-    if (!toReceivers) return true;
+    // Return, say, closes a text field with its down: its up then comes with no field,
+    // and no layer heard its down.
+    const bool tell = down ? toReceivers : m_told.erase(name) != 0;
+    if (!tell) return true;
+    if (down) m_told.insert(name);
     const std::string held = modifiers();
     CCKeyboardEvent event;
     event.down = down;

@@ -41,8 +41,10 @@ public:
 
     // A key went down or up. A down of a key that is down already is a repeat; an up
     // of a key that is not down does nothing. The keys down are tracked either way;
-    // the receivers are told only when toReceivers (a text field holding the keyboard
-    // takes the keys instead). False for a name that is not a key name.
+    // the receivers are told of a down only when toReceivers (a text field holding the
+    // keyboard takes the keys instead), and of an up when they were told of its down,
+    // so that they never hear an up alone nor miss the up of a key they hold. False
+    // for a name that is not a key name.
     bool dispatchKey(bool down, const std::string& name, bool toReceivers = true);
 
     bool isKeyDown(const std::string& name) const { return m_down.count(name) != 0; }
@@ -52,6 +54,8 @@ public:
 private:
     CCInputReceivers<CCKeyboardDelegate> m_receivers;
     std::set<std::string> m_down;
+    // The keys down whose down the receivers were told of.
+    std::set<std::string> m_told;
 };
 
 #endif

@@ -88,9 +88,14 @@ TEST_F(LuaDesktopInputTest, KeysReachTheLayersInOrderWithRepeatsAndModifiers) {
               "first:up,rctrl,false,|second:up,rctrl,false,");
 
     // isKeyDown follows the keys, also those a text field took; an unknown name is
-    // not down.
+    // not down. A key the layers heard go down they hear go up, field or not; one they
+    // did not, they do not.
     desktop_input::key(true, "space", false);
-    EXPECT_EQ(calls(), "");
+    desktop_input::key(true, "tab", true);
+    desktop_input::key(false, "tab", false);
+    desktop_input::key(true, "home", false);
+    desktop_input::key(false, "home", true);
+    EXPECT_EQ(calls(), "first:down,tab,false,|second:down,tab,false,|first:up,tab,false,|second:up,tab,false,");
     ASSERT_EQ(run("local d = CCDirector:sharedDirector()\n"
                   "assert(d:isKeyDown('space') and not d:isKeyDown('a'))\n"
                   "assert(d:isKeyDown('Space') == false and d:isKeyDown('') == false)"),

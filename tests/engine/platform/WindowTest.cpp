@@ -765,4 +765,31 @@ TEST_F(WindowTest, KeysWheelButtonsAndMovesReachTheScriptAndPlayAgain) {
                                                           << replayed.str() << "\nrecording:\n" << lines;
 }
 
+// While a text field has the keyboard, keys go to it and reach no layer, not even the
+// release of the Return that closed it; before and after, they reach the layers
+// (played from a file, as a window's keys are).
+TEST_F(WindowTest, ATextFieldThatHasTheKeyboardTakesTheKeys) {
+    const fs::path input = dir / "typing.input";
+    std::ofstream(input) << "2 key down a\n2 key up a\n"
+                            "3 touch down 0 360 120\n4 touch up 0 360 120\n"  // the field
+                            "6 key down b\n6 text b\n6 key up b\n"
+                            "7 key down return\n7 key return\n7 key up return\n"
+                            "9 key down c\n9 key up c\n";
+    const std::string runLog = (dir / "typing.log").string();
+    const pid_t run = spawn({GAME_EXECUTABLE, desktopGame().string(), "--headless", "--size", "480x720", "--frames",
+                             "12", "--input", input.string()},
+                            {"ASAN_OPTIONS=detect_leaks=0"}, runLog);
+    ASSERT_EQ(waitForExit(run, 300), 0);
+    std::ifstream in(runLog);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(eventsIn(text.str(), false),
+              (std::vector<std::string>{"event ready", "event key down a false - isdown", "event key up a false - isup",
+                                        "event field pushDown ''", "event field attachReady ''",
+                                        "event field attachWithIME ''", "event field releaseUp ''",
+                                        "event field insertText 'b'", "event field detachWithIME 'b'",
+                                        "event key down c false - isdown", "event key up c false - isup"}))
+        << text.str();
+}
+
 }  // namespace
