@@ -194,37 +194,52 @@ void replaceHandler(CCScriptHandlerEntry*& entry, int nHandler) {
 void CCLayer::setKeyboardEnabled(bool enabled) {
     if (m_bKeyboardEnabled == enabled) return;
     m_bKeyboardEnabled = enabled;
-    if (m_bRunning) joinDispatcher(CCDirector::sharedDirector()->getKeyboardDispatcher(), static_cast<CCKeyboardDelegate*>(this), enabled);
+    if (!m_bRunning) return;
+    CCKeyboardDelegate* self = this;
+    joinDispatcher(CCDirector::sharedDirector()->getKeyboardDispatcher(), self, enabled);
 }
 
 void CCLayer::setMouseEnabled(bool enabled) {
     if (m_bMouseEnabled == enabled) return;
     m_bMouseEnabled = enabled;
-    if (m_bRunning) joinDispatcher(CCDirector::sharedDirector()->getMouseDispatcher(), static_cast<CCMouseDelegate*>(this), enabled);
+    if (!m_bRunning) return;
+    CCMouseDelegate* self = this;
+    joinDispatcher(CCDirector::sharedDirector()->getMouseDispatcher(), self, enabled);
 }
 
 void CCLayer::setGamepadEnabled(bool enabled) {
     if (m_bGamepadEnabled == enabled) return;
     m_bGamepadEnabled = enabled;
-    if (m_bRunning) joinDispatcher(CCDirector::sharedDirector()->getGamepadDispatcher(), static_cast<CCGamepadDelegate*>(this), enabled);
+    if (!m_bRunning) return;
+    CCGamepadDelegate* self = this;
+    joinDispatcher(CCDirector::sharedDirector()->getGamepadDispatcher(), self, enabled);
 }
 
 void CCLayer::registerDesktopInput(CCDirector* director, bool join) {
-    if (m_bKeyboardEnabled) joinDispatcher(director->getKeyboardDispatcher(), static_cast<CCKeyboardDelegate*>(this), join);
-    if (m_bMouseEnabled) joinDispatcher(director->getMouseDispatcher(), static_cast<CCMouseDelegate*>(this), join);
-    if (m_bGamepadEnabled) joinDispatcher(director->getGamepadDispatcher(), static_cast<CCGamepadDelegate*>(this), join);
+    CCKeyboardDelegate* keys = this;
+    CCMouseDelegate* mouse = this;
+    CCGamepadDelegate* pads = this;
+    if (m_bKeyboardEnabled) joinDispatcher(director->getKeyboardDispatcher(), keys, join);
+    if (m_bMouseEnabled) joinDispatcher(director->getMouseDispatcher(), mouse, join);
+    if (m_bGamepadEnabled) joinDispatcher(director->getGamepadDispatcher(), pads, join);
 }
 
-void CCLayer::registerScriptKeyboardHandler(int nHandler) { replaceHandler(m_pScriptKeyboardHandlerEntry, nHandler); }
+void CCLayer::registerScriptKeyboardHandler(int nHandler) {
+    replaceHandler(m_pScriptKeyboardHandlerEntry, nHandler);
+}
 void CCLayer::unregisterScriptKeyboardHandler() { CC_SAFE_RELEASE_NULL(m_pScriptKeyboardHandlerEntry); }
 void CCLayer::registerScriptMouseHandler(int nHandler) { replaceHandler(m_pScriptMouseHandlerEntry, nHandler); }
 void CCLayer::unregisterScriptMouseHandler() { CC_SAFE_RELEASE_NULL(m_pScriptMouseHandlerEntry); }
-void CCLayer::registerScriptGamepadHandler(int nHandler) { replaceHandler(m_pScriptGamepadHandlerEntry, nHandler); }
+void CCLayer::registerScriptGamepadHandler(int nHandler) {
+    replaceHandler(m_pScriptGamepadHandlerEntry, nHandler);
+}
 void CCLayer::unregisterScriptGamepadHandler() { CC_SAFE_RELEASE_NULL(m_pScriptGamepadHandlerEntry); }
 
 void CCLayer::keyboardEvent(const CCKeyboardEvent& event) {
     CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (engine != nullptr && m_pScriptKeyboardHandlerEntry != nullptr) engine->executeLayerKeyboardEvent(this, event);
+    if (engine != nullptr && m_pScriptKeyboardHandlerEntry != nullptr) {
+        engine->executeLayerKeyboardEvent(this, event);
+    }
 }
 
 void CCLayer::mouseEvent(const CCMouseEvent& event) {
@@ -234,7 +249,9 @@ void CCLayer::mouseEvent(const CCMouseEvent& event) {
 
 void CCLayer::gamepadEvent(const CCGamepadEvent& event) {
     CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (engine != nullptr && m_pScriptGamepadHandlerEntry != nullptr) engine->executeLayerGamepadEvent(this, event);
+    if (engine != nullptr && m_pScriptGamepadHandlerEntry != nullptr) {
+        engine->executeLayerGamepadEvent(this, event);
+    }
 }
 
 void CCLayer::releaseAccelerometer(CCDirector* director) {
