@@ -54,7 +54,7 @@ bool CCLayer::init() {
     // dispatcher and the accelerometer it registered with: its exit would no
     // longer unregister it.
     setTouchEnabled(false);
-    if (m_bAccelerometerEnabled && m_bRunning) releaseAccelerometer(director);
+    if (m_bAccelerometerEnabled && m_stage.isRunning()) releaseAccelerometer(director);
     m_bAccelerometerEnabled = false;
     return true;
 }
@@ -111,7 +111,7 @@ bool CCLayer::isTouchEnabled() { return m_bTouchEnabled; }
 void CCLayer::setTouchEnabled(bool enabled) {
     if (m_bTouchEnabled == enabled) return;
     m_bTouchEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     if (enabled) {
         registerWithTouchDispatcher();
     } else {
@@ -147,13 +147,13 @@ bool CCLayer::isAccelerometerEnabled() { return m_bAccelerometerEnabled; }
 void CCLayer::setAccelerometerEnabled(bool enabled) {
     if (m_bAccelerometerEnabled == enabled) return;
     m_bAccelerometerEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer();
     if (accelerometer != nullptr) accelerometer->setDelegate(enabled ? this : nullptr);
 }
 
 void CCLayer::setAccelerometerInterval(double interval) {
-    if (!m_bAccelerometerEnabled || !m_bRunning) return;
+    if (!m_bAccelerometerEnabled || !m_stage.isRunning()) return;
     CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer();
     if (accelerometer != nullptr) accelerometer->setAccelerometerInterval(static_cast<float>(interval));
 }
@@ -163,7 +163,7 @@ bool CCLayer::isKeypadEnabled() { return m_bKeypadEnabled; }
 void CCLayer::setKeypadEnabled(bool enabled) {
     if (m_bKeypadEnabled == enabled) return;
     m_bKeypadEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher();
     if (dispatcher == nullptr) return;
     if (enabled) dispatcher->addDelegate(this);
@@ -194,7 +194,7 @@ void replaceHandler(CCScriptHandlerEntry*& entry, int nHandler) {
 void CCLayer::setKeyboardEnabled(bool enabled) {
     if (m_bKeyboardEnabled == enabled) return;
     m_bKeyboardEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCKeyboardDelegate* self = this;
     joinDispatcher(CCDirector::sharedDirector()->getKeyboardDispatcher(), self, enabled);
 }
@@ -202,7 +202,7 @@ void CCLayer::setKeyboardEnabled(bool enabled) {
 void CCLayer::setMouseEnabled(bool enabled) {
     if (m_bMouseEnabled == enabled) return;
     m_bMouseEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCMouseDelegate* self = this;
     joinDispatcher(CCDirector::sharedDirector()->getMouseDispatcher(), self, enabled);
 }
@@ -210,7 +210,7 @@ void CCLayer::setMouseEnabled(bool enabled) {
 void CCLayer::setGamepadEnabled(bool enabled) {
     if (m_bGamepadEnabled == enabled) return;
     m_bGamepadEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCGamepadDelegate* self = this;
     joinDispatcher(CCDirector::sharedDirector()->getGamepadDispatcher(), self, enabled);
 }
