@@ -96,9 +96,15 @@ TEST_F(LuaDesktopInputTest, KeysReachTheLayersInOrderWithRepeatsAndModifiers) {
     desktop_input::key(true, "home", false);
     desktop_input::key(false, "home", true);
     EXPECT_EQ(calls(), "first:down,tab,false,|second:down,tab,false,|first:up,tab,false,|second:up,tab,false,");
+    lua_register(L, "captureLog", captureLuaLog);
     ASSERT_EQ(run("local d = CCDirector:sharedDirector()\n"
                   "assert(d:isKeyDown('space') and not d:isKeyDown('a'))\n"
-                  "assert(d:isKeyDown('Space') == false and d:isKeyDown('') == false)"),
+                  "assert(d:isKeyDown('') == false)\n"
+                  "local log, down = captureLog(function() return d:isKeyDown('Space') end)\n"
+                  "assert(down == false)\n"
+                  "assert(log:find(\"CCDirector:isKeyDown: 'Space' is no key name\", 1, true), log)\n"
+                  "assert(log:find('(called at [string', 1, true), log)\n"
+                  "captureLog = nil"),
               "");
 
     // A layer that leaves in a handler gets nothing more; one that disables its keys
