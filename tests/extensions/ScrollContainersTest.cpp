@@ -257,6 +257,9 @@ TEST_F(ScrollContainersTest, TheWheelScrollsTheViewUnderThePointerToItsEndsOnly)
     UIScrollView* tall = shown(UIScrollView::create());
     tall->setSize(CCSize(400, 300));
     tall->setInnerContainerSize(CCSize(400, 1000));  // its top in view: y -700
+    UIWidget* content = plain(200, 500, 400, 1000);
+    tall->addChild(content);
+    ASSERT_TRUE(content->hitTest(ccp(50, 150))) << "the pointer is over the content: it scrolls its view";
     UIScrollView* wide = shown(UIScrollView::create());
     wide->setDirection(SCROLLVIEW_DIR_HORIZONTAL);
     wide->setPosition(ccp(0, 400));
