@@ -24,6 +24,7 @@
 #define ENGINE_PLATFORM_INPUTPLAYBACK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,17 @@ public:
     // Plays, in their order, the events due by frame that are not played yet: each goes
     // into door (the view's, or a recording in front of it), and each screenshot is asked
     // of the view for the next frame it presents. While the view has no window, the
-    // events due pass unplayed, as the window's own would.
+    // events due pass unplayed, as the window's own would. Time lines are no events:
+    // frameMicros reads them.
     void playFrame(long frame, EAGLView& view, PlatformEventSink& door);
+    // The two halves of playFrame, for a run that holds a frame's events until its
+    // first scene has entered: the screenshots due by frame (asked before the frame is
+    // drawn), and the events.
+    void askScreenshots(long frame, EAGLView& view);
+    void playEvents(long frame, EAGLView& view, PlatformEventSink& door);
+    // The game time the file gives the frame, in microseconds; -1 when it gives none.
+    // Frames are asked for in order.
+    std::int64_t frameMicros(long frame);
     // Whether events are left to play.
     bool hasEventsLeft() const { return m_played < m_script.events().size(); }
 
@@ -74,6 +84,8 @@ private:
 
     InputScript m_script;
     std::size_t m_played = 0;
+    std::size_t m_screenshotsAsked = 0;
+    std::size_t m_timesRead = 0;
     std::vector<std::shared_ptr<Shot>> m_shots;
 };
 

@@ -51,6 +51,14 @@ void InputRecorder::record(InputEvent event) {
     write(InputScript::format(event));
 }
 
+void InputRecorder::recordTime(long frame, std::int64_t micros) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Time;
+    event.frame = frame;
+    event.micros = micros;
+    write(InputScript::format(event));
+}
+
 void InputRecorder::note(const std::string& text) { write("# " + text); }
 
 bool InputRecorder::close(std::string& error) {

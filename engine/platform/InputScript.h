@@ -7,6 +7,8 @@
 //   20 key back               # back, menu, backspace or return
 //   30 text hello world       # the rest of the line is typed
 //   40 screenshot shot.png    # that frame, written as a PNG file
+//   40 time 0.016667          # game time the frame advanced, in seconds (a recording
+//                             # writes one a frame; a replay advances by it)
 //
 // The kinds of line are one table (kLineKinds in InputScript.cpp): what reads each and
 // what writes it. Frames count from 1 as the run's frames do. `#` starts a comment; blank lines are
@@ -15,13 +17,17 @@
 #ifndef ENGINE_PLATFORM_INPUTSCRIPT_H
 #define ENGINE_PLATFORM_INPUTSCRIPT_H
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
 
 #include "platform/PlatformWindow.h"
 
 struct InputEvent {
-    enum class Kind { Touch, Key, Text, Screenshot };
+    enum class Kind { Touch, Key, Text, Screenshot, Time };
     Kind kind = Kind::Touch;
     long frame = 0;
     PlatformTouchPhase phase = PlatformTouchPhase::Began;
@@ -32,6 +38,8 @@ struct InputEvent {
     PlatformKey key = PlatformKey::Back;
     // The typed text (UTF-8), or the screenshot's file name.
     std::string text;
+    // The game time the frame advanced, in microseconds (the game clock's unit).
+    std::int64_t micros = 0;
     // Where the event was written: its line in the file.
     int line = 0;
 };
@@ -43,15 +51,32 @@ public:
     // recording of it must play back.
     static constexpr int kMaxTouchId = 10;
     static constexpr float kMaxCoordinate = 16384;
+    // What one file may hold, so that a file of any size (or a device that never ends)
+    // is read in bounded memory: bytes in a line, events (screenshots and time lines
+    // included; a recording at 60 frames a second writes about 216,000 time lines an
+    // hour), the bytes of all its texts and file names together, and the game time of
+    // one frame.
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;
+    static constexpr std::size_t kMaxEvents = 1000000;
+    static constexpr std::size_t kMaxTextBytes = 16 << 20;
+    static constexpr std::int64_t kMaxFrameMicros = 3600LL * 1000000;
 
     // Reads the events of text that came from the file named name. False with error
     // "name:LINE: what is wrong" for the first line that is not an event, and for an
     // event that cannot be: a frame before the line above's, a touch that moves or
     // lifts without being down or goes down twice, a screenshot into a folder that does
-    // not exist.
+    // not exist, a second time line for a frame, more than a file may hold.
     bool parse(const std::string& text, const std::string& name, std::string& error);
-    // parse of the file's contents; the file is named by path.
+    // The same, read from the stream a line at a time: it stops at the first mistake.
+    bool parse(std::istream& in, const std::string& name, std::string& error);
+    // parse of the file's contents; the file is named by path. Only a regular file is
+    // read: a FIFO, a device or a socket is refused at once, as it could block or never
+    // end.
     bool load(const std::string& path, std::string& error);
+    // What a file that is not regular is, as a message names it: "a FIFO", "a device"...
+    static std::string specialFileKind(const std::filesystem::file_status& status);
+    // Whether a line gives a frame's game time.
+    bool hasTimes() const { return m_hasTimes; }
 
     const std::string& name() const { return m_name; }
     const std::vector<InputEvent>& events() const { return m_events; }
@@ -64,6 +89,7 @@ public:
 private:
     std::string m_name;
     std::vector<InputEvent> m_events;
+    bool m_hasTimes = false;
 };
 
 #endif
