@@ -19,6 +19,7 @@
 #include "platform/EAGLView.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
+#include "platform/TouchSources.h"
 #include "support/ccMemoryTuning.h"
 
 namespace {
@@ -77,7 +78,7 @@ public:
         if (view != nullptr && inputWaitsForScene()) {
             m_inputHeld = true;
         } else if (view != nullptr) {
-            view->pollEvents(door(*view));
+            view->pollEvents(windowDoor(*view));
             if (view->isQuitRequested()) {
                 m_interrupted = true;
                 return false;
@@ -98,7 +99,7 @@ public:
             m_inputHeld = true;
             return;
         }
-        m_options.input->playEvents(m_frames + 1, *view, door(*view));
+        m_options.input->playEvents(m_frames + 1, *view, fileDoor(*view));
         noteEnding();
     }
 
@@ -126,12 +127,12 @@ public:
         m_inputHeld = false;
         if (view == nullptr || m_endedAt >= 0) return true;
         if (m_options.recorder != nullptr) m_options.recorder->setFrame(m_frames);
-        view->pollEvents(door(*view));
+        view->pollEvents(windowDoor(*view));
         if (view->isQuitRequested()) {
             m_interrupted = true;
             return false;
         }
-        if (m_options.input != nullptr) m_options.input->playEvents(m_frames, *view, door(*view));
+        if (m_options.input != nullptr) m_options.input->playEvents(m_frames, *view, fileDoor(*view));
         noteEnding();
         return true;
     }
@@ -197,6 +198,14 @@ private:
     void noteEnding() {
         if (m_endedAt < 0 && directorIsEnding()) m_endedAt = m_frames;
     }
+
+    // The doors of the window's input and of the file's: with both, their touches
+    // share the ids (TouchSources).
+    PlatformEventSink& windowDoor(EAGLView& view) {
+        if (m_options.input == nullptr) return door(view);
+        return m_touchSources.window(door(view));
+    }
+    PlatformEventSink& fileDoor(EAGLView& view) { return m_touchSources.file(door(view)); }
 
     // The first scene was asked for and enters while the next frame is drawn: input
     // delivered before then would reach no layer of it.
@@ -282,6 +291,7 @@ private:
     bool m_interrupted = false;
     // Input waits for the first scene to enter (inputWaitsForScene).
     bool m_inputHeld = false;
+    TouchSources m_touchSources;
     double m_lastTickAt = CCDirectorCaller::now();
     std::shared_ptr<Picture> m_picture;
     // The view the recorder listens to. It may stop being the shared one when the
