@@ -1,7 +1,8 @@
 // InputPlayback.h: an input file played into a run. At the start of each frame the
 // events written for it go through the window's door (PlatformEventSink) exactly as the
-// window's own events do; the file's screenshots are asked of the view for the frame
-// about to be drawn and followed until their files are written, or not.
+// window's own events do (the run holds them until its first scene has entered); its
+// time lines give the game time of their frames; the file's screenshots are asked of the
+// view for the frame about to be drawn and followed until their files are written, or not.
 //
 // The ways input comes into the engine, and who may use each:
 //
@@ -12,6 +13,9 @@
 //   an input file (--input)    InputPlayback::playFrame into a door  the run loop; tests
 //   a recording (--record)     InputRecorder: a door in front of     the run loop; tests
 //                              the view's; writes, then hands on
+//   both a file and a window   TouchSources: a door for each, in     the run loop; tests
+//                              front of the run's; keeps their
+//                              touch ids apart
 //   the view's door            EAGLView::eventSink()                 the three above only
 //   the view's touch calls     EAGLView::touchesBegan..Cancelled     the view's door; tests
 //   the GL view's touch calls  CCEGLView::handleTouches*             EAGLView; tests

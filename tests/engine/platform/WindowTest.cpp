@@ -705,4 +705,22 @@ TEST_F(WindowTest, ARecordingReplaysHeadlessWithTheWindowsFrameTimes) {
     EXPECT_TRUE(first == second) << "the screenshots differ";
 }
 
+// In a window too, a file's time lines give their frames' game time; frames without one
+// advance by the real time since the frame before.
+TEST_F(WindowTest, TimeLinesGiveTheirFramesGameTimeInAWindow) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path input = dir / "timed.input";
+    std::ofstream(input) << "1 time 0.5\n2 time 0.25\n4 time 0.123456\n";
+    startGame(display, inputGame(), {"--size", "480x720", "--frames", "5", "--input", input.string()});
+    const int status = waitForExit(game, 300);
+    game = -1;
+    ASSERT_EQ(status, 0) << log();
+    const std::vector<std::string> clock = linesIn(log(), "clock ");
+    ASSERT_GE(clock.size(), 2u) << log();
+    // The game logs the time of frames from the second on, at the frames drawn before it.
+    EXPECT_EQ(clock.front(), "clock 0.250000 @1") << log();
+    EXPECT_NE(std::find(clock.begin(), clock.end(), "clock 0.123456 @3"), clock.end()) << log();
+}
+
 }  // namespace
