@@ -133,11 +133,12 @@ std::string gameFolderProblem(const fs::path& folder) {
 // Why the file (a screenshot, a recording) cannot be written into its folder: empty
 // when it can.
 std::string outputFolderProblem(const std::string& file) {
-    fs::path folder = fs::path(file).parent_path();
-    if (folder.empty()) folder = ".";
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return "the folder " + absoluteFolder(folder.string()).string() + " does not exist";
-    if (!fs::is_directory(folder, ec)) return absoluteFolder(folder.string()).string() + " is not a folder";
+    std::string folder;
+    switch (ccCheckOutputFolder(file, &folder)) {
+        case ccOutputFolder::kMissing: return "the folder " + absoluteFolder(folder).string() + " does not exist";
+        case ccOutputFolder::kNotAFolder: return absoluteFolder(folder).string() + " is not a folder";
+        case ccOutputFolder::kUsable: break;
+    }
     return "";
 }
 

@@ -352,12 +352,12 @@ bool hasRunningDescendant(CCNode* node) {
 
 bool CCDirector::enterByScript(CCNode* node) {
     if (node == nullptr || node->isRunning()) return true;
-    if (node->isEntering() || node->isExiting() || hasRunningDescendant(node)) return false;
+    if (node->getStage().isMidTurn() || hasRunningDescendant(node)) return false;
     // Below a node whose exit is under way it would run on once that node
     // left; below one whose enter is under way, that enter enters it (or
     // passed it by: the script exited it).
     for (CCNode* above = node->getParent(); above != nullptr; above = above->getParent()) {
-        if (above->isExiting() || (above->isEntering() && !above->isRunning())) return false;
+        if (above->getStage().settlesChildren()) return false;
     }
     if (CCScene* scene = dynamic_cast<CCScene*>(node)) {
         if (scene->isCleanedUp() || scene == m_pLeavingScene || contains(m_exitingScenes, scene)) {
@@ -561,17 +561,14 @@ void CCDirector::calculateMPF() {
     m_fSecondsPerFrame = CCTime::secondsBetween(*m_pLastUpdate, now);
 }
 
+void CCDirector::clearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
+
 void CCDirector::drawScene() {
     calculateDeltaTime();
 
     if (!m_bPaused) m_pScheduler->update(m_fDeltaTime);
 
-    // The stencil goes with the depth: the surface keeps both in one packed buffer, and
-    // clearing the depth alone makes the software rasteriser keep every stencil value
-    // pixel by pixel (about a millisecond of its threads a frame at 480x854), where
-    // clearing both is one fill. What a frame left in the stencil is of no use to the
-    // next (clipping nodes reset their bit before they draw).
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clearFrame();
 
     // A running transition that a script exited by its own call can no
     // longer hand over: its scene takes the stage now instead.
