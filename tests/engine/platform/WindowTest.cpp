@@ -301,7 +301,8 @@ protected:
         return folder;
     }
 
-    void startGame(const VirtualDisplay& display, const fs::path& folder, std::vector<std::string> args) {
+    void startGame(const VirtualDisplay& display, const fs::path& folder, std::vector<std::string> args,
+                   const std::vector<std::string>& extraEnv = {}) {
         args.insert(args.begin(), GAME_EXECUTABLE);
         args.push_back("--resources");
         args.push_back(folder.string());
@@ -311,10 +312,11 @@ protected:
         // SDL logs its events, so a test can wait until the window has the keyboard,
         // and takes a click that comes at once after the window got the keyboard (it
         // would drop it otherwise, as the click that focused the window).
-        game = spawn(args,
-                     {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name(),
-                      "ASAN_OPTIONS=detect_leaks=0", "SDL_EVENT_LOGGING=1", "SDL_MOUSE_FOCUS_CLICKTHROUGH=1"},
-                     (dir / "game.log").string());
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name(),
+                                        "ASAN_OPTIONS=detect_leaks=0", "SDL_EVENT_LOGGING=1",
+                                        "SDL_MOUSE_FOCUS_CLICKTHROUGH=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        game = spawn(args, env, (dir / "game.log").string());
     }
 
     std::string log() const {
@@ -721,6 +723,30 @@ TEST_F(WindowTest, TimeLinesGiveTheirFramesGameTimeInAWindow) {
     // The game logs the time of frames from the second on, at the frames drawn before it.
     EXPECT_EQ(clock.front(), "clock 0.250000 @1") << log();
     EXPECT_NE(std::find(clock.begin(), clock.end(), "clock 0.123456 @3"), clock.end()) << log();
+}
+
+// A click made while the game is still starting, before its first frame is drawn,
+// reaches the first scene at the first frame, and the recording has it there.
+TEST_F(WindowTest, AClickBeforeTheFirstFrameReachesTheFirstSceneAndTheRecording) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "early.input";
+    startGame(display, inputGame(), {"--size", "480x720", "--record", recording.string()},
+              {"INPUT_GAME_SLOW_START=3"});
+    const Window window = display.findWindow("input-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("starting").empty()) << log();
+    display.focus(window);
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    endGame();
+    const std::vector<std::string> events = eventsIn(log());
+    ASSERT_EQ(events.size(), 2u) << log();
+    EXPECT_EQ(events[1], "event menu Play @1") << log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\n1 touch down 0 240 470\n1 touch up 0 240 470\n"), std::string::npos) << text.str();
 }
 
 }  // namespace
