@@ -31,6 +31,17 @@ public:
         void onTextInput(const char* utf8) override { m_next->onTextInput(utf8); }
         void onTextEditing(const char* utf8) override { m_next->onTextEditing(utf8); }
         void onKey(PlatformKey key) override { m_next->onKey(key); }
+        void onKeyboardKey(bool down, const char* name) override { m_next->onKeyboardKey(down, name); }
+        void onMouseWheel(float dx, float dy, float x, float y) override { m_next->onMouseWheel(dx, dy, x, y); }
+        void onMouseButton(bool down, int button, float x, float y) override {
+            m_next->onMouseButton(down, button, x, y);
+        }
+        void onMouseMove(float x, float y) override { m_next->onMouseMove(x, y); }
+        void onGamepadConnected(int id, bool connected) override { m_next->onGamepadConnected(id, connected); }
+        void onGamepadButton(int id, bool down, const char* button) override {
+            m_next->onGamepadButton(id, down, button);
+        }
+        void onGamepadAxis(int id, const char* axis, float value) override { m_next->onGamepadAxis(id, axis, value); }
         void onFocusChanged(bool focused) override { m_next->onFocusChanged(focused); }
         void onMinimisedChanged(bool minimised) override { m_next->onMinimisedChanged(minimised); }
         void onResized() override { m_next->onResized(); }

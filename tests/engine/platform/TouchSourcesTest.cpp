@@ -19,6 +19,13 @@ public:
     void onTextInput(const char*) override {}
     void onTextEditing(const char*) override {}
     void onKey(PlatformKey) override { lines.push_back("key"); }
+    void onKeyboardKey(bool, const char*) override {}
+    void onMouseWheel(float, float, float, float) override {}
+    void onMouseButton(bool, int, float, float) override {}
+    void onMouseMove(float, float) override {}
+    void onGamepadConnected(int, bool) override {}
+    void onGamepadButton(int, bool, const char*) override {}
+    void onGamepadAxis(int, const char*, float) override {}
     void onFocusChanged(bool) override {}
     void onMinimisedChanged(bool) override {}
     void onResized() override {}
