@@ -75,13 +75,14 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note -o "$roo
 chmod 0755 "$root/$lib/game"
 
 # The launcher finds the client and the game from where it lies, so an unpacked copy
-# (the tar.gz, a test's folder) runs as the installed one does.
+# (the tar.gz, a test's folder) runs as the installed one does. The client takes the
+# launcher's name, which its help and its messages give.
 cat > "$root/usr/games/$id" << EOF
-#!/bin/sh
+#!/bin/bash
 # Starts $id: the game client on the game's folder; arguments go on to the client
 # (--headless, --fullscreen, --window, --size WxH, --help, ...).
 here="\$(dirname "\$(readlink -f "\$0")")"
-exec "\$here/../lib/games/$id/game" --resources "\$here/../share/games/$id" "\$@"
+exec -a "$id" "\$here/../lib/games/$id/game" --resources "\$here/../share/games/$id" "\$@"
 EOF
 chmod 0755 "$root/usr/games/$id"
 

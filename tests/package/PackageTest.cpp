@@ -190,12 +190,26 @@ TEST_F(SamplePackageTest, TheUnpackedLauncherRunsTheGameWithItsArgumentsAndWrite
     const ChildRun run = runCapturingOutput((root / "usr/games/sample-game").string(),
                                             {"--headless", "--frames", "30", "--screenshot", "shot.png"});
     const ChildRun help = runCapturingOutput((root / "usr/games/sample-game").string(), {"--help"});
+    const ChildRun another = runCapturingOutput((root / "usr/games/sample-game").string(), {shots.string()});
     fs::current_path(cwd);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("LUA ERROR"), std::string::npos) << run.output;
     EXPECT_EQ(pngSize(shots / "shot.png"), "640x1136") << run.output;
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_NE(help.output.find("--headless"), std::string::npos) << help.output;
+    // The help speaks of the game by the launcher's name and of its installed folder: the
+    // folder the client was built beside is on no player's machine, and another folder
+    // would be refused.
+    const std::string installed = fs::canonical(root / "usr/share/games/sample-game").string();
+    EXPECT_EQ(help.output.rfind("usage: sample-game [options]\nRuns the game in " + installed + ":", 0), 0u)
+        << help.output;
+    EXPECT_EQ(help.output.find(SAMPLE_RESOURCES_DIR), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("DIR"), std::string::npos) << help.output;
+    EXPECT_EQ(another.status, 2) << another.output;
+    EXPECT_NE(another.output.find("sample-game: unexpected argument '" + shots.string() +
+                                  "': the game folder is already given (sample-game --help lists the options)"),
+              std::string::npos)
+        << another.output;
 
     EXPECT_EQ(snapshot(root), before) << "the run wrote under the unpacked package";
 
