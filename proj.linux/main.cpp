@@ -29,13 +29,26 @@ constexpr long kMaxFrames = INT_MAX;
 constexpr const char* kEntryScript = "script/Main.lua";
 constexpr int kEntryScriptFailed = 3;
 
-void printHelp(const char* program) {
+// folder: the game's folder when the command line gave it before asking for help, as an
+// installed game's launcher does; empty otherwise.
+void printHelp(const char* program, const std::string& folder) {
+    if (folder.empty()) {
+        std::printf(
+            "usage: %s [options] [DIR]\n"
+            "Runs a game: its script/Main.lua and resources.\n"
+            "\n"
+            "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
+            "                       (default: %s)\n",
+            program, GAME_DEFAULT_RESOURCES);
+    } else {
+        // The build's sample folder would be no folder of the player's machine.
+        std::printf(
+            "usage: %s [options]\n"
+            "Runs the game in %s: its script/Main.lua and resources.\n"
+            "\n",
+            program, folder.c_str());
+    }
     std::printf(
-        "usage: %s [options] [DIR]\n"
-        "Runs a game: its script/Main.lua and resources.\n"
-        "\n"
-        "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
-        "                       (default: %s)\n"
         "  --size WxH           window size in pixels, each side 1..%d\n"
         "                       (default: 640x1136, or game.json's window size, scaled\n"
         "                       down to fit the display)\n"
@@ -67,8 +80,7 @@ void printHelp(const char* program) {
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
         "line, game folder, game.json or input file (its file and line are named); 3\n"
         "after a headless run whose script/Main.lua did not run to its end.\n",
-        program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents),
-        static_cast<int>(InputScript::kMaxLineBytes));
+        kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents), static_cast<int>(InputScript::kMaxLineBytes));
 }
 
 // A command line error: the message names what was wrong.
@@ -187,7 +199,7 @@ int main(int argc, char** argv) {
                                 arg == "--screenshot" || arg == "--input" || arg == "--record";
         if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
-            printHelp(program);
+            printHelp(program, resourcesGiven ? absoluteFolder(resources).string() : "");
             return 0;
         } else if (arg == "--resources") {
             if (resourcesGiven) return refuse(program, "the game folder is given twice");
@@ -231,7 +243,8 @@ int main(int argc, char** argv) {
             resources = arg;
             resourcesGiven = true;
         } else {
-            return refuse(program, "unexpected argument '" + arg + "'");
+            return refuse(program, "unexpected argument '" + arg + "'" +
+                                       (resourcesGiven ? ": the game folder is already given" : ""));
         }
     }
     if (fullscreenGiven && windowGiven) return refuse(program, "--fullscreen and --window: give one of them");
