@@ -16,6 +16,9 @@ struct LaunchOptions {
     bool fullscreen = false;
     bool headless = false;
     long frames = 0;
+    // Headless, frames are drawn as fast as they can be; realtime paces them at the
+    // frame interval, as a window does.
+    bool realtime = false;
     std::string screenshot;
     // Input to play, and where to write the input received (not owned; null for none).
     InputPlayback* input = nullptr;

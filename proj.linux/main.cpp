@@ -40,6 +40,8 @@ void printHelp(const char* program) {
         "  --fullscreen         cover the whole display (default: a window)\n"
         "  --headless           no window: draw into an off-screen surface\n"
         "                       (default: a window when a display can be opened)\n"
+        "  --realtime           headless, draw a frame every frame interval of the clock,\n"
+        "                       as a window does (default: as fast as frames are drawn)\n"
         "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
         "                       window is closed)\n"
         "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames;\n"
@@ -52,7 +54,8 @@ void printHelp(const char* program) {
         "  -h, --help           show this text and exit\n"
         "\n"
         "Without a window, each frame advances game time by exactly one frame interval, so\n"
-        "the same input gives the same frames every time; a window keeps the clock's time.\n"
+        "the same input gives the same frames every time, and frames follow each other\n"
+        "without waiting (unless --realtime); a window keeps the clock's time.\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
@@ -171,6 +174,8 @@ int main(int argc, char** argv) {
             options.fullscreen = true;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
         } else if (arg == "--frames") {
             const char* value = argv[++i];
             if (!parseCount(value, options.frames)) {

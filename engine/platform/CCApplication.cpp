@@ -298,7 +298,9 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
         if (!caller->isActive()) break;
 
-        const double now = CCDirectorCaller::now();
+        // Unpaced, the tick is due as soon as the loop comes round to it.
+        const double now = options.paced ? CCDirectorCaller::now()
+                                         : std::max(CCDirectorCaller::now(), caller->nextTickTime());
         if (now < caller->nextTickTime()) {
             waitForTick(*caller, now);
             continue;

@@ -21,6 +21,10 @@ struct CCRunLoopOptions {
     // Writes the input the run receives, each event at its frame (not owned, open): the
     // window's events and the played ones reach the view through it.
     InputRecorder* recorder = nullptr;
+    // Waits for each frame's tick on the monotonic clock. Off, each frame is drawn as
+    // soon as the one before is done: for a run whose game time is stepped (headless),
+    // where waiting changes nothing a frame shows and only makes a CI job slower.
+    bool paced = true;
 };
 
 class CCApplication : public CCApplicationProtocol {

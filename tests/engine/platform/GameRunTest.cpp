@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +274,29 @@ TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     }
     EXPECT_EQ(wrong, 0u);
     std::remove(shot.c_str());
+}
+
+// Headless, game time is stepped, so the frames are drawn one after the other without
+// waiting for the clock: 30 frames at one a second take no 29 seconds (the bound only
+// tells a run that waited from one that did not). --realtime waits, as a window does;
+// either way each frame moves game time on by the same interval.
+TEST(GameRunTest, AHeadlessRunDrawsItsFramesWithoutWaitingUnlessRealtime) {
+    const auto start = std::chrono::steady_clock::now();
+    const ChildRun fast =
+        runGame({"--headless", "--frames", "30", "--size", "16x16", "--resources", fixtureGame("slow-game")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(fast.status, 0) << fast.output;
+    EXPECT_LT(seconds, 20.0) << "a headless run waited for the clock between its frames";
+    const std::vector<std::string> frames = linesStartingWith(fast.output, "frame ");
+    // A function scheduled during the first frame is first called in the second.
+    ASSERT_EQ(frames.size(), 29u) << fast.output;
+    EXPECT_EQ(frames.front(), "frame 1 dt 1.000000");
+    EXPECT_EQ(frames.back(), "frame 29 dt 1.000000");
+
+    const ChildRun paced = runGame(
+        {"--headless", "--realtime", "--frames", "3", "--size", "16x16", "--resources", fixtureGame("slow-game")});
+    ASSERT_EQ(paced.status, 0) << paced.output;
+    EXPECT_EQ(linesStartingWith(paced.output, "frame "), std::vector<std::string>(frames.begin(), frames.begin() + 2));
 }
 
 TEST(GameRunTest, BadCommandLinesAreRefused) {
