@@ -5,6 +5,7 @@
 
 #include <string>
 
+class InputExpectations;
 class InputPlayback;
 class InputRecorder;
 
@@ -23,6 +24,7 @@ struct LaunchOptions {
     // Input to play, and where to write the input received (not owned; null for none).
     InputPlayback* input = nullptr;
     InputRecorder* recorder = nullptr;
+    InputExpectations* expectations = nullptr;
     // The window's title: the game's name.
     std::string title = "game";
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "support/ccFileSystem.h"
@@ -48,7 +50,11 @@ void printHelp(const char* program) {
         "                       FILE's folder must exist)\n"
         "  --input FILE         play the input in FILE: one event a line, at the start of\n"
         "                       its frame (touch down|move|up ID X Y, key back|menu|\n"
-        "                       backspace|return, text TEXT, screenshot FILE.png)\n"
+        "                       backspace|return, text TEXT, screenshot FILE.png) and\n"
+        "                       its checks (expect log TEXT, expect no log TEXT, expect no\n"
+        "                       error, expect screenshot FILE.png [TOLERANCE])\n"
+        "  --update-references  write each reference of an expect screenshot line that\n"
+        "                       does not exist from its frame (default: it fails)\n"
         "  --record FILE        write the input the window receives to FILE, in the\n"
         "                       format --input reads (FILE's folder must exist)\n"
         "  -h, --help           show this text and exit\n"
@@ -60,7 +66,8 @@ void printHelp(const char* program) {
         "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
         "line, game folder or input file (its file and line are named); 3 after a\n"
-        "headless run whose script/Main.lua did not run to its end.\n",
+        "headless run whose script/Main.lua did not run to its end; 4 when an expect\n"
+        "line of the input failed (each is named with its line at the end).\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
 }
 
@@ -150,6 +157,7 @@ int main(int argc, char** argv) {
     std::string recordPath;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
+    bool updateReferences = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
@@ -189,6 +197,8 @@ int main(int argc, char** argv) {
             if (!inputPath.empty()) return refuse(program, "--input is given twice");
             inputPath = argv[++i];
             if (inputPath.empty()) return refuse(program, "--input needs a file name");
+        } else if (arg == "--update-references") {
+            updateReferences = true;
         } else if (arg == "--record") {
             if (!recordPath.empty()) return refuse(program, "--record is given twice");
             recordPath = argv[++i];
@@ -205,6 +215,9 @@ int main(int argc, char** argv) {
     }
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
+    }
+    if (updateReferences && inputPath.empty()) {
+        return refuse(program, "--update-references needs --input (its expect screenshot lines name the references)");
     }
     if (!options.screenshot.empty()) {
         // Found out now rather than when the picture is written, after the whole run.
@@ -236,6 +249,12 @@ int main(int argc, char** argv) {
         }
         options.input = &input;
     }
+    // Watches the log from the start: what script/Main.lua logs counts.
+    std::unique_ptr<InputExpectations> expectations;
+    if (!input.script().expectations().empty()) {
+        expectations = std::make_unique<InputExpectations>(input.script(), updateReferences);
+        options.expectations = expectations.get();
+    }
 
     // Refused before any window opens: a black window over a missing game helps nobody.
     const fs::path folder = absoluteFolder(resources);
@@ -264,7 +283,9 @@ int main(int argc, char** argv) {
         AppDelegate app;
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
-        if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+        // It comes before failed expectations: those of a game that did not start say little.
+        const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
+        if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
     if (std::string error; !recorder.close(error)) {
         std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());

@@ -254,6 +254,114 @@ TEST_F(InputFileTest, AnOutputThatIsTheInputFileIsRefused) {
     }
 }
 
+// The expect lines of an input file on expect-game (16x16, 6 frames; Main.lua says what
+// it logs and draws when): each row's lines, its status, the messages it must give and
+// those it must not. REF3 and REF5 are references of frames 3 (red) and 5 (blue), both
+// with the white bottom left quarter, written by a first run with --update-references;
+// NEW is one that does not exist. A failure does not stop the run: each is named with
+// its line at the end.
+TEST_F(InputFileTest, ExpectLinesPassOrFailWithTheirLinesAndStatus4) {
+    const std::string ref3 = (dir / "ref3.png").string();
+    const std::string ref5 = (dir / "ref5.png").string();
+    const std::string fresh = (dir / "new.png").string();
+    auto filled = [&](std::string text) {
+        const std::pair<const char*, std::string> names[] = {{"REF3", ref3}, {"REF5", ref5}, {"NEW", fresh}};
+        for (const auto& [name, path] : names) {
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + path.size())) {
+                text.replace(at, std::string(name).size(), path);
+            }
+        }
+        return text;
+    };
+    auto play = [&](const std::string& lines, const std::vector<std::string>& extra) {
+        const std::string path = write("expect.input", filled(lines));
+        std::vector<std::string> args = {fixtureGame("expect-game"), "--headless", "--size", "16x16",
+                                         "--frames", "6", "--input", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runGame(args);
+    };
+    const ChildRun first = play("3 expect screenshot REF3\n5 expect screenshot REF5\n", {"--update-references"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_NE(first.output.find(":1: the reference " + ref3 + " was written from this frame (--update-references)"),
+              std::string::npos)
+        << first.output;
+
+    const struct {
+        std::string lines;
+        std::vector<std::string> extra;
+        int status;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    } cases[] = {
+        {"1 expect log ready\n1 expect no log tick\n2 expect log tick 1\n3 expect no error\n"
+         "3 expect screenshot REF3\n5 expect screenshot REF5\n6 expect log tick 5\n",
+         {}, 0, {}, {"failed", "diff.png"}},
+        {"2 expect log tick 2\n", {}, 4,
+         {"expect.input:1: failed: 2 expect log tick 2: no log line holds 'tick 2' by frame 2",
+          "1 of the 1 expectations of "}, {}},
+        {"3 expect no log tick 2\n", {}, 4,
+         {"expect.input:1: failed: 3 expect no log tick 2: a log line holds 'tick 2' by frame 3 (first in frame "
+          "3: tick 2)"}, {}},
+        {"1 expect no log ready\n", {}, 4, {"a log line holds 'ready' by frame 1 (first before the first frame: ready)"},
+         {}},
+        {"4 expect no error\n", {}, 4,
+         {"expect.input:1: failed: 4 expect no error: a script error was logged by frame 4 (first in frame 4: [LUA "
+          "ERROR] script/Main.lua:"}, {}},
+        {"7 expect log tick\n", {}, 4, {"failed: 7 expect log tick: frame 7 was never drawn (the run ended after "
+                                         "frame 6)"}, {}},
+        // The run goes on past a failure: the later lines are judged too.
+        {"2 expect log nothing\n3 expect no error\n4 expect no error\n6 expect log tick 5\n7 expect log x\n", {}, 4,
+         {"expect.input:1: failed: 2 expect log nothing", "expect.input:3: failed: 4 expect no error",
+          "expect.input:5: failed: 7 expect log x", "3 of the 5 expectations of "},
+         {"expect.input:2: failed", "expect.input:4: failed"}},
+        {"5 expect screenshot REF3\n", {}, 4,
+         {"expect.input:1: failed: 5 expect screenshot REF3: 192 pixels differ from REF3 by more than 0 (at most 200 "
+          "in a channel; the first at 0,0 from the top left); the difference is in " +
+          (dir / "ref3.diff.png").string()}, {}},
+        {"5 expect screenshot REF3 199\n", {}, 4, {"192 pixels differ from REF3 by more than 199 (at most 200"}, {}},
+        {"5 expect screenshot REF3 200\n", {}, 0, {}, {"failed"}},
+        {"3 expect screenshot REF3\n", {"--size", "16x8"}, 4,
+         {"failed: 3 expect screenshot REF3: the frame is 16x8, the reference REF3 is 16x16"}, {}},
+        // A reference that does not exist never passes unless asked for.
+        {"3 expect screenshot NEW\n", {}, 4,
+         {"failed: 3 expect screenshot NEW: the reference NEW does not exist (--update-references writes it from "
+          "this frame)"}, {}},
+        {"3 expect screenshot NEW\n3 expect log tick 9\n", {"--update-references"}, 4,
+         {"expect.input:1: the reference NEW was written from this frame", "expect.input:2: failed"},
+         {"expect.input:1: failed"}},
+        // A run that could not do what it was asked (a screenshot not written) says 1.
+        {"3 screenshot " + dir.string() + "\n3 expect log tick 9\n", {}, 1, {"expect.input:2: failed"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(filled(c.lines) + (c.extra.empty() ? "" : c.extra.front()));
+        std::filesystem::remove(dir / "ref3.diff.png");
+        std::filesystem::remove(fresh);
+        const ChildRun run = play(c.lines, c.extra);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& text : c.said) {
+            EXPECT_NE(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
+        }
+        for (const std::string& text : c.notSaid) {
+            EXPECT_EQ(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
+        }
+        EXPECT_EQ(std::filesystem::exists(fresh), c.extra.size() == 1 && c.extra[0] == "--update-references");
+        if (c.lines != "5 expect screenshot REF3\n") continue;
+        // The difference: red where the frame (blue) is beyond the tolerance from the
+        // reference (red), the white quarter that both hold grey, a quarter as bright.
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgba;
+        ASSERT_TRUE(readTestPng((dir / "ref3.diff.png").string(), &width, &height, &rgba));
+        ASSERT_EQ(width, 16);
+        ASSERT_EQ(height, 16);
+        EXPECT_EQ(pixelAt(rgba, width, 0, 0), 0xFF0000ul);
+        EXPECT_EQ(pixelAt(rgba, width, 15, 15), 0xFF0000ul);
+        EXPECT_EQ(pixelAt(rgba, width, 0, 15), 0x3F3F3Ful);
+        EXPECT_EQ(pixelAt(rgba, width, 7, 8), 0x3F3F3Ful);
+        EXPECT_EQ(pixelAt(rgba, width, 8, 8), 0xFF0000ul);
+    }
+}
+
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
