@@ -469,8 +469,9 @@ std::string docBlock(const std::string& page, const std::string& firstLine) {
 }
 
 // The CI example of docs/running-your-game.md, as written there, with its input file, on
-// the input game: the first run has no screenshot to compare with (the docs say to commit
-// the first one), the second compares and passes.
+// the input game: the first run has no reference picture and fails (the docs say to run
+// once with --update-references and commit the picture), that run writes it, and the next
+// compares and passes.
 TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
     const std::string page = readFile(DOCS_DIR "/running-your-game.md");
     const std::string input = docBlock(page, "# mygame/tests/play.input");
@@ -479,26 +480,34 @@ TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
     ASSERT_FALSE(script.empty()) << "no CI script in the docs";
     std::filesystem::copy(fixtureGame("input-game"), dir / "mygame", std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(dir / "mygame/tests");
-    std::filesystem::create_directories(dir / "ci");
     std::filesystem::create_directories(dir / "bin");
     write("mygame/tests/play.input", input);
+    std::filesystem::create_directories(dir / "ci");
     write("ci/play.sh", script);
     std::filesystem::create_symlink(GAME_EXECUTABLE, dir / "bin/game");
     const char* path = std::getenv("PATH");
     const std::vector<std::string> env = {"PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "")};
-    const std::vector<std::string> run = {"-c", "cd '" + dir.string() + "' && sh ci/play.sh"};
+    auto play = [&](const std::string& args) {
+        return runCapturingOutput("/bin/sh", {"-c", "cd '" + dir.string() + "' && sh ci/play.sh" + args}, env);
+    };
 
-    const ChildRun first = runCapturingOutput("/bin/sh", run, env);
+    const ChildRun first = play("");
+    EXPECT_EQ(first.status, 4) << first.output;
     EXPECT_NE(first.output.find("event menu Play"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("cmp: mygame/tests/after-tap.png"), std::string::npos) << first.output;
-    ASSERT_TRUE(std::filesystem::exists(dir / "shots/after-tap.png")) << first.output;
-    std::filesystem::copy_file(dir / "shots/after-tap.png", dir / "mygame/tests/after-tap.png");
-    std::filesystem::remove_all(dir / "shots");
+    EXPECT_NE(first.output.find("the reference mygame/tests/after-tap.png does not exist"), std::string::npos)
+        << first.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "mygame/tests/after-tap.png"));
 
-    const ChildRun second = runCapturingOutput("/bin/sh", run, env);
+    const ChildRun update = play(" --update-references");
+    EXPECT_EQ(update.status, 0) << update.output;
+    ASSERT_TRUE(std::filesystem::exists(dir / "mygame/tests/after-tap.png")) << update.output;
+    EXPECT_EQ(readFile((dir / "mygame/tests/after-tap.png").string()), readFile((dir / "shots/after-tap.png").string()));
+
+    const ChildRun second = play("");
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("event field insertText 'Ann Lee'"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("event key main backClicked"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("failed"), std::string::npos) << second.output;
 }
 
 }  // namespace
