@@ -329,6 +329,8 @@ TEST_F(InputFileTest, ExpectLinesPassOrFailWithTheirLinesAndStatus4) {
         {"3 expect screenshot NEW\n3 expect log tick 9\n", {"--update-references"}, 4,
          {"expect.input:1: the reference NEW was written from this frame", "expect.input:2: failed"},
          {"expect.input:1: failed"}},
+        // A reference that exists is compared, never overwritten.
+        {"5 expect screenshot REF3\n", {"--update-references"}, 4, {"192 pixels differ from REF3"}, {"written"}},
         // A run that could not do what it was asked (a screenshot not written) says 1.
         {"3 screenshot " + dir.string() + "\n3 expect log tick 9\n", {}, 1, {"expect.input:2: failed"}, {}},
     };
@@ -344,8 +346,9 @@ TEST_F(InputFileTest, ExpectLinesPassOrFailWithTheirLinesAndStatus4) {
         for (const std::string& text : c.notSaid) {
             EXPECT_EQ(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
         }
-        EXPECT_EQ(std::filesystem::exists(fresh), c.extra.size() == 1 && c.extra[0] == "--update-references");
-        if (c.lines != "5 expect screenshot REF3\n") continue;
+        const bool updated = c.extra.size() == 1 && c.extra[0] == "--update-references";
+        EXPECT_EQ(std::filesystem::exists(fresh), updated && c.lines.find("NEW") != std::string::npos);
+        if (c.lines != "5 expect screenshot REF3\n" || updated) continue;
         // The difference: red where the frame (blue) is beyond the tolerance from the
         // reference (red), the white quarter that both hold grey, a quarter as bright.
         int width = 0;
