@@ -1,6 +1,7 @@
-// GameRunTest.cpp: the game executable: draws N frames and writes the last one, refuses bad
-// command lines, never waits on an alert nobody can see, and plays an input file into a
-// game the same way every time.
+// GameRunTest.cpp: the game executable: draws N frames (headless, without waiting for
+// the clock) and writes the last one, refuses bad command lines, never waits on an alert
+// nobody can see, plays an input file into a game the same way every time and checks
+// its expect lines.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
