@@ -4,6 +4,7 @@
 #define PROJ_LINUX_APPCONTROLLER_H
 
 #include <string>
+#include <vector>
 
 class InputExpectations;
 class InputPlayback;
@@ -27,6 +28,12 @@ struct LaunchOptions {
     InputExpectations* expectations = nullptr;
     // The window's title: the game's name.
     std::string title = "game";
+    // Whether the player may resize the window, and its icon (RGBA, straight alpha;
+    // empty for none).
+    bool resizable = true;
+    std::vector<unsigned char> icon;
+    int iconWidth = 0;
+    int iconHeight = 0;
 };
 
 // Opens the view, runs the shared application until it ends and tears everything down.

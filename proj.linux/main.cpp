@@ -13,6 +13,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "GameSettings.h"
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
@@ -38,8 +39,11 @@ void printHelp(const char* program) {
         "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
         "                       (default: %s)\n"
         "  --size WxH           window size in pixels, each side 1..%d\n"
-        "                       (default: 640x1136, scaled down to fit the display)\n"
-        "  --fullscreen         cover the whole display (default: a window)\n"
+        "                       (default: 640x1136, or game.json's window size, scaled\n"
+        "                       down to fit the display)\n"
+        "  --fullscreen         cover the whole display (default: a window, unless\n"
+        "                       game.json's window asks for full screen)\n"
+        "  --window             a window, even when game.json asks for full screen\n"
         "  --headless           no window: draw into an off-screen surface\n"
         "                       (default: a window when a display can be opened)\n"
         "  --realtime           headless, draw a frame every frame interval of the clock,\n"
@@ -65,9 +69,9 @@ void printHelp(const char* program) {
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
-        "line, game folder or input file (its file and line are named); 3 after a\n"
-        "headless run whose script/Main.lua did not run to its end; 4 when an expect\n"
-        "line of the input failed (each is named with its line at the end).\n",
+        "line, game folder, game.json or input file (its file and line are named); 3\n"
+        "after a headless run whose script/Main.lua did not run to its end; 4 when an\n"
+        "expect line of the input failed (each is named with its line at the end).\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
 }
 
@@ -158,6 +162,8 @@ int main(int argc, char** argv) {
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
     bool updateReferences = false;
+    bool fullscreenGiven = false;
+    bool windowGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
@@ -179,7 +185,9 @@ int main(int argc, char** argv) {
             }
             options.sizeGiven = true;
         } else if (arg == "--fullscreen") {
-            options.fullscreen = true;
+            fullscreenGiven = true;
+        } else if (arg == "--window") {
+            windowGiven = true;
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--realtime") {
@@ -213,6 +221,7 @@ int main(int argc, char** argv) {
             return refuse(program, "unexpected argument '" + arg + "'");
         }
     }
+    if (fullscreenGiven && windowGiven) return refuse(program, "--fullscreen and --window: give one of them");
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
     }
@@ -263,7 +272,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
         return 2;
     }
-    options.title = folder.filename().empty() ? folder.string() : folder.filename().string();
+    // The game's own settings are its defaults; the command line has the last word.
+    GameSettings settings;
+    if (std::string error; !loadGameSettings(folder.string(), settings, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 2;
+    }
+    options.title = settings.title;
+    if (!options.sizeGiven) {
+        options.width = settings.width;
+        options.height = settings.height;
+    }
+    options.fullscreen = fullscreenGiven || (settings.fullscreen && !windowGiven);
+    options.resizable = settings.resizable;
+    options.icon = std::move(settings.iconPixels);
+    options.iconWidth = settings.iconWidth;
+    options.iconHeight = settings.iconHeight;
 
     // Opened (and emptied) only once everything else was found right.
     InputRecorder recorder;
@@ -275,8 +299,10 @@ int main(int argc, char** argv) {
 
     CCFileUtils::setResourceRoot(folder.string());
     // Settings and writable files are the game's own: another game's folder
-    // holds its own.
-    ccSetGameName(options.title);
+    // holds its own. An installed game's folder is named by its id, so a game that
+    // gives one keeps the same folders in development and installed.
+    const std::string folderName = folder.filename().empty() ? folder.string() : folder.filename().string();
+    ccSetGameName(settings.idGiven ? settings.id : folderName);
 
     int status = 0;
     {

@@ -188,6 +188,7 @@ bool CCDirector::init() {
     m_pTouchDispatcher = new CCTouchDispatcher();
     m_pTouchDispatcher->init();
     m_pKeypadDispatcher = new CCKeypadDispatcher();
+    createDesktopInput();
     m_pAccelerometer = new CCAccelerometer();
 
     CCPoolManager::sharedPoolManager()->push();
@@ -206,6 +207,7 @@ CCDirector::~CCDirector() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pTouchDispatcher);
     CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    releaseDesktopInput();
     CC_SAFE_DELETE(m_pAccelerometer);
 
     // The pool pushed by init, then every pool left.

@@ -9,6 +9,7 @@
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
+#include "platform/DesktopInput.h"
 
 const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
@@ -22,6 +23,12 @@ bool s_fullscreen = false;
 std::string& windowTitle() {
     static std::string title = "game";
     return title;
+}
+// The resizable flag and the icon of the next windows (the rest of the config is set
+// per view).
+PlatformWindowConfig& windowLook() {
+    static PlatformWindowConfig look;
+    return look;
 }
 
 // The platform reports at most this many touches per event.
@@ -94,6 +101,16 @@ void EAGLView::setFitsDisplay(bool fits) { s_fitsDisplay = fits; }
 
 void EAGLView::setFullscreen(bool fullscreen) { s_fullscreen = fullscreen; }
 
+void EAGLView::setResizable(bool resizable) { windowLook().resizable = resizable; }
+
+void EAGLView::setWindowIcon(const std::vector<unsigned char>& rgba, int width, int height) {
+    PlatformWindowConfig& look = windowLook();
+    const bool whole = width > 0 && height > 0 && rgba.size() == static_cast<size_t>(width) * height * 4;
+    look.icon = whole ? rgba : std::vector<unsigned char>();
+    look.iconWidth = whole ? width : 0;
+    look.iconHeight = whole ? height : 0;
+}
+
 bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat,
                              bool preserveBackbuffer, void* sharegroup, bool multiSampling,
                              unsigned int numberOfSamples) {
@@ -113,6 +130,10 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
     config.title = windowTitle();
     config.fitToDisplay = s_fitsDisplay;
     config.fullscreen = s_fullscreen;
+    config.resizable = windowLook().resizable;
+    config.icon = windowLook().icon;
+    config.iconWidth = windowLook().iconWidth;
+    config.iconHeight = windowLook().iconHeight;
     config.rgb565 = m_pixelFormat == kEAGLColorFormatRGB565;
     switch (depthFormat) {
     case GL_DEPTH24_STENCIL8_OES:
@@ -134,6 +155,7 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
         std::printf("engine: %s\n", error.c_str());
         return false;
     }
+    desktop_input::loadGamepadMappings(*m_window);
     if (m_multiSampling) {
         // The software renderer on these machines offers no multisampled window surface.
         std::printf("engine: multisampling is not available; drawing without it\n");
@@ -651,6 +673,34 @@ void EAGLView::closeKeyboard() {
     }
     if (isFirstResponder()) resignFirstResponder();
 }
+
+void EAGLView::onKeyboardKey(bool down, const char* name) {
+    // A text field that has the keyboard takes the keys, as typing.
+    desktop_input::key(down, name, !isFirstResponder());
+}
+
+void EAGLView::onMouseWheel(float dx, float dy, float x, float y) {
+    const WindowScale scale = windowScale();
+    desktop_input::mouseWheel(dx, dy, scale.toPixels(x), scale.toPixels(y));
+}
+
+void EAGLView::onMouseButton(bool down, int button, float x, float y) {
+    const WindowScale scale = windowScale();
+    desktop_input::mouseButton(down, button, scale.toPixels(x), scale.toPixels(y));
+}
+
+void EAGLView::onMouseMove(float x, float y) {
+    const WindowScale scale = windowScale();
+    desktop_input::mouseMove(scale.toPixels(x), scale.toPixels(y));
+}
+
+void EAGLView::onGamepadConnected(int id, bool connected) { desktop_input::gamepadConnected(id, connected); }
+
+void EAGLView::onGamepadButton(int id, bool down, const char* button) {
+    desktop_input::gamepadButton(id, down, button);
+}
+
+void EAGLView::onGamepadAxis(int id, const char* axis, float value) { desktop_input::gamepadAxis(id, axis, value); }
 
 void EAGLView::dispatchKeypad(int key) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();

@@ -69,6 +69,10 @@ public:
     // the window fits the display, and covering the whole display.
     static void setFitsDisplay(bool fits);
     static void setFullscreen(bool fullscreen);
+    // Whether the player may resize the next windows, and their icon (RGBA, straight
+    // alpha, rows from the top; empty for none).
+    static void setResizable(bool resizable);
+    static void setWindowIcon(const std::vector<unsigned char>& rgba, int width, int height);
 
     // Surface.
     void swapBuffers();
@@ -184,6 +188,13 @@ private:
     void onTextInput(const char* utf8) override;
     void onTextEditing(const char* utf8) override;
     void onKey(PlatformKey key) override;
+    void onKeyboardKey(bool down, const char* name) override;
+    void onMouseWheel(float dx, float dy, float x, float y) override;
+    void onMouseButton(bool down, int button, float x, float y) override;
+    void onMouseMove(float x, float y) override;
+    void onGamepadConnected(int id, bool connected) override;
+    void onGamepadButton(int id, bool down, const char* button) override;
+    void onGamepadAxis(int id, const char* axis, float value) override;
     void onFocusChanged(bool focused) override;
     void onMinimisedChanged(bool minimised) override;
     void onResized() override;
