@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "support/ccFileSystem.h"
@@ -57,6 +59,8 @@ void printHelp(const char* program, const std::string& folder) {
         "  --window             a window, even when game.json asks for full screen\n"
         "  --headless           no window: draw into an off-screen surface\n"
         "                       (default: a window when a display can be opened)\n"
+        "  --realtime           headless, draw a frame every frame interval of the clock,\n"
+        "                       as a window does (default: as fast as frames are drawn)\n"
         "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
         "                       window is closed)\n"
         "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames;\n"
@@ -64,9 +68,13 @@ void printHelp(const char* program, const std::string& folder) {
         "  --input FILE         play the input in FILE: one event a line, at the start of\n"
         "                       its frame (touch down|move|up ID X Y, key back|menu|\n"
         "                       backspace|return, text TEXT, screenshot FILE.png,\n"
-        "                       time SECONDS: the game time the frame advances); a\n"
+        "                       time SECONDS: the game time the frame advances) and\n"
+        "                       its checks (expect log TEXT, expect no log TEXT, expect no\n"
+        "                       error, expect screenshot FILE.png [TOLERANCE]); a\n"
         "                       regular file of at most %d events and lines of at\n"
         "                       most %d bytes\n"
+        "  --update-references  write each reference of an expect screenshot line that\n"
+        "                       does not exist from its frame (default: it fails)\n"
         "  --record FILE        write the input the window receives, and each frame's\n"
         "                       game time, to FILE in the format --input reads (FILE's\n"
         "                       folder must exist; a regular file or a new one)\n"
@@ -74,12 +82,14 @@ void printHelp(const char* program, const std::string& folder) {
         "\n"
         "Without a window, each frame advances game time by exactly one frame interval\n"
         "(or by the input's time lines, headless or not), so the same input gives the\n"
-        "same frames every time; a window otherwise keeps the clock's time.\n"
+        "same frames every time, and frames follow each other without waiting (unless\n"
+        "--realtime); a window otherwise keeps the clock's time.\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
         "line, game folder, game.json or input file (its file and line are named); 3\n"
-        "after a headless run whose script/Main.lua did not run to its end.\n",
+        "after a headless run whose script/Main.lua did not run to its end; 4 when an\n"
+        "expect line of the input failed (each is named with its line at the end).\n",
         kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents), static_cast<int>(InputScript::kMaxLineBytes));
 }
 
@@ -191,6 +201,7 @@ int main(int argc, char** argv) {
     std::string recordPath;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
+    bool updateReferences = false;
     bool fullscreenGiven = false;
     bool windowGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -219,6 +230,8 @@ int main(int argc, char** argv) {
             windowGiven = true;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
         } else if (arg == "--frames") {
             const char* value = argv[++i];
             if (!parseCount(value, options.frames)) {
@@ -232,6 +245,8 @@ int main(int argc, char** argv) {
             if (!inputPath.empty()) return refuse(program, "--input is given twice");
             inputPath = argv[++i];
             if (inputPath.empty()) return refuse(program, "--input needs a file name");
+        } else if (arg == "--update-references") {
+            updateReferences = true;
         } else if (arg == "--record") {
             if (!recordPath.empty()) return refuse(program, "--record is given twice");
             recordPath = argv[++i];
@@ -250,6 +265,9 @@ int main(int argc, char** argv) {
     if (fullscreenGiven && windowGiven) return refuse(program, "--fullscreen and --window: give one of them");
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
+    }
+    if (updateReferences && inputPath.empty()) {
+        return refuse(program, "--update-references needs --input (its expect screenshot lines name the references)");
     }
     if (!options.screenshot.empty()) {
         // Found out now rather than when the picture is written, after the whole run.
@@ -299,6 +317,12 @@ int main(int argc, char** argv) {
         }
         options.input = &input;
     }
+    // Watches the log from the start: what script/Main.lua logs counts.
+    std::unique_ptr<InputExpectations> expectations;
+    if (!input.script().expectations().empty()) {
+        expectations = std::make_unique<InputExpectations>(input.script(), updateReferences);
+        options.expectations = expectations.get();
+    }
 
     // Refused before any window opens: a black window over a missing game helps nobody.
     const fs::path folder = absoluteFolder(resources);
@@ -344,7 +368,9 @@ int main(int argc, char** argv) {
         AppDelegate app;
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
-        if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+        // It comes before failed expectations: those of a game that did not start say little.
+        const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
+        if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
     if (std::string error; !recorder.close(error)) {
         std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());

@@ -37,6 +37,7 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
         break;
     case InputEvent::Kind::Screenshot:
     case InputEvent::Kind::Time:
+    case InputEvent::Kind::Expect:
         break;
     case InputEvent::Kind::KeyboardKey:
         door.onKeyboardKey(event.action == InputEvent::Action::Down, event.name.c_str());
