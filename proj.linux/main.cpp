@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "support/ccFileSystem.h"
@@ -29,13 +31,26 @@ constexpr long kMaxFrames = INT_MAX;
 constexpr const char* kEntryScript = "script/Main.lua";
 constexpr int kEntryScriptFailed = 3;
 
-void printHelp(const char* program) {
+// folder: the game's folder when the command line gave it before asking for help, as an
+// installed game's launcher does; empty otherwise.
+void printHelp(const char* program, const std::string& folder) {
+    if (folder.empty()) {
+        std::printf(
+            "usage: %s [options] [DIR]\n"
+            "Runs a game: its script/Main.lua and resources.\n"
+            "\n"
+            "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
+            "                       (default: %s)\n",
+            program, GAME_DEFAULT_RESOURCES);
+    } else {
+        // The build's sample folder would be no folder of the player's machine.
+        std::printf(
+            "usage: %s [options]\n"
+            "Runs the game in %s: its script/Main.lua and resources.\n"
+            "\n",
+            program, folder.c_str());
+    }
     std::printf(
-        "usage: %s [options] [DIR]\n"
-        "Runs a game: its script/Main.lua and resources.\n"
-        "\n"
-        "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
-        "                       (default: %s)\n"
         "  --size WxH           window size in pixels, each side 1..%d\n"
         "                       (default: 640x1136, or game.json's window size, scaled\n"
         "                       down to fit the display)\n"
@@ -44,25 +59,38 @@ void printHelp(const char* program) {
         "  --window             a window, even when game.json asks for full screen\n"
         "  --headless           no window: draw into an off-screen surface\n"
         "                       (default: a window when a display can be opened)\n"
+        "  --realtime           headless, draw a frame every frame interval of the clock,\n"
+        "                       as a window does (default: as fast as frames are drawn)\n"
         "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
         "                       window is closed)\n"
         "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames;\n"
         "                       FILE's folder must exist)\n"
         "  --input FILE         play the input in FILE: one event a line, at the start of\n"
         "                       its frame (touch down|move|up|cancel ID X Y, key back|\n"
-        "                       menu|backspace|return, text TEXT, screenshot FILE.png)\n"
-        "  --record FILE        write the input the window receives to FILE, in the\n"
-        "                       format --input reads (FILE's folder must exist)\n"
+        "                       menu|backspace|return, text TEXT, screenshot FILE.png,\n"
+        "                       time SECONDS: the game time the frame advances) and\n"
+        "                       its checks (expect log TEXT, expect no log TEXT, expect no\n"
+        "                       error, expect screenshot FILE.png [TOLERANCE]); a\n"
+        "                       regular file of at most %d events and lines of at\n"
+        "                       most %d bytes\n"
+        "  --update-references  write each reference of an expect screenshot line that\n"
+        "                       does not exist from its frame (default: it fails)\n"
+        "  --record FILE        write the input the window receives, and each frame's\n"
+        "                       game time, to FILE in the format --input reads (FILE's\n"
+        "                       folder must exist; a regular file or a new one)\n"
         "  -h, --help           show this text and exit\n"
         "\n"
-        "Without a window, each frame advances game time by exactly one frame interval, so\n"
-        "the same input gives the same frames every time; a window keeps the clock's time.\n"
+        "Without a window, each frame advances game time by exactly one frame interval\n"
+        "(or by the input's time lines, headless or not), so the same input gives the\n"
+        "same frames every time, and frames follow each other without waiting (unless\n"
+        "--realtime); a window otherwise keeps the clock's time.\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
         "line, game folder, game.json or input file (its file and line are named); 3\n"
-        "after a headless run whose script/Main.lua did not run to its end.\n",
-        program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
+        "after a headless run whose script/Main.lua did not run to its end; 4 when an\n"
+        "expect line of the input failed (each is named with its line at the end).\n",
+        kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents), static_cast<int>(InputScript::kMaxLineBytes));
 }
 
 // A command line error: the message names what was wrong.
@@ -141,6 +169,28 @@ std::string outputFolderProblem(const std::string& file) {
     return "";
 }
 
+// Whether the two names lead to one file: the same file through ./, a symbolic or a
+// hard link, or a file not written yet named two ways.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    std::error_code ecA;
+    std::error_code ecB;
+    const fs::path first = fs::weakly_canonical(fs::absolute(a, ecA), ecA);
+    const fs::path second = fs::weakly_canonical(fs::absolute(b, ecB), ecB);
+    return !ecA && !ecB && first == second;
+}
+
+// Why the run would overwrite a file it reads or writes (the input file, the recording)
+// with one it writes later: empty when it would not.
+std::string overwriteProblem(const std::string& output, const std::string& inputPath, const std::string& recordPath) {
+    if (!inputPath.empty() && sameFile(output, inputPath)) return "is the input file: it would be overwritten";
+    if (!recordPath.empty() && sameFile(output, recordPath)) {
+        return "is the recording (--record '" + recordPath + "'): it would be overwritten";
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +201,7 @@ int main(int argc, char** argv) {
     std::string recordPath;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
+    bool updateReferences = false;
     bool fullscreenGiven = false;
     bool windowGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -159,7 +210,7 @@ int main(int argc, char** argv) {
                                 arg == "--screenshot" || arg == "--input" || arg == "--record";
         if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
-            printHelp(program);
+            printHelp(program, resourcesGiven ? absoluteFolder(resources).string() : "");
             return 0;
         } else if (arg == "--resources") {
             if (resourcesGiven) return refuse(program, "the game folder is given twice");
@@ -179,6 +230,8 @@ int main(int argc, char** argv) {
             windowGiven = true;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
         } else if (arg == "--frames") {
             const char* value = argv[++i];
             if (!parseCount(value, options.frames)) {
@@ -192,6 +245,8 @@ int main(int argc, char** argv) {
             if (!inputPath.empty()) return refuse(program, "--input is given twice");
             inputPath = argv[++i];
             if (inputPath.empty()) return refuse(program, "--input needs a file name");
+        } else if (arg == "--update-references") {
+            updateReferences = true;
         } else if (arg == "--record") {
             if (!recordPath.empty()) return refuse(program, "--record is given twice");
             recordPath = argv[++i];
@@ -203,12 +258,16 @@ int main(int argc, char** argv) {
             resources = arg;
             resourcesGiven = true;
         } else {
-            return refuse(program, "unexpected argument '" + arg + "'");
+            return refuse(program, "unexpected argument '" + arg + "'" +
+                                       (resourcesGiven ? ": the game folder is already given" : ""));
         }
     }
     if (fullscreenGiven && windowGiven) return refuse(program, "--fullscreen and --window: give one of them");
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
+    }
+    if (updateReferences && inputPath.empty()) {
+        return refuse(program, "--update-references needs --input (its expect screenshot lines name the references)");
     }
     if (!options.screenshot.empty()) {
         // Found out now rather than when the picture is written, after the whole run.
@@ -218,16 +277,26 @@ int main(int argc, char** argv) {
     if (!recordPath.empty()) {
         const std::string problem = outputFolderProblem(recordPath);
         if (!problem.empty()) return refuse(program, "--record '" + recordPath + "': " + problem);
-        if (fs::is_directory(recordPath)) return refuse(program, "--record '" + recordPath + "' is a folder");
+        std::error_code ec;
+        const fs::file_status status = fs::status(recordPath, ec);
+        if (fs::is_directory(status)) return refuse(program, "--record '" + recordPath + "' is a folder");
+        // Opening a FIFO to write waits for a reader: found out now, not by a run that hangs.
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            return refuse(program, "--record '" + recordPath + "' is " + InputScript::specialFileKind(status) +
+                                       ": a recording is written to a regular file or a new one");
+        }
     }
     // What the run writes must not overwrite the input it plays (a recording is
-    // emptied when the run starts, before a single event of it is played).
-    const std::pair<const char*, std::string> outputs[] = {{"--record", recordPath},
-                                                           {"--screenshot", options.screenshot}};
-    for (const auto& [option, output] : outputs) {
-        std::error_code ec;
-        if (!inputPath.empty() && !output.empty() && fs::equivalent(inputPath, output, ec)) {
-            return refuse(program, std::string(option) + " '" + output + "' is the input file: it would be overwritten");
+    // emptied when the run starts, before a single event of it is played), nor the
+    // recording it writes.
+    if (!recordPath.empty()) {
+        if (const std::string problem = overwriteProblem(recordPath, inputPath, ""); !problem.empty()) {
+            return refuse(program, "--record '" + recordPath + "' " + problem);
+        }
+    }
+    if (!options.screenshot.empty()) {
+        if (const std::string problem = overwriteProblem(options.screenshot, inputPath, recordPath); !problem.empty()) {
+            return refuse(program, "--screenshot '" + options.screenshot + "' " + problem);
         }
     }
     // A mistake in the input is found before anything runs, not at its frame.
@@ -238,7 +307,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 2;
         }
+        for (const InputEvent& event : input.script().events()) {
+            if (event.kind != InputEvent::Kind::Screenshot) continue;
+            const std::string problem = overwriteProblem(event.text, inputPath, recordPath);
+            if (problem.empty()) continue;
+            std::fprintf(stderr, "%s: %s:%d: screenshot %s %s\n", program, inputPath.c_str(), event.line,
+                         event.text.c_str(), problem.c_str());
+            return 2;
+        }
         options.input = &input;
+    }
+    // Watches the log from the start: what script/Main.lua logs counts.
+    std::unique_ptr<InputExpectations> expectations;
+    if (!input.script().expectations().empty()) {
+        expectations = std::make_unique<InputExpectations>(input.script(), updateReferences);
+        options.expectations = expectations.get();
     }
 
     // Refused before any window opens: a black window over a missing game helps nobody.
@@ -285,7 +368,9 @@ int main(int argc, char** argv) {
         AppDelegate app;
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
-        if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+        // It comes before failed expectations: those of a game that did not start say little.
+        const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
+        if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
     if (std::string error; !recorder.close(error)) {
         std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());

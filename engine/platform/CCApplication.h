@@ -6,6 +6,7 @@
 
 #include "platform/CCApplicationProtocol.h"
 
+class InputExpectations;
 class InputPlayback;
 class InputRecorder;
 
@@ -21,6 +22,12 @@ struct CCRunLoopOptions {
     // Writes the input the run receives, each event at its frame (not owned, open): the
     // window's events and the played ones reach the view through it.
     InputRecorder* recorder = nullptr;
+    // The input file's expect lines, told of each frame and of the end (not owned).
+    InputExpectations* expectations = nullptr;
+    // Waits for each frame's tick on the monotonic clock. Off, each frame is drawn as
+    // soon as the one before is done: for a run whose game time is stepped (headless),
+    // where waiting changes nothing a frame shows and only makes a CI job slower.
+    bool paced = true;
 };
 
 class CCApplication : public CCApplicationProtocol {
@@ -47,8 +54,10 @@ public:
     // ends before its frames logs why and at which frame; so does one that ends before
     // events of its input were played. Returns 0, or 1 when a requested screenshot (of
     // the options or of the input) could not be written, also when the run ended with no
-    // frame to take (the director ended between frames, or the window closed first).
+    // frame to take (the director ended between frames, or the window closed first);
+    // else kExpectationsFailed when an expectation of the input failed.
     int runLoop(const CCRunLoopOptions& options = CCRunLoopOptions());
+    static constexpr int kExpectationsFailed = 4;
     // Ends runLoop after the current pass.
     void quit() { m_quit = true; }
 

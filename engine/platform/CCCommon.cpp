@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "script_support/CCScriptSupport.h"
@@ -15,9 +16,19 @@
 
 namespace {
 
+std::mutex s_observerMutex;
+CCLogObserver s_observer = nullptr;
+void* s_observerContext = nullptr;
+
+void tellObserver(const char* data, size_t size) {
+    std::lock_guard<std::mutex> lock(s_observerMutex);
+    if (s_observer != nullptr) s_observer(data, size, s_observerContext);
+}
+
 // One write per line, retried on short writes, so lines from several threads
 // do not interleave and a full pipe does not drop the tail.
 void writeAll(const char* data, size_t size) {
+    tellObserver(data, size);
     fflush(stdout);  // keep order with anything printed through stdio
     while (size > 0) {
         const ssize_t n = write(STDOUT_FILENO, data, size);
@@ -85,4 +96,10 @@ void CCLuaLog(const char* pszText) {
     std::string line = pszText != nullptr ? pszText : "";
     line += '\n';
     writeAll(line.data(), line.size());
+}
+
+void CCSetLogObserver(CCLogObserver observer, void* context) {
+    std::lock_guard<std::mutex> lock(s_observerMutex);
+    s_observer = observer;
+    s_observerContext = context;
 }

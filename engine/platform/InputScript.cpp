@@ -28,6 +28,7 @@ const char* const kPhases = "down, move, up or cancel";
 const char* const kKeys = "back, menu, backspace, return, or down or up and a key name";
 const char* const kMouseActions = "wheel, down, up or move";
 const char* const kPadActions = "connect, disconnect, down, up or axis";
+const char* const kChecks = "log TEXT, no log TEXT, no error or screenshot FILE.png [TOLERANCE]";
 
 // The words a line uses for a value, and back.
 template <class T>
@@ -176,6 +177,23 @@ bool parseNumber(const std::string& field, float& value) {
     return true;
 }
 
+// Seconds written as digits with at most six decimals, as whole microseconds.
+bool parseMicros(const std::string& field, std::int64_t& micros) {
+    const size_t point = field.find('.');
+    const std::string whole = field.substr(0, point);
+    const std::string part = point == std::string::npos ? "" : field.substr(point + 1);
+    if (whole.empty() || whole.size() > 9 || part.size() > 6) return false;
+    if (point != std::string::npos && part.empty()) return false;
+    for (const std::string* digits : {&whole, &part}) {
+        for (const char c : *digits) {
+            if (c < '0' || c > '9') return false;
+        }
+    }
+    micros = std::strtoll(whole.c_str(), nullptr, 10) * 1000000;
+    if (!part.empty()) micros += std::strtoll((part + std::string(6 - part.size(), '0')).c_str(), nullptr, 10);
+    return true;
+}
+
 std::string numberText(float value) {
     char text[32];
     // Nine significant digits read back as the same float.
@@ -210,22 +228,44 @@ public:
 
     // The rest of the line, as text to type or a file name to write.
     bool readRest(InputEvent& event, size_t& at, const std::string& kind) {
-        std::string why;
-        if (!restOfLine(m_line, at, event.text, why)) return fail(kind + ": " + why);
-        if (event.text.empty()) {
-            return fail(event.kind == InputEvent::Kind::Text ? "text needs the text to type"
-                                                             : "screenshot needs a file name");
-        }
-        if (!ccIsUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
-        if (hasControl(event.text)) {
-            return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
-                               "key return)");
+        const bool typed = event.kind == InputEvent::Kind::Text;
+        if (!readText(at, kind, typed ? "text needs the text to type" : "screenshot needs a file name", event.text)) {
+            return false;
         }
         if (event.kind == InputEvent::Kind::Screenshot) {
             const std::string problem = folderProblem(event.text);
             if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
         }
         return true;
+    }
+
+    // expect log TEXT, expect no log TEXT, expect no error, expect screenshot FILE.png
+    // [TOLERANCE].
+    bool readExpect(InputEvent& event, size_t& at, const std::string&) {
+        const std::string what = nextField(m_line, at);
+        if (what == "log") {
+            event.check = InputEvent::Check::Log;
+            return readText(at, "expect log", "expect log needs the text to look for", event.text);
+        }
+        if (what == "no") {
+            const std::string next = nextField(m_line, at);
+            if (next == "log") {
+                event.check = InputEvent::Check::NoLog;
+                return readText(at, "expect no log", "expect no log needs the text to look for", event.text);
+            }
+            if (next == "error") {
+                event.check = InputEvent::Check::NoError;
+                return readEnd(at, "expect no error");
+            }
+            return fail(next.empty() ? std::string("expect no needs log TEXT or error")
+                                     : "unknown expectation 'no " + shown(next) + "' (" + kChecks + ")");
+        }
+        if (what == "screenshot") {
+            event.check = InputEvent::Check::Screenshot;
+            return readReference(event, at);
+        }
+        return fail(what.empty() ? std::string("expect needs what to expect (") + kChecks + ")"
+                                 : "unknown expectation '" + shown(what) + "' (" + kChecks + ")");
     }
 
     bool readTouch(InputEvent& event, size_t& at, const std::string&) {
@@ -255,6 +295,19 @@ public:
             }
         }
         return readEnd(at, "touch " + phase + " " + id + " " + x + " " + y);
+    }
+
+    // Seconds in digits, with at most six decimals: whole microseconds, as the game clock
+    // counts, so that a replay advances it by exactly what the recorded run did.
+    bool readTime(InputEvent& event, size_t& at, const std::string&) {
+        const std::string seconds = nextField(m_line, at);
+        if (seconds.empty()) return fail("time needs the seconds the frame advanced, for example 0.016667");
+        if (!parseMicros(seconds, event.micros) || event.micros > InputScript::kMaxFrameMicros) {
+            return fail("time '" + shown(seconds) + "' is not seconds 0.." +
+                        std::to_string(InputScript::kMaxFrameMicros / 1000000) +
+                        " with at most six decimals (for example 0.016667)");
+        }
+        return readEnd(at, "time " + seconds);
     }
 
     bool readKey(InputEvent& event, size_t& at, const std::string&) {
@@ -344,6 +397,20 @@ public:
     }
 
 private:
+    // The rest of the line, unescaped: a text that is not empty (else the missing
+    // message), UTF-8, without control characters.
+    bool readText(size_t& at, const std::string& kind, const char* missing, std::string& text) {
+        std::string why;
+        if (!restOfLine(m_line, at, text, why)) return fail(kind + ": " + why);
+        if (text.empty()) return fail(missing);
+        if (!ccIsUtf8(text)) return fail(kind + " '" + shown(text) + "' is not valid UTF-8");
+        if (hasControl(text)) {
+            return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
+                               "key return)");
+        }
+        return true;
+    }
+
     // A number of the line within -limit..limit (what: its name; unit: what it counts).
     bool readNumber(const std::string& field, const char* what, float limit, const char* unit, float& value) {
         if (field.empty()) return fail(std::string(what) + " is missing");
@@ -353,6 +420,36 @@ private:
                         numberText(limit) + " (" + unit + ")");
         }
         return true;
+    }
+
+    // FILE.png [TOLERANCE]: one field (a space in it is \s), then a whole number.
+    bool readReference(InputEvent& event, size_t& at) {
+        const std::string file = nextField(m_line, at);
+        if (file.empty()) return fail("expect screenshot needs a reference FILE.png");
+        std::string why;
+        if (!restOfLine(file, 0, event.text, why)) return fail("expect screenshot: " + why);
+        if (!ccIsUtf8(event.text) || hasControl(event.text)) {
+            return fail("expect screenshot '" + shown(event.text) + "' is not a usable file name");
+        }
+        const std::string suffix = ".png";
+        if (event.text.size() <= suffix.size() ||
+            event.text.compare(event.text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return fail("expect screenshot '" + shown(event.text) + "' is not a FILE.png name");
+        }
+        const std::string problem = folderProblem(event.text);
+        if (!problem.empty()) return fail("expect screenshot " + event.text + ": " + problem);
+        const std::string tolerance = nextField(m_line, at);
+        event.tolerance = 0;
+        if (!tolerance.empty()) {
+            long value = 0;
+            if (!parseWhole(tolerance, 0, InputScript::kMaxTolerance, value)) {
+                return fail("tolerance '" + shown(tolerance) + "' is not 0.." +
+                            std::to_string(InputScript::kMaxTolerance) +
+                            " (the largest difference allowed in a colour channel)");
+            }
+            event.tolerance = static_cast<int>(value);
+        }
+        return readEnd(at, "expect screenshot " + file + (tolerance.empty() ? "" : " " + tolerance));
     }
 
     // The next field as one of the table's names. The error says that the event needs
@@ -407,6 +504,26 @@ std::string writePad(const InputEvent& event) {
     return line;
 }
 
+std::string writeTime(const InputEvent& event) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lld.%06lld", static_cast<long long>(event.micros / 1000000),
+                  static_cast<long long>(event.micros % 1000000));
+    return text;
+}
+
+std::string writeExpect(const InputEvent& event) {
+    switch (event.check) {
+        case InputEvent::Check::Log: return "log " + InputScript::escape(event.text);
+        case InputEvent::Check::NoLog: return "no log " + InputScript::escape(event.text);
+        case InputEvent::Check::NoError: return "no error";
+        case InputEvent::Check::Screenshot: break;
+    }
+    // The file name is one field, the tolerance follows it: every space is escaped.
+    std::string file;
+    for (const char c : InputScript::escape(event.text)) file += c == ' ' ? std::string("\\s") : std::string(1, c);
+    return "screenshot " + file + (event.tolerance > 0 ? " " + std::to_string(event.tolerance) : "");
+}
+
 // The kinds of line an input file holds: the word after the frame, what reads the
 // fields that follow it, and what writes them. A new kind of line is one entry here.
 struct LineKind {
@@ -424,9 +541,11 @@ const LineKind kLineKinds[] = {
     {"pad", InputEvent::Kind::Pad, &LineReader::readPad, writePad},
     {"text", InputEvent::Kind::Text, &LineReader::readRest, writeRest},
     {"screenshot", InputEvent::Kind::Screenshot, &LineReader::readRest, writeRest},
+    {"expect", InputEvent::Kind::Expect, &LineReader::readExpect, writeExpect},
+    {"time", InputEvent::Kind::Time, &LineReader::readTime, writeTime},
 };
 
-// "touch, key, mouse, pad, text or screenshot".
+// "touch, key, mouse, pad, text, screenshot, expect or time".
 std::string lineKindList() {
     std::vector<std::string> words;
     for (const LineKind& entry : kLineKinds) {
@@ -509,24 +628,63 @@ bool LineReader::read(InputEvent& event) {
     return fail("unknown event '" + shown(kind) + "' (" + lineKindList() + ")");
 }
 
+// The next line of in (without its newline) into line; false at the end. A line longer
+// than InputScript::kMaxLineBytes is not read whole: tooLong is set, and line holds its
+// start.
+bool nextLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr) return false;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) return !line.empty();
+        if (c == '\n') return true;
+        if (line.size() >= InputScript::kMaxLineBytes) {
+            tooLong = true;
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
 }  // namespace
 
 bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
+    std::istringstream in(text);
+    return parse(in, name, error);
+}
+
+bool InputScript::parse(std::istream& in, const std::string& name, std::string& error) {
     m_name = name;
     m_events.clear();
+    m_hasTimes = false;
+    m_expectations.clear();
     error.clear();
     std::set<int> down;  // touches down after the lines read so far
     HeldDown held;
     long lastFrame = 0;
     int lastFrameLine = 0;
-    // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
-    // first line's frame number.
-    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    std::istringstream lines(marked ? text.substr(3) : text);
+    long lastTimeFrame = 0;
+    int lastTimeLine = 0;
+    size_t textBytes = 0;
     std::string raw;
     int number = 0;
-    while (std::getline(lines, raw)) {
+    bool tooLong = false;
+    while (nextLine(in, raw, tooLong)) {
         ++number;
+        if (tooLong) {
+            LineReader reader(m_name, number, raw);
+            reader.fail("the line is longer than " + std::to_string(kMaxLineBytes) +
+                        " bytes, the most a line may hold");
+            error = reader.error();
+            m_events.clear();
+            m_expectations.clear();
+            return false;
+        }
+        // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
+        // first line's frame number.
+        if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = withoutComment(raw);
         size_t at = 0;
@@ -537,6 +695,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
         if (!reader.read(event)) {
             error = reader.error();
             m_events.clear();
+            m_expectations.clear();
             return false;
         }
         if (event.frame < lastFrame) {
@@ -544,6 +703,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
                         " (line " + std::to_string(lastFrameLine) + "): the lines go in frame order");
             error = reader.error();
             m_events.clear();
+            m_expectations.clear();
             return false;
         }
         if (event.kind == InputEvent::Kind::Touch) {
@@ -557,21 +717,48 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
             if (!reader.error().empty()) {
                 error = reader.error();
                 m_events.clear();
+                m_expectations.clear();
                 return false;
             }
             if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
             if (touchPhaseLifts(event.phase)) down.erase(event.id);
+        }
+        if (event.kind == InputEvent::Kind::Time) {
+            if (lastTimeFrame == event.frame) {
+                reader.fail("frame " + std::to_string(event.frame) + " already has its time (line " +
+                            std::to_string(lastTimeLine) + ")");
+                error = reader.error();
+                m_events.clear();
+                m_expectations.clear();
+                return false;
+            }
+            lastTimeFrame = event.frame;
+            lastTimeLine = number;
+            m_hasTimes = true;
+        }
+        textBytes += event.text.size();
+        const size_t lines = m_events.size() + m_expectations.size();
+        if (lines >= kMaxEvents || textBytes > kMaxTextBytes) {
+            reader.fail(lines >= kMaxEvents
+                            ? "more than " + std::to_string(kMaxEvents) + " events, the most a file may hold"
+                            : "more than " + std::to_string(kMaxTextBytes) +
+                                  " bytes of text and file names, the most a file may hold");
+            error = reader.error();
+            m_events.clear();
+            m_expectations.clear();
+            return false;
         }
         const std::string problem = held.take(event);
         if (!problem.empty()) {
             reader.fail(problem);
             error = reader.error();
             m_events.clear();
+            m_expectations.clear();
             return false;
         }
         lastFrame = event.frame;
         lastFrameLine = number;
-        m_events.push_back(event);
+        (event.kind == InputEvent::Kind::Expect ? m_expectations : m_events).push_back(event);
     }
     return true;
 }
@@ -579,8 +766,15 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
 bool InputScript::load(const std::string& path, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) {
         error = path + ": is a folder, not an input file";
+        return false;
+    }
+    // Opening a FIFO waits for a writer, and a device may never end: refused before
+    // either is opened.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = path + ": is " + specialFileKind(status) + ", not a regular file: an input file must be one";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -588,9 +782,22 @@ bool InputScript::load(const std::string& path, std::string& error) {
         error = path + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, error);
+    return parse(in, path, error);
+}
+
+std::string InputScript::specialFileKind(const std::filesystem::file_status& status) {
+    namespace fs = std::filesystem;
+    switch (status.type()) {
+    case fs::file_type::fifo:
+        return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "a device";
+    case fs::file_type::socket:
+        return "a socket";
+    default:
+        return "a special file";
+    }
 }
 
 std::string InputScript::escape(const std::string& text) {

@@ -18,6 +18,12 @@
 //   31 pad disconnect 0
 //   30 text hello world       # the rest of the line is typed
 //   40 screenshot shot.png    # that frame, written as a PNG file
+//   40 time 0.016667          # game time the frame advanced, in seconds (a recording
+//                             # writes one a frame; a replay advances by it)
+//   40 expect log Level 2     # checks of the run (InputExpectations): a log line by
+//   40 expect no log Oops     #   then holds the text, or none does; no script error
+//   40 expect no error        #   was logged; the frame matches a reference PNG, each
+//   40 expect screenshot ref.png 2   # channel within the tolerance (default 0)
 //
 // The kinds of line are one table (kLineKinds in InputScript.cpp): what reads each and
 // what writes it. Frames count from 1 as the run's frames do. `#` starts a comment; blank lines are
@@ -26,6 +32,10 @@
 #ifndef ENGINE_PLATFORM_INPUTSCRIPT_H
 #define ENGINE_PLATFORM_INPUTSCRIPT_H
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -33,10 +43,13 @@
 
 struct InputEvent {
     // Key: a keypad or typing key; KeyboardKey: any key by name.
-    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad };
+    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect, Time };
     Kind kind = Kind::Touch;
     // What a key, the mouse or a pad did.
     enum class Action { Down, Up, Wheel, Move, Connect, Disconnect, Axis };
+    // What an expect line checks.
+    enum class Check { Log, NoLog, NoError, Screenshot };
+    Check check = Check::Log;
     long frame = 0;
     PlatformTouchPhase phase = PlatformTouchPhase::Began;
     Action action = Action::Down;
@@ -53,14 +66,21 @@ struct InputEvent {
     float value = 0;
     // The key's name; the pad's button or axis.
     std::string name;
-    // The typed text (UTF-8), or the screenshot's file name.
+    // The typed text (UTF-8), the screenshot's file name, the text an expect log line
+    // looks for or the reference an expect screenshot line compares with.
     std::string text;
+    // The game time the frame advanced, in microseconds (the game clock's unit).
+    std::int64_t micros = 0;
+    // expect screenshot: the largest difference allowed in any channel of any pixel.
+    int tolerance = 0;
     // Where the event was written: its line in the file.
     int line = 0;
 };
 
 class InputScript {
 public:
+    // The largest tolerance of an expect screenshot line: a channel's whole range.
+    static constexpr int kMaxTolerance = 255;
     // The highest touch id (0 is the mouse, 1.. the fingers) and the largest coordinate
     // either way: a touch dragged out of the window goes on past its edges, and a
     // recording of it must play back.
@@ -68,19 +88,39 @@ public:
     static constexpr float kMaxCoordinate = 16384;
     // The most notches a wheel event turns either way.
     static constexpr float kMaxWheel = 1000;
+    // What one file may hold, so that a file of any size (or a device that never ends)
+    // is read in bounded memory: bytes in a line, events (screenshots and time lines
+    // included; a recording at 60 frames a second writes about 216,000 time lines an
+    // hour), the bytes of all its texts and file names together, and the game time of
+    // one frame.
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;
+    static constexpr std::size_t kMaxEvents = 1000000;
+    static constexpr std::size_t kMaxTextBytes = 16 << 20;
+    static constexpr std::int64_t kMaxFrameMicros = 3600LL * 1000000;
 
     // Reads the events of text that came from the file named name. False with error
     // "name:LINE: what is wrong" for the first line that is not an event, and for an
     // event that cannot be: a frame before the line above's, a touch, a key or a mouse
     // button that lifts without being down, a touch or a mouse button that goes down
     // twice, a pad connected twice, or used or disconnected while not connected, a pad
-    // button let go while not down, a screenshot into a folder that does not exist.
+    // button let go while not down, a screenshot into a folder that does not exist, a
+    // second time line for a frame, more than a file may hold.
     bool parse(const std::string& text, const std::string& name, std::string& error);
-    // parse of the file's contents; the file is named by path.
+    // The same, read from the stream a line at a time: it stops at the first mistake.
+    bool parse(std::istream& in, const std::string& name, std::string& error);
+    // parse of the file's contents; the file is named by path. Only a regular file is
+    // read: a FIFO, a device or a socket is refused at once, as it could block or never
+    // end.
     bool load(const std::string& path, std::string& error);
+    // What a file that is not regular is, as a message names it: "a FIFO", "a device"...
+    static std::string specialFileKind(const std::filesystem::file_status& status);
+    // Whether a line gives a frame's game time.
+    bool hasTimes() const { return m_hasTimes; }
 
     const std::string& name() const { return m_name; }
     const std::vector<InputEvent>& events() const { return m_events; }
+    // The expect lines, in their order: checks, not played as events.
+    const std::vector<InputEvent>& expectations() const { return m_expectations; }
 
     // The line that reads back as the event (its line number aside).
     static std::string format(const InputEvent& event);
@@ -90,6 +130,8 @@ public:
 private:
     std::string m_name;
     std::vector<InputEvent> m_events;
+    bool m_hasTimes = false;
+    std::vector<InputEvent> m_expectations;
 };
 
 #endif

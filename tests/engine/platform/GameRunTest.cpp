@@ -1,10 +1,15 @@
-// GameRunTest.cpp: the game executable: draws N frames and writes the last one, refuses bad
-// command lines, never waits on an alert nobody can see, and plays an input file into a
-// game the same way every time.
+// GameRunTest.cpp: the game executable: draws N frames (headless, without waiting for
+// the clock) and writes the last one, refuses bad command lines, never waits on an alert
+// nobody can see, plays an input file into a game the same way every time and checks
+// its expect lines.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +28,43 @@ namespace {
 // Runs the game with the arguments and extra environment entries ("NAME=value").
 ChildRun runGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     return runCapturingOutput(GAME_EXECUTABLE, args, env);
+}
+
+// A run of the game with its peak memory. It is killed after two minutes: that guards
+// a run that would block for ever (status -1), not its speed.
+struct MeasuredRun {
+    int status = -1;
+    long peakKiB = 0;
+    std::string output;
+};
+MeasuredRun runMeasured(const std::vector<std::string>& args) {
+    char outputPattern[] = "/tmp/game-measured-XXXXXX";
+    const int outputFd = mkstemp(outputPattern);
+    std::vector<std::string> argCopies = args;
+    argCopies.insert(argCopies.begin(), GAME_EXECUTABLE);
+    std::vector<char*> argv;
+    for (std::string& arg : argCopies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outputFd, 1);
+        dup2(outputFd, 2);
+        alarm(120);  // kept across exec
+        execv(GAME_EXECUTABLE, argv.data());
+        _exit(127);
+    }
+    MeasuredRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.peakKiB = usage.ru_maxrss;
+    }
+    std::ifstream in(outputPattern);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    close(outputFd);
+    unlink(outputPattern);
+    return run;
 }
 
 // A game of the platform fixtures: its folder holds script/Main.lua.
@@ -253,6 +295,234 @@ TEST_F(InputFileTest, AnOutputThatIsTheInputFileIsRefused) {
     }
 }
 
+// A screenshot line that names the input file or the recording, however it is spelled,
+// would overwrite it: refused before the run with its line, as the options are; the
+// files are kept.
+TEST_F(InputFileTest, AScreenshotLineThatNamesTheInputOrTheRecordingIsRefused) {
+    const std::string recording = write("kept.rec", "# an earlier recording\n");
+    const std::string inputName = (dir / "play.input").string();
+    std::filesystem::create_symlink(inputName, dir / "input-link");
+    std::filesystem::create_hard_link(recording, dir / "rec-hard");
+    const struct {
+        std::string shot;
+        std::string problem;
+    } cases[] = {
+        {(dir / "." / "play.input").string(), "is the input file: it would be overwritten"},
+        {(dir / "input-link").string(), "is the input file: it would be overwritten"},
+        {(dir / "sub" / ".." / "play.input").string(), "is the input file: it would be overwritten"},
+        {(dir / "." / "kept.rec").string(), "is the recording (--record '" + recording + "'): it would be overwritten"},
+        {(dir / "rec-hard").string(), "is the recording (--record '" + recording + "'): it would be overwritten"},
+    };
+    std::filesystem::create_directories(dir / "sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const std::string text = "# keep me\n2 key back\n3 screenshot " + c.shot + "\n";
+        const std::string path = write("play.input", text);
+        const ChildRun run = runGame({fixtureGame("input-game"), "--headless", "--frames", "4", "--input", path,
+                                      "--record", recording});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(path + ":3: screenshot " + c.shot + " " + c.problem), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("event ready"), std::string::npos) << "the game ran:\n" << run.output;
+        EXPECT_EQ(readFile(path), text);
+        EXPECT_EQ(readFile(recording), "# an earlier recording\n");
+    }
+    // The option too.
+    const ChildRun run = runGame({fixtureGame("input-game"), "--headless", "--frames", "4", "--record", recording,
+                                  "--screenshot", (dir / "rec-hard").string()});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--screenshot '" + (dir / "rec-hard").string() + "' is the recording"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(recording), "# an earlier recording\n");
+}
+
+// An input file or a recording that is not a regular file (a FIFO would block the run
+// before it starts, a device may never end) is refused at once.
+TEST_F(InputFileTest, AnInputOrRecordingThatIsNotARegularFileIsRefusedAtOnce) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* option;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"--input", fifo, fifo + ": is a FIFO, not a regular file: an input file must be one"},
+        {"--input", "/dev/zero", "/dev/zero: is a device, not a regular file"},
+        {"--record", fifo, "--record '" + fifo + "' is a FIFO: a recording is written to a regular file or a new one"},
+        {"--record", "/dev/null", "--record '/dev/null' is a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.file);
+        const MeasuredRun run = runMeasured({fixtureGame("input-game"), "--headless", "--frames", "2", c.option, c.file});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("event ready"), std::string::npos) << run.output;
+    }
+}
+
+// A large input file is read a line at a time: the run is refused at its bad last line
+// with little more memory than a small file takes (the bound guards against reading it
+// whole, which took many times the file's size).
+TEST_F(InputFileTest, ALargeInputFileIsReadInBoundedMemory) {
+    const std::string small = write("small.input", "1 key back\n2 key nothing\n");
+    const std::string large = (dir / "large.input").string();
+    {
+        std::ofstream out(large);
+        const std::string comment = "# " + std::string(999997, 'c') + "\n";
+        for (int i = 0; i < 120; ++i) {
+            out << (i + 1) << " touch down 0 1 1\n" << (i + 1) << " touch up 0 1 1\n" << comment;
+        }
+        out << "200 key nothing\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(large), 120u * 1000000u);
+    const MeasuredRun base = runMeasured({fixtureGame("input-game"), "--headless", "--frames", "2", "--input", small});
+    const MeasuredRun run = runMeasured({fixtureGame("input-game"), "--headless", "--frames", "2", "--input", large});
+    EXPECT_EQ(base.status, 2) << base.output;
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(large + ":361: unknown key 'nothing'"), std::string::npos) << run.output;
+    EXPECT_LT(run.peakKiB, base.peakKiB + 64 * 1024) << "small file: " << base.peakKiB << " KiB";
+}
+
+// The first frame's input reaches the first scene, which enters while that frame is
+// drawn: a key and a tap at frame 1 are taken as if they came while it was shown.
+TEST_F(InputFileTest, TheFirstFramesInputReachesTheFirstScene) {
+    const std::string path = write("first.input", "1 key back\n1 touch down 0 120 100\n1 touch up 0 120 100\n");
+    const ChildRun run =
+        runGame({fixtureGame("input-game"), "--headless", "--size", "480x720", "--frames", "3", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "event "),
+              (std::vector<std::string>{"event ready @0", "event key dialog backClicked @1",
+                                        "event key main backClicked @1", "event button pushDown @1",
+                                        "event button releaseUp @1"}))
+        << run.output;
+}
+
+// Time lines set how much game time their frames advance; frames without one advance
+// one frame interval, as headless runs do. (The game logs the time of frames from the
+// second on, at the frames drawn before it.)
+TEST_F(InputFileTest, TimeLinesSetTheGameTimeOfTheirFrames) {
+    const std::string path = write("timed.input", "1 time 0.5\n2 time 0.25\n2 key menu\n4 time 0.016667\n");
+    const ChildRun run =
+        runGame({fixtureGame("input-game"), "--headless", "--size", "48x72", "--frames", "5", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "clock "),
+              (std::vector<std::string>{"clock 0.250000 @1", "clock 0.033333 @2", "clock 0.016667 @3",
+                                        "clock 0.033333 @4"}))
+        << run.output;
+}
+
+// The expect lines of an input file on expect-game (16x16, 6 frames; Main.lua says what
+// it logs and draws when): each row's lines, its status, the messages it must give and
+// those it must not. REF3 and REF5 are references of frames 3 (red) and 5 (blue), both
+// with the white bottom left quarter, written by a first run with --update-references;
+// NEW is one that does not exist. A failure does not stop the run: each is named with
+// its line at the end.
+TEST_F(InputFileTest, ExpectLinesPassOrFailWithTheirLinesAndStatus4) {
+    const std::string ref3 = (dir / "ref3.png").string();
+    const std::string ref5 = (dir / "ref5.png").string();
+    const std::string fresh = (dir / "new.png").string();
+    auto filled = [&](std::string text) {
+        const std::pair<const char*, std::string> names[] = {{"REF3", ref3}, {"REF5", ref5}, {"NEW", fresh}};
+        for (const auto& [name, path] : names) {
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + path.size())) {
+                text.replace(at, std::string(name).size(), path);
+            }
+        }
+        return text;
+    };
+    auto play = [&](const std::string& lines, const std::vector<std::string>& extra) {
+        const std::string path = write("expect.input", filled(lines));
+        std::vector<std::string> args = {fixtureGame("expect-game"), "--headless", "--size", "16x16",
+                                         "--frames", "6", "--input", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runGame(args);
+    };
+    const ChildRun first = play("3 expect screenshot REF3\n5 expect screenshot REF5\n", {"--update-references"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_NE(first.output.find(":1: the reference " + ref3 + " was written from this frame (--update-references)"),
+              std::string::npos)
+        << first.output;
+
+    const struct {
+        std::string lines;
+        std::vector<std::string> extra;
+        int status;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    } cases[] = {
+        {"1 expect log ready\n1 expect no log tick\n2 expect log tick 1\n3 expect no error\n"
+         "3 expect screenshot REF3\n5 expect screenshot REF5\n6 expect log tick 5\n",
+         {}, 0, {}, {"failed", "diff.png"}},
+        {"2 expect log tick 2\n", {}, 4,
+         {"expect.input:1: failed: 2 expect log tick 2: no log line holds 'tick 2' by frame 2",
+          "1 of the 1 expectations of "}, {}},
+        {"3 expect no log tick 2\n", {}, 4,
+         {"expect.input:1: failed: 3 expect no log tick 2: a log line holds 'tick 2' by frame 3 (first in frame "
+          "3: tick 2)"}, {}},
+        {"1 expect no log ready\n", {}, 4, {"a log line holds 'ready' by frame 1 (first before the first frame: ready)"},
+         {}},
+        {"4 expect no error\n", {}, 4,
+         {"expect.input:1: failed: 4 expect no error: a script error was logged by frame 4 (first in frame 4: [LUA "
+          "ERROR] script/Main.lua:"}, {}},
+        {"7 expect log tick\n", {}, 4, {"failed: 7 expect log tick: frame 7 was never drawn (the run ended after "
+                                         "frame 6)"}, {}},
+        // The run goes on past a failure: the later lines are judged too.
+        {"2 expect log nothing\n3 expect no error\n4 expect no error\n6 expect log tick 5\n7 expect log x\n", {}, 4,
+         {"expect.input:1: failed: 2 expect log nothing", "expect.input:3: failed: 4 expect no error",
+          "expect.input:5: failed: 7 expect log x", "3 of the 5 expectations of "},
+         {"expect.input:2: failed", "expect.input:4: failed"}},
+        {"5 expect screenshot REF3\n", {}, 4,
+         {"expect.input:1: failed: 5 expect screenshot REF3: 192 pixels differ from REF3 by more than 0 (at most 200 "
+          "in a channel; the first at 0,0 from the top left); the difference is in " +
+          (dir / "ref3.diff.png").string()}, {}},
+        {"5 expect screenshot REF3 199\n", {}, 4, {"192 pixels differ from REF3 by more than 199 (at most 200"}, {}},
+        {"5 expect screenshot REF3 200\n", {}, 0, {}, {"failed"}},
+        {"3 expect screenshot REF3\n", {"--size", "16x8"}, 4,
+         {"failed: 3 expect screenshot REF3: the frame is 16x8, the reference REF3 is 16x16"}, {}},
+        // A reference that does not exist never passes unless asked for.
+        {"3 expect screenshot NEW\n", {}, 4,
+         {"failed: 3 expect screenshot NEW: the reference NEW does not exist (--update-references writes it from "
+          "this frame)"}, {}},
+        {"3 expect screenshot NEW\n3 expect log tick 9\n", {"--update-references"}, 4,
+         {"expect.input:1: the reference NEW was written from this frame", "expect.input:2: failed"},
+         {"expect.input:1: failed"}},
+        // A reference that exists is compared, never overwritten.
+        {"5 expect screenshot REF3\n", {"--update-references"}, 4, {"192 pixels differ from REF3"}, {"written"}},
+        // A run that could not do what it was asked (a screenshot not written) says 1.
+        {"3 screenshot " + dir.string() + "\n3 expect log tick 9\n", {}, 1, {"expect.input:2: failed"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(filled(c.lines) + (c.extra.empty() ? "" : c.extra.front()));
+        std::filesystem::remove(dir / "ref3.diff.png");
+        std::filesystem::remove(fresh);
+        const ChildRun run = play(c.lines, c.extra);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& text : c.said) {
+            EXPECT_NE(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
+        }
+        for (const std::string& text : c.notSaid) {
+            EXPECT_EQ(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
+        }
+        const bool updated = c.extra.size() == 1 && c.extra[0] == "--update-references";
+        EXPECT_EQ(std::filesystem::exists(fresh), updated && c.lines.find("NEW") != std::string::npos);
+        if (c.lines != "5 expect screenshot REF3\n" || updated) continue;
+        // The difference: red where the frame (blue) is beyond the tolerance from the
+        // reference (red), the white quarter that both hold grey, a quarter as bright.
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgba;
+        ASSERT_TRUE(readTestPng((dir / "ref3.diff.png").string(), &width, &height, &rgba));
+        ASSERT_EQ(width, 16);
+        ASSERT_EQ(height, 16);
+        EXPECT_EQ(pixelAt(rgba, width, 0, 0), 0xFF0000ul);
+        EXPECT_EQ(pixelAt(rgba, width, 15, 15), 0xFF0000ul);
+        EXPECT_EQ(pixelAt(rgba, width, 0, 15), 0x3F3F3Ful);
+        EXPECT_EQ(pixelAt(rgba, width, 7, 8), 0x3F3F3Ful);
+        EXPECT_EQ(pixelAt(rgba, width, 8, 8), 0xFF0000ul);
+    }
+}
+
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
@@ -273,6 +543,29 @@ TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     }
     EXPECT_EQ(wrong, 0u);
     std::remove(shot.c_str());
+}
+
+// Headless, game time is stepped, so the frames are drawn one after the other without
+// waiting for the clock: 30 frames at one a second take no 29 seconds (the bound only
+// tells a run that waited from one that did not). --realtime waits, as a window does;
+// either way each frame moves game time on by the same interval.
+TEST(GameRunTest, AHeadlessRunDrawsItsFramesWithoutWaitingUnlessRealtime) {
+    const auto start = std::chrono::steady_clock::now();
+    const ChildRun fast =
+        runGame({"--headless", "--frames", "30", "--size", "16x16", "--resources", fixtureGame("slow-game")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(fast.status, 0) << fast.output;
+    EXPECT_LT(seconds, 20.0) << "a headless run waited for the clock between its frames";
+    const std::vector<std::string> frames = linesStartingWith(fast.output, "frame ");
+    // A function scheduled during the first frame is first called in the second.
+    ASSERT_EQ(frames.size(), 29u) << fast.output;
+    EXPECT_EQ(frames.front(), "frame 1 dt 1.000000");
+    EXPECT_EQ(frames.back(), "frame 29 dt 1.000000");
+
+    const ChildRun paced = runGame(
+        {"--headless", "--realtime", "--frames", "3", "--size", "16x16", "--resources", fixtureGame("slow-game")});
+    ASSERT_EQ(paced.status, 0) << paced.output;
+    EXPECT_EQ(linesStartingWith(paced.output, "frame "), std::vector<std::string>(frames.begin(), frames.begin() + 2));
 }
 
 TEST(GameRunTest, BadCommandLinesAreRefused) {
@@ -343,8 +636,9 @@ std::string docBlock(const std::string& page, const std::string& firstLine) {
 }
 
 // The CI example of docs/running-your-game.md, as written there, with its input file, on
-// the input game: the first run has no screenshot to compare with (the docs say to commit
-// the first one), the second compares and passes.
+// the input game: the first run has no reference picture and fails (the docs say to run
+// once with --update-references and commit the picture), that run writes it, and the next
+// compares and passes.
 TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
     const std::string page = readFile(DOCS_DIR "/running-your-game.md");
     const std::string input = docBlock(page, "# mygame/tests/play.input");
@@ -353,26 +647,34 @@ TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
     ASSERT_FALSE(script.empty()) << "no CI script in the docs";
     std::filesystem::copy(fixtureGame("input-game"), dir / "mygame", std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(dir / "mygame/tests");
-    std::filesystem::create_directories(dir / "ci");
     std::filesystem::create_directories(dir / "bin");
     write("mygame/tests/play.input", input);
+    std::filesystem::create_directories(dir / "ci");
     write("ci/play.sh", script);
     std::filesystem::create_symlink(GAME_EXECUTABLE, dir / "bin/game");
     const char* path = std::getenv("PATH");
     const std::vector<std::string> env = {"PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "")};
-    const std::vector<std::string> run = {"-c", "cd '" + dir.string() + "' && sh ci/play.sh"};
+    auto play = [&](const std::string& args) {
+        return runCapturingOutput("/bin/sh", {"-c", "cd '" + dir.string() + "' && sh ci/play.sh" + args}, env);
+    };
 
-    const ChildRun first = runCapturingOutput("/bin/sh", run, env);
+    const ChildRun first = play("");
+    EXPECT_EQ(first.status, 4) << first.output;
     EXPECT_NE(first.output.find("event menu Play"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("cmp: mygame/tests/after-tap.png"), std::string::npos) << first.output;
-    ASSERT_TRUE(std::filesystem::exists(dir / "shots/after-tap.png")) << first.output;
-    std::filesystem::copy_file(dir / "shots/after-tap.png", dir / "mygame/tests/after-tap.png");
-    std::filesystem::remove_all(dir / "shots");
+    EXPECT_NE(first.output.find("the reference mygame/tests/after-tap.png does not exist"), std::string::npos)
+        << first.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "mygame/tests/after-tap.png"));
 
-    const ChildRun second = runCapturingOutput("/bin/sh", run, env);
+    const ChildRun update = play(" --update-references");
+    EXPECT_EQ(update.status, 0) << update.output;
+    ASSERT_TRUE(std::filesystem::exists(dir / "mygame/tests/after-tap.png")) << update.output;
+    EXPECT_EQ(readFile((dir / "mygame/tests/after-tap.png").string()), readFile((dir / "shots/after-tap.png").string()));
+
+    const ChildRun second = play("");
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("event field insertText 'Ann Lee'"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("event key main backClicked"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("failed"), std::string::npos) << second.output;
 }
 
 }  // namespace
