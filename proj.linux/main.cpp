@@ -17,6 +17,8 @@
 #include "platform/EAGLView.h"
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
+#include "platform/RunLog.h"
+#include "support/ccDevMode.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -49,7 +51,14 @@ void printHelp(const char* program) {
         "                       backspace|return, text TEXT, screenshot FILE.png)\n"
         "  --record FILE        write the input the window receives to FILE, in the\n"
         "                       format --input reads (FILE's folder must exist)\n"
+        "  --dev                for the game's developer: print writes to standard output\n"
+        "                       with the script's place, and a script error is shown on\n"
+        "                       screen with its traceback until a key is pressed\n"
         "  -h, --help           show this text and exit\n"
+        "\n"
+        "Each run writes what it logs to a new file in\n"
+        "$XDG_STATE_HOME/game-client/GAME/logs/ (~/.local/state when XDG_STATE_HOME is\n"
+        "unset; GAME: the game folder's name); the last %d runs' files are kept.\n"
         "\n"
         "Without a window, each frame advances game time by exactly one frame interval, so\n"
         "the same input gives the same frames every time; a window keeps the clock's time.\n"
@@ -58,7 +67,7 @@ void printHelp(const char* program) {
         "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
         "line, game folder or input file (its file and line are named); 3 after a\n"
         "headless run whose script/Main.lua did not run to its end.\n",
-        program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames);
+        program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames, RunLog::kKept);
 }
 
 // A command line error: the message names what was wrong.
@@ -166,6 +175,8 @@ int main(int argc, char** argv) {
                                            std::to_string(kMaxSide) + ", for example 640x1136");
             }
             options.sizeGiven = true;
+        } else if (arg == "--dev") {
+            ccSetDevMode(true);
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--headless") {
@@ -252,6 +263,11 @@ int main(int argc, char** argv) {
     // Settings and writable files are the game's own: another game's folder
     // holds its own.
     ccSetGameName(options.title);
+    // A player's problem report can carry this run's log; a run that cannot
+    // write one still runs.
+    if (std::string error; RunLog::open(error).empty()) {
+        std::fprintf(stderr, "%s: no log file for this run: %s\n", program, error.c_str());
+    }
 
     int status = 0;
     {
@@ -265,5 +281,6 @@ int main(int argc, char** argv) {
         if (status == 0) status = 1;
     }
     CCPoolManager::purgePoolManager();
+    RunLog::close();
     return status;
 }

@@ -9,6 +9,7 @@
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/ccMacros.h"
+#include "director/ScriptErrorOverlay.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "input/CCKeypadDispatcher.h"
 #include "input/CCTouchDispatcher.h"
@@ -584,6 +585,7 @@ void CCDirector::drawScene() {
     kmGLPushMatrix();
     if (m_pRunningScene != nullptr) m_pRunningScene->visit();
     if (m_pNotificationNode != nullptr) m_pNotificationNode->visit();
+    ScriptErrorOverlay::visit();
     showStats();
     kmGLPopMatrix();
 
@@ -900,6 +902,7 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+    ScriptErrorOverlay::purge();
 
     CCLabelBMFont::purgeCachedData();
     CCAnimationCache::purgeSharedAnimationCache();

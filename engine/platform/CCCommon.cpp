@@ -14,12 +14,12 @@
 
 namespace {
 
-// One write per line, retried on short writes, so lines from several threads
-// do not interleave and a full pipe does not drop the tail.
-void writeAll(const char* data, size_t size) {
-    fflush(stdout);  // keep order with anything printed through stdio
+// The run's log file (-1: none).
+int s_logFile = -1;
+
+void writeAllTo(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, size);
+        const ssize_t n = write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -29,6 +29,14 @@ void writeAll(const char* data, size_t size) {
         data += n;
         size -= static_cast<size_t>(n);
     }
+}
+
+// One write per line, retried on short writes, so lines from several threads
+// do not interleave and a full pipe does not drop the tail.
+void writeAll(const char* data, size_t size) {
+    fflush(stdout);  // keep order with anything printed through stdio
+    writeAllTo(STDOUT_FILENO, data, size);
+    if (s_logFile >= 0) writeAllTo(s_logFile, data, size);
 }
 
 // "Engine: ", the formatted message, then place (when not empty) and a line
@@ -52,6 +60,8 @@ void logLine(const char* place, const char* pszFormat, va_list ap) {
 }
 
 }  // namespace
+
+void ccSetLogFile(int fd) { s_logFile = fd; }
 
 void CCLog(const char* pszFormat, ...) {
     va_list ap;

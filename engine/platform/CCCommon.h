@@ -18,6 +18,10 @@ void CCLogCall(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)))
 // The scripts' print: the text and a line break, as one write.
 void CCLuaLog(const char* pszText);
 
+// Every line logged (CCLog, CCLogCall, CCLuaLog) is also written to fd, a file
+// the caller opened for appending and keeps open until it sets -1 again.
+void ccSetLogFile(int fd);
+
 // Shows an alert with one "OK" button and returns at once; null texts are shown
 // as empty. Implemented by the platform layer.
 void CCMessageBox(const char* pszMsg, const char* pszTitle);

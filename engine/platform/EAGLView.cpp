@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "director/CCDirector.h"
+#include "director/ScriptErrorOverlay.h"
 #include "platform/CCEGLView.h"
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
@@ -655,6 +656,8 @@ void EAGLView::onKey(PlatformKey key) {
         event.key = key;
         m_recorder->record(event);
     }
+    // The developer looks at the error shown on screen: the key puts it away.
+    if (ScriptErrorOverlay::dismissOnKey()) return;
     switch (key) {
     case PlatformKey::Backspace:
         if (isFirstResponder()) deleteBackward();

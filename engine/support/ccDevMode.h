@@ -1,0 +1,9 @@
+// ccDevMode.h: whether the game runs for its developer (game --dev): scripts'
+// print reaches standard output, and script errors are shown on screen.
+#ifndef ENGINE_SUPPORT_CCDEVMODE_H
+#define ENGINE_SUPPORT_CCDEVMODE_H
+
+void ccSetDevMode(bool on);
+bool ccDevMode();
+
+#endif
