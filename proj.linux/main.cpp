@@ -18,6 +18,7 @@
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
 #include "platform/RunLog.h"
+#include "support/TraceProfile.h"
 #include "support/ccDevMode.h"
 #include "support/ccFileSystem.h"
 
@@ -51,6 +52,11 @@ void printHelp(const char* program) {
         "                       backspace|return, text TEXT, screenshot FILE.png)\n"
         "  --record FILE        write the input the window receives to FILE, in the\n"
         "                       format --input reads (FILE's folder must exist)\n"
+        "  --profile FILE       write a profile of the run to FILE: what each frame spent\n"
+        "                       on scheduled script functions, actions, visiting,\n"
+        "                       drawing and presenting, and its draw calls, quads, Lua\n"
+        "                       heap and texture memory, as trace-event JSON (open it in\n"
+        "                       a trace viewer such as Perfetto's; FILE's folder must exist)\n"
         "  --dev                for the game's developer: print writes to standard output\n"
         "                       with the script's place, and a script error is shown on\n"
         "                       screen with its traceback until a key is pressed\n"
@@ -153,12 +159,14 @@ int main(int argc, char** argv) {
     LaunchOptions options;
     std::string inputPath;
     std::string recordPath;
+    std::string profilePath;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
-                                arg == "--screenshot" || arg == "--input" || arg == "--record";
+                                arg == "--screenshot" || arg == "--input" || arg == "--record" ||
+                                arg == "--profile";
         if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
             printHelp(program);
@@ -175,6 +183,10 @@ int main(int argc, char** argv) {
                                            std::to_string(kMaxSide) + ", for example 640x1136");
             }
             options.sizeGiven = true;
+        } else if (arg == "--profile") {
+            if (!profilePath.empty()) return refuse(program, "--profile is given twice");
+            profilePath = argv[++i];
+            if (profilePath.empty()) return refuse(program, "--profile needs a file name");
         } else if (arg == "--dev") {
             ccSetDevMode(true);
         } else if (arg == "--fullscreen") {
@@ -221,10 +233,16 @@ int main(int argc, char** argv) {
         if (!problem.empty()) return refuse(program, "--record '" + recordPath + "': " + problem);
         if (fs::is_directory(recordPath)) return refuse(program, "--record '" + recordPath + "' is a folder");
     }
+    if (!profilePath.empty()) {
+        const std::string problem = outputFolderProblem(profilePath);
+        if (!problem.empty()) return refuse(program, "--profile '" + profilePath + "': " + problem);
+        if (fs::is_directory(profilePath)) return refuse(program, "--profile '" + profilePath + "' is a folder");
+    }
     // What the run writes must not overwrite the input it plays (a recording is
     // emptied when the run starts, before a single event of it is played).
     const std::pair<const char*, std::string> outputs[] = {{"--record", recordPath},
-                                                           {"--screenshot", options.screenshot}};
+                                                           {"--screenshot", options.screenshot},
+                                                           {"--profile", profilePath}};
     for (const auto& [option, output] : outputs) {
         std::error_code ec;
         if (!inputPath.empty() && !output.empty() && fs::equivalent(inputPath, output, ec)) {
@@ -269,6 +287,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no log file for this run: %s\n", program, error.c_str());
     }
 
+    if (!profilePath.empty()) {
+        std::string error;
+        if (!TraceProfile::start(profilePath, error)) return refuse(program, "--profile: " + error);
+    }
+
     int status = 0;
     {
         AppDelegate app;
@@ -278,6 +301,10 @@ int main(int argc, char** argv) {
     }
     if (std::string error; !recorder.close(error)) {
         std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());
+        if (status == 0) status = 1;
+    }
+    if (std::string error; !TraceProfile::stop(error)) {
+        std::fprintf(stderr, "%s: --profile: %s\n", program, error.c_str());
         if (status == 0) status = 1;
     }
     CCPoolManager::purgePoolManager();

@@ -33,6 +33,7 @@
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/TraceProfile.h"
 #include "support/image_support/ccFPSImages.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
@@ -556,16 +557,22 @@ void CCDirector::calculateDeltaTime() {
     *m_pLastUpdate = now;
 }
 
-void CCDirector::calculateMPF() {
+void CCDirector::calculateMPF(const cc_timeval& frameStart) {
     cc_timeval now{};
-    CCTime::getMonotonicTime(&now);
-    m_fSecondsPerFrame = CCTime::secondsBetween(*m_pLastUpdate, now);
+    CCTime::getRealMonotonicTime(&now);
+    m_fSecondsPerFrame = CCTime::secondsBetween(frameStart, now);
 }
 
 void CCDirector::drawScene() {
+    TraceSpan frameSpan("frame");
+    cc_timeval frameStart{};
+    if (m_bDisplayStats) CCTime::getRealMonotonicTime(&frameStart);
     calculateDeltaTime();
 
-    if (!m_bPaused) m_pScheduler->update(m_fDeltaTime);
+    if (!m_bPaused) {
+        TraceSpan updateSpan("update");
+        m_pScheduler->update(m_fDeltaTime);
+    }
 
     // The stencil goes with the depth: the surface keeps both in one packed buffer, and
     // clearing the depth alone makes the software rasteriser keep every stencil value
@@ -583,7 +590,10 @@ void CCDirector::drawScene() {
     if (m_pNextScene != nullptr) setNextScene();
 
     kmGLPushMatrix();
-    if (m_pRunningScene != nullptr) m_pRunningScene->visit();
+    if (m_pRunningScene != nullptr) {
+        TraceSpan visitSpan("visit");
+        m_pRunningScene->visit();
+    }
     if (m_pNotificationNode != nullptr) m_pNotificationNode->visit();
     ScriptErrorOverlay::visit();
     showStats();
@@ -591,9 +601,12 @@ void CCDirector::drawScene() {
 
     ++m_uTotalFrames;
 
-    if (m_pobOpenGLView != nullptr) m_pobOpenGLView->swapBuffers();
+    if (m_pobOpenGLView != nullptr) {
+        TraceSpan presentSpan("present");
+        m_pobOpenGLView->swapBuffers();
+    }
 
-    if (m_bDisplayStats) calculateMPF();
+    if (m_bDisplayStats) calculateMPF(frameStart);
 }
 
 void CCDirector::showStats() {
@@ -627,7 +640,9 @@ void CCDirector::showStats() {
             m_pSPFLabel->visit();
         }
     }
+    if (TraceProfile::isOn()) TraceProfile::frameCounters(g_uNumberOfDraws, g_uNumberOfQuads);
     g_uNumberOfDraws = 0;
+    g_uNumberOfQuads = 0;
 }
 
 void CCDirector::createStatsLabel() {

@@ -202,7 +202,10 @@ protected:
     void leftStack(CCScene* scene);
     void showStats();
     void createStatsLabel();
-    void calculateMPF();
+    // The seconds per frame of the statistics: real time since frameStart (on
+    // the clock that is never stepped), so that a run without a window, whose game
+    // time moves by one frame interval a frame, shows what its frames cost.
+    void calculateMPF(const cc_timeval& frameStart);
     void calculateDeltaTime();
 
     CCScheduler* m_pScheduler;

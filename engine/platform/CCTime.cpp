@@ -29,7 +29,13 @@ int CCTime::getMonotonicTime(cc_timeval* tp) {
     if (tp != nullptr && s_stepped) {
         tp->tv_sec = static_cast<long>(s_steppedMicros / 1000000);
         tp->tv_usec = static_cast<long>(s_steppedMicros % 1000000);
-    } else if (tp != nullptr) {
+        return 0;
+    }
+    return getRealMonotonicTime(tp);
+}
+
+int CCTime::getRealMonotonicTime(cc_timeval* tp) {
+    if (tp != nullptr) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         tp->tv_sec = static_cast<long>(now.tv_sec);

@@ -15,6 +15,9 @@ public:
     // A clock that only moves forward; always returns 0. While the game clock is
     // stepped, it is that clock.
     static int getMonotonicTime(cc_timeval* tp);
+    // The monotonic clock even while the game clock is stepped: for how long work
+    // took. Always returns 0.
+    static int getRealMonotonicTime(cc_timeval* tp);
     // Game time that moves only when stepped: a run without a window steps it by one
     // frame interval a frame, so that what a frame shows does not depend on how fast
     // the machine drew the frames before. Switched on, it starts at the monotonic

@@ -1,6 +1,7 @@
 // DevelopmentLoopTest.cpp: the game executable as its developer uses it day to
 // day: print and script errors with --dev, a log file for every run, profiles.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <png.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,10 +86,10 @@ protected:
     fs::path state;
 };
 
-// A scene of one blue layer; the caller's code follows.
+// A scene (the global `scene`) of one blue layer; the caller's code follows.
 std::string blueScene(const std::string& then) {
     return R"(
-        local scene = CCScene:create()
+        scene = CCScene:create()
         scene:addChild(CCLayerColor:create(ccc4(0, 0, 255, 255)))
         CCDirector:sharedDirector():runWithScene(scene)
     )" + then;
@@ -129,7 +131,7 @@ TEST_F(DevelopmentLoopTest, AScriptErrorIsShownOnScreenUntilAKeyPress) {
             local layer = CCLayer:create()
             layer:registerScriptKeypadHandler(function(key) print('the game got ' .. key) end)
             layer:setKeypadEnabled(true)
-            CCDirector:sharedDirector():getRunningScene():addChild(layer)
+            scene:addChild(layer)
         )"),
          "broken in a handler"},
     };
@@ -188,6 +190,78 @@ TEST_F(DevelopmentLoopTest, EveryRunWritesALogFileAndTheLastTenAreKept) {
                             fs::directory_iterator()),
               1)
         << unset.output;
+}
+
+// A headless run's profile is trace-event JSON: every frame has its spans, each
+// inside the frame's, and its counters; a scheduled script function is named by
+// where it is defined.
+TEST_F(DevelopmentLoopTest, AProfileHoldsEveryFramesSpansAndCounters) {
+    writeMain(blueScene(R"(
+        local label = CCLabelTTF:create("profiled", "Arial", 12)
+        label:setPosition(ccp(24, 32))
+        scene:addChild(label)
+        label:runAction(CCRepeatForever:create(CCRotateBy:create(1, 90)))
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+        end, 0, false)
+    )"));
+    const fs::path profile = dir / "run.json";
+    const long kFrames = 6;
+    const ChildRun result = run(kFrames, {"--profile", profile.string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    Json::Value root;
+    std::string errors;
+    std::istringstream text(readFile(profile));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &root, &errors)) << errors;
+    const Json::Value& events = root["traceEvents"];
+    ASSERT_TRUE(events.isArray());
+
+    struct Span {
+        double start, end;
+    };
+    std::vector<Span> frames;
+    std::map<std::string, std::vector<Span>> spans;
+    std::map<std::string, std::vector<double>> counters;
+    for (const Json::Value& event : events) {
+        const std::string phase = event["ph"].asString();
+        const std::string name = event["name"].asString();
+        EXPECT_TRUE(event.isMember("pid") && event.isMember("tid")) << name;
+        if (phase == "X") {
+            const Span span{event["ts"].asDouble(), event["ts"].asDouble() + event["dur"].asDouble()};
+            EXPECT_GE(event["dur"].asDouble(), 0) << name;
+            (name == "frame" ? frames : spans[name]).push_back(span);
+        } else if (phase == "C") {
+            counters[name].push_back(event["args"][name].asDouble());
+        }
+    }
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+    // Named by the line that defines it.
+    const std::string main = readFile(game / "script/Main.lua");
+    const size_t defined = main.find("scheduleScriptFunc(function()");
+    const std::string scheduled =
+        "script/Main.lua:" + std::to_string(1 + std::count(main.begin(), main.begin() + defined, '\n'));
+    for (const std::string& name : {std::string("update"), std::string("actions"), std::string("visit"),
+                                    std::string("draw"), std::string("present"), scheduled}) {
+        SCOPED_TRACE(name);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            // A timer's first tick only starts its count: the function runs from the second.
+            if (name == scheduled && i == 0) continue;
+            const Span& frame = frames[i];
+            const auto& all = spans[name];
+            EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Span& span) {
+                return span.start >= frame.start && span.end <= frame.end;
+            }));
+        }
+    }
+    for (const char* name : {"draw calls", "quads", "Lua heap bytes", "texture bytes"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(counters[name].size(), static_cast<size_t>(kFrames));
+        // Every frame draws the layer and the label's quad, from a texture, with a
+        // Lua state.
+        for (double value : counters[name]) EXPECT_GE(value, 1);
+    }
 }
 
 }  // namespace
