@@ -5,7 +5,7 @@
 
 #include <string>
 
-class InputScript;
+class InputPlayback;
 class InputRecorder;
 
 struct LaunchOptions {
@@ -18,7 +18,7 @@ struct LaunchOptions {
     long frames = 0;
     std::string screenshot;
     // Input to play, and where to write the input received (not owned; null for none).
-    const InputScript* input = nullptr;
+    InputPlayback* input = nullptr;
     InputRecorder* recorder = nullptr;
     // The window's title: the game's name.
     std::string title = "game";

@@ -15,8 +15,8 @@
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
+#include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
-#include "platform/InputScript.h"
 #include "platform/RunLog.h"
 #include "support/TraceProfile.h"
 #include "support/ccDevMode.h"
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         }
     }
     // A mistake in the input is found before anything runs, not at its frame.
-    InputScript input;
+    InputPlayback input;
     if (!inputPath.empty()) {
         std::string error;
         if (!input.load(inputPath, error)) {

@@ -544,14 +544,14 @@ void CCDirector::pause() {
 void CCDirector::resume() {
     if (!m_bPaused) return;
     setAnimationInterval(m_dOldAnimationInterval);
-    CCTime::getMonotonicTime(m_pLastUpdate);
+    CCTime::getGameTime(m_pLastUpdate);
     m_bPaused = false;
     m_fDeltaTime = 0;
 }
 
 void CCDirector::calculateDeltaTime() {
     cc_timeval now{};
-    CCTime::getMonotonicTime(&now);
+    CCTime::getGameTime(&now);
     const float delta = CCTime::secondsBetween(*m_pLastUpdate, now);
     m_fDeltaTime = delta > 0 ? delta : 0;
     *m_pLastUpdate = now;
@@ -559,14 +559,14 @@ void CCDirector::calculateDeltaTime() {
 
 void CCDirector::calculateMPF(const cc_timeval& frameStart) {
     cc_timeval now{};
-    CCTime::getRealMonotonicTime(&now);
+    CCTime::getMonotonicTime(&now);
     m_fSecondsPerFrame = CCTime::secondsBetween(frameStart, now);
 }
 
 void CCDirector::drawScene() {
     TraceSpan frameSpan("frame");
     cc_timeval frameStart{};
-    if (m_bDisplayStats) CCTime::getRealMonotonicTime(&frameStart);
+    if (m_bDisplayStats) CCTime::getMonotonicTime(&frameStart);
     calculateDeltaTime();
 
     if (!m_bPaused) {
@@ -980,7 +980,7 @@ void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer) {
 // CCDisplayLinkDirector
 
 void CCDisplayLinkDirector::startAnimation() {
-    CCTime::getMonotonicTime(m_pLastUpdate);
+    CCTime::getGameTime(m_pLastUpdate);
     m_bInvalid = false;
     if (CCApplication::hasSharedApplication()) {
         CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +14,8 @@
 #include "director/CCDirector.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/EAGLView.h"
+#include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
-#include "platform/InputScript.h"
 #include "support/ccMemoryTuning.h"
 
 namespace {
@@ -40,6 +41,185 @@ void reportMissingScene() {
     CCLog("Assert failed: %s", assertion);
     std::abort();
 }
+
+// Sleeps until the tick is due, but wakes to look at the window's events at least
+// every 5 ms.
+void waitForTick(const CCDirectorCaller& caller, double now) {
+    const double wait = std::min(caller.nextTickTime() - now, 0.005);
+    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+}
+
+// One run of the loop: the frames it drew, how it ended, and the pictures and input it
+// was asked for; the loop itself only paces the frames.
+class FrameRun {
+public:
+    explicit FrameRun(const CCRunLoopOptions& options) : m_options(options), m_picture(std::make_shared<Picture>()) {
+        EAGLView* view = EAGLView::sharedEGLView();
+        if (view == nullptr) return;
+        if (wantsPicture()) view->captureEndingFrame(m_options.screenshotPath, pictureDone());
+        if (m_options.recorder != nullptr) {
+            const std::string size = std::to_string(static_cast<int>(view->frame().size.width)) + "x" +
+                                     std::to_string(static_cast<int>(view->frame().size.height));
+            m_options.recorder->note("input recorded in a " + size + " window: replay it at that size (--size " +
+                                     size + ")");
+            m_options.recorder->forwardTo(view);
+            m_recordingView = view;
+        }
+    }
+
+    // The window's events, through the run's door; false when the window asked to close.
+    bool takeWindowEvents(EAGLView* view) {
+        if (m_options.recorder != nullptr) m_options.recorder->setFrame(m_frames + 1);
+        if (view != nullptr) {
+            view->pollEvents(door(*view));
+            if (view->isQuitRequested()) {
+                m_interrupted = true;
+                return false;
+            }
+        }
+        noteEnding();
+        return true;
+    }
+
+    // The input of the frame about to be drawn, after the window's. Its handlers may
+    // end the director or close the view, as the window's own input may.
+    void playInput(EAGLView* view) {
+        if (m_endedAt >= 0 || view == nullptr || m_options.input == nullptr) return;
+        m_options.input->playFrame(m_frames + 1, *view, door(*view));
+        noteEnding();
+    }
+
+    bool isLastFrame() const { return m_options.maxFrames > 0 && m_frames + 1 >= m_options.maxFrames; }
+
+    // The run's own picture, of the frame about to be drawn.
+    void askForPicture(EAGLView* view) {
+        if (wantsPicture() && view != nullptr && m_endedAt < 0) {
+            view->captureNextFrame(m_options.screenshotPath, pictureDone());
+        }
+    }
+
+    // After a tick: false when that pass purged the ended director and drew nothing.
+    bool frameDrawn() {
+        if (m_endedAt >= 0) return false;
+        ++m_frames;
+        if (directorIsEnding()) {
+            m_endedAt = m_frames;
+            m_endedDuringFrame = true;
+        }
+        if (m_frames == 1) reportMissingScene();
+        return true;
+    }
+
+    // Logs how the run ended and what it could not do; the loop's exit status.
+    int finish() {
+        finishRecording();
+        reportEnd();
+        int status = 0;
+        if (m_options.input != nullptr && !m_options.input->finish(m_frames)) status = 1;
+        if (wantsPicture() && !reportPicture()) status = 1;
+        return status;
+    }
+
+private:
+    // The run's own picture as the view reports it: kept apart, as the view goes when
+    // the director ends and may outlive the run.
+    struct Picture {
+        bool done = false;
+        std::string error;
+    };
+
+    bool wantsPicture() const { return !m_options.screenshotPath.empty(); }
+    EAGLView::CaptureDone pictureDone() const {
+        return [picture = m_picture](const std::string& error) {
+            picture->done = true;
+            picture->error = error;
+        };
+    }
+
+    // Where input enters the view: through the recording when the view is recorded.
+    PlatformEventSink& door(EAGLView& view) const {
+        if (m_options.recorder != nullptr && &view == m_recordingView) return *m_options.recorder;
+        return view.eventSink();
+    }
+
+    // The game may end the director (popping its last scene, end, endToLua) before
+    // the frames asked for are drawn: its next pass purges it, draws nothing, and the
+    // run is over. The frame it was ended during is then the last one drawn, and the
+    // screenshot is that frame's.
+    void noteEnding() {
+        if (m_endedAt < 0 && directorIsEnding()) m_endedAt = m_frames;
+    }
+
+    void finishRecording() {
+        InputRecorder* recorder = m_options.recorder;
+        if (recorder == nullptr) return;
+        recorder->forwardTo(nullptr);
+        // Input that came after the last frame drawn (the window closed before the next)
+        // still reached the game: a replay draws up to its frame to play it.
+        const long replay = std::max({m_frames, recorder->lastEventFrame(), 1L});
+        recorder->note("the run ended after frame " + std::to_string(m_frames) + "; --frames " +
+                       std::to_string(replay) + " replays all its input");
+    }
+
+    std::string ofAskedFor() const {
+        if (m_options.maxFrames <= 0) return "";
+        return " of the " + std::to_string(m_options.maxFrames) + " asked for";
+    }
+    bool drewAllFrames() const { return m_options.maxFrames > 0 && m_frames >= m_options.maxFrames; }
+
+    void reportEnd() const {
+        const std::string of = ofAskedFor();
+        if (m_endedAt >= 0 && !drewAllFrames()) {
+            if (m_endedDuringFrame) {
+                std::fprintf(stderr,
+                             "engine: the game ended the director (its last scene popped, or end called) during "
+                             "frame %ld%s; the run ends with that frame\n",
+                             m_endedAt, of.c_str());
+            } else {
+                std::fprintf(stderr,
+                             "engine: the game ended the director (its last scene popped, or end called) after "
+                             "frame %ld%s, between two frames; the run ends\n",
+                             m_endedAt, of.c_str());
+            }
+        } else if (m_interrupted && m_options.maxFrames > 0 && !drewAllFrames()) {
+            std::fprintf(stderr, "engine: the run was stopped (window closed or interrupted) after frame %ld%s\n",
+                         m_frames, of.c_str());
+        }
+    }
+
+    // False, with why logged, when the run's own picture was not written.
+    bool reportPicture() const {
+        if (m_picture->done && m_picture->error.empty()) return true;
+        std::string why = m_picture->error;
+        if (why.empty()) {
+            if (m_endedAt == 0) {
+                why = "the director was ended before the first frame was drawn";
+            } else if (m_endedAt > 0) {
+                why = "the director was ended after frame " + std::to_string(m_endedAt) +
+                      " was shown, and no frame was drawn after it";
+            } else if (!drewAllFrames()) {
+                why = "the run stopped after frame " + std::to_string(m_frames) + ofAskedFor();
+            } else {
+                why = "no frame was presented";
+            }
+        }
+        std::fprintf(stderr, "engine: screenshot not written: %s\n", why.c_str());
+        return false;
+    }
+
+    const CCRunLoopOptions& m_options;
+    long m_frames = 0;  // frames drawn
+    // The number of frames drawn when the director was ended (-1: not ended), and
+    // whether it was ended while that frame was being drawn rather than between frames
+    // (an input event, before the first).
+    long m_endedAt = -1;
+    bool m_endedDuringFrame = false;
+    bool m_interrupted = false;
+    std::shared_ptr<Picture> m_picture;
+    // The view the recorder listens to. It may stop being the shared one when the
+    // director ends; whoever opened it keeps it until the run is over.
+    EAGLView* m_recordingView = nullptr;
+};
 
 }  // namespace
 
@@ -109,53 +289,10 @@ TargetPlatform CCApplication::getTargetPlatform() { return kTargetLinux; }
 
 int CCApplication::runLoop(const CCRunLoopOptions& options) {
     m_quit = false;
-    long frames = 0;  // frames drawn
-    const bool wantShot = !options.screenshotPath.empty();
-    // The screenshot's result is kept here: the view goes when the director ends.
-    bool shotDone = false;
-    std::string shotError;
-    // The input's screenshots that failed: "file:line: ...".
-    std::vector<std::string> inputShotErrors;
-    const std::vector<InputEvent> noEvents;
-    const std::vector<InputEvent>& events = options.input != nullptr ? options.input->events() : noEvents;
-    size_t played = 0;  // events of the input delivered
-    // The input's screenshots asked of the view and not yet taken: a run that ends
-    // before their frame is drawn never takes them.
-    std::vector<const InputEvent*> shotsDue;
-    // The game may end the director (popping its last scene, end, endToLua) before
-    // the frames asked for are drawn: its next pass purges it, draws nothing, and the
-    // run is over. The frame it was ended during is then the last one drawn, and the
-    // screenshot is that frame's. endedAt is the number of frames drawn when it was
-    // ended (-1: not ended); endedDuringFrame whether it was ended while that frame
-    // was being drawn rather than between frames (an input event, before the first).
-    long endedAt = -1;
-    bool endedDuringFrame = false;
-    bool interrupted = false;
-    // The view the recorder listens to. It may stop being the shared one when the
-    // director ends; whoever opened it keeps it until the run is over.
-    EAGLView* recordingView = nullptr;
-    if (EAGLView* view = EAGLView::sharedEGLView(); view != nullptr) {
-        if (wantShot) view->captureEndingFrame(options.screenshotPath);
-        if (options.recorder != nullptr) {
-            const std::string size = std::to_string(static_cast<int>(view->frame().size.width)) + "x" +
-                                     std::to_string(static_cast<int>(view->frame().size.height));
-            options.recorder->note("input recorded in a " + size + " window: replay it at that size (--size " + size +
-                                   ")");
-            view->setInputRecorder(options.recorder);
-            recordingView = view;
-        }
-    }
+    FrameRun run(options);
     while (!m_quit) {
         EAGLView* view = EAGLView::sharedEGLView();
-        if (options.recorder != nullptr) options.recorder->setFrame(frames + 1);
-        if (view != nullptr) {
-            view->pollEvents();
-            if (view->isQuitRequested()) {
-                interrupted = true;
-                break;
-            }
-        }
-        if (endedAt < 0 && directorIsEnding()) endedAt = frames;
+        if (!run.takeWindowEvents(view)) break;
         // The director ended (its view's end destroyed the link), or the launch failed.
         if (!CCDirectorCaller::exists()) break;
         CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
@@ -163,110 +300,15 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
 
         const double now = CCDirectorCaller::now();
         if (now < caller->nextTickTime()) {
-            // Wake for the tick, but look at the window's events at least every 5 ms.
-            const double wait = std::min(caller->nextTickTime() - now, 0.005);
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            waitForTick(*caller, now);
             continue;
         }
-        // The input of the frame about to be drawn, after the window's. Its handlers may
-        // end the director or close the view, as the window's own input may.
-        if (endedAt < 0 && view != nullptr) {
-            while (played < events.size() && events[played].frame <= frames + 1) {
-                const InputEvent& event = events[played++];
-                if (event.kind == InputEvent::Kind::Screenshot) shotsDue.push_back(&event);
-                view->playInput(event);
-                if (endedAt < 0 && directorIsEnding()) endedAt = frames;
-            }
-        }
-        const bool lastFrame = options.maxFrames > 0 && frames + 1 >= options.maxFrames;
-        if (lastFrame && wantShot && view != nullptr && endedAt < 0) view->captureNextFrame(options.screenshotPath);
+        run.playInput(view);
+        const bool lastFrame = run.isLastFrame();
+        if (lastFrame) run.askForPicture(view);
         if (!caller->tickIfDue(now)) continue;
-        // That pass purged the ended director.
-        if (endedAt >= 0) break;
-        ++frames;
-        if (directorIsEnding()) {
-            endedAt = frames;
-            endedDuringFrame = true;
-        }
-        if (frames == 1) reportMissingScene();
-        if (EAGLView* shown = EAGLView::sharedEGLView(); shown != nullptr) {
-            for (const EAGLView::CaptureResult& result : shown->takeCaptureResults()) {
-                if (result.tag == 0) {
-                    shotDone = true;
-                    shotError = result.error;
-                    continue;
-                }
-                shotsDue.erase(std::remove_if(shotsDue.begin(), shotsDue.end(),
-                                              [&](const InputEvent* shot) { return shot->line == result.tag; }),
-                               shotsDue.end());
-                if (!result.error.empty()) {
-                    inputShotErrors.push_back(options.input->name() + ":" + std::to_string(result.tag) +
-                                              ": screenshot " + result.path + " not written: " + result.error);
-                }
-            }
-        }
+        if (!run.frameDrawn()) break;
         if (lastFrame) break;
     }
-    if (options.recorder != nullptr) {
-        if (recordingView != nullptr) recordingView->setInputRecorder(nullptr);
-        // Input that came after the last frame drawn (the window closed before the next)
-        // still reached the game: a replay draws up to its frame to play it.
-        const long replay = std::max({frames, options.recorder->lastEventFrame(), 1L});
-        options.recorder->note("the run ended after frame " + std::to_string(frames) + "; --frames " +
-                               std::to_string(replay) + " replays all its input");
-    }
-
-    const bool allFrames = options.maxFrames > 0 && frames >= options.maxFrames;
-    std::string of;
-    if (options.maxFrames > 0) of = " of the " + std::to_string(options.maxFrames) + " asked for";
-    if (endedAt >= 0 && !allFrames) {
-        if (endedDuringFrame) {
-            std::fprintf(stderr,
-                         "engine: the game ended the director (its last scene popped, or end called) during "
-                         "frame %ld%s; the run ends with that frame\n",
-                         endedAt, of.c_str());
-        } else {
-            std::fprintf(stderr,
-                         "engine: the game ended the director (its last scene popped, or end called) after "
-                         "frame %ld%s, between two frames; the run ends\n",
-                         endedAt, of.c_str());
-        }
-    } else if (interrupted && options.maxFrames > 0 && !allFrames) {
-        std::fprintf(stderr, "engine: the run was stopped (window closed or interrupted) after frame %ld%s\n", frames,
-                     of.c_str());
-    }
-    if (played < events.size()) {
-        const InputEvent& first = events[played];
-        const size_t left = events.size() - played;
-        std::fprintf(stderr,
-                     "engine: %s:%d: %zu event%s of the input (frames %ld to %ld) not played: the run ended after "
-                     "frame %ld\n",
-                     options.input->name().c_str(), first.line, left, left == 1 ? "" : "s", first.frame,
-                     events.back().frame, frames);
-    }
-    for (const InputEvent* shot : shotsDue) {
-        inputShotErrors.push_back(options.input->name() + ":" + std::to_string(shot->line) + ": screenshot " +
-                                  shot->text + " not written: frame " + std::to_string(shot->frame) +
-                                  " was never drawn (the run ended after frame " + std::to_string(frames) + ")");
-    }
-    for (const std::string& error : inputShotErrors) std::fprintf(stderr, "engine: %s\n", error.c_str());
-    int status = inputShotErrors.empty() ? 0 : 1;
-    if (wantShot && (!shotDone || !shotError.empty())) {
-        std::string why = shotError;
-        if (why.empty()) {
-            if (endedAt == 0) {
-                why = "the director was ended before the first frame was drawn";
-            } else if (endedAt > 0) {
-                why = "the director was ended after frame " + std::to_string(endedAt) +
-                      " was shown, and no frame was drawn after it";
-            } else if (!allFrames) {
-                why = "the run stopped after frame " + std::to_string(frames) + of;
-            } else {
-                why = "no frame was presented";
-            }
-        }
-        std::fprintf(stderr, "engine: screenshot not written: %s\n", why.c_str());
-        status = 1;
-    }
-    return status;
+    return run.finish();
 }

@@ -6,7 +6,7 @@
 
 #include "platform/CCApplicationProtocol.h"
 
-class InputScript;
+class InputPlayback;
 class InputRecorder;
 
 // How long the run loop goes on (the program's command line fills it).
@@ -17,8 +17,9 @@ struct CCRunLoopOptions {
     // or the frame during which the game ended the director.
     std::string screenshotPath;
     // Input played at the start of its frames, after the window's own (not owned).
-    const InputScript* input = nullptr;
-    // Writes the input the run receives, each event at its frame (not owned, open).
+    InputPlayback* input = nullptr;
+    // Writes the input the run receives, each event at its frame (not owned, open): the
+    // window's events and the played ones reach the view through it.
     InputRecorder* recorder = nullptr;
 };
 

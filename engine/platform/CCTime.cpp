@@ -26,15 +26,6 @@ int CCTime::getTimeOfDay(cc_timeval* tp, void* tzp) {
 }
 
 int CCTime::getMonotonicTime(cc_timeval* tp) {
-    if (tp != nullptr && s_stepped) {
-        tp->tv_sec = static_cast<long>(s_steppedMicros / 1000000);
-        tp->tv_usec = static_cast<long>(s_steppedMicros % 1000000);
-        return 0;
-    }
-    return getRealMonotonicTime(tp);
-}
-
-int CCTime::getRealMonotonicTime(cc_timeval* tp) {
     if (tp != nullptr) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
@@ -42,6 +33,15 @@ int CCTime::getRealMonotonicTime(cc_timeval* tp) {
         tp->tv_usec = static_cast<long>(now.tv_nsec / 1000);
     }
     return 0;
+}
+
+int CCTime::getGameTime(cc_timeval* tp) {
+    if (tp != nullptr && s_stepped) {
+        tp->tv_sec = static_cast<long>(s_steppedMicros / 1000000);
+        tp->tv_usec = static_cast<long>(s_steppedMicros % 1000000);
+        return 0;
+    }
+    return getMonotonicTime(tp);
 }
 
 void CCTime::setSteppedClock(bool stepped) {

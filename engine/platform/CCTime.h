@@ -12,12 +12,12 @@ public:
     // The time of day (gettimeofday); always returns 0. Wall-clock time jumps when the
     // system clock is set: measure durations with getMonotonicTime.
     static int getTimeOfDay(cc_timeval* tp, void* tzp);
-    // A clock that only moves forward; always returns 0. While the game clock is
-    // stepped, it is that clock.
+    // A clock that only moves forward, at the pace of real time, whatever game time
+    // does: for waits on the world outside (the network, updates); always returns 0.
     static int getMonotonicTime(cc_timeval* tp);
-    // The monotonic clock even while the game clock is stepped: for how long work
-    // took. Always returns 0.
-    static int getRealMonotonicTime(cc_timeval* tp);
+    // Game time: what the director's frame delta is measured on. It is the monotonic
+    // clock, unless stepped; always returns 0.
+    static int getGameTime(cc_timeval* tp);
     // Game time that moves only when stepped: a run without a window steps it by one
     // frame interval a frame, so that what a frame shows does not depend on how fast
     // the machine drew the frames before. Switched on, it starts at the monotonic

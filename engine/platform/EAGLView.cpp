@@ -10,8 +10,6 @@
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
-#include "platform/InputRecorder.h"
-#include "platform/InputScript.h"
 
 const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
@@ -209,8 +207,10 @@ void EAGLView::swapBuffers() {
     if (!m_endingCapturePath.empty()) {
         const CCDirector* director = CCDirector::sharedDirectorIfAny();
         const bool asked = std::any_of(m_captures.begin(), m_captures.end(),
-                                       [](const CaptureRequest& request) { return request.tag == 0; });
-        if (!asked && director != nullptr && director->isEnding()) m_captures.push_back({m_endingCapturePath, 0});
+                                       [](const CaptureRequest& request) { return request.runPicture; });
+        if (!asked && director != nullptr && director->isEnding()) {
+            m_captures.push_back({m_endingCapturePath, true, m_endingCaptureDone});
+        }
     }
     if (!m_captures.empty()) {
         // Read before presenting: after a swap the back buffer's contents are undefined.
@@ -219,20 +219,25 @@ void EAGLView::swapBuffers() {
         int height = 0;
         const bool read = readPixels(rgba, width, height);
         m_captureError.clear();
-        for (const CaptureRequest& request : m_captures) {
-            CaptureResult result{request.path, request.tag, ""};
+        // Taken first: whoever is told may ask for the next frame's pictures.
+        std::vector<CaptureRequest> captures;
+        captures.swap(m_captures);
+        for (const CaptureRequest& request : captures) {
+            std::string error;
             if (!read) {
-                result.error = "cannot read the frame";
+                error = "cannot read the frame";
             } else {
-                platformWritePng(request.path, width, height, rgba.data(), result.error);
+                platformWritePng(request.path, width, height, rgba.data(), error);
             }
-            if (m_captureError.empty()) m_captureError = result.error;
-            // The run's own picture (tag 0) is taken: the ending frame needs no other.
-            if (request.tag == 0) m_endingCapturePath.clear();
-            m_captureResults.push_back(result);
+            if (m_captureError.empty()) m_captureError = error;
+            // The run's own picture is taken: the ending frame needs no other.
+            if (request.runPicture) {
+                m_endingCapturePath.clear();
+                m_endingCaptureDone = nullptr;
+            }
+            if (request.done) request.done(error);
         }
         m_captureDone = true;
-        m_captures.clear();
     }
     // An off-screen surface's swap hands nothing to the driver: without this the
     // frames pile up there (the software rasteriser keeps binning every frame into
@@ -253,58 +258,60 @@ bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& hei
     return glGetError() == GL_NO_ERROR;
 }
 
-void EAGLView::captureNextFrame(const std::string& pngPath, int tag) {
-    m_captures.push_back({pngPath, tag});
+void EAGLView::captureNextFrame(const std::string& pngPath, CaptureDone done) {
+    m_captures.push_back({pngPath, true, std::move(done)});
     m_captureDone = false;
     m_captureError.clear();
 }
 
-std::vector<EAGLView::CaptureResult> EAGLView::takeCaptureResults() {
-    std::vector<CaptureResult> results;
-    results.swap(m_captureResults);
-    return results;
+void EAGLView::captureNextFrameAlso(const std::string& pngPath, CaptureDone done) {
+    m_captures.push_back({pngPath, false, std::move(done)});
+    m_captureDone = false;
+    m_captureError.clear();
 }
 
-void EAGLView::captureEndingFrame(const std::string& pngPath) {
+void EAGLView::captureEndingFrame(const std::string& pngPath, CaptureDone done) {
     m_endingCapturePath = pngPath;
+    m_endingCaptureDone = std::move(done);
     m_captureDone = false;
     m_captureError.clear();
 }
 
-void EAGLView::forwardTouches(int phase, int count, const int ids[], const float xs[],
+void EAGLView::forwardTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
                               const float ys[]) {
     int n = std::min(count, kMaxTouchesPerEvent);
     if (n <= 0) return;
     int touchIds[kMaxTouchesPerEvent];
     float touchXs[kMaxTouchesPerEvent];
     float touchYs[kMaxTouchesPerEvent];
+    const WindowScale scale = windowScale();
     for (int i = 0; i < n; ++i) {
         touchIds[i] = ids[i];
-        touchXs[i] = xs[i] * m_contentScaleFactor;
-        touchYs[i] = ys[i] * m_contentScaleFactor;
+        touchXs[i] = scale.toPixels(xs[i]);
+        touchYs[i] = scale.toPixels(ys[i]);
     }
     CCEGLView* glView = CCEGLView::sharedOpenGLView();
     switch (phase) {
-    case 0:
+    case PlatformTouchPhase::Began:
         glView->handleTouchesBegin(n, touchIds, touchXs, touchYs);
         break;
-    case 1:
+    case PlatformTouchPhase::Moved:
         glView->handleTouchesMove(n, touchIds, touchXs, touchYs);
         break;
-    case 2:
+    case PlatformTouchPhase::Ended:
         glView->handleTouchesEnd(n, touchIds, touchXs, touchYs);
         break;
-    default:
+    case PlatformTouchPhase::Cancelled:
         glView->handleTouchesCancel(n, touchIds, touchXs, touchYs);
         break;
     }
 }
 
-bool EAGLView::trackTaps(int phase, int count, const int ids[], const float xs[],
+bool EAGLView::trackTaps(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
                          const float ys[]) {
     bool tapped = false;
     for (int i = 0; i < count; ++i) {
-        if (phase == 0) {
+        if (phase == PlatformTouchPhase::Began) {
             m_tapStarts[ids[i]] = CCPoint(xs[i], ys[i]);
             continue;
         }
@@ -313,24 +320,24 @@ bool EAGLView::trackTaps(int phase, int count, const int ids[], const float xs[]
         const float dx = xs[i] - it->second.x;
         const float dy = ys[i] - it->second.y;
         const bool near = dx * dx + dy * dy <= kTapSlop * kTapSlop;
-        if (phase == 1) {
+        if (phase == PlatformTouchPhase::Moved) {
             if (!near) m_tapStarts.erase(it);
             continue;
         }
-        if (phase == 2 && near) tapped = true;
+        if (phase == PlatformTouchPhase::Ended && near) tapped = true;
         m_tapStarts.erase(it);
     }
     return tapped;
 }
 
 void EAGLView::touchesBegan(int count, const int ids[], const float xs[], const float ys[]) {
-    trackTaps(0, count, ids, xs, ys);
+    trackTaps(PlatformTouchPhase::Began, count, ids, xs, ys);
     if (m_isKeyboardShown) {
         for (int i = 0; i < count; ++i) m_droppedTouches.insert(ids[i]);
         handleTouchesAfterKeyboardShow();
         return;
     }
-    forwardTouches(0, count, ids, xs, ys);
+    forwardTouches(PlatformTouchPhase::Began, count, ids, xs, ys);
 }
 
 namespace {
@@ -359,22 +366,24 @@ int filterDropped(std::set<int>& dropped, bool lifting, int count, const int ids
 // touch that began before it came up (the tap on a text field that opened it) goes on to
 // its end: the keyboard here comes up at once, within that touch, and a touch the
 // engine never saw end would stay down there and take the place of the next one.
-void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const float ys[]) {
-    trackTaps(1, count, ids, xs, ys);
+void EAGLView::dropAndForward(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                              const float ys[]) {
     int keptIds[kMaxTouchesPerEvent];
     float keptXs[kMaxTouchesPerEvent];
     float keptYs[kMaxTouchesPerEvent];
-    const int kept = filterDropped(m_droppedTouches, false, count, ids, xs, ys, keptIds, keptXs, keptYs);
-    forwardTouches(1, kept, keptIds, keptXs, keptYs);
+    const int kept =
+        filterDropped(m_droppedTouches, touchPhaseLifts(phase), count, ids, xs, ys, keptIds, keptXs, keptYs);
+    forwardTouches(phase, kept, keptIds, keptXs, keptYs);
+}
+
+void EAGLView::touchesMoved(int count, const int ids[], const float xs[], const float ys[]) {
+    trackTaps(PlatformTouchPhase::Moved, count, ids, xs, ys);
+    dropAndForward(PlatformTouchPhase::Moved, count, ids, xs, ys);
 }
 
 void EAGLView::touchesEnded(int count, const int ids[], const float xs[], const float ys[]) {
-    const bool tapped = trackTaps(2, count, ids, xs, ys);
-    int keptIds[kMaxTouchesPerEvent];
-    float keptXs[kMaxTouchesPerEvent];
-    float keptYs[kMaxTouchesPerEvent];
-    const int kept = filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
-    forwardTouches(2, kept, keptIds, keptXs, keptYs);
+    const bool tapped = trackTaps(PlatformTouchPhase::Ended, count, ids, xs, ys);
+    dropAndForward(PlatformTouchPhase::Ended, count, ids, xs, ys);
     // Only once the engine has the end of the touch: whatever the observer does (the
     // keyboard, say) cannot change where this touch goes.
     if (tapped && m_tapObserver) {
@@ -386,12 +395,8 @@ void EAGLView::touchesEnded(int count, const int ids[], const float xs[], const 
 }
 
 void EAGLView::touchesCancelled(int count, const int ids[], const float xs[], const float ys[]) {
-    trackTaps(3, count, ids, xs, ys);
-    int keptIds[kMaxTouchesPerEvent];
-    float keptXs[kMaxTouchesPerEvent];
-    float keptYs[kMaxTouchesPerEvent];
-    const int kept = filterDropped(m_droppedTouches, true, count, ids, xs, ys, keptIds, keptXs, keptYs);
-    forwardTouches(3, kept, keptIds, keptXs, keptYs);
+    trackTaps(PlatformTouchPhase::Cancelled, count, ids, xs, ys);
+    dropAndForward(PlatformTouchPhase::Cancelled, count, ids, xs, ys);
 }
 
 void EAGLView::handleTouchesAfterKeyboardShow() {
@@ -493,14 +498,12 @@ void EAGLView::onUIKeyboardNotification(KeyboardNotification kind, const CCRect&
     end.origin.y = viewSize.height - end.origin.y - end.size.height;
 
     // View units to pixels.
-    const float scale = m_contentScaleFactor;
-    if (scale != 1.0f) {
-        for (CCRect* rect : {&begin, &end}) {
-            rect->origin.x *= scale;
-            rect->origin.y *= scale;
-            rect->size.width *= scale;
-            rect->size.height *= scale;
-        }
+    const WindowScale scale = windowScale();
+    for (CCRect* rect : {&begin, &end}) {
+        rect->origin.x = scale.toPixels(rect->origin.x);
+        rect->origin.y = scale.toPixels(rect->origin.y);
+        rect->size.width = scale.toPixels(rect->size.width);
+        rect->size.height = scale.toPixels(rect->size.height);
     }
 
     CCEGLView* glView = CCEGLView::sharedOpenGLView();
@@ -563,56 +566,18 @@ void EAGLView::doAnimationWhenAnotherEditBeClicked() {
     onUIKeyboardNotification(KeyboardWillShow, stored.begin, stored.end, stored.duration);
 }
 
-void EAGLView::pollEvents() {
+void EAGLView::pollEvents() { pollEvents(*this); }
+
+void EAGLView::pollEvents(PlatformEventSink& door) {
     if (m_window == nullptr) return;
     // Handlers may close the window or release the view; keep it for this pass.
     retain();
-    m_window->pollEvents(*this);
+    m_window->pollEvents(door);
     release();
-}
-
-void EAGLView::playInput(const InputEvent& event) {
-    if (m_window == nullptr) return;
-    // A handler may close the window or release the view.
-    retain();
-    switch (event.kind) {
-    case InputEvent::Kind::Touch: {
-        // Window pixels to window units, as the window reports its touches.
-        const float scale = m_contentScaleFactor > 0 ? m_contentScaleFactor : 1.0f;
-        const float x = event.x / scale;
-        const float y = event.y / scale;
-        onTouches(event.phase, 1, &event.id, &x, &y);
-        break;
-    }
-    case InputEvent::Kind::Key:
-        onKey(event.key);
-        break;
-    case InputEvent::Kind::Text:
-        onTextInput(event.text.c_str());
-        break;
-    case InputEvent::Kind::Screenshot:
-        captureNextFrame(event.text, event.line);
-        break;
-    }
-    release();
-}
-
-void EAGLView::recordTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
-                             const float ys[]) {
-    for (int i = 0; i < count; ++i) {
-        InputEvent event;
-        event.kind = InputEvent::Kind::Touch;
-        event.phase = phase;
-        event.id = ids[i];
-        event.x = xs[i] * m_contentScaleFactor;
-        event.y = ys[i] * m_contentScaleFactor;
-        m_recorder->record(event);
-    }
 }
 
 void EAGLView::onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
                          const float ys[]) {
-    if (m_recorder != nullptr) recordTouches(phase, count, ids, xs, ys);
     switch (phase) {
     case PlatformTouchPhase::Began:
         touchesBegan(count, ids, xs, ys);
@@ -630,12 +595,6 @@ void EAGLView::onTouches(PlatformTouchPhase phase, int count, const int ids[], c
 }
 
 void EAGLView::onTextInput(const char* utf8) {
-    if (m_recorder != nullptr && utf8 != nullptr) {
-        InputEvent event;
-        event.kind = InputEvent::Kind::Text;
-        event.text = utf8;
-        m_recorder->record(event);
-    }
     if (isFirstResponder()) insertText(utf8);
 }
 
@@ -650,12 +609,6 @@ void EAGLView::onTextEditing(const char* utf8) {
 }
 
 void EAGLView::onKey(PlatformKey key) {
-    if (m_recorder != nullptr) {
-        InputEvent event;
-        event.kind = InputEvent::Kind::Key;
-        event.key = key;
-        m_recorder->record(event);
-    }
     // The developer looks at the error shown on screen: the key puts it away.
     if (ScriptErrorOverlay::dismissOnKey()) return;
     switch (key) {
@@ -710,15 +663,7 @@ void EAGLView::onMinimisedChanged(bool minimised) {
                         : EAGLViewLifecycleEvent::EnterForeground);
 }
 
-void EAGLView::onResized() {
-    if (m_recorder != nullptr && m_window != nullptr) {
-        // Touches are recorded in window pixels: a replay at another size puts them
-        // elsewhere in the picture.
-        m_recorder->note("the window is now " + std::to_string(m_window->windowWidth()) + "x" +
-                         std::to_string(m_window->windowHeight()) + " (replay at this --size from here on)");
-    }
-    layoutSubviews();
-}
+void EAGLView::onResized() { layoutSubviews(); }
 
 void EAGLView::onQuitRequested() {
     m_quitRequested = true;

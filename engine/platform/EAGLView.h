@@ -2,7 +2,8 @@
 // presented, platform touches turned into the GL view's touch arrays, typed text to the
 // IME dispatcher, the back and menu keys to the keypad dispatcher, and the keyboard's
 // show/hide notifications. The window itself is behind PlatformWindow
-// (engine/platform/linux/); input played from a file takes the same way in.
+// (engine/platform/linux/); the view is the window's PlatformEventSink, and input
+// played from a file or recorded takes that same door (InputPlayback.h).
 #ifndef ENGINE_PLATFORM_EAGLVIEW_H
 #define ENGINE_PLATFORM_EAGLVIEW_H
 
@@ -19,8 +20,6 @@
 #include "platform/PlatformWindow.h"
 
 class CustomUITextField;
-class InputRecorder;
-struct InputEvent;
 
 // Colour formats of the surface.
 extern const char* const kEAGLColorFormatRGB565;  // "EAGLColorFormat565"
@@ -94,25 +93,23 @@ public:
 
     // Reads the current back buffer as RGBA rows, bottom row first.
     bool readPixels(std::vector<unsigned char>& rgba, int& width, int& height) const;
-    // Writes the next presented frame to a PNG file before it is shown. Several files
-    // may be asked for one frame; tag tells their results apart.
-    void captureNextFrame(const std::string& pngPath, int tag = 0);
+    // Told what became of a picture once its frame is presented: error is empty when
+    // the file was written. Never told when no such frame is presented.
+    using CaptureDone = std::function<void(const std::string& error)>;
+    // Writes the next presented frame to a PNG file before it is shown: the run's own
+    // picture of it (it stands for the ending frame's, below).
+    void captureNextFrame(const std::string& pngPath, CaptureDone done = {});
     // Writes the frame presented while the director is ending (it was ended
     // during that frame, which is then the last one drawn) to a PNG file, once,
-    // unless a capture of that frame was asked for anyway. The result is read
-    // as for captureNextFrame.
-    void captureEndingFrame(const std::string& pngPath);
+    // unless the run's own picture of that frame was asked for anyway.
+    void captureEndingFrame(const std::string& pngPath, CaptureDone done = {});
+    // One more picture of the next presented frame, beside the run's own (an input
+    // file's screenshots); several may be asked for one frame.
+    void captureNextFrameAlso(const std::string& pngPath, CaptureDone done);
     // The result of the last frame presented with captures: empty when every file of it
     // was written, else the first failure.
     const std::string& lastCaptureError() const { return m_captureError; }
     bool lastCaptureDone() const { return m_captureDone; }
-    // The files written (or not) since the last call, in the order asked for.
-    struct CaptureResult {
-        std::string path;
-        int tag = 0;
-        std::string error;  // empty when written
-    };
-    std::vector<CaptureResult> takeCaptureResults();
 
     // Touches in view units (origin top left); at most 10 per call are taken.
     void touchesBegan(int count, const int ids[], const float xs[], const float ys[]);
@@ -148,15 +145,14 @@ public:
     void doAnimationWhenAnotherEditBeClicked();
     bool isKeyboardShown() const { return m_isKeyboardShown; }
 
-    // Events: delivers what the window has pending. Never blocks.
+    // Events: delivers what the window has pending to the view. Never blocks.
     void pollEvents();
-    // Delivers an event of an input file as the window's own input is delivered
-    // (touch coordinates in window pixels); a screenshot is taken of the next frame,
-    // tagged with the event's line.
-    void playInput(const InputEvent& event);
-    // Writes every touch, key and text the view receives from now on (not owned; null
-    // stops). The recorder's frame is its owner's to keep.
-    void setInputRecorder(InputRecorder* recorder) { m_recorder = recorder; }
+    // The same, into door, which passes them on to eventSink() (a recording).
+    void pollEvents(PlatformEventSink& door);
+    // Where the window's events enter the view; input files and recordings deliver here.
+    PlatformEventSink& eventSink() { return *this; }
+    // Window units to window pixels and back, at the view's content scale.
+    WindowScale windowScale() const { return WindowScale(m_contentScaleFactor); }
     bool isQuitRequested() const { return m_quitRequested; }
     void setLifecycleHandler(std::function<void(EAGLViewLifecycleEvent)> handler) {
         m_lifecycleHandler = std::move(handler);
@@ -187,13 +183,13 @@ private:
     void onResized() override;
     void onQuitRequested() override;
 
-    void forwardTouches(int phase, int count, const int ids[], const float xs[], const float ys[]);
-    void recordTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
+    void forwardTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
+    void dropAndForward(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
     void dispatchKeypad(int key);
     void closeKeyboard();
     void postKeyboardNotifications(bool show);
     void lifecycle(EAGLViewLifecycleEvent event);
-    bool trackTaps(int phase, int count, const int ids[], const float xs[], const float ys[]);
+    bool trackTaps(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
 
     std::unique_ptr<PlatformWindow> m_window;
     std::string m_pixelFormat;
@@ -231,12 +227,13 @@ private:
 
     struct CaptureRequest {
         std::string path;
-        int tag = 0;
+        // The run's own picture of the frame, rather than one more beside it.
+        bool runPicture = true;
+        CaptureDone done;
     };
     std::vector<CaptureRequest> m_captures;
-    std::vector<CaptureResult> m_captureResults;
     std::string m_endingCapturePath;
-    InputRecorder* m_recorder = nullptr;
+    CaptureDone m_endingCaptureDone;
     std::string m_captureError;
     bool m_captureDone;
 };

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/EAGLView.h"
+
 InputRecorder::~InputRecorder() {
     std::string ignored;
     close(ignored);
@@ -59,4 +61,69 @@ bool InputRecorder::close(std::string& error) {
     m_file = nullptr;
     error = m_writeError;
     return m_writeError.empty();
+}
+
+PlatformEventSink* InputRecorder::next() const { return m_view != nullptr ? &m_view->eventSink() : nullptr; }
+
+void InputRecorder::onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                              const float ys[]) {
+    if (m_view != nullptr) {
+        const WindowScale scale = m_view->windowScale();
+        for (int i = 0; i < count; ++i) {
+            InputEvent event;
+            event.kind = InputEvent::Kind::Touch;
+            event.phase = phase;
+            event.id = ids[i];
+            event.x = scale.toPixels(xs[i]);
+            event.y = scale.toPixels(ys[i]);
+            record(event);
+        }
+    }
+    if (PlatformEventSink* door = next()) door->onTouches(phase, count, ids, xs, ys);
+}
+
+void InputRecorder::onTextInput(const char* utf8) {
+    if (utf8 != nullptr) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::Text;
+        event.text = utf8;
+        record(event);
+    }
+    if (PlatformEventSink* door = next()) door->onTextInput(utf8);
+}
+
+// A composition is not input yet: what it ends as arrives as text.
+void InputRecorder::onTextEditing(const char* utf8) {
+    if (PlatformEventSink* door = next()) door->onTextEditing(utf8);
+}
+
+void InputRecorder::onKey(PlatformKey key) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Key;
+    event.key = key;
+    record(event);
+    if (PlatformEventSink* door = next()) door->onKey(key);
+}
+
+void InputRecorder::onFocusChanged(bool focused) {
+    if (PlatformEventSink* door = next()) door->onFocusChanged(focused);
+}
+
+void InputRecorder::onMinimisedChanged(bool minimised) {
+    if (PlatformEventSink* door = next()) door->onMinimisedChanged(minimised);
+}
+
+void InputRecorder::onResized() {
+    if (m_view != nullptr && m_view->platformWindow() != nullptr) {
+        // Touches are recorded in window pixels: a replay at another size puts them
+        // elsewhere in the picture.
+        const PlatformWindow* window = m_view->platformWindow();
+        note("the window is now " + std::to_string(window->windowWidth()) + "x" +
+             std::to_string(window->windowHeight()) + " (replay at this --size from here on)");
+    }
+    if (PlatformEventSink* door = next()) door->onResized();
+}
+
+void InputRecorder::onQuitRequested() {
+    if (PlatformEventSink* door = next()) door->onQuitRequested();
 }

@@ -1,6 +1,7 @@
 // InputRecorder.h: writes the input a run receives as the lines of an input file
 // (InputScript), each at the frame it arrived for, so that a run played once in a
-// window can be played again.
+// window can be played again. It is a door of its own (a PlatformEventSink) put in
+// front of the view's: it writes what passes and hands everything on unchanged.
 #ifndef ENGINE_PLATFORM_INPUTRECORDER_H
 #define ENGINE_PLATFORM_INPUTRECORDER_H
 
@@ -8,11 +9,14 @@
 #include <string>
 
 #include "platform/InputScript.h"
+#include "platform/PlatformWindow.h"
 
-class InputRecorder {
+class EAGLView;
+
+class InputRecorder : public PlatformEventSink {
 public:
     InputRecorder() = default;
-    ~InputRecorder();
+    ~InputRecorder() override;
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;
 
@@ -21,6 +25,11 @@ public:
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return m_file != nullptr; }
     const std::string& path() const { return m_path; }
+
+    // The view whose door the events are handed on to (not retained: whoever opened it
+    // keeps it while it is recorded); its scale turns touches into window pixels and
+    // its window's size is noted when it changes. Null: events go nowhere.
+    void forwardTo(EAGLView* view) { m_view = view; }
 
     // The frame the input now arriving is for: the next one to be drawn.
     void setFrame(long frame) { m_frame = frame; }
@@ -37,14 +46,27 @@ public:
     // Closes the file; false with the reason when a line could not be written.
     bool close(std::string& error);
 
+    // The door: what a recording writes of each event, then the view's own door.
+    void onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                   const float ys[]) override;
+    void onTextInput(const char* utf8) override;
+    void onTextEditing(const char* utf8) override;
+    void onKey(PlatformKey key) override;
+    void onFocusChanged(bool focused) override;
+    void onMinimisedChanged(bool minimised) override;
+    void onResized() override;
+    void onQuitRequested() override;
+
 private:
     void write(const std::string& line);
+    PlatformEventSink* next() const;
 
     std::FILE* m_file = nullptr;
     std::string m_path;
     long m_frame = 1;
     long m_lastEventFrame = 0;
     std::string m_writeError;
+    EAGLView* m_view = nullptr;
 };
 
 #endif

@@ -15,7 +15,6 @@
 
 namespace {
 
-const char* const kEvents = "touch, key, text or screenshot";
 const char* const kPhases = "down, move, up or cancel";
 const char* const kKeys = "back, menu, backspace or return";
 
@@ -221,54 +220,29 @@ public:
     const std::string& error() const { return m_error; }
 
     // The line's event; false (with the error) when the line is not one.
-    bool read(InputEvent& event) {
-        size_t at = 0;
-        const std::string frame = nextField(m_line, at);
-        long number = 0;
-        if (!parseWhole(frame, 1, INT_MAX, number)) {
-            return fail("'" + shown(frame) + "' is not a frame number 1.." + std::to_string(INT_MAX) +
-                        " (a line is: FRAME EVENT FIELDS...)");
+    bool read(InputEvent& event);
+
+    // The rest of the line, as text to type or a file name to write.
+    bool readRest(InputEvent& event, size_t& at, const std::string& kind) {
+        std::string why;
+        if (!restOfLine(m_line, at, event.text, why)) return fail(kind + ": " + why);
+        if (event.text.empty()) {
+            return fail(event.kind == InputEvent::Kind::Text ? "text needs the text to type"
+                                                             : "screenshot needs a file name");
         }
-        event.frame = number;
-        const std::string kind = nextField(m_line, at);
-        if (kind.empty()) return fail("frame " + frame + " has no event (" + kEvents + ")");
-        if (kind == "touch") return readTouch(event, at);
-        if (kind == "key") return readKey(event, at);
-        if (kind == "text" || kind == "screenshot") {
-            event.kind = kind == "text" ? InputEvent::Kind::Text : InputEvent::Kind::Screenshot;
-            std::string why;
-            if (!restOfLine(m_line, at, event.text, why)) return fail(kind + ": " + why);
-            if (event.text.empty()) {
-                return fail(kind == "text" ? "text needs the text to type" : "screenshot needs a file name");
-            }
-            if (!isUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
-            if (hasControl(event.text)) {
-                return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
-                                   "key return)");
-            }
-            if (event.kind == InputEvent::Kind::Screenshot) {
-                const std::string problem = folderProblem(event.text);
-                if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
-            }
-            return true;
+        if (!isUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
+        if (hasControl(event.text)) {
+            return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
+                               "key return)");
         }
-        return fail("unknown event '" + shown(kind) + "' (" + kEvents + ")");
+        if (event.kind == InputEvent::Kind::Screenshot) {
+            const std::string problem = folderProblem(event.text);
+            if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
+        }
+        return true;
     }
 
-private:
-    // The next field as one of the table's names. The error says that the event needs
-    // one (missing), or that the field is an unknown one (what), with the names (list).
-    template <class T, size_t N>
-    bool readNamed(size_t& at, const Named<T> (&table)[N], const char* missing, const char* what,
-                   const char* list, std::string& name, T& value) {
-        name = nextField(m_line, at);
-        if (valueNamed(table, name, value)) return true;
-        return fail(name.empty() ? std::string(missing) + " (" + list + ")"
-                                 : std::string("unknown ") + what + " '" + shown(name) + "' (" + list + ")");
-    }
-
-    bool readTouch(InputEvent& event, size_t& at) {
-        event.kind = InputEvent::Kind::Touch;
+    bool readTouch(InputEvent& event, size_t& at, const std::string&) {
         std::string phase;
         if (!readNamed(at, kPhaseNames, "touch needs a phase", "touch phase", kPhases, phase, event.phase)) return false;
         const std::string id = nextField(m_line, at);
@@ -297,11 +271,22 @@ private:
         return readEnd(at, "touch " + phase + " " + id + " " + x + " " + y);
     }
 
-    bool readKey(InputEvent& event, size_t& at) {
-        event.kind = InputEvent::Kind::Key;
+    bool readKey(InputEvent& event, size_t& at, const std::string&) {
         std::string key;
         if (!readNamed(at, kKeyNames, "key needs a key", "key", kKeys, key, event.key)) return false;
         return readEnd(at, "key " + key);
+    }
+
+private:
+    // The next field as one of the table's names. The error says that the event needs
+    // one (missing), or that the field is an unknown one (what), with the names (list).
+    template <class T, size_t N>
+    bool readNamed(size_t& at, const Named<T> (&table)[N], const char* missing, const char* what,
+                   const char* list, std::string& name, T& value) {
+        name = nextField(m_line, at);
+        if (valueNamed(table, name, value)) return true;
+        return fail(name.empty() ? std::string(missing) + " (" + list + ")"
+                                 : std::string("unknown ") + what + " '" + shown(name) + "' (" + list + ")");
     }
 
     // Nothing may follow the fields read.
@@ -315,6 +300,60 @@ private:
     const std::string& m_line;
     std::string m_error;
 };
+
+std::string writeTouch(const InputEvent& event) {
+    return std::string(nameOf(kPhaseNames, event.phase)) + " " + std::to_string(event.id) + " " +
+           numberText(event.x) + " " + numberText(event.y);
+}
+
+std::string writeKey(const InputEvent& event) { return nameOf(kKeyNames, event.key); }
+
+std::string writeRest(const InputEvent& event) { return InputScript::escape(event.text); }
+
+// The kinds of line an input file holds: the word after the frame, what reads the
+// fields that follow it, and what writes them. A new kind of line is one entry here.
+struct LineKind {
+    const char* word;
+    InputEvent::Kind kind;
+    bool (LineReader::*read)(InputEvent& event, size_t& at, const std::string& word);
+    std::string (*write)(const InputEvent& event);
+};
+const LineKind kLineKinds[] = {
+    {"touch", InputEvent::Kind::Touch, &LineReader::readTouch, writeTouch},
+    {"key", InputEvent::Kind::Key, &LineReader::readKey, writeKey},
+    {"text", InputEvent::Kind::Text, &LineReader::readRest, writeRest},
+    {"screenshot", InputEvent::Kind::Screenshot, &LineReader::readRest, writeRest},
+};
+
+// "touch, key, text or screenshot".
+std::string lineKindList() {
+    std::string list;
+    const size_t count = sizeof(kLineKinds) / sizeof(kLineKinds[0]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) list += i + 1 == count ? " or " : ", ";
+        list += kLineKinds[i].word;
+    }
+    return list;
+}
+
+bool LineReader::read(InputEvent& event) {
+    size_t at = 0;
+    const std::string frame = nextField(m_line, at);
+    long number = 0;
+    if (!parseWhole(frame, 1, INT_MAX, number)) {
+        return fail("'" + shown(frame) + "' is not a frame number 1.." + std::to_string(INT_MAX) +
+                    " (a line is: FRAME EVENT FIELDS...)");
+    }
+    event.frame = number;
+    const std::string kind = nextField(m_line, at);
+    if (kind.empty()) return fail("frame " + frame + " has no event (" + lineKindList() + ")");
+    for (const LineKind& entry : kLineKinds) {
+        if (kind != entry.word) continue;
+        event.kind = entry.kind;
+        return (this->*entry.read)(event, at, kind);
+    }
+    return fail("unknown event '" + shown(kind) + "' (" + lineKindList() + ")");
+}
 
 }  // namespace
 
@@ -366,9 +405,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
                 return false;
             }
             if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
-            if (event.phase == PlatformTouchPhase::Ended || event.phase == PlatformTouchPhase::Cancelled) {
-                down.erase(event.id);
-            }
+            if (touchPhaseLifts(event.phase)) down.erase(event.id);
         }
         lastFrame = event.frame;
         lastFrameLine = number;
@@ -412,21 +449,8 @@ std::string InputScript::escape(const std::string& text) {
 }
 
 std::string InputScript::format(const InputEvent& event) {
-    std::string line = std::to_string(event.frame) + " ";
-    switch (event.kind) {
-    case InputEvent::Kind::Touch:
-        line += std::string("touch ") + nameOf(kPhaseNames, event.phase) + " " + std::to_string(event.id) + " " +
-                numberText(event.x) + " " + numberText(event.y);
-        break;
-    case InputEvent::Kind::Key:
-        line += std::string("key ") + nameOf(kKeyNames, event.key);
-        break;
-    case InputEvent::Kind::Text:
-        line += "text " + escape(event.text);
-        break;
-    case InputEvent::Kind::Screenshot:
-        line += "screenshot " + escape(event.text);
-        break;
+    for (const LineKind& entry : kLineKinds) {
+        if (entry.kind == event.kind) return std::to_string(event.frame) + " " + entry.word + " " + entry.write(event);
     }
-    return line;
+    return std::to_string(event.frame);
 }

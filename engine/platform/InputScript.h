@@ -8,7 +8,8 @@
 //   30 text hello world       # the rest of the line is typed
 //   40 screenshot shot.png    # that frame, written as a PNG file
 //
-// Frames count from 1 as the run's frames do. `#` starts a comment; blank lines are
+// The kinds of line are one table (kLineKinds in InputScript.cpp): what reads each and
+// what writes it. Frames count from 1 as the run's frames do. `#` starts a comment; blank lines are
 // skipped. In a text or a file name `\#` is a `#`, `\\` a backslash and `\s` a space
 // (kept where spaces around it would be trimmed).
 #ifndef ENGINE_PLATFORM_INPUTSCRIPT_H

@@ -22,14 +22,36 @@ struct PlatformWindowConfig {
 
 enum class PlatformTouchPhase { Began, Moved, Ended, Cancelled };
 
+// Whether the touch is over after this phase: it lifted, or the system took it away.
+inline bool touchPhaseLifts(PlatformTouchPhase phase) {
+    return phase == PlatformTouchPhase::Ended || phase == PlatformTouchPhase::Cancelled;
+}
+
+// Window units (what the window reports touches in) against window pixels (what the
+// surface, the GL view, input files and recordings count in): pixels = units x scale.
+// Every conversion between the two goes through here, so that a touch played from a
+// file lands on the pixel a recorded one came from.
+class WindowScale {
+public:
+    // A scale that is not above 0 (a window that reports none) counts as 1.
+    explicit WindowScale(float pixelsPerUnit) : m_scale(pixelsPerUnit > 0 ? pixelsPerUnit : 1.0f) {}
+    float toPixels(float units) const { return units * m_scale; }
+    float toUnits(float pixels) const { return pixels / m_scale; }
+
+private:
+    float m_scale;
+};
+
 // Keys the engine reacts to. Printable text arrives as text input, not as keys.
 // Back and Menu are the keypad's keys (Escape or the keyboard's Back key; the Menu or
 // Application key, or F1); a key held down reports them once.
 enum class PlatformKey { Backspace, Return, Back, Menu };
 
-// Receives what the window reports while its events are pumped. Touch points are in
-// window units (pixels = units x contentScale), origin top left; ids are small integers that stay the same from the
-// touch's beginning to its end (the mouse is touch 0).
+// Receives what the window reports while its events are pumped: the one door input
+// takes into the engine (the ways in, and who may use each, are tabled in
+// InputPlayback.h). Touch points are in window units (WindowScale), origin top left;
+// ids are small integers that stay the same from the touch's beginning to its end (the
+// mouse is touch 0). A new kind of event is one more function here.
 class PlatformEventSink {
 public:
     virtual ~PlatformEventSink() = default;

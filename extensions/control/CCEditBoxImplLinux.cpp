@@ -92,8 +92,7 @@ CCRect EditBoxImplLinux::textRectForBounds(const CCRect& bounds) {
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     EAGLView* surface = EAGLView::sharedEGLView();
     const float scaleX = view != nullptr ? view->getScaleX() : 1.0f;
-    const float factor = surface != nullptr && surface->contentScaleFactor() > 0 ? surface->contentScaleFactor() : 1.0f;
-    const float d = 5.0f * scaleX / factor;
+    const float d = surface != nullptr ? surface->windowScale().toUnits(5.0f * scaleX) : 5.0f * scaleX;
     return CCRect(bounds.origin.x + d, bounds.origin.y + d, bounds.size.width - 2 * d, bounds.size.height - 2 * d);
 }
 

@@ -279,6 +279,33 @@ TEST_F(DirectorTest, ASteppedClockGivesEveryFrameTheDisplayLinksPeriod) {
     EXPECT_EQ(director->getDeltaTime(), 16667e-6f);
 }
 
+// Stepped game time stands still between steps; the monotonic clock, which waits on the
+// world outside measure, goes on with real time all the same.
+TEST(ApplicationTest, TheMonotonicClockKeepsRealTimeWhileGameTimeIsStepped) {
+    struct Stepped {
+        Stepped() { CCTime::setSteppedClock(true); }
+        ~Stepped() { CCTime::setSteppedClock(false); }
+    } stepped;
+    cc_timeval gameBefore{};
+    cc_timeval realBefore{};
+    CCTime::getGameTime(&gameBefore);
+    CCTime::getMonotonicTime(&realBefore);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cc_timeval gameAfter{};
+    cc_timeval realAfter{};
+    CCTime::getGameTime(&gameAfter);
+    CCTime::getMonotonicTime(&realAfter);
+    EXPECT_EQ(CCTime::secondsBetween(gameBefore, gameAfter), 0.0f);
+    EXPECT_GT(CCTime::secondsBetween(realBefore, realAfter), 0.0f);
+
+    // A step moves game time alone, by exactly the step.
+    CCTime::stepClock(600.0);
+    CCTime::getGameTime(&gameAfter);
+    CCTime::getMonotonicTime(&realAfter);
+    EXPECT_EQ(CCTime::secondsBetween(gameBefore, gameAfter), 600.0f);
+    EXPECT_LT(CCTime::secondsBetween(realBefore, realAfter), 600.0f);
+}
+
 // The statistics' seconds per frame is what the frame cost in real time, also
 // while game time is stepped (it read the stepped clock, which does not move
 // within a frame, and showed 0 headless). A frame that sleeps 5 ms costs at least that.

@@ -18,6 +18,7 @@
 #include "input/CCTouch.h"
 #include "input/CCTouchDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
+#include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
 
@@ -124,7 +125,9 @@ protected:
         InputScript script;
         std::string error;
         ASSERT_TRUE(script.parse(lines, "test.input", error)) << error;
-        for (size_t i = from; i < script.events().size() && i < to; ++i) m_view->playInput(script.events()[i]);
+        for (size_t i = from; i < script.events().size() && i < to; ++i) {
+            InputPlayback::deliver(script.events()[i], m_view->eventSink(), m_view->windowScale());
+        }
     }
 
     CCKeypadDispatcher* keypad = nullptr;
@@ -211,14 +214,14 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     InputRecorder recorder;
     std::string error;
     ASSERT_TRUE(recorder.open(path, error)) << error;
-    m_view->setInputRecorder(&recorder);
+    recorder.forwardTo(m_view);
     Field field(log);
 
     recorder.setFrame(3);
     pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20);
     pushMouseEvent(SDL_MOUSEMOTION, 12, 22);
     pushMouseEvent(SDL_MOUSEBUTTONUP, 13, 23);
-    m_view->pollEvents();
+    m_view->pollEvents(recorder);
     ASSERT_TRUE(field.attachWithIME());
     recorder.setFrame(4);
     pushText(" ");
@@ -227,8 +230,8 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     pushKey(SDLK_ESCAPE);
     pushKey(SDLK_ESCAPE, 1);
     pushKey(SDLK_F1);
-    m_view->pollEvents();
-    m_view->setInputRecorder(nullptr);
+    m_view->pollEvents(recorder);
+    recorder.forwardTo(nullptr);
     ASSERT_TRUE(recorder.close(error)) << error;
 
     std::ifstream in(path);

@@ -1,0 +1,90 @@
+// InputPlayback.cpp: an input file's events played through the window's door.
+#include "platform/InputPlayback.h"
+
+#include <cstdio>
+
+#include "platform/EAGLView.h"
+
+bool InputPlayback::load(const std::string& path, std::string& error) {
+    m_played = 0;
+    m_shots.clear();
+    return m_script.load(path, error);
+}
+
+bool InputPlayback::parse(const std::string& text, const std::string& name, std::string& error) {
+    m_played = 0;
+    m_shots.clear();
+    return m_script.parse(text, name, error);
+}
+
+void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, const WindowScale& scale) {
+    switch (event.kind) {
+    case InputEvent::Kind::Touch: {
+        const float x = scale.toUnits(event.x);
+        const float y = scale.toUnits(event.y);
+        door.onTouches(event.phase, 1, &event.id, &x, &y);
+        break;
+    }
+    case InputEvent::Kind::Key:
+        door.onKey(event.key);
+        break;
+    case InputEvent::Kind::Text:
+        door.onTextInput(event.text.c_str());
+        break;
+    case InputEvent::Kind::Screenshot:
+        break;
+    }
+}
+
+void InputPlayback::playFrame(long frame, EAGLView& view, PlatformEventSink& door) {
+    const std::vector<InputEvent>& events = m_script.events();
+    // A handler may close the window or release the view.
+    view.retain();
+    while (m_played < events.size() && events[m_played].frame <= frame) {
+        const InputEvent& event = events[m_played++];
+        if (event.kind == InputEvent::Kind::Screenshot) {
+            // Followed from now on: a run that ends before its frame is drawn never takes it.
+            auto shot = std::make_shared<Shot>();
+            shot->line = event.line;
+            shot->frame = event.frame;
+            shot->path = event.text;
+            m_shots.push_back(shot);
+            if (view.isOpen()) {
+                view.captureNextFrameAlso(event.text, [shot](const std::string& error) {
+                    shot->taken = true;
+                    shot->error = error;
+                });
+            }
+            continue;
+        }
+        if (view.isOpen()) deliver(event, door, view.windowScale());
+    }
+    view.release();
+}
+
+bool InputPlayback::finish(long framesDrawn) const {
+    const std::vector<InputEvent>& events = m_script.events();
+    const std::string& name = m_script.name();
+    if (m_played < events.size()) {
+        const InputEvent& first = events[m_played];
+        const size_t left = events.size() - m_played;
+        std::fprintf(stderr,
+                     "engine: %s:%d: %zu event%s of the input (frames %ld to %ld) not played: the run ended after "
+                     "frame %ld\n",
+                     name.c_str(), first.line, left, left == 1 ? "" : "s", first.frame, events.back().frame,
+                     framesDrawn);
+    }
+    bool written = true;
+    // The shots taken come first: they were asked for earlier frames than those never drawn.
+    for (const auto& shot : m_shots) {
+        if (shot->taken && shot->error.empty()) continue;
+        const std::string why = shot->taken ? shot->error
+                                            : "frame " + std::to_string(shot->frame) +
+                                                  " was never drawn (the run ended after frame " +
+                                                  std::to_string(framesDrawn) + ")";
+        std::fprintf(stderr, "engine: %s:%d: screenshot %s not written: %s\n", name.c_str(), shot->line,
+                     shot->path.c_str(), why.c_str());
+        written = false;
+    }
+    return written;
+}
