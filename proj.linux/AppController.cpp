@@ -117,6 +117,7 @@ int runApplication(const LaunchOptions& options) {
     loop.screenshotPath = options.screenshot;
     loop.input = options.input;
     loop.recorder = options.recorder;
+    loop.beforeFrame = options.beforeFrame;
     const int status = app->runLoop(loop);
 
     // End the director cleanly: its next pass releases the scenes, the caches and the view.

@@ -22,6 +22,11 @@ public:
     // a script that failed in its exit status.
     bool entryScriptCompleted() const { return m_entryScriptCompleted; }
 
+    // Installs a new Lua engine with the game's services (the one installed, if
+    // any, is closed first) and runs "script/Main.lua" in it; true when it ran to
+    // its end. The game's restart (--watch) calls it again.
+    bool startScripts();
+
 private:
     bool m_entryScriptCompleted = false;
 };

@@ -12,6 +12,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "GameReloader.h"
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
@@ -59,7 +60,11 @@ void printHelp(const char* program) {
         "                       a trace viewer such as Perfetto's; FILE's folder must exist)\n"
         "  --dev                for the game's developer: print writes to standard output\n"
         "                       with the script's place, and a script error is shown on\n"
-        "                       screen with its traceback until a key is pressed\n"
+        "                       screen with its traceback until a key is pressed (or,\n"
+        "                       with --watch, a restart without an error)\n"
+        "  --watch              restart the game in its window within a second of a file\n"
+        "                       under its folder being saved: scenes, caches and the\n"
+        "                       script state start afresh (implies --dev)\n"
         "  -h, --help           show this text and exit\n"
         "\n"
         "Each run writes what it logs to a new file in\n"
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
     std::string inputPath;
     std::string recordPath;
     std::string profilePath;
+    bool watch = false;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -188,6 +194,9 @@ int main(int argc, char** argv) {
             profilePath = argv[++i];
             if (profilePath.empty()) return refuse(program, "--profile needs a file name");
         } else if (arg == "--dev") {
+            ccSetDevMode(true);
+        } else if (arg == "--watch") {
+            watch = true;
             ccSetDevMode(true);
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
@@ -295,6 +304,14 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         AppDelegate app;
+        GameReloader reloader(app);
+        if (watch) {
+            if (std::string error; !reloader.watch(folder.string(), error)) {
+                std::fprintf(stderr, "%s: --watch: %s\n", program, error.c_str());
+                return 1;
+            }
+            options.beforeFrame = [&reloader] { reloader.poll(); };
+        }
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
         if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;

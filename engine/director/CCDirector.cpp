@@ -885,8 +885,13 @@ void CCDirector::purgeCachedData() {
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
-void CCDirector::purgeDirector() {
-    m_pScheduler->unscheduleAll();
+void CCDirector::endAllScenes() {
+    // The action manager's own update (a system priority) stays: actions run again.
+    m_pScheduler->unscheduleAllWithMinPriority(kCCPriorityNonSystemMin);
+    endScenes();
+}
+
+void CCDirector::endScenes() {
     m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene != nullptr) {
@@ -911,6 +916,11 @@ void CCDirector::purgeDirector() {
     // under others, a node removed without cleanup) would keep that node and
     // the action manager, which every node holds, holding each other.
     m_pActionManager->removeAllActions();
+}
+
+void CCDirector::purgeDirector() {
+    m_pScheduler->unscheduleAll();
+    endScenes();
 
     stopAnimation();
 

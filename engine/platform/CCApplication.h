@@ -2,6 +2,7 @@
 #ifndef ENGINE_PLATFORM_CCAPPLICATION_H
 #define ENGINE_PLATFORM_CCAPPLICATION_H
 
+#include <functional>
 #include <string>
 
 #include "platform/CCApplicationProtocol.h"
@@ -21,6 +22,8 @@ struct CCRunLoopOptions {
     // Writes the input the run receives, each event at its frame (not owned, open): the
     // window's events and the played ones reach the view through it.
     InputRecorder* recorder = nullptr;
+    // Called before each frame's input (when set): the game may be restarted there.
+    std::function<void()> beforeFrame;
 };
 
 class CCApplication : public CCApplicationProtocol {

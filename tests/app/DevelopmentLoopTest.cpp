@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +48,100 @@ Rgba pixelOf(const fs::path& file, int x, int y) {
     const unsigned char* p = &rgba[(static_cast<size_t>(y) * image.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
+
+// Writes the text to the file as an editor saves: a new file moved over the old one.
+void save(const fs::path& file, const std::string& text) {
+    const fs::path temporary = file.string() + ".saving";
+    std::ofstream(temporary, std::ios::binary) << text;
+    fs::rename(temporary, file);
+}
+
+// A PNG file of width x 4 opaque pixels, saved as save() does.
+void saveImage(const fs::path& file, int width) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * 4 * 4, 255);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = 4;
+    image.format = PNG_FORMAT_RGBA;
+    const fs::path temporary = file.string() + ".saving.png";
+    ASSERT_NE(png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr), 0);
+    fs::rename(temporary, file);
+}
+
+// The game running in the background (game --watch): its output is read while it
+// runs, and it is stopped as a user stops it.
+class RunningGame {
+public:
+    RunningGame(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output)
+        : m_output(output) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::vector<std::string> argCopies = args;
+        argCopies.insert(argCopies.begin(), GAME_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& arg : argCopies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envCopies = env;
+        m_pid = fork();
+        if (m_pid == 0) {
+            for (std::string& entry : envCopies) putenv(entry.data());
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execv(GAME_EXECUTABLE, argv.data());
+            _exit(127);
+        }
+        close(fd);
+    }
+    ~RunningGame() { stop(); }
+
+    std::string output() const { return readFile(m_output); }
+
+    // Waits until the output holds the text `count` times; false after a minute
+    // (a bound that only guards a hang).
+    bool waitFor(const std::string& text, size_t count = 1) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string out = output();
+            size_t found = 0;
+            for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++found;
+            if (found >= count) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The resident memory in kB (0 when it cannot be read).
+    long residentKb() const {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return 0;
+    }
+
+    // Asks the game to quit (SIGTERM, as closing a terminal does) and returns its
+    // exit status (-1: it did not exit).
+    int stop() {
+        if (m_pid <= 0) return m_status;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) m_status = WEXITSTATUS(status);
+        m_pid = -1;
+        return m_status;
+    }
+
+private:
+    bool exited() const {
+        int status = 0;
+        return waitpid(m_pid, &status, WNOHANG) == m_pid;
+    }
+
+    fs::path m_output;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
 
 class DevelopmentLoopTest : public ::testing::Test {
 protected:
@@ -262,6 +362,88 @@ TEST_F(DevelopmentLoopTest, AProfileHoldsEveryFramesSpansAndCounters) {
         // Lua state.
         for (double value : counters[name]) EXPECT_GE(value, 1);
     }
+}
+
+// A layout of one panel whose width is given.
+std::string panelLayout(int width) {
+    return R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 800,
+              "widgetTree": {"classname": "Panel", "options": {"name": "root", "width": )" +
+           std::to_string(width) + R"(, "height": 20}}})";
+}
+
+// Main.lua of version n: shows the image and the layout and prints what it shows.
+std::string watchedMain(int version) {
+    return R"(
+        local scene = CCScene:create()
+        local sprite = CCSprite:create("img.png")
+        scene:addChild(sprite)
+        local layer = UILayer:create()
+        local panel = UIHelper:instance():createWidgetFromJsonFile("ui.json")
+        layer:addWidget(panel)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+        print(string.format("showing script %d image %d layout %d", )" +
+           std::to_string(version) + R"(, sprite:getContentSize().width, panel:getSize().width))
+    )";
+}
+
+// Saving the script, an image or a layout restarts the game with the new
+// content; a broken script shows its error until the next good save.
+TEST_F(DevelopmentLoopTest, AWatchedGameRestartsWithWhatWasSaved) {
+    saveImage(game / "img.png", 8);
+    save(game / "ui.json", panelLayout(30));
+    save(game / "script/Main.lua", watchedMain(1));
+    RunningGame running({game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("showing script 1 image 8 layout 30")) << running.output();
+
+    save(game / "script/Main.lua", watchedMain(2));
+    ASSERT_TRUE(running.waitFor("showing script 2 image 8 layout 30")) << running.output();
+    saveImage(game / "img.png", 16);
+    ASSERT_TRUE(running.waitFor("showing script 2 image 16 layout 30")) << running.output();
+    save(game / "ui.json", panelLayout(50));
+    ASSERT_TRUE(running.waitFor("showing script 2 image 16 layout 50")) << running.output();
+
+    save(game / "script/Main.lua", "\nerror('broken on purpose')\n");
+    ASSERT_TRUE(running.waitFor("script/Main.lua:2: broken on purpose")) << running.output();
+    EXPECT_TRUE(running.waitFor("stack traceback:")) << running.output();
+    save(game / "script/Main.lua", watchedMain(3));
+    ASSERT_TRUE(running.waitFor("showing script 3 image 16 layout 50")) << running.output();
+
+    EXPECT_EQ(running.stop(), 0) << running.output();
+    // Nothing of the runs before leaked (the leak check runs at exit).
+    EXPECT_EQ(running.output().find("LeakSanitizer"), std::string::npos) << running.output();
+}
+
+// A hundred restarts leave memory where ten left it. The sanitizer keeps freed
+// blocks aside (its quarantine) and would grow the process by their size: it
+// is switched off for this run, whose leaks are checked above.
+TEST_F(DevelopmentLoopTest, AHundredRestartsLeaveMemoryFlat) {
+    saveImage(game / "img.png", 64);
+    save(game / "ui.json", panelLayout(30));
+    save(game / "script/Main.lua", watchedMain(0));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    RunningGame running({game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string(),
+                         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                             ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0"},
+                        dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("showing script 0 ")) << running.output();
+    long afterTen = 0;
+    for (int i = 1; i <= 100; ++i) {
+        save(game / "script/Main.lua", watchedMain(i));
+        ASSERT_TRUE(running.waitFor("showing script " + std::to_string(i) + " ")) << running.output();
+        if (i == 10) afterTen = running.residentKb();
+    }
+    const long afterHundred = running.residentKb();
+    ASSERT_GT(afterTen, 0);
+    // 90 more restarts may cost 8 MB in all (under 100 kB each): a restart that kept
+    // its textures, its script state or its scenes costs several times that.
+    EXPECT_LT(afterHundred - afterTen, 8 * 1024) << afterTen << " kB after 10, " << afterHundred << " kB after 100";
+    RecordProperty("rss_after_10_kb", std::to_string(afterTen));
+    RecordProperty("rss_after_100_kb", std::to_string(afterHundred));
+    std::printf("resident memory: %ld kB after 10 restarts, %ld kB after 100\n", afterTen, afterHundred);
+    EXPECT_EQ(running.stop(), 0);
 }
 
 }  // namespace
