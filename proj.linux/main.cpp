@@ -15,6 +15,7 @@
 #include "GameReloader.h"
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CrashReporter.h"
 #include "platform/EAGLView.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
@@ -143,6 +144,12 @@ std::string gameFolderProblem(const fs::path& folder) {
                " is missing)";
     }
     return "";
+}
+
+// What a crash report says of the client and the game.
+std::string versionLines(const fs::path& folder) {
+    return std::string("client: game-client ") + GAME_CLIENT_VERSION + "\n" + "game: " +
+           folder.filename().string() + " (" + folder.string() + ")\n";
 }
 
 // Why the file (a screenshot, a recording) cannot be written into its folder: empty
@@ -295,6 +302,23 @@ int main(int argc, char** argv) {
     if (std::string error; RunLog::open(error).empty()) {
         std::fprintf(stderr, "%s: no log file for this run: %s\n", program, error.c_str());
     }
+    for (const std::string& report : CrashReporter::takeNewReports()) {
+        CCLog("a crash report is waiting: %s (the .input file beside it replays the run up to the crash)",
+              report.c_str());
+    }
+    // A crash leaves a report with the run's input so far: without --record, the
+    // input is recorded for the report alone, and dropped after a normal end.
+    InputRecorder crashInput;
+    if (std::string error; CrashReporter::install(folder.string(), versionLines(folder), error)) {
+        if (options.recorder != nullptr) {
+            CrashReporter::setRecorder(&recorder, recordPath);
+        } else if (crashInput.open(CrashReporter::runInputPath(), error)) {
+            options.recorder = &crashInput;
+            CrashReporter::setRecorder(&crashInput, CrashReporter::runInputPath());
+        }
+    } else {
+        std::fprintf(stderr, "%s: no crash reports for this run: %s\n", program, error.c_str());
+    }
 
     if (!profilePath.empty()) {
         std::string error;
@@ -316,6 +340,10 @@ int main(int argc, char** argv) {
         // Nobody watches a headless run: its status is how a failed start shows.
         if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
+    // The run ended without a crash: its input for a report is of no use.
+    CrashReporter::uninstall();
+    std::string ignored;
+    crashInput.close(ignored);
     if (std::string error; !recorder.close(error)) {
         std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());
         if (status == 0) status = 1;

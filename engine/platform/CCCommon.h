@@ -22,6 +22,10 @@ void CCLuaLog(const char* pszText);
 // the caller opened for appending and keeps open until it sets -1 again.
 void ccSetLogFile(int fd);
 
+// Writes the last lines logged (up to 8 kB, the oldest first) to fd, with
+// nothing but write(2): safe in a signal handler (a crash report).
+void ccWriteLogTail(int fd);
+
 // Shows an alert with one "OK" button and returns at once; null texts are shown
 // as empty. Implemented by the platform layer.
 void CCMessageBox(const char* pszMsg, const char* pszTitle);

@@ -446,4 +446,82 @@ TEST_F(DevelopmentLoopTest, AHundredRestartsLeaveMemoryFlat) {
     EXPECT_EQ(running.stop(), 0);
 }
 
+// A script that crashes the client through ffi (a null state handed to the
+// runtime's own lua_settop, at the back key of frame 3) leaves a report that
+// names the crashing native frame and the script's line, and an input file that
+// replays the run into the same crash. The sanitizer's own SEGV handler is left
+// out of these runs: it would report in place of the client.
+TEST_F(DevelopmentLoopTest, ACrashLeavesAReportWhoseInputReplaysIt) {
+    writeMain(R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local function crash()
+            ffi.C.lua_settop(ffi.cast("void*", 16), 0)
+        end
+        local scene = CCScene:create()
+        local layer = CCLayer:create()
+        layer:registerScriptKeypadHandler(function(key) crash() end)
+        layer:setKeypadEnabled(true)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+        CCLuaLog("the game is ready to crash")
+    )");
+    std::ofstream(dir / "crash.input") << "3 key back\n";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {
+        "XDG_STATE_HOME=" + state.string(),
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0"};
+    const fs::path crashes = state / "game-client/game/crashes";
+    auto reports = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
+            if (entry.path().extension() == ".txt") found.push_back(entry.path());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    const ChildRun crashed = runCapturingOutput(
+        GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", (dir / "crash.input").string()},
+        env);
+    EXPECT_EQ(crashed.status, -1) << "the run did not end by its signal:\n" << crashed.output;
+    ASSERT_EQ(reports().size(), 1u) << crashed.output;
+    const fs::path report = reports()[0];
+    EXPECT_NE(crashed.output.find(report.string()), std::string::npos) << crashed.output;
+    const std::string text = readFile(report);
+    for (const char* part : {"signal 11, SIGSEGV", "client: game-client ", "game: game (", "frame: 3\n",
+                             "(lua_settop+",                                       // the crashing native frame
+                             "script/Main.lua:5: in function 'crash'", "script/Main.lua:9",  // its script
+                             "the game is ready to crash"}) {                        // the log's last lines
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+    fs::path input = report;
+    input.replace_extension(".input");
+    EXPECT_NE(readFile(input).find("3 key back"), std::string::npos) << readFile(input);
+    // Nothing of the run's own recording is left beside the report.
+    EXPECT_EQ(std::count_if(fs::directory_iterator(crashes), fs::directory_iterator(),
+                            [](const fs::directory_entry& entry) {
+                                return entry.path().filename().string().rfind(".run-", 0) == 0;
+                            }),
+              0);
+
+    // The next start tells of the report, once.
+    const ChildRun next = run(1, {}, env);
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("a crash report is waiting: " + report.string()), std::string::npos) << next.output;
+    const ChildRun after = run(1, {}, env);
+    EXPECT_EQ(after.output.find("a crash report is waiting"), std::string::npos) << after.output;
+
+    // The report's input plays the run into the same crash.
+    const ChildRun replayed = runCapturingOutput(
+        GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", input.string(), "--frames", "3"},
+        env);
+    EXPECT_EQ(replayed.status, -1) << replayed.output;
+    ASSERT_EQ(reports().size(), 2u) << replayed.output;
+    const std::string again = readFile(reports()[1] == report ? reports()[0] : reports()[1]);
+    EXPECT_NE(again.find("(lua_settop+"), std::string::npos) << again;
+    EXPECT_NE(again.find("frame: 3\n"), std::string::npos) << again;
+}
+
 }  // namespace

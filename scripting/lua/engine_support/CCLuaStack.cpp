@@ -21,6 +21,7 @@
 #include "platform/CCCommon.h"
 #include "director/ScriptErrorOverlay.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CrashReporter.h"
 #include "support/ccDevMode.h"
 #include "tolua_fix.h"
 
@@ -157,6 +158,55 @@ int developerTraceback(lua_State* L) {
     return 1;
 }
 
+// The state a crash report takes its script traceback from.
+lua_State* s_crashState = nullptr;
+
+void putText(int fd, const char* text) {
+    size_t size = std::strlen(text);
+    while (size > 0) {
+        const ssize_t n = write(fd, text, size);
+        if (n <= 0) return;
+        text += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// The running script's frames, for a crash report: from a signal handler, so
+// with write(2) alone; the frames are read, never changed.
+void writeCrashTraceback(int fd) {
+    lua_State* L = s_crashState;
+    lua_Debug frame;
+    int written = 0;
+    for (int level = 0; L != nullptr && level < 64 && lua_getstack(L, level, &frame) != 0; ++level) {
+        if (lua_getinfo(L, "Sln", &frame) == 0) continue;
+        const char* source = frame.source != nullptr && frame.source[0] == '@' ? frame.source + 1 : frame.short_src;
+        char line[24];
+        int at = sizeof(line) - 1;
+        line[at] = '\0';
+        unsigned int rest = frame.currentline > 0 ? static_cast<unsigned int>(frame.currentline) : 0;
+        do {
+            line[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0 && at > 0);
+        putText(fd, "\t");
+        putText(fd, frame.what != nullptr && std::strcmp(frame.what, "C") == 0 ? "[C]" : source);
+        if (frame.currentline > 0) {
+            putText(fd, ":");
+            putText(fd, line + at);
+        }
+        if (frame.name != nullptr) {
+            putText(fd, ": in function '");
+            putText(fd, frame.name);
+            putText(fd, "'");
+        } else if (frame.what != nullptr && std::strcmp(frame.what, "main") == 0) {
+            putText(fd, ": in main chunk");
+        }
+        putText(fd, "\n");
+        ++written;
+    }
+    if (written == 0) putText(fd, "\t(no script was running)\n");
+}
+
 // Registry (light userdata key): the coroutine library's own resume function.
 char s_resumeKey;
 
@@ -197,6 +247,10 @@ CCLuaStack::CCLuaStack() : m_state(nullptr), m_callFromLua(0) {}
 
 CCLuaStack::~CCLuaStack() {
     // Only a replaced script engine gets here; its state is of no further use.
+    if (m_state != nullptr && s_crashState == m_state) {
+        s_crashState = nullptr;
+        CrashReporter::setScriptTraceback(nullptr);
+    }
     if (m_state != nullptr) {
         toluafix_closing_state(m_state);
         lua_close(m_state);
@@ -237,6 +291,8 @@ bool CCLuaStack::init() {
     lua_rawset(m_state, LUA_REGISTRYINDEX);
 
     addLuaLoader(engine_lua_loader);
+    s_crashState = m_state;
+    CrashReporter::setScriptTraceback(writeCrashTraceback);
     return true;
 }
 
