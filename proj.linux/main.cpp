@@ -71,12 +71,15 @@ void printHelp(const char* program) {
         "Each run writes what it logs to a new file in\n"
         "$XDG_STATE_HOME/game-client/GAME/logs/ (~/.local/state when XDG_STATE_HOME is\n"
         "unset; GAME: the game folder's name); the last %d runs' files are kept.\n"
+        "A crash writes a report, with the run's input so far for --input to replay, to\n"
+        "$XDG_STATE_HOME/game-client/GAME/crashes/.\n"
         "\n"
         "Without a window, each frame advances game time by exactly one frame interval, so\n"
         "the same input gives the same frames every time; a window keeps the clock's time.\n"
         "\n"
-        "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
-        "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
+        "Exit status: 0 after a normal run; 1 when a screenshot, the recording or the\n"
+        "profile could not be written or no OpenGL ES 2.0 context could be made (or the\n"
+        "game folder cannot be watched); 2 for a bad command\n"
         "line, game folder or input file (its file and line are named); 3 after a\n"
         "headless run whose script/Main.lua did not run to its end.\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames, RunLog::kKept);

@@ -61,6 +61,7 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
         for (const char* text : {"--resources DIR", "--size WxH", "--fullscreen", "--headless", "--frames N",
                                  "--screenshot FILE", "--input FILE", "--record FILE", "--dev", "--watch", "--profile FILE", "1..16384", "1..2147483647",
                                  "$XDG_STATE_HOME/game-client/GAME/logs/", "~/.local/state",
+                                 "$XDG_STATE_HOME/game-client/GAME/crashes/",
                                  "default: 640x1136", "Exit status"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
         }
