@@ -5,14 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -184,15 +182,7 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
         error = "the crash report folder " + dir + " could not be made: " + std::strerror(errno);
         return false;
     }
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    const time_t seconds = now.tv_sec;
-    tm local{};
-    localtime_r(&seconds, &local);
-    char name[96];
-    std::snprintf(name, sizeof(name), "crash-%04d-%02d-%02d_%02d-%02d-%02d_%d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(getpid()));
+    const std::string name = "crash-" + ccLocalTimestamp(false) + "_" + std::to_string(getpid());
     s_runInputPath = dir + ".run-" + std::to_string(getpid()) + ".input";
     if (!copyPath(s_reportPath, sizeof(s_reportPath), dir + name + ".txt") ||
         !copyPath(s_reportInput, sizeof(s_reportInput), dir + name + ".input")) {

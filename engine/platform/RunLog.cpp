@@ -2,14 +2,12 @@
 #include "platform/RunLog.h"
 
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -22,18 +20,9 @@ namespace {
 int s_fd = -1;
 std::string s_path;
 
-// Local time to the millisecond: names sort in the order the runs started.
+// Names sort in the order the runs started.
 std::string timestampName() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    const time_t seconds = now.tv_sec;
-    tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d-%02d-%02d.%03d_%d.log", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(now.tv_usec / 1000), static_cast<int>(getpid()));
-    return text;
+    return ccLocalTimestamp(true) + "_" + std::to_string(static_cast<int>(getpid())) + ".log";
 }
 
 // Removes the oldest ".log" files of the folder until `keep` are left; the

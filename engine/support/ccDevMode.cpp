@@ -1,10 +1,6 @@
 // ccDevMode.cpp: the developer-mode switch.
 #include "support/ccDevMode.h"
 
-namespace {
-bool s_devMode = false;
-}
+bool g_ccDevMode = false;
 
-void ccSetDevMode(bool on) { s_devMode = on; }
-
-bool ccDevMode() { return s_devMode; }
+void ccSetDevMode(bool on) { g_ccDevMode = on; }

@@ -4,6 +4,9 @@
 #define ENGINE_SUPPORT_CCDEVMODE_H
 
 void ccSetDevMode(bool on);
-bool ccDevMode();
+
+// Asked on every call into a script: a load and a test, inline.
+extern bool g_ccDevMode;
+inline bool ccDevMode() { return g_ccDevMode; }
 
 #endif
