@@ -11,7 +11,7 @@ DEPS_STAMP := build/deps.stamp
 # The build's own makes would announce every folder they enter and leave.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps test bench run run-configured clean
+.PHONY: all deps test bench run run-configured package clean
 
 all: run-configured
 	cmake --build $(RUN_DIR) -j $(JOBS)
@@ -53,6 +53,13 @@ run: run-configured
 	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) $(RUN_GAME) && \
 	    echo "make run: ran headless; the last frame is in $(RUN_SHOT)"; fi; \
 	else echo "make run: the application is not built yet"; fi
+
+# A game's Debian package and tar.gz, from the release build, into build/package/.
+PACKAGE_DIR := build/package
+package: run-configured
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app game_info
+	@bash scripts/package-game.sh $(if $(GAME),"$(GAME)",samples) $(RUN_DIR)/proj.linux/game \
+	  $(RUN_DIR)/proj.linux/game-info $(PACKAGE_DIR)
 
 clean:
 	rm -rf build

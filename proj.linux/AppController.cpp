@@ -70,6 +70,8 @@ int runApplication(const LaunchOptions& options) {
     EAGLView::setWindowTitle(options.title);
     EAGLView::setFitsDisplay(!options.sizeGiven);
     EAGLView::setFullscreen(options.fullscreen);
+    EAGLView::setResizable(options.resizable);
+    EAGLView::setWindowIcon(options.icon, options.iconWidth, options.iconHeight);
     bool headless = options.headless;
     std::string why;
     if (!headless && !platformDisplayAvailable(why)) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class InputPlayback;
 class InputRecorder;
@@ -25,6 +26,12 @@ struct LaunchOptions {
     std::function<void()> beforeFrame;
     // The window's title: the game's name.
     std::string title = "game";
+    // Whether the player may resize the window, and its icon (RGBA, straight alpha;
+    // empty for none).
+    bool resizable = true;
+    std::vector<unsigned char> icon;
+    int iconWidth = 0;
+    int iconHeight = 0;
 };
 
 // Opens the view, runs the shared application until it ends and tears everything down.

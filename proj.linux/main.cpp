@@ -13,6 +13,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "GameReloader.h"
+#include "GameSettings.h"
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CrashReporter.h"
@@ -41,8 +42,11 @@ void printHelp(const char* program) {
         "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
         "                       (default: %s)\n"
         "  --size WxH           window size in pixels, each side 1..%d\n"
-        "                       (default: 640x1136, scaled down to fit the display)\n"
-        "  --fullscreen         cover the whole display (default: a window)\n"
+        "                       (default: 640x1136, or game.json's window size, scaled\n"
+        "                       down to fit the display)\n"
+        "  --fullscreen         cover the whole display (default: a window, unless\n"
+        "                       game.json's window asks for full screen)\n"
+        "  --window             a window, even when game.json asks for full screen\n"
         "  --headless           no window: draw into an off-screen surface\n"
         "                       (default: a window when a display can be opened)\n"
         "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
@@ -78,10 +82,10 @@ void printHelp(const char* program) {
         "the same input gives the same frames every time; a window keeps the clock's time.\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot, the recording or the\n"
-        "profile could not be written or no OpenGL ES 2.0 context could be made (or the\n"
-        "game folder cannot be watched); 2 for a bad command\n"
-        "line, game folder or input file (its file and line are named); 3 after a\n"
-        "headless run whose script/Main.lua did not run to its end.\n",
+        "profile could not be written, no OpenGL ES 2.0 context could be made or the game\n"
+        "folder cannot be watched; 2 for a bad command line, game folder, game.json or\n"
+        "input file (its file and line are named); 3 after a headless run whose\n"
+        "script/Main.lua did not run to its end.\n",
         program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames, RunLog::kKept);
 }
 
@@ -158,11 +162,12 @@ std::string versionLines(const fs::path& folder) {
 // Why the file (a screenshot, a recording) cannot be written into its folder: empty
 // when it can.
 std::string outputFolderProblem(const std::string& file) {
-    fs::path folder = fs::path(file).parent_path();
-    if (folder.empty()) folder = ".";
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return "the folder " + absoluteFolder(folder.string()).string() + " does not exist";
-    if (!fs::is_directory(folder, ec)) return absoluteFolder(folder.string()).string() + " is not a folder";
+    std::string folder;
+    switch (ccCheckOutputFolder(file, &folder)) {
+        case ccOutputFolder::kMissing: return "the folder " + absoluteFolder(folder).string() + " does not exist";
+        case ccOutputFolder::kNotAFolder: return absoluteFolder(folder).string() + " is not a folder";
+        case ccOutputFolder::kUsable: break;
+    }
     return "";
 }
 
@@ -178,6 +183,8 @@ int main(int argc, char** argv) {
     bool watch = false;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
+    bool fullscreenGiven = false;
+    bool windowGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
@@ -209,7 +216,9 @@ int main(int argc, char** argv) {
             watch = true;
             ccSetDevMode(true);
         } else if (arg == "--fullscreen") {
-            options.fullscreen = true;
+            fullscreenGiven = true;
+        } else if (arg == "--window") {
+            windowGiven = true;
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--frames") {
@@ -239,6 +248,7 @@ int main(int argc, char** argv) {
             return refuse(program, "unexpected argument '" + arg + "'");
         }
     }
+    if (fullscreenGiven && windowGiven) return refuse(program, "--fullscreen and --window: give one of them");
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
     }
@@ -286,7 +296,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
         return 2;
     }
-    options.title = folder.filename().empty() ? folder.string() : folder.filename().string();
+    // The game's own settings are its defaults; the command line has the last word.
+    GameSettings settings;
+    if (std::string error; !loadGameSettings(folder.string(), settings, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 2;
+    }
+    options.title = settings.title;
+    if (!options.sizeGiven) {
+        options.width = settings.width;
+        options.height = settings.height;
+    }
+    options.fullscreen = fullscreenGiven || (settings.fullscreen && !windowGiven);
+    options.resizable = settings.resizable;
+    options.icon = std::move(settings.iconPixels);
+    options.iconWidth = settings.iconWidth;
+    options.iconHeight = settings.iconHeight;
 
     // Opened (and emptied) only once everything else was found right.
     InputRecorder recorder;
@@ -298,8 +323,10 @@ int main(int argc, char** argv) {
 
     CCFileUtils::setResourceRoot(folder.string());
     // Settings and writable files are the game's own: another game's folder
-    // holds its own.
-    ccSetGameName(options.title);
+    // holds its own. An installed game's folder is named by its id, so a game that
+    // gives one keeps the same folders in development and installed.
+    const std::string folderName = folder.filename().empty() ? folder.string() : folder.filename().string();
+    ccSetGameName(settings.idGiven ? settings.id : folderName);
     // A player's problem report can carry this run's log; a run that cannot
     // write one still runs.
     if (std::string error; RunLog::open(error).empty()) {

@@ -27,6 +27,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # window tests: a real X server without a screen, and the client library they drive it with
   xvfb libx11-dev
+  # make package: dependencies worked out by dpkg-shlibdeps, and the checks its test runs
+  dpkg-dev lintian desktop-file-utils
 )
 
 # A stamp remembers the package list that was found complete. While the list is

@@ -96,7 +96,7 @@ void BM_HundredArmaturesOfThirtyBones(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (CCArmature* armature : armatures) armature->update(1.0f / 60.0f);
         const Clock::time_point updated = Clock::now();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         layer->visit();
         const Clock::time_point submitted = Clock::now();

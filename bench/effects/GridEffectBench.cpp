@@ -58,7 +58,7 @@ void runEffect(benchmark::State& state, CCActionInterval* effect) {
         t += 1.0f / 60.0f / 10.0f;
         if (t > 1) t = 0;
         effect->update(t);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         scene->visit();
         const Clock::time_point submitted = Clock::now();

@@ -109,7 +109,7 @@ void BM_AnimationPlayers(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         manager->update(1.0f / 60.0f);
         stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         layer->visit();
         const Clock::time_point submitted = Clock::now();
         glFinish();

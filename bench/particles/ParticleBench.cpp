@@ -114,7 +114,7 @@ void runParticles(benchmark::State& state, bool batched) {
             live += system->getParticleCount();
         }
         const Clock::time_point updated = Clock::now();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         layer->visit();
         const Clock::time_point submitted = Clock::now();

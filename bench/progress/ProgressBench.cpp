@@ -60,7 +60,7 @@ void BM_MotionStreaks(benchmark::State& state) {
             streaks[i]->update(1.0f / 60);
         }
         updateSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         root->visit();
         const Clock::time_point submitted = Clock::now();
         glFinish();

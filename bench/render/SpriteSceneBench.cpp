@@ -164,7 +164,7 @@ public:
                 sprite->setPosition(CCPoint(m_walk.next(kWidth), m_walk.next(kHeight)));
             }
         }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         m_layer->visit();
         const Clock::time_point submitted = Clock::now();
@@ -325,7 +325,7 @@ void BM_EngineCpuPerSprite(benchmark::State& state) {
         for (CCSprite* sprite : sprites) {
             sprite->setPosition(CCPoint(walk.next(kWidth), walk.next(kHeight)));
         }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        CCDirector::clearFrame();
         glFinish();
         const Clock::time_point start = Clock::now();
         layer->visit();

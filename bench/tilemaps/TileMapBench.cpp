@@ -177,7 +177,7 @@ void BM_ScrollMap(benchmark::State& state) {
         offset += 3.0f;
         if (offset > range) offset = 0;
         map->setPosition(CCPoint(-offset * 0.5f, -offset));
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         map->visit();
         const Clock::time_point submitted = Clock::now();
@@ -241,7 +241,7 @@ double oursScrollMs(int frames, unsigned int& draws) {
         offset += 3.0f;
         if (offset > range) offset = 0;
         map->setPosition(CCPoint(-offset * 0.5f, -offset));
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         map->visit();
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

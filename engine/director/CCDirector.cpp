@@ -354,12 +354,12 @@ bool hasRunningDescendant(CCNode* node) {
 
 bool CCDirector::enterByScript(CCNode* node) {
     if (node == nullptr || node->isRunning()) return true;
-    if (node->isEntering() || node->isExiting() || hasRunningDescendant(node)) return false;
+    if (node->getStage().isMidTurn() || hasRunningDescendant(node)) return false;
     // Below a node whose exit is under way it would run on once that node
     // left; below one whose enter is under way, that enter enters it (or
     // passed it by: the script exited it).
     for (CCNode* above = node->getParent(); above != nullptr; above = above->getParent()) {
-        if (above->isExiting() || (above->isEntering() && !above->isRunning())) return false;
+        if (above->getStage().settlesChildren()) return false;
     }
     if (CCScene* scene = dynamic_cast<CCScene*>(node)) {
         if (scene->isCleanedUp() || scene == m_pLeavingScene || contains(m_exitingScenes, scene)) {
@@ -557,12 +557,6 @@ void CCDirector::calculateDeltaTime() {
     *m_pLastUpdate = now;
 }
 
-void CCDirector::calculateMPF(const cc_timeval& frameStart) {
-    cc_timeval now{};
-    CCTime::getMonotonicTime(&now);
-    m_fSecondsPerFrame = CCTime::secondsBetween(frameStart, now);
-}
-
 void CCDirector::drawScene() {
     TraceSpan frameSpan("frame");
     cc_timeval frameStart{};
@@ -574,12 +568,7 @@ void CCDirector::drawScene() {
         m_pScheduler->update(m_fDeltaTime);
     }
 
-    // The stencil goes with the depth: the surface keeps both in one packed buffer, and
-    // clearing the depth alone makes the software rasteriser keep every stencil value
-    // pixel by pixel (about a millisecond of its threads a frame at 480x854), where
-    // clearing both is one fill. What a frame left in the stencil is of no use to the
-    // next (clipping nodes reset their bit before they draw).
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clearFrame();
 
     // A running transition that a script exited by its own call can no
     // longer hand over: its scene takes the stage now instead.
@@ -607,96 +596,6 @@ void CCDirector::drawScene() {
     }
 
     if (m_bDisplayStats) calculateMPF(frameStart);
-}
-
-void CCDirector::showStats() {
-    ++m_uFrames;
-    m_fAccumDt += m_fDeltaTime;
-
-    if (m_bDisplayStats) {
-        const bool haveLabels =
-            m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr;
-        if (m_fAccumDt > 0.5f) {
-            // Large values must not overflow: the texts are sized for any float.
-            char text[64];
-            std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(m_fSecondsPerFrame));
-            m_spfText = text;
-            m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
-            m_uFrames = 0;
-            m_fAccumDt = 0;
-            std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(m_fFrameRate));
-            m_fpsText = text;
-            std::snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
-            m_drawsText = text;
-            if (haveLabels) {
-                m_pSPFLabel->setString(m_spfText.c_str());
-                m_pFPSLabel->setString(m_fpsText.c_str());
-                m_pDrawsLabel->setString(m_drawsText.c_str());
-            }
-        }
-        if (haveLabels) {
-            m_pDrawsLabel->visit();
-            m_pFPSLabel->visit();
-            m_pSPFLabel->visit();
-        }
-    }
-    if (TraceProfile::isOn()) TraceProfile::frameCounters(g_uNumberOfDraws, g_uNumberOfQuads);
-    g_uNumberOfDraws = 0;
-    g_uNumberOfQuads = 0;
-}
-
-void CCDirector::createStatsLabel() {
-    if (m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
-        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
-        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
-        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-        CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
-        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
-    }
-    const float designHeight = m_pobOpenGLView != nullptr
-                                   ? m_pobOpenGLView->getDesignResolutionSize().height
-                                   : m_obWinSizeInPoints.height;
-    m_fStatsScale = designHeight / 320.0f;
-    // The labels need a GL context for their texture: the view brings it.
-    if (m_pobOpenGLView == nullptr) return;
-
-    const CCTexture2DPixelFormat oldFormat = CCTexture2D::defaultAlphaPixelFormat();
-    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
-    CCTexture2D* texture = nullptr;
-    CCImage* image = new CCImage();
-    if (image->initWithImageData(const_cast<unsigned char*>(cc_fps_images_png),
-                                 static_cast<int>(cc_fps_images_len()), CCImage::kFmtUnKnown)) {
-        texture = CCTextureCache::sharedTextureCache()->addUIImage(image, "cc_fps_images");
-    }
-    image->release();
-
-    auto makeLabel = [this, texture](const char* text) -> CCLabelAtlas* {
-        if (texture == nullptr) return nullptr;
-        CCLabelAtlas* label = new CCLabelAtlas();
-        label->setIgnoresContentScale(true);
-        if (!label->initWithString(text, texture, 12, 32, '.')) {
-            label->release();
-            return nullptr;
-        }
-        label->setScale(m_fStatsScale);
-        return label;
-    };
-    m_pFPSLabel = makeLabel("00.0");
-    m_pSPFLabel = makeLabel("0.000");
-    m_pDrawsLabel = makeLabel("000");
-    CCTexture2D::setDefaultAlphaPixelFormat(oldFormat);
-    if (m_pFPSLabel == nullptr || m_pSPFLabel == nullptr || m_pDrawsLabel == nullptr) {
-        CCLog("CCDirector: the statistics labels could not be made");
-        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
-        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
-        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-        return;
-    }
-
-    const CCPoint origin = m_pobOpenGLView->getVisibleOrigin();
-    m_pDrawsLabel->setPosition(CCPoint(origin.x, origin.y + 34 * m_fStatsScale));
-    m_pSPFLabel->setPosition(CCPoint(origin.x, origin.y + 17 * m_fStatsScale));
-    m_pFPSLabel->setPosition(origin);
 }
 
 // View and projection

@@ -123,6 +123,15 @@ public:
 
     // One frame: delta time, scheduler, clear, scene switch, visit, present.
     void drawScene();
+    // What a frame starts from: colour (the current clear colour), depth and
+    // stencil cleared at once. Tests and benches that draw a frame clear it so.
+    // The stencil goes with the depth: the surface keeps both in one packed
+    // buffer, and clearing the depth alone makes the software rasteriser keep
+    // every stencil value pixel by pixel (about a millisecond of its threads a
+    // frame at 480x854), where clearing both is one fill. What a frame left in
+    // the stencil is of no use to the next (clipping nodes reset their bit
+    // before they draw).
+    static void clearFrame();
 
     // Statistics: frames per second, seconds per frame, draw calls.
     bool isDisplayStats() const { return m_bDisplayStats; }

@@ -51,7 +51,7 @@ bool CCLayer::init() {
     // dispatcher and the accelerometer it registered with: its exit would no
     // longer unregister it.
     setTouchEnabled(false);
-    if (m_bAccelerometerEnabled && m_bRunning) releaseAccelerometer(director);
+    if (m_bAccelerometerEnabled && m_stage.isRunning()) releaseAccelerometer(director);
     m_bAccelerometerEnabled = false;
     return true;
 }
@@ -108,7 +108,7 @@ bool CCLayer::isTouchEnabled() { return m_bTouchEnabled; }
 void CCLayer::setTouchEnabled(bool enabled) {
     if (m_bTouchEnabled == enabled) return;
     m_bTouchEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     if (enabled) {
         registerWithTouchDispatcher();
     } else {
@@ -144,13 +144,13 @@ bool CCLayer::isAccelerometerEnabled() { return m_bAccelerometerEnabled; }
 void CCLayer::setAccelerometerEnabled(bool enabled) {
     if (m_bAccelerometerEnabled == enabled) return;
     m_bAccelerometerEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer();
     if (accelerometer != nullptr) accelerometer->setDelegate(enabled ? this : nullptr);
 }
 
 void CCLayer::setAccelerometerInterval(double interval) {
-    if (!m_bAccelerometerEnabled || !m_bRunning) return;
+    if (!m_bAccelerometerEnabled || !m_stage.isRunning()) return;
     CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer();
     if (accelerometer != nullptr) accelerometer->setAccelerometerInterval(static_cast<float>(interval));
 }
@@ -160,7 +160,7 @@ bool CCLayer::isKeypadEnabled() { return m_bKeypadEnabled; }
 void CCLayer::setKeypadEnabled(bool enabled) {
     if (m_bKeypadEnabled == enabled) return;
     m_bKeypadEnabled = enabled;
-    if (!m_bRunning) return;
+    if (!m_stage.isRunning()) return;
     CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher();
     if (dispatcher == nullptr) return;
     if (enabled) dispatcher->addDelegate(this);

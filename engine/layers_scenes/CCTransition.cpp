@@ -233,8 +233,7 @@ void CCTransitionScene::onEnter() {
     if (m_pInScene != nullptr && isRunning() && !m_pInScene->isRunning()) {
         // Still entering: a handler that takes the transition off the stack
         // meanwhile leaves its cleanup to the switch, after its exit.
-        const bool nested = m_bEntering;
-        m_bEntering = true;
+        const bool nested = m_stage.holdEnter();
         m_pInScene->onEnter();
         m_bInSceneEntered = true;
         // A handler of that enter may have exited the transition by its own
@@ -243,7 +242,7 @@ void CCTransitionScene::onEnter() {
             m_bInSceneEntered = false;
             if (m_pInScene->isRunning()) exitScene(m_pInScene);
         }
-        m_bEntering = nested;
+        m_stage.endHold(nested);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "misc_nodes/CCClippingNode.h"
 
-#include <unordered_set>
-#include <vector>
 
 #include "base/CCArray.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
@@ -43,12 +41,6 @@ void fillViewport() {
     kmGLPopMatrix();
 }
 
-// The nodes that are a clipping node's stencil, each of one alone.
-std::unordered_set<CCNode*>& stencilsInUse() {
-    static std::unordered_set<CCNode*> stencils;
-    return stencils;
-}
-
 // Why the node cannot be the clipping node's stencil, or null.
 const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     if (stencil == clipper) return "the stencil is the clipping node itself";
@@ -57,12 +49,12 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     }
     if (stencil->getParent() != nullptr)
         return "the stencil has a parent, which would draw and run it too (remove it from its parent first)";
-    if (CCClippingNode::draws(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
+    if (CCNode::drawsNode(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
     if (stencil->isRunning())
         return "the stencil is on the stage already (a running scene, or the stencil of another clipping node)";
     // Shared, it would run only while the clipping node that entered it last
     // runs, whichever of them draws it.
-    if (CCClippingNode::isStencil(stencil)) return "the stencil is the stencil of another clipping node";
+    if (stencil->getDrawingOwner() != nullptr) return "the stencil is the stencil of another clipping node";
     return nullptr;
 }
 
@@ -73,7 +65,7 @@ CCClippingNode::CCClippingNode()
 
 CCClippingNode::~CCClippingNode() {
     if (m_pStencil != nullptr) {
-        stencilsInUse().erase(m_pStencil);
+        m_pStencil->setDrawingOwner(nullptr);
         m_pStencil->release();
     }
     m_pStencil = nullptr;
@@ -113,28 +105,6 @@ bool CCClippingNode::init(CCNode* pStencil) {
 
 int CCClippingNode::stencilBits() { return s_nStencilBits; }
 
-bool CCClippingNode::isStencil(CCNode* node) { return node != nullptr && stencilsInUse().count(node) != 0; }
-
-// Each node is looked at once, so a tree that already loops ends the walk too.
-bool CCClippingNode::draws(CCNode* from, CCNode* target) {
-    std::vector<CCNode*> pending{from};
-    std::unordered_set<CCNode*> seen;
-    while (!pending.empty()) {
-        CCNode* node = pending.back();
-        pending.pop_back();
-        if (node == target) return true;
-        if (!seen.insert(node).second) continue;
-        if (CCArray* children = node->getChildren()) {
-            for (unsigned int i = 0; i < children->count(); ++i)
-                pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
-        }
-        if (CCClippingNode* clipper = dynamic_cast<CCClippingNode*>(node)) {
-            if (clipper->getStencil() != nullptr) pending.push_back(clipper->getStencil());
-        }
-    }
-    return false;
-}
-
 void CCClippingNode::setStencil(CCNode* pStencil) {
     if (pStencil == m_pStencil) return;
     // Drawing a stencil that draws its clipping node would never end; one with
@@ -152,13 +122,13 @@ void CCClippingNode::setStencil(CCNode* pStencil) {
     // the old one is not exited again.
     CCNode* old = m_pStencil;
     m_pStencil = pStencil;
-    if (pStencil != nullptr) stencilsInUse().insert(pStencil);
+    if (pStencil != nullptr) pStencil->setDrawingOwner(this);
     if (old != nullptr) {
-        stencilsInUse().erase(old);
+        old->setDrawingOwner(nullptr);
         if (old->isRunning()) old->onExit();
         old->release();
     }
-    if (pStencil != nullptr && m_pStencil == pStencil && m_bRunning && !m_bStencilLeaving && !pStencil->isRunning()) {
+    if (pStencil != nullptr && m_pStencil == pStencil && m_stage.isRunning() && !m_bStencilLeaving && !pStencil->isRunning()) {
         pStencil->onEnter();
     }
 }

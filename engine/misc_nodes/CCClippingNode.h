@@ -32,7 +32,7 @@ public:
     // draw and run it too), a node on the stage already (a running scene),
     // and the stencil of another clipping node, running or not. A node without
     // a parent is taken whatever scene it was made in. Null removes the stencil.
-    void setStencil(CCNode* pStencil);
+    virtual void setStencil(CCNode* pStencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float fAlphaThreshold) { m_fAlphaThreshold = fAlphaThreshold; }
     bool isInverted() const { return m_bInverted; }
@@ -41,11 +41,8 @@ public:
     // The stencil bit count read at the first initialisation (-1 before).
     static int stencilBits();
 
-    // True when visiting from draws target: target is from or below it,
-    // through children and the stencils of clipping nodes.
-    static bool draws(CCNode* from, CCNode* target);
-    // Whether the node is a clipping node's stencil (addChild refuses it).
-    static bool isStencil(CCNode* node);
+    // The stencil: drawn and run by this node, not by a parent.
+    CCNode* getOwnedDrawing() const override { return m_pStencil; }
 
 protected:
     CCNode* m_pStencil;

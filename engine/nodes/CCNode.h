@@ -9,6 +9,7 @@
 #include "base/CCAffineTransform.h"
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
+#include "nodes/CCNodeStage.h"
 #include "script_support/CCScriptSupport.h"
 
 class CCArray;
@@ -146,10 +147,24 @@ public:
     virtual bool isRunning();
     // Whether its enter is under way: its children enter before it is marked
     // running, and their handlers may take it off the stage meanwhile.
-    bool isEntering() const { return m_bEntering; }
+    bool isEntering() const { return m_stage.isEntering(); }
     // Whether its exit is under way: its exit handler runs before its children
     // exit, and theirs after that.
-    bool isExiting() const { return m_bExiting; }
+    bool isExiting() const { return m_stage.isExiting(); }
+    // Where it stands on the stage and what its stage still owes.
+    const CCNodeStage& getStage() const { return m_stage; }
+
+    // A node drawn and run by an owner that is not its parent (a clipping
+    // node's stencil): it takes no parent, or a parent would draw and run it
+    // again. Set by the owner alone; null for every other node.
+    CCNode* getDrawingOwner() const { return m_pDrawingOwner; }
+    void setDrawingOwner(CCNode* owner) { m_pDrawingOwner = owner; }
+    // The node this one draws and runs without being its parent, or null.
+    virtual CCNode* getOwnedDrawing() const { return nullptr; }
+    // True when visiting from draws target: target is from or below it,
+    // through children and the nodes their owners draw. Each node is looked
+    // at once, so a tree that already loops ends the walk too.
+    static bool drawsNode(CCNode* from, CCNode* target);
 
     // Life cycle and script hooks.
     virtual void registerScriptHandler(int handler);
@@ -285,10 +300,8 @@ protected:
     unsigned int m_uOrderOfArrival;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
-    bool m_bRunning;
-    // See isEntering; a transition keeps it while the scene it brings in enters.
-    bool m_bEntering;
-    bool m_bExiting;
+    // A transition holds its enter mark while the scene it brings in enters.
+    CCNodeStage m_stage;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     bool m_bAdditionalTransformDirty;
@@ -301,15 +314,7 @@ protected:
     CCComponentContainer* m_pComponentContainer;
 
 private:
-    // Counts enters and exits: an enter or exit that finds it changed was
-    // overtaken by another one that a handler made.
-    unsigned int m_uLifeTurns;
-    // Taken off the stage while its enter was under way: it exits at its end
-    // (with its exit start first when the removal gives one).
-    bool m_bExitDue;
-    bool m_bExitStartDue;
-    // Taken off with its cleanup while its exit was under way or due.
-    bool m_bCleanupDue;
+    CCNode* m_pDrawingOwner;  // not retained: the owner clears it before it lets go
     std::string m_sDescription;
 };
 

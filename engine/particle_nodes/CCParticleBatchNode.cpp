@@ -123,7 +123,7 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     system->setBatchNode(this);
 
     // Last: enter handlers may change the batch, which is consistent by now.
-    if (m_bRunning) {
+    if (m_stage.isRunning()) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }

@@ -24,6 +24,12 @@ std::string& windowTitle() {
     static std::string title = "game";
     return title;
 }
+// The resizable flag and the icon of the next windows (the rest of the config is set
+// per view).
+PlatformWindowConfig& windowLook() {
+    static PlatformWindowConfig look;
+    return look;
+}
 
 // The platform reports at most this many touches per event.
 const int kMaxTouchesPerEvent = 10;
@@ -95,6 +101,16 @@ void EAGLView::setFitsDisplay(bool fits) { s_fitsDisplay = fits; }
 
 void EAGLView::setFullscreen(bool fullscreen) { s_fullscreen = fullscreen; }
 
+void EAGLView::setResizable(bool resizable) { windowLook().resizable = resizable; }
+
+void EAGLView::setWindowIcon(const std::vector<unsigned char>& rgba, int width, int height) {
+    PlatformWindowConfig& look = windowLook();
+    const bool whole = width > 0 && height > 0 && rgba.size() == static_cast<size_t>(width) * height * 4;
+    look.icon = whole ? rgba : std::vector<unsigned char>();
+    look.iconWidth = whole ? width : 0;
+    look.iconHeight = whole ? height : 0;
+}
+
 bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat,
                              bool preserveBackbuffer, void* sharegroup, bool multiSampling,
                              unsigned int numberOfSamples) {
@@ -114,6 +130,10 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
     config.title = windowTitle();
     config.fitToDisplay = s_fitsDisplay;
     config.fullscreen = s_fullscreen;
+    config.resizable = windowLook().resizable;
+    config.icon = windowLook().icon;
+    config.iconWidth = windowLook().iconWidth;
+    config.iconHeight = windowLook().iconHeight;
     config.rgb565 = m_pixelFormat == kEAGLColorFormatRGB565;
     switch (depthFormat) {
     case GL_DEPTH24_STENCIL8_OES:

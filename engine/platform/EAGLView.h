@@ -69,6 +69,10 @@ public:
     // the window fits the display, and covering the whole display.
     static void setFitsDisplay(bool fits);
     static void setFullscreen(bool fullscreen);
+    // Whether the player may resize the next windows, and their icon (RGBA, straight
+    // alpha, rows from the top; empty for none).
+    static void setResizable(bool resizable);
+    static void setWindowIcon(const std::vector<unsigned char>& rgba, int width, int height);
 
     // Surface.
     void swapBuffers();

@@ -13,6 +13,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/ccFileSystem.h"
+#include "support/ccUtf8Check.h"
+
 namespace {
 
 const char* const kPhases = "down, move, up or cancel";
@@ -123,41 +126,6 @@ bool restOfLine(const std::string& line, size_t at, std::string& out, std::strin
     return true;
 }
 
-bool isUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int more = 0;
-        unsigned int code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(more) >= text.size()) return false;
-        for (int k = 1; k <= more; ++k) {
-            const unsigned char part = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((part & 0xC0) != 0x80) return false;
-            code = (code << 6) | (part & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point.
-        static const unsigned int kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[more] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-        i += static_cast<size_t>(more) + 1;
-    }
-    return true;
-}
-
 bool hasControl(const std::string& text) {
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -199,12 +167,12 @@ std::string numberText(float value) {
 
 // Why a file cannot be written into its folder: empty when it can.
 std::string folderProblem(const std::string& file) {
-    namespace fs = std::filesystem;
-    fs::path folder = fs::path(file).parent_path();
-    if (folder.empty()) folder = ".";
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return "its folder " + folder.string() + " does not exist";
-    if (!fs::is_directory(folder, ec)) return folder.string() + " is not a folder";
+    std::string folder;
+    switch (ccCheckOutputFolder(file, &folder)) {
+        case ccOutputFolder::kMissing: return "its folder " + folder + " does not exist";
+        case ccOutputFolder::kNotAFolder: return folder + " is not a folder";
+        case ccOutputFolder::kUsable: break;
+    }
     return "";
 }
 
@@ -230,7 +198,7 @@ public:
             return fail(event.kind == InputEvent::Kind::Text ? "text needs the text to type"
                                                              : "screenshot needs a file name");
         }
-        if (!isUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
+        if (!ccIsUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
         if (hasControl(event.text)) {
             return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
                                "key return)");

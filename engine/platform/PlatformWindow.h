@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct PlatformWindowConfig {
     int width = 640;   // window size in screen units
@@ -18,6 +19,13 @@ struct PlatformWindowConfig {
     bool fitToDisplay = false;
     // Covers the whole display (at its own resolution) instead.
     bool fullscreen = false;
+    // Whether the player may resize the window.
+    bool resizable = true;
+    // The window's icon: iconWidth x iconHeight RGBA pixels (straight alpha, rows from the
+    // top); none when empty.
+    std::vector<unsigned char> icon;
+    int iconWidth = 0;
+    int iconHeight = 0;
 };
 
 enum class PlatformTouchPhase { Began, Moved, Ended, Cancelled };

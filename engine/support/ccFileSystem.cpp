@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 const char* const kCCApplicationFolderName = "game-client";
@@ -135,4 +136,15 @@ std::string ccLocalTimestamp(bool milliseconds) {
                       static_cast<int>(now.tv_usec / 1000));
     }
     return text;
+}
+
+ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(file).parent_path();
+    if (dir.empty()) dir = ".";
+    if (folder != nullptr) *folder = dir.string();
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return ccOutputFolder::kMissing;
+    if (!fs::is_directory(dir, ec)) return ccOutputFolder::kNotAFolder;
+    return ccOutputFolder::kUsable;
 }

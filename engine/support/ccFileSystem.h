@@ -24,6 +24,12 @@ void ccSetGameName(const std::string& name);
 // directory itself while no game is named. Not created.
 std::string ccXdgGameDirectory(const char* envName, const char* homeFallback);
 
+// Whether a file the run writes (a screenshot, a recording) has a folder to go
+// into; *folder (when given) receives that folder ("." for a bare file name).
+// Callers word the message: a command line and an input file name it apart.
+enum class ccOutputFolder { kUsable, kMissing, kNotAFolder };
+ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder = nullptr);
+
 // Creates dir and its missing parents; true when it exists afterwards.
 bool ccCreateDirectories(const std::string& dir);
 

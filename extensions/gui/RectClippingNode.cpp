@@ -42,6 +42,19 @@ bool RectClippingNode::init() {
     return CCClippingNode::init(m_pInnerStencil);
 }
 
+void RectClippingNode::setStencil(CCNode* pStencil) {
+    // It draws its rectangle into its own stencil and keeps using it: another
+    // stencil would leave it drawing into a freed node.
+    if (pStencil != m_pInnerStencil) {
+        if (pStencil != getStencil()) {
+            CCLogCall("CCClippingNode::setStencil: a RectClippingNode's stencil is its clipping rectangle "
+                      "(setClippingSize); the stencil is left as it was");
+        }
+        return;
+    }
+    CCClippingNode::setStencil(pStencil);
+}
+
 void RectClippingNode::setClippingSize(const CCSize& size) {
     setContentSize(size);
     m_clippingSize = size;

@@ -19,6 +19,9 @@ public:
     bool init() override;
     void visit() override;
 
+    // Its stencil is its clipping rectangle: any other is refused (one log
+    // line, the stencil left as it was).
+    void setStencil(CCNode* pStencil) override;
     void setClippingSize(const CCSize& size);
     void setClippingEnabled(bool enabled) { m_bClippingEnabled = enabled; }
     bool isClippingEnabled() const { return m_bClippingEnabled; }

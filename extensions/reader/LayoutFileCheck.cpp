@@ -446,3 +446,14 @@ std::string LayoutFileCheck::describe(const cs::CSJsonDictionary* dictionary, co
     }
     return kindName(*value);
 }
+
+std::vector<std::string> LayoutFileCheck::optionKeys() {
+    std::set<std::string> keys;
+    for (const Key* key = kCommon; key->name != nullptr; ++key) keys.insert(key->name);
+    for (const ClassKeys& entry : kClassKeys) {
+        for (const Key* group : entry.groups) {
+            for (const Key* key = group; key != nullptr && key->name != nullptr; ++key) keys.insert(key->name);
+        }
+    }
+    return std::vector<std::string>(keys.begin(), keys.end());
+}

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/ccLogOnce.h"
 
@@ -47,6 +48,10 @@ public:
     // The options the class reads: each present key of the wrong kind, keys
     // the class needs that are missing, and image keys of the other format.
     void checkOptions(const char* className, const cs::CSJsonDictionary* options);
+
+    // Every key of a widget's options that some class reads (the common ones
+    // and each class's), once each, sorted.
+    static std::vector<std::string> optionKeys();
 
     // A member for a line: a number as written ("0", "-2.5"), else its kind
     // ("a text", "null"); "missing" when there is none.

@@ -9,6 +9,8 @@
 
 #include <json/json.h>
 
+#include "support/ccUtf8Check.h"
+
 int jsonCommandType(const char* json) {
     if (json == nullptr) return 0;
     Json::CharReaderBuilder builder;
@@ -34,39 +36,6 @@ int jsonCommandType(const char* json) {
     }
     return 0;
 }
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s (at most n bytes), 0 when invalid.
-std::size_t utf8SequenceLength(const unsigned char* s, std::size_t n) {
-    const unsigned char c = s[0];
-    std::size_t len;
-    unsigned int cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return len;
-}
-
-}  // namespace
 
 std::string jsonQuoted(const std::string& text) {
     std::string out;
@@ -97,7 +66,7 @@ std::string jsonQuoted(const std::string& text) {
             out += static_cast<char>(c);
             ++i;
         } else {
-            const std::size_t len = utf8SequenceLength(s + i, n - i);
+            const std::size_t len = ccUtf8SequenceLength(s + i, n - i);
             if (len == 0) {
                 out += "\\ufffd";
                 ++i;

@@ -24,6 +24,7 @@ extern "C" {
 #include "DesignResolution.h"
 #include "MovieFixture.h"
 #include "support/ChildProcess.h"
+#include "support/TestPng.h"
 
 namespace fs = std::filesystem;
 
@@ -195,12 +196,9 @@ TEST_F(GameExecutableTest, AGameThatEndsItselfKeepsItsLastFrameAndSaysWhy) {
             EXPECT_FALSE(fs::exists(shot));
             continue;
         }
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_NE(png_image_begin_read_from_file(&image, shot.c_str()), 0) << run.errors;
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-        ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgba;
+        ASSERT_TRUE(readTestPng(shot, &width, &height, &rgba)) << run.errors;
         // The third frame's colour; the colour buffer may keep 5 or 6 bits a channel.
         const unsigned char* p = &rgba[(48 * 64 + 32) * 4];
         EXPECT_NEAR(p[0], 180, 8);
@@ -221,14 +219,11 @@ TEST_F(GameExecutableTest, TheIntroMovieCoversTheGameWhileItPlays) {
     const GameRun run = runGame(4, {}, shot);
     ASSERT_EQ(run.status, 0) << run.errors;
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, shot.c_str()), 0);
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
-    ASSERT_EQ(image.width, 64u);
-    ASSERT_EQ(image.height, 96u);
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(readTestPng(shot, &width, &height, &rgba));
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 96);
     // Lossy video and a 16-bit colour buffer: a generous tolerance on a flat colour.
     for (const auto& [x, y] : {std::pair{32, 48}, std::pair{8, 8}, std::pair{56, 88}}) {
         SCOPED_TRACE(testing::Message() << x << "," << y);

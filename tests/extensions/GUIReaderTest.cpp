@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "GuiTestSupport.h"
@@ -22,6 +26,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes/CCLayer.h"
 #include "reader/CCSGUIReader.h"
+#include "reader/LayoutFileCheck.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/LogLines.h"
@@ -531,4 +536,33 @@ TEST_F(GUIReaderTest, ALayoutWithManyMistakesSaysTwentyAndCountsTheRest) {
     EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: \"tag\" is a text, wanted a number; read as 0 "
                            "(Panel at widgetTree.children[19])"), 1) << out;
     EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: 10 more mistakes not shown"), 1) << out;
+}
+
+// The reader names the option keys it reads in its own code and the check
+// keeps them in its table: a key added to one alone is read unchecked (a
+// mistake in it says nothing) or checked but never read. Every key the
+// reader's code asks of a widget's options is compared with the table.
+TEST(GUIReaderKeys, TheReaderReadsTheKeysTheCheckKnows) {
+    const std::string source = LAYOUT_READER_SOURCE;
+    std::ifstream in(source);
+    ASSERT_TRUE(in.good()) << source;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string code = text.str();
+    std::set<std::string> read;
+    const std::regex optionRead("\\(options(?:\\.get\\(\\))?, \"([A-Za-z0-9_]+)\"");
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), optionRead); it != std::sregex_iterator(); ++it) {
+        read.insert((*it)[1].str());
+    }
+    // The check box reads its images through a table of its own: {current, older, loader}.
+    const std::regex imageRow("\\{\"([A-Za-z0-9_]+)\", \"([A-Za-z0-9_]+)\", &");
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), imageRow); it != std::sregex_iterator(); ++it) {
+        read.insert((*it)[1].str());
+        read.insert((*it)[2].str());
+    }
+    ASSERT_GT(read.size(), 50u) << "the reader's way of reading options changed; update this test's pattern";
+    const std::vector<std::string> tableKeys = LayoutFileCheck::optionKeys();
+    const std::set<std::string> checked(tableKeys.begin(), tableKeys.end());
+    for (const std::string& key : read) EXPECT_TRUE(checked.count(key)) << "read but not checked: " << key;
+    for (const std::string& key : checked) EXPECT_TRUE(read.count(key)) << "checked but not read: " << key;
 }

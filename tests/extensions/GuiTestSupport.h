@@ -144,7 +144,7 @@ protected:
     // bottom left).
     void draw(CCNode* node) {
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        CCDirector::clearFrame();
         node->visit();
     }
     gui_test::Pixel pixel(int x, int y) {

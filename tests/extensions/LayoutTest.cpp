@@ -7,6 +7,7 @@
 #include "control/CCScale9Sprite.h"
 #include "gui/Layout.h"
 #include "gui/LayoutParameter.h"
+#include "gui/RectClippingNode.h"
 #include "layers_scenes/CCLayer.h"
 #include "sprite_nodes/CCSprite.h"
 
@@ -43,6 +44,18 @@ Layout* layout(float w, float h, int type) {
     l->setSize(CCSize(w, h));
     l->setLayoutType(type);
     return l;
+}
+
+// A 20x20 layout at (10, 10) over a red 40x40 one: red shows only inside it
+// while it clips.
+Layout* clipOverRed() {
+    Layout* clip = layout(20, 20, LAYOUT_ABSOLUTE);
+    clip->setPosition(CCPoint(10, 10));
+    Layout* content = layout(40, 40, LAYOUT_ABSOLUTE);
+    content->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+    content->setBackGroundColor(ccc3(255, 0, 0));
+    clip->addChild(content);
+    return clip;
 }
 
 }  // namespace
@@ -225,12 +238,7 @@ TEST_F(LayoutTest, BackgroundImageAndColourLayers) {
 }
 
 TEST_F(LayoutTest, ClippingShowsOnlyTheInsideOfTheLayout) {
-    Layout* clip = layout(20, 20, LAYOUT_ABSOLUTE);
-    clip->setPosition(CCPoint(10, 10));
-    Layout* content = layout(40, 40, LAYOUT_ABSOLUTE);
-    content->setBackGroundColorType(LAYOUT_COLOR_SOLID);
-    content->setBackGroundColor(ccc3(255, 0, 0));
-    clip->addChild(content);
+    Layout* clip = clipOverRed();
 
     const Pixel red{255, 0, 0, 255};
     const Pixel none{0, 0, 0, 0};
@@ -255,4 +263,27 @@ TEST_F(LayoutTest, ClippingShowsOnlyTheInsideOfTheLayout) {
     clip->setEnabled(false);
     draw(clip->getRenderer());
     EXPECT_EQ(pixel(15, 15), none);
+}
+
+// The clipping node draws its rectangle into its own stencil: another stencil,
+// or none, from any caller, would leave it drawing into a node it let go.
+TEST_F(LayoutTest, ALayoutsClippingNodeKeepsItsRectangleForStencil) {
+    Layout* clip = clipOverRed();
+    clip->setClippingEnabled(true);
+    RectClippingNode* renderer = dynamic_cast<RectClippingNode*>(clip->getRenderer());
+    ASSERT_NE(renderer, nullptr);
+    CCNode* own = renderer->getStencil();
+    ASSERT_NE(own, nullptr);
+
+    CCNode* other = CCNode::create();
+    for (CCNode* stencil : {other, static_cast<CCNode*>(nullptr)}) {
+        SCOPED_TRACE(stencil == nullptr ? "none" : "another node");
+        renderer->setStencil(stencil);
+        EXPECT_EQ(renderer->getStencil(), own);
+        EXPECT_EQ(other->getDrawingOwner(), nullptr);
+        clip->setSize(CCSize(40, 10));
+        draw(clip->getRenderer());
+        EXPECT_EQ(pixel(45, 15), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(pixel(15, 25), (Pixel{0, 0, 0, 0}));
+    }
 }

@@ -3,7 +3,6 @@
 // application's own start-up runs it here as well, so that touches can be pushed
 // through the GL view and the script's state looked at between frames.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <unistd.h>
 
@@ -32,6 +31,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/EAGLView.h"
 #include "support/ChildProcess.h"
+#include "support/TestPng.h"
 #include "support/HeadlessView.h"
 #include "support/LuaRun.h"
 
@@ -61,15 +61,7 @@ struct Picture {
     std::vector<unsigned char> rgba;  // top row first
 
     bool load(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-        image.format = PNG_FORMAT_RGBA;
-        rgba.resize(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return false;
-        width = static_cast<int>(image.width);
-        height = static_cast<int>(image.height);
-        return true;
+        return readTestPng(path, &width, &height, &rgba);
     }
 
     // x, y in pixels from the top left. The game may draw into a 16-bit colour

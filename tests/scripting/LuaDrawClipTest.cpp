@@ -27,7 +27,7 @@ protected:
         const int width = 64;
         const int height = 96;
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        CCDirector::clearFrame();
         if (CCScene* scene = CCDirector::sharedDirector()->getRunningScene()) scene->visit();
         ccQuadQueueFlush();
         glFinish();

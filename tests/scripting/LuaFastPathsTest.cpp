@@ -99,3 +99,56 @@ TEST_F(LuaFastPaths, CopiesOfAnObjectsBoxAreNoObject) {
     lua_pop(L, 1);
     stack->executeString("fastCopy, fastNode = nil, nil");
 }
+
+// A class's compiled lookup is made when the class is first looked up, not
+// when it is registered: one first looked up after a script put functions of
+// its own in the globals the lookup uses (rawget, getmetatable, tonumber,
+// string.byte, and a type that answers the same but counts its calls) still
+// finds its members and its objects' peers, without calling them.
+TEST_F(LuaFastPaths, AClassFirstLookedUpAfterAScriptReplacedLibraryGlobalsFindsItsMembers) {
+    stack->executeString("jit.on()");
+    eval(R"(
+        local saved = { type, rawget, getmetatable, tonumber, string.byte }
+        local calls, realType = 0, type
+        type = function(v) calls = calls + 1 return realType(v) end
+        rawget = function() return nil end
+        getmetatable = function() return nil end
+        tonumber = function() return 1 end
+        string.byte = function() return 48 end
+        local ok, got = pcall(function()
+          local delay = CCDelayTime:create(2)
+          delay.own = function() return "peer" end
+          local d, p
+          for _ = 1, 100 do d, p = delay:getDuration(), delay:own() end
+          return d .. " " .. p
+        end)
+        type, rawget, getmetatable, tonumber, string.byte = saved[1], saved[2], saved[3], saved[4], saved[5]
+        return tostring(ok) .. " " .. tostring(got) .. " " .. calls)");
+    EXPECT_STREQ(lua_tostring(L, -1), "true 2 peer 0");
+    lua_pop(L, 1);
+}
+
+#ifdef ENGINE_CHECK_LOOKUPS
+// The test build checks every remembered answer against a fresh walk: native
+// code that writes a class table raw without saying so (the one way no hook
+// can hear of) leaves a remembered member out of date, and the next lookup
+// stops the process naming it, with the compiler on and off.
+TEST_F(LuaFastPaths, TheCheckedBuildStopsAtARememberedLookupNoHookHeardOf) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* mode : {"on", "off"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_DEATH(
+            {
+                stack->executeString((std::string("jit.") + mode + "()").c_str());
+                registerMember(L, "CCNode", "fastStale", answerBase);
+                eval("staleSprite = CCSprite:create() for _ = 1, 100 do staleSprite:fastStale() end");
+                lua_getglobal(L, "CCSprite");
+                lua_pushstring(L, "fastStale");
+                lua_pushcfunction(L, answerOwn);
+                lua_rawset(L, -3);
+                eval("return staleSprite:fastStale()");
+            },
+            "remembered member lookup out of date: CCSprite.fastStale");
+    }
+}
+#endif

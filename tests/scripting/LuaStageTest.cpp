@@ -42,7 +42,7 @@ protected:
         const int x = static_cast<int>(luaL_checknumber(L, 1));
         const int y = static_cast<int>(luaL_checknumber(L, 2));
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         if (CCScene* scene = CCDirector::sharedDirector()->getRunningScene()) scene->visit();
         glFinish();
         unsigned char rgba[4] = {0, 0, 0, 0};

@@ -27,6 +27,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccUtf8Check.h"
 
 namespace {
 
@@ -87,34 +88,10 @@ std::vector<char32_t> decodeUtf8(const std::string& s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
-        const unsigned char b = p[i];
-        int len = 0;
         char32_t cp = 0;
-        char32_t min = 0;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, cp = b & 0x07, min = 0x10000;
-        }
-        bool ok = len != 0 && i + static_cast<std::size_t>(len) <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
-            out.push_back(cp);
-            i += static_cast<std::size_t>(len);
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-        }
+        const std::size_t len = ccUtf8SequenceLength(p + i, n - i, &cp);
+        out.push_back(len != 0 ? cp : kReplacement);
+        i += len != 0 ? len : 1;
     }
     return out;
 }

@@ -320,6 +320,18 @@ Placement placeWindow(const PlatformWindowConfig& config) {
     return place;
 }
 
+// The game's icon on the window, for the title bar and the task switcher; SDL copies the
+// pixels, so the surface only borrows them.
+void setIcon(SDL_Window* window, const PlatformWindowConfig& config) {
+    if (config.icon.empty()) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(config.icon.data()), config.iconWidth, config.iconHeight, 32,
+        config.iconWidth * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GLContext& context,
                          std::string& error) {
     setContextAttributes(config, rgb565);
@@ -328,7 +340,7 @@ SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GL
         flags |= SDL_WINDOW_HIDDEN;
     } else {
         // The view follows a new size (its resolution policy is applied again).
-        flags |= SDL_WINDOW_RESIZABLE;
+        if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     const Placement place = placeWindow(config);
@@ -338,6 +350,7 @@ SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GL
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
     }
+    setIcon(window, config);
     context = SDL_GL_CreateContext(window);
     if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
         error = std::string("cannot create an OpenGL ES 2.0 context: ") + SDL_GetError();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the sample game's small images (a 26x37 sprite and a 64x64 sheet of four
-32x32 frames) and writes them as PNG files next to this folder. Standard library
+"""Draws the sample game's small images (a 26x37 sprite, a 64x64 sheet of four
+32x32 frames, and the game's 64x64 icon, which game.json names for the window and
+the desktop's menu) and writes them as PNG files next to this folder. Standard library
 only, so it runs anywhere: python3 make-sample-images.py"""
 import math
 import os
@@ -60,7 +61,20 @@ def sheet(x, y):
     return (r, g, b, 255) if inside else (0, 0, 0, 0)
 
 
+def icon(x, y):
+    # The sprite's blue and skin colours: a round face on a rounded blue square.
+    fx, fy = x - 31.5, y - 31.5
+    if fx * fx + (fy + 4) ** 2 <= 15 * 15:
+        eye = (abs(fx) - 6) ** 2 + (fy + 7) ** 2 <= 5
+        return (30, 30, 60, 255) if eye else (250, 210, 160, 255)
+    if max(abs(fx), abs(fy)) <= 30 and (max(abs(fx), abs(fy)) <= 22 or
+                                        math.hypot(max(abs(fx) - 22, 0), max(abs(fy) - 22, 0)) <= 8):
+        return (40, 110, 220, 255)
+    return (0, 0, 0, 0)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "hero.png"), 26, 37, hero)
     write_png(os.path.join(OUT, "sheet.png"), 64, 64, sheet)
+    write_png(os.path.join(OUT, "icon.png"), 64, 64, icon)

@@ -6,7 +6,54 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
+#include <cstdint>
+
+#include "tolua_fix.h"
+
 namespace toluafix_internal {
+
+// The memory of a view's userdata: the pointer and the kind word every box
+// the engine makes begins with (ToluafixBoxHead; the kind tells a view from
+// every other userdata), then the address of the owner the view was made with,
+// then the word that says whether that owner lives. No script can change any
+// of them.
+//
+// root is the first word of the owner's own box (the pointer that the owner's
+// death clears), or the view's own pointer once the view is a copy of its own
+// (see toluafix_private_copy). It is read only while the view's environment
+// is as the bindings made it: that environment holds the owner, so the box
+// stays allocated. Once a script could reach the environment (tolua.getpeer,
+// tolua.setpeer, debug.getfenv, debug.setfenv, or a field of its own stored
+// there, which the peer table of the member lookup then shows), root is null
+// and each check walks the environment (viewPeerShown).
+struct ViewBox {
+    void* pointer;
+    std::uintptr_t kind;  // ToluafixBoxKind::View
+    const void* owner;    // null: a copy of its own, no view
+    void* const* root;
+};
+static_assert(offsetof(ViewBox, pointer) == offsetof(ToluafixBoxHead, pointer) &&
+                  offsetof(ViewBox, kind) == offsetof(ToluafixBoxHead, kind),
+              "a view's box begins as every bound value's box");
+static_assert(sizeof(ViewBox) != sizeof(ToluafixObjectBox), "a view's box is told from an object's by its size first");
+
+// The box of the userdata at idx when it is a view (LuaValueViews.cpp), else
+// null. Inline: every value argument asks.
+// memory: the userdata's memory (lua_touserdata).
+inline ViewBox* viewBoxOfUserdata(lua_State* L, int idx, void* memory) {
+    if (lua_objlen(L, idx) != sizeof(ViewBox)) return nullptr;
+    auto* box = static_cast<ViewBox*>(memory);
+    return box->kind == toluafix_box_kind(box, ToluafixBoxKind::View) ? box : nullptr;
+}
+// The same for any value at idx.
+inline ViewBox* viewBoxAt(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TUSERDATA ? viewBoxOfUserdata(L, idx, lua_touserdata(L, idx)) : nullptr;
+}
+// Pushes the value at idx, or its ".c_instance" when it is a table.
+void pushInstance(lua_State* L, int idx);
+// Pushes a new empty table with the given weak mode.
+void newWeakTable(lua_State* L, const char* mode);
 
 // The registry table under key, created with the given weak mode when missing,
 // pushed.

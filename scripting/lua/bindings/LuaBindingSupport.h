@@ -261,8 +261,8 @@ void toluafix_closing_state(lua_State* L);
 // userdata of a marked class; such a userdata whose object was destroyed raises.
 // Anything else (a table with a ".c_instance", a plain value, a foreign
 // userdata) gives null and is left to the general checks. The box of an
-// engine object's push answers by its tag (see ToluafixObjectBox); any other
-// userdata by its metatable (toluafix_ccobject_untagged).
+// engine object's push answers by its kind word (see ToluafixBoxHead); any
+// other userdata by its metatable (toluafix_ccobject_untagged).
 CCObject* toluafix_ccobject_untagged(lua_State* L, int narg);
 inline CCObject* toluafix_ccobject_at(lua_State* L, int narg) {
     if (ToluafixObjectBox* box = toluafix_tagged_box(L, narg == 0 ? 1 : narg)) {
@@ -305,8 +305,9 @@ template <typename T>
 }
 
 // The object of class T held by argument idx when it is a live engine
-// object's box with its tag: read in the wrappers themselves, as most calls
-// are. An object whose box says it was pushed as T itself needs no cast.
+// object's box whose kind says so (ToluafixBoxKind::TaggedObject): read in
+// the wrappers themselves, as most calls are. An object whose box says it was
+// pushed as T itself needs no cast.
 // Null for anything else, left to toluafix_object_of.
 template <typename T>
 [[gnu::always_inline]] inline T* toluafix_live_object(lua_State* L, int idx) {

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "LuaBindingInternals.h"
+#include "LuaClassChanges.h"
+#include "LuaLookupCheck.h"
 #include "LuaToluaLibrary.h"
 #include "tolua_fix.h"
 
@@ -84,7 +86,7 @@ bool isName(lua_State* L, int idx) {
 constexpr int kUnrolledLevels = 12;
 
 const char kIndexHead[] = R"(
-local class, slow, peers, found, filled, ours, watched = ...
+local class, slow, peers, found, filled, ours, watched, check = ...
 local rawget, getmetatable, type, byte, tonumber = rawget, getmetatable, type, string.byte, tonumber
 return function(obj, key, peerSeen)
   if type(key) ~= "string" then return slow(obj, key) end
@@ -121,7 +123,7 @@ return function(obj, key, peerSeen)
   mt = found[key]
   if mt ~= nil then
     v = rawget(mt, key)
-    if v ~= nil then return v end
+    if v ~= nil then return v --[[remembered]] end
   end
   mt = class
 )";
@@ -165,7 +167,7 @@ end
 // source and the tables it holds are constants of the trace. (A name on a
 // userdata that the runtime would read as a number is never remembered.)
 const char kFastIndex[] = R"(
-local found, peers, lookup, rawget, type = ...
+local found, peers, lookup, rawget, type, check, class = ...
 return function(obj, key)
   local holder = found[key]
   if holder ~= nil and type(obj) == "userdata" then
@@ -175,28 +177,20 @@ return function(obj, key)
       if v ~= nil then return v end
     end
     v = rawget(holder, key)
-    if v ~= nil then return v end
+    if v ~= nil then return v --[[remembered]] end
     return lookup(obj, key, true)
   end
   return lookup(obj, key)
 end
 )";
 
-char s_peeredKey;       // registry: userdata -> its peer (weak keys and values)
 char s_indexMakerKey;   // registry: the compiled lookup source
 char s_fastBytecodeKey; // registry: the bytecode of the fast lookup (kFastIndex)
-char s_wrappedKey;      // registry: the state's library functions are wrapped
-
-char s_filledKey;       // registry: table of remembered lookups -> true while it holds any
-char s_eventTablesKey;  // registry: metatable -> true for every one with our events
 char s_luaIndexKey;     // in a class metatable: its Lua __index
 char s_cIndexKey;       // in a class metatable: its C __index
-char s_lookupTablesKey; // registry: metatable -> true for every one with our events,
-                        // and every other table a script hung into a class chain
 char s_lookupModeKey;   // registry: true while the Lua __index is installed
-char s_hiddenKey;       // registry: table of a class chain -> true while it holds __metatable
+char s_libraryKey;      // registry: the library functions the Lua lookups use (pushLibrary)
 char s_refusersKey;     // registry: class table -> { constructor name -> function that raises }
-char s_getWatchKey;     // registry: the metatable of the variable tables (".get") we watch
 
 // The C __index looks a string key up on a userdata as the runtime does: the peer
 // first (never remembered: scripts change peers freely), then each metatable
@@ -205,76 +199,12 @@ char s_getWatchKey;     // registry: the metatable of the variable tables (".get
 // metatable) and shares the remembered lookups; only a variable gives it
 // nothing.
 //
-// A remembered lookup stays true while no table along the chain below the one
-// holding the member gains the key, and no table of the chain gets another
-// metatable. Every way to do either empties every table of remembered lookups:
-// an assignment of a new key to a class table passes __newindex of its
-// metatable, rawset, setmetatable and debug.setmetatable are wrapped,
-// tolua.inherit says so, and the registration of a class drops them too. A
-// table that a script hung into a chain (one without our events) may gain a
-// key by an assignment that passes none of them, so a member found beyond
-// such a table is not remembered: that lookup walks the chain every time.
-// Checking every level on each call instead would cost as much as the walk
-// the remembered lookups save.
-void dropClassCaches(lua_State* L) {
-    pushRegistryTable(L, &s_filledKey, "k");
-    const int filled = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, filled) != 0) {
-        lua_pop(L, 1);
-        // Emptied in place: the lookups hold these tables, and the compiled
-        // ones have them as constants.
-        if (lua_istable(L, -1)) {
-            const int found = lua_gettop(L);
-            lua_pushnil(L);
-            while (lua_next(L, found) != 0) {
-                lua_pop(L, 1);
-                lua_pushvalue(L, -1);
-                lua_pushnil(L);
-                lua_rawset(L, found);
-            }
-        }
-        lua_pushvalue(L, -1);
-        lua_pushnil(L);
-        lua_rawset(L, filled);
-    }
-    lua_pop(L, 1);
-}
-
-// True when a table of a class chain holds a __metatable field (see kIndexLevel).
-bool anyHidden(lua_State* L) {
-    pushRegistryTable(L, &s_hiddenKey, "k");
-    lua_pushnil(L);
-    const bool any = lua_next(L, -2) != 0;
-    lua_settop(L, lua_gettop(L) - (any ? 3 : 1));
-    return any;
-}
-
-// The table at idx, of a class chain, is about to hold the value at value
-// under the key at key: a __metatable field there changes what getmetatable
-// answers along the chain, so the lookup's form is chosen again.
-void noteHidden(lua_State* L, int idx, int key, int value) {
-    if (lua_type(L, key) != LUA_TSTRING || std::strcmp(lua_tostring(L, key), "__metatable") != 0) return;
-    const bool before = anyHidden(L);
-    pushRegistryTable(L, &s_hiddenKey, "k");
-    lua_pushvalue(L, idx);
-    if (lua_isnoneornil(L, value))
-        lua_pushnil(L);
-    else
-        lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    if (anyHidden(L) != before) toluafix_sync_lookup(L);
-}
 
 // Upvalues of the __index closure.
 constexpr int kRuntimeEvent = 1;  // the runtime's own event (both closures)
 constexpr int kGetName = 2;       // ".get"
 constexpr int kFoundIn = 3;       // key -> class table holding the member (shared with the Lua form)
 constexpr int kClass = 4;         // the class metatable the event belongs to
-
-// Bounds the walks along a chain, which a script could make circular.
-constexpr int kMaxLevels = 64;
 
 int runtimeEvent(lua_State* L) {
     return lua_tocfunction(L, lua_upvalueindex(kRuntimeEvent))(L);
@@ -340,44 +270,6 @@ int boundedOperator(lua_State* L) {
     return runtimeEvent(L);
 }
 
-// Records the peer of the userdata at idx, or that it has none, after its
-// environment may have changed. An assignment through the runtime only ever
-// gives an object a peer, so only callers that may have taken one away
-// (mayRemove) record its absence; assignments to objects without a peer then
-// cost no registry write.
-void notePeer(lua_State* L, int idx, bool mayRemove) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return;
-    // A view's environment that holds nothing of the script's stays out of
-    // the table, where a script could reach it.
-    if (!viewPeerShown(L, idx, mayRemove)) return;
-    const int top = lua_gettop(L);
-    lua_getfenv(L, idx);
-    const bool none = lua_rawequal(L, -1, TOLUA_NOPEER) || !lua_istable(L, -1);
-    if (none && !mayRemove) {
-        lua_settop(L, top);
-        return;
-    }
-    pushRegistryTable(L, &s_peeredKey, "kv");
-    lua_pushvalue(L, idx);
-    if (none) {
-        lua_pushnil(L);
-    } else {
-        lua_pushvalue(L, top + 1);
-    }
-    lua_rawset(L, -3);
-    lua_settop(L, top);
-}
-
-// True when the table at idx is a metatable with our events.
-bool hasEvents(lua_State* L, int idx) {
-    pushRegistryTable(L, &s_eventTablesKey, "k");
-    lua_pushvalue(L, idx);
-    lua_rawget(L, -2);
-    const bool ours = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
-    return ours;
-}
-
 // Remembers in the table of remembered lookups at found that the key at key
 // is held by the class table at holder.
 void remember(lua_State* L, int found, int key, int holder) {
@@ -391,65 +283,6 @@ void remember(lua_State* L, int found, int key, int holder) {
     lua_pop(L, 1);
 }
 
-// A class's variable getters (its ".get" table) come before the members of
-// the classes above it: a getter added there changes what a lookup finds
-// further up, so the tables are watched like the class tables themselves. A
-// new key assigned to one passes this __newindex of theirs; rawset,
-// setmetatable and debug.setmetatable see them as tables of a class chain. A
-// ".get" table that is not watched (another one a script put in its place, or
-// one given another metatable) keeps what is found beyond it from being
-// remembered.
-int variablesWritten(lua_State* L) {
-    dropClassCaches(L);
-    lua_settop(L, 3);
-    lua_rawset(L, 1);
-    return 0;
-}
-
-void pushVariablesWatch(lua_State* L) {
-    lua_pushlightuserdata(L, &s_getWatchKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushcfunction(L, variablesWritten);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushlightuserdata(L, &s_getWatchKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-bool variablesWatched(lua_State* L, int idx) {
-    if (!lua_getmetatable(L, idx)) return false;
-    pushVariablesWatch(L);
-    const bool ours = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return ours;
-}
-
-// The Lua lookup's question (see kIndexLevel).
-int variablesWatchedFromLua(lua_State* L) {
-    lua_pushboolean(L, variablesWatched(L, 1));
-    return 1;
-}
-
-// Watches the ".get" table of the class table at mt, unless it has a
-// metatable of its own.
-void watchVariables(lua_State* L, int mt) {
-    lua_pushstring(L, ".get");
-    lua_rawget(L, mt);
-    const int get = lua_gettop(L);
-    if (lua_istable(L, get) && !lua_getmetatable(L, get)) {
-        pushVariablesWatch(L);
-        lua_setmetatable(L, get);
-        pushRegistryTable(L, &s_lookupTablesKey, "k");
-        lua_pushvalue(L, get);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-    }
-    lua_settop(L, get - 1);
-}
-
 // Looks the key at index 2 up along the chain of class tables that starts at
 // this event's own (stack: the value, the key). For a member found, the cache
 // remembers the class table holding it. A variable ends the walk: for an
@@ -461,7 +294,10 @@ int findAlongChain(lua_State* L, bool object, bool name) {
     if (lua_istable(L, 3)) {
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
-        if (!lua_isnil(L, 4)) return 1;
+        if (!lua_isnil(L, 4)) {
+            if constexpr (kCheckLookups) checkRemembered(L, 1, 2, 4, lua_upvalueindex(kClass));
+            return 1;
+        }
     }
     lua_settop(L, 2);
 
@@ -600,7 +436,10 @@ int fastClassIndex(lua_State* L) {
             }
             lua_pushvalue(L, 2);
             lua_rawget(L, 3);
-            if (!lua_isnil(L, -1)) return 1;
+            if (!lua_isnil(L, -1)) {
+                if constexpr (kCheckLookups) checkRemembered(L, 1, 2, -1, lua_upvalueindex(kClass));
+                return 1;
+            }
             // Removed from the class table that held it: the peer is seen.
             lua_settop(L, 2);
             return findAlongChain(L, true, true);
@@ -674,91 +513,37 @@ int fastClassNewIndex(lua_State* L) {
     return 0;
 }
 
-// jit.on and jit.off, wrapped: the original (upvalue 1), then the lookup form
-// that suits the compiler's new state.
-int setJitAndSync(lua_State* L) {
-    const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
-    toluafix_sync_lookup(L);
-    return results;
+// The test build's form of a lookup's source: each answer taken from what was
+// remembered passes the check (LuaLookupCheck.h) on its way out.
+void withCheck(std::string& source) {
+    const std::string mark = "return v --[[remembered]]";
+    for (size_t at = source.find(mark); at != std::string::npos; at = source.find(mark, at))
+        source.replace(at, mark.size(), "return check(obj, key, v, class)");
 }
 
-// rawset(t, key, value) of a table of a class chain, before the write.
-int classTableWritten(lua_State* L) {
-    dropClassCaches(L);
-    noteHidden(L, 1, 2, 3);
-    return 0;
-}
-
-// setmetatable(t, mt) of a table of a class chain, before the change.
-int classTableRebasedFromLua(lua_State* L) {
-    classTableRebased(L, 1, 2, "setmetatable");
-    return 0;
-}
-
-// rawset and setmetatable, wrapped: a member written raw into a class table,
-// or a class table given another metatable, changes what a lookup finds
-// without passing __newindex, so the remembered lookups go first. They are Lua
-// functions so that the JIT compiler still compiles the loops that call them,
-// and they end in a tail call so that an error of the library's function names
-// the script's own line, as before.
-const char kWatchSource[] = R"(
-local rawset, setmetatable, classes, written, rebased = ...
-return function(t, ...)
-  if classes[t] then written(t, ...) end
-  return rawset(t, ...)
-end, function(t, ...)
-  if classes[t] then rebased(t, ...) end
-  return setmetatable(t, ...)
-end
-)";
-
-void watchClassTableWrites(lua_State* L) {
-    const int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, kWatchSource, sizeof kWatchSource - 1, "=class tables") != 0) lua_error(L);
-    lua_getglobal(L, "rawset");
-    lua_getglobal(L, "setmetatable");
-    if (lua_isfunction(L, -1) && lua_isfunction(L, -2)) {
-        pushRegistryTable(L, &s_lookupTablesKey, "k");
-        lua_pushcfunction(L, classTableWritten);
-        lua_pushcfunction(L, classTableRebasedFromLua);
-        lua_call(L, 5, 2);
-        lua_setglobal(L, "setmetatable");
-        lua_setglobal(L, "rawset");
-    }
-    lua_settop(L, top);
-}
-
-// Replaces table.name, a C function, by a closure of wrapper over it.
-void wrapLibraryFunction(lua_State* L, const char* table, const char* name, lua_CFunction wrapper) {
-    lua_getglobal(L, table);
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, name);
-        lua_CFunction original = lua_tocfunction(L, -1);
-        if (original != nullptr) {
-            lua_pushcclosure(L, wrapper, 1);
-            lua_setfield(L, -2, name);
-        } else {
-            lua_pop(L, 1);
-        }
-    }
-    lua_pop(L, 1);
-}
-
-void wrapLibraryFunctions(lua_State* L) {
-    lua_pushlightuserdata(L, &s_wrappedKey);
+// Pushes the library functions the Lua lookups use, as they were when the
+// first class was registered: the lookups are made later, when a script may
+// have put functions of its own in their globals.
+void pushLibrary(lua_State* L) {
+    lua_pushlightuserdata(L, &s_libraryKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    const bool done = lua_toboolean(L, -1) != 0;
+    if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
-    if (done) return;
-    lua_pushlightuserdata(L, &s_wrappedKey);
-    lua_pushboolean(L, 1);
+    lua_newtable(L);
+    for (const char* name : {"rawget", "getmetatable", "type", "tonumber"}) {
+        lua_getglobal(L, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_newtable(L);
+    lua_getglobal(L, "string");
+    if (lua_istable(L, -1)) lua_getfield(L, -1, "byte");
+    else lua_pushnil(L);
+    lua_setfield(L, -3, "byte");
+    lua_pop(L, 1);
+    lua_setfield(L, -2, "string");
+    lua_pushlightuserdata(L, &s_libraryKey);
+    lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    guardEnvironments(L);
-    wrapLibraryFunction(L, "jit", "on", setJitAndSync);
-    wrapLibraryFunction(L, "jit", "off", setJitAndSync);
-    watchClassTableWrites(L);
-    guardSetMetatable(L);
-    toluafix_open_tolua_table(L);
 }
 
 // Pushes the function that makes a class's Lua __index.
@@ -770,7 +555,10 @@ void pushIndexMaker(lua_State* L) {
     std::string source = kIndexHead;
     for (int level = 0; level < kUnrolledLevels; ++level) source += kIndexLevel;
     source += kIndexTail;
+    if constexpr (kCheckLookups) withCheck(source);
     if (luaL_loadbuffer(L, source.data(), source.size(), "=class lookup") != 0) lua_error(L);
+    pushLibrary(L);
+    lua_setfenv(L, -2);
     lua_pushlightuserdata(L, &s_indexMakerKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -788,7 +576,9 @@ void pushFastIndexMaker(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_isstring(L, -1)) {
         lua_pop(L, 1);
-        if (luaL_loadbuffer(L, kFastIndex, sizeof kFastIndex - 1, "=class lookup") != 0) lua_error(L);
+        std::string source = kFastIndex;
+        if constexpr (kCheckLookups) withCheck(source);
+        if (luaL_loadbuffer(L, source.data(), source.size(), "=class lookup") != 0) lua_error(L);
         std::string bytecode;
         lua_dump(L, appendBytecode, &bytecode);
         lua_pop(L, 1);
@@ -855,12 +645,88 @@ void selectIndex(lua_State* L, int mt, bool luaForm) {
     lua_rawset(L, mt);
 }
 
+// Pushes the check of remembered answers the Lua lookups call in the test
+// build (nil elsewhere, where their source does not call it).
+void pushCheck(lua_State* L) {
+    if constexpr (kCheckLookups)
+        lua_pushcfunction(L, checkRememberedFromLua);
+    else
+        lua_pushnil(L);
+}
+
+// Pushes the Lua form of __index for the class metatable at mt, whose C form
+// (sharing its table of remembered lookups) is at cIndex.
+void pushLuaIndex(lua_State* L, int mt, int cIndex) {
+    lua_getupvalue(L, cIndex, kFoundIn);
+    const int found = lua_gettop(L);
+    pushLibrary(L);
+    const int library = found + 1;
+    pushFastIndexMaker(L);
+    lua_pushvalue(L, found);
+    pushRegistryTable(L, &s_peeredKey, "kv");
+    pushIndexMaker(L);
+    lua_pushvalue(L, mt);
+    lua_pushvalue(L, cIndex);
+    pushRegistryTable(L, &s_peeredKey, "kv");
+    lua_pushvalue(L, found);
+    pushRegistryTable(L, &s_filledKey, "k");
+    pushRegistryTable(L, &s_eventTablesKey, "k");
+    lua_pushcfunction(L, variablesWatchedFromLua);
+    pushCheck(L);
+    lua_call(L, 8, 1);
+    lua_getfield(L, library, "rawget");
+    lua_getfield(L, library, "type");
+    pushCheck(L);
+    lua_pushvalue(L, mt);
+    lua_call(L, 7, 1);
+    lua_replace(L, found);
+    lua_settop(L, found);
+}
+
+// The Lua form's place in a class metatable until it is first wanted
+// (upvalue 1: the C form): makes the Lua form, puts it in its place (and in
+// __index while this stands there), and answers the lookup with it.
+int makeLuaIndexAndLook(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_getupvalue(L, 3, kClass);
+    const int mt = 4;
+    pushLuaIndex(L, mt, 3);
+    const int luaIndex = 5;
+    lua_pushstring(L, "__index");
+    lua_rawget(L, mt);
+    const bool standing = lua_tocfunction(L, -1) == makeLuaIndexAndLook;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &s_luaIndexKey);
+    lua_pushvalue(L, luaIndex);
+    lua_rawset(L, mt);
+    if (standing) {
+        lua_pushstring(L, "__index");
+        lua_pushvalue(L, luaIndex);
+        lua_rawset(L, mt);
+    }
+    lua_pushvalue(L, luaIndex);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 // Gives the metatable at mt our events: __index in both forms over the
 // runtime's event, __newindex a C closure over the runtime's. Events already
 // ours, and a script's own (not C functions), are kept; the runtime puts its
 // own back when a class is registered again.
 void installEvents(lua_State* L, int mt) {
+    // (A ".get" table may come after the events: the runtime makes it with
+    // the class's first variable.)
     watchVariables(L, mt);
+    // A metatable whose __index is ours got every event below with it, and
+    // the runtime puts all of its own back at once when a class is registered
+    // again: the bases of every class registered come here once per class
+    // below them, and at start-up that was most of the registration's cost.
+    if (hasOurIndex(L, mt)) return;
+    pushLibrary(L);
+    lua_pop(L, 1);
     lua_pushstring(L, "__index");
     lua_rawget(L, mt);
     lua_CFunction runtimeIndex = lua_tocfunction(L, -1);
@@ -876,22 +742,11 @@ void installEvents(lua_State* L, int mt) {
         lua_pushcclosure(L, fastClassIndex, 4);
         const int cIndex = lua_gettop(L);
 
+        // The Lua form is made when the class is first looked up with the
+        // compiler on: most games touch few of the classes registered.
         lua_pushlightuserdata(L, &s_luaIndexKey);
-        pushFastIndexMaker(L);
-        lua_pushvalue(L, found);
-        pushRegistryTable(L, &s_peeredKey, "kv");
-        pushIndexMaker(L);
-        lua_pushvalue(L, mt);
         lua_pushvalue(L, cIndex);
-        pushRegistryTable(L, &s_peeredKey, "kv");
-        lua_pushvalue(L, found);
-        pushRegistryTable(L, &s_filledKey, "k");
-        pushRegistryTable(L, &s_eventTablesKey, "k");
-        lua_pushcfunction(L, variablesWatchedFromLua);
-        lua_call(L, 7, 1);
-        lua_getglobal(L, "rawget");
-        lua_getglobal(L, "type");
-        lua_call(L, 5, 1);
+        lua_pushcclosure(L, makeLuaIndexAndLook, 1);
         lua_rawset(L, mt);
         lua_rawset(L, mt);
         lua_remove(L, found);
@@ -987,61 +842,4 @@ void toluafix_sync_lookup(lua_State* L) {
         if (lua_istable(L, mt) && hasOurIndex(L, mt)) selectIndex(L, mt, on);
     }
     lua_pop(L, 1);
-}
-
-void toluafix_internal::classTableChanged(lua_State* L, int idx) {
-    if (!lua_istable(L, idx)) return;
-    const int table = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
-    pushRegistryTable(L, &s_lookupTablesKey, "k");
-    lua_pushvalue(L, table);
-    lua_rawget(L, -2);
-    if (lua_toboolean(L, -1)) dropClassCaches(L);
-    lua_pop(L, 2);
-}
-
-void toluafix_internal::peerChanged(lua_State* L, int idx) { notePeer(L, idx, true); }
-
-void toluafix_internal::classTableRebased(lua_State* L, int idx, int mt, const char* fname) {
-    if (!lua_istable(L, idx)) return;
-    const int table = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
-    const int meta = mt < 0 ? lua_gettop(L) + mt + 1 : mt;
-    const int top = lua_gettop(L);
-    pushRegistryTable(L, &s_lookupTablesKey, "k");
-    const int tables = top + 1;
-    lua_pushvalue(L, table);
-    lua_rawget(L, tables);
-    const bool chained = lua_toboolean(L, -1) != 0;
-    lua_settop(L, tables);
-    if (!chained) {
-        lua_settop(L, top);
-        return;
-    }
-    dropClassCaches(L);
-    // The new chain above the table: it must end, without coming back to the
-    // table, within the bound. Its tables are part of a class chain from now.
-    bool ends = !lua_istable(L, meta);
-    lua_pushvalue(L, meta);
-    const int current = tables + 1;
-    for (int level = 0; level <= kMaxLevels && !ends; ++level) {
-        if (lua_rawequal(L, current, table)) break;
-        lua_pushvalue(L, current);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, tables);
-        lua_pushstring(L, "__metatable");
-        lua_pushvalue(L, -1);
-        lua_rawget(L, current);
-        noteHidden(L, current, current + 1, current + 2);
-        lua_settop(L, current);
-        if (!lua_getmetatable(L, current)) {
-            ends = true;
-        } else {
-            lua_replace(L, current);
-        }
-    }
-    if (!ends) {
-        const char* name = boundClassOf(L, table);
-        luaL_error(L, "%s: the metatable would make the class chain of %s circular", fname,
-                   name != nullptr ? name : "a table above a class");
-    }
-    lua_settop(L, top);
 }

@@ -211,12 +211,13 @@ namespace {
 void showAs(lua_State* L, int ud, int mt, const std::type_info* cls) {
     lua_pushvalue(L, mt);
     lua_setmetatable(L, ud);
-    if (lua_objlen(L, ud) != sizeof(ToluafixObjectBox)) return;
-    auto* box = static_cast<ToluafixObjectBox*>(lua_touserdata(L, ud));
+    ToluafixObjectBox* box = toluafix_object_box(L, ud);
+    if (box == nullptr) return;
     // Only pushes write the box, each with a class the object is: the class
     // it had stays true when this push knows none.
     if (cls != nullptr) box->cls = cls;
-    box->tag = toluafix_internal::isObjectClass(L, mt) ? toluafix_object_tag(box) : 0;
+    const bool tagged = toluafix_internal::isObjectClass(L, mt);
+    box->kind = toluafix_box_kind(box, tagged ? ToluafixBoxKind::TaggedObject : ToluafixBoxKind::Object);
 }
 
 // True when the userdata at ud already shows a class that counts as the type
@@ -243,7 +244,7 @@ bool showsAtLeast(lua_State* L, int ud, const char* type) {
 
 // The runtime's push of a value by address (one userdata per address in the
 // table of its tree of classes), made here for engine objects so that their
-// userdata are boxes that carry the tag.
+// userdata are boxes that carry their kind.
 void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info* cls) {
     const int top = lua_gettop(L);
     luaL_getmetatable(L, type);
@@ -280,7 +281,7 @@ void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info*
     } else {
         lua_pop(L, 1);
         auto* box = static_cast<ToluafixObjectBox*>(lua_newuserdata(L, sizeof(ToluafixObjectBox)));
-        *box = ToluafixObjectBox{ptr, cls, 0, 0};
+        *box = ToluafixObjectBox{ptr, toluafix_box_kind(box, ToluafixBoxKind::Object), cls};
         lua_pushlightuserdata(L, ptr);
         lua_pushvalue(L, ud);
         lua_rawset(L, ubox);
@@ -296,7 +297,7 @@ void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info*
 }  // namespace
 
 void toluafix_untag_object(lua_State* L, int idx) {
-    if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) box->tag = 0;
+    if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) box->kind = toluafix_box_kind(box, ToluafixBoxKind::Object);
 }
 
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type,

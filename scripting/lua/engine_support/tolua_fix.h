@@ -6,6 +6,7 @@
 
 #include <tolua++.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <typeinfo>
 
@@ -27,30 +28,51 @@ void toluafix_open(lua_State* L);
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type,
                                    const std::type_info* cls = nullptr);
 
-// The memory of the userdata that toluafix_pushusertype_ccobject makes. The
-// object's pointer comes first, where every reader of a bound value looks.
-// While the userdata shows the class metatable the engine gave it and that
-// metatable is an engine object class's, tag holds toluafix_object_tag of the
-// box: the checks of the wrappers then know it for an engine object without
-// asking its metatable. Scripts cannot write userdata memory; whatever else
-// changes the metatable (debug.setmetatable, a push as a class that is no
-// engine object's) clears the tag, and the value takes the full check from
-// then on. Any other userdata (a foreign library's, newproxy's, the runtime's
-// own boxes of eight bytes) has another size or, at this size, no tag: the
-// tag mixes the box's address with a secret made at start-up.
-struct ToluafixObjectBox {
-    void* object;               // null once the object is destroyed
-    const std::type_info* cls;  // a class the object is (pushed as), or null
-    std::uintptr_t tag;
-    std::uintptr_t unused;      // keeps the size apart from a view's (24 bytes)
+// What every userdata the engine makes for a bound value begins with: the
+// value's pointer, where every reader of a bound value looks, then the box's
+// kind. The kind word mixes the box's address with a secret made at start-up
+// and the kind, so that no other userdata holds one (a foreign library's, a
+// copy of one of ours, newproxy's, the runtime's own boxes of eight bytes):
+// scripts cannot write userdata memory, and a copy sits at another address.
+// The kinds are told apart by this word; the length of a userdata is asked
+// first so that a short one is never read past its end, and as each kind has
+// a size of its own (static_asserts keep them apart), a box of another kind
+// is turned away by its length before its kind word is worked out.
+struct ToluafixBoxHead {
+    void* pointer;
+    std::uintptr_t kind;
+};
+
+enum class ToluafixBoxKind : std::uintptr_t {
+    // An engine object's box that shows the class metatable the engine gave
+    // it, an engine object class's: the wrappers' checks know it for an
+    // engine object without asking its metatable.
+    TaggedObject = 0,
+    // An engine object's box whose metatable something else chose
+    // (debug.setmetatable, a push as a class that is no engine object's): it
+    // takes the full check from then on.
+    Object = 2,
+    // A view: a field or reference of another value (LuaBindingSupport.cpp).
+    View = 4,
 };
 
 extern const std::uintptr_t toluafix_object_secret;
 
-inline std::uintptr_t toluafix_object_tag(const ToluafixObjectBox* box) {
-    // Never 0, the cleared tag.
-    return ((reinterpret_cast<std::uintptr_t>(box) * 0x9E3779B97F4A7C15u) ^ toluafix_object_secret) | 1u;
+inline std::uintptr_t toluafix_box_kind(const void* box, ToluafixBoxKind kind) {
+    // Never 0, which zeroed memory holds.
+    return (((reinterpret_cast<std::uintptr_t>(box) * 0x9E3779B97F4A7C15u) ^ toluafix_object_secret) | 1u) ^
+           static_cast<std::uintptr_t>(kind);
 }
+
+// The memory of the userdata that toluafix_pushusertype_ccobject makes.
+struct ToluafixObjectBox {
+    void* object;               // null once the object is destroyed
+    std::uintptr_t kind;        // TaggedObject or Object (see ToluafixBoxHead)
+    const std::type_info* cls;  // a class the object is (pushed as), or null
+};
+static_assert(offsetof(ToluafixObjectBox, object) == offsetof(ToluafixBoxHead, pointer) &&
+                  offsetof(ToluafixObjectBox, kind) == offsetof(ToluafixBoxHead, kind),
+              "an object's box begins as every bound value's box");
 
 // The box of the value at idx when it is a userdata the engine made for an
 // object and still tags; null for anything else.
@@ -59,11 +81,21 @@ inline ToluafixObjectBox* toluafix_tagged_box(lua_State* L, int idx) {
     // (A light userdata has no length.)
     if (p == nullptr || lua_objlen(L, idx) != sizeof(ToluafixObjectBox)) return nullptr;
     auto* box = static_cast<ToluafixObjectBox*>(p);
-    return box->tag == toluafix_object_tag(box) ? box : nullptr;
+    return box->kind == toluafix_box_kind(box, ToluafixBoxKind::TaggedObject) ? box : nullptr;
+}
+
+// The box of the value at idx when it is a userdata the engine made for an
+// object, tagged or not; null for anything else.
+inline ToluafixObjectBox* toluafix_object_box(lua_State* L, int idx) {
+    void* p = lua_touserdata(L, idx);
+    if (p == nullptr || lua_objlen(L, idx) != sizeof(ToluafixObjectBox)) return nullptr;
+    auto* box = static_cast<ToluafixObjectBox*>(p);
+    const bool tagged = box->kind == toluafix_box_kind(box, ToluafixBoxKind::TaggedObject);
+    return tagged || box->kind == toluafix_box_kind(box, ToluafixBoxKind::Object) ? box : nullptr;
 }
 
 // The userdata at idx gets another metatable than its push gave it: when it
-// is an object's box, its tag is cleared.
+// is an object's box, its kind becomes ToluafixBoxKind::Object.
 void toluafix_untag_object(lua_State* L, int idx);
 
 // The object is dying: forget it and null the pointer inside its userdata (each

@@ -39,7 +39,7 @@ protected:
     // Pixels of the label drawn alone (not black and transparent), in its box.
     int litPixels(CCNode* label, int width, int height) {
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         label->visit();
         std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -3,6 +3,7 @@
 #ifndef TESTS_ENGINE_DRAW_DRAWTESTSUPPORT_H
 #define TESTS_ENGINE_DRAW_DRAWTESTSUPPORT_H
 
+#include "director/CCDirector.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/RenderTestSupport.h"
@@ -21,7 +22,7 @@ protected:
     }
     void clearScreen() {
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        CCDirector::clearFrame();
     }
     // Pixels in the rectangle [x0, x1) x [y0, y1) that are not transparent black.
     int litPixels(int x0, int y0, int x1, int y1) {

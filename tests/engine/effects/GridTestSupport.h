@@ -68,7 +68,7 @@ protected:
     std::vector<unsigned char> frameBytes() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         director->getRunningScene()->visit();
         std::vector<unsigned char> px(grid_test::kWidth * grid_test::kHeight * 4);
         glReadPixels(0, 0, grid_test::kWidth, grid_test::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());

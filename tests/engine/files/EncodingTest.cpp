@@ -5,6 +5,7 @@
 
 #include "support/base64.h"
 #include "support/ccUTF8.h"
+#include "support/ccUtf8Check.h"
 
 namespace {
 
@@ -61,6 +62,45 @@ Units toUtf16(const char* text, int length = -1) {
     EXPECT_EQ(units[count], 0);
     delete[] units;
     return result;
+}
+
+// The strict reading every outside text goes through: one table for the
+// sequence at the start and for whole texts.
+TEST(Utf8, StrictSequencesAndTexts) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t length;  // of the sequence at the start; 0: none is valid
+        char32_t codePoint;
+        bool wholeTextValid;
+    } kCases[] = {
+        {"ascii", "a", 1, U'a', true},
+        {"two bytes", "\xC3\xA9", 2, 0xE9, true},
+        {"three bytes", "\xE4\xB8\xAD", 3, 0x4E2D, true},
+        {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600, true},
+        {"last code point", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF, true},
+        {"past the last code point", "\xF4\x90\x80\x80", 0, 0, false},
+        {"overlong two bytes", "\xC0\xAF", 0, 0, false},
+        {"overlong three bytes", "\xE0\x80\xAF", 0, 0, false},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", 0, 0, false},
+        {"surrogate", "\xED\xA0\x80", 0, 0, false},
+        {"cut short", "\xE4\xB8", 0, 0, false},
+        {"stray continuation", "\x80", 0, 0, false},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", 0, 0, false},
+        {"continuation missing", "\xC3" "a", 0, 0, false},
+        {"valid, then cut short", "a\xC3", 1, U'a', false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        char32_t cp = 0;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.text.data());
+        EXPECT_EQ(ccUtf8SequenceLength(bytes, c.text.size(), &cp), c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(cp, c.codePoint);
+        }
+        EXPECT_EQ(ccIsUtf8(c.text), c.wholeTextValid);
+    }
+    EXPECT_TRUE(ccIsUtf8(""));
 }
 
 TEST(Utf8, DecodesToOneUnitPerCharacter) {

@@ -2,7 +2,6 @@
 // command lines, never waits on an alert nobody can see, and plays an input file into a
 // game the same way every time.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/TestPng.h"
 
 namespace {
 
@@ -32,18 +32,6 @@ std::string fixtureGame(const char* name) {
                                  ? std::string(fixtures)
                                  : std::filesystem::path(__FILE__).parent_path().string() + "/../../fixtures";
     return root + "/platform/" + name;
-}
-
-bool readPng(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return false;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return true;
 }
 
 std::string tempPath(const char* name) {
@@ -170,7 +158,7 @@ TEST_F(InputFileTest, AnInputFilePlaysIntoWidgetsMenuAndKeypadTheSameEveryTime) 
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgba;
-    ASSERT_TRUE(readPng((dir / "shot0.png").string(), width, height, rgba));
+    ASSERT_TRUE(readTestPng((dir / "shot0.png").string(), &width, &height, &rgba));
     ASSERT_EQ(width, 480);
     ASSERT_EQ(height, 720);
     // The light the button turned green, and the box that moved 200 points a second
@@ -275,7 +263,7 @@ TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgba;
-    ASSERT_TRUE(readPng(shot, width, height, rgba));
+    ASSERT_TRUE(readTestPng(shot, &width, &height, &rgba));
     EXPECT_EQ(width, 72);
     EXPECT_EQ(height, 128);
     // An empty scene: every pixel is the director's clear colour, opaque black.

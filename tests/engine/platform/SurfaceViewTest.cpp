@@ -153,7 +153,7 @@ TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
         sprite->setScale(8);
         sprite->setColor(colour);
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         sprite->visit();
         glFinish();
         unsigned char rgba[4] = {0, 0, 0, 0};
@@ -194,7 +194,7 @@ TEST_F(SurfaceTest, PresentedFramesDoNotPileUpInTheDriver) {
         batch->addChild(sprite);
     }
     auto frame = [&] {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         batch->visit();
         m_view->swapBuffers();
     };

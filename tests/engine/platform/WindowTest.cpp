@@ -4,6 +4,7 @@
 // reach the layers, and what it receives can be recorded and played again headless.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -28,6 +29,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/SmallPng.h"
 
 extern char** environ;
 
@@ -515,6 +518,48 @@ TEST_F(WindowTest, FullscreenCoversTheDisplayWithThePictureWhole) {
     EXPECT_EQ(attributes.width, 640);
     EXPECT_EQ(attributes.height, 480);
     expectFitted(display, window, 640, 480, designW, designH);
+    endGame();
+}
+
+// game.json's title, icon and window: full screen by default, a fixed-size window with
+// --window; the icon reaches the window manager with its alpha as it was drawn.
+TEST_F(WindowTest, GameJsonGivesTheWindowItsTitleIconAndPlacement) {
+    VirtualDisplay display(640, 480, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path folder = makeGame("red-game");
+    writeTwoPixelPng(folder / "icon.png");
+    std::ofstream(folder / "game.json") << R"({ "title": "The Red Game", "icon": "icon.png",
+        "window": { "width": 200, "height": 300, "fullscreen": true, "resizable": false } })";
+
+    startGame(display, folder, {});
+    Window window = display.findWindow("The Red Game", 30);
+    ASSERT_NE(window, 0u) << "no window titled after game.json\n" << log();
+    EXPECT_FALSE(waitForLog("surface size: 640x480").empty()) << log();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display.x(), window, XInternAtom(display.x(), "_NET_WM_ICON", False), 0, 16, False,
+                                 XA_CARDINAL, &type, &format, &count, &left, &data),
+              Success);
+    // Width, height, then ARGB pixels; format-32 properties come as longs.
+    std::vector<unsigned long> icon;
+    for (unsigned long i = 0; i < count; ++i) icon.push_back(reinterpret_cast<unsigned long*>(data)[i] & 0xFFFFFFFFul);
+    if (data != nullptr) XFree(data);
+    EXPECT_EQ(icon, (std::vector<unsigned long>{2, 1, 0xFFFF0000ul, 0x80FFFFFFul}));
+    endGame();
+
+    startGame(display, folder, {"--window"});
+    window = display.findWindow("The Red Game", 30);
+    ASSERT_NE(window, 0u) << log();
+    EXPECT_FALSE(waitForLog("surface size: 200x300").empty()) << log();
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(display.x(), window, &hints, &supplied), 0);
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "the player may resize the window";
+    EXPECT_EQ(hints.min_width, hints.max_width);
+    EXPECT_EQ(hints.min_height, hints.max_height);
     endGame();
 }
 

@@ -38,7 +38,7 @@ protected:
     Rgb pixel(int x, int y) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         director->getRunningScene()->visit();
         unsigned char px[4] = {0, 0, 0, 0};
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
@@ -48,7 +48,7 @@ protected:
     int pixelsNot(bool (*wanted)(const Rgb&)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         director->getRunningScene()->visit();
         const int w = static_cast<int>(kWidth), h = static_cast<int>(kHeight);
         std::vector<unsigned char> px(static_cast<size_t>(w * h * 4));

@@ -381,7 +381,7 @@ protected:
     // The pixel the running scene draws at the window's centre.
     Rgba centre() {
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDirector::clearFrame();
         director->getRunningScene()->visit();
         unsigned char px[4] = {0, 0, 0, 0};
         glReadPixels(static_cast<int>(kWidth) / 2, static_cast<int>(kHeight) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);

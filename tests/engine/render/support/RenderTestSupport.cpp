@@ -271,7 +271,7 @@ void RenderTest::TearDown() {
 
 void RenderTest::drawFrame(CCNode* node) {
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    CCDirector::clearFrame();
     if (node != nullptr) node->visit();
     glFinish();
 }

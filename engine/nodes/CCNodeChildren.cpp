@@ -1,0 +1,297 @@
+// CCNodeChildren.cpp: CCNode's children: adding (and what may not be added),
+// removing, reordering and sorting them.
+#include "nodes/CCNode.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "base/CCArray.h"
+#include "base/ccMacros.h"
+#include "director/CCDirector.h"
+#include "layers_scenes/CCScene.h"
+#include "layers_scenes/CCTransition.h"
+#include "nodes/ChildrenSnapshot.h"
+
+namespace {
+
+// Handed out by addChild and reorderChild; shared by all nodes.
+unsigned int s_globalOrderOfArrival = 1;
+
+// A scene on the stage without a parent (the running scene, or one a
+// transition shows), or one on the director's scene stack, has its place: a
+// child as well, it would enter twice and be cleaned up with its parent while
+// the director still holds it.
+bool isDirectorsScene(CCNode* node) {
+    CCScene* scene = dynamic_cast<CCScene*>(node);
+    if (scene == nullptr || scene->getParent() != nullptr) return false;
+    if (scene->isRunning()) return true;
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    return director != nullptr && director->isSceneInStack(scene);
+}
+
+// Whether a transition draws (through transitions it shows too) a scene that has
+// its place already: one the director shows or holds, or the would-be parent
+// or one of its ancestors. As a child it would enter a scene that is on the
+// stage or the stack once more, or draw the node it hangs from, which draws
+// it again, without end.
+bool transitionDrawsPlacedScene(CCTransitionScene* transition, CCNode* parent) {
+    std::vector<CCScene*> drawn;
+    // Bounded: a transition of transitions ends on a plain scene, but a scene
+    // drawn twice is looked at once.
+    std::vector<CCTransitionScene*> walk{transition};
+    for (size_t i = 0; i < walk.size() && i < 256; ++i) {
+        for (CCScene* scene : {walk[i]->getInScene(), walk[i]->getOutScene()}) {
+            if (scene == nullptr || std::find(drawn.begin(), drawn.end(), scene) != drawn.end()) continue;
+            drawn.push_back(scene);
+            if (CCTransitionScene* inner = dynamic_cast<CCTransitionScene*>(scene)) walk.push_back(inner);
+        }
+    }
+    for (CCScene* scene : drawn) {
+        if (isDirectorsScene(scene)) return true;
+        for (CCNode* ancestor = parent; ancestor != nullptr; ancestor = ancestor->getParent()) {
+            if (ancestor == scene) return true;
+        }
+    }
+    return false;
+}
+
+// The same for every transition in the subtree a child brings along: a node
+// that holds a transition, added under a scene the transition draws, would draw
+// it without end all the same. Gives the transition that would, or null.
+CCTransitionScene* placedTransitionIn(CCNode* child, CCNode* parent) {
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(child);
+    if (transition != nullptr && transitionDrawsPlacedScene(transition, parent)) return transition;
+    CCArray* children = child->getChildren();
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+        if (CCTransitionScene* placed = placedTransitionIn(static_cast<CCNode*>(children->objectAtIndex(i)), parent)) {
+            return placed;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool CCNode::drawsNode(CCNode* from, CCNode* target) {
+    std::vector<CCNode*> pending{from};
+    std::unordered_set<CCNode*> seen;
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (node == target) return true;
+        if (!seen.insert(node).second) continue;
+        if (CCArray* children = node->getChildren()) {
+            for (unsigned int i = 0; i < children->count(); ++i)
+                pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        }
+        if (CCNode* owned = node->getOwnedDrawing()) pending.push_back(owned);
+    }
+    return false;
+}
+
+CCNode* CCNode::getChildByTag(int aTag) {
+    if (m_pChildren && m_pChildren->count() > 0) {
+        ccArray* data = m_pChildren->data;
+        for (unsigned int i = 0; i < data->num; ++i) {
+            CCNode* child = static_cast<CCNode*>(data->arr[i]);
+            if (child && child->m_nTag == aTag) {
+                return child;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CCNode::childrenAlloc() {
+    m_pChildren = CCArray::createWithCapacity(4);
+    m_pChildren->retain();
+}
+
+void CCNode::addChild(CCNode* child, int zOrder, int tag) {
+    if (child == nullptr) {
+        CCLogCall("CCNode::addChild: the child is null");
+        return;
+    }
+    if (child->m_pParent != nullptr) {
+        CCLog("CCNode::addChild: the child already has a parent");
+        return;
+    }
+    // Its owner enters, runs and draws it: a parent would do so again.
+    if (child->m_pDrawingOwner != nullptr) {
+        CCLogCall("CCNode::addChild: the child is the stencil of a clipping node (setStencil(nil) there first)");
+        return;
+    }
+    CCNode* root = this;
+    for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
+        if (ancestor == child) {
+            CCLog("CCNode::addChild: a node cannot be its own descendant");
+            return;
+        }
+        root = ancestor;
+    }
+    // A clipping node's stencil has no parent, so the walk up ends at it: a
+    // child whose tree holds the clipping node of that stencil would then draw
+    // itself without end. Only a tree topped by an owned drawing can close that
+    // loop, so no other addChild walks the child's tree.
+    if (root->m_pDrawingOwner != nullptr && drawsNode(child, root)) {
+        CCLogCall("CCNode::addChild: the child holds a clipping node whose stencil holds the parent, which would "
+                  "draw itself without end");
+        return;
+    }
+    if (isDirectorsScene(child)) {
+        CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");
+        return;
+    }
+    if (CCTransitionScene* placed = placedTransitionIn(child, this)) {
+        CCLogCall(placed == child ? "CCNode::addChild: the child is a transition whose scenes the director shows or "
+                                    "holds on its scene stack, or hold the parent"
+                                  : "CCNode::addChild: the child holds a transition whose scenes the director shows "
+                                    "or holds on its scene stack, or hold the parent");
+        return;
+    }
+
+    if (!m_pChildren) {
+        childrenAlloc();
+    }
+    insertChild(child, zOrder);
+    child->m_nTag = tag;
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+    if (m_stage.isRunning()) {
+        // Its enter handler may have taken it off again (and released it):
+        // then it exited already, and its enter has no end to finish.
+        child->retain();
+        if (enterChild(child) && child->m_pParent == this && child->isRunning()) {
+            child->onEnterTransitionDidFinish();
+        }
+        child->release();
+    }
+}
+
+void CCNode::addChild(CCNode* child, int zOrder) {
+    if (!child) {
+        CCLogCall("CCNode::addChild: the child is null");
+        return;
+    }
+    addChild(child, zOrder, child->m_nTag);
+}
+
+void CCNode::addChild(CCNode* child) {
+    if (!child) {
+        CCLogCall("CCNode::addChild: the child is null");
+        return;
+    }
+    addChild(child, child->m_nZOrder, child->m_nTag);
+}
+
+void CCNode::insertChild(CCNode* child, int z) {
+    m_bReorderChildDirty = true;
+    m_pChildren->addObject(child);
+    child->_setZOrder(z);
+}
+
+void CCNode::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void CCNode::removeFromParentAndCleanup(bool cleanup) {
+    if (m_pParent != nullptr) {
+        m_pParent->removeChild(this, cleanup);
+    }
+}
+
+void CCNode::removeChild(CCNode* child) { removeChild(child, true); }
+
+void CCNode::removeChild(CCNode* child, bool cleanup) {
+    if (m_pChildren == nullptr || child == nullptr) {
+        return;
+    }
+    if (m_pChildren->containsObject(child)) {
+        detachChild(child, cleanup);
+    }
+}
+
+void CCNode::removeChildByTag(int tag) { removeChildByTag(tag, true); }
+
+void CCNode::removeChildByTag(int tag, bool cleanup) {
+    CCNode* child = getChildByTag(tag);
+    if (child) {
+        removeChild(child, cleanup);
+    }
+}
+
+void CCNode::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
+    if (!m_pChildren || m_pChildren->count() == 0) {
+        return;
+    }
+    // The children leave the list before their handlers run: a handler that
+    // removes a sibling, itself, or releases one finds nothing left to detach,
+    // and children it adds stay. This node is held too: a handler may take it
+    // off the stage, dropping its last other reference.
+    const bool hold = retainCount() > 0;
+    if (hold) retain();
+    ChildrenSnapshot snapshot(m_pChildren);
+    m_pChildren->removeAllObjects();
+    for (CCNode* child : snapshot.nodes()) {
+        if (child->m_pParent != this) {
+            continue;
+        }
+        leaveStage(child, true);
+        if (cleanup) {
+            cleanupAfterExit(child);
+        }
+        child->setParent(nullptr);
+    }
+    if (hold) release();
+}
+
+void CCNode::detachChild(CCNode* child, bool doCleanup) {
+    // Held for the detach: an exit or cleanup handler may release the child. It
+    // leaves the list first, so a handler that removes it again finds nothing.
+    child->retain();
+    m_pChildren->removeObject(child);
+    // A child that entered exits, and one whose enter is under way exits once
+    // that enter is over. While this node runs, every child entered; while its
+    // enter or exit is under way, one that a handler added has not entered,
+    // and one that entered still runs though this node does not.
+    leaveStage(child, true);
+    if (doCleanup) {
+        cleanupAfterExit(child);
+    }
+    if (child->m_pParent == this) {
+        child->setParent(nullptr);
+    }
+    child->release();
+}
+
+void CCNode::reorderChild(CCNode* child, int zOrder) {
+    if (!child) {
+        return;
+    }
+    m_bReorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->_setZOrder(zOrder);
+}
+
+void CCNode::sortAllChildren() {
+    if (!m_bReorderChildDirty || !m_pChildren) {
+        return;
+    }
+    // Insertion sort: stable, and cheap on the nearly sorted lists of real scenes.
+    const int length = (int)m_pChildren->data->num;
+    CCNode** x = reinterpret_cast<CCNode**>(m_pChildren->data->arr);
+    for (int i = 1; i < length; ++i) {
+        CCNode* tempItem = x[i];
+        int j = i - 1;
+        while (j >= 0 && (tempItem->m_nZOrder < x[j]->m_nZOrder ||
+                          (tempItem->m_nZOrder == x[j]->m_nZOrder &&
+                           tempItem->m_uOrderOfArrival < x[j]->m_uOrderOfArrival))) {
+            x[j + 1] = x[j];
+            j = j - 1;
+        }
+        x[j + 1] = tempItem;
+    }
+    m_bReorderChildDirty = false;
+}
+

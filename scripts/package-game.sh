@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Packages a game for players, without root: a Debian package ID_VERSION_amd64.deb and
+# ID-VERSION-linux-x86_64.tar.gz (the same files under one folder, with a `run` script).
+#
+#   scripts/package-game.sh GAME_DIR CLIENT GAME_INFO OUT_DIR
+#
+# CLIENT is the built client (stripped into the package), GAME_INFO the built game-info,
+# which reads GAME_DIR/game.json with the client's own checks. MAINTAINER="Name <mail>"
+# names the package's maintainer (default: git's user.name and user.email). `make package
+# GAME=DIR` runs this with the release build. PACKAGE_COMPRESSION=fast packs both files
+# with fast gzip instead of xz and gzip's best: for tests, which unpack them at once.
+set -euo pipefail
+umask 022
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 GAME_DIR CLIENT GAME_INFO OUT_DIR" >&2
+  exit 2
+fi
+game_dir="$1"
+client="$2"
+game_info="$3"
+out_dir="$4"
+
+if [ ! -f "$game_dir/script/Main.lua" ]; then
+  echo "package: $game_dir is not a game folder: it has no script/Main.lua" >&2
+  exit 2
+fi
+game_dir="$(cd "$game_dir" && pwd -P)"
+for tool in dpkg-deb dpkg-shlibdeps strip; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "package: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+done
+
+# game.json's values, checked as the client checks them (a mistake stops here, named).
+info="$("$game_info" "$game_dir")" || exit 2
+value() { sed -n "s/^$1=//p" <<< "$info"; }
+id="$(value id)"
+title="$(value title)"
+version="$(value version)"
+description="$(value description)"
+icon="$(value icon)"
+icon_width="$(value icon_width)"
+icon_height="$(value icon_height)"
+
+maintainer="${MAINTAINER:-}"
+if [ -z "$maintainer" ]; then
+  name="$(git -C "$game_dir" config user.name 2> /dev/null || true)"
+  mail="$(git -C "$game_dir" config user.email 2> /dev/null || true)"
+  if [ -z "$name" ] || [ -z "$mail" ]; then
+    echo "package: no maintainer: give MAINTAINER=\"Your Name <you@example.org>\" (or set git's user.name and user.email)" >&2
+    exit 2
+  fi
+  maintainer="$name <$mail>"
+fi
+
+stage="$(mktemp -d "${TMPDIR:-/tmp}/package-$id-XXXXXX")"
+trap 'rm -rf "$stage"' EXIT
+# debian/ID/ is where dpkg-shlibdeps expects a package's files.
+root="$stage/debian/$id"
+lib="usr/lib/games/$id"
+data="usr/share/games/$id"
+doc="usr/share/doc/$id"
+mkdir -p "$root/DEBIAN" "$root/usr/games" "$root/$lib" "$root/$data" "$root/$doc" \
+  "$root/usr/share/applications" "$root/usr/share/man/man6"
+
+# The game folder, read-only for players: files 0644, folders 0755, no version control
+# files, symbolic links replaced by what they point to.
+tar -C "$game_dir" --exclude-vcs --dereference -cf - . | tar -C "$root/$data" --no-same-owner -xf -
+find "$root/$data" -type d -exec chmod 0755 {} +
+find "$root/$data" -type f -exec chmod 0644 {} +
+
+strip --strip-unneeded --remove-section=.comment --remove-section=.note -o "$root/$lib/game" "$client"
+chmod 0755 "$root/$lib/game"
+
+# The launcher finds the client and the game from where it lies, so an unpacked copy
+# (the tar.gz, a test's folder) runs as the installed one does.
+cat > "$root/usr/games/$id" << EOF
+#!/bin/sh
+# Starts $id: the game client on the game's folder; arguments go on to the client
+# (--headless, --fullscreen, --window, --size WxH, --help, ...).
+here="\$(dirname "\$(readlink -f "\$0")")"
+exec "\$here/../lib/games/$id/game" --resources "\$here/../share/games/$id" "\$@"
+EOF
+chmod 0755 "$root/usr/games/$id"
+
+# The desktop's menu entry and its icon: a square icon of a standard size goes into the
+# icon theme, any other into the pixmaps folder.
+desktop_escape() { sed -e 's/\\/\\\\/g' <<< "$1"; }
+{
+  echo "[Desktop Entry]"
+  echo "Type=Application"
+  echo "Name=$(desktop_escape "$title")"
+  if [ -n "$description" ]; then echo "Comment=$(desktop_escape "$description")"; fi
+  echo "Exec=$id"
+  if [ -n "$icon" ]; then echo "Icon=$id"; fi
+  echo "Terminal=false"
+  echo "Categories=Game;"
+} > "$root/usr/share/applications/$id.desktop"
+if [ -n "$icon" ]; then
+  case " 16 22 24 32 48 64 96 128 192 256 512 " in
+    *" $icon_width "*) standard=yes ;;
+    *) standard=no ;;
+  esac
+  if [ "$standard" = yes ] && [ "$icon_width" = "$icon_height" ]; then
+    icon_dir="usr/share/icons/hicolor/${icon_width}x${icon_height}/apps"
+  else
+    icon_dir="usr/share/pixmaps"
+  fi
+  mkdir -p "$root/$icon_dir"
+  install -m 0644 "$game_dir/$icon" "$root/$icon_dir/$id.png"
+fi
+
+# The manual page, the copyright note and the changelog Debian's checks ask for.
+roff_escape() { sed -e 's/\\/\\e/g' -e 's/^[.'\'']/\\\&&/' <<< "$1"; }
+{
+  echo ".TH \"$(tr 'a-z' 'A-Z' <<< "$id")\" 6 \"\" \"$version\" \"Games\""
+  echo ".SH NAME"
+  echo "$id \\- $(roff_escape "$title")"
+  echo ".SH SYNOPSIS"
+  echo ".B $id"
+  echo ".RI [ options ]"
+  echo ".SH DESCRIPTION"
+  if [ -n "$description" ]; then roff_escape "$description"; fi
+  echo ".PP"
+  echo "The options are those of the game client; \\fB$id \\-\\-help\\fR lists them."
+  echo "Settings, saves and downloaded updates are kept in the player's own folders,"
+  echo "\\fI~/.config/game-client/$id/\\fR and \\fI~/.local/share/game-client/$id/\\fR."
+  echo ".SH FILES"
+  echo ".TP"
+  echo ".I /$data/"
+  echo "the game's scripts and resources"
+} | gzip -9n > "$root/usr/share/man/man6/$id.6.gz"
+
+cat > "$root/$doc/copyright" << EOF
+$title ($id) $version
+
+Copyright $(date +%Y) $maintainer
+
+The game's scripts and resources, in /$data/, are its authors' work, packaged by
+$maintainer; the terms under which they may be copied are theirs.
+The game client in /$lib/ runs them.
+EOF
+{
+  echo "$id ($version) unstable; urgency=medium"
+  echo
+  echo "  * Version $version."
+  echo
+  echo " -- $maintainer  $(LC_ALL=C date -R)"
+} | gzip -9n > "$root/$doc/changelog.gz"
+
+# Dependencies: what the client links, as Debian's tools work it out, and the libraries
+# it opens only while it runs (transfers, movies, the GL and sound drivers), and the
+# fonts that system-font text falls back on for Latin and CJK.
+printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$id" "$id" > "$stage/debian/control"
+# (It warns that the client is not where it would be in a source package's build, which
+# is true and changes nothing here.)
+linked="$(cd "$stage" && dpkg-shlibdeps -O -e "debian/$id/$lib/game" 2> >(grep -v "should already be installed" >&2) |
+  sed -n 's/^shlibs:Depends=//p')"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2> /dev/null || echo x86_64-linux-gnu)"
+opened=()
+for library in libcurl.so.4 libavformat.so libavcodec.so libswscale.so libavutil.so libEGL.so.1 \
+  libEGL_mesa.so.0 dri/swrast_dri.so libasound.so.2; do
+  path="$(readlink -f "/usr/lib/$multiarch/$library" || true)"
+  owner="$(dpkg -S "$path" 2> /dev/null | head -n 1 | cut -d: -f1 || true)"
+  if [ -z "$owner" ]; then
+    echo "package: no installed package holds /usr/lib/$multiarch/$library, which the client opens while it runs" >&2
+    exit 1
+  fi
+  opened+=("$owner")
+done
+depends="$linked, $(printf '%s\n' "${opened[@]}" fonts-dejavu-core fonts-wqy-microhei | sort -u | paste -sd, | sed 's/,/, /g')"
+
+{
+  echo "Package: $id"
+  echo "Version: $version"
+  echo "Architecture: amd64"
+  echo "Maintainer: $maintainer"
+  echo "Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)"
+  echo "Depends: $depends"
+  echo "Section: games"
+  echo "Priority: optional"
+  # Debian's checks refuse a summary that only repeats the package's name, or starts with
+  # it (as a title left to the folder's name does).
+  if [[ "${title,,}" == "$id"* ]]; then
+    echo "Description: game: $title"
+  else
+    echo "Description: $title, a game"
+  fi
+  if [ -n "$description" ]; then
+    fold -s -w 78 <<< "$description" | sed -e 's/ *$//' -e 's/^/ /'
+  else
+    echo " $title, packaged with the game client it runs on."
+  fi
+} > "$root/DEBIAN/control"
+(cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \
+  > "$root/DEBIAN/md5sums"
+
+mkdir -p "$out_dir"
+deb="$out_dir/${id}_${version}_amd64.deb"
+if [ "${PACKAGE_COMPRESSION:-}" = fast ]; then
+  deb_compression=(-Zgzip -z1)
+  tar_compression="gzip -1"
+else
+  deb_compression=(-Zxz)
+  tar_compression="gzip -9"
+fi
+dpkg-deb --root-owner-group "${deb_compression[@]}" --build "$root" "$deb" > /dev/null
+
+# The same files under one folder, with `run` at its top, for players without dpkg.
+folder="$id-$version-linux-x86_64"
+mkdir -p "$stage/tar/$folder"
+cp -a "$root/usr" "$stage/tar/$folder/"
+cat > "$stage/tar/$folder/run" << EOF
+#!/bin/sh
+# Starts $title; arguments go on to the game client (--help lists them).
+exec "\$(dirname "\$(readlink -f "\$0")")/usr/games/$id" "\$@"
+EOF
+chmod 0755 "$stage/tar/$folder/run"
+tarball="$out_dir/$folder.tar.gz"
+tar -C "$stage/tar" --owner=0 --group=0 --numeric-owner -I "$tar_compression" -cf "$tarball" "$folder"
+
+echo "package: $deb"
+echo "package: $tarball"
