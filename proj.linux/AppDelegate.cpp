@@ -38,7 +38,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 bool AppDelegate::startScripts() {
     // The engine is installed before the script creates its first node.
-    CCScriptEngineManager::sharedManager()->removeScriptEngine();
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     tolua_Game_open(engine->getLuaStack()->getLuaState());

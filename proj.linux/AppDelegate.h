@@ -22,9 +22,9 @@ public:
     // a script that failed in its exit status.
     bool entryScriptCompleted() const { return m_entryScriptCompleted; }
 
-    // Installs a new Lua engine with the game's services (the one installed, if
-    // any, is closed first) and runs "script/Main.lua" in it; true when it ran to
-    // its end. The game's restart (--watch) calls it again.
+    // Installs the Lua engine (a new one after the game's restart, --watch, closed
+    // the last) with the game's services and runs "script/Main.lua" in it; true
+    // when it ran to its end.
     bool startScripts();
 
 private:

@@ -190,6 +190,7 @@ bool CCDirector::init() {
     m_pTouchDispatcher = new CCTouchDispatcher();
     m_pTouchDispatcher->init();
     m_pKeypadDispatcher = new CCKeypadDispatcher();
+    createDesktopInput();
     m_pAccelerometer = new CCAccelerometer();
 
     CCPoolManager::sharedPoolManager()->push();
@@ -208,6 +209,7 @@ CCDirector::~CCDirector() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pTouchDispatcher);
     CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    releaseDesktopInput();
     CC_SAFE_DELETE(m_pAccelerometer);
 
     // The pool pushed by init, then every pool left.

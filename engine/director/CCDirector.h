@@ -23,6 +23,9 @@ class CCArray;
 class CCEGLView;
 class CCTouchDispatcher;
 class CCKeypadDispatcher;
+class CCKeyboardDispatcher;
+class CCMouseDispatcher;
+class CCGamepadDispatcher;
 class CCAccelerometer;
 
 enum ccDirectorProjection {
@@ -199,6 +202,18 @@ public:
     virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
     virtual CCAccelerometer* getAccelerometer() { return m_pAccelerometer; }
     virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
+    CCKeyboardDispatcher* getKeyboardDispatcher() { return m_pKeyboardDispatcher; }
+    CCMouseDispatcher* getMouseDispatcher() { return m_pMouseDispatcher; }
+    CCGamepadDispatcher* getGamepadDispatcher() { return m_pGamepadDispatcher; }
+
+    // Whether the key (a name of CCKeyboardDispatcher::keyNames()) is down now; an
+    // unknown name is logged with the script's place, and is not down.
+    bool isKeyDown(const char* name);
+    // The window's pointer, full screen and title; headless, and without a
+    // window, they do nothing.
+    void setCursorVisible(bool visible);
+    void setFullscreen(bool fullscreen);
+    void setWindowTitle(const char* title);
 
 protected:
     // Ends the director: scenes out, caches and singletons purged, the view ended, and
@@ -222,12 +237,19 @@ protected:
     // The scenes' part of ending: touch delegates, scenes, the stack, actions.
     void endScenes();
     void calculateDeltaTime();
+    // The keyboard's, mouse's and gamepads' dispatchers: made by init, released by
+    // the destructor.
+    void createDesktopInput();
+    void releaseDesktopInput();
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     CCTouchDispatcher* m_pTouchDispatcher;
     CCKeypadDispatcher* m_pKeypadDispatcher;
     CCAccelerometer* m_pAccelerometer;
+    CCKeyboardDispatcher* m_pKeyboardDispatcher = nullptr;
+    CCMouseDispatcher* m_pMouseDispatcher = nullptr;
+    CCGamepadDispatcher* m_pGamepadDispatcher = nullptr;
     float m_fDeltaTime;
     bool m_bPurgeDirecotorInNextLoop;
     CCEGLView* m_pobOpenGLView;

@@ -13,6 +13,8 @@ bool ScriptErrorOverlay::s_shown = false;
 namespace {
 
 std::string s_text;
+// The frame in which a key press dismissed the panel (-1: none since).
+long s_dismissedAt = -1;
 // The panel, made when first drawn after show(); null until then.
 CCNode* s_panel = nullptr;
 
@@ -69,8 +71,17 @@ void ScriptErrorOverlay::dismiss() {
 const std::string& ScriptErrorOverlay::text() { return s_text; }
 
 bool ScriptErrorOverlay::dismissOnKey() {
-    if (!s_shown) return false;
-    dismiss();
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    const long frame = director != nullptr ? static_cast<long>(director->getTotalFrames()) : -1;
+    if (s_shown) {
+        dismiss();
+        s_dismissedAt = frame;
+        return true;
+    }
+    // A window gives one press twice, as the key and then as the keypad's back or
+    // menu: the second belongs to the panel too.
+    if (s_dismissedAt < 0 || s_dismissedAt != frame) return false;
+    s_dismissedAt = -1;
     return true;
 }
 

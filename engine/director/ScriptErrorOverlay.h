@@ -16,7 +16,8 @@ public:
     static const std::string& text();
 
     // Called by the view for every key press: true when the key dismissed an
-    // error (and is not the game's).
+    // error (and is not the game's), also for the second form a window gives the
+    // same press in (a key, then the keypad's back) within the frame.
     static bool dismissOnKey();
 
     // Draws the error above the scene, when one is shown. Called by the director

@@ -31,6 +31,9 @@ CCLayer::~CCLayer() {
     CC_SAFE_RELEASE(m_pScriptTouchHandlerEntry);
     CC_SAFE_RELEASE(m_pScriptKeypadHandlerEntry);
     CC_SAFE_RELEASE(m_pScriptAccelerateHandlerEntry);
+    CC_SAFE_RELEASE(m_pScriptKeyboardHandlerEntry);
+    CC_SAFE_RELEASE(m_pScriptMouseHandlerEntry);
+    CC_SAFE_RELEASE(m_pScriptGamepadHandlerEntry);
 }
 
 CCLayer* CCLayer::create() {
@@ -167,6 +170,90 @@ void CCLayer::setKeypadEnabled(bool enabled) {
     else dispatcher->removeDelegate(this);
 }
 
+namespace {
+
+// Enables or disables one kind of a running layer's input with its dispatcher.
+template <class Dispatcher, class Delegate>
+void joinDispatcher(Dispatcher* dispatcher, Delegate* delegate, bool join) {
+    if (dispatcher == nullptr) return;
+    if (join) {
+        dispatcher->addDelegate(delegate);
+    } else {
+        dispatcher->removeDelegate(delegate);
+    }
+}
+
+void replaceHandler(CCScriptHandlerEntry*& entry, int nHandler) {
+    CC_SAFE_RELEASE_NULL(entry);
+    entry = CCScriptHandlerEntry::create(nHandler);
+    entry->retain();
+}
+
+}  // namespace
+
+void CCLayer::setKeyboardEnabled(bool enabled) {
+    if (m_bKeyboardEnabled == enabled) return;
+    m_bKeyboardEnabled = enabled;
+    if (!m_stage.isRunning()) return;
+    CCKeyboardDelegate* self = this;
+    joinDispatcher(CCDirector::sharedDirector()->getKeyboardDispatcher(), self, enabled);
+}
+
+void CCLayer::setMouseEnabled(bool enabled) {
+    if (m_bMouseEnabled == enabled) return;
+    m_bMouseEnabled = enabled;
+    if (!m_stage.isRunning()) return;
+    CCMouseDelegate* self = this;
+    joinDispatcher(CCDirector::sharedDirector()->getMouseDispatcher(), self, enabled);
+}
+
+void CCLayer::setGamepadEnabled(bool enabled) {
+    if (m_bGamepadEnabled == enabled) return;
+    m_bGamepadEnabled = enabled;
+    if (!m_stage.isRunning()) return;
+    CCGamepadDelegate* self = this;
+    joinDispatcher(CCDirector::sharedDirector()->getGamepadDispatcher(), self, enabled);
+}
+
+void CCLayer::registerDesktopInput(CCDirector* director, bool join) {
+    CCKeyboardDelegate* keys = this;
+    CCMouseDelegate* mouse = this;
+    CCGamepadDelegate* pads = this;
+    if (m_bKeyboardEnabled) joinDispatcher(director->getKeyboardDispatcher(), keys, join);
+    if (m_bMouseEnabled) joinDispatcher(director->getMouseDispatcher(), mouse, join);
+    if (m_bGamepadEnabled) joinDispatcher(director->getGamepadDispatcher(), pads, join);
+}
+
+void CCLayer::registerScriptKeyboardHandler(int nHandler) {
+    replaceHandler(m_pScriptKeyboardHandlerEntry, nHandler);
+}
+void CCLayer::unregisterScriptKeyboardHandler() { CC_SAFE_RELEASE_NULL(m_pScriptKeyboardHandlerEntry); }
+void CCLayer::registerScriptMouseHandler(int nHandler) { replaceHandler(m_pScriptMouseHandlerEntry, nHandler); }
+void CCLayer::unregisterScriptMouseHandler() { CC_SAFE_RELEASE_NULL(m_pScriptMouseHandlerEntry); }
+void CCLayer::registerScriptGamepadHandler(int nHandler) {
+    replaceHandler(m_pScriptGamepadHandlerEntry, nHandler);
+}
+void CCLayer::unregisterScriptGamepadHandler() { CC_SAFE_RELEASE_NULL(m_pScriptGamepadHandlerEntry); }
+
+void CCLayer::keyboardEvent(const CCKeyboardEvent& event) {
+    CCScriptEngineProtocol* engine = currentScriptEngine();
+    if (engine != nullptr && m_pScriptKeyboardHandlerEntry != nullptr) {
+        engine->executeLayerKeyboardEvent(this, event);
+    }
+}
+
+void CCLayer::mouseEvent(const CCMouseEvent& event) {
+    CCScriptEngineProtocol* engine = currentScriptEngine();
+    if (engine != nullptr && m_pScriptMouseHandlerEntry != nullptr) engine->executeLayerMouseEvent(this, event);
+}
+
+void CCLayer::gamepadEvent(const CCGamepadEvent& event) {
+    CCScriptEngineProtocol* engine = currentScriptEngine();
+    if (engine != nullptr && m_pScriptGamepadHandlerEntry != nullptr) {
+        engine->executeLayerGamepadEvent(this, event);
+    }
+}
+
 void CCLayer::releaseAccelerometer(CCDirector* director) {
     // Only this layer's own registration is dropped: clearing the receiver
     // whoever holds it would silence a layer that took it over since.
@@ -190,6 +277,7 @@ void CCLayer::onEnter() {
     if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
         director->getKeypadDispatcher()->addDelegate(this);
     }
+    registerDesktopInput(director, true);
 }
 
 void CCLayer::onExit() {
@@ -201,6 +289,7 @@ void CCLayer::onExit() {
     if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
         director->getKeypadDispatcher()->removeDelegate(this);
     }
+    registerDesktopInput(director, false);
     CCNode::onExit();
 }
 

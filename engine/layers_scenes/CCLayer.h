@@ -9,7 +9,10 @@
 
 #include "base/ccTypes.h"
 #include "input/CCAccelerometerDelegate.h"
+#include "input/CCGamepadDispatcher.h"
+#include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDelegate.h"
+#include "input/CCMouseDispatcher.h"
 #include "input/CCTouchDelegateProtocol.h"
 #include "nodes/CCNodeRGBA.h"
 #include "textures/CCProtocols.h"
@@ -23,7 +26,10 @@ class CCTouchScriptHandlerEntry;
 class CCLayer : public CCNode,
                 public CCTouchDelegate,
                 public CCAccelerometerDelegate,
-                public CCKeypadDelegate {
+                public CCKeypadDelegate,
+                public CCKeyboardDelegate,
+                public CCMouseDelegate,
+                public CCGamepadDelegate {
 public:
     CCLayer();
     ~CCLayer() override;
@@ -70,6 +76,27 @@ public:
 
     void registerScriptKeypadHandler(int nHandler);
     void unregisterScriptKeypadHandler();
+
+    // Every key, the mouse beyond touch 0, and gamepads, while enabled and running
+    // (like the keypad), to the script handler registered for them.
+    virtual bool isKeyboardEnabled() { return m_bKeyboardEnabled; }
+    virtual void setKeyboardEnabled(bool value);
+    virtual bool isMouseEnabled() { return m_bMouseEnabled; }
+    virtual void setMouseEnabled(bool value);
+    virtual bool isGamepadEnabled() { return m_bGamepadEnabled; }
+    virtual void setGamepadEnabled(bool value);
+    void keyboardEvent(const CCKeyboardEvent& event) override;
+    void mouseEvent(const CCMouseEvent& event) override;
+    void gamepadEvent(const CCGamepadEvent& event) override;
+    void registerScriptKeyboardHandler(int nHandler);
+    void unregisterScriptKeyboardHandler();
+    void registerScriptMouseHandler(int nHandler);
+    void unregisterScriptMouseHandler();
+    void registerScriptGamepadHandler(int nHandler);
+    void unregisterScriptGamepadHandler();
+    CCScriptHandlerEntry* getScriptKeyboardHandlerEntry() { return m_pScriptKeyboardHandlerEntry; }
+    CCScriptHandlerEntry* getScriptMouseHandlerEntry() { return m_pScriptMouseHandlerEntry; }
+    CCScriptHandlerEntry* getScriptGamepadHandlerEntry() { return m_pScriptGamepadHandlerEntry; }
     void registerScriptAccelerateHandler(int nHandler);
     void unregisterScriptAccelerateHandler();
 
@@ -83,10 +110,19 @@ protected:
     bool m_bTouchEnabled;
     bool m_bAccelerometerEnabled;
     bool m_bKeypadEnabled;
+    bool m_bKeyboardEnabled = false;
+    bool m_bMouseEnabled = false;
+    bool m_bGamepadEnabled = false;
 
 private:
     // Clears the accelerometer's receiver when it is this layer.
     void releaseAccelerometer(CCDirector* director);
+    // Joins or leaves the keyboard, mouse and gamepad dispatchers that are enabled.
+    void registerDesktopInput(CCDirector* director, bool join);
+
+    CCScriptHandlerEntry* m_pScriptKeyboardHandlerEntry = nullptr;
+    CCScriptHandlerEntry* m_pScriptMouseHandlerEntry = nullptr;
+    CCScriptHandlerEntry* m_pScriptGamepadHandlerEntry = nullptr;
 
     CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
     CCScriptHandlerEntry* m_pScriptKeypadHandlerEntry;

@@ -10,6 +10,7 @@
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
+#include "platform/DesktopInput.h"
 
 const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
@@ -155,6 +156,7 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
         std::printf("engine: %s\n", error.c_str());
         return false;
     }
+    desktop_input::loadGamepadMappings(*m_window);
     if (m_multiSampling) {
         // The software renderer on these machines offers no multisampled window surface.
         std::printf("engine: multisampling is not available; drawing without it\n");
@@ -663,6 +665,35 @@ void EAGLView::closeKeyboard() {
     }
     if (isFirstResponder()) resignFirstResponder();
 }
+
+void EAGLView::onKeyboardKey(bool down, const char* name) {
+    if (down && ScriptErrorOverlay::dismissOnKey()) return;
+    // A text field that has the keyboard takes the keys, as typing.
+    desktop_input::key(down, name, !isFirstResponder());
+}
+
+void EAGLView::onMouseWheel(float dx, float dy, float x, float y) {
+    const WindowScale scale = windowScale();
+    desktop_input::mouseWheel(dx, dy, scale.toPixels(x), scale.toPixels(y));
+}
+
+void EAGLView::onMouseButton(bool down, int button, float x, float y) {
+    const WindowScale scale = windowScale();
+    desktop_input::mouseButton(down, button, scale.toPixels(x), scale.toPixels(y));
+}
+
+void EAGLView::onMouseMove(float x, float y) {
+    const WindowScale scale = windowScale();
+    desktop_input::mouseMove(scale.toPixels(x), scale.toPixels(y));
+}
+
+void EAGLView::onGamepadConnected(int id, bool connected) { desktop_input::gamepadConnected(id, connected); }
+
+void EAGLView::onGamepadButton(int id, bool down, const char* button) {
+    desktop_input::gamepadButton(id, down, button);
+}
+
+void EAGLView::onGamepadAxis(int id, const char* axis, float value) { desktop_input::gamepadAxis(id, axis, value); }
 
 void EAGLView::dispatchKeypad(int key) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();

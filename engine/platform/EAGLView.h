@@ -182,6 +182,13 @@ private:
     void onTextInput(const char* utf8) override;
     void onTextEditing(const char* utf8) override;
     void onKey(PlatformKey key) override;
+    void onKeyboardKey(bool down, const char* name) override;
+    void onMouseWheel(float dx, float dy, float x, float y) override;
+    void onMouseButton(bool down, int button, float x, float y) override;
+    void onMouseMove(float x, float y) override;
+    void onGamepadConnected(int id, bool connected) override;
+    void onGamepadButton(int id, bool down, const char* button) override;
+    void onGamepadAxis(int id, const char* axis, float value) override;
     void onFocusChanged(bool focused) override;
     void onMinimisedChanged(bool minimised) override;
     void onResized() override;

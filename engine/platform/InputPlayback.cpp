@@ -33,6 +33,35 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
         break;
     case InputEvent::Kind::Screenshot:
         break;
+    case InputEvent::Kind::KeyboardKey:
+        door.onKeyboardKey(event.action == InputEvent::Action::Down, event.name.c_str());
+        break;
+    case InputEvent::Kind::Mouse: {
+        const float x = scale.toUnits(event.x);
+        const float y = scale.toUnits(event.y);
+        if (event.action == InputEvent::Action::Wheel) {
+            door.onMouseWheel(event.dx, event.dy, x, y);
+        } else if (event.action == InputEvent::Action::Move) {
+            door.onMouseMove(x, y);
+        } else {
+            door.onMouseButton(event.action == InputEvent::Action::Down, event.id, x, y);
+        }
+        break;
+    }
+    case InputEvent::Kind::Pad:
+        switch (event.action) {
+        case InputEvent::Action::Connect:
+        case InputEvent::Action::Disconnect:
+            door.onGamepadConnected(event.id, event.action == InputEvent::Action::Connect);
+            break;
+        case InputEvent::Action::Axis:
+            door.onGamepadAxis(event.id, event.name.c_str(), event.value);
+            break;
+        default:
+            door.onGamepadButton(event.id, event.action == InputEvent::Action::Down, event.name.c_str());
+            break;
+        }
+        break;
     }
 }
 

@@ -105,6 +105,71 @@ void InputRecorder::onKey(PlatformKey key) {
     if (PlatformEventSink* door = next()) door->onKey(key);
 }
 
+void InputRecorder::onKeyboardKey(bool down, const char* name) {
+    if (name != nullptr) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::KeyboardKey;
+        event.action = down ? InputEvent::Action::Down : InputEvent::Action::Up;
+        event.name = name;
+        record(event);
+    }
+    if (PlatformEventSink* door = next()) door->onKeyboardKey(down, name);
+}
+
+void InputRecorder::recordMouse(InputEvent::Action action, int button, float dx, float dy, float x, float y) {
+    if (m_view == nullptr) return;
+    const WindowScale scale = m_view->windowScale();
+    InputEvent event;
+    event.kind = InputEvent::Kind::Mouse;
+    event.action = action;
+    event.id = button;
+    event.dx = dx;
+    event.dy = dy;
+    event.x = scale.toPixels(x);
+    event.y = scale.toPixels(y);
+    record(event);
+}
+
+void InputRecorder::onMouseWheel(float dx, float dy, float x, float y) {
+    recordMouse(InputEvent::Action::Wheel, 0, dx, dy, x, y);
+    if (PlatformEventSink* door = next()) door->onMouseWheel(dx, dy, x, y);
+}
+
+void InputRecorder::onMouseButton(bool down, int button, float x, float y) {
+    recordMouse(down ? InputEvent::Action::Down : InputEvent::Action::Up, button, 0, 0, x, y);
+    if (PlatformEventSink* door = next()) door->onMouseButton(down, button, x, y);
+}
+
+void InputRecorder::onMouseMove(float x, float y) {
+    recordMouse(InputEvent::Action::Move, 0, 0, 0, x, y);
+    if (PlatformEventSink* door = next()) door->onMouseMove(x, y);
+}
+
+void InputRecorder::recordPad(InputEvent::Action action, int id, const char* name, float value) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Pad;
+    event.action = action;
+    event.id = id;
+    event.name = name != nullptr ? name : "";
+    event.value = value;
+    record(event);
+}
+
+void InputRecorder::onGamepadConnected(int id, bool connected) {
+    recordPad(connected ? InputEvent::Action::Connect : InputEvent::Action::Disconnect, id, nullptr, 0);
+    if (PlatformEventSink* door = next()) door->onGamepadConnected(id, connected);
+}
+
+void InputRecorder::onGamepadButton(int id, bool down, const char* button) {
+    if (button != nullptr) recordPad(down ? InputEvent::Action::Down : InputEvent::Action::Up, id, button, 0);
+    if (PlatformEventSink* door = next()) door->onGamepadButton(id, down, button);
+}
+
+void InputRecorder::onGamepadAxis(int id, const char* axis, float value) {
+    if (axis != nullptr) recordPad(InputEvent::Action::Axis, id, axis, value);
+    if (PlatformEventSink* door = next()) door->onGamepadAxis(id, axis, value);
+}
+
 void InputRecorder::onFocusChanged(bool focused) {
     if (PlatformEventSink* door = next()) door->onFocusChanged(focused);
 }

@@ -52,6 +52,13 @@ public:
     void onTextInput(const char* utf8) override;
     void onTextEditing(const char* utf8) override;
     void onKey(PlatformKey key) override;
+    void onKeyboardKey(bool down, const char* name) override;
+    void onMouseWheel(float dx, float dy, float x, float y) override;
+    void onMouseButton(bool down, int button, float x, float y) override;
+    void onMouseMove(float x, float y) override;
+    void onGamepadConnected(int id, bool connected) override;
+    void onGamepadButton(int id, bool down, const char* button) override;
+    void onGamepadAxis(int id, const char* axis, float value) override;
     void onFocusChanged(bool focused) override;
     void onMinimisedChanged(bool minimised) override;
     void onResized() override;
@@ -59,6 +66,9 @@ public:
 
 private:
     void write(const std::string& line);
+    // A mouse event at (x, y) in window units, written in window pixels.
+    void recordMouse(InputEvent::Action action, int button, float dx, float dy, float x, float y);
+    void recordPad(InputEvent::Action action, int id, const char* name, float value);
     PlatformEventSink* next() const;
 
     std::FILE* m_file = nullptr;

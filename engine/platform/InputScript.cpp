@@ -1,6 +1,7 @@
 // InputScript.cpp: reading and writing input events as lines of text.
 #include "platform/InputScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -9,9 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <vector>
+
+#include "input/CCGamepadDispatcher.h"
+#include "input/CCKeyboardDispatcher.h"
 
 #include "support/ccFileSystem.h"
 #include "support/ccUtf8Check.h"
@@ -19,7 +25,9 @@
 namespace {
 
 const char* const kPhases = "down, move, up or cancel";
-const char* const kKeys = "back, menu, backspace or return";
+const char* const kKeys = "back, menu, backspace, return, or down or up and a key name";
+const char* const kMouseActions = "wheel, down, up or move";
+const char* const kPadActions = "connect, disconnect, down, up or axis";
 
 // The words a line uses for a value, and back.
 template <class T>
@@ -35,6 +43,13 @@ const Named<PlatformKey> kKeyNames[] = {{PlatformKey::Back, "back"},
                                         {PlatformKey::Menu, "menu"},
                                         {PlatformKey::Backspace, "backspace"},
                                         {PlatformKey::Return, "return"}};
+
+using Action = InputEvent::Action;
+const Named<Action> kMouseActionNames[] = {
+    {Action::Wheel, "wheel"}, {Action::Down, "down"}, {Action::Up, "up"}, {Action::Move, "move"}};
+const Named<Action> kPadActionNames[] = {{Action::Connect, "connect"}, {Action::Disconnect, "disconnect"},
+                                         {Action::Down, "down"},       {Action::Up, "up"},
+                                         {Action::Axis, "axis"}};
 
 template <class T, size_t N>
 bool valueNamed(const Named<T> (&table)[N], const std::string& name, T& value) {
@@ -240,12 +255,103 @@ public:
     }
 
     bool readKey(InputEvent& event, size_t& at, const std::string&) {
+        size_t after = at;
+        const std::string action = nextField(m_line, after);
+        if (action == "down" || action == "up") {
+            at = after;
+            event.kind = InputEvent::Kind::KeyboardKey;
+            event.action = action == "down" ? Action::Down : Action::Up;
+            event.name = nextField(m_line, at);
+            if (event.name.empty()) return fail("key " + action + " needs a key name (a, left, space, f5, lshift, ...)");
+            if (!CCKeyboardDispatcher::isKeyName(event.name)) {
+                return fail("unknown key name '" + shown(event.name) +
+                            "' (lower case, as docs/script-api.md lists them: a, left, space, f5, lshift, ...)");
+            }
+            return readEnd(at, "key " + action + " " + event.name);
+        }
         std::string key;
         if (!readNamed(at, kKeyNames, "key needs a key", "key", kKeys, key, event.key)) return false;
         return readEnd(at, "key " + key);
     }
 
+    bool readMouse(InputEvent& event, size_t& at, const std::string&) {
+        std::string action;
+        if (!readNamed(at, kMouseActionNames, "mouse needs an action", "mouse action", kMouseActions, action,
+                       event.action)) {
+            return false;
+        }
+        std::string read = "mouse " + action;
+        if (event.action == Action::Wheel) {
+            const std::string dx = nextField(m_line, at);
+            const std::string dy = nextField(m_line, at);
+            if (!readNumber(dx, "dx", InputScript::kMaxWheel, "notches", event.dx) ||
+                !readNumber(dy, "dy", InputScript::kMaxWheel, "notches", event.dy)) {
+                return false;
+            }
+            read += " " + dx + " " + dy;
+        } else if (event.action != Action::Move) {
+            const std::string button = nextField(m_line, at);
+            long number = 0;
+            if (!parseWhole(button, 2, 3, number)) {
+                return fail("mouse button '" + shown(button) + "' is not 2 or 3 (the middle and right buttons; the "
+                            "first is touch 0)");
+            }
+            event.id = static_cast<int>(number);
+            read += " " + button;
+        }
+        const std::string x = nextField(m_line, at);
+        const std::string y = nextField(m_line, at);
+        if (!readNumber(x, "x", InputScript::kMaxCoordinate, "window pixels from the top left", event.x) ||
+            !readNumber(y, "y", InputScript::kMaxCoordinate, "window pixels from the top left", event.y)) {
+            return false;
+        }
+        return readEnd(at, read + " " + x + " " + y);
+    }
+
+    bool readPad(InputEvent& event, size_t& at, const std::string&) {
+        std::string action;
+        if (!readNamed(at, kPadActionNames, "pad needs an action", "pad action", kPadActions, action, event.action)) {
+            return false;
+        }
+        const std::string id = nextField(m_line, at);
+        long number = 0;
+        if (!parseWhole(id, 0, CCGamepadDispatcher::kMaxPadId, number)) {
+            return fail("pad id '" + shown(id) + "' is not 0.." + std::to_string(CCGamepadDispatcher::kMaxPadId));
+        }
+        event.id = static_cast<int>(number);
+        std::string read = "pad " + action + " " + id;
+        if (event.action == Action::Down || event.action == Action::Up || event.action == Action::Axis) {
+            const bool axis = event.action == Action::Axis;
+            event.name = nextField(m_line, at);
+            if (event.name.empty()) return fail("pad " + action + " needs " + (axis ? "an axis" : "a button"));
+            if (axis ? !CCGamepadDispatcher::isAxisName(event.name) : !CCGamepadDispatcher::isButtonName(event.name)) {
+                return fail(std::string("unknown pad ") + (axis ? "axis" : "button") + " '" + shown(event.name) +
+                            "' (" + (axis ? "leftx, lefty, rightx, righty, lefttrigger, righttrigger"
+                                          : "a, b, x, y, start, back, dpup, leftshoulder, ...") +
+                            ")");
+            }
+            read += " " + event.name;
+            if (axis) {
+                const std::string value = nextField(m_line, at);
+                if (!readNumber(value, "axis value", 1, "-1..1", event.value)) return false;
+                read += " " + value;
+            }
+        }
+        return readEnd(at, read);
+    }
+
 private:
+    // A number of the line within -limit..limit (what: its name; unit: what it counts).
+    bool readNumber(const std::string& field, const char* what, float limit, const char* unit, float& value) {
+        if (field.empty()) return fail(std::string(what) + " is missing");
+        if (!parseNumber(field, value)) return fail(std::string(what) + " '" + shown(field) + "' is not a number");
+        if (std::fabs(value) > limit) {
+            return fail(std::string(what) + " " + shown(field) + " is outside -" + numberText(limit) + ".." +
+                        numberText(limit) + " (" + unit + ")");
+        }
+        return true;
+    }
+
     // The next field as one of the table's names. The error says that the event needs
     // one (missing), or that the field is an unknown one (what), with the names (list).
     template <class T, size_t N>
@@ -278,6 +384,26 @@ std::string writeKey(const InputEvent& event) { return nameOf(kKeyNames, event.k
 
 std::string writeRest(const InputEvent& event) { return InputScript::escape(event.text); }
 
+std::string writeKeyboardKey(const InputEvent& event) {
+    return std::string(event.action == Action::Down ? "down " : "up ") + event.name;
+}
+
+std::string writeMouse(const InputEvent& event) {
+    std::string line = nameOf(kMouseActionNames, event.action);
+    if (event.action == Action::Wheel) line += " " + numberText(event.dx) + " " + numberText(event.dy);
+    if (event.action == Action::Down || event.action == Action::Up) line += " " + std::to_string(event.id);
+    return line + " " + numberText(event.x) + " " + numberText(event.y);
+}
+
+std::string writePad(const InputEvent& event) {
+    std::string line = std::string(nameOf(kPadActionNames, event.action)) + " " + std::to_string(event.id);
+    if (event.action == Action::Down || event.action == Action::Up || event.action == Action::Axis) {
+        line += " " + event.name;
+    }
+    if (event.action == Action::Axis) line += " " + numberText(event.value);
+    return line;
+}
+
 // The kinds of line an input file holds: the word after the frame, what reads the
 // fields that follow it, and what writes them. A new kind of line is one entry here.
 struct LineKind {
@@ -289,20 +415,77 @@ struct LineKind {
 const LineKind kLineKinds[] = {
     {"touch", InputEvent::Kind::Touch, &LineReader::readTouch, writeTouch},
     {"key", InputEvent::Kind::Key, &LineReader::readKey, writeKey},
+    // Read by the same reader: `key down NAME` and `key up NAME`.
+    {"key", InputEvent::Kind::KeyboardKey, &LineReader::readKey, writeKeyboardKey},
+    {"mouse", InputEvent::Kind::Mouse, &LineReader::readMouse, writeMouse},
+    {"pad", InputEvent::Kind::Pad, &LineReader::readPad, writePad},
     {"text", InputEvent::Kind::Text, &LineReader::readRest, writeRest},
     {"screenshot", InputEvent::Kind::Screenshot, &LineReader::readRest, writeRest},
 };
 
-// "touch, key, text or screenshot".
+// "touch, key, mouse, pad, text or screenshot".
 std::string lineKindList() {
+    std::vector<std::string> words;
+    for (const LineKind& entry : kLineKinds) {
+        if (std::find(words.begin(), words.end(), entry.word) == words.end()) words.push_back(entry.word);
+    }
     std::string list;
-    const size_t count = sizeof(kLineKinds) / sizeof(kLineKinds[0]);
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0) list += i + 1 == count ? " or " : ", ";
-        list += kLineKinds[i].word;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) list += i + 1 == words.size() ? " or " : ", ";
+        list += words[i];
     }
     return list;
 }
+
+// What the lines read so far hold down or connected, for the rule that nothing lifts
+// that is not down, nothing goes down twice, and a pad is used only while connected.
+class HeldDown {
+public:
+    // Why the event cannot follow the lines above; empty when it can. Takes the event in.
+    std::string take(const InputEvent& event) {
+        const std::string id = std::to_string(event.id);
+        if (event.kind == InputEvent::Kind::KeyboardKey) {
+            if (event.action == Action::Up && m_keys.count(event.name) == 0) {
+                return "key " + event.name + " is not down (no 'key down " + event.name + "' before it)";
+            }
+            if (event.action == Action::Down) m_keys.insert(event.name);
+            if (event.action == Action::Up) m_keys.erase(event.name);
+        } else if (event.kind == InputEvent::Kind::Mouse && event.action != Action::Wheel &&
+                   event.action != Action::Move) {
+            const bool isDown = m_buttons.count(event.id) != 0;
+            if (event.action == Action::Down && isDown) return "mouse button " + id + " goes down again before it went up";
+            if (event.action == Action::Up && !isDown) {
+                return "mouse button " + id + " is not down (no 'mouse down " + id + "' before it)";
+            }
+            if (event.action == Action::Down) m_buttons.insert(event.id);
+            if (event.action == Action::Up) m_buttons.erase(event.id);
+        } else if (event.kind == InputEvent::Kind::Pad) {
+            const auto pad = m_pads.find(event.id);
+            const bool connected = pad != m_pads.end();
+            if (event.action == Action::Connect) {
+                if (connected) return "pad " + id + " is connected already";
+                m_pads[event.id];
+            } else if (!connected) {
+                return "pad " + id + " is not connected (no 'pad connect " + id + "' before it)";
+            } else if (event.action == Action::Disconnect) {
+                m_pads.erase(pad);
+            } else if (event.action == Action::Up && pad->second.count(event.name) == 0) {
+                return "pad " + id + " button " + event.name + " is not down (no 'pad down " + id + " " + event.name +
+                       "' before it)";
+            } else if (event.action == Action::Down) {
+                pad->second.insert(event.name);
+            } else if (event.action == Action::Up) {
+                pad->second.erase(event.name);
+            }
+        }
+        return "";
+    }
+
+private:
+    std::set<std::string> m_keys;
+    std::set<int> m_buttons;
+    std::map<int, std::set<std::string>> m_pads;
+};
 
 bool LineReader::read(InputEvent& event) {
     size_t at = 0;
@@ -330,6 +513,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
     m_events.clear();
     error.clear();
     std::set<int> down;  // touches down after the lines read so far
+    HeldDown held;
     long lastFrame = 0;
     int lastFrameLine = 0;
     // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
@@ -374,6 +558,13 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
             }
             if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
             if (touchPhaseLifts(event.phase)) down.erase(event.id);
+        }
+        const std::string problem = held.take(event);
+        if (!problem.empty()) {
+            reader.fail(problem);
+            error = reader.error();
+            m_events.clear();
+            return false;
         }
         lastFrame = event.frame;
         lastFrameLine = number;

@@ -5,6 +5,17 @@
 //   12 touch move 0 170 290
 //   14 touch up 0 170 290
 //   20 key back               # back, menu, backspace or return
+//   21 key down left          # any key by name; a down while it is down is a repeat
+//   22 key up left
+//   23 mouse wheel 0 -1 160 284   # notches dx dy, at x y (window pixels)
+//   24 mouse down 3 160 284   # button 2 (middle) or 3 (right), x, y
+//   25 mouse up 3 160 284
+//   26 mouse move 170 290     # with no button down
+//   27 pad connect 0          # gamepad id
+//   28 pad down 0 a           # a button by its standard name
+//   29 pad up 0 a
+//   30 pad axis 0 leftx -0.5  # an axis by its standard name, -1..1
+//   31 pad disconnect 0
 //   30 text hello world       # the rest of the line is typed
 //   40 screenshot shot.png    # that frame, written as a PNG file
 //
@@ -21,15 +32,27 @@
 #include "platform/PlatformWindow.h"
 
 struct InputEvent {
-    enum class Kind { Touch, Key, Text, Screenshot };
+    // Key: a keypad or typing key; KeyboardKey: any key by name.
+    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad };
     Kind kind = Kind::Touch;
+    // What a key, the mouse or a pad did.
+    enum class Action { Down, Up, Wheel, Move, Connect, Disconnect, Axis };
     long frame = 0;
     PlatformTouchPhase phase = PlatformTouchPhase::Began;
+    Action action = Action::Down;
+    // The touch's id; the mouse's button; the pad's id.
     int id = 0;
     // Window pixels, origin top left.
     float x = 0;
     float y = 0;
     PlatformKey key = PlatformKey::Back;
+    // The wheel's notches.
+    float dx = 0;
+    float dy = 0;
+    // A pad axis's value.
+    float value = 0;
+    // The key's name; the pad's button or axis.
+    std::string name;
     // The typed text (UTF-8), or the screenshot's file name.
     std::string text;
     // Where the event was written: its line in the file.
@@ -43,12 +66,15 @@ public:
     // recording of it must play back.
     static constexpr int kMaxTouchId = 10;
     static constexpr float kMaxCoordinate = 16384;
+    // The most notches a wheel event turns either way.
+    static constexpr float kMaxWheel = 1000;
 
     // Reads the events of text that came from the file named name. False with error
     // "name:LINE: what is wrong" for the first line that is not an event, and for an
-    // event that cannot be: a frame before the line above's, a touch that moves or
-    // lifts without being down or goes down twice, a screenshot into a folder that does
-    // not exist.
+    // event that cannot be: a frame before the line above's, a touch, a key or a mouse
+    // button that lifts without being down, a touch or a mouse button that goes down
+    // twice, a pad connected twice, or used or disconnected while not connected, a pad
+    // button let go while not down, a screenshot into a folder that does not exist.
     bool parse(const std::string& text, const std::string& name, std::string& error);
     // parse of the file's contents; the file is named by path.
     bool load(const std::string& path, std::string& error);

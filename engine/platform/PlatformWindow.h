@@ -68,6 +68,21 @@ public:
     virtual void onTextInput(const char* utf8) = 0;
     virtual void onTextEditing(const char* utf8) = 0;
     virtual void onKey(PlatformKey key) = 0;
+    // Every key, by its layout-free name (CCKeyboardDispatcher::keyNames()); a key
+    // held down reports downs again. The keys above are reported here too.
+    virtual void onKeyboardKey(bool down, const char* name) = 0;
+    // The mouse beyond touch 0, points in window units as for touches: the wheel in
+    // notches (dy > 0 away from the player, dx > 0 to the right), buttons 2 (middle)
+    // and 3 (right), and moves while no button is down.
+    virtual void onMouseWheel(float dx, float dy, float x, float y) = 0;
+    virtual void onMouseButton(bool down, int button, float x, float y) = 0;
+    virtual void onMouseMove(float x, float y) = 0;
+    // Game controllers: id 0 for the first one connected, then 1, ... (an id is
+    // taken again once its pad is gone); buttons and axes by their standard names
+    // (CCGamepadDispatcher), axis values -1..1 as read, dead zone not applied.
+    virtual void onGamepadConnected(int id, bool connected) = 0;
+    virtual void onGamepadButton(int id, bool down, const char* button) = 0;
+    virtual void onGamepadAxis(int id, const char* axis, float value) = 0;
     virtual void onFocusChanged(bool focused) = 0;
     virtual void onMinimisedChanged(bool minimised) = 0;
     virtual void onResized() = 0;
@@ -98,6 +113,19 @@ public:
     // Text input events are only reported while active.
     virtual void setTextInputActive(bool active) = 0;
     virtual bool isHeadless() const = 0;
+
+    // Headless these do nothing. F11 and Alt+Enter toggle full screen themselves.
+    virtual void setFullscreen(bool fullscreen) { (void)fullscreen; }
+    virtual bool isFullscreen() const { return false; }
+    virtual void setTitle(const std::string& title) { (void)title; }
+    virtual void setCursorVisible(bool visible) { (void)visible; }
+    // Adds the controller mappings of a gamecontrollerdb.txt file; false with the
+    // reason in error when it cannot be read.
+    virtual bool addGamepadMappings(const std::string& path, std::string& error) {
+        (void)path;
+        (void)error;
+        return true;
+    }
 };
 
 // Opens a window with a current OpenGL ES 2.0 context. Null with a message in error

@@ -18,6 +18,9 @@ class CCSet;
 class CCTouch;
 class CCArray;
 class CCAcceleration;
+struct CCKeyboardEvent;
+struct CCMouseEvent;
+struct CCGamepadEvent;
 
 enum ccScriptType {
     kScriptTypeNone = 0,
@@ -149,6 +152,23 @@ public:
     // keyCode is a ccKeypadMSGType.
     virtual int executeLayerKeypadEvent(CCLayer* pLayer, int eventType) = 0;
     virtual int executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) = 0;
+    // The layer's keyboard, mouse and gamepad handlers; an engine without them
+    // ignores the events.
+    virtual int executeLayerKeyboardEvent(CCLayer* pLayer, const CCKeyboardEvent& event) {
+        (void)pLayer;
+        (void)event;
+        return 0;
+    }
+    virtual int executeLayerMouseEvent(CCLayer* pLayer, const CCMouseEvent& event) {
+        (void)pLayer;
+        (void)event;
+        return 0;
+    }
+    virtual int executeLayerGamepadEvent(CCLayer* pLayer, const CCGamepadEvent& event) {
+        (void)pLayer;
+        (void)event;
+        return 0;
+    }
     // pObj and pszTypeName may be null.
     virtual int executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource = nullptr,
                              const char* pEventSourceClassName = nullptr) = 0;

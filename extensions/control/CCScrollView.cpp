@@ -452,3 +452,26 @@ int CCScrollView::getScriptHandler(int kind) {
 void CCScrollView::unregisterAllScriptHandler() {
     while (!m_mapScriptHandler.empty()) unregisterScriptHandler(m_mapScriptHandler.begin()->first);
 }
+
+bool CCScrollView::scrollByWheel(const CCPoint& point, float dx, float dy) {
+    const CCPoint local = convertToNodeSpace(point);
+    if (local.x < 0 || local.y < 0 || local.x > m_tViewSize.width || local.y > m_tViewSize.height) return false;
+    if (m_pContainer == nullptr) return true;
+    const float step = CCMouseDispatcher::kWheelStep;
+    CCPoint offset = getContentOffset();
+    // Turned towards the player, the wheel shows what is below: the content rises.
+    if (m_eDirection == kCCScrollViewDirectionVertical || m_eDirection == kCCScrollViewDirectionBoth) {
+        offset.y -= dy * step;
+    }
+    if (m_eDirection == kCCScrollViewDirectionHorizontal) {
+        offset.x += (dx != 0 ? -dx : dy) * step;
+    } else if (m_eDirection == kCCScrollViewDirectionBoth) {
+        offset.x -= dx * step;
+    }
+    const CCPoint lowest = minContainerOffset();
+    const CCPoint highest = maxContainerOffset();
+    offset.x = std::max(lowest.x, std::min(highest.x, offset.x));
+    offset.y = std::max(lowest.y, std::min(highest.y, offset.y));
+    setContentOffset(offset, false);
+    return true;
+}

@@ -39,8 +39,13 @@ public:
     virtual void scrollViewDidZoom(CCScrollView* view) = 0;
 };
 
-class CCScrollView : public CCLayer {
+class CCScrollView : public CCLayer, public CCWheelScrollable {
 public:
+    // Under the point (its view's rectangle), the content moves
+    // CCMouseDispatcher::kWheelStep points a notch of the wheel, no further than its
+    // ends; a horizontal view also takes the wheel's turns (down goes right).
+    bool scrollByWheel(const CCPoint& point, float dx, float dy) override;
+
     CCScrollView();
     ~CCScrollView() override;
 

@@ -1,11 +1,15 @@
 // UILayer.cpp: the widget layer's set-up and its touch entry points.
 #include "gui/UILayer.h"
 
+#include "base/CCArray.h"
 #include "base/ccMacros.h"
 #include "gui/ScopedRetain.h"
 #include "gui/UIHelper.h"
 #include "gui/UIInputManager.h"
+#include "gui/UIListView.h"
+#include "gui/UIPageView.h"
 #include "gui/UIRootWidget.h"
+#include "gui/UIScrollView.h"
 #include "input/CCTouchDispatcher.h"
 
 UILayer::UILayer() : m_pRootWidget(nullptr), m_pInputManager(nullptr) {}
@@ -110,4 +114,42 @@ void UILayer::ccTouchCancelled(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return;
     ScopedRetain keep(this);
     m_pInputManager->onTouchCancelled(pTouch);
+}
+
+namespace {
+
+// The topmost shown widget under the point, below root (root included), as a touch
+// would find it; null when none is.
+UIWidget* widgetUnder(UIWidget* root, const CCPoint& point) {
+    if (root == nullptr || !root->isVisible()) return nullptr;
+    if (CCArray* children = root->getChildren()) {
+        for (int i = static_cast<int>(children->count()) - 1; i >= 0; --i) {
+            UIWidget* child = static_cast<UIWidget*>(children->objectAtIndex(static_cast<unsigned int>(i)));
+            if (UIWidget* found = widgetUnder(child, point)) return found;
+        }
+    }
+    return root->hitTest(point) && root->clippingParentAreaContainPoint(point) ? root : nullptr;
+}
+
+}  // namespace
+
+bool UILayer::scrollByWheel(const CCPoint& point, float dx, float dy) {
+    if (!isVisible()) return false;
+    ScopedRetain hold(this);
+    for (UIWidget* widget = widgetUnder(m_pRootWidget, point); widget != nullptr; widget = widget->getParent()) {
+        if (!widget->isEnabled()) continue;
+        if (UIScrollView* scroll = dynamic_cast<UIScrollView*>(widget)) {
+            scroll->scrollByWheel(dx, dy);
+            return true;
+        }
+        if (UIListView* list = dynamic_cast<UIListView*>(widget)) {
+            list->scrollByWheel(dx, dy);
+            return true;
+        }
+        if (UIPageView* pages = dynamic_cast<UIPageView*>(widget)) {
+            pages->scrollByWheel(dx, dy);
+            return true;
+        }
+    }
+    return false;
 }

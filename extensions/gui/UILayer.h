@@ -10,7 +10,7 @@ class UIInputManager;
 class UIRootWidget;
 class UIWidget;
 
-class UILayer : public CCLayer {
+class UILayer : public CCLayer, public CCWheelScrollable {
 public:
     UILayer();
     ~UILayer() override;
@@ -31,6 +31,10 @@ public:
     using CCLayer::ccTouchesMoved;
     using CCLayer::ccTouchesEnded;
     using CCLayer::ccTouchesCancelled;
+
+    // The innermost scroll view, list view or page view (enabled and shown) under
+    // the point scrolls.
+    bool scrollByWheel(const CCPoint& point, float dx, float dy) override;
 
     // Removes every widget added with addWidget; the root stays.
     virtual void clear();

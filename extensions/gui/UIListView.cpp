@@ -14,6 +14,7 @@
 #include "base/CCPointExtension.h"
 #include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
+#include "input/CCMouseDispatcher.h"
 #include "nodes/CCNode.h"
 
 namespace {
@@ -397,6 +398,43 @@ bool UIListView::scrollItems(float offset) {
     }
     m_refused->removeAllObjects();
     return true;
+}
+
+void UIListView::scrollByWheel(float dx, float dy) {
+    if (m_pChildPool == nullptr || m_pChildPool->count() == 0) return;
+    ScopedRetain hold(this);
+    const bool vertical = m_eDirection == LISTVIEW_DIR_VERTICAL;
+    if (!vertical && m_eDirection != LISTVIEW_DIR_HORIZONTAL) return;
+    float remaining = (vertical ? -dy : (dx != 0 ? -dx : dy)) * CCMouseDispatcher::kWheelStep;
+    if (vertical) {
+        m_eMoveDirection = remaining > 0 ? LISTVIEW_MOVE_DIR_UP : LISTVIEW_MOVE_DIR_DOWN;
+    } else {
+        m_eMoveDirection = remaining > 0 ? LISTVIEW_MOVE_DIR_RIGHT : LISTVIEW_MOVE_DIR_LEFT;
+    }
+    // scrollItems moves at most one item's spacing a call, loading the items that
+    // come into view; at the last (or first) item it would overshoot and bounce, as
+    // a drag does: the wheel stops at the end instead.
+    const float most = m_fDisBetweenChild > 0 ? m_fDisBetweenChild : std::fabs(remaining);
+    for (int guard = 0; guard < 1000 && remaining != 0; ++guard) {
+        UIWidget* first = static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0));
+        UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
+        const bool atEnd = m_nEnd == m_nDataLength - 1;
+        const bool atBegin = m_nBegin == 0;
+        float chunk = std::max(-most, std::min(most, remaining));
+        if (chunk > 0 && vertical && atEnd) {
+            chunk = std::min(chunk, m_fBottomBoundary + m_fDisBoundaryToChild_0 - last->getBottomInParent());
+        } else if (chunk < 0 && vertical && atBegin) {
+            chunk = std::max(chunk, m_fTopBoundary - m_fDisBoundaryToChild_0 - first->getTopInParent());
+        } else if (chunk < 0 && !vertical && atEnd) {
+            chunk = std::max(chunk, m_fRightBoundary - m_fDisBoundaryToChild_0 - last->getRightInParent());
+        } else if (chunk > 0 && !vertical && atBegin) {
+            chunk = std::min(chunk, m_fLeftBoundary + m_fDisBoundaryToChild_0 - first->getLeftInParent());
+        }
+        // At the end already, or past it (a bounce under way).
+        if (chunk == 0 || (chunk > 0) != (remaining > 0)) break;
+        if (!scrollItems(chunk)) break;
+        remaining -= chunk;
+    }
 }
 
 float UIListView::axisOf(const CCPoint& touchPoint) {

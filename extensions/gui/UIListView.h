@@ -74,6 +74,9 @@ public:
     virtual void measureItemSpacing();
     virtual bool scrollItems(float offset);
     virtual void endRecordingSlide();
+    // The mouse wheel turned over the list, as for a scroll view: the items move
+    // CCMouseDispatcher::kWheelStep points a notch, no further than the list's ends.
+    void scrollByWheel(float dx, float dy);
 
 protected:
     // Routes the touches into the drag below.

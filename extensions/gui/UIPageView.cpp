@@ -184,6 +184,13 @@ void UIPageView::updateChildrenPosition() {
     }
 }
 
+void UIPageView::scrollByWheel(float dx, float dy) {
+    const int count = m_pages != nullptr ? static_cast<int>(m_pages->count()) : 0;
+    const float ahead = dx != 0 ? dx : -dy;
+    const int page = m_nCurPageIdx + (ahead > 0 ? 1 : ahead < 0 ? -1 : 0);
+    if (page != m_nCurPageIdx && page >= 0 && page < count) scrollToPage(page);
+}
+
 void UIPageView::scrollToPage(int idx) {
     if (m_pages == nullptr || idx < 0 || idx >= static_cast<int>(m_pages->count())) return;
     m_nCurPageIdx = idx;

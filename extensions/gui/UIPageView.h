@@ -39,6 +39,9 @@ public:
         removePageAtIndex(index);
     }
     void scrollToPage(int idx);
+    // The mouse wheel turned over the pages: a notch down or to the right turns to
+    // the next page, up or to the left to the one before.
+    void scrollByWheel(float dx, float dy);
     int getCurPageIndex() const { return m_nCurPageIdx; }
     int getPage() const { return m_nCurPageIdx; }
     CCArray* getPages() { return m_pages; }

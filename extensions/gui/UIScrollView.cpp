@@ -12,6 +12,7 @@
 #include "base/CCPointExtension.h"
 #include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
+#include "input/CCMouseDispatcher.h"
 #include "nodes/CCNode.h"
 
 namespace {
@@ -168,6 +169,30 @@ bool UIScrollView::scrollInnerContainer(float offset) {
     moveInnerContainer(offset / 4.0f);
     raiseEdgeEvent(edge);
     return false;
+}
+
+void UIScrollView::scrollByWheel(float dx, float dy) {
+    if (m_pInnerContainer == nullptr) return;
+    stopAutoScrollChildren();
+    const float step = CCMouseDispatcher::kWheelStep;
+    // How far the container may move up (or right) and down (or left) before an end
+    // of it comes into view.
+    float ahead = 0;
+    float back = 0;
+    float offset = 0;
+    if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
+        // Turned towards the player, the wheel shows what is below: the content rises.
+        offset = -dy * step;
+        ahead = m_fBottomBoundary - m_pInnerContainer->getBottomInParent();
+        back = m_fTopBoundary - m_pInnerContainer->getTopInParent();
+    } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
+        offset = (dx != 0 ? -dx : dy) * step;
+        ahead = m_fLeftBoundary - m_pInnerContainer->getLeftInParent();
+        back = m_fRightBoundary - m_pInnerContainer->getRightInParent();
+    }
+    if (offset > 0) offset = std::max(0.0f, std::min(offset, ahead));
+    if (offset < 0) offset = std::min(0.0f, std::max(offset, back));
+    if (offset != 0) moveInnerContainer(offset);
 }
 
 void UIScrollView::scrollToBottom() {

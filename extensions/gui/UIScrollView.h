@@ -79,6 +79,10 @@ public:
 
     virtual bool scrollInnerContainer(float offset);
     virtual void endRecordingSlide();
+    // The mouse wheel turned over the view (notches; dy > 0 away from the player):
+    // the content moves CCMouseDispatcher::kWheelStep points a notch, no further than
+    // its ends. A horizontal view also takes the wheel's turns: down goes right.
+    void scrollByWheel(float dx, float dy);
 
 protected:
     // Routes the touches into the drag below.

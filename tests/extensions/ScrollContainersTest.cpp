@@ -250,6 +250,59 @@ TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
     child->onTouchEnded(ccp(94, 35));
 }
 
+// The wheel over a GUI scroll view moves its inner container 40 points a notch, no
+// further than its ends; a horizontal one also takes the wheel's turns (down goes
+// right); the wheel off the views, or over a hidden one, moves nothing.
+TEST_F(ScrollContainersTest, TheWheelScrollsTheViewUnderThePointerToItsEndsOnly) {
+    UIScrollView* tall = shown(UIScrollView::create());
+    tall->setSize(CCSize(400, 300));
+    tall->setInnerContainerSize(CCSize(400, 1000));  // its top in view: y -700
+    UIWidget* content = plain(200, 500, 400, 1000);
+    tall->addChild(content);
+    ASSERT_TRUE(content->hitTest(ccp(50, 150))) << "the pointer is over the content: it scrolls its view";
+    UIScrollView* wide = shown(UIScrollView::create());
+    wide->setDirection(SCROLLVIEW_DIR_HORIZONTAL);
+    wide->setPosition(ccp(0, 400));
+    wide->setSize(CCSize(300, 100));
+    wide->setInnerContainerSize(CCSize(1000, 100));  // its left in view: x 0
+    CCMouseDispatcher* mouse = director->getMouseDispatcher();
+    struct Turn {
+        float dx, dy;
+        CCPoint at;
+        float tallY, wideX;  // afterwards
+    };
+    const Turn turns[] = {
+        {0, -1, ccp(50, 150), -660, 0},   {0, -100, ccp(50, 150), 0, 0}, {0, 1, ccp(50, 150), -40, 0},
+        {0, 100, ccp(50, 150), -700, 0},  {0, -1, ccp(450, 150), -700, 0}, {0, -1, ccp(50, 450), -700, -40},
+        {-1, 0, ccp(50, 450), -700, 0},   {-1, 0, ccp(50, 450), -700, 0}, {30, 0, ccp(50, 450), -700, -700},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.dx << "," << t.dy << " at " << t.at.x << "," << t.at.y);
+        mouse->dispatchWheel(t.dx, t.dy, t.at);
+        EXPECT_FLOAT_EQ(tall->getInnerContainer()->getPosition().y, t.tallY);
+        EXPECT_FLOAT_EQ(wide->getInnerContainer()->getPosition().x, t.wideX);
+    }
+    tall->setVisible(false);
+    mouse->dispatchWheel(0, -1, ccp(50, 150));
+    EXPECT_FLOAT_EQ(tall->getInnerContainer()->getPosition().y, -700);
+}
+
+// A notch down or right turns to the next page, up or left to the one before; none
+// past the first or the last.
+TEST_F(ScrollContainersTest, TheWheelTurnsThePagesOneANotch) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setSize(CCSize(320, 100));
+    for (int i = 0; i < 3; ++i) view->addPage(Layout::create());
+    const struct {
+        float dx, dy;
+        int page;
+    } turns[] = {{0, -1, 1}, {0, -3, 2}, {1, 0, 2}, {-1, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+    for (const auto& t : turns) {
+        director->getMouseDispatcher()->dispatchWheel(t.dx, t.dy, ccp(100, 50));
+        EXPECT_EQ(view->getCurPageIndex(), t.page) << t.dx << "," << t.dy;
+    }
+}
+
 namespace {
 
 // Serves a list view: accepts every refill inside the data, records the indices.
@@ -367,6 +420,28 @@ TEST_F(ListViewTest, AThousandItemsScrollWithTenLiveItems) {
         EXPECT_GE(static_cast<UIWidget*>(object)->getPosition().y, last->getPosition().y);
     }
     EXPECT_TRUE(list->isOverscrolledWhileDragging());
+}
+
+// The wheel moves the items 40 points a notch, loading those that come into view,
+// and stops with the last item at the bottom (or the first at the top) instead of
+// pulling past it.
+TEST_F(ListViewTest, TheWheelScrollsTheListToItsEndsOnly) {
+    UIListView* list = makeList(14);
+    UIWidget* top = static_cast<UIWidget*>(list->getChildren()->objectAtIndex(0));
+    CCMouseDispatcher* mouse = director->getMouseDispatcher();
+    mouse->dispatchWheel(0, -1, ccp(50, 150));
+    EXPECT_FLOAT_EQ(top->getPosition().y, 290);
+    mouse->dispatchWheel(0, -100, ccp(50, 150));
+    EXPECT_EQ(list->getEnd(), 13);
+    UIWidget* last = static_cast<UIWidget*>(list->getItemPool()->lastObject());
+    EXPECT_FLOAT_EQ(last->getBottomInParent(), 0);
+    mouse->dispatchWheel(0, -1, ccp(50, 150));
+    EXPECT_FLOAT_EQ(last->getBottomInParent(), 0);
+    EXPECT_FALSE(list->isOverscrolledWhileDragging());
+    mouse->dispatchWheel(0, 100, ccp(50, 150));
+    EXPECT_EQ(list->getBegin(), 0);
+    UIWidget* first = static_cast<UIWidget*>(list->getItemPool()->objectAtIndex(0));
+    EXPECT_FLOAT_EQ(first->getTopInParent(), 300);
 }
 
 TEST_F(ListViewTest, PullingTheFirstItemDownBouncesBack) {

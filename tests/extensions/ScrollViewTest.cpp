@@ -397,3 +397,45 @@ TEST_F(TableViewTest, ATapHighlightsAndTouchesTheCell) {
     EXPECT_EQ(rows.events.size() >= 2 ? rows.events[1] : "", "unhighlight:0");
     for (const std::string& e : rows.events) EXPECT_EQ(e.find("touched"), std::string::npos);
 }
+
+// The wheel over the view moves its content 40 points a notch (down shows what is
+// below: the offset rises) and stops at the content's ends; off the view it does
+// nothing, and a hidden view takes nothing.
+TEST_F(ScrollViewTest, TheWheelOverTheViewScrollsItToItsEndsOnly) {
+    CCScrollView* view = makeView();
+    view->setContentSize(CCSize(32, 200));
+    view->setContentOffset(CCPoint(0, -168));  // the top of the content in view
+    CCMouseDispatcher* mouse = director->getMouseDispatcher();
+    struct Turn {
+        float dy;
+        CCPoint at;
+        float offset;  // afterwards
+    };
+    const Turn turns[] = {{-1, CCPoint(30, 30), -128}, {-0.5f, CCPoint(30, 30), -108},
+                          {-10, CCPoint(30, 30), 0},    {1, CCPoint(30, 30), -40},
+                          {1, CCPoint(60, 30), -40},    {10, CCPoint(17, 47), -168}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.dy << " at " << t.at.x << "," << t.at.y);
+        mouse->dispatchWheel(0, t.dy, t.at);
+        EXPECT_FLOAT_EQ(view->getContentOffset().y, t.offset);
+    }
+    view->setVisible(false);
+    mouse->dispatchWheel(0, -1, CCPoint(30, 30));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, -168);
+}
+
+// A table view is a scroll view: the wheel shows the rows below.
+TEST_F(TableViewTest, TheWheelScrollsATable) {
+    Rows rows;
+    rows.count = 100;
+    CCTableView* table = CCTableView::create(&rows, CCSize(32, 30));
+    table->setDelegate(&rows);
+    table->reloadData();
+    CCScene* s = CCScene::create();
+    s->addChild(table);
+    director->runWithScene(s);
+    frame();
+    const float top = table->getContentOffset().y;
+    director->getMouseDispatcher()->dispatchWheel(0, -1, CCPoint(10, 10));
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, top + 40);
+}

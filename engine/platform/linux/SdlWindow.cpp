@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "platform/linux/SdlKeyNames.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -96,16 +100,103 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
+// The engine's pad ids: the lowest free from 0, kept while the pad is connected. SDL's
+// own instance ids are never reused.
+class PadTable {
+public:
+    ~PadTable() {
+        for (const auto& pad : pads_) SDL_GameControllerClose(pad.second.controller);
+    }
+    // The new pad's id, or -1.
+    int open(int deviceIndex) {
+        SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+        if (controller == nullptr) return -1;
+        const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        if (pads_.count(instance) != 0) {
+            SDL_GameControllerClose(controller);  // one open is enough
+            return -1;
+        }
+        int id = 0;
+        while (taken(id)) ++id;
+        pads_[instance] = {id, controller};
+        return id;
+    }
+    // The pad's id, or -1 for a pad not open.
+    int find(SDL_JoystickID instance) const {
+        const auto it = pads_.find(instance);
+        return it != pads_.end() ? it->second.id : -1;
+    }
+    int close(SDL_JoystickID instance) {
+        const auto it = pads_.find(instance);
+        if (it == pads_.end()) return -1;
+        const int id = it->second.id;
+        SDL_GameControllerClose(it->second.controller);
+        pads_.erase(it);
+        return id;
+    }
+
+private:
+    bool taken(int id) const {
+        for (const auto& pad : pads_) {
+            if (pad.second.id == id) return true;
+        }
+        return false;
+    }
+    struct Pad {
+        int id;
+        SDL_GameController* controller;
+    };
+    std::map<SDL_JoystickID, Pad> pads_;
+};
+
+// An axis as -1..1; SDL's range is -32768..32767.
+float axisValue(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
+
 class SdlWindow final : public PlatformWindow {
 public:
     SdlWindow(SDL_Window* window, SDL_GLContext context, bool headless)
-        : window_(window), context_(context), headless_(headless) {}
+        : window_(window), context_(context), headless_(headless) {
+        // SDL drops a pad's events while no window has the keyboard, and a headless
+        // window never has it: its (virtual) pads would be silent.
+        if (headless) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        // Without the game-controller system a run has no pads, and carries on.
+        gamepads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!gamepads_) std::fprintf(stderr, "engine: no gamepads: %s\n", SDL_GetError());
+    }
 
     ~SdlWindow() override {
+        pads_.reset();
+        if (gamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void setFullscreen(bool fullscreen) override {
+        if (headless_ || fullscreen == isFullscreen()) return;
+        if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            std::fprintf(stderr, "engine: cannot %s full screen: %s\n", fullscreen ? "go" : "leave", SDL_GetError());
+            return;
+        }
+        std::fprintf(stderr, "engine: the window is now %s\n", fullscreen ? "full screen" : "a window");
+    }
+    bool isFullscreen() const override {
+        return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    }
+    void setTitle(const std::string& title) override {
+        if (!headless_) SDL_SetWindowTitle(window_, title.c_str());
+    }
+    void setCursorVisible(bool visible) override {
+        if (!headless_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    bool addGamepadMappings(const std::string& path, std::string& error) override {
+        if (!gamepads_) return true;
+        if (SDL_GameControllerAddMappingsFromFile(path.c_str()) < 0) {
+            error = path + ": cannot read the controller mappings: " + SDL_GetError();
+            return false;
+        }
+        return true;
     }
 
     int drawableWidth() const override {
@@ -165,6 +256,19 @@ public:
     }
 
 private:
+    // F11, and Alt with Return, in a window.
+    bool togglesFullscreen(const SDL_KeyboardEvent& key) const {
+        if (headless_) return false;
+        const SDL_Scancode code = key.keysym.scancode;
+        return code == SDL_SCANCODE_F11 ||
+               ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0);
+    }
+
+    void otherButton(PlatformEventSink& sink, const SDL_MouseButtonEvent& button, bool down) {
+        const int number = button.button == SDL_BUTTON_MIDDLE ? 2 : button.button == SDL_BUTTON_RIGHT ? 3 : 0;
+        if (number != 0) sink.onMouseButton(down, number, static_cast<float>(button.x), static_cast<float>(button.y));
+    }
+
     void touch(PlatformEventSink& sink, PlatformTouchPhase phase, int id, float x, float y) {
         sink.onTouches(phase, 1, &id, &x, &y);
     }
@@ -173,24 +277,43 @@ private:
         switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             // Touch screens also produce mouse events; the finger events carry them.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            if (event.button.button != SDL_BUTTON_LEFT) {
+                otherButton(sink, event.button, true);
                 break;
             }
             mouseDown_ = true;
             touch(sink, PlatformTouchPhase::Began, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (!mouseDown_) {
+                if (event.motion.state == 0) {
+                    sink.onMouseMove(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+                }
+                break;
+            }
             touch(sink, PlatformTouchPhase::Moved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
-                !mouseDown_) {
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            if (event.button.button != SDL_BUTTON_LEFT) {
+                otherButton(sink, event.button, false);
                 break;
             }
+            if (!mouseDown_) break;
             mouseDown_ = false;
             touch(sink, PlatformTouchPhase::Ended, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            // A "natural" scrolling setting flips the wheel; the game hears the
+            // direction the player turned it.
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            sink.onMouseWheel(event.wheel.preciseX * flip, event.wheel.preciseY * flip,
+                              static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY));
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -222,7 +345,20 @@ private:
         case SDL_TEXTEDITING:
             sink.onTextEditing(event.edit.text);
             break;
+        case SDL_KEYUP:
+            if (swallowed_.erase(event.key.keysym.scancode) != 0) break;
+            if (const char* name = keyNameOfScancode(event.key.keysym.scancode)) sink.onKeyboardKey(false, name);
+            break;
         case SDL_KEYDOWN:
+            if (togglesFullscreen(event.key)) {
+                // The window's own keys: the game hears neither their press nor
+                // their release.
+                swallowed_.insert(event.key.keysym.scancode);
+                if (event.key.repeat == 0) setFullscreen(!isFullscreen());
+                break;
+            }
+            if (swallowed_.count(event.key.keysym.scancode) != 0) break;
+            if (const char* name = keyNameOfScancode(event.key.keysym.scancode)) sink.onKeyboardKey(true, name);
             switch (event.key.keysym.sym) {
             case SDLK_BACKSPACE:
                 sink.onKey(PlatformKey::Backspace);
@@ -269,6 +405,33 @@ private:
         case SDL_QUIT:
             sink.onQuitRequested();
             break;
+        case SDL_CONTROLLERDEVICEADDED: {
+            // Headless runs are tests and replays: they take no pad of the
+            // machine's, only the virtual ones a test attaches.
+            if (headless_ && !SDL_JoystickIsVirtual(event.cdevice.which)) break;
+            const int id = pads_->open(event.cdevice.which);
+            if (id >= 0) sink.onGamepadConnected(id, true);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const int id = pads_->close(event.cdevice.which);
+            if (id >= 0) sink.onGamepadConnected(id, false);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const int id = pads_->find(event.cbutton.which);
+            const char* button =
+                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+            if (id >= 0 && button != nullptr) sink.onGamepadButton(id, event.type == SDL_CONTROLLERBUTTONDOWN, button);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int id = pads_->find(event.caxis.which);
+            const char* axis = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(event.caxis.axis));
+            if (id >= 0 && axis != nullptr) sink.onGamepadAxis(id, axis, axisValue(event.caxis.value));
+            break;
+        }
         default:
             break;
         }
@@ -279,6 +442,10 @@ private:
     bool headless_;
     bool mouseDown_ = false;
     FingerTable fingers_;
+    bool gamepads_ = false;
+    std::unique_ptr<PadTable> pads_ = std::make_unique<PadTable>();
+    // Keys whose press the window took for itself, until they are let go.
+    std::set<int> swallowed_;
 };
 
 // Room kept above a fitted window for the title bar and frame the window manager adds;

@@ -260,6 +260,67 @@ int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAcc
     return entry != nullptr ? executeAccelerometerHandler(entry->getHandler(), pAccelerationValue) : 0;
 }
 
+int CCLuaEngine::executeLayerKeyboardEvent(CCLayer* pLayer, const CCKeyboardEvent& event) {
+    CCScriptHandlerEntry* entry = pLayer != nullptr ? pLayer->getScriptKeyboardHandlerEntry() : nullptr;
+    if (entry == nullptr || entry->getHandler() == 0) return 0;
+    m_stack->pushString(event.down ? "down" : "up");
+    m_stack->pushString(event.name);
+    m_stack->pushBoolean(event.repeat);
+    m_stack->pushString(event.modifiers);
+    const int ret = m_stack->executeFunctionByHandler(entry->getHandler(), 4);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeLayerMouseEvent(CCLayer* pLayer, const CCMouseEvent& event) {
+    CCScriptHandlerEntry* entry = pLayer != nullptr ? pLayer->getScriptMouseHandlerEntry() : nullptr;
+    if (entry == nullptr || entry->getHandler() == 0) return 0;
+    int nargs = 0;
+    switch (event.kind) {
+    case CCMouseEvent::Wheel:
+        m_stack->pushString("wheel");
+        m_stack->pushFloat(event.dx);
+        m_stack->pushFloat(event.dy);
+        nargs = 3;
+        break;
+    case CCMouseEvent::Down:
+    case CCMouseEvent::Up:
+        m_stack->pushString(event.kind == CCMouseEvent::Down ? "down" : "up");
+        m_stack->pushInt(event.button);
+        nargs = 2;
+        break;
+    case CCMouseEvent::Move:
+        m_stack->pushString("move");
+        nargs = 1;
+        break;
+    }
+    m_stack->pushFloat(event.point.x);
+    m_stack->pushFloat(event.point.y);
+    const int ret = m_stack->executeFunctionByHandler(entry->getHandler(), nargs + 2);
+    m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeLayerGamepadEvent(CCLayer* pLayer, const CCGamepadEvent& event) {
+    CCScriptHandlerEntry* entry = pLayer != nullptr ? pLayer->getScriptGamepadHandlerEntry() : nullptr;
+    if (entry == nullptr || entry->getHandler() == 0) return 0;
+    static const char* const kKinds[] = {"connected", "disconnected", "down", "up", "axis"};
+    m_stack->pushString(kKinds[event.kind]);
+    m_stack->pushInt(event.id);
+    int nargs = 2;
+    if (event.kind != CCGamepadEvent::Connected && event.kind != CCGamepadEvent::Disconnected) {
+        m_stack->pushString(event.name);
+        ++nargs;
+    }
+    if (event.kind == CCGamepadEvent::Axis) {
+        m_stack->pushFloat(event.value);
+        ++nargs;
+    }
+    const int ret = m_stack->executeFunctionByHandler(entry->getHandler(), nargs);
+    m_stack->clean();
+    return ret;
+}
+
 int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode) {
     (void)pNode;
     if (nHandler == 0) return 0;

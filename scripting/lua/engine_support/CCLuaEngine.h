@@ -35,6 +35,12 @@ public:
     int executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) override;
     int executeLayerKeypadEvent(CCLayer* pLayer, int eventType) override;
     int executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) override;
+    // fn("down"|"up", name, isRepeat, modifiers)
+    int executeLayerKeyboardEvent(CCLayer* pLayer, const CCKeyboardEvent& event) override;
+    // fn("wheel", dx, dy, x, y), fn("down"|"up", button, x, y), fn("move", x, y)
+    int executeLayerMouseEvent(CCLayer* pLayer, const CCMouseEvent& event) override;
+    // fn("connected"|"disconnected", id), fn("down"|"up", id, button), fn("axis", id, axis, value)
+    int executeLayerGamepadEvent(CCLayer* pLayer, const CCGamepadEvent& event) override;
     int executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource = nullptr,
                      const char* pEventSourceClassName = nullptr) override;
     int executeEventWithArgs(int nHandler, CCArray* pArgs) override;

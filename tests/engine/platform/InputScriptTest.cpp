@@ -36,6 +36,23 @@ TEST(InputScriptTest, EventsCommentsAndBlankLinesReadAsWritten) {
         "20 key menu\n"
         "21 key backspace\n"
         "21 key return\n"
+        "22 key down lshift\n"
+        "22 key down a\n"
+        "22 key down a   # held: a repeat\n"
+        "23 key up a\n"
+        "23 mouse wheel 0 -1 10 20\n"
+        "23 mouse wheel -0.5 2.25 -3 16384\n"
+        "24 mouse down 3 5 6\n"
+        "24 mouse down 2 5 6\n"
+        "25 mouse up 3 7 8\n"
+        "25 mouse move 1.5 2\n"
+        "26 pad connect 0\n"
+        "26 pad connect 15\n"
+        "27 pad down 15 dpup\n"
+        "27 pad axis 0 righttrigger 1\n"
+        "27 pad axis 0 leftx -0.25\n"
+        "28 pad up 15 dpup\n"
+        "28 pad disconnect 15\n"
         "   # indented comment\n"
         "30 text hello world  \n"
         "31 text \\s\\#1 \\\\ 中文\\s # the spaces are kept only where escaped\n"
@@ -54,12 +71,29 @@ TEST(InputScriptTest, EventsCommentsAndBlankLinesReadAsWritten) {
                                    "9: 20 key menu",
                                    "10: 21 key backspace",
                                    "11: 21 key return",
-                                   "13: 30 text hello world",
-                                   "14: 31 text \\s\\#1 \\\\ 中文\\s",
-                                   "15: 40 screenshot shot.png",
+                                   "12: 22 key down lshift",
+                                   "13: 22 key down a",
+                                   "14: 22 key down a",
+                                   "15: 23 key up a",
+                                   "16: 23 mouse wheel 0 -1 10 20",
+                                   "17: 23 mouse wheel -0.5 2.25 -3 16384",
+                                   "18: 24 mouse down 3 5 6",
+                                   "19: 24 mouse down 2 5 6",
+                                   "20: 25 mouse up 3 7 8",
+                                   "21: 25 mouse move 1.5 2",
+                                   "22: 26 pad connect 0",
+                                   "23: 26 pad connect 15",
+                                   "24: 27 pad down 15 dpup",
+                                   "25: 27 pad axis 0 righttrigger 1",
+                                   "26: 27 pad axis 0 leftx -0.25",
+                                   "27: 28 pad up 15 dpup",
+                                   "28: 28 pad disconnect 15",
+                                   "30: 30 text hello world",
+                                   "31: 31 text \\s\\#1 \\\\ 中文\\s",
+                                   "32: 40 screenshot shot.png",
                                }));
-    EXPECT_EQ(script.events()[9].text, "hello world");
-    EXPECT_EQ(script.events()[10].text, " #1 \\ 中文 ");
+    EXPECT_EQ(script.events()[26].text, "hello world");
+    EXPECT_EQ(script.events()[27].text, " #1 \\ 中文 ");
     EXPECT_EQ(script.events()[3].id, 3);
     EXPECT_FLOAT_EQ(script.events()[1].x, 170.5f);
 }
@@ -92,6 +126,49 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         typed.text = text;
         events.push_back(typed);
     }
+    // Every key, the mouse and pads, with the raw values a window reports.
+    InputEvent named;
+    named.frame = 8;
+    named.kind = InputEvent::Kind::KeyboardKey;
+    named.name = "kp_enter";
+    events.push_back(named);
+    named.action = InputEvent::Action::Up;
+    events.push_back(named);
+    InputEvent mouse;
+    mouse.frame = 8;
+    mouse.kind = InputEvent::Kind::Mouse;
+    mouse.action = InputEvent::Action::Wheel;
+    mouse.dx = -0.333333343f;
+    mouse.dy = 1.5f;
+    mouse.x = 99.75f;
+    mouse.y = -2;
+    events.push_back(mouse);
+    mouse.action = InputEvent::Action::Down;
+    mouse.dx = mouse.dy = 0;
+    mouse.id = 3;
+    events.push_back(mouse);
+    mouse.action = InputEvent::Action::Up;
+    events.push_back(mouse);
+    mouse.action = InputEvent::Action::Move;
+    mouse.id = 0;
+    events.push_back(mouse);
+    InputEvent pad;
+    pad.frame = 9;
+    pad.kind = InputEvent::Kind::Pad;
+    pad.action = InputEvent::Action::Connect;
+    pad.id = 2;
+    events.push_back(pad);
+    pad.action = InputEvent::Action::Axis;
+    pad.name = "lefty";
+    pad.value = -0.999969482f;  // -32767 / 32767 as a float
+    events.push_back(pad);
+    pad.action = InputEvent::Action::Down;
+    pad.name = "start";
+    pad.value = 0;
+    events.push_back(pad);
+    pad.action = InputEvent::Action::Disconnect;
+    pad.name.clear();
+    events.push_back(pad);
     InputEvent key;
     key.kind = InputEvent::Kind::Key;
     key.key = PlatformKey::Return;
@@ -114,6 +191,12 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         EXPECT_EQ(got.y, events[i].y);
         EXPECT_EQ(got.key, events[i].key);
         EXPECT_EQ(got.text, events[i].text);
+        EXPECT_EQ(got.action, events[i].action);
+        EXPECT_EQ(got.id, events[i].id);
+        EXPECT_EQ(got.name, events[i].name);
+        EXPECT_EQ(got.dx, events[i].dx);
+        EXPECT_EQ(got.dy, events[i].dy);
+        EXPECT_EQ(got.value, events[i].value);
     }
 }
 
@@ -127,8 +210,8 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"-4 key back", "'-4' is not a frame number"},
         {"2147483648 key back", "'2147483648' is not a frame number"},
         {"1.5 key back", "'1.5' is not a frame number"},
-        {"12", "frame 12 has no event (touch, key, text or screenshot)"},
-        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, text or screenshot)"},
+        {"12", "frame 12 has no event (touch, key, mouse, pad, text or screenshot)"},
+        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, mouse, pad, text or screenshot)"},
         {"12 touch", "touch needs a phase (down, move, up or cancel)"},
         {"12 touch press 0 1 2", "unknown touch phase 'press' (down, move, up or cancel)"},
         {"12 touch down 0 1", "touch down needs a touch id, x and y"},
@@ -143,9 +226,35 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 touch down 0 1 2 3", "unexpected '3' after touch down 0 1 2"},
         {"12 touch move 0 1 2", "touch 0 is not down (no 'touch down 0' before it)"},
         {"12 touch up 4 1 2", "touch 4 is not down"},
-        {"12 key", "key needs a key (back, menu, backspace or return)"},
-        {"12 key escape", "unknown key 'escape' (back, menu, backspace or return)"},
+        {"12 key", "key needs a key (back, menu, backspace, return, or down or up and a key name)"},
+        {"12 key escape", "unknown key 'escape' (back, menu, backspace, return, or down or up and a key name)"},
         {"12 key back twice", "unexpected 'twice' after key back"},
+        {"12 key down", "key down needs a key name (a, left, space, f5, lshift, ...)"},
+        {"12 key up Left", "unknown key name 'Left' (lower case, as docs/script-api.md lists them"},
+        {"12 key down leftarrow", "unknown key name 'leftarrow'"},
+        {"12 key down a b", "unexpected 'b' after key down a"},
+        {"12 mouse", "mouse needs an action (wheel, down, up or move)"},
+        {"12 mouse click 3 1 2", "unknown mouse action 'click' (wheel, down, up or move)"},
+        {"12 mouse wheel 0", "dy is missing"},
+        {"12 mouse wheel 0 x 1 2", "dy 'x' is not a number"},
+        {"12 mouse wheel 1001 0 1 2", "dx 1001 is outside -1000..1000 (notches)"},
+        {"12 mouse wheel 0 1 1", "y is missing"},
+        {"12 mouse wheel 0 1 1 2 3", "unexpected '3' after mouse wheel 0 1 1 2"},
+        {"12 mouse down 1 5 5", "mouse button '1' is not 2 or 3 (the middle and right buttons; the first is touch 0)"},
+        {"12 mouse up 4 5 5", "mouse button '4' is not 2 or 3"},
+        {"12 mouse down 3 5 16385", "y 16385 is outside -16384..16384 (window pixels from the top left)"},
+        {"12 mouse move 5", "y is missing"},
+        {"12 mouse move 5 5 5", "unexpected '5' after mouse move 5 5"},
+        {"12 pad", "pad needs an action (connect, disconnect, down, up or axis)"},
+        {"12 pad plug 0", "unknown pad action 'plug' (connect, disconnect, down, up or axis)"},
+        {"12 pad connect", "pad id '' is not 0..15"},
+        {"12 pad connect 16", "pad id '16' is not 0..15"},
+        {"12 pad connect 0 a", "unexpected 'a' after pad connect 0"},
+        {"12 pad down 0", "pad down needs a button"},
+        {"12 pad down 0 A", "unknown pad button 'A' (a, b, x, y, start, back, dpup, leftshoulder, ...)"},
+        {"12 pad axis 0 leftx", "axis value is missing"},
+        {"12 pad axis 0 a 1", "unknown pad axis 'a' (leftx, lefty, rightx, righty, lefttrigger, righttrigger)"},
+        {"12 pad axis 0 leftx 1.5", "axis value 1.5 is outside -1..1 (-1..1)"},
         {"12 text", "text needs the text to type"},
         {"12 text # only a comment", "text needs the text to type"},
         {"12 text a\\qb", "text: unknown escape '\\q' (\\\\, \\# and \\s are known)"},
@@ -180,13 +289,13 @@ TEST(InputScriptTest, AMistakeShowsTheBytesThatAreThereAndEnds) {
         std::string line;
         std::string error;
     } cases[] = {
-        {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace or return)"},
-        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, text or screenshot)"},
+        {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace, return, or down or up and a key name)"},
+        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text or screenshot)"},
         {"\x01\x02 key back", "'\\x01\\x02' is not a frame number"},
         {"1 touch down 0 1 2 \x7F", "unexpected '\\x7F' after touch down 0 1 2"},
         {"1 text a\\\xFF", "text: unknown escape '\\\\xFF'"},
         {"1 " + std::string(100000, 'x'),
-         "unknown event '" + std::string(40, 'x') + "...' (touch, key, text or screenshot)"},
+         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text or screenshot)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -217,6 +326,14 @@ TEST(InputScriptTest, LinesThatContradictEarlierOnesAreRefused) {
         {"1 touch down 2 5 5\n2 touch down 2 6 6\n", "play.input:2: touch 2 goes down again before it went up"},
         {"1 touch down 2 5 5\n2 touch up 2 6 6\n\n3 touch move 2 1 1\n", "play.input:4: touch 2 is not down"},
         {"1 touch down 2 5 5\n2 touch cancel 2 6 6\n3 touch up 2 1 1\n", "play.input:3: touch 2 is not down"},
+        {"1 key down a\n2 key up a\n3 key up a\n", "play.input:3: key a is not down (no 'key down a' before it)"},
+        {"1 mouse down 3 1 1\n2 mouse down 3 1 1\n", "play.input:2: mouse button 3 goes down again before it went up"},
+        {"1 mouse down 3 1 1\n2 mouse up 2 1 1\n", "play.input:2: mouse button 2 is not down (no 'mouse down 2' "},
+        {"1 pad connect 0\n2 pad connect 0\n", "play.input:2: pad 0 is connected already"},
+        {"1 pad down 0 a\n", "play.input:1: pad 0 is not connected (no 'pad connect 0' before it)"},
+        {"1 pad connect 0\n2 pad disconnect 0\n3 pad axis 0 leftx 1\n", "play.input:3: pad 0 is not connected"},
+        {"1 pad connect 1\n2 pad up 1 b\n", "play.input:2: pad 1 button b is not down (no 'pad down 1 b' before it)"},
+        {"1 pad disconnect 3\n", "play.input:1: pad 3 is not connected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

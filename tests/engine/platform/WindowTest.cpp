@@ -217,6 +217,45 @@ public:
         }
     }
 
+    // A press and release of a mouse button (X's 2 is the middle one, 3 the right
+    // one, 4 and 5 the wheel turned up and down) at (x, y) in the window.
+    void button(Window window, unsigned int number, int x, int y) const {
+        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+        XSync(display_, False);
+        for (const int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            XButtonEvent& b = event.xbutton;
+            b.type = type;
+            b.display = display_;
+            b.window = window;
+            b.root = DefaultRootWindow(display_);
+            b.time = CurrentTime;
+            b.x = x;
+            b.y = y;
+            b.same_screen = True;
+            b.button = number;
+            b.state = type == ButtonPress ? 0 : (Button1Mask << (number - 1));
+            XSendEvent(display_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display_, False);
+        }
+    }
+
+    // The pointer moved to (x, y) with no button down.
+    void move(Window window, int x, int y) const {
+        XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = display_;
+        event.xmotion.window = window;
+        event.xmotion.root = DefaultRootWindow(display_);
+        event.xmotion.time = CurrentTime;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.same_screen = True;
+        XSendEvent(display_, window, True, PointerMotionMask, &event);
+        XSync(display_, False);
+    }
+
     // Gives the window the keyboard. SDL takes a moment to make it its own: keys sent
     // before it logs SDL_WINDOWEVENT_FOCUS_GAINED are lost.
     void focus(Window window) const {
@@ -224,11 +263,11 @@ public:
         XSync(display_, False);
     }
 
-    // A press of the key (an X key symbol), let go unless held.
-    void key(Window window, KeySym symbol, bool release = true) const {
+    // A press of the key (an X key symbol), let go unless held; or only its release.
+    void key(Window window, KeySym symbol, bool release = true, bool press = true) const {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         for (const int type : {KeyPress, KeyRelease}) {
-            if (type == KeyRelease && !release) break;
+            if ((type == KeyRelease && !release) || (type == KeyPress && !press)) continue;
             XEvent event{};
             event.xkey.type = type;
             event.xkey.display = display_;
@@ -418,6 +457,8 @@ protected:
         const fs::path root = fixtures != nullptr ? fs::path(fixtures) : fs::path(__FILE__).parent_path() / "../../fixtures";
         return root / "platform/input-game";
     }
+
+    static fs::path desktopGame() { return inputGame().parent_path() / "desktop-game"; }
 
     // Starts the input game in a 480x720 window with the extra arguments; its window,
     // once the game is ready and the window has the keyboard, else 0.
@@ -653,6 +694,147 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
     EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str()
                                                           << "\nrecording:\n" << lines;
     EXPECT_GT(eventsIn(played).size(), 12u) << played;
+}
+
+// F11 and Alt with Return toggle full screen, and reach the game only as the Alt
+// key; a script names the window.
+TEST_F(WindowTest, TheWindowsOwnKeysToggleFullScreenAndScriptsNameTheWindow) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    for (const KeySym symbol : {XK_Alt_L, XK_F11, XK_Return}) {
+        ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
+    }
+    startGame(display, desktopGame(), {"--size", "480x720"});
+    const Window window = display.findWindow("desktop-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    display.focus(window);
+    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
+
+    display.key(window, XK_F11);
+    ASSERT_FALSE(waitForLog("the window is now full screen").empty()) << log();
+    ASSERT_FALSE(waitForLog("surface size: 800x800").empty()) << log();
+    display.key(window, XK_Alt_L, false);
+    display.key(window, XK_Return);
+    display.key(window, XK_Alt_L, true, false);
+    ASSERT_FALSE(waitForLog("the window is now a window").empty()) << log();
+    display.key(window, XK_t);
+    ASSERT_FALSE(waitForLog("event key up t").empty()) << log();
+    char* title = nullptr;
+    ASSERT_NE(XFetchName(display.x(), window, &title), 0);
+    EXPECT_STREQ(title, "renamed");
+    XFree(title);
+    endGame();
+    std::vector<std::string> keys;
+    for (const std::string& line : eventsIn(log(), false)) {
+        if (line.rfind("event key", 0) == 0) keys.push_back(line);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"event key down lalt false alt isdown", "event key up lalt false - isup",
+                                              "event key down t false - isdown", "event key up t false - isup"}))
+        << log();
+}
+
+// Keys, the wheel over a list, the middle and right buttons and the pointer's moves,
+// from a real X server: each reaches the script with the arguments the script API
+// lists, and a recording of it all plays again headless to the same handler calls.
+TEST_F(WindowTest, KeysWheelButtonsAndMovesReachTheScriptAndPlayAgain) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    for (const KeySym symbol : {XK_Shift_L, XK_Left}) {
+        ASSERT_NE(XKeysymToKeycode(display.x(), symbol), 0) << "the virtual keyboard has no " << XKeysymToString(symbol);
+    }
+    const fs::path recording = dir / "desktop.input";
+    startGame(display, desktopGame(), {"--record", recording.string(), "--size", "480x720"});
+    const Window window = display.findWindow("desktop-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    display.focus(window);
+    ASSERT_FALSE(waitForLog("SDL_WINDOWEVENT_FOCUS_GAINED").empty()) << log();
+
+    display.key(window, XK_Shift_L, false);
+    display.key(window, XK_a);
+    display.key(window, XK_Shift_L, true, false);  // let go
+    display.key(window, XK_Left, false);
+    display.key(window, XK_Left);  // pressed again while held: a repeat
+    ASSERT_FALSE(waitForLog("event key up left false - isup").empty()) << log();
+
+    display.move(window, 200, 300);
+    ASSERT_FALSE(waitForLog("event mouse move 200 420").empty()) << log();
+    display.button(window, 5, 120, 470);  // over the list, turned towards the player
+    ASSERT_FALSE(waitForLog("event mouse wheel 0 -1 120 250 top 290").empty()) << log();
+    display.button(window, 3, 300, 100);
+    display.button(window, 2, 310, 110);
+    ASSERT_FALSE(waitForLog("event mouse up 2 310 610").empty()) << log();
+
+    endGame();
+
+    const std::string played = log();
+    std::vector<std::string> wanted = {
+        "event key down lshift false shift isdown", "event key down a false shift isdown",
+        "event key up a false shift isup",          "event key up lshift false - isup",
+        "event key down left false - isdown",      "event key down left true - isdown",
+        "event key up left false - isup",           "event mouse wheel 0 -1 120 250 top 290",
+        "event mouse down 3 300 620",               "event mouse up 3 300 620",
+        "event mouse down 2 310 610",               "event mouse up 2 310 610"};
+    std::vector<std::string> got;
+    for (const std::string& line : eventsIn(played, false)) {
+        if (line.rfind("event key", 0) == 0 || line.rfind("event mouse wheel", 0) == 0 ||
+            line.rfind("event mouse down", 0) == 0 || line.rfind("event mouse up", 0) == 0) {
+            got.push_back(line);
+        }
+    }
+    EXPECT_EQ(got, wanted) << played;
+
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    for (const char* line : {" key down lshift", " key down left", " key up left", " mouse move 200 300",
+                             " mouse wheel 0 -1 120 470", " mouse down 3 300 100", " mouse up 2 310 110"}) {
+        EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+    }
+
+    const std::string ended = "replays all its input";
+    ASSERT_NE(lines.find(ended), std::string::npos) << lines;
+    const size_t at = lines.rfind("--frames ", lines.find(ended));
+    const long frames = std::atol(lines.c_str() + at + std::string("--frames ").size());
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, desktopGame().string(), "--headless", "--size", "480x720",
+                                "--frames", std::to_string(frames), "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    ASSERT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n"
+                                                          << replayed.str() << "\nrecording:\n" << lines;
+}
+
+// While a text field has the keyboard, keys go to it and reach no layer, not even the
+// release of the Return that closed it; before and after, they reach the layers
+// (played from a file, as a window's keys are).
+TEST_F(WindowTest, ATextFieldThatHasTheKeyboardTakesTheKeys) {
+    const fs::path input = dir / "typing.input";
+    std::ofstream(input) << "2 key down a\n2 key up a\n"
+                            "3 touch down 0 360 120\n4 touch up 0 360 120\n"  // the field
+                            "6 key down b\n6 text b\n6 key up b\n"
+                            "7 key down return\n7 key return\n7 key up return\n"
+                            "9 key down c\n9 key up c\n";
+    const std::string runLog = (dir / "typing.log").string();
+    const pid_t run = spawn({GAME_EXECUTABLE, desktopGame().string(), "--headless", "--size", "480x720", "--frames",
+                             "12", "--input", input.string()},
+                            {"ASAN_OPTIONS=detect_leaks=0"}, runLog);
+    ASSERT_EQ(waitForExit(run, 300), 0);
+    std::ifstream in(runLog);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(eventsIn(text.str(), false),
+              (std::vector<std::string>{"event ready", "event key down a false - isdown", "event key up a false - isup",
+                                        "event field pushDown ''", "event field attachReady ''",
+                                        "event field attachWithIME ''", "event field releaseUp ''",
+                                        "event field insertText 'b'", "event field detachWithIME 'b'",
+                                        "event key down c false - isdown", "event key up c false - isup"}))
+        << text.str();
 }
 
 }  // namespace
