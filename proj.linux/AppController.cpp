@@ -120,6 +120,11 @@ int runApplication(const LaunchOptions& options) {
     loop.input = options.input;
     loop.recorder = options.recorder;
     loop.beforeFrame = options.beforeFrame;
+    loop.expectations = options.expectations;
+    // Headless game time is stepped, so waiting for the wall clock between frames
+    // changes nothing they show. Waits on the world outside (the network, updates)
+    // are measured on the monotonic clock, not in frames, and are not shortened.
+    loop.paced = !EAGLView::isHeadless() || options.realtime;
     const int status = app->runLoop(loop);
 
     // End the director cleanly: its next pass releases the scenes, the caches and the view.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class InputExpectations;
 class InputPlayback;
 class InputRecorder;
 
@@ -18,12 +19,16 @@ struct LaunchOptions {
     bool fullscreen = false;
     bool headless = false;
     long frames = 0;
+    // Headless, frames are drawn as fast as they can be; realtime paces them at the
+    // frame interval, as a window does.
+    bool realtime = false;
     std::string screenshot;
     // Input to play, and where to write the input received (not owned; null for none).
     InputPlayback* input = nullptr;
     InputRecorder* recorder = nullptr;
     // Called between frames, before a frame's input (--watch restarts the game there).
     std::function<void()> beforeFrame;
+    InputExpectations* expectations = nullptr;
     // The window's title: the game's name.
     std::string title = "game";
     // Whether the player may resize the window, and its icon (RGBA, straight alpha;

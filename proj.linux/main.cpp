@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CrashReporter.h"
 #include "platform/EAGLView.h"
+#include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "platform/RunLog.h"
@@ -34,13 +36,26 @@ constexpr long kMaxFrames = INT_MAX;
 constexpr const char* kEntryScript = "script/Main.lua";
 constexpr int kEntryScriptFailed = 3;
 
-void printHelp(const char* program) {
+// folder: the game's folder when the command line gave it before asking for help, as an
+// installed game's launcher does; empty otherwise.
+void printHelp(const char* program, const std::string& folder) {
+    if (folder.empty()) {
+        std::printf(
+            "usage: %s [options] [DIR]\n"
+            "Runs a game: its script/Main.lua and resources.\n"
+            "\n"
+            "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
+            "                       (default: %s)\n",
+            program, GAME_DEFAULT_RESOURCES);
+    } else {
+        // The build's sample folder would be no folder of the player's machine.
+        std::printf(
+            "usage: %s [options]\n"
+            "Runs the game in %s: its script/Main.lua and resources.\n"
+            "\n",
+            program, folder.c_str());
+    }
     std::printf(
-        "usage: %s [options] [DIR]\n"
-        "Runs a game: its script/Main.lua and resources.\n"
-        "\n"
-        "  DIR, --resources DIR the game's folder, holding script/Main.lua\n"
-        "                       (default: %s)\n"
         "  --size WxH           window size in pixels, each side 1..%d\n"
         "                       (default: 640x1136, or game.json's window size, scaled\n"
         "                       down to fit the display)\n"
@@ -49,13 +64,19 @@ void printHelp(const char* program) {
         "  --window             a window, even when game.json asks for full screen\n"
         "  --headless           no window: draw into an off-screen surface\n"
         "                       (default: a window when a display can be opened)\n"
+        "  --realtime           headless, draw a frame every frame interval of the clock,\n"
+        "                       as a window does (default: as fast as frames are drawn)\n"
         "  --frames N           quit after N frames, 1..%ld (default: run until the\n"
         "                       window is closed)\n"
         "  --screenshot FILE    write the last frame to the PNG file FILE (needs --frames;\n"
         "                       FILE's folder must exist)\n"
         "  --input FILE         play the input in FILE: one event a line, at the start of\n"
         "                       its frame (touch down|move|up ID X Y, key back|menu|\n"
-        "                       backspace|return, text TEXT, screenshot FILE.png)\n"
+        "                       backspace|return, text TEXT, screenshot FILE.png) and\n"
+        "                       its checks (expect log TEXT, expect no log TEXT, expect no\n"
+        "                       error, expect screenshot FILE.png [TOLERANCE])\n"
+        "  --update-references  write each reference of an expect screenshot line that\n"
+        "                       does not exist from its frame (default: it fails)\n"
         "  --record FILE        write the input the window receives to FILE, in the\n"
         "                       format --input reads (FILE's folder must exist)\n"
         "  --profile FILE       write a profile of the run to FILE: what each frame spent\n"
@@ -79,14 +100,16 @@ void printHelp(const char* program) {
         "$XDG_STATE_HOME/game-client/GAME/crashes/.\n"
         "\n"
         "Without a window, each frame advances game time by exactly one frame interval, so\n"
-        "the same input gives the same frames every time; a window keeps the clock's time.\n"
+        "the same input gives the same frames every time, and frames follow each other\n"
+        "without waiting (unless --realtime); a window keeps the clock's time.\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot, the recording or the\n"
         "profile could not be written, no OpenGL ES 2.0 context could be made or the game\n"
         "folder cannot be watched; 2 for a bad command line, game folder, game.json or\n"
         "input file (its file and line are named); 3 after a headless run whose\n"
-        "script/Main.lua did not run to its end.\n",
-        program, GAME_DEFAULT_RESOURCES, kMaxSide, kMaxFrames, RunLog::kKept);
+        "script/Main.lua did not run to its end; 4 when an expect line of the input\n"
+        "failed (each is named with its line at the end).\n",
+        kMaxSide, kMaxFrames, RunLog::kKept);
 }
 
 // A command line error: the message names what was wrong.
@@ -183,6 +206,7 @@ int main(int argc, char** argv) {
     bool watch = false;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
+    bool updateReferences = false;
     bool fullscreenGiven = false;
     bool windowGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -192,7 +216,7 @@ int main(int argc, char** argv) {
                                 arg == "--profile";
         if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
-            printHelp(program);
+            printHelp(program, resourcesGiven ? absoluteFolder(resources).string() : "");
             return 0;
         } else if (arg == "--resources") {
             if (resourcesGiven) return refuse(program, "the game folder is given twice");
@@ -221,6 +245,8 @@ int main(int argc, char** argv) {
             windowGiven = true;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
         } else if (arg == "--frames") {
             const char* value = argv[++i];
             if (!parseCount(value, options.frames)) {
@@ -234,6 +260,8 @@ int main(int argc, char** argv) {
             if (!inputPath.empty()) return refuse(program, "--input is given twice");
             inputPath = argv[++i];
             if (inputPath.empty()) return refuse(program, "--input needs a file name");
+        } else if (arg == "--update-references") {
+            updateReferences = true;
         } else if (arg == "--record") {
             if (!recordPath.empty()) return refuse(program, "--record is given twice");
             recordPath = argv[++i];
@@ -245,12 +273,16 @@ int main(int argc, char** argv) {
             resources = arg;
             resourcesGiven = true;
         } else {
-            return refuse(program, "unexpected argument '" + arg + "'");
+            return refuse(program, "unexpected argument '" + arg + "'" +
+                                       (resourcesGiven ? ": the game folder is already given" : ""));
         }
     }
     if (fullscreenGiven && windowGiven) return refuse(program, "--fullscreen and --window: give one of them");
     if (!options.screenshot.empty() && options.frames == 0) {
         return refuse(program, "--screenshot needs --frames");
+    }
+    if (updateReferences && inputPath.empty()) {
+        return refuse(program, "--update-references needs --input (its expect screenshot lines name the references)");
     }
     if (!options.screenshot.empty()) {
         // Found out now rather than when the picture is written, after the whole run.
@@ -287,6 +319,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.input = &input;
+    }
+    // Watches the log from the start: what script/Main.lua logs counts.
+    std::unique_ptr<InputExpectations> expectations;
+    if (!input.script().expectations().empty()) {
+        expectations = std::make_unique<InputExpectations>(input.script(), updateReferences);
+        options.expectations = expectations.get();
     }
 
     // Refused before any window opens: a black window over a missing game helps nobody.
@@ -368,7 +406,9 @@ int main(int argc, char** argv) {
         }
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
-        if (status == 0 && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+        // It comes before failed expectations: those of a game that did not start say little.
+        const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
+        if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
     // The run ended without a crash: its input for a report is of no use.
     CrashReporter::uninstall();

@@ -75,13 +75,14 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note -o "$roo
 chmod 0755 "$root/$lib/game"
 
 # The launcher finds the client and the game from where it lies, so an unpacked copy
-# (the tar.gz, a test's folder) runs as the installed one does.
+# (the tar.gz, a test's folder) runs as the installed one does. The client takes the
+# launcher's name, which its help and its messages give.
 cat > "$root/usr/games/$id" << EOF
-#!/bin/sh
+#!/bin/bash
 # Starts $id: the game client on the game's folder; arguments go on to the client
 # (--headless, --fullscreen, --window, --size WxH, --help, ...).
 here="\$(dirname "\$(readlink -f "\$0")")"
-exec "\$here/../lib/games/$id/game" --resources "\$here/../share/games/$id" "\$@"
+exec -a "$id" "\$here/../lib/games/$id/game" --resources "\$here/../share/games/$id" "\$@"
 EOF
 chmod 0755 "$root/usr/games/$id"
 
@@ -208,14 +209,28 @@ else
 fi
 dpkg-deb --root-owner-group "${deb_compression[@]}" --build "$root" "$deb" > /dev/null
 
-# The same files under one folder, with `run` at its top, for players without dpkg.
+# The same files under one folder, with `run` at its top, for players without dpkg, and
+# DEPENDS: the packages the Debian package depends on, which such a player installs.
 folder="$id-$version-linux-x86_64"
 mkdir -p "$stage/tar/$folder"
 cp -a "$root/usr" "$stage/tar/$folder/"
+echo "$depends" > "$stage/tar/$folder/DEPENDS"
+chmod 0644 "$stage/tar/$folder/DEPENDS"
+# Each dependency's first choice, without its version: what apt is asked for.
+packages="$(sed -e 's/ *([^)]*)//g' -e 's/ *|[^,]*//g' -e 's/,//g' <<< "$depends")"
+# With a library missing the loader names only the first one and no package; `run`
+# names them all and the packages to install.
 cat > "$stage/tar/$folder/run" << EOF
 #!/bin/sh
 # Starts $title; arguments go on to the game client (--help lists them).
-exec "\$(dirname "\$(readlink -f "\$0")")/usr/games/$id" "\$@"
+here="\$(dirname "\$(readlink -f "\$0")")"
+missing="\$(ldd "\$here/usr/lib/games/$id/game" 2> /dev/null | sed -n 's/^[[:space:]]*\([^ ]*\) => not found\$/\1/p' | paste -sd ' ')"
+if [ -n "\$missing" ]; then
+  echo "$id: these libraries are missing: \$missing" >&2
+  echo "$id: the game needs the packages listed in \$here/DEPENDS; on Debian 12: sudo apt install $packages" >&2
+  exit 127
+fi
+exec "\$here/usr/games/$id" "\$@"
 EOF
 chmod 0755 "$stage/tar/$folder/run"
 tarball="$out_dir/$folder.tar.gz"

@@ -3,14 +3,20 @@
 // steps every system by 1/60 s (the particle update: motion, ageing, quads) and
 // draws; reported are the engine's milliseconds per frame, the part of it spent
 // updating particles in nanoseconds per particle, and GL's time to finish.
+// When the `love` program is installed, the same scene written for it
+// (bench/render/peer, particles.lua) runs by turns with ours and the ratios print.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchWindow.h"
+#include "PeerRun.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCLayer.h"
@@ -77,11 +83,8 @@ CCParticleSystemQuad* fountain(int i) {
     return system;
 }
 
-void runParticles(benchmark::State& state, bool batched) {
-    if (benchWindow(kWidth, kHeight) == nullptr) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+// The scene under a retained layer; its systems, filled, are listed in systems.
+CCLayer* makeScene(bool batched, std::vector<CCParticleSystemQuad*>& systems) {
     CCLayer* layer = CCLayer::create();
     layer->retain();
     CCNode* parent = layer;
@@ -91,7 +94,6 @@ void runParticles(benchmark::State& state, bool batched) {
         layer->addChild(batch);
         parent = batch;
     }
-    std::vector<CCParticleSystemQuad*> systems;
     for (int i = 0; i < kEmitters; ++i) {
         CCParticleSystemQuad* system = fountain(i);
         parent->addChild(system);
@@ -99,6 +101,23 @@ void runParticles(benchmark::State& state, bool batched) {
         systems.push_back(system);
     }
     benchOrthoFrame(kWidth, kHeight);
+    return layer;
+}
+
+void releaseScene(CCLayer* layer, const std::vector<CCParticleSystemQuad*>& systems) {
+    for (CCParticleSystemQuad* system : systems) system->unscheduleUpdate();
+    layer->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+}
+
+void runParticles(benchmark::State& state, bool batched) {
+    if (benchWindow(kWidth, kHeight) == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<CCParticleSystemQuad*> systems;
+    CCLayer* layer = makeScene(batched, systems);
 
     using Clock = std::chrono::steady_clock;
     double updateSeconds = 0;
@@ -132,10 +151,60 @@ void runParticles(benchmark::State& state, bool batched) {
     state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
     state.counters["draw_calls"] = draws;
     state.counters["live_particles"] = live;
-    for (CCParticleSystemQuad* system : systems) system->unscheduleUpdate();
-    layer->release();
-    CCPoolManager::sharedPoolManager()->pop();
-    CCPoolManager::sharedPoolManager()->push();
+    releaseScene(layer, systems);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median ms of frames of the scene, each finished by reading one pixel back (as
+// the peer's are); 0 without a GL context.
+double oursFrameMs(bool batched, int frames) {
+    if (benchWindow(kWidth, kHeight) == nullptr) return 0;
+    std::vector<CCParticleSystemQuad*> systems;
+    CCLayer* layer = makeScene(batched, systems);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    unsigned char pixel[4];
+    for (int f = 0; f < frames; ++f) {
+        const Clock::time_point start = Clock::now();
+        for (CCParticleSystemQuad* system : systems) system->update(1.0f / 60.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        layer->visit();
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    releaseScene(layer, systems);
+    return median(times);
+}
+
+// Ours (as quads and batched) and the peer's by turns, three runs each, so that
+// both see the same machine load; each figure is the median of the runs' medians.
+void printPeerTable() {
+    if (!peerInstalled()) {
+        std::printf("peer particle scene skipped: the `love` program is not installed\n");
+        return;
+    }
+    const int runs = 3;
+    const int frames = 60;
+    std::vector<double> quads, batched, peer;
+    for (int r = 0; r < runs; ++r) {
+        quads.push_back(oursFrameMs(false, frames));
+        batched.push_back(oursFrameMs(true, frames));
+        peer.push_back(peerFigure(BENCH_PEER_DIR, {"particles", std::to_string(frames)}, "frame_ms", 120));
+    }
+    std::printf("\nTen emitters of 1,000 particles, ours and the peer's by turns (%d runs of %d frames each),\n"
+                "frame ms medians; a ratio below 1 means ours is faster\n",
+                runs, frames);
+    std::printf("%-28s %10s %10s %7s\n", "", "ours", "peer", "ratio");
+    const double p = median(peer);
+    for (const auto& row : {std::make_pair("quads", median(quads)), std::make_pair("batched", median(batched))}) {
+        std::printf("%-28s %10.2f %10.2f %7.2f\n", row.first, row.second, p, p > 0 ? row.second / p : 0.0);
+    }
+    std::fflush(stdout);
 }
 
 void BM_TenEmittersOfQuads(benchmark::State& state) { runParticles(state, false); }
@@ -145,3 +214,13 @@ void BM_TenEmittersBatched(benchmark::State& state) { runParticles(state, true);
 
 BENCHMARK(BM_TenEmittersOfQuads)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TenEmittersBatched)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const char* peer = std::getenv("PARTICLE_BENCH_PEER");
+    if (peer == nullptr || std::string(peer) != "0") printPeerTable();
+    return 0;
+}

@@ -14,6 +14,7 @@
 #include "director/CCDirector.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/EAGLView.h"
+#include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "support/ccMemoryTuning.h"
@@ -84,7 +85,9 @@ public:
     // The input of the frame about to be drawn, after the window's. Its handlers may
     // end the director or close the view, as the window's own input may.
     void playInput(EAGLView* view) {
-        if (m_endedAt >= 0 || view == nullptr || m_options.input == nullptr) return;
+        if (m_endedAt >= 0 || view == nullptr) return;
+        if (m_options.expectations != nullptr) m_options.expectations->beforeFrame(m_frames + 1, view);
+        if (m_options.input == nullptr) return;
         m_options.input->playFrame(m_frames + 1, *view, door(*view));
         noteEnding();
     }
@@ -107,6 +110,7 @@ public:
             m_endedDuringFrame = true;
         }
         if (m_frames == 1) reportMissingScene();
+        if (m_options.expectations != nullptr) m_options.expectations->afterFrame(m_frames);
         return true;
     }
 
@@ -117,6 +121,11 @@ public:
         int status = 0;
         if (m_options.input != nullptr && !m_options.input->finish(m_frames)) status = 1;
         if (wantsPicture() && !reportPicture()) status = 1;
+        // A check that failed is told apart from a run that could not do what it was
+        // asked (status 1), which comes first.
+        if (m_options.expectations != nullptr && !m_options.expectations->finish(m_frames) && status == 0) {
+            status = CCApplication::kExpectationsFailed;
+        }
         return status;
     }
 
@@ -298,7 +307,9 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
         if (!caller->isActive()) break;
 
-        const double now = CCDirectorCaller::now();
+        // Unpaced, the tick is due as soon as the loop comes round to it.
+        const double now = options.paced ? CCDirectorCaller::now()
+                                         : std::max(CCDirectorCaller::now(), caller->nextTickTime());
         if (now < caller->nextTickTime()) {
             waitForTick(*caller, now);
             continue;

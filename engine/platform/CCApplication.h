@@ -7,6 +7,7 @@
 
 #include "platform/CCApplicationProtocol.h"
 
+class InputExpectations;
 class InputPlayback;
 class InputRecorder;
 
@@ -24,6 +25,12 @@ struct CCRunLoopOptions {
     InputRecorder* recorder = nullptr;
     // Called before each frame's input (when set): the game may be restarted there.
     std::function<void()> beforeFrame;
+    // The input file's expect lines, told of each frame and of the end (not owned).
+    InputExpectations* expectations = nullptr;
+    // Waits for each frame's tick on the monotonic clock. Off, each frame is drawn as
+    // soon as the one before is done: for a run whose game time is stepped (headless),
+    // where waiting changes nothing a frame shows and only makes a CI job slower.
+    bool paced = true;
 };
 
 class CCApplication : public CCApplicationProtocol {
@@ -50,8 +57,10 @@ public:
     // ends before its frames logs why and at which frame; so does one that ends before
     // events of its input were played. Returns 0, or 1 when a requested screenshot (of
     // the options or of the input) could not be written, also when the run ended with no
-    // frame to take (the director ended between frames, or the window closed first).
+    // frame to take (the director ended between frames, or the window closed first);
+    // else kExpectationsFailed when an expectation of the input failed.
     int runLoop(const CCRunLoopOptions& options = CCRunLoopOptions());
+    static constexpr int kExpectationsFailed = 4;
     // Ends runLoop after the current pass.
     void quit() { m_quit = true; }
 

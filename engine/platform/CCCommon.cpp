@@ -8,11 +8,21 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "script_support/CCScriptSupport.h"
 
 namespace {
+
+std::mutex s_observerMutex;
+CCLogObserver s_observer = nullptr;
+void* s_observerContext = nullptr;
+
+void tellObserver(const char* data, size_t size) {
+    std::lock_guard<std::mutex> lock(s_observerMutex);
+    if (s_observer != nullptr) s_observer(data, size, s_observerContext);
+}
 
 // The run's log file (-1: none).
 int s_logFile = -1;
@@ -22,7 +32,11 @@ char s_tail[8192];
 size_t s_tailEnd = 0;  // where the next byte goes
 bool s_tailFull = false;
 
+// Lines come from several threads; the crash handler only reads.
+std::mutex s_tailMutex;
+
 void keepTail(const char* data, size_t size) {
+    std::lock_guard<std::mutex> lock(s_tailMutex);
     for (size_t i = 0; i < size; ++i) {
         s_tail[s_tailEnd++] = data[i];
         if (s_tailEnd == sizeof(s_tail)) {
@@ -49,6 +63,7 @@ void writeAllTo(int fd, const char* data, size_t size) {
 // One write per line, retried on short writes, so lines from several threads
 // do not interleave and a full pipe does not drop the tail.
 void writeAll(const char* data, size_t size) {
+    tellObserver(data, size);
     fflush(stdout);  // keep order with anything printed through stdio
     writeAllTo(STDOUT_FILENO, data, size);
     if (s_logFile >= 0) writeAllTo(s_logFile, data, size);
@@ -109,4 +124,10 @@ void CCLuaLog(const char* pszText) {
     std::string line = pszText != nullptr ? pszText : "";
     line += '\n';
     writeAll(line.data(), line.size());
+}
+
+void CCSetLogObserver(CCLogObserver observer, void* context) {
+    std::lock_guard<std::mutex> lock(s_observerMutex);
+    s_observer = observer;
+    s_observerContext = context;
 }

@@ -26,6 +26,13 @@ void ccSetLogFile(int fd);
 // nothing but write(2): safe in a signal handler (a crash report).
 void ccWriteLogTail(int fd);
 
+// Told of each line CCLog, CCLogCall and CCLuaLog write (text, size bytes, its line
+// break included), on the thread that logs it, one call at a time; null for none. An
+// input file's expectations watch the log through it. Once set to null, no call is
+// in progress and none follows.
+using CCLogObserver = void (*)(const char* text, unsigned long size, void* context);
+void CCSetLogObserver(CCLogObserver observer, void* context);
+
 // Shows an alert with one "OK" button and returns at once; null texts are shown
 // as empty. Implemented by the platform layer.
 void CCMessageBox(const char* pszMsg, const char* pszTitle);

@@ -40,8 +40,10 @@ bool isWebp(const unsigned char* data, size_t length);
 // TGA has no signature: true when every header field is plausible.
 bool isTga(const unsigned char* data, size_t length);
 
-// On success `out` owns new pixels; on failure it is left empty.
-bool decodePng(const unsigned char* data, size_t length, Decoded& out);
+// On success `out` owns new pixels; on failure it is left empty. A PNG's alpha is
+// premultiplied, unless straightAlpha asks for the bytes of the file (to compare a
+// frame read back with one written before).
+bool decodePng(const unsigned char* data, size_t length, Decoded& out, bool straightAlpha = false);
 bool decodeJpeg(const unsigned char* data, size_t length, Decoded& out);
 bool decodeTiff(const unsigned char* data, size_t length, Decoded& out);
 bool decodeWebp(const unsigned char* data, size_t length, Decoded& out);

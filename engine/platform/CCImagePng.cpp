@@ -24,7 +24,7 @@ void premultiply(unsigned char* pixels, size_t count) {
 
 }  // namespace
 
-bool decodePng(const unsigned char* data, size_t length, Decoded& out) {
+bool decodePng(const unsigned char* data, size_t length, Decoded& out, bool straightAlpha) {
     out = Decoded();
     if (!isPng(data, length)) return false;
 
@@ -48,11 +48,12 @@ bool decodePng(const unsigned char* data, size_t length, Decoded& out) {
         png_image_free(&image);
         return false;
     }
-    if (hasAlpha) premultiply(pixels, static_cast<size_t>(image.width) * image.height);
+    const bool premultiplied = hasAlpha && !straightAlpha;
+    if (premultiplied) premultiply(pixels, static_cast<size_t>(image.width) * image.height);
     out.pixels = pixels;
     out.width = image.width;
     out.height = image.height;
-    out.premultiplied = hasAlpha;
+    out.premultiplied = premultiplied;
     return true;
 }
 

@@ -231,7 +231,7 @@ void EAGLView::swapBuffers() {
         const bool asked = std::any_of(m_captures.begin(), m_captures.end(),
                                        [](const CaptureRequest& request) { return request.runPicture; });
         if (!asked && director != nullptr && director->isEnding()) {
-            m_captures.push_back({m_endingCapturePath, true, m_endingCaptureDone});
+            m_captures.push_back({m_endingCapturePath, true, m_endingCaptureDone, {}});
         }
     }
     if (!m_captures.empty()) {
@@ -245,6 +245,10 @@ void EAGLView::swapBuffers() {
         std::vector<CaptureRequest> captures;
         captures.swap(m_captures);
         for (const CaptureRequest& request : captures) {
+            if (request.inspect) {
+                request.inspect(read ? rgba.data() : nullptr, width, height, read ? "" : "cannot read the frame");
+                continue;
+            }
             std::string error;
             if (!read) {
                 error = "cannot read the frame";
@@ -281,13 +285,20 @@ bool EAGLView::readPixels(std::vector<unsigned char>& rgba, int& width, int& hei
 }
 
 void EAGLView::captureNextFrame(const std::string& pngPath, CaptureDone done) {
-    m_captures.push_back({pngPath, true, std::move(done)});
+    m_captures.push_back({pngPath, true, std::move(done), {}});
     m_captureDone = false;
     m_captureError.clear();
 }
 
+void EAGLView::inspectNextFrame(FrameInspector inspect) {
+    CaptureRequest request;
+    request.runPicture = false;
+    request.inspect = std::move(inspect);
+    m_captures.push_back(std::move(request));
+}
+
 void EAGLView::captureNextFrameAlso(const std::string& pngPath, CaptureDone done) {
-    m_captures.push_back({pngPath, false, std::move(done)});
+    m_captures.push_back({pngPath, false, std::move(done), {}});
     m_captureDone = false;
     m_captureError.clear();
 }

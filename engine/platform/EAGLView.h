@@ -110,6 +110,12 @@ public:
     // One more picture of the next presented frame, beside the run's own (an input
     // file's screenshots); several may be asked for one frame.
     void captureNextFrameAlso(const std::string& pngPath, CaptureDone done);
+    // Shown the next presented frame before it is shown: RGBA rows, bottom row first
+    // (null, with the error, when it could not be read). Writes no file (an input
+    // file's expect screenshot lines compare it with theirs).
+    using FrameInspector =
+        std::function<void(const unsigned char* rgba, int width, int height, const std::string& error)>;
+    void inspectNextFrame(FrameInspector inspect);
     // The result of the last frame presented with captures: empty when every file of it
     // was written, else the first failure.
     const std::string& lastCaptureError() const { return m_captureError; }
@@ -241,6 +247,8 @@ private:
         // The run's own picture of the frame, rather than one more beside it.
         bool runPicture = true;
         CaptureDone done;
+        // Set: the frame goes to it instead of to a file.
+        FrameInspector inspect;
     };
     std::vector<CaptureRequest> m_captures;
     std::string m_endingCapturePath;

@@ -32,6 +32,7 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
         door.onTextInput(event.text.c_str());
         break;
     case InputEvent::Kind::Screenshot:
+    case InputEvent::Kind::Expect:
         break;
     case InputEvent::Kind::KeyboardKey:
         door.onKeyboardKey(event.action == InputEvent::Action::Down, event.name.c_str());

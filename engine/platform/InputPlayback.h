@@ -54,7 +54,8 @@ public:
     bool hasEventsLeft() const { return m_played < m_script.events().size(); }
 
     // One event of a file through door, as the window delivers it: a touch from window
-    // pixels to window units at scale. A screenshot is no event of the window: nothing.
+    // pixels to window units at scale. A screenshot or an expectation is no event of
+    // the window: nothing.
     static void deliver(const InputEvent& event, PlatformEventSink& door, const WindowScale& scale);
 
     // After the run, which drew framesDrawn frames: logs the events that were not played

@@ -28,6 +28,7 @@ const char* const kPhases = "down, move, up or cancel";
 const char* const kKeys = "back, menu, backspace, return, or down or up and a key name";
 const char* const kMouseActions = "wheel, down, up or move";
 const char* const kPadActions = "connect, disconnect, down, up or axis";
+const char* const kChecks = "log TEXT, no log TEXT, no error or screenshot FILE.png [TOLERANCE]";
 
 // The words a line uses for a value, and back.
 template <class T>
@@ -207,22 +208,44 @@ public:
 
     // The rest of the line, as text to type or a file name to write.
     bool readRest(InputEvent& event, size_t& at, const std::string& kind) {
-        std::string why;
-        if (!restOfLine(m_line, at, event.text, why)) return fail(kind + ": " + why);
-        if (event.text.empty()) {
-            return fail(event.kind == InputEvent::Kind::Text ? "text needs the text to type"
-                                                             : "screenshot needs a file name");
-        }
-        if (!ccIsUtf8(event.text)) return fail(kind + " '" + shown(event.text) + "' is not valid UTF-8");
-        if (hasControl(event.text)) {
-            return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
-                               "key return)");
+        const bool typed = event.kind == InputEvent::Kind::Text;
+        if (!readText(at, kind, typed ? "text needs the text to type" : "screenshot needs a file name", event.text)) {
+            return false;
         }
         if (event.kind == InputEvent::Kind::Screenshot) {
             const std::string problem = folderProblem(event.text);
             if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
         }
         return true;
+    }
+
+    // expect log TEXT, expect no log TEXT, expect no error, expect screenshot FILE.png
+    // [TOLERANCE].
+    bool readExpect(InputEvent& event, size_t& at, const std::string&) {
+        const std::string what = nextField(m_line, at);
+        if (what == "log") {
+            event.check = InputEvent::Check::Log;
+            return readText(at, "expect log", "expect log needs the text to look for", event.text);
+        }
+        if (what == "no") {
+            const std::string next = nextField(m_line, at);
+            if (next == "log") {
+                event.check = InputEvent::Check::NoLog;
+                return readText(at, "expect no log", "expect no log needs the text to look for", event.text);
+            }
+            if (next == "error") {
+                event.check = InputEvent::Check::NoError;
+                return readEnd(at, "expect no error");
+            }
+            return fail(next.empty() ? std::string("expect no needs log TEXT or error")
+                                     : "unknown expectation 'no " + shown(next) + "' (" + kChecks + ")");
+        }
+        if (what == "screenshot") {
+            event.check = InputEvent::Check::Screenshot;
+            return readReference(event, at);
+        }
+        return fail(what.empty() ? std::string("expect needs what to expect (") + kChecks + ")"
+                                 : "unknown expectation '" + shown(what) + "' (" + kChecks + ")");
     }
 
     bool readTouch(InputEvent& event, size_t& at, const std::string&) {
@@ -341,6 +364,20 @@ public:
     }
 
 private:
+    // The rest of the line, unescaped: a text that is not empty (else the missing
+    // message), UTF-8, without control characters.
+    bool readText(size_t& at, const std::string& kind, const char* missing, std::string& text) {
+        std::string why;
+        if (!restOfLine(m_line, at, text, why)) return fail(kind + ": " + why);
+        if (text.empty()) return fail(missing);
+        if (!ccIsUtf8(text)) return fail(kind + " '" + shown(text) + "' is not valid UTF-8");
+        if (hasControl(text)) {
+            return fail(kind + " holds a control character (Backspace and Return are keys: key backspace, "
+                               "key return)");
+        }
+        return true;
+    }
+
     // A number of the line within -limit..limit (what: its name; unit: what it counts).
     bool readNumber(const std::string& field, const char* what, float limit, const char* unit, float& value) {
         if (field.empty()) return fail(std::string(what) + " is missing");
@@ -350,6 +387,36 @@ private:
                         numberText(limit) + " (" + unit + ")");
         }
         return true;
+    }
+
+    // FILE.png [TOLERANCE]: one field (a space in it is \s), then a whole number.
+    bool readReference(InputEvent& event, size_t& at) {
+        const std::string file = nextField(m_line, at);
+        if (file.empty()) return fail("expect screenshot needs a reference FILE.png");
+        std::string why;
+        if (!restOfLine(file, 0, event.text, why)) return fail("expect screenshot: " + why);
+        if (!ccIsUtf8(event.text) || hasControl(event.text)) {
+            return fail("expect screenshot '" + shown(event.text) + "' is not a usable file name");
+        }
+        const std::string suffix = ".png";
+        if (event.text.size() <= suffix.size() ||
+            event.text.compare(event.text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return fail("expect screenshot '" + shown(event.text) + "' is not a FILE.png name");
+        }
+        const std::string problem = folderProblem(event.text);
+        if (!problem.empty()) return fail("expect screenshot " + event.text + ": " + problem);
+        const std::string tolerance = nextField(m_line, at);
+        event.tolerance = 0;
+        if (!tolerance.empty()) {
+            long value = 0;
+            if (!parseWhole(tolerance, 0, InputScript::kMaxTolerance, value)) {
+                return fail("tolerance '" + shown(tolerance) + "' is not 0.." +
+                            std::to_string(InputScript::kMaxTolerance) +
+                            " (the largest difference allowed in a colour channel)");
+            }
+            event.tolerance = static_cast<int>(value);
+        }
+        return readEnd(at, "expect screenshot " + file + (tolerance.empty() ? "" : " " + tolerance));
     }
 
     // The next field as one of the table's names. The error says that the event needs
@@ -404,6 +471,19 @@ std::string writePad(const InputEvent& event) {
     return line;
 }
 
+std::string writeExpect(const InputEvent& event) {
+    switch (event.check) {
+        case InputEvent::Check::Log: return "log " + InputScript::escape(event.text);
+        case InputEvent::Check::NoLog: return "no log " + InputScript::escape(event.text);
+        case InputEvent::Check::NoError: return "no error";
+        case InputEvent::Check::Screenshot: break;
+    }
+    // The file name is one field, the tolerance follows it: every space is escaped.
+    std::string file;
+    for (const char c : InputScript::escape(event.text)) file += c == ' ' ? std::string("\\s") : std::string(1, c);
+    return "screenshot " + file + (event.tolerance > 0 ? " " + std::to_string(event.tolerance) : "");
+}
+
 // The kinds of line an input file holds: the word after the frame, what reads the
 // fields that follow it, and what writes them. A new kind of line is one entry here.
 struct LineKind {
@@ -421,9 +501,10 @@ const LineKind kLineKinds[] = {
     {"pad", InputEvent::Kind::Pad, &LineReader::readPad, writePad},
     {"text", InputEvent::Kind::Text, &LineReader::readRest, writeRest},
     {"screenshot", InputEvent::Kind::Screenshot, &LineReader::readRest, writeRest},
+    {"expect", InputEvent::Kind::Expect, &LineReader::readExpect, writeExpect},
 };
 
-// "touch, key, mouse, pad, text or screenshot".
+// "touch, key, mouse, pad, text, screenshot or expect".
 std::string lineKindList() {
     std::vector<std::string> words;
     for (const LineKind& entry : kLineKinds) {
@@ -511,6 +592,7 @@ bool LineReader::read(InputEvent& event) {
 bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
     m_name = name;
     m_events.clear();
+    m_expectations.clear();
     error.clear();
     std::set<int> down;  // touches down after the lines read so far
     HeldDown held;
@@ -534,6 +616,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
         if (!reader.read(event)) {
             error = reader.error();
             m_events.clear();
+            m_expectations.clear();
             return false;
         }
         if (event.frame < lastFrame) {
@@ -541,6 +624,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
                         " (line " + std::to_string(lastFrameLine) + "): the lines go in frame order");
             error = reader.error();
             m_events.clear();
+            m_expectations.clear();
             return false;
         }
         if (event.kind == InputEvent::Kind::Touch) {
@@ -554,6 +638,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
             if (!reader.error().empty()) {
                 error = reader.error();
                 m_events.clear();
+                m_expectations.clear();
                 return false;
             }
             if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
@@ -568,7 +653,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
         }
         lastFrame = event.frame;
         lastFrameLine = number;
-        m_events.push_back(event);
+        (event.kind == InputEvent::Kind::Expect ? m_expectations : m_events).push_back(event);
     }
     return true;
 }

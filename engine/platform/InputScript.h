@@ -18,6 +18,10 @@
 //   31 pad disconnect 0
 //   30 text hello world       # the rest of the line is typed
 //   40 screenshot shot.png    # that frame, written as a PNG file
+//   40 expect log Level 2     # checks of the run (InputExpectations): a log line by
+//   40 expect no log Oops     #   then holds the text, or none does; no script error
+//   40 expect no error        #   was logged; the frame matches a reference PNG, each
+//   40 expect screenshot ref.png 2   # channel within the tolerance (default 0)
 //
 // The kinds of line are one table (kLineKinds in InputScript.cpp): what reads each and
 // what writes it. Frames count from 1 as the run's frames do. `#` starts a comment; blank lines are
@@ -33,10 +37,13 @@
 
 struct InputEvent {
     // Key: a keypad or typing key; KeyboardKey: any key by name.
-    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad };
+    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect };
     Kind kind = Kind::Touch;
     // What a key, the mouse or a pad did.
     enum class Action { Down, Up, Wheel, Move, Connect, Disconnect, Axis };
+    // What an expect line checks.
+    enum class Check { Log, NoLog, NoError, Screenshot };
+    Check check = Check::Log;
     long frame = 0;
     PlatformTouchPhase phase = PlatformTouchPhase::Began;
     Action action = Action::Down;
@@ -53,14 +60,19 @@ struct InputEvent {
     float value = 0;
     // The key's name; the pad's button or axis.
     std::string name;
-    // The typed text (UTF-8), or the screenshot's file name.
+    // The typed text (UTF-8), the screenshot's file name, the text an expect log line
+    // looks for or the reference an expect screenshot line compares with.
     std::string text;
+    // expect screenshot: the largest difference allowed in any channel of any pixel.
+    int tolerance = 0;
     // Where the event was written: its line in the file.
     int line = 0;
 };
 
 class InputScript {
 public:
+    // The largest tolerance of an expect screenshot line: a channel's whole range.
+    static constexpr int kMaxTolerance = 255;
     // The highest touch id (0 is the mouse, 1.. the fingers) and the largest coordinate
     // either way: a touch dragged out of the window goes on past its edges, and a
     // recording of it must play back.
@@ -81,6 +93,8 @@ public:
 
     const std::string& name() const { return m_name; }
     const std::vector<InputEvent>& events() const { return m_events; }
+    // The expect lines, in their order: checks, not played as events.
+    const std::vector<InputEvent>& expectations() const { return m_expectations; }
 
     // The line that reads back as the event (its line number aside).
     static std::string format(const InputEvent& event);
@@ -90,6 +104,7 @@ public:
 private:
     std::string m_name;
     std::vector<InputEvent> m_events;
+    std::vector<InputEvent> m_expectations;
 };
 
 #endif

@@ -13,6 +13,8 @@
 #include "base/CCString.h"
 #include "director/CCDirector.h"
 #include "platform/CCCommon.h"
+#include "shaders/ccGLStateCache.h"
+#include "math/MatrixStack.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
@@ -55,6 +57,7 @@ CCTMXLayer::CCTMXLayer()
       m_bUseAutomaticVertexZ(false),
       m_fAlphaFuncValue(0.0f),
       m_pReusedTile(nullptr),
+      m_uBoxedQuads(~0u),
       m_fContentScaleFactor(1.0f) {}
 
 CCTMXLayer::~CCTMXLayer() {
@@ -273,7 +276,125 @@ void CCTMXLayer::draw() {
             program->setUniformLocationWith1f(location, m_fAlphaFuncValue);
         }
     }
-    CCSpriteBatchNode::draw();
+    if (!drawVisibleRuns()) CCSpriteBatchNode::draw();
+}
+
+namespace {
+
+// Quads a run box covers: a 480-point-wide view of 32-point tiles crosses one or
+// two runs of a 200-tile row, so a scrolled 200x200 map sends about 1,200 of its
+// 40,000 quads.
+const unsigned int kQuadsPerRunBox = 16;
+// Layers of fewer quads are drawn whole: the test would cost more than it saves.
+const unsigned int kFewestQuadsToCull = 1024;
+// A run is left out only when its box lies this far past an edge of clip space
+// (1 %, a few pixels on any window): the driver's rounding of the corners can
+// then not bring a pixel of it in.
+const float kClipMargin = 1.01f;
+bool s_visibleRunsOnly = true;
+
+}  // namespace
+
+void CCTMXLayer::setDrawsVisibleRunsOnly(bool enabled) { s_visibleRunsOnly = enabled; }
+
+void CCTMXLayer::boxRuns() {
+    CCTextureAtlas* atlas = m_pobTextureAtlas;
+    const unsigned int total = atlas->getTotalQuads();
+    // Reading the quads must not mark them for upload.
+    const bool dirty = atlas->isDirty();
+    const ccV3F_C4B_T2F_Quad* quads = atlas->getQuads();
+    atlas->setDirty(dirty);
+    m_runBoxes.resize((total + kQuadsPerRunBox - 1) / kQuadsPerRunBox);
+    for (unsigned int run = 0; run < m_runBoxes.size(); ++run) {
+        RunBox& box = m_runBoxes[run];
+        const ccVertex3F& first = quads[run * kQuadsPerRunBox].bl.vertices;
+        box.lo[0] = box.hi[0] = first.x;
+        box.lo[1] = box.hi[1] = first.y;
+        box.lo[2] = box.hi[2] = first.z;
+        const unsigned int end = std::min(total, (run + 1) * kQuadsPerRunBox);
+        for (unsigned int q = run * kQuadsPerRunBox; q < end; ++q) {
+            for (const ccV3F_C4B_T2F* v : {&quads[q].bl, &quads[q].br, &quads[q].tl, &quads[q].tr}) {
+                const float c[3] = {v->vertices.x, v->vertices.y, v->vertices.z};
+                for (int i = 0; i < 3; ++i) {
+                    // A NaN corner makes the box infinite: it is then always drawn.
+                    if (!(c[i] >= box.lo[i])) box.lo[i] = c[i] == c[i] ? c[i] : -INFINITY;
+                    if (!(c[i] <= box.hi[i])) box.hi[i] = c[i] == c[i] ? c[i] : INFINITY;
+                }
+            }
+        }
+    }
+    m_uBoxedQuads = total;
+}
+
+// A large layer shows a small part of itself on screen, yet every quad went
+// through the driver's vertex work each frame: 40,000 for a 200x200 map of which
+// a 480x854 view shows about 450. Runs whose box lies wholly outside clip space
+// (past one edge, in front of the eye) are left out: they could not reach a
+// pixel, so the picture is the one all quads draw. Projective views, boxes
+// reaching behind the eye and small layers are drawn whole. Returns false when
+// the layer was not drawn here (the batch node's own draw then draws it).
+bool CCTMXLayer::drawVisibleRuns() {
+    CCTextureAtlas* atlas = m_pobTextureAtlas;
+    if (!s_visibleRunsOnly || atlas == nullptr || atlas->getTotalQuads() < kFewestQuadsToCull) return false;
+    CCGLProgram* program = getShaderProgram();
+    if (program == nullptr) return false;
+    ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
+    program->use();
+    program->setUniformsForBuiltins();
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->updateTransform(); }
+    ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+
+    const unsigned int total = atlas->getTotalQuads();
+    if (atlas->isDirty() || m_uBoxedQuads != total) boxRuns();
+    kmMat4 projection;
+    kmMat4 modelView;
+    kmMat4 mvp;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    kmMat4Multiply(&mvp, &projection, &modelView);
+    const float* m = mvp.mat;
+    auto visible = [m](const RunBox& box) {
+        // Bits of the clip planes every corner lies beyond: one left over means
+        // the whole box is outside.
+        unsigned int outside = 0x0f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const float x = (corner & 1) != 0 ? box.hi[0] : box.lo[0];
+            const float y = (corner & 2) != 0 ? box.hi[1] : box.lo[1];
+            const float z = (corner & 4) != 0 ? box.hi[2] : box.lo[2];
+            const float cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+            const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+            const float cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+            // Behind the eye, or not a number: the box is drawn.
+            if (!(cw > 0.0f)) return true;
+            const float edge = cw * kClipMargin;
+            unsigned int bits = 0;
+            if (cx < -edge) bits |= 1;
+            if (cx > edge) bits |= 2;
+            if (cy < -edge) bits |= 4;
+            if (cy > edge) bits |= 8;
+            outside &= bits;
+            if (outside == 0) return true;
+        }
+        return false;
+    };
+    // Neighbouring visible runs go to GL as one draw.
+    unsigned int start = 0;
+    unsigned int count = 0;
+    for (unsigned int run = 0; run < m_runBoxes.size(); ++run) {
+        if (!visible(m_runBoxes[run])) continue;
+        const unsigned int first = run * kQuadsPerRunBox;
+        const unsigned int n = std::min(total - first, kQuadsPerRunBox);
+        if (count != 0 && start + count == first) {
+            count += n;
+            continue;
+        }
+        if (count != 0) atlas->drawNumberOfQuads(count, start);
+        start = first;
+        count = n;
+    }
+    if (count != 0) atlas->drawNumberOfQuads(count, start);
+    return true;
 }
 
 void CCTMXLayer::setupTiles() {

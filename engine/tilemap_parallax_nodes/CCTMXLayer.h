@@ -90,6 +90,9 @@ public:
     using CCSpriteBatchNode::removeChild;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void draw() override;
+    // Off: every layer draws all its quads, also those that cannot reach the
+    // viewport (used to compare pictures with and without leaving them out).
+    static void setDrawsVisibleRunsOnly(bool enabled);
 
 private:
     CCTMXLayer(const CCTMXLayer&) = delete;
@@ -143,6 +146,17 @@ private:
     CCSprite* m_pReusedTile;  // owned, never a child
     // For each atlas quad in order, the tile index of its tile; ascending.
     std::vector<unsigned int> m_atlasIndexArray;
+    // Drawing only the quads that may reach the viewport (see draw): the box,
+    // in the layer's space, of each run of consecutive atlas quads, made again
+    // whenever the atlas changed.
+    struct RunBox {
+        float lo[3];
+        float hi[3];
+    };
+    std::vector<RunBox> m_runBoxes;
+    unsigned int m_uBoxedQuads;
+    void boxRuns();
+    bool drawVisibleRuns();
     float m_fContentScaleFactor;
 };
 

@@ -59,7 +59,8 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
         const ChildRun run = runGame({flag});
         EXPECT_EQ(run.status, 0) << run.output;
         for (const char* text : {"--resources DIR", "--size WxH", "--fullscreen", "--headless", "--frames N",
-                                 "--screenshot FILE", "--input FILE", "--record FILE", "--dev", "--watch", "--profile FILE", "1..16384", "1..2147483647",
+                                 "--screenshot FILE", "--input FILE", "--record FILE", "--realtime", "--update-references",
+                                 "--dev", "--watch", "--profile FILE", "1..16384", "1..2147483647",
                                  "$XDG_STATE_HOME/game-client/GAME/logs/", "~/.local/state",
                                  "$XDG_STATE_HOME/game-client/GAME/crashes/",
                                  "default: 640x1136", "Exit status"}) {
@@ -93,6 +94,7 @@ TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
          "--screenshot '" + inFile + "': " + (dir / "plain").string() + " is not a folder"},
         {{"--input"}, "--input needs a value"},
         {{"--input", "a.input", "--input", "b.input"}, "--input is given twice"},
+        {{"--update-references"}, "--update-references needs --input"},
         {{"--record", noFolder}, "--record '" + noFolder + "': the folder " + (dir / "missing").string() +
                                      " does not exist"},
         {{"--record", dir.string()}, "--record '" + dir.string() + "' is a folder"},

@@ -190,12 +190,26 @@ TEST_F(SamplePackageTest, TheUnpackedLauncherRunsTheGameWithItsArgumentsAndWrite
     const ChildRun run = runCapturingOutput((root / "usr/games/sample-game").string(),
                                             {"--headless", "--frames", "30", "--screenshot", "shot.png"});
     const ChildRun help = runCapturingOutput((root / "usr/games/sample-game").string(), {"--help"});
+    const ChildRun another = runCapturingOutput((root / "usr/games/sample-game").string(), {shots.string()});
     fs::current_path(cwd);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("LUA ERROR"), std::string::npos) << run.output;
     EXPECT_EQ(pngSize(shots / "shot.png"), "640x1136") << run.output;
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_NE(help.output.find("--headless"), std::string::npos) << help.output;
+    // The help speaks of the game by the launcher's name and of its installed folder: the
+    // folder the client was built beside is on no player's machine, and another folder
+    // would be refused.
+    const std::string installed = fs::canonical(root / "usr/share/games/sample-game").string();
+    EXPECT_EQ(help.output.rfind("usage: sample-game [options]\nRuns the game in " + installed + ":", 0), 0u)
+        << help.output;
+    EXPECT_EQ(help.output.find(SAMPLE_RESOURCES_DIR), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("DIR"), std::string::npos) << help.output;
+    EXPECT_EQ(another.status, 2) << another.output;
+    EXPECT_NE(another.output.find("sample-game: unexpected argument '" + shots.string() +
+                                  "': the game folder is already given (sample-game --help lists the options)"),
+              std::string::npos)
+        << another.output;
 
     EXPECT_EQ(snapshot(root), before) << "the run wrote under the unpacked package";
 
@@ -210,6 +224,36 @@ TEST_F(SamplePackageTest, TheUnpackedLauncherRunsTheGameWithItsArgumentsAndWrite
     EXPECT_EQ(fromTar.status, 0) << fromTar.output;
     EXPECT_EQ(pngSize(shots / "tar.png"), "64x96") << fromTar.output;
     EXPECT_EQ(snapshot(unpacked), tarBefore) << "the run wrote under the unpacked tar.gz";
+
+    // Its players have no package to ask what to install: DEPENDS at its top lists the
+    // package's dependencies, and with libraries missing `run` names them and the
+    // packages, where the loader would name only the first library (here an `ldd` of
+    // the test's own reports two as the real one reports them).
+    const fs::path top = unpacked / "sample-game-1.0.0-linux-x86_64";
+    std::ifstream dependsFile(top / "DEPENDS");
+    const std::string listedDepends((std::istreambuf_iterator<char>(dependsFile)), std::istreambuf_iterator<char>());
+    const ChildRun depends = runCapturingOutput("/usr/bin/dpkg-deb", {"-f", deb().string(), "Depends"});
+    EXPECT_EQ(listedDepends, depends.output);
+    const fs::path bin = *s_dir / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "ldd") << "#!/bin/sh\nprintf '\\tlinux-vdso.so.1 (0x00007ffd)\\n"
+                                  "\\tlibchipmunk.so.7 => not found\\n\\tlibSDL2-2.0.so.0 => not found\\n'\n";
+    fs::permissions(bin / "ldd", fs::perms::owner_all);
+    const ChildRun missing = runCapturingOutput((top / "run").string(), {"--headless", "--frames", "1"},
+                                                {"PATH=" + bin.string() + ":/usr/bin:/bin"});
+    EXPECT_EQ(missing.status, 127) << missing.output;
+    EXPECT_NE(missing.output.find("sample-game: these libraries are missing: libchipmunk.so.7 libSDL2-2.0.so.0\n"),
+              std::string::npos)
+        << missing.output;
+    // (The test's client, built with sanitizers, depends on their libraries too.)
+    EXPECT_TRUE(std::regex_search(missing.output,
+                                  std::regex("\nsample-game: the game needs the packages listed in " +
+                                             fs::canonical(top).string() +
+                                             "/DEPENDS; on Debian 12: sudo apt install ([a-z0-9.+-]+ )*libchipmunk7 "
+                                             "([a-z0-9.+-]+ )*libsdl2-2.0-0 ([a-z0-9.+-]+ )*libgl1-mesa-dri( [a-z0-9.+-]+)*\n")))
+        << missing.output;
+    EXPECT_EQ(missing.output.find("(>="), std::string::npos) << missing.output;
+    EXPECT_EQ(missing.output.find("engine:"), std::string::npos) << "the client started\n" << missing.output;
 }
 
 // The steps docs/running-your-game.md gives for testing a package, run as written on

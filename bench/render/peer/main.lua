@@ -11,6 +11,7 @@
 -- once; after that first frame is presented and read back, an empty file is created
 -- and the program quits: the file's creation is the "first frame done" instant.
 -- "load" or "scroll": the benchmarks' tile map scene (map.lua).
+-- "particles" (then frames, optional): the benchmarks' particle scene (particles.lua).
 local frame = require("frame")
 
 local W, H = 480, 854
@@ -101,6 +102,7 @@ function love.run()
     local args = love.arg.parseGameArguments(arg)
     local mode, N = args[1] or "draw", tonumber(args[2]) or 1000
     if mode == "load" or mode == "scroll" then return require("map").run(mode, args[2], tonumber(args[3])) end
+    if mode == "particles" then return require("particles").run(tonumber(args[2])) end
     if mode == "launch" then return launch(N, args[3]) end
     return frames(mode, N, args[3], tonumber(args[4]))
 end

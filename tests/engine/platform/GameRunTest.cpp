@@ -1,10 +1,12 @@
-// GameRunTest.cpp: the game executable: draws N frames and writes the last one, refuses bad
-// command lines, never waits on an alert nobody can see, and plays an input file into a
-// game the same way every time.
+// GameRunTest.cpp: the game executable: draws N frames (headless, without waiting for
+// the clock) and writes the last one, refuses bad command lines, never waits on an alert
+// nobody can see, plays an input file into a game the same way every time and checks
+// its expect lines.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -253,6 +255,117 @@ TEST_F(InputFileTest, AnOutputThatIsTheInputFileIsRefused) {
     }
 }
 
+// The expect lines of an input file on expect-game (16x16, 6 frames; Main.lua says what
+// it logs and draws when): each row's lines, its status, the messages it must give and
+// those it must not. REF3 and REF5 are references of frames 3 (red) and 5 (blue), both
+// with the white bottom left quarter, written by a first run with --update-references;
+// NEW is one that does not exist. A failure does not stop the run: each is named with
+// its line at the end.
+TEST_F(InputFileTest, ExpectLinesPassOrFailWithTheirLinesAndStatus4) {
+    const std::string ref3 = (dir / "ref3.png").string();
+    const std::string ref5 = (dir / "ref5.png").string();
+    const std::string fresh = (dir / "new.png").string();
+    auto filled = [&](std::string text) {
+        const std::pair<const char*, std::string> names[] = {{"REF3", ref3}, {"REF5", ref5}, {"NEW", fresh}};
+        for (const auto& [name, path] : names) {
+            for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + path.size())) {
+                text.replace(at, std::string(name).size(), path);
+            }
+        }
+        return text;
+    };
+    auto play = [&](const std::string& lines, const std::vector<std::string>& extra) {
+        const std::string path = write("expect.input", filled(lines));
+        std::vector<std::string> args = {fixtureGame("expect-game"), "--headless", "--size", "16x16",
+                                         "--frames", "6", "--input", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runGame(args);
+    };
+    const ChildRun first = play("3 expect screenshot REF3\n5 expect screenshot REF5\n", {"--update-references"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_NE(first.output.find(":1: the reference " + ref3 + " was written from this frame (--update-references)"),
+              std::string::npos)
+        << first.output;
+
+    const struct {
+        std::string lines;
+        std::vector<std::string> extra;
+        int status;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    } cases[] = {
+        {"1 expect log ready\n1 expect no log tick\n2 expect log tick 1\n3 expect no error\n"
+         "3 expect screenshot REF3\n5 expect screenshot REF5\n6 expect log tick 5\n",
+         {}, 0, {}, {"failed", "diff.png"}},
+        {"2 expect log tick 2\n", {}, 4,
+         {"expect.input:1: failed: 2 expect log tick 2: no log line holds 'tick 2' by frame 2",
+          "1 of the 1 expectations of "}, {}},
+        {"3 expect no log tick 2\n", {}, 4,
+         {"expect.input:1: failed: 3 expect no log tick 2: a log line holds 'tick 2' by frame 3 (first in frame "
+          "3: tick 2)"}, {}},
+        {"1 expect no log ready\n", {}, 4, {"a log line holds 'ready' by frame 1 (first before the first frame: ready)"},
+         {}},
+        {"4 expect no error\n", {}, 4,
+         {"expect.input:1: failed: 4 expect no error: a script error was logged by frame 4 (first in frame 4: [LUA "
+          "ERROR] script/Main.lua:"}, {}},
+        {"7 expect log tick\n", {}, 4, {"failed: 7 expect log tick: frame 7 was never drawn (the run ended after "
+                                         "frame 6)"}, {}},
+        // The run goes on past a failure: the later lines are judged too.
+        {"2 expect log nothing\n3 expect no error\n4 expect no error\n6 expect log tick 5\n7 expect log x\n", {}, 4,
+         {"expect.input:1: failed: 2 expect log nothing", "expect.input:3: failed: 4 expect no error",
+          "expect.input:5: failed: 7 expect log x", "3 of the 5 expectations of "},
+         {"expect.input:2: failed", "expect.input:4: failed"}},
+        {"5 expect screenshot REF3\n", {}, 4,
+         {"expect.input:1: failed: 5 expect screenshot REF3: 192 pixels differ from REF3 by more than 0 (at most 200 "
+          "in a channel; the first at 0,0 from the top left); the difference is in " +
+          (dir / "ref3.diff.png").string()}, {}},
+        {"5 expect screenshot REF3 199\n", {}, 4, {"192 pixels differ from REF3 by more than 199 (at most 200"}, {}},
+        {"5 expect screenshot REF3 200\n", {}, 0, {}, {"failed"}},
+        {"3 expect screenshot REF3\n", {"--size", "16x8"}, 4,
+         {"failed: 3 expect screenshot REF3: the frame is 16x8, the reference REF3 is 16x16"}, {}},
+        // A reference that does not exist never passes unless asked for.
+        {"3 expect screenshot NEW\n", {}, 4,
+         {"failed: 3 expect screenshot NEW: the reference NEW does not exist (--update-references writes it from "
+          "this frame)"}, {}},
+        {"3 expect screenshot NEW\n3 expect log tick 9\n", {"--update-references"}, 4,
+         {"expect.input:1: the reference NEW was written from this frame", "expect.input:2: failed"},
+         {"expect.input:1: failed"}},
+        // A reference that exists is compared, never overwritten.
+        {"5 expect screenshot REF3\n", {"--update-references"}, 4, {"192 pixels differ from REF3"}, {"written"}},
+        // A run that could not do what it was asked (a screenshot not written) says 1.
+        {"3 screenshot " + dir.string() + "\n3 expect log tick 9\n", {}, 1, {"expect.input:2: failed"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(filled(c.lines) + (c.extra.empty() ? "" : c.extra.front()));
+        std::filesystem::remove(dir / "ref3.diff.png");
+        std::filesystem::remove(fresh);
+        const ChildRun run = play(c.lines, c.extra);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& text : c.said) {
+            EXPECT_NE(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
+        }
+        for (const std::string& text : c.notSaid) {
+            EXPECT_EQ(run.output.find(filled(text)), std::string::npos) << filled(text) << "\n" << run.output;
+        }
+        const bool updated = c.extra.size() == 1 && c.extra[0] == "--update-references";
+        EXPECT_EQ(std::filesystem::exists(fresh), updated && c.lines.find("NEW") != std::string::npos);
+        if (c.lines != "5 expect screenshot REF3\n" || updated) continue;
+        // The difference: red where the frame (blue) is beyond the tolerance from the
+        // reference (red), the white quarter that both hold grey, a quarter as bright.
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgba;
+        ASSERT_TRUE(readTestPng((dir / "ref3.diff.png").string(), &width, &height, &rgba));
+        ASSERT_EQ(width, 16);
+        ASSERT_EQ(height, 16);
+        EXPECT_EQ(pixelAt(rgba, width, 0, 0), 0xFF0000ul);
+        EXPECT_EQ(pixelAt(rgba, width, 15, 15), 0xFF0000ul);
+        EXPECT_EQ(pixelAt(rgba, width, 0, 15), 0x3F3F3Ful);
+        EXPECT_EQ(pixelAt(rgba, width, 7, 8), 0x3F3F3Ful);
+        EXPECT_EQ(pixelAt(rgba, width, 8, 8), 0xFF0000ul);
+    }
+}
+
 TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     const std::string shot = tempPath("game-shot-");
     std::remove(shot.c_str());
@@ -273,6 +386,29 @@ TEST(GameRunTest, HeadlessRunDrawsFramesOfTheClearColour) {
     }
     EXPECT_EQ(wrong, 0u);
     std::remove(shot.c_str());
+}
+
+// Headless, game time is stepped, so the frames are drawn one after the other without
+// waiting for the clock: 30 frames at one a second take no 29 seconds (the bound only
+// tells a run that waited from one that did not). --realtime waits, as a window does;
+// either way each frame moves game time on by the same interval.
+TEST(GameRunTest, AHeadlessRunDrawsItsFramesWithoutWaitingUnlessRealtime) {
+    const auto start = std::chrono::steady_clock::now();
+    const ChildRun fast =
+        runGame({"--headless", "--frames", "30", "--size", "16x16", "--resources", fixtureGame("slow-game")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(fast.status, 0) << fast.output;
+    EXPECT_LT(seconds, 20.0) << "a headless run waited for the clock between its frames";
+    const std::vector<std::string> frames = linesStartingWith(fast.output, "frame ");
+    // A function scheduled during the first frame is first called in the second.
+    ASSERT_EQ(frames.size(), 29u) << fast.output;
+    EXPECT_EQ(frames.front(), "frame 1 dt 1.000000");
+    EXPECT_EQ(frames.back(), "frame 29 dt 1.000000");
+
+    const ChildRun paced = runGame(
+        {"--headless", "--realtime", "--frames", "3", "--size", "16x16", "--resources", fixtureGame("slow-game")});
+    ASSERT_EQ(paced.status, 0) << paced.output;
+    EXPECT_EQ(linesStartingWith(paced.output, "frame "), std::vector<std::string>(frames.begin(), frames.begin() + 2));
 }
 
 TEST(GameRunTest, BadCommandLinesAreRefused) {
@@ -337,8 +473,9 @@ std::string docBlock(const std::string& page, const std::string& firstLine) {
 }
 
 // The CI example of docs/running-your-game.md, as written there, with its input file, on
-// the input game: the first run has no screenshot to compare with (the docs say to commit
-// the first one), the second compares and passes.
+// the input game: the first run has no reference picture and fails (the docs say to run
+// once with --update-references and commit the picture), that run writes it, and the next
+// compares and passes.
 TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
     const std::string page = readFile(DOCS_DIR "/running-your-game.md");
     const std::string input = docBlock(page, "# mygame/tests/play.input");
@@ -347,26 +484,34 @@ TEST_F(InputFileTest, TheDocsCiExampleRunsAsWritten) {
     ASSERT_FALSE(script.empty()) << "no CI script in the docs";
     std::filesystem::copy(fixtureGame("input-game"), dir / "mygame", std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(dir / "mygame/tests");
-    std::filesystem::create_directories(dir / "ci");
     std::filesystem::create_directories(dir / "bin");
     write("mygame/tests/play.input", input);
+    std::filesystem::create_directories(dir / "ci");
     write("ci/play.sh", script);
     std::filesystem::create_symlink(GAME_EXECUTABLE, dir / "bin/game");
     const char* path = std::getenv("PATH");
     const std::vector<std::string> env = {"PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "")};
-    const std::vector<std::string> run = {"-c", "cd '" + dir.string() + "' && sh ci/play.sh"};
+    auto play = [&](const std::string& args) {
+        return runCapturingOutput("/bin/sh", {"-c", "cd '" + dir.string() + "' && sh ci/play.sh" + args}, env);
+    };
 
-    const ChildRun first = runCapturingOutput("/bin/sh", run, env);
+    const ChildRun first = play("");
+    EXPECT_EQ(first.status, 4) << first.output;
     EXPECT_NE(first.output.find("event menu Play"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("cmp: mygame/tests/after-tap.png"), std::string::npos) << first.output;
-    ASSERT_TRUE(std::filesystem::exists(dir / "shots/after-tap.png")) << first.output;
-    std::filesystem::copy_file(dir / "shots/after-tap.png", dir / "mygame/tests/after-tap.png");
-    std::filesystem::remove_all(dir / "shots");
+    EXPECT_NE(first.output.find("the reference mygame/tests/after-tap.png does not exist"), std::string::npos)
+        << first.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "mygame/tests/after-tap.png"));
 
-    const ChildRun second = runCapturingOutput("/bin/sh", run, env);
+    const ChildRun update = play(" --update-references");
+    EXPECT_EQ(update.status, 0) << update.output;
+    ASSERT_TRUE(std::filesystem::exists(dir / "mygame/tests/after-tap.png")) << update.output;
+    EXPECT_EQ(readFile((dir / "mygame/tests/after-tap.png").string()), readFile((dir / "shots/after-tap.png").string()));
+
+    const ChildRun second = play("");
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("event field insertText 'Ann Lee'"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("event key main backClicked"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("failed"), std::string::npos) << second.output;
 }
 
 }  // namespace

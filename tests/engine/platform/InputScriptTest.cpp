@@ -210,8 +210,8 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"-4 key back", "'-4' is not a frame number"},
         {"2147483648 key back", "'2147483648' is not a frame number"},
         {"1.5 key back", "'1.5' is not a frame number"},
-        {"12", "frame 12 has no event (touch, key, mouse, pad, text or screenshot)"},
-        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, mouse, pad, text or screenshot)"},
+        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot or expect)"},
+        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot or expect)"},
         {"12 touch", "touch needs a phase (down, move, up or cancel)"},
         {"12 touch press 0 1 2", "unknown touch phase 'press' (down, move, up or cancel)"},
         {"12 touch down 0 1", "touch down needs a touch id, x and y"},
@@ -267,6 +267,28 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 screenshot /nonexistent-folder-of-input-test/shot.png",
          "screenshot /nonexistent-folder-of-input-test/shot.png: its folder /nonexistent-folder-of-input-test does "
          "not exist"},
+        {"12 expect", "expect needs what to expect (log TEXT, no log TEXT, no error or screenshot FILE.png "
+                      "[TOLERANCE])"},
+        {"12 expect logs hi", "unknown expectation 'logs' (log TEXT, no log TEXT, no error or screenshot"},
+        {"12 expect log", "expect log needs the text to look for"},
+        {"12 expect log # a comment", "expect log needs the text to look for"},
+        {"12 expect log a\\qb", "expect log: unknown escape '\\q'"},
+        {"12 expect log \xC3", "expect log '\\xC3' is not valid UTF-8"},
+        {"12 expect no log", "expect no log needs the text to look for"},
+        {"12 expect no", "expect no needs log TEXT or error"},
+        {"12 expect no errors", "unknown expectation 'no errors'"},
+        {"12 expect no error now", "unexpected 'now' after expect no error"},
+        {"12 expect screenshot", "expect screenshot needs a reference FILE.png"},
+        {"12 expect screenshot ref.jpg", "expect screenshot 'ref.jpg' is not a FILE.png name"},
+        {"12 expect screenshot .png", "expect screenshot '.png' is not a FILE.png name"},
+        {"12 expect screenshot ref.png 256", "tolerance '256' is not 0..255 (the largest difference allowed in a "
+                                             "colour channel)"},
+        {"12 expect screenshot ref.png -1", "tolerance '-1' is not 0..255"},
+        {"12 expect screenshot ref.png 2.5", "tolerance '2.5' is not 0..255"},
+        {"12 expect screenshot ref.png 2 3", "unexpected '3' after expect screenshot ref.png 2"},
+        {"12 expect screenshot /nonexistent-folder-of-input-test/ref.png",
+         "expect screenshot /nonexistent-folder-of-input-test/ref.png: its folder /nonexistent-folder-of-input-test "
+         "does not exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -278,7 +300,47 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         EXPECT_EQ(error.rfind("tests/play.input:3: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_TRUE(script.events().empty());
+        EXPECT_TRUE(script.expectations().empty());
     }
+}
+
+// Expect lines are checks of the run, not input: they are kept apart from the events,
+// in their order, and read back as written.
+TEST(InputScriptTest, ExpectLinesAreReadApartFromTheEvents) {
+    const std::string text =
+        "1 expect log ready\n"
+        "2 key back\n"
+        "3 expect no log  Oops, \\# not\\s  # a comment\n"
+        "3 expect no error\n"
+        "4 expect screenshot shot\\sone.png\n"
+        "4 expect screenshot ref.png 12\n"
+        "4 expect screenshot ref.png 0\n";
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse(text, "play.input", error)) << error;
+    ASSERT_EQ(script.events().size(), 1u);
+    std::vector<std::string> lines;
+    for (const InputEvent& event : script.expectations()) {
+        lines.push_back(std::to_string(event.line) + ": " + InputScript::format(event));
+        // Each reads back as itself.
+        InputScript again;
+        ASSERT_TRUE(again.parse(InputScript::format(event), "again", error)) << error;
+        ASSERT_EQ(again.expectations().size(), 1u);
+        EXPECT_EQ(again.expectations()[0].text, event.text);
+        EXPECT_EQ(again.expectations()[0].tolerance, event.tolerance);
+        EXPECT_EQ(again.expectations()[0].check, event.check);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "1: 1 expect log ready",
+                         "3: 3 expect no log Oops, \\# not\\s",
+                         "4: 3 expect no error",
+                         "5: 4 expect screenshot shot\\sone.png",
+                         "6: 4 expect screenshot ref.png 12",
+                         "7: 4 expect screenshot ref.png",
+                     }));
+    EXPECT_EQ(script.expectations()[1].text, "Oops, # not ");
+    EXPECT_EQ(script.expectations()[3].text, "shot one.png");
+    EXPECT_EQ(script.expectations()[4].tolerance, 12);
 }
 
 // What a message quotes of a line shows every byte that is there, to the message's end:
@@ -290,12 +352,12 @@ TEST(InputScriptTest, AMistakeShowsTheBytesThatAreThereAndEnds) {
         std::string error;
     } cases[] = {
         {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace, return, or down or up and a key name)"},
-        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text or screenshot)"},
+        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot or expect)"},
         {"\x01\x02 key back", "'\\x01\\x02' is not a frame number"},
         {"1 touch down 0 1 2 \x7F", "unexpected '\\x7F' after touch down 0 1 2"},
         {"1 text a\\\xFF", "text: unknown escape '\\\\xFF'"},
         {"1 " + std::string(100000, 'x'),
-         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text or screenshot)"},
+         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot or expect)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

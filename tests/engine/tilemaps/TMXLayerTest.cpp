@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -323,4 +324,84 @@ TEST_F(TMXLayerTest, BuiltQuadsEqualThoseOfTilesSetOneByOne) {
         }
     }
     CCDirector::sharedDirector()->setContentScaleFactor(1.0f);
+}
+
+// A layer of many tiles sends GL only the runs of quads that may reach the
+// viewport; the picture is the one every quad paints, however the map is placed
+// and seen: scrolled by fractions, turned and scaled, in the 3D projection with
+// vertex z from the layer, in every orientation, with a tile taken as a sprite
+// and moved into view and tiles changed between frames. A map wholly out of view
+// sends nothing.
+TEST_F(TMXLayerTest, ALargeLayerPaintsWhatAllItsQuadsPaint) {
+    const int W = 48, H = 40;  // 1,920 tiles of 8 pixels, where the target shows 64
+    std::vector<uint32_t> gids(W * H);
+    for (size_t i = 0; i < gids.size(); ++i) {
+        const uint32_t flips[4] = {0, kCCTMXTileHorizontalFlag, kCCTMXTileVerticalFlag,
+                                   kCCTMXTileDiagonalFlag | kCCTMXTileHorizontalFlag};
+        gids[i] = i % 11 == 3 ? 0 : (1 + (i * 5 + i / W) % 8) | flips[(i / 3) % 4];
+    }
+    const std::string automaticZ = "<properties><property name=\"cc_vertexz\" value=\"automatic\"/></properties>";
+    struct Case {
+        const char* name;
+        const char* orientation;
+        int tw, th;
+        bool automaticZ;
+        ccDirectorProjection projection;
+        std::function<void(CCTMXTiledMap*)> pose;
+        bool inView;
+    };
+    const Case cases[] = {
+        {"scrolled by fractions", "orthogonal", 8, 8, false, kCCDirectorProjection2D,
+         [](CCTMXTiledMap* m) { m->setPosition(CCPoint(-100.25f, -77.5f)); }, true},
+        {"turned and scaled", "orthogonal", 8, 8, false, kCCDirectorProjection2D,
+         [](CCTMXTiledMap* m) {
+             m->setPosition(CCPoint(-60.5f, -40));
+             m->setRotation(17);
+             m->setScale(1.3f, 0.7f);
+         },
+         true},
+        {"3D projection, automatic vertex z", "orthogonal", 8, 8, true, kCCDirectorProjection3D,
+         [](CCTMXTiledMap* m) { m->setPosition(CCPoint(-120.75f, -90)); }, true},
+        {"isometric", "isometric", 16, 8, false, kCCDirectorProjection2D,
+         [](CCTMXTiledMap* m) { m->setPosition(CCPoint(-150.5f, -60.25f)); }, true},
+        {"hexagonal", "hexagonal", 8, 8, false, kCCDirectorProjection3D,
+         [](CCTMXTiledMap* m) { m->setPosition(CCPoint(-90, -110.5f)); }, true},
+        {"a tile sprite moved into view, tiles changed", "orthogonal", 8, 8, false, kCCDirectorProjection2D,
+         [](CCTMXTiledMap* m) {
+             m->setPosition(CCPoint(-200, -150));
+             CCTMXLayer* layer = m->layerNamed("l");
+             layer->tileAt(CCPoint(1, 1))->setPosition(CCPoint(230.5f, 180));
+             layer->setTileGID(3, CCPoint(27, 17));
+             layer->setTileGID(0, CCPoint(28, 17));
+         },
+         true},
+        {"out of view", "orthogonal", 8, 8, false, kCCDirectorProjection2D,
+         [](CCTMXTiledMap* m) { m->setPosition(CCPoint(-1000, 300)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        map = makeMap(c.orientation, W, H, c.tw, c.th, gids, c.automaticZ ? automaticZ : "");
+        ASSERT_NE(map, nullptr);
+        ASSERT_GE(quads(map->layerNamed("l")), 1024u);
+        CCDirector::sharedDirector()->setProjection(c.projection);
+        c.pose(map);
+        for (int frame = 0; frame < 2; ++frame) {
+            if (frame == 1) map->setPosition(map->getPosition() + CCPoint(-3.5f, 2.25f));
+            CCTMXLayer::setDrawsVisibleRunsOnly(false);
+            const Frame whole = renderFrame(map);
+            CCTMXLayer::setDrawsVisibleRunsOnly(true);
+            const Frame visible = renderFrame(map);
+            int differing = 0;
+            for (size_t i = 0; i < whole.pixels.size(); ++i) differing += whole.pixels[i] != visible.pixels[i];
+            EXPECT_EQ(differing, 0) << "bytes that differ from the picture of every quad, frame " << frame;
+            bool any = false;
+            for (unsigned char byte : visible.pixels) any = any || byte != 0;
+            EXPECT_EQ(any, c.inView);
+            if (!c.inView) {
+                EXPECT_GE(whole.draws, 1u);
+                EXPECT_EQ(visible.draws, 0u);
+            }
+        }
+    }
+    CCDirector::sharedDirector()->setProjection(kCCDirectorProjection2D);
 }
