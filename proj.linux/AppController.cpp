@@ -13,6 +13,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCTime.h"
 #include "platform/EAGLView.h"
+#include "platform/InputPlayback.h"
 #include "platform/PlatformWindow.h"
 #include "platform/linux/MessageBoxSdl.h"
 #include "script_support/CCScriptSupport.h"
@@ -107,8 +108,10 @@ int runApplication(const LaunchOptions& options) {
 
     // Without a window nobody watches the clock: game time moves one frame interval a
     // frame, so a run with the same input draws the same frames however loaded the
-    // machine is. Set before the display link starts, which reads the clock.
-    CCTime::setSteppedClock(EAGLView::isHeadless());
+    // machine is. Set before the display link starts, which reads the clock. A replay
+    // with the game time of its frames steps it in a window too, by those times.
+    const bool timedReplay = options.input != nullptr && options.input->script().hasTimes();
+    CCTime::setSteppedClock(EAGLView::isHeadless() || timedReplay);
 
     CCApplication* app = CCApplication::sharedApplication();
     app->run();

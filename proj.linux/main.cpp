@@ -72,13 +72,17 @@ void printHelp(const char* program, const std::string& folder) {
         "                       FILE's folder must exist)\n"
         "  --input FILE         play the input in FILE: one event a line, at the start of\n"
         "                       its frame (touch down|move|up ID X Y, key back|menu|\n"
-        "                       backspace|return, text TEXT, screenshot FILE.png) and\n"
+        "                       backspace|return, text TEXT, screenshot FILE.png,\n"
+        "                       time SECONDS: the game time the frame advances) and\n"
         "                       its checks (expect log TEXT, expect no log TEXT, expect no\n"
-        "                       error, expect screenshot FILE.png [TOLERANCE])\n"
+        "                       error, expect screenshot FILE.png [TOLERANCE]); a\n"
+        "                       regular file of at most %d events and lines of at\n"
+        "                       most %d bytes\n"
         "  --update-references  write each reference of an expect screenshot line that\n"
         "                       does not exist from its frame (default: it fails)\n"
-        "  --record FILE        write the input the window receives to FILE, in the\n"
-        "                       format --input reads (FILE's folder must exist)\n"
+        "  --record FILE        write the input the window receives, and each frame's\n"
+        "                       game time, to FILE in the format --input reads (FILE's\n"
+        "                       folder must exist; a regular file or a new one)\n"
         "  --profile FILE       write a profile of the run to FILE: what each frame spent\n"
         "                       on scheduled script functions, actions, visiting,\n"
         "                       drawing and presenting, and its draw calls, quads, Lua\n"
@@ -99,9 +103,10 @@ void printHelp(const char* program, const std::string& folder) {
         "A crash writes a report, with the run's input so far for --input to replay, to\n"
         "$XDG_STATE_HOME/game-client/GAME/crashes/.\n"
         "\n"
-        "Without a window, each frame advances game time by exactly one frame interval, so\n"
-        "the same input gives the same frames every time, and frames follow each other\n"
-        "without waiting (unless --realtime); a window keeps the clock's time.\n"
+        "Without a window, each frame advances game time by exactly one frame interval\n"
+        "(or by the input's time lines, headless or not), so the same input gives the\n"
+        "same frames every time, and frames follow each other without waiting (unless\n"
+        "--realtime); a window otherwise keeps the clock's time.\n"
         "\n"
         "Exit status: 0 after a normal run; 1 when a screenshot, the recording or the\n"
         "profile could not be written, no OpenGL ES 2.0 context could be made or the game\n"
@@ -109,7 +114,8 @@ void printHelp(const char* program, const std::string& folder) {
         "input file (its file and line are named); 3 after a headless run whose\n"
         "script/Main.lua did not run to its end; 4 when an expect line of the input\n"
         "failed (each is named with its line at the end).\n",
-        kMaxSide, kMaxFrames, RunLog::kKept);
+        kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents), static_cast<int>(InputScript::kMaxLineBytes),
+        RunLog::kKept);
 }
 
 // A command line error: the message names what was wrong.
@@ -190,6 +196,28 @@ std::string outputFolderProblem(const std::string& file) {
         case ccOutputFolder::kMissing: return "the folder " + absoluteFolder(folder).string() + " does not exist";
         case ccOutputFolder::kNotAFolder: return absoluteFolder(folder).string() + " is not a folder";
         case ccOutputFolder::kUsable: break;
+    }
+    return "";
+}
+
+// Whether the two names lead to one file: the same file through ./, a symbolic or a
+// hard link, or a file not written yet named two ways.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    std::error_code ecA;
+    std::error_code ecB;
+    const fs::path first = fs::weakly_canonical(fs::absolute(a, ecA), ecA);
+    const fs::path second = fs::weakly_canonical(fs::absolute(b, ecB), ecB);
+    return !ecA && !ecB && first == second;
+}
+
+// Why the run would overwrite a file it reads or writes (the input file, the recording)
+// with one it writes later: empty when it would not.
+std::string overwriteProblem(const std::string& output, const std::string& inputPath, const std::string& recordPath) {
+    if (!inputPath.empty() && sameFile(output, inputPath)) return "is the input file: it would be overwritten";
+    if (!recordPath.empty() && sameFile(output, recordPath)) {
+        return "is the recording (--record '" + recordPath + "'): it would be overwritten";
     }
     return "";
 }
@@ -292,7 +320,14 @@ int main(int argc, char** argv) {
     if (!recordPath.empty()) {
         const std::string problem = outputFolderProblem(recordPath);
         if (!problem.empty()) return refuse(program, "--record '" + recordPath + "': " + problem);
-        if (fs::is_directory(recordPath)) return refuse(program, "--record '" + recordPath + "' is a folder");
+        std::error_code ec;
+        const fs::file_status status = fs::status(recordPath, ec);
+        if (fs::is_directory(status)) return refuse(program, "--record '" + recordPath + "' is a folder");
+        // Opening a FIFO to write waits for a reader: found out now, not by a run that hangs.
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            return refuse(program, "--record '" + recordPath + "' is " + InputScript::specialFileKind(status) +
+                                       ": a recording is written to a regular file or a new one");
+        }
     }
     if (!profilePath.empty()) {
         const std::string problem = outputFolderProblem(profilePath);
@@ -300,14 +335,21 @@ int main(int argc, char** argv) {
         if (fs::is_directory(profilePath)) return refuse(program, "--profile '" + profilePath + "' is a folder");
     }
     // What the run writes must not overwrite the input it plays (a recording is
-    // emptied when the run starts, before a single event of it is played).
-    const std::pair<const char*, std::string> outputs[] = {{"--record", recordPath},
-                                                           {"--screenshot", options.screenshot},
-                                                           {"--profile", profilePath}};
-    for (const auto& [option, output] : outputs) {
-        std::error_code ec;
-        if (!inputPath.empty() && !output.empty() && fs::equivalent(inputPath, output, ec)) {
-            return refuse(program, std::string(option) + " '" + output + "' is the input file: it would be overwritten");
+    // emptied when the run starts, before a single event of it is played), nor the
+    // recording it writes.
+    if (!recordPath.empty()) {
+        if (const std::string problem = overwriteProblem(recordPath, inputPath, ""); !problem.empty()) {
+            return refuse(program, "--record '" + recordPath + "' " + problem);
+        }
+    }
+    if (!options.screenshot.empty()) {
+        if (const std::string problem = overwriteProblem(options.screenshot, inputPath, recordPath); !problem.empty()) {
+            return refuse(program, "--screenshot '" + options.screenshot + "' " + problem);
+        }
+    }
+    if (!profilePath.empty()) {
+        if (const std::string problem = overwriteProblem(profilePath, inputPath, recordPath); !problem.empty()) {
+            return refuse(program, "--profile '" + profilePath + "' " + problem);
         }
     }
     // A mistake in the input is found before anything runs, not at its frame.
@@ -316,6 +358,14 @@ int main(int argc, char** argv) {
         std::string error;
         if (!input.load(inputPath, error)) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 2;
+        }
+        for (const InputEvent& event : input.script().events()) {
+            if (event.kind != InputEvent::Kind::Screenshot) continue;
+            const std::string problem = overwriteProblem(event.text, inputPath, recordPath);
+            if (problem.empty()) continue;
+            std::fprintf(stderr, "%s: %s:%d: screenshot %s %s\n", program, inputPath.c_str(), event.line,
+                         event.text.c_str(), problem.c_str());
             return 2;
         }
         options.input = &input;

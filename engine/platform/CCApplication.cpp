@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,10 +15,12 @@
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
 #include "platform/CCDirectorCaller.h"
+#include "platform/CCTime.h"
 #include "platform/EAGLView.h"
 #include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
+#include "platform/TouchSources.h"
 #include "support/ccMemoryTuning.h"
 
 namespace {
@@ -69,10 +73,13 @@ public:
     }
 
     // The window's events, through the run's door; false when the window asked to close.
+    // While the first scene waits to enter, they wait too (playHeldInput).
     bool takeWindowEvents(EAGLView* view) {
         if (m_options.recorder != nullptr) m_options.recorder->setFrame(m_frames + 1);
-        if (view != nullptr) {
-            view->pollEvents(door(*view));
+        if (view != nullptr && inputWaitsForScene()) {
+            m_inputHeld = true;
+        } else if (view != nullptr) {
+            view->pollEvents(windowDoor(*view));
             if (view->isQuitRequested()) {
                 m_interrupted = true;
                 return false;
@@ -83,13 +90,54 @@ public:
     }
 
     // The input of the frame about to be drawn, after the window's. Its handlers may
-    // end the director or close the view, as the window's own input may.
+    // end the director or close the view, as the window's own input may. Its
+    // screenshots are asked now, for this frame, even when its events wait for the
+    // first scene.
     void playInput(EAGLView* view) {
         if (m_endedAt >= 0 || view == nullptr) return;
         if (m_options.expectations != nullptr) m_options.expectations->beforeFrame(m_frames + 1, view);
         if (m_options.input == nullptr) return;
-        m_options.input->playFrame(m_frames + 1, *view, door(*view));
+        m_options.input->askScreenshots(m_frames + 1, *view);
+        if (inputWaitsForScene()) {
+            m_inputHeld = true;
+            return;
+        }
+        m_options.input->playEvents(m_frames + 1, *view, fileDoor(*view));
         noteEnding();
+    }
+
+    // The game time the frame about to be drawn advances, when the game clock is
+    // stepped: the input's time line for it when it has one; otherwise one frame
+    // interval headless, and in a window (stepped for a replay's times) the real time
+    // since the frame before.
+    void stepGameTime(CCDirectorCaller& caller, double now) {
+        const double sinceLast = now - m_lastTickAt;
+        m_lastTickAt = now;
+        if (!CCTime::isClockStepped()) return;
+        const std::int64_t micros = m_options.input != nullptr ? m_options.input->frameMicros(m_frames + 1) : -1;
+        if (micros >= 0) {
+            caller.setNextStep(static_cast<double>(micros) / 1e6);
+        } else if (!EAGLView::isHeadless()) {
+            caller.setNextStep(std::max(0.0, sinceLast));
+        }
+    }
+
+    // After a frame drawn: the input held for it while its scene entered, as if it had
+    // come while that frame was shown (and recorded at it). False when the window asked
+    // to close.
+    bool playHeldInput(EAGLView* view) {
+        if (!m_inputHeld) return true;
+        m_inputHeld = false;
+        if (view == nullptr || m_endedAt >= 0) return true;
+        if (m_options.recorder != nullptr) m_options.recorder->setFrame(m_frames);
+        view->pollEvents(windowDoor(*view));
+        if (view->isQuitRequested()) {
+            m_interrupted = true;
+            return false;
+        }
+        if (m_options.input != nullptr) m_options.input->playEvents(m_frames, *view, fileDoor(*view));
+        noteEnding();
+        return true;
     }
 
     bool isLastFrame() const { return m_options.maxFrames > 0 && m_frames + 1 >= m_options.maxFrames; }
@@ -105,6 +153,7 @@ public:
     bool frameDrawn() {
         if (m_endedAt >= 0) return false;
         ++m_frames;
+        recordTime();
         if (directorIsEnding()) {
             m_endedAt = m_frames;
             m_endedDuringFrame = true;
@@ -157,6 +206,31 @@ private:
     // screenshot is that frame's.
     void noteEnding() {
         if (m_endedAt < 0 && directorIsEnding()) m_endedAt = m_frames;
+    }
+
+    // The doors of the window's input and of the file's: with both, their touches
+    // share the ids (TouchSources).
+    PlatformEventSink& windowDoor(EAGLView& view) {
+        if (m_options.input == nullptr) return door(view);
+        return m_touchSources.window(door(view));
+    }
+    PlatformEventSink& fileDoor(EAGLView& view) { return m_touchSources.file(door(view)); }
+
+    // The first scene was asked for and enters while the next frame is drawn: input
+    // delivered before then would reach no layer of it.
+    static bool inputWaitsForScene() {
+        CCDirector* director = CCDirector::sharedDirectorIfAny();
+        return director != nullptr && !director->isEnding() && director->getRunningScene() == nullptr &&
+               director->getTopScene() != nullptr;
+    }
+
+    // The game time the frame just drawn advanced, as the director measured it, in the
+    // game clock's microseconds.
+    void recordTime() {
+        CCDirector* director = CCDirector::sharedDirectorIfAny();
+        if (m_options.recorder == nullptr || director == nullptr) return;
+        const double seconds = static_cast<double>(director->getDeltaTime());
+        m_options.recorder->recordTime(m_frames, static_cast<std::int64_t>(std::llround(seconds * 1e6)));
     }
 
     void finishRecording() {
@@ -224,6 +298,10 @@ private:
     long m_endedAt = -1;
     bool m_endedDuringFrame = false;
     bool m_interrupted = false;
+    // Input waits for the first scene to enter (inputWaitsForScene).
+    bool m_inputHeld = false;
+    TouchSources m_touchSources;
+    double m_lastTickAt = CCDirectorCaller::now();
     std::shared_ptr<Picture> m_picture;
     // The view the recorder listens to. It may stop being the shared one when the
     // director ends; whoever opened it keeps it until the run is over.
@@ -318,8 +396,10 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         run.playInput(view);
         const bool lastFrame = run.isLastFrame();
         if (lastFrame) run.askForPicture(view);
+        run.stepGameTime(*caller, now);
         if (!caller->tickIfDue(now)) continue;
         if (!run.frameDrawn()) break;
+        if (!run.playHeldInput(EAGLView::sharedEGLView())) break;
         if (lastFrame) break;
     }
     return run.finish();

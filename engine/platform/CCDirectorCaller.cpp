@@ -80,7 +80,8 @@ void CCDirectorCaller::doCaller() {
     ++m_callDepth;
     ++m_ticks;
     // Game time, when stepped, moves by the interval the frames are due at.
-    if (CCTime::isClockStepped()) CCTime::stepClock(period());
+    if (CCTime::isClockStepped()) CCTime::stepClock(m_nextStep >= 0 ? m_nextStep : period());
+    m_nextStep = -1;
     CCDirector::sharedDirector()->mainLoop();
     --m_callDepth;
     if (m_callDepth == 0 && m_destroyPending) delete this;

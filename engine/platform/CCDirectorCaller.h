@@ -29,8 +29,11 @@ public:
     // The link restarts with the stored interval.
     void startMainLoop();
     // One tick: the shared director's main loop. A stepped game clock (CCTime) moves
-    // on by one period first.
+    // on by one period first, or by the step set for this tick.
     void doCaller();
+    // The next tick moves a stepped game clock by seconds (0 or more) instead of one
+    // period: a replay advances game time by what the recorded frame did.
+    void setNextStep(double seconds) { m_nextStep = seconds; }
 
     int interval() const { return m_interval; }
     void setInterval(int interval) { m_interval = interval; }
@@ -62,6 +65,7 @@ private:
     std::uint64_t m_ticks;
     int m_callDepth;
     bool m_destroyPending;
+    double m_nextStep = -1;  // -1: one period
 };
 
 #endif

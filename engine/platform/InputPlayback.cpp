@@ -7,12 +7,16 @@
 
 bool InputPlayback::load(const std::string& path, std::string& error) {
     m_played = 0;
+    m_screenshotsAsked = 0;
+    m_timesRead = 0;
     m_shots.clear();
     return m_script.load(path, error);
 }
 
 bool InputPlayback::parse(const std::string& text, const std::string& name, std::string& error) {
     m_played = 0;
+    m_screenshotsAsked = 0;
+    m_timesRead = 0;
     m_shots.clear();
     return m_script.parse(text, name, error);
 }
@@ -32,6 +36,7 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
         door.onTextInput(event.text.c_str());
         break;
     case InputEvent::Kind::Screenshot:
+    case InputEvent::Kind::Time:
     case InputEvent::Kind::Expect:
         break;
     case InputEvent::Kind::KeyboardKey:
@@ -67,29 +72,48 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
 }
 
 void InputPlayback::playFrame(long frame, EAGLView& view, PlatformEventSink& door) {
+    askScreenshots(frame, view);
+    playEvents(frame, view, door);
+}
+
+void InputPlayback::askScreenshots(long frame, EAGLView& view) {
+    const std::vector<InputEvent>& events = m_script.events();
+    for (; m_screenshotsAsked < events.size() && events[m_screenshotsAsked].frame <= frame; ++m_screenshotsAsked) {
+        const InputEvent& event = events[m_screenshotsAsked];
+        if (event.kind != InputEvent::Kind::Screenshot) continue;
+        // Followed from now on: a run that ends before its frame is drawn never takes it.
+        auto shot = std::make_shared<Shot>();
+        shot->line = event.line;
+        shot->frame = event.frame;
+        shot->path = event.text;
+        m_shots.push_back(shot);
+        if (view.isOpen()) {
+            view.captureNextFrameAlso(event.text, [shot](const std::string& error) {
+                shot->taken = true;
+                shot->error = error;
+            });
+        }
+    }
+}
+
+void InputPlayback::playEvents(long frame, EAGLView& view, PlatformEventSink& door) {
     const std::vector<InputEvent>& events = m_script.events();
     // A handler may close the window or release the view.
     view.retain();
     while (m_played < events.size() && events[m_played].frame <= frame) {
         const InputEvent& event = events[m_played++];
-        if (event.kind == InputEvent::Kind::Screenshot) {
-            // Followed from now on: a run that ends before its frame is drawn never takes it.
-            auto shot = std::make_shared<Shot>();
-            shot->line = event.line;
-            shot->frame = event.frame;
-            shot->path = event.text;
-            m_shots.push_back(shot);
-            if (view.isOpen()) {
-                view.captureNextFrameAlso(event.text, [shot](const std::string& error) {
-                    shot->taken = true;
-                    shot->error = error;
-                });
-            }
-            continue;
-        }
         if (view.isOpen()) deliver(event, door, view.windowScale());
     }
     view.release();
+}
+
+std::int64_t InputPlayback::frameMicros(long frame) {
+    const std::vector<InputEvent>& events = m_script.events();
+    while (m_timesRead < events.size() && events[m_timesRead].frame < frame) ++m_timesRead;
+    for (size_t i = m_timesRead; i < events.size() && events[i].frame == frame; ++i) {
+        if (events[i].kind == InputEvent::Kind::Time) return events[i].micros;
+    }
+    return -1;
 }
 
 bool InputPlayback::finish(long framesDrawn) const {

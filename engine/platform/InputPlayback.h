@@ -1,7 +1,8 @@
 // InputPlayback.h: an input file played into a run. At the start of each frame the
 // events written for it go through the window's door (PlatformEventSink) exactly as the
-// window's own events do; the file's screenshots are asked of the view for the frame
-// about to be drawn and followed until their files are written, or not.
+// window's own events do (the run holds them until its first scene has entered); its
+// time lines give the game time of their frames; the file's screenshots are asked of the
+// view for the frame about to be drawn and followed until their files are written, or not.
 //
 // The ways input comes into the engine, and who may use each:
 //
@@ -12,6 +13,9 @@
 //   an input file (--input)    InputPlayback::playFrame into a door  the run loop; tests
 //   a recording (--record)     InputRecorder: a door in front of     the run loop; tests
 //                              the view's; writes, then hands on
+//   both a file and a window   TouchSources: a door for each, in     the run loop; tests
+//                              front of the run's; keeps their
+//                              touch ids apart
 //   the view's door            EAGLView::eventSink()                 the three above only
 //   the view's touch calls     EAGLView::touchesBegan..Cancelled     the view's door; tests
 //   the GL view's touch calls  CCEGLView::handleTouches*             EAGLView; tests
@@ -24,6 +28,7 @@
 #define ENGINE_PLATFORM_INPUTPLAYBACK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +53,17 @@ public:
     // Plays, in their order, the events due by frame that are not played yet: each goes
     // into door (the view's, or a recording in front of it), and each screenshot is asked
     // of the view for the next frame it presents. While the view has no window, the
-    // events due pass unplayed, as the window's own would.
+    // events due pass unplayed, as the window's own would. Time lines are no events:
+    // frameMicros reads them.
     void playFrame(long frame, EAGLView& view, PlatformEventSink& door);
+    // The two halves of playFrame, for a run that holds a frame's events until its
+    // first scene has entered: the screenshots due by frame (asked before the frame is
+    // drawn), and the events.
+    void askScreenshots(long frame, EAGLView& view);
+    void playEvents(long frame, EAGLView& view, PlatformEventSink& door);
+    // The game time the file gives the frame, in microseconds; -1 when it gives none.
+    // Frames are asked for in order.
+    std::int64_t frameMicros(long frame);
     // Whether events are left to play.
     bool hasEventsLeft() const { return m_played < m_script.events().size(); }
 
@@ -75,6 +89,8 @@ private:
 
     InputScript m_script;
     std::size_t m_played = 0;
+    std::size_t m_screenshotsAsked = 0;
+    std::size_t m_timesRead = 0;
     std::vector<std::shared_ptr<Shot>> m_shots;
 };
 

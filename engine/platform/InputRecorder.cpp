@@ -51,6 +51,23 @@ void InputRecorder::record(InputEvent event) {
     write(InputScript::format(event));
 }
 
+void InputRecorder::recordTime(long frame, std::int64_t micros) {
+    // A frame longer than a time line may give (the machine slept): the recording stays
+    // one that plays, and says what it wrote instead.
+    if (micros > InputScript::kMaxFrameMicros) {
+        note("frame " + std::to_string(frame) + " advanced " + std::to_string(micros / 1000000) +
+             " s of game time; its time line gives the most one may, " +
+             std::to_string(InputScript::kMaxFrameMicros / 1000000) + " s");
+        micros = InputScript::kMaxFrameMicros;
+    }
+    if (micros < 0) micros = 0;
+    InputEvent event;
+    event.kind = InputEvent::Kind::Time;
+    event.frame = frame;
+    event.micros = micros;
+    write(InputScript::format(event));
+}
+
 void InputRecorder::note(const std::string& text) { write("# " + text); }
 
 bool InputRecorder::close(std::string& error) {

@@ -5,6 +5,7 @@
 #ifndef ENGINE_PLATFORM_INPUTRECORDER_H
 #define ENGINE_PLATFORM_INPUTRECORDER_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,8 @@ public:
     // Writes the event at the current frame. Each line reaches the file at once: a run
     // that is killed keeps what it recorded.
     void record(InputEvent event);
+    // The game time frame advanced, in microseconds: its time line.
+    void recordTime(long frame, std::int64_t micros);
     // A comment line.
     void note(const std::string& text);
 

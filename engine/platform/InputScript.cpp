@@ -174,6 +174,23 @@ bool parseNumber(const std::string& field, float& value) {
     return true;
 }
 
+// Seconds written as digits with at most six decimals, as whole microseconds.
+bool parseMicros(const std::string& field, std::int64_t& micros) {
+    const size_t point = field.find('.');
+    const std::string whole = field.substr(0, point);
+    const std::string part = point == std::string::npos ? "" : field.substr(point + 1);
+    if (whole.empty() || whole.size() > 9 || part.size() > 6) return false;
+    if (point != std::string::npos && part.empty()) return false;
+    for (const std::string* digits : {&whole, &part}) {
+        for (const char c : *digits) {
+            if (c < '0' || c > '9') return false;
+        }
+    }
+    micros = std::strtoll(whole.c_str(), nullptr, 10) * 1000000;
+    if (!part.empty()) micros += std::strtoll((part + std::string(6 - part.size(), '0')).c_str(), nullptr, 10);
+    return true;
+}
+
 std::string numberText(float value) {
     char text[32];
     // Nine significant digits read back as the same float.
@@ -275,6 +292,19 @@ public:
             }
         }
         return readEnd(at, "touch " + phase + " " + id + " " + x + " " + y);
+    }
+
+    // Seconds in digits, with at most six decimals: whole microseconds, as the game clock
+    // counts, so that a replay advances it by exactly what the recorded run did.
+    bool readTime(InputEvent& event, size_t& at, const std::string&) {
+        const std::string seconds = nextField(m_line, at);
+        if (seconds.empty()) return fail("time needs the seconds the frame advanced, for example 0.016667");
+        if (!parseMicros(seconds, event.micros) || event.micros > InputScript::kMaxFrameMicros) {
+            return fail("time '" + shown(seconds) + "' is not seconds 0.." +
+                        std::to_string(InputScript::kMaxFrameMicros / 1000000) +
+                        " with at most six decimals (for example 0.016667)");
+        }
+        return readEnd(at, "time " + seconds);
     }
 
     bool readKey(InputEvent& event, size_t& at, const std::string&) {
@@ -471,6 +501,13 @@ std::string writePad(const InputEvent& event) {
     return line;
 }
 
+std::string writeTime(const InputEvent& event) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lld.%06lld", static_cast<long long>(event.micros / 1000000),
+                  static_cast<long long>(event.micros % 1000000));
+    return text;
+}
+
 std::string writeExpect(const InputEvent& event) {
     switch (event.check) {
         case InputEvent::Check::Log: return "log " + InputScript::escape(event.text);
@@ -502,9 +539,10 @@ const LineKind kLineKinds[] = {
     {"text", InputEvent::Kind::Text, &LineReader::readRest, writeRest},
     {"screenshot", InputEvent::Kind::Screenshot, &LineReader::readRest, writeRest},
     {"expect", InputEvent::Kind::Expect, &LineReader::readExpect, writeExpect},
+    {"time", InputEvent::Kind::Time, &LineReader::readTime, writeTime},
 };
 
-// "touch, key, mouse, pad, text, screenshot or expect".
+// "touch, key, mouse, pad, text, screenshot, expect or time".
 std::string lineKindList() {
     std::vector<std::string> words;
     for (const LineKind& entry : kLineKinds) {
@@ -587,25 +625,63 @@ bool LineReader::read(InputEvent& event) {
     return fail("unknown event '" + shown(kind) + "' (" + lineKindList() + ")");
 }
 
+// The next line of in (without its newline) into line; false at the end. A line longer
+// than InputScript::kMaxLineBytes is not read whole: tooLong is set, and line holds its
+// start.
+bool nextLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr) return false;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) return !line.empty();
+        if (c == '\n') return true;
+        if (line.size() >= InputScript::kMaxLineBytes) {
+            tooLong = true;
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
 }  // namespace
 
 bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
+    std::istringstream in(text);
+    return parse(in, name, error);
+}
+
+bool InputScript::parse(std::istream& in, const std::string& name, std::string& error) {
     m_name = name;
     m_events.clear();
+    m_hasTimes = false;
     m_expectations.clear();
     error.clear();
     std::set<int> down;  // touches down after the lines read so far
     HeldDown held;
     long lastFrame = 0;
     int lastFrameLine = 0;
-    // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
-    // first line's frame number.
-    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    std::istringstream lines(marked ? text.substr(3) : text);
+    long lastTimeFrame = 0;
+    int lastTimeLine = 0;
+    size_t textBytes = 0;
     std::string raw;
     int number = 0;
-    while (std::getline(lines, raw)) {
+    bool tooLong = false;
+    while (nextLine(in, raw, tooLong)) {
         ++number;
+        if (tooLong) {
+            LineReader reader(m_name, number, raw);
+            reader.fail("the line is longer than " + std::to_string(kMaxLineBytes) +
+                        " bytes, the most a line may hold");
+            error = reader.error();
+            m_events.clear();
+            m_expectations.clear();
+            return false;
+        }
+        // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
+        // first line's frame number.
+        if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string line = withoutComment(raw);
         size_t at = 0;
@@ -644,11 +720,37 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
             if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
             if (touchPhaseLifts(event.phase)) down.erase(event.id);
         }
+        if (event.kind == InputEvent::Kind::Time) {
+            if (lastTimeFrame == event.frame) {
+                reader.fail("frame " + std::to_string(event.frame) + " already has its time (line " +
+                            std::to_string(lastTimeLine) + ")");
+                error = reader.error();
+                m_events.clear();
+                m_expectations.clear();
+                return false;
+            }
+            lastTimeFrame = event.frame;
+            lastTimeLine = number;
+            m_hasTimes = true;
+        }
+        textBytes += event.text.size();
+        const size_t lines = m_events.size() + m_expectations.size();
+        if (lines >= kMaxEvents || textBytes > kMaxTextBytes) {
+            reader.fail(lines >= kMaxEvents
+                            ? "more than " + std::to_string(kMaxEvents) + " events, the most a file may hold"
+                            : "more than " + std::to_string(kMaxTextBytes) +
+                                  " bytes of text and file names, the most a file may hold");
+            error = reader.error();
+            m_events.clear();
+            m_expectations.clear();
+            return false;
+        }
         const std::string problem = held.take(event);
         if (!problem.empty()) {
             reader.fail(problem);
             error = reader.error();
             m_events.clear();
+            m_expectations.clear();
             return false;
         }
         lastFrame = event.frame;
@@ -661,8 +763,15 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
 bool InputScript::load(const std::string& path, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) {
         error = path + ": is a folder, not an input file";
+        return false;
+    }
+    // Opening a FIFO waits for a writer, and a device may never end: refused before
+    // either is opened.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = path + ": is " + specialFileKind(status) + ", not a regular file: an input file must be one";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -670,9 +779,22 @@ bool InputScript::load(const std::string& path, std::string& error) {
         error = path + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, error);
+    return parse(in, path, error);
+}
+
+std::string InputScript::specialFileKind(const std::filesystem::file_status& status) {
+    namespace fs = std::filesystem;
+    switch (status.type()) {
+    case fs::file_type::fifo:
+        return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "a device";
+    case fs::file_type::socket:
+        return "a socket";
+    default:
+        return "a special file";
+    }
 }
 
 std::string InputScript::escape(const std::string& text) {

@@ -18,6 +18,8 @@
 //   31 pad disconnect 0
 //   30 text hello world       # the rest of the line is typed
 //   40 screenshot shot.png    # that frame, written as a PNG file
+//   40 time 0.016667          # game time the frame advanced, in seconds (a recording
+//                             # writes one a frame; a replay advances by it)
 //   40 expect log Level 2     # checks of the run (InputExpectations): a log line by
 //   40 expect no log Oops     #   then holds the text, or none does; no script error
 //   40 expect no error        #   was logged; the frame matches a reference PNG, each
@@ -30,6 +32,10 @@
 #ifndef ENGINE_PLATFORM_INPUTSCRIPT_H
 #define ENGINE_PLATFORM_INPUTSCRIPT_H
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -37,7 +43,7 @@
 
 struct InputEvent {
     // Key: a keypad or typing key; KeyboardKey: any key by name.
-    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect };
+    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect, Time };
     Kind kind = Kind::Touch;
     // What a key, the mouse or a pad did.
     enum class Action { Down, Up, Wheel, Move, Connect, Disconnect, Axis };
@@ -63,6 +69,8 @@ struct InputEvent {
     // The typed text (UTF-8), the screenshot's file name, the text an expect log line
     // looks for or the reference an expect screenshot line compares with.
     std::string text;
+    // The game time the frame advanced, in microseconds (the game clock's unit).
+    std::int64_t micros = 0;
     // expect screenshot: the largest difference allowed in any channel of any pixel.
     int tolerance = 0;
     // Where the event was written: its line in the file.
@@ -80,16 +88,34 @@ public:
     static constexpr float kMaxCoordinate = 16384;
     // The most notches a wheel event turns either way.
     static constexpr float kMaxWheel = 1000;
+    // What one file may hold, so that a file of any size (or a device that never ends)
+    // is read in bounded memory: bytes in a line, events (screenshots and time lines
+    // included; a recording at 60 frames a second writes about 216,000 time lines an
+    // hour), the bytes of all its texts and file names together, and the game time of
+    // one frame.
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;
+    static constexpr std::size_t kMaxEvents = 1000000;
+    static constexpr std::size_t kMaxTextBytes = 16 << 20;
+    static constexpr std::int64_t kMaxFrameMicros = 3600LL * 1000000;
 
     // Reads the events of text that came from the file named name. False with error
     // "name:LINE: what is wrong" for the first line that is not an event, and for an
     // event that cannot be: a frame before the line above's, a touch, a key or a mouse
     // button that lifts without being down, a touch or a mouse button that goes down
     // twice, a pad connected twice, or used or disconnected while not connected, a pad
-    // button let go while not down, a screenshot into a folder that does not exist.
+    // button let go while not down, a screenshot into a folder that does not exist, a
+    // second time line for a frame, more than a file may hold.
     bool parse(const std::string& text, const std::string& name, std::string& error);
-    // parse of the file's contents; the file is named by path.
+    // The same, read from the stream a line at a time: it stops at the first mistake.
+    bool parse(std::istream& in, const std::string& name, std::string& error);
+    // parse of the file's contents; the file is named by path. Only a regular file is
+    // read: a FIFO, a device or a socket is refused at once, as it could block or never
+    // end.
     bool load(const std::string& path, std::string& error);
+    // What a file that is not regular is, as a message names it: "a FIFO", "a device"...
+    static std::string specialFileKind(const std::filesystem::file_status& status);
+    // Whether a line gives a frame's game time.
+    bool hasTimes() const { return m_hasTimes; }
 
     const std::string& name() const { return m_name; }
     const std::vector<InputEvent>& events() const { return m_events; }
@@ -104,6 +130,7 @@ public:
 private:
     std::string m_name;
     std::vector<InputEvent> m_events;
+    bool m_hasTimes = false;
     std::vector<InputEvent> m_expectations;
 };
 

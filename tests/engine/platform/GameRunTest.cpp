@@ -4,6 +4,9 @@
 // its expect lines.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +28,43 @@ namespace {
 // Runs the game with the arguments and extra environment entries ("NAME=value").
 ChildRun runGame(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     return runCapturingOutput(GAME_EXECUTABLE, args, env);
+}
+
+// A run of the game with its peak memory. It is killed after two minutes: that guards
+// a run that would block for ever (status -1), not its speed.
+struct MeasuredRun {
+    int status = -1;
+    long peakKiB = 0;
+    std::string output;
+};
+MeasuredRun runMeasured(const std::vector<std::string>& args) {
+    char outputPattern[] = "/tmp/game-measured-XXXXXX";
+    const int outputFd = mkstemp(outputPattern);
+    std::vector<std::string> argCopies = args;
+    argCopies.insert(argCopies.begin(), GAME_EXECUTABLE);
+    std::vector<char*> argv;
+    for (std::string& arg : argCopies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outputFd, 1);
+        dup2(outputFd, 2);
+        alarm(120);  // kept across exec
+        execv(GAME_EXECUTABLE, argv.data());
+        _exit(127);
+    }
+    MeasuredRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.peakKiB = usage.ru_maxrss;
+    }
+    std::ifstream in(outputPattern);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    close(outputFd);
+    unlink(outputPattern);
+    return run;
 }
 
 // A game of the platform fixtures: its folder holds script/Main.lua.
@@ -253,6 +293,123 @@ TEST_F(InputFileTest, AnOutputThatIsTheInputFileIsRefused) {
             << run.output;
         EXPECT_EQ(readFile(path), text);
     }
+}
+
+// A screenshot line that names the input file or the recording, however it is spelled,
+// would overwrite it: refused before the run with its line, as the options are; the
+// files are kept.
+TEST_F(InputFileTest, AScreenshotLineThatNamesTheInputOrTheRecordingIsRefused) {
+    const std::string recording = write("kept.rec", "# an earlier recording\n");
+    const std::string inputName = (dir / "play.input").string();
+    std::filesystem::create_symlink(inputName, dir / "input-link");
+    std::filesystem::create_hard_link(recording, dir / "rec-hard");
+    const struct {
+        std::string shot;
+        std::string problem;
+    } cases[] = {
+        {(dir / "." / "play.input").string(), "is the input file: it would be overwritten"},
+        {(dir / "input-link").string(), "is the input file: it would be overwritten"},
+        {(dir / "sub" / ".." / "play.input").string(), "is the input file: it would be overwritten"},
+        {(dir / "." / "kept.rec").string(), "is the recording (--record '" + recording + "'): it would be overwritten"},
+        {(dir / "rec-hard").string(), "is the recording (--record '" + recording + "'): it would be overwritten"},
+    };
+    std::filesystem::create_directories(dir / "sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const std::string text = "# keep me\n2 key back\n3 screenshot " + c.shot + "\n";
+        const std::string path = write("play.input", text);
+        const ChildRun run = runGame({fixtureGame("input-game"), "--headless", "--frames", "4", "--input", path,
+                                      "--record", recording});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(path + ":3: screenshot " + c.shot + " " + c.problem), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("event ready"), std::string::npos) << "the game ran:\n" << run.output;
+        EXPECT_EQ(readFile(path), text);
+        EXPECT_EQ(readFile(recording), "# an earlier recording\n");
+    }
+    // The option too.
+    const ChildRun run = runGame({fixtureGame("input-game"), "--headless", "--frames", "4", "--record", recording,
+                                  "--screenshot", (dir / "rec-hard").string()});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--screenshot '" + (dir / "rec-hard").string() + "' is the recording"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(recording), "# an earlier recording\n");
+}
+
+// An input file or a recording that is not a regular file (a FIFO would block the run
+// before it starts, a device may never end) is refused at once.
+TEST_F(InputFileTest, AnInputOrRecordingThatIsNotARegularFileIsRefusedAtOnce) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* option;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"--input", fifo, fifo + ": is a FIFO, not a regular file: an input file must be one"},
+        {"--input", "/dev/zero", "/dev/zero: is a device, not a regular file"},
+        {"--record", fifo, "--record '" + fifo + "' is a FIFO: a recording is written to a regular file or a new one"},
+        {"--record", "/dev/null", "--record '/dev/null' is a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.file);
+        const MeasuredRun run = runMeasured({fixtureGame("input-game"), "--headless", "--frames", "2", c.option, c.file});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("event ready"), std::string::npos) << run.output;
+    }
+}
+
+// A large input file is read a line at a time: the run is refused at its bad last line
+// with little more memory than a small file takes (the bound guards against reading it
+// whole, which took many times the file's size).
+TEST_F(InputFileTest, ALargeInputFileIsReadInBoundedMemory) {
+    const std::string small = write("small.input", "1 key back\n2 key nothing\n");
+    const std::string large = (dir / "large.input").string();
+    {
+        std::ofstream out(large);
+        const std::string comment = "# " + std::string(999997, 'c') + "\n";
+        for (int i = 0; i < 120; ++i) {
+            out << (i + 1) << " touch down 0 1 1\n" << (i + 1) << " touch up 0 1 1\n" << comment;
+        }
+        out << "200 key nothing\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(large), 120u * 1000000u);
+    const MeasuredRun base = runMeasured({fixtureGame("input-game"), "--headless", "--frames", "2", "--input", small});
+    const MeasuredRun run = runMeasured({fixtureGame("input-game"), "--headless", "--frames", "2", "--input", large});
+    EXPECT_EQ(base.status, 2) << base.output;
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(large + ":361: unknown key 'nothing'"), std::string::npos) << run.output;
+    EXPECT_LT(run.peakKiB, base.peakKiB + 64 * 1024) << "small file: " << base.peakKiB << " KiB";
+}
+
+// The first frame's input reaches the first scene, which enters while that frame is
+// drawn: a key and a tap at frame 1 are taken as if they came while it was shown.
+TEST_F(InputFileTest, TheFirstFramesInputReachesTheFirstScene) {
+    const std::string path = write("first.input", "1 key back\n1 touch down 0 120 100\n1 touch up 0 120 100\n");
+    const ChildRun run =
+        runGame({fixtureGame("input-game"), "--headless", "--size", "480x720", "--frames", "3", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "event "),
+              (std::vector<std::string>{"event ready @0", "event key dialog backClicked @1",
+                                        "event key main backClicked @1", "event button pushDown @1",
+                                        "event button releaseUp @1"}))
+        << run.output;
+}
+
+// Time lines set how much game time their frames advance; frames without one advance
+// one frame interval, as headless runs do. (The game logs the time of frames from the
+// second on, at the frames drawn before it.)
+TEST_F(InputFileTest, TimeLinesSetTheGameTimeOfTheirFrames) {
+    const std::string path = write("timed.input", "1 time 0.5\n2 time 0.25\n2 key menu\n4 time 0.016667\n");
+    const ChildRun run =
+        runGame({fixtureGame("input-game"), "--headless", "--size", "48x72", "--frames", "5", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "clock "),
+              (std::vector<std::string>{"clock 0.250000 @1", "clock 0.033333 @2", "clock 0.016667 @3",
+                                        "clock 0.033333 @4"}))
+        << run.output;
 }
 
 // The expect lines of an input file on expect-game (16x16, 6 frames; Main.lua says what

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,16 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
     pad.action = InputEvent::Action::Disconnect;
     pad.name.clear();
     events.push_back(pad);
+    // The game time of frames, to the microsecond: a first frame after a slow start, a
+    // frame that advanced nothing, the longest one.
+    for (const std::int64_t micros : {std::int64_t{16667}, std::int64_t{812345}, std::int64_t{0},
+                                      std::int64_t{1000000}, InputScript::kMaxFrameMicros}) {
+        InputEvent time;
+        time.kind = InputEvent::Kind::Time;
+        time.frame = 7 + static_cast<long>(events.size());
+        time.micros = micros;
+        events.push_back(time);
+    }
     InputEvent key;
     key.kind = InputEvent::Kind::Key;
     key.key = PlatformKey::Return;
@@ -197,7 +208,9 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         EXPECT_EQ(got.dx, events[i].dx);
         EXPECT_EQ(got.dy, events[i].dy);
         EXPECT_EQ(got.value, events[i].value);
+        EXPECT_EQ(got.micros, events[i].micros);
     }
+    EXPECT_TRUE(script.hasTimes());
 }
 
 TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
@@ -210,8 +223,8 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"-4 key back", "'-4' is not a frame number"},
         {"2147483648 key back", "'2147483648' is not a frame number"},
         {"1.5 key back", "'1.5' is not a frame number"},
-        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot or expect)"},
-        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot or expect)"},
+        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot, expect or time)"},
+        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot, expect or time)"},
         {"12 touch", "touch needs a phase (down, move, up or cancel)"},
         {"12 touch press 0 1 2", "unknown touch phase 'press' (down, move, up or cancel)"},
         {"12 touch down 0 1", "touch down needs a touch id, x and y"},
@@ -263,6 +276,15 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 text \xE4\xB8\xAD\xFF", "text '\\xE4\\xB8\\xAD\\xFF' is not valid UTF-8"},
         {"12 text \xED\xA0\x80", "is not valid UTF-8"},
         {"12 text a\x01", "text holds a control character (Backspace and Return are keys: key backspace, key return)"},
+        {"12 time", "time needs the seconds the frame advanced, for example 0.016667"},
+        {"12 time -0.5", "time '-0.5' is not seconds 0..3600 with at most six decimals (for example 0.016667)"},
+        {"12 time 0.0000001", "time '0.0000001' is not seconds 0..3600"},
+        {"12 time 1e-3", "time '1e-3' is not seconds 0..3600"},
+        {"12 time .5", "time '.5' is not seconds 0..3600"},
+        {"12 time 5.", "time '5.' is not seconds 0..3600"},
+        {"12 time 3600.000001", "time '3600.000001' is not seconds 0..3600"},
+        {"12 time 99999999999", "time '99999999999' is not seconds 0..3600"},
+        {"12 time 0.5 s", "unexpected 's' after time 0.5"},
         {"12 screenshot", "screenshot needs a file name"},
         {"12 screenshot /nonexistent-folder-of-input-test/shot.png",
          "screenshot /nonexistent-folder-of-input-test/shot.png: its folder /nonexistent-folder-of-input-test does "
@@ -352,12 +374,12 @@ TEST(InputScriptTest, AMistakeShowsTheBytesThatAreThereAndEnds) {
         std::string error;
     } cases[] = {
         {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace, return, or down or up and a key name)"},
-        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot or expect)"},
+        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot, expect or time)"},
         {"\x01\x02 key back", "'\\x01\\x02' is not a frame number"},
         {"1 touch down 0 1 2 \x7F", "unexpected '\\x7F' after touch down 0 1 2"},
         {"1 text a\\\xFF", "text: unknown escape '\\\\xFF'"},
         {"1 " + std::string(100000, 'x'),
-         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot or expect)"},
+         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot, expect or time)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -411,6 +433,43 @@ TEST(InputScriptTest, LinesThatContradictEarlierOnesAreRefused) {
                              "3 touch down 1 0 0\n",
                              "play.input", error))
         << error;
+}
+
+// A file is read a line at a time and holds what its limits allow: past one, it is
+// refused at that line, whatever follows it.
+TEST(InputScriptTest, WhatAFileMayHoldIsBounded) {
+    std::string manyEvents;
+    for (size_t i = 0; i <= InputScript::kMaxEvents; ++i) manyEvents += "1 key back\n";
+    std::string muchText;
+    const size_t lineText = 1000000;
+    const size_t lines = InputScript::kMaxTextBytes / lineText + 1;
+    for (size_t i = 0; i < lines; ++i) muchText += "1 text " + std::string(lineText, 'a') + "\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"1 key back\n# " + std::string(InputScript::kMaxLineBytes, 'x') + "\n",
+         "play.input:2: the line is longer than 1048576 bytes, the most a line may hold"},
+        {manyEvents, "play.input:" + std::to_string(InputScript::kMaxEvents + 1) +
+                         ": more than 1000000 events, the most a file may hold"},
+        {muchText, "play.input:" + std::to_string(lines) +
+                       ": more than 16777216 bytes of text and file names, the most a file may hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(c.text + "junk after the limit\n", "play.input", error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(script.events().empty());
+    }
+    // At the limits, a file is read.
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(script.parse("1 text " + std::string(InputScript::kMaxLineBytes - 7, 'a') + "\n", "play.input", error))
+        << error.substr(0, 200);
+    manyEvents.resize(manyEvents.size() - std::string("1 key back\n").size());
+    EXPECT_TRUE(script.parse(manyEvents, "play.input", error)) << error;
 }
 
 TEST(InputScriptTest, AFileThatCannotBeReadIsNamed) {

@@ -259,4 +259,33 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     std::remove(path.c_str());
 }
 
+// Each frame's game time is written as a time line that reads back to the microsecond;
+// a frame longer than a line may give is written as the longest, with a note, so that
+// the recording still plays.
+TEST(InputRecorderTest, FrameTimesAreWrittenAsLinesThatPlay) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("times-" + std::to_string(getpid()))).string();
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, error)) << error;
+    recorder.recordTime(1, 812345);
+    recorder.recordTime(2, 16667);
+    recorder.recordTime(3, 4000000000LL);
+    ASSERT_TRUE(recorder.close(error)) << error;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "1 time 0.812345\n"
+              "2 time 0.016667\n"
+              "# frame 3 advanced 4000 s of game time; its time line gives the most one may, 3600 s\n"
+              "3 time 3600.000000\n");
+    InputScript script;
+    ASSERT_TRUE(script.parse(text.str(), path, error)) << error;
+    ASSERT_EQ(script.events().size(), 3u);
+    EXPECT_EQ(script.events()[0].micros, 812345);
+    EXPECT_EQ(script.events()[2].micros, InputScript::kMaxFrameMicros);
+    std::remove(path.c_str());
+}
+
 }  // namespace

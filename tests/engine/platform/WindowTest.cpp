@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -342,7 +343,8 @@ protected:
         return folder;
     }
 
-    void startGame(const VirtualDisplay& display, const fs::path& folder, std::vector<std::string> args) {
+    void startGame(const VirtualDisplay& display, const fs::path& folder, std::vector<std::string> args,
+                   const std::vector<std::string>& extraEnv = {}) {
         args.insert(args.begin(), GAME_EXECUTABLE);
         args.push_back("--resources");
         args.push_back(folder.string());
@@ -352,10 +354,11 @@ protected:
         // SDL logs its events, so a test can wait until the window has the keyboard,
         // and takes a click that comes at once after the window got the keyboard (it
         // would drop it otherwise, as the click that focused the window).
-        game = spawn(args,
-                     {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name(),
-                      "ASAN_OPTIONS=detect_leaks=0", "SDL_EVENT_LOGGING=1", "SDL_MOUSE_FOCUS_CLICKTHROUGH=1"},
-                     (dir / "game.log").string());
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "DISPLAY=" + display.name(),
+                                        "ASAN_OPTIONS=detect_leaks=0", "SDL_EVENT_LOGGING=1",
+                                        "SDL_MOUSE_FOCUS_CLICKTHROUGH=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        game = spawn(args, env, (dir / "game.log").string());
     }
 
     std::string log() const {
@@ -486,6 +489,16 @@ protected:
             events.push_back(line);
         }
         return events;
+    }
+
+    // The lines of the text that start with the prefix, in order.
+    static std::vector<std::string> linesIn(const std::string& text, const std::string& prefix) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        }
+        return lines;
     }
 
     fs::path dir;
@@ -835,6 +848,131 @@ TEST_F(WindowTest, ATextFieldThatHasTheKeyboardTakesTheKeys) {
                                         "event field insertText 'b'", "event field detachWithIME 'b'",
                                         "event key down c false - isdown", "event key up c false - isup"}))
         << text.str();
+}
+
+// An input file played in a window holds touch 0 down while the mouse clicks: the mouse
+// takes touch 1 meanwhile, the recording says so, and it plays again headless to the same
+// handler calls.
+TEST_F(WindowTest, TheFilesTouchesAndTheMouseShareIdsAndTheirRecordingReplays) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path input = dir / "hold.input";
+    std::ofstream(input) << "1 touch down 0 5 5\n1000000 touch up 0 5 5\n";
+    const fs::path recording = dir / "played.input";
+    const Window window = startInputGame(display, {"--input", input.string(), "--record", recording.string()});
+    ASSERT_NE(window, 0u) << log();
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    endGame();
+
+    const std::string played = log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find("1 touch down 0 5 5\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" touch down 1 240 470\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" touch up 1 240 470\n"), std::string::npos) << lines;
+    const size_t at = lines.rfind("--frames ");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const long frames = std::atol(lines.c_str() + at + std::string("--frames ").size());
+
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                std::to_string(frames), "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    // Generous: it guards a run that never ends, not its speed.
+    ASSERT_EQ(waitForExit(replay, 300), 0) << "recording:\n" << lines;
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str();
+}
+
+// A game that moves by dt, recorded in a window, whose frames are uneven (the first one
+// holds the start-up): the recording's time lines make a headless replay advance the same
+// game time each frame, so it calls the same handlers with the same dt and draws the same
+// last frame.
+TEST_F(WindowTest, ARecordingReplaysHeadlessWithTheWindowsFrameTimes) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "timed.input";
+    const fs::path windowShot = dir / "window.png";
+    startGame(display, inputGame(), {"--size", "480x720", "--frames", "40", "--screenshot", windowShot.string(),
+                                     "--record", recording.string()});
+    const int status = waitForExit(game, 300);
+    game = -1;
+    ASSERT_EQ(status, 0) << log();
+    const std::string played = log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find("\n1 time "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\n40 time "), std::string::npos) << lines;
+
+    const fs::path replayShot = dir / "replay.png";
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                "40", "--input", recording.string(), "--screenshot", replayShot.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    ASSERT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    // The window's frames were uneven: more than one frame time was logged.
+    EXPECT_GT(linesIn(played, "clock ").size(), 1u) << played;
+    EXPECT_EQ(linesIn(replayed.str(), "clock "), linesIn(played, "clock "))
+        << "window:\n" << played << "\nreplay:\n" << replayed.str();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played));
+    std::ifstream a(windowShot, std::ios::binary);
+    std::ifstream b(replayShot, std::ios::binary);
+    const std::string first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == second) << "the screenshots differ";
+}
+
+// In a window too, a file's time lines give their frames' game time; frames without one
+// advance by the real time since the frame before.
+TEST_F(WindowTest, TimeLinesGiveTheirFramesGameTimeInAWindow) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path input = dir / "timed.input";
+    std::ofstream(input) << "1 time 0.5\n2 time 0.25\n4 time 0.123456\n";
+    startGame(display, inputGame(), {"--size", "480x720", "--frames", "5", "--input", input.string()});
+    const int status = waitForExit(game, 300);
+    game = -1;
+    ASSERT_EQ(status, 0) << log();
+    const std::vector<std::string> clock = linesIn(log(), "clock ");
+    ASSERT_GE(clock.size(), 2u) << log();
+    // The game logs the time of frames from the second on, at the frames drawn before it.
+    EXPECT_EQ(clock.front(), "clock 0.250000 @1") << log();
+    EXPECT_NE(std::find(clock.begin(), clock.end(), "clock 0.123456 @3"), clock.end()) << log();
+}
+
+// A click made while the game is still starting, before its first frame is drawn,
+// reaches the first scene at the first frame, and the recording has it there.
+TEST_F(WindowTest, AClickBeforeTheFirstFrameReachesTheFirstSceneAndTheRecording) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "early.input";
+    startGame(display, inputGame(), {"--size", "480x720", "--record", recording.string()},
+              {"INPUT_GAME_SLOW_START=3"});
+    const Window window = display.findWindow("input-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("starting").empty()) << log();
+    display.focus(window);
+    display.click(window, 240, 470);
+    ASSERT_FALSE(waitForLog("event menu Play").empty()) << log();
+    endGame();
+    const std::vector<std::string> events = eventsIn(log());
+    ASSERT_EQ(events.size(), 2u) << log();
+    EXPECT_EQ(events[1], "event menu Play @1") << log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\n1 touch down 0 240 470\n1 touch up 0 240 470\n"), std::string::npos) << text.str();
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// TouchSources.h: two sources of touches into one door, an input file played in a
+// window and the window's own mouse and fingers, each counting its touches from 0. A
+// touch keeps its id unless the other source holds that id down; then it takes the
+// lowest id neither holds, until it lifts. Whatever lies behind the door (the view, a
+// recording) sees the ids given, so a recording of the run never has one id go down
+// twice, and plays back to the same handler calls.
+#ifndef ENGINE_PLATFORM_TOUCHSOURCES_H
+#define ENGINE_PLATFORM_TOUCHSOURCES_H
+
+#include <map>
+#include <utility>
+
+#include "platform/PlatformWindow.h"
+
+class TouchSources {
+public:
+    enum Source { File = 0, Window = 1 };
+
+    // A source's door: its touches with the ids given, everything else unchanged, into
+    // the door it is pointed at.
+    class Door : public PlatformEventSink {
+    public:
+        Door(TouchSources& owner, Source source) : m_owner(owner), m_source(source) {}
+        Door& into(PlatformEventSink& next) {
+            m_next = &next;
+            return *this;
+        }
+
+        void onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],
+                       const float ys[]) override;
+        void onTextInput(const char* utf8) override { m_next->onTextInput(utf8); }
+        void onTextEditing(const char* utf8) override { m_next->onTextEditing(utf8); }
+        void onKey(PlatformKey key) override { m_next->onKey(key); }
+        void onKeyboardKey(bool down, const char* name) override { m_next->onKeyboardKey(down, name); }
+        void onMouseWheel(float dx, float dy, float x, float y) override { m_next->onMouseWheel(dx, dy, x, y); }
+        void onMouseButton(bool down, int button, float x, float y) override {
+            m_next->onMouseButton(down, button, x, y);
+        }
+        void onMouseMove(float x, float y) override { m_next->onMouseMove(x, y); }
+        void onGamepadConnected(int id, bool connected) override { m_next->onGamepadConnected(id, connected); }
+        void onGamepadButton(int id, bool down, const char* button) override {
+            m_next->onGamepadButton(id, down, button);
+        }
+        void onGamepadAxis(int id, const char* axis, float value) override { m_next->onGamepadAxis(id, axis, value); }
+        void onFocusChanged(bool focused) override { m_next->onFocusChanged(focused); }
+        void onMinimisedChanged(bool minimised) override { m_next->onMinimisedChanged(minimised); }
+        void onResized() override { m_next->onResized(); }
+        void onQuitRequested() override { m_next->onQuitRequested(); }
+
+    private:
+        TouchSources& m_owner;
+        Source m_source;
+        PlatformEventSink* m_next = nullptr;
+    };
+
+    TouchSources() : m_file(*this, File), m_window(*this, Window) {}
+    TouchSources(const TouchSources&) = delete;
+    TouchSources& operator=(const TouchSources&) = delete;
+
+    Door& file(PlatformEventSink& next) { return m_file.into(next); }
+    Door& window(PlatformEventSink& next) { return m_window.into(next); }
+
+    // The id a touch of the source is given; -1 when it has none (no id is free when it
+    // goes down, or it is not down). Began gives one, a phase that lifts frees it.
+    int give(Source source, int id, PlatformTouchPhase phase);
+
+private:
+    bool held(int id) const;
+
+    // (source, its id) -> the id given.
+    std::map<std::pair<int, int>, int> m_given;
+    Door m_file;
+    Door m_window;
+};
+
+#endif
