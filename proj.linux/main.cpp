@@ -182,10 +182,11 @@ std::string gameFolderProblem(const fs::path& folder) {
     return "";
 }
 
-// What a crash report says of the client and the game.
-std::string versionLines(const fs::path& folder) {
-    return std::string("client: game-client ") + GAME_CLIENT_VERSION + "\n" + "game: " +
-           folder.filename().string() + " (" + folder.string() + ")\n";
+// What a crash report says of the client and the game: the game's id and version as its
+// game.json gives them (the defaults without one), and its folder.
+std::string versionLines(const fs::path& folder, const GameSettings& settings) {
+    return std::string("client: game-client ") + GAME_CLIENT_VERSION + "\n" + "game: " + settings.id + " " +
+           settings.version + " (" + folder.string() + ")\n";
 }
 
 // Why the file (a screenshot, a recording) cannot be written into its folder: empty
@@ -427,7 +428,7 @@ int main(int argc, char** argv) {
     // A crash leaves a report with the run's input so far: without --record, the
     // input is recorded for the report alone, and dropped after a normal end.
     InputRecorder crashInput;
-    if (std::string error; CrashReporter::install(folder.string(), versionLines(folder), error)) {
+    if (std::string error; CrashReporter::install(folder.string(), versionLines(folder, settings), error)) {
         if (options.recorder != nullptr) {
             CrashReporter::setRecorder(&recorder, recordPath);
         } else if (crashInput.open(CrashReporter::runInputPath(), error)) {

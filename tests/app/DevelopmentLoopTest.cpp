@@ -490,7 +490,7 @@ TEST_F(DevelopmentLoopTest, ACrashLeavesAReportWhoseInputReplaysIt) {
     const fs::path report = reports()[0];
     EXPECT_NE(crashed.output.find(report.string()), std::string::npos) << crashed.output;
     const std::string text = readFile(report);
-    for (const char* part : {"signal 11, SIGSEGV", "client: game-client ", "game: game (", "frame: 3\n",
+    for (const char* part : {"signal 11, SIGSEGV", "client: game-client ", "game: game 0.0.0 (", "frame: 3\n",
                              "(lua_settop+",                                       // the crashing native frame
                              "script/Main.lua:5: in function 'crash'", "script/Main.lua:9",  // its script
                              "the game is ready to crash"}) {                        // the log's last lines
