@@ -122,6 +122,7 @@ int runApplication(const LaunchOptions& options) {
     loop.screenshotPath = options.screenshot;
     loop.input = options.input;
     loop.recorder = options.recorder;
+    loop.beforeFrame = options.beforeFrame;
     loop.expectations = options.expectations;
     // Headless game time is stepped, so waiting for the wall clock between frames
     // changes nothing they show. Waits on the world outside (the network, updates)

@@ -3,6 +3,7 @@
 #ifndef PROJ_LINUX_APPCONTROLLER_H
 #define PROJ_LINUX_APPCONTROLLER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct LaunchOptions {
     // Input to play, and where to write the input received (not owned; null for none).
     InputPlayback* input = nullptr;
     InputRecorder* recorder = nullptr;
+    // Called between frames, before a frame's input (--watch restarts the game there).
+    std::function<void()> beforeFrame;
     InputExpectations* expectations = nullptr;
     // The window's title: the game's name.
     std::string title = "game";

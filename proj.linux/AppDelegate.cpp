@@ -29,14 +29,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
     const DesignResolution design = designResolutionForFrame(frame.width, frame.height);
     view->setDesignResolutionSize(design.width, design.height, design.policy);
 
+    // An update a killed run left half installed is finished (or dropped)
+    // before any script can load from its folder.
+    VersionUpdate::recoverInterruptedUpdates();
+    startScripts();
+    return true;
+}
+
+bool AppDelegate::startScripts() {
     // The engine is installed before the script creates its first node.
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     tolua_Game_open(engine->getLuaStack()->getLuaState());
-
-    // An update a killed run left half installed is finished (or dropped)
-    // before any script can load from its folder.
-    VersionUpdate::recoverInterruptedUpdates();
 
     // A failing script is logged by the engine; the game still runs what it set up.
     // Its messages name it as they name modules, by its path in the game's
@@ -49,7 +53,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!m_entryScriptCompleted) {
         CCLog("%s did not run to its end; the game runs what it set up", path.c_str());
     }
-    return true;
+    return m_entryScriptCompleted;
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -22,6 +22,11 @@ public:
     // a script that failed in its exit status.
     bool entryScriptCompleted() const { return m_entryScriptCompleted; }
 
+    // Installs the Lua engine (a new one after the game's restart, --watch, closed
+    // the last) with the game's services and runs "script/Main.lua" in it; true
+    // when it ran to its end.
+    bool startScripts();
+
 private:
     bool m_entryScriptCompleted = false;
 };

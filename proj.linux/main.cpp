@@ -13,13 +13,18 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "GameReloader.h"
 #include "GameSettings.h"
 #include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CrashReporter.h"
 #include "platform/EAGLView.h"
 #include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
+#include "platform/RunLog.h"
+#include "support/TraceProfile.h"
+#include "support/ccDevMode.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -78,19 +83,39 @@ void printHelp(const char* program, const std::string& folder) {
         "  --record FILE        write the input the window receives, and each frame's\n"
         "                       game time, to FILE in the format --input reads (FILE's\n"
         "                       folder must exist; a regular file or a new one)\n"
+        "  --profile FILE       write a profile of the run to FILE: what each frame spent\n"
+        "                       on scheduled script functions, actions, visiting,\n"
+        "                       drawing and presenting, and its draw calls, quads, Lua\n"
+        "                       heap and texture memory, as trace-event JSON (open it in\n"
+        "                       a trace viewer such as Perfetto's; FILE's folder must exist)\n"
+        "  --dev                for the game's developer: print writes to standard output\n"
+        "                       with the script's place, and a script error is shown on\n"
+        "                       screen with its traceback until a key is pressed (or,\n"
+        "                       with --watch, a restart without an error)\n"
+        "  --watch              restart the game in its window within a second of a file\n"
+        "                       under its folder being saved: scenes, caches and the\n"
+        "                       script state start afresh (implies --dev)\n"
         "  -h, --help           show this text and exit\n"
+        "\n"
+        "Each run writes what it logs to a new file in\n"
+        "$XDG_STATE_HOME/game-client/GAME/logs/ (~/.local/state when XDG_STATE_HOME is\n"
+        "unset; GAME: the game folder's name); the last %d runs' files are kept.\n"
+        "A crash writes a report, with the run's input so far for --input to replay, to\n"
+        "$XDG_STATE_HOME/game-client/GAME/crashes/.\n"
         "\n"
         "Without a window, each frame advances game time by exactly one frame interval\n"
         "(or by the input's time lines, headless or not), so the same input gives the\n"
         "same frames every time, and frames follow each other without waiting (unless\n"
         "--realtime); a window otherwise keeps the clock's time.\n"
         "\n"
-        "Exit status: 0 after a normal run; 1 when a screenshot or the recording could\n"
-        "not be written or no OpenGL ES 2.0 context could be made; 2 for a bad command\n"
-        "line, game folder, game.json or input file (its file and line are named); 3\n"
-        "after a headless run whose script/Main.lua did not run to its end; 4 when an\n"
-        "expect line of the input failed (each is named with its line at the end).\n",
-        kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents), static_cast<int>(InputScript::kMaxLineBytes));
+        "Exit status: 0 after a normal run; 1 when a screenshot, the recording or the\n"
+        "profile could not be written, no OpenGL ES 2.0 context could be made or the game\n"
+        "folder cannot be watched; 2 for a bad command line, game folder, game.json or\n"
+        "input file (its file and line are named); 3 after a headless run whose\n"
+        "script/Main.lua did not run to its end; 4 when an expect line of the input\n"
+        "failed (each is named with its line at the end).\n",
+        kMaxSide, kMaxFrames, static_cast<int>(InputScript::kMaxEvents), static_cast<int>(InputScript::kMaxLineBytes),
+        RunLog::kKept);
 }
 
 // A command line error: the message names what was wrong.
@@ -157,6 +182,13 @@ std::string gameFolderProblem(const fs::path& folder) {
     return "";
 }
 
+// What a crash report says of the client and the game: the game's id and version as its
+// game.json gives them (the defaults without one), and its folder.
+std::string versionLines(const fs::path& folder, const GameSettings& settings) {
+    return std::string("client: game-client ") + GAME_CLIENT_VERSION + "\n" + "game: " + settings.id + " " +
+           settings.version + " (" + folder.string() + ")\n";
+}
+
 // Why the file (a screenshot, a recording) cannot be written into its folder: empty
 // when it can.
 std::string outputFolderProblem(const std::string& file) {
@@ -199,6 +231,8 @@ int main(int argc, char** argv) {
     LaunchOptions options;
     std::string inputPath;
     std::string recordPath;
+    std::string profilePath;
+    bool watch = false;
     std::string resources = GAME_DEFAULT_RESOURCES;
     bool resourcesGiven = false;
     bool updateReferences = false;
@@ -207,7 +241,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
-                                arg == "--screenshot" || arg == "--input" || arg == "--record";
+                                arg == "--screenshot" || arg == "--input" || arg == "--record" ||
+                                arg == "--profile";
         if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
             printHelp(program, resourcesGiven ? absoluteFolder(resources).string() : "");
@@ -224,6 +259,15 @@ int main(int argc, char** argv) {
                                            std::to_string(kMaxSide) + ", for example 640x1136");
             }
             options.sizeGiven = true;
+        } else if (arg == "--profile") {
+            if (!profilePath.empty()) return refuse(program, "--profile is given twice");
+            profilePath = argv[++i];
+            if (profilePath.empty()) return refuse(program, "--profile needs a file name");
+        } else if (arg == "--dev") {
+            ccSetDevMode(true);
+        } else if (arg == "--watch") {
+            watch = true;
+            ccSetDevMode(true);
         } else if (arg == "--fullscreen") {
             fullscreenGiven = true;
         } else if (arg == "--window") {
@@ -286,6 +330,11 @@ int main(int argc, char** argv) {
                                        ": a recording is written to a regular file or a new one");
         }
     }
+    if (!profilePath.empty()) {
+        const std::string problem = outputFolderProblem(profilePath);
+        if (!problem.empty()) return refuse(program, "--profile '" + profilePath + "': " + problem);
+        if (fs::is_directory(profilePath)) return refuse(program, "--profile '" + profilePath + "' is a folder");
+    }
     // What the run writes must not overwrite the input it plays (a recording is
     // emptied when the run starts, before a single event of it is played), nor the
     // recording it writes.
@@ -297,6 +346,11 @@ int main(int argc, char** argv) {
     if (!options.screenshot.empty()) {
         if (const std::string problem = overwriteProblem(options.screenshot, inputPath, recordPath); !problem.empty()) {
             return refuse(program, "--screenshot '" + options.screenshot + "' " + problem);
+        }
+    }
+    if (!profilePath.empty()) {
+        if (const std::string problem = overwriteProblem(profilePath, inputPath, recordPath); !problem.empty()) {
+            return refuse(program, "--profile '" + profilePath + "' " + problem);
         }
     }
     // A mistake in the input is found before anything runs, not at its frame.
@@ -362,20 +416,64 @@ int main(int argc, char** argv) {
     // gives one keeps the same folders in development and installed.
     const std::string folderName = folder.filename().empty() ? folder.string() : folder.filename().string();
     ccSetGameName(settings.idGiven ? settings.id : folderName);
+    // A player's problem report can carry this run's log; a run that cannot
+    // write one still runs.
+    if (std::string error; RunLog::open(error).empty()) {
+        std::fprintf(stderr, "%s: no log file for this run: %s\n", program, error.c_str());
+    }
+    for (const std::string& report : CrashReporter::takeNewReports()) {
+        CCLog("a crash report is waiting: %s (the .input file beside it replays the run up to the crash)",
+              report.c_str());
+    }
+    // A crash leaves a report with the run's input so far: without --record, the
+    // input is recorded for the report alone, and dropped after a normal end.
+    InputRecorder crashInput;
+    if (std::string error; CrashReporter::install(folder.string(), versionLines(folder, settings), error)) {
+        if (options.recorder != nullptr) {
+            CrashReporter::setRecorder(&recorder, recordPath);
+        } else if (crashInput.open(CrashReporter::runInputPath(), error)) {
+            options.recorder = &crashInput;
+            CrashReporter::setRecorder(&crashInput, CrashReporter::runInputPath());
+        }
+    } else {
+        std::fprintf(stderr, "%s: no crash reports for this run: %s\n", program, error.c_str());
+    }
+
+    if (!profilePath.empty()) {
+        std::string error;
+        if (!TraceProfile::start(profilePath, error)) return refuse(program, "--profile: " + error);
+    }
 
     int status = 0;
     {
         AppDelegate app;
+        GameReloader reloader(app);
+        if (watch) {
+            if (std::string error; !reloader.watch(folder.string(), error)) {
+                std::fprintf(stderr, "%s: --watch: %s\n", program, error.c_str());
+                return 1;
+            }
+            options.beforeFrame = [&reloader] { reloader.poll(); };
+        }
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.
         // It comes before failed expectations: those of a game that did not start say little.
         const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
         if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
     }
+    // The run ended without a crash: its input for a report is of no use.
+    CrashReporter::uninstall();
+    std::string ignored;
+    crashInput.close(ignored);
     if (std::string error; !recorder.close(error)) {
         std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());
         if (status == 0) status = 1;
     }
+    if (std::string error; !TraceProfile::stop(error)) {
+        std::fprintf(stderr, "%s: --profile: %s\n", program, error.c_str());
+        if (status == 0) status = 1;
+    }
     CCPoolManager::purgePoolManager();
+    RunLog::close();
     return status;
 }

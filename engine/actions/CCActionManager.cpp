@@ -10,6 +10,7 @@
 #include "base/ccCArray.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
+#include "support/TraceProfile.h"
 
 // The actions of one target.
 struct _hashElement {
@@ -242,6 +243,7 @@ unsigned int CCActionManager::numberOfRunningActionsInTarget(CCObject* pTarget) 
 unsigned int CCActionManager::getTargetCount() const { return HASH_COUNT(m_pTargets); }
 
 void CCActionManager::update(float dt) {
+    TraceSpan span("actions");
     for (_hashElement* elt = m_pTargets; elt != nullptr;) {
         m_pCurrentTarget = elt;
         m_bCurrentTargetSalvaged = false;

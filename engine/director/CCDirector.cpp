@@ -9,6 +9,7 @@
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/ccMacros.h"
+#include "director/ScriptErrorOverlay.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "input/CCKeypadDispatcher.h"
 #include "input/CCTouchDispatcher.h"
@@ -32,6 +33,7 @@
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/TraceProfile.h"
 #include "support/image_support/ccFPSImages.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
@@ -557,18 +559,16 @@ void CCDirector::calculateDeltaTime() {
     *m_pLastUpdate = now;
 }
 
-void CCDirector::calculateMPF() {
-    cc_timeval now{};
-    CCTime::getGameTime(&now);
-    m_fSecondsPerFrame = CCTime::secondsBetween(*m_pLastUpdate, now);
-}
-
-void CCDirector::clearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
-
 void CCDirector::drawScene() {
+    TraceSpan frameSpan("frame");
+    cc_timeval frameStart{};
+    if (m_bDisplayStats) CCTime::getMonotonicTime(&frameStart);
     calculateDeltaTime();
 
-    if (!m_bPaused) m_pScheduler->update(m_fDeltaTime);
+    if (!m_bPaused) {
+        TraceSpan updateSpan("update");
+        m_pScheduler->update(m_fDeltaTime);
+    }
 
     clearFrame();
 
@@ -581,104 +581,23 @@ void CCDirector::drawScene() {
     if (m_pNextScene != nullptr) setNextScene();
 
     kmGLPushMatrix();
-    if (m_pRunningScene != nullptr) m_pRunningScene->visit();
+    if (m_pRunningScene != nullptr) {
+        TraceSpan visitSpan("visit");
+        m_pRunningScene->visit();
+    }
     if (m_pNotificationNode != nullptr) m_pNotificationNode->visit();
+    ScriptErrorOverlay::visit();
     showStats();
     kmGLPopMatrix();
 
     ++m_uTotalFrames;
 
-    if (m_pobOpenGLView != nullptr) m_pobOpenGLView->swapBuffers();
-
-    if (m_bDisplayStats) calculateMPF();
-}
-
-void CCDirector::showStats() {
-    ++m_uFrames;
-    m_fAccumDt += m_fDeltaTime;
-
-    if (m_bDisplayStats) {
-        const bool haveLabels =
-            m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr;
-        if (m_fAccumDt > 0.5f) {
-            // Large values must not overflow: the texts are sized for any float.
-            char text[64];
-            std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(m_fSecondsPerFrame));
-            m_spfText = text;
-            m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
-            m_uFrames = 0;
-            m_fAccumDt = 0;
-            std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(m_fFrameRate));
-            m_fpsText = text;
-            std::snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
-            m_drawsText = text;
-            if (haveLabels) {
-                m_pSPFLabel->setString(m_spfText.c_str());
-                m_pFPSLabel->setString(m_fpsText.c_str());
-                m_pDrawsLabel->setString(m_drawsText.c_str());
-            }
-        }
-        if (haveLabels) {
-            m_pDrawsLabel->visit();
-            m_pFPSLabel->visit();
-            m_pSPFLabel->visit();
-        }
-    }
-    g_uNumberOfDraws = 0;
-}
-
-void CCDirector::createStatsLabel() {
-    if (m_pFPSLabel != nullptr && m_pSPFLabel != nullptr) {
-        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
-        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
-        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-        CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
-        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
-    }
-    const float designHeight = m_pobOpenGLView != nullptr
-                                   ? m_pobOpenGLView->getDesignResolutionSize().height
-                                   : m_obWinSizeInPoints.height;
-    m_fStatsScale = designHeight / 320.0f;
-    // The labels need a GL context for their texture: the view brings it.
-    if (m_pobOpenGLView == nullptr) return;
-
-    const CCTexture2DPixelFormat oldFormat = CCTexture2D::defaultAlphaPixelFormat();
-    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
-    CCTexture2D* texture = nullptr;
-    CCImage* image = new CCImage();
-    if (image->initWithImageData(const_cast<unsigned char*>(cc_fps_images_png),
-                                 static_cast<int>(cc_fps_images_len()), CCImage::kFmtUnKnown)) {
-        texture = CCTextureCache::sharedTextureCache()->addUIImage(image, "cc_fps_images");
-    }
-    image->release();
-
-    auto makeLabel = [this, texture](const char* text) -> CCLabelAtlas* {
-        if (texture == nullptr) return nullptr;
-        CCLabelAtlas* label = new CCLabelAtlas();
-        label->setIgnoresContentScale(true);
-        if (!label->initWithString(text, texture, 12, 32, '.')) {
-            label->release();
-            return nullptr;
-        }
-        label->setScale(m_fStatsScale);
-        return label;
-    };
-    m_pFPSLabel = makeLabel("00.0");
-    m_pSPFLabel = makeLabel("0.000");
-    m_pDrawsLabel = makeLabel("000");
-    CCTexture2D::setDefaultAlphaPixelFormat(oldFormat);
-    if (m_pFPSLabel == nullptr || m_pSPFLabel == nullptr || m_pDrawsLabel == nullptr) {
-        CCLog("CCDirector: the statistics labels could not be made");
-        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
-        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
-        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-        return;
+    if (m_pobOpenGLView != nullptr) {
+        TraceSpan presentSpan("present");
+        m_pobOpenGLView->swapBuffers();
     }
 
-    const CCPoint origin = m_pobOpenGLView->getVisibleOrigin();
-    m_pDrawsLabel->setPosition(CCPoint(origin.x, origin.y + 34 * m_fStatsScale));
-    m_pSPFLabel->setPosition(CCPoint(origin.x, origin.y + 17 * m_fStatsScale));
-    m_pFPSLabel->setPosition(origin);
+    if (m_bDisplayStats) calculateMPF(frameStart);
 }
 
 // View and projection
@@ -867,8 +786,13 @@ void CCDirector::purgeCachedData() {
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
-void CCDirector::purgeDirector() {
-    m_pScheduler->unscheduleAll();
+void CCDirector::endAllScenes() {
+    // The action manager's own update (a system priority) stays: actions run again.
+    m_pScheduler->unscheduleAllWithMinPriority(kCCPriorityNonSystemMin);
+    endScenes();
+}
+
+void CCDirector::endScenes() {
     m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene != nullptr) {
@@ -893,12 +817,18 @@ void CCDirector::purgeDirector() {
     // under others, a node removed without cleanup) would keep that node and
     // the action manager, which every node holds, holding each other.
     m_pActionManager->removeAllActions();
+}
+
+void CCDirector::purgeDirector() {
+    m_pScheduler->unscheduleAll();
+    endScenes();
 
     stopAnimation();
 
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+    ScriptErrorOverlay::purge();
 
     CCLabelBMFont::purgeCachedData();
     CCAnimationCache::purgeSharedAnimationCache();

@@ -187,6 +187,10 @@ public:
     void setDelegate(CCDirectorDelegate* pDelegate) { m_pProjectionDelegate = pDelegate; }
 
     void purgeCachedData();
+    // Ends and cleans up every scene (running, next and stacked) and everything
+    // scheduled, keeping the director, its view and the action manager's update:
+    // a game restarted in the same window (--watch) starts on an empty stage.
+    void endAllScenes();
 
     virtual CCScheduler* getScheduler() { return m_pScheduler; }
     virtual void setScheduler(CCScheduler* pScheduler);
@@ -226,7 +230,12 @@ protected:
     void leftStack(CCScene* scene);
     void showStats();
     void createStatsLabel();
-    void calculateMPF();
+    // The seconds per frame of the statistics: real time since frameStart (on
+    // the clock that is never stepped), so that a run without a window, whose game
+    // time moves by one frame interval a frame, shows what its frames cost.
+    void calculateMPF(const cc_timeval& frameStart);
+    // The scenes' part of ending: touch delegates, scenes, the stack, actions.
+    void endScenes();
     void calculateDeltaTime();
     // The keyboard's, mouse's and gamepads' dispatchers: made by init, released by
     // the destructor.

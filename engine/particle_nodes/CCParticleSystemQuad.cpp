@@ -328,6 +328,7 @@ void CCParticleSystemQuad::draw() {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     CC_INCREMENT_GL_DRAWS(1);
+    CC_INCREMENT_GL_QUADS(count);
 }
 
 void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {

@@ -392,6 +392,7 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
             waitForTick(*caller, now);
             continue;
         }
+        if (options.beforeFrame) options.beforeFrame();
         run.playInput(view);
         const bool lastFrame = run.isLastFrame();
         if (lastFrame) run.askForPicture(view);

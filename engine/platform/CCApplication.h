@@ -2,6 +2,7 @@
 #ifndef ENGINE_PLATFORM_CCAPPLICATION_H
 #define ENGINE_PLATFORM_CCAPPLICATION_H
 
+#include <functional>
 #include <string>
 
 #include "platform/CCApplicationProtocol.h"
@@ -22,6 +23,8 @@ struct CCRunLoopOptions {
     // Writes the input the run receives, each event at its frame (not owned, open): the
     // window's events and the played ones reach the view through it.
     InputRecorder* recorder = nullptr;
+    // Called before each frame's input (when set): the game may be restarted there.
+    std::function<void()> beforeFrame;
     // The input file's expect lines, told of each frame and of the end (not owned).
     InputExpectations* expectations = nullptr;
     // Waits for each frame's tick on the monotonic clock. Off, each frame is drawn as

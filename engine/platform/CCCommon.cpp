@@ -25,13 +25,31 @@ void tellObserver(const char* data, size_t size) {
     if (s_observer != nullptr) s_observer(data, size, s_observerContext);
 }
 
-// One write per line, retried on short writes, so lines from several threads
-// do not interleave and a full pipe does not drop the tail.
-void writeAll(const char* data, size_t size) {
-    tellObserver(data, size);
-    fflush(stdout);  // keep order with anything printed through stdio
+// The run's log file (-1: none).
+int s_logFile = -1;
+
+// The last bytes logged, a ring: a crash report carries them.
+char s_tail[8192];
+size_t s_tailEnd = 0;  // where the next byte goes
+bool s_tailFull = false;
+
+// Lines come from several threads; the crash handler only reads.
+std::mutex s_tailMutex;
+
+void keepTail(const char* data, size_t size) {
+    std::lock_guard<std::mutex> lock(s_tailMutex);
+    for (size_t i = 0; i < size; ++i) {
+        s_tail[s_tailEnd++] = data[i];
+        if (s_tailEnd == sizeof(s_tail)) {
+            s_tailEnd = 0;
+            s_tailFull = true;
+        }
+    }
+}
+
+void writeAllTo(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, size);
+        const ssize_t n = write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -41,6 +59,16 @@ void writeAll(const char* data, size_t size) {
         data += n;
         size -= static_cast<size_t>(n);
     }
+}
+
+// One write per line, retried on short writes, so lines from several threads
+// do not interleave and a full pipe does not drop the tail.
+void writeAll(const char* data, size_t size) {
+    tellObserver(data, size);
+    fflush(stdout);  // keep order with anything printed through stdio
+    writeAllTo(STDOUT_FILENO, data, size);
+    if (s_logFile >= 0) writeAllTo(s_logFile, data, size);
+    keepTail(data, size);
 }
 
 // "Engine: ", the formatted message, then place (when not empty) and a line
@@ -64,6 +92,18 @@ void logLine(const char* place, const char* pszFormat, va_list ap) {
 }
 
 }  // namespace
+
+void ccSetLogFile(int fd) { s_logFile = fd; }
+
+void ccWriteLogTail(int fd) {
+    if (s_tailFull) {
+        // From the first whole line after the oldest byte.
+        size_t from = s_tailEnd;
+        while (from < sizeof(s_tail) && s_tail[from] != '\n') ++from;
+        if (from < sizeof(s_tail)) writeAllTo(fd, s_tail + from + 1, sizeof(s_tail) - from - 1);
+    }
+    writeAllTo(fd, s_tail, s_tailEnd);
+}
 
 void CCLog(const char* pszFormat, ...) {
     va_list ap;

@@ -24,6 +24,14 @@ void CCLogCallOncePerPlace(const char* pszFormat, ...) __attribute__((format(pri
 // The scripts' print: the text and a line break, as one write.
 void CCLuaLog(const char* pszText);
 
+// Every line logged (CCLog, CCLogCall, CCLuaLog) is also written to fd, a file
+// the caller opened for appending and keeps open until it sets -1 again.
+void ccSetLogFile(int fd);
+
+// Writes the last lines logged (up to 8 kB, the oldest first) to fd, with
+// nothing but write(2): safe in a signal handler (a crash report).
+void ccWriteLogTail(int fd);
+
 // Told of each line CCLog, CCLogCall and CCLuaLog write (text, size bytes, its line
 // break included), on the thread that logs it, one call at a time; null for none. An
 // input file's expectations watch the log through it. Once set to null, no call is

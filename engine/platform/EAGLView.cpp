@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "director/CCDirector.h"
+#include "director/ScriptErrorOverlay.h"
 #include "platform/CCEGLView.h"
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
@@ -641,6 +642,8 @@ void EAGLView::onTextEditing(const char* utf8) {
 }
 
 void EAGLView::onKey(PlatformKey key) {
+    // The developer looks at the error shown on screen: the key puts it away.
+    if (ScriptErrorOverlay::dismissOnKey()) return;
     switch (key) {
     case PlatformKey::Backspace:
         if (isFirstResponder()) deleteBackward();
@@ -675,6 +678,7 @@ void EAGLView::closeKeyboard() {
 }
 
 void EAGLView::onKeyboardKey(bool down, const char* name) {
+    if (down && ScriptErrorOverlay::dismissOnKey()) return;
     // A text field that has the keyboard takes the keys, as typing.
     desktop_input::key(down, name, !isFirstResponder());
 }

@@ -5,6 +5,7 @@
 #include "shaders/ccQuadQueue.h"
 
 unsigned int g_uNumberOfDraws = 0;
+unsigned int g_uNumberOfQuads = 0;
 
 namespace {
 

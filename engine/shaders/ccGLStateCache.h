@@ -37,6 +37,10 @@ static const int kCCMaxActiveTexture = 16;
 // the director reads and resets it once a frame for its statistics.
 extern unsigned int g_uNumberOfDraws;
 #define CC_INCREMENT_GL_DRAWS(n) (g_uNumberOfDraws += (n))
+// Quads drawn in the current frame, counted as g_uNumberOfDraws is, for the
+// run's profile.
+extern unsigned int g_uNumberOfQuads;
+#define CC_INCREMENT_GL_QUADS(n) (g_uNumberOfQuads += (n))
 
 // Forgets every cached value (and resets the matrix stacks): after a context is
 // lost or the state was changed behind the cache's back.

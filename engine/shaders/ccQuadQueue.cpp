@@ -9,6 +9,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/TraceProfile.h"
 
 unsigned int g_uQuadQueuePending = 0;
 
@@ -331,6 +332,7 @@ void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth) {
 unsigned int ccQuadChunkRoom() { return s_chunkLeft; }
 
 void ccQuadChunkSent(unsigned int quads) {
+    CC_INCREMENT_GL_QUADS(quads);
     if (s_chunkLeft == kNoChunk) return;
     if (quads < s_chunkLeft) {
         s_chunkLeft -= quads;
@@ -413,6 +415,7 @@ ccQuadQueueVisitScope::ccQuadQueueVisitScope() {
 
 ccQuadQueueVisitScope::~ccQuadQueueVisitScope() {
     if (--s_visitDepth == 0) {
+        TraceSpan drawSpan("draw");
         ccQuadQueueFlush();
         s_chunkLeft = kNoChunk;
         updateQuadLimit();

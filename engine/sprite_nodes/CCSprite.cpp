@@ -385,6 +385,7 @@ void CCSprite::draw() {
                           &m_sQuad.tl.colors);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     CC_INCREMENT_GL_DRAWS(1);
+    CC_INCREMENT_GL_QUADS(1);
 }
 
 void CCSprite::addChild(CCNode* pChild) { CCNode::addChild(pChild); }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,6 +120,22 @@ void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds) 
         unlink(full.c_str());
     }
     closedir(handle);
+}
+
+std::string ccLocalTimestamp(bool milliseconds) {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    const time_t seconds = now.tv_sec;
+    tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    const int length = std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d-%02d-%02d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    if (milliseconds && length > 0) {
+        std::snprintf(text + length, sizeof(text) - static_cast<size_t>(length), ".%03d",
+                      static_cast<int>(now.tv_usec / 1000));
+    }
+    return text;
 }
 
 ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder) {

@@ -43,3 +43,7 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_
 // files named path + ".tmp-" + 6 characters, unchanged for olderThanSeconds
 // (a younger one may be another process's write in progress).
 void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds);
+
+// The local time as "YYYY-MM-DD_HH-MM-SS", with ".mmm" milliseconds when asked:
+// file names that sort in the order they were made.
+std::string ccLocalTimestamp(bool milliseconds);

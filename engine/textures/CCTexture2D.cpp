@@ -132,7 +132,14 @@ CCTexture2D::CCTexture2D()
       m_bHasMipmaps(false),
       m_pShaderProgram(nullptr) {}
 
+namespace {
+std::size_t s_textureBytes = 0;
+}
+
+std::size_t CCTexture2D::totalTextureBytes() { return s_textureBytes; }
+
 CCTexture2D::~CCTexture2D() {
+    s_textureBytes -= m_uBytes;
     CC_SAFE_RELEASE(m_pShaderProgram);
     if (m_uName) ccGLDeleteTexture(m_uName);
 }
@@ -178,11 +185,15 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
+    s_textureBytes -= m_uBytes;
+    m_uBytes = 0;
     if (knownFormat(pixelFormat) && kFormats[pixelFormat].format != 0) {
         const FormatInfo& info = kFormats[pixelFormat];
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info.format),
                      static_cast<GLsizei>(pixelsWide), static_cast<GLsizei>(pixelsHigh), 0,
                      info.format, info.type, data);
+        m_uBytes = static_cast<std::size_t>(bytesPerRow) * pixelsHigh;
+        s_textureBytes += m_uBytes;
     }
 
     m_tContentSize = contentSize;

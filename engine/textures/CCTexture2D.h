@@ -3,6 +3,8 @@
 #ifndef ENGINE_TEXTURES_CCTEXTURE2D_H
 #define ENGINE_TEXTURES_CCTEXTURE2D_H
 
+#include <cstddef>
+
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
 #include "platform/CCGL.h"
@@ -93,6 +95,10 @@ public:
     bool hasPremultipliedAlpha() { return m_bHasPremultipliedAlpha; }
     bool hasMipmaps() { return m_bHasMipmaps; }
 
+    // The bytes of GL memory that the textures alive now were given from their
+    // pixel data (for the run's profile).
+    static std::size_t totalTextureBytes();
+
 private:
     CCTexture2D(const CCTexture2D&) = delete;
     CCTexture2D& operator=(const CCTexture2D&) = delete;
@@ -109,6 +115,7 @@ private:
     bool m_bHasPremultipliedAlpha;
     bool m_bHasMipmaps;
     CCGLProgram* m_pShaderProgram;
+    std::size_t m_uBytes = 0;  // of GL memory, counted in totalTextureBytes
 };
 
 #endif  // ENGINE_TEXTURES_CCTEXTURE2D_H

@@ -59,7 +59,10 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
         const ChildRun run = runGame({flag});
         EXPECT_EQ(run.status, 0) << run.output;
         for (const char* text : {"--resources DIR", "--size WxH", "--fullscreen", "--headless", "--frames N",
-                                 "--screenshot FILE", "--input FILE", "--record FILE", "--realtime", "--update-references", "1..16384", "1..2147483647",
+                                 "--screenshot FILE", "--input FILE", "--record FILE", "--realtime", "--update-references",
+                                 "--dev", "--watch", "--profile FILE", "1..16384", "1..2147483647",
+                                 "$XDG_STATE_HOME/game-client/GAME/logs/", "~/.local/state",
+                                 "$XDG_STATE_HOME/game-client/GAME/crashes/",
                                  "default: 640x1136", "Exit status", "touch down|move|up|cancel ID X Y"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
         }

@@ -19,6 +19,7 @@
 #include "menu_nodes/CCMenuItem.h"
 #include "nodes/CCNode.h"
 #include "support/CCNotificationCenter.h"
+#include "support/TraceProfile.h"
 
 namespace {
 
@@ -37,6 +38,22 @@ const char* touchPhaseName(int eventType) {
         default:
             return nullptr;
     }
+}
+
+// The default engine's Lua heap in bytes, for the run's profile.
+std::size_t scriptHeapBytes() {
+    if (s_defaultEngine == nullptr || s_defaultEngine->getLuaStack() == nullptr) return 0;
+    lua_State* L = s_defaultEngine->getLuaStack()->getLuaState();
+    return static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+// A scheduled function's name in a profile: where it is defined, "file:line".
+std::string functionPlace(lua_State* L) {
+    lua_Debug info;
+    lua_pushvalue(L, -1);
+    if (lua_getinfo(L, ">S", &info) == 0) return "script function";
+    const char* source = info.source != nullptr && info.source[0] == '@' ? info.source + 1 : info.short_src;
+    return std::string(source) + ":" + std::to_string(info.linedefined);
 }
 
 }  // namespace
@@ -62,6 +79,7 @@ CCLuaEngine::~CCLuaEngine() {
 bool CCLuaEngine::init() {
     m_stack = CCLuaStack::create();
     m_stack->retain();
+    TraceProfile::setScriptHeapProbe(scriptHeapBytes);
     return true;
 }
 
@@ -306,9 +324,24 @@ int CCLuaEngine::executeLayerGamepadEvent(CCLayer* pLayer, const CCGamepadEvent&
 int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode) {
     (void)pNode;
     if (nHandler == 0) return 0;
+    if (TraceProfile::isOn()) return executeProfiledSchedule(nHandler, dt);
     m_stack->pushFloat(dt);
     const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
     m_stack->clean();
+    return ret;
+}
+
+int CCLuaEngine::executeProfiledSchedule(int nHandler, float dt) {
+    const double start = TraceProfile::nowMicros();
+    std::string name = "script function";
+    if (m_stack->pushFunctionByHandler(nHandler)) {
+        name = functionPlace(m_stack->getLuaState());
+        lua_pop(m_stack->getLuaState(), 1);
+    }
+    m_stack->pushFloat(dt);
+    const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
+    m_stack->clean();
+    TraceProfile::span(name, start);
     return ret;
 }
 

@@ -61,6 +61,10 @@ public:
     int executeTableViewEvent(int nEventType, CCTableView* pTableView, void* pValue, CCArray* pResultArray);
 
 private:
+    // executeSchedule while the run is profiled: the call is a span named by
+    // where its function is defined.
+    int executeProfiledSchedule(int nHandler, float dt);
+
     CCLuaEngine();
     bool init();
 

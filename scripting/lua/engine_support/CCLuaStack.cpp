@@ -19,14 +19,47 @@
 #include "base/CCDouble.h"
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
+#include "director/ScriptErrorOverlay.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CrashReporter.h"
+#include "support/ccDevMode.h"
 #include "tolua_fix.h"
 
 namespace {
 
-// Scripts print nothing: the replacement of the global `print`.
+// "file:line" of the Lua function at the level (the file's whole name), or "".
+std::string placeAt(lua_State* L, int level) {
+    lua_Debug frame;
+    if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "Sl", &frame) == 0 || frame.currentline <= 0) {
+        return std::string();
+    }
+    const char* source = frame.source != nullptr && frame.source[0] == '@' ? frame.source + 1 : frame.short_src;
+    return std::string(source) + ":" + std::to_string(frame.currentline);
+}
+
+// The replacement of the global `print`: a game prints nothing, but for its
+// developer (--dev) each call is one line on standard output (and in the log),
+// after the place of the call, its values separated by tabs as the runtime's
+// own print separates them.
 int lua_print(lua_State* L) {
-    (void)L;
+    if (!ccDevMode()) return 0;
+    const int count = lua_gettop(L);
+    std::string line = placeAt(L, 1);
+    line += line.empty() ? "[script] " : ": ";
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (text == nullptr) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1) line += '\t';
+        line.append(text, length);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    CCLuaLog(line.c_str());
     return 0;
 }
 
@@ -82,10 +115,10 @@ void restoreLongSourceNames(lua_State* L) {
     lua_pushlstring(L, text.data(), text.size());
 }
 
-// The message handler of a script file: the message, then where it was raised.
-// A leading native frame (error, assert) is left out, so the first line names
-// the script that failed.
-int scriptFileTraceback(lua_State* L) {
+// Pushes the message at index 1, then where it was raised, for a message
+// handler. A leading native frame (error, assert) is left out, so the first
+// line names the script that failed.
+void pushTraceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
     if (message == nullptr) message = "(error object is not a string)";
     lua_Debug frame;
@@ -96,7 +129,82 @@ int scriptFileTraceback(lua_State* L) {
     }
     luaL_traceback(L, L, message, level);
     restoreLongSourceNames(L);
+}
+
+// The message handler of a script file: the message, then where it was raised.
+int scriptFileTraceback(lua_State* L) {
+    pushTraceback(L);
     return 1;
+}
+
+// The message handler of calls into scripts for the game's developer (--dev):
+// the error and its traceback are shown on screen; the scripts' own
+// __G__TRACKBACK__ then reports it as without --dev, and when there is none,
+// the log does.
+int developerTraceback(lua_State* L) {
+    pushTraceback(L);
+    const char* text = lua_tostring(L, -1);
+    // A handler that fails every frame is logged once while its error is shown.
+    const bool repeated = ScriptErrorOverlay::isShown() && ScriptErrorOverlay::text() == text;
+    ScriptErrorOverlay::show(text);
+    lua_getglobal(L, "__G__TRACKBACK__");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        if (!repeated) CCLog("[LUA ERROR] %s", text);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+// The state a crash report takes its script traceback from.
+lua_State* s_crashState = nullptr;
+
+void putText(int fd, const char* text) {
+    size_t size = std::strlen(text);
+    while (size > 0) {
+        const ssize_t n = write(fd, text, size);
+        if (n <= 0) return;
+        text += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// The running script's frames, for a crash report: from a signal handler, so
+// with write(2) alone; the frames are read, never changed.
+void writeCrashTraceback(int fd) {
+    lua_State* L = s_crashState;
+    lua_Debug frame;
+    int written = 0;
+    for (int level = 0; L != nullptr && level < 64 && lua_getstack(L, level, &frame) != 0; ++level) {
+        if (lua_getinfo(L, "Sln", &frame) == 0) continue;
+        const char* source = frame.source != nullptr && frame.source[0] == '@' ? frame.source + 1 : frame.short_src;
+        char line[24];
+        int at = sizeof(line) - 1;
+        line[at] = '\0';
+        unsigned int rest = frame.currentline > 0 ? static_cast<unsigned int>(frame.currentline) : 0;
+        do {
+            line[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0 && at > 0);
+        putText(fd, "\t");
+        putText(fd, frame.what != nullptr && std::strcmp(frame.what, "C") == 0 ? "[C]" : source);
+        if (frame.currentline > 0) {
+            putText(fd, ":");
+            putText(fd, line + at);
+        }
+        if (frame.name != nullptr) {
+            putText(fd, ": in function '");
+            putText(fd, frame.name);
+            putText(fd, "'");
+        } else if (frame.what != nullptr && std::strcmp(frame.what, "main") == 0) {
+            putText(fd, ": in main chunk");
+        }
+        putText(fd, "\n");
+        ++written;
+    }
+    if (written == 0) putText(fd, "\t(no script was running)\n");
 }
 
 // Registry (light userdata key): the coroutine library's own resume function.
@@ -139,6 +247,10 @@ CCLuaStack::CCLuaStack() : m_state(nullptr), m_callFromLua(0) {}
 
 CCLuaStack::~CCLuaStack() {
     // Only a replaced script engine gets here; its state is of no further use.
+    if (m_state != nullptr && s_crashState == m_state) {
+        s_crashState = nullptr;
+        CrashReporter::setScriptTraceback(nullptr);
+    }
     if (m_state != nullptr) {
         toluafix_closing_state(m_state);
         lua_close(m_state);
@@ -179,6 +291,8 @@ bool CCLuaStack::init() {
     lua_rawset(m_state, LUA_REGISTRYINDEX);
 
     addLuaLoader(engine_lua_loader);
+    s_crashState = m_state;
+    CrashReporter::setScriptTraceback(writeCrashTraceback);
     return true;
 }
 
@@ -251,7 +365,9 @@ int CCLuaStack::executeScriptFile(const char* filename) {
 
     if (error != 0) {
         const char* message = lua_tostring(m_state, -1);
-        CCLog("[LUA ERROR] %s", message != nullptr ? message : "(error object is not a string)");
+        if (message == nullptr) message = "(error object is not a string)";
+        CCLog("[LUA ERROR] %s", message);
+        if (ccDevMode()) ScriptErrorOverlay::show(message);
         lua_settop(m_state, handler - 1);
         return 1;
     }
@@ -356,6 +472,11 @@ bool CCLuaStack::pushFunctionByHandler(int nHandler) {
 }
 
 int CCLuaStack::installTraceback(int functionIndex) {
+    if (ccDevMode()) {
+        lua_pushcfunction(m_state, developerTraceback);
+        lua_insert(m_state, functionIndex - 1);
+        return functionIndex - 1;
+    }
     lua_getglobal(m_state, "__G__TRACKBACK__");
     if (!lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);

@@ -20,8 +20,9 @@ public:
     CCLuaStack();
     ~CCLuaStack() override;
 
-    // Builds the state: libraries, engine bindings, handler tables, a silent
-    // print, the module loader. Always true.
+    // Builds the state: libraries, engine bindings, handler tables, a print
+    // that is silent unless the game runs for its developer (--dev), the module
+    // loader. Always true.
     bool init();
     lua_State* getLuaState() { return m_state; }
 

@@ -306,6 +306,27 @@ TEST(ApplicationTest, TheMonotonicClockKeepsRealTimeWhileGameTimeIsStepped) {
     EXPECT_LT(CCTime::secondsBetween(realBefore, realAfter), 600.0f);
 }
 
+// The statistics' seconds per frame is what the frame cost in real time, also
+// while game time is stepped (it read the stepped clock, which does not move
+// within a frame, and showed 0 headless). A frame that sleeps 5 ms costs at least that.
+TEST_F(DirectorTest, TheStatisticsSecondsPerFrameIsRealTimeWithASteppedClock) {
+    struct Stepped {
+        Stepped() { CCTime::setSteppedClock(true); }
+        ~Stepped() { CCTime::setSteppedClock(false); }
+    } stepped;
+    class SlowFrame : public CCObject {
+    public:
+        void update(float) override { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+    } slow;
+    director->getScheduler()->scheduleUpdateForTarget(&slow, 0, false);
+    director->setDisplayStats(true);
+    director->runWithScene(RecordingScene::create("a", log));
+    for (int i = 0; i < 3; ++i) CCDirectorCaller::sharedDirectorCaller()->doCaller();
+    director->getScheduler()->unscheduleUpdateForTarget(&slow);
+    director->setDisplayStats(false);
+    EXPECT_GE(director->getSecondsPerFrame(), 0.005f);
+}
+
 TEST_F(DirectorTest, ProjectionsAndCoordinateConversions) {
     director->setProjection(kCCDirectorProjection3D);
     EXPECT_NEAR(director->getZEye(), 96 / 1.1566f, 1e-3);

@@ -1,0 +1,229 @@
+// CrashReporter.cpp: the fatal-signal handler and the reports it writes.
+#include "platform/CrashReporter.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/CCCommon.h"
+#include "platform/InputRecorder.h"
+#include "support/ccFileSystem.h"
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Everything the handler writes is made before: it may not allocate.
+char s_reportPath[4096];
+char s_reportInput[4096];
+char s_runInput[4096];
+std::string s_runInputPath;
+std::string s_header;  // client, game and versions, then the replay command's start
+std::string s_gameFolder;
+const InputRecorder* s_recorder = nullptr;
+void (*s_scriptTraceback)(int) = nullptr;
+bool s_installed = false;
+bool s_ownRunInput = false;  // the input file is this report's own, not a --record file
+char s_altStack[64 * 1024];
+
+void put(int fd, const char* text) {
+    size_t size = std::strlen(text);
+    while (size > 0) {
+        const ssize_t n = write(fd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void putNumber(int fd, long value) {
+    char digits[24];
+    int at = sizeof(digits) - 1;
+    digits[at] = '\0';
+    const bool negative = value < 0;
+    unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0 && at > 1);
+    if (negative) digits[--at] = '-';
+    put(fd, digits + at);
+}
+
+const char* signalName(int sig) {
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV (invalid memory access)";
+    case SIGBUS: return "SIGBUS (bus error)";
+    case SIGFPE: return "SIGFPE (arithmetic error)";
+    case SIGILL: return "SIGILL (illegal instruction)";
+    case SIGABRT: return "SIGABRT (aborted)";
+    default: return "a fatal signal";
+    }
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+    const int fd = open(s_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        put(fd, "The game client crashed: signal ");
+        putNumber(fd, sig);
+        put(fd, ", ");
+        put(fd, signalName(sig));
+        if (sig == SIGSEGV || sig == SIGBUS) {
+            char address[32];
+            // snprintf is not on the safe list; the address is written by hand.
+            const unsigned long value = reinterpret_cast<unsigned long>(info != nullptr ? info->si_addr : nullptr);
+            static const char kHex[] = "0123456789abcdef";
+            int at = sizeof(address) - 1;
+            address[at] = '\0';
+            unsigned long rest = value;
+            do {
+                address[--at] = kHex[rest & 15];
+                rest >>= 4;
+            } while (rest != 0 && at > 2);
+            address[--at] = 'x';
+            address[--at] = '0';
+            put(fd, " at address ");
+            put(fd, address + at);
+        }
+        put(fd, "\n");
+        put(fd, s_header.c_str());
+        const long frame = s_recorder != nullptr ? s_recorder->frame() : 0;
+        put(fd, "frame: ");
+        putNumber(fd, frame);
+        put(fd, "\n\nnative stack (innermost first):\n");
+        void* frames[128];
+        const int count = backtrace(frames, 128);
+        backtrace_symbols_fd(frames, count, fd);
+        put(fd, "\nscript traceback:\n");
+        if (s_scriptTraceback != nullptr) {
+            s_scriptTraceback(fd);
+        } else {
+            put(fd, "\t(no script was running)\n");
+        }
+        put(fd, "\nlast lines of the log:\n");
+        ccWriteLogTail(fd);
+        put(fd, "\nthe run's input up to the crash: ");
+        put(fd, s_reportInput);
+        put(fd, "\nreplay it with:\n\tgame ");
+        put(fd, s_gameFolder.c_str());
+        put(fd, " --headless --input ");
+        put(fd, s_reportInput);
+        put(fd, " --frames ");
+        putNumber(fd, frame);
+        put(fd, "\n");
+        close(fd);
+    }
+    // The recording (each line reached its file when written) becomes the report's.
+    if (s_runInput[0] != '\0') {
+        if (s_ownRunInput) {
+            rename(s_runInput, s_reportInput);
+        } else {
+            link(s_runInput, s_reportInput);  // the player's own recording (--record) stays
+        }
+    }
+    put(STDERR_FILENO, "engine: the client crashed; a report was written to ");
+    put(STDERR_FILENO, s_reportPath);
+    put(STDERR_FILENO, "\n");
+    // The handler was reset on entry: the signal now ends the process as it would have.
+    raise(sig);
+}
+
+bool copyPath(char* into, size_t size, const std::string& path) {
+    if (path.size() + 1 > size) return false;
+    std::memcpy(into, path.c_str(), path.size() + 1);
+    return true;
+}
+
+std::string stampPath() { return CrashReporter::folder() + ".told"; }
+
+}  // namespace
+
+std::string CrashReporter::folder() { return ccXdgGameDirectory("XDG_STATE_HOME", ".local/state") + "crashes/"; }
+
+std::vector<std::string> CrashReporter::takeNewReports() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> reports;
+    const std::string dir = folder();
+    std::error_code ec;
+    const fs::file_time_type told = fs::last_write_time(stampPath(), ec);
+    const bool toldBefore = !ec;
+    std::vector<std::pair<fs::file_time_type, std::string>> found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".txt") continue;
+        std::error_code timeError;
+        const fs::file_time_type written = fs::last_write_time(it->path(), timeError);
+        if (timeError || (toldBefore && written <= told)) continue;
+        found.emplace_back(written, it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& report : found) reports.push_back(report.second);
+    if (!found.empty() || !toldBefore) {
+        if (ccCreateDirectories(dir)) {
+            const int fd = open(stampPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) close(fd);
+        }
+    }
+    return reports;
+}
+
+bool CrashReporter::install(const std::string& gameFolder, const std::string& versions, std::string& error) {
+    const std::string dir = folder();
+    if (!ccCreateDirectories(dir)) {
+        error = "the crash report folder " + dir + " could not be made: " + std::strerror(errno);
+        return false;
+    }
+    const std::string name = "crash-" + ccLocalTimestamp(false) + "_" + std::to_string(getpid());
+    s_runInputPath = dir + ".run-" + std::to_string(getpid()) + ".input";
+    if (!copyPath(s_reportPath, sizeof(s_reportPath), dir + name + ".txt") ||
+        !copyPath(s_reportInput, sizeof(s_reportInput), dir + name + ".input")) {
+        error = "the crash report folder's path " + dir + " is too long";
+        return false;
+    }
+    s_gameFolder = gameFolder;
+    s_header = versions;
+    // backtrace loads its unwinder on first use, which allocates: done now, not in
+    // the handler.
+    void* warm[4];
+    backtrace(warm, 4);
+
+    stack_t stack{};
+    stack.ss_sp = s_altStack;
+    stack.ss_size = sizeof(s_altStack);
+    sigaltstack(&stack, nullptr);  // a stack overflow still gets its report
+    struct sigaction action {};
+    action.sa_sigaction = onFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kSignals) sigaction(sig, &action, nullptr);
+    s_installed = true;
+    return true;
+}
+
+std::string CrashReporter::runInputPath() { return s_runInputPath; }
+
+void CrashReporter::setRecorder(const InputRecorder* recorder, const std::string& path) {
+    s_recorder = recorder;
+    s_ownRunInput = path == s_runInputPath;
+    if (!copyPath(s_runInput, sizeof(s_runInput), path)) s_runInput[0] = '\0';
+}
+
+void CrashReporter::setScriptTraceback(void (*writer)(int fd)) { s_scriptTraceback = writer; }
+
+void CrashReporter::uninstall() {
+    if (!s_installed) return;
+    for (int sig : kSignals) signal(sig, SIG_DFL);
+    s_installed = false;
+    s_recorder = nullptr;
+    if (!s_runInputPath.empty()) unlink(s_runInputPath.c_str());
+    s_runInput[0] = '\0';
+}

@@ -1,0 +1,40 @@
+// CrashReporter.h: on a fatal signal, a report in the player's state folder
+// ($XDG_STATE_HOME/game-client/GAME/crashes/NAME.txt): the signal, the native
+// stack, the script traceback, the last log lines and the versions, with the
+// run's input so far beside it (NAME.input) so that a headless run replays it up
+// to the crash. Everything is prepared at start; the handler itself only opens,
+// writes and renames files.
+#ifndef ENGINE_PLATFORM_CRASHREPORTER_H
+#define ENGINE_PLATFORM_CRASHREPORTER_H
+
+#include <string>
+#include <vector>
+
+class InputRecorder;
+
+class CrashReporter {
+public:
+    // "$XDG_STATE_HOME/game-client/GAME/crashes/" (~/.local/state when unset).
+    static std::string folder();
+
+    // The reports (NAME.txt) written since the last start that called
+    // takeNewReports, the oldest first; marks them as told.
+    static std::vector<std::string> takeNewReports();
+
+    // Prepares this run's report: its name, the game's folder and the versions it
+    // names, and handlers for the fatal signals. The run's input is written to
+    // inputPath while it runs (the caller records it there); the report takes that
+    // file. False with error when the folder cannot be made.
+    static bool install(const std::string& gameFolder, const std::string& versions, std::string& error);
+    // The file the run's input is recorded into for the report, and the recorder
+    // that writes it (its frame is the crash's).
+    static std::string runInputPath();
+    static void setRecorder(const InputRecorder* recorder, const std::string& path);
+    // Writes the running script's traceback to the fd with write(2) alone (null:
+    // no script engine).
+    static void setScriptTraceback(void (*writer)(int fd));
+    // A normal end: the handlers go, and the run's input file with them.
+    static void uninstall();
+};
+
+#endif

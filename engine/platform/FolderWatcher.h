@@ -1,0 +1,32 @@
+// FolderWatcher.h: notices files saved under a folder (game --watch), without
+// blocking: the run loop asks between frames.
+#ifndef ENGINE_PLATFORM_FOLDERWATCHER_H
+#define ENGINE_PLATFORM_FOLDERWATCHER_H
+
+#include <map>
+#include <set>
+#include <string>
+
+class FolderWatcher {
+public:
+    FolderWatcher() = default;
+    ~FolderWatcher();
+    FolderWatcher(const FolderWatcher&) = delete;
+    FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+    // Watches root and every folder below it (folders made later too). False with
+    // error saying why when it cannot.
+    bool watch(const std::string& root, std::string& error);
+    // The files (paths relative to root) written, created, moved or removed since
+    // the last call; empty when none. Never blocks.
+    std::set<std::string> takeChanges();
+
+private:
+    void addFolder(const std::string& relative);
+
+    int m_fd = -1;
+    std::string m_root;
+    std::map<int, std::string> m_folders;  // watch descriptor -> folder relative to root ("" for root)
+};
+
+#endif

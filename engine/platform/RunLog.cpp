@@ -1,0 +1,75 @@
+// RunLog.cpp: the log file of a run and the pruning of old ones.
+#include "platform/RunLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/CCCommon.h"
+#include "support/ccFileSystem.h"
+
+namespace {
+
+int s_fd = -1;
+std::string s_path;
+
+// Names sort in the order the runs started.
+std::string timestampName() {
+    return ccLocalTimestamp(true) + "_" + std::to_string(static_cast<int>(getpid())) + ".log";
+}
+
+// Removes the oldest ".log" files of the folder until `keep` are left; the
+// newest (by name) are kept.
+void prune(const std::string& folder, size_t keep) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> logs;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() == ".log" && it->is_regular_file(ec)) logs.push_back(file.filename().string());
+    }
+    if (logs.size() <= keep) return;
+    std::sort(logs.begin(), logs.end());
+    for (size_t i = 0; i + keep < logs.size(); ++i) fs::remove(folder + logs[i], ec);
+}
+
+}  // namespace
+
+std::string RunLog::folder() { return ccXdgGameDirectory("XDG_STATE_HOME", ".local/state") + "logs/"; }
+
+std::string RunLog::open(std::string& error) {
+    close();
+    const std::string dir = folder();
+    if (!ccCreateDirectories(dir)) {
+        error = "the log folder " + dir + " could not be made: " + std::strerror(errno);
+        return "";
+    }
+    const std::string path = dir + timestampName();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "the log file " + path + " could not be made: " + std::strerror(errno);
+        return "";
+    }
+    s_fd = fd;
+    s_path = path;
+    prune(dir, kKept);
+    ccSetLogFile(fd);
+    return path;
+}
+
+void RunLog::close() {
+    if (s_fd < 0) return;
+    ccSetLogFile(-1);
+    ::close(s_fd);
+    s_fd = -1;
+    s_path.clear();
+}
+
+const std::string& RunLog::path() { return s_path; }

@@ -1,0 +1,80 @@
+// FolderWatcher.cpp: the folder watcher on inotify.
+#include "platform/FolderWatcher.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// An editor saves by writing in place, or by writing a new file and moving it over
+// the old one; a folder made, moved in or removed changes what is there too.
+constexpr uint32_t kEvents =
+    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ATTRIB;
+
+}  // namespace
+
+FolderWatcher::~FolderWatcher() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+bool FolderWatcher::watch(const std::string& root, std::string& error) {
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) {
+        error = std::string("no file watch could be started: ") + std::strerror(errno);
+        return false;
+    }
+    m_root = root;
+    if (!m_root.empty() && m_root.back() == '/') m_root.pop_back();
+    addFolder("");
+    if (m_folders.empty()) {
+        error = "the folder " + m_root + " cannot be watched: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void FolderWatcher::addFolder(const std::string& relative) {
+    namespace fs = std::filesystem;
+    const std::string path = relative.empty() ? m_root : m_root + "/" + relative;
+    const int wd = inotify_add_watch(m_fd, path.c_str(), kEvents | IN_ONLYDIR);
+    if (wd < 0) return;
+    m_folders[wd] = relative;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) {
+            const std::string name = it->path().filename().string();
+            addFolder(relative.empty() ? name : relative + "/" + name);
+        }
+    }
+}
+
+std::set<std::string> FolderWatcher::takeChanges() {
+    std::set<std::string> changed;
+    if (m_fd < 0) return changed;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t n = read(m_fd, buffer, sizeof(buffer));
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const auto folder = m_folders.find(event->wd);
+            if (folder == m_folders.end()) continue;
+            if (event->mask & IN_IGNORED) {
+                m_folders.erase(folder);
+                continue;
+            }
+            const std::string name = event->len > 0 ? event->name : "";
+            const std::string relative = folder->second.empty() ? name : folder->second + "/" + name;
+            if (!name.empty()) changed.insert(relative);
+            // A folder made or moved in: what is saved into it counts too.
+            if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) addFolder(relative);
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,81 @@
+// GameReloader.cpp: the game's restart in the same window after a save.
+#include "GameReloader.h"
+
+#include "AppDelegate.h"
+#include "PlatformAudioEngine.h"
+#include "armature/utils/CCArmatureDataManager.h"
+#include "armature/utils/CCArmatureSpriteFrameHelper.h"
+#include "armature/utils/CCDataReaderHelper.h"
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "director/ScriptErrorOverlay.h"
+#include "gui/UIHelper.h"
+#include "label_nodes/CCLabelBMFont.h"
+#include "platform/CCCommon.h"
+#include "platform/CCDirectorCaller.h"
+#include "platform/CCFileUtils.h"
+#include "platform/FontRasterizer.h"
+#include "reader/CCSGUIReader.h"
+#include "script_support/CCScriptSupport.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CCNotificationCenter.h"
+#include "textures/CCTextureCache.h"
+
+bool GameReloader::watch(const std::string& folder, std::string& error) { return m_watcher.watch(folder, error); }
+
+void GameReloader::poll() {
+    const std::set<std::string> changed = m_watcher.takeChanges();
+    const double now = CCDirectorCaller::now();
+    if (!changed.empty()) {
+        m_changed.insert(changed.begin(), changed.end());
+        m_lastChange = now;
+        return;
+    }
+    if (m_changed.empty() || now - m_lastChange < kQuietSeconds) return;
+    reload();
+}
+
+void GameReloader::reload() {
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr || director->isEnding()) return;
+    const std::string first = *m_changed.begin();
+    const size_t more = m_changed.size() - 1;
+    m_changed.clear();
+    ++m_reloads;
+    if (more == 0) {
+        CCLog("restarting the game (reload %d): %s changed", m_reloads, first.c_str());
+    } else {
+        CCLog("restarting the game (reload %d): %s and %zu more file%s changed", m_reloads, first.c_str(), more,
+              more == 1 ? "" : "s");
+    }
+    // An error shown stays only if the new run fails again.
+    ScriptErrorOverlay::dismiss();
+
+    // The scenes end and clean up while the scripts that built them can still
+    // answer their handlers; then the old state closes, releasing what it held.
+    director->endAllScenes();
+    CCNotificationCenter::purgeNotificationCenter();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    CCPoolManager::sharedPoolManager()->pop();
+
+    // Whatever the engine read from the game's files is read again: textures,
+    // sprite frames, animations, fonts, layouts, armatures, sounds, and the file
+    // look-ups themselves. Dropping it all costs a reload no more than what the
+    // game loads anyway, and nothing stale survives a save of any file.
+    CCLabelBMFont::purgeCachedData();
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCSGUIReader::purgeCCSGUIReader();
+    UIHelper::purgeUIHelper();
+    CCArmatureDataManager::purge();
+    CCDataReaderHelper::purge();
+    CCArmatureSpriteFrameHelper::purge();
+    CCTextureCache::sharedTextureCache()->removeAllTextures();
+    FontRasterizer::purge();
+    GameAudio::Platform::SimpleAudioEngine::end();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+
+    m_app.startScripts();
+}

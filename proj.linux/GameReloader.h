@@ -1,0 +1,40 @@
+// GameReloader.h: restarts the game in its window when a file under its folder
+// is saved (game --watch): the scenes end, the engine's caches are dropped and
+// a fresh script state runs script/Main.lua again.
+#ifndef PROJ_LINUX_GAMERELOADER_H
+#define PROJ_LINUX_GAMERELOADER_H
+
+#include <set>
+#include <string>
+
+#include "platform/FolderWatcher.h"
+
+class AppDelegate;
+
+class GameReloader {
+public:
+    // An editor's save is several writes (a temporary file, a rename, the
+    // attributes): the restart waits for this much quiet after the last one.
+    static constexpr double kQuietSeconds = 0.15;
+
+    explicit GameReloader(AppDelegate& app) : m_app(app) {}
+
+    // Watches the game's folder; false with error saying why it cannot.
+    bool watch(const std::string& folder, std::string& error);
+    // Between frames: restarts the game once the files saved have been quiet for
+    // kQuietSeconds.
+    void poll();
+    // How many restarts were done.
+    int reloads() const { return m_reloads; }
+
+private:
+    void reload();
+
+    AppDelegate& m_app;
+    FolderWatcher m_watcher;
+    std::set<std::string> m_changed;
+    double m_lastChange = 0;
+    int m_reloads = 0;
+};
+
+#endif

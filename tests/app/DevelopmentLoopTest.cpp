@@ -1,0 +1,527 @@
+// DevelopmentLoopTest.cpp: the game executable as its developer uses it day to
+// day: print and script errors with --dev, a log file for every run, profiles.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pixel at x, y (from the top left) of a PNG file; all zero when it cannot be read.
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+Rgba pixelOf(const fs::path& file, int x, int y) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return {};
+    const unsigned char* p = &rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Writes the text to the file as an editor saves: a new file moved over the old one.
+void save(const fs::path& file, const std::string& text) {
+    const fs::path temporary = file.string() + ".saving";
+    std::ofstream(temporary, std::ios::binary) << text;
+    fs::rename(temporary, file);
+}
+
+// A PNG file of width x 4 opaque pixels, saved as save() does.
+void saveImage(const fs::path& file, int width) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * 4 * 4, 255);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = 4;
+    image.format = PNG_FORMAT_RGBA;
+    const fs::path temporary = file.string() + ".saving.png";
+    ASSERT_NE(png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr), 0);
+    fs::rename(temporary, file);
+}
+
+// The game running in the background (game --watch): its output is read while it
+// runs, and it is stopped as a user stops it.
+class RunningGame {
+public:
+    RunningGame(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output)
+        : m_output(output) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::vector<std::string> argCopies = args;
+        argCopies.insert(argCopies.begin(), GAME_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& arg : argCopies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envCopies = env;
+        m_pid = fork();
+        if (m_pid == 0) {
+            for (std::string& entry : envCopies) putenv(entry.data());
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execv(GAME_EXECUTABLE, argv.data());
+            _exit(127);
+        }
+        close(fd);
+    }
+    ~RunningGame() { stop(); }
+
+    std::string output() const { return readFile(m_output); }
+
+    // Waits until the output holds the text `count` times; false after a minute
+    // (a bound that only guards a hang).
+    bool waitFor(const std::string& text, size_t count = 1) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string out = output();
+            size_t found = 0;
+            for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++found;
+            if (found >= count) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The resident memory in kB (0 when it cannot be read).
+    long residentKb() const {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return 0;
+    }
+
+    // Asks the game to quit (SIGTERM, as closing a terminal does) and returns its
+    // exit status (-1: it did not exit).
+    int stop() {
+        if (m_pid <= 0) return m_status;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) m_status = WEXITSTATUS(status);
+        m_pid = -1;
+        return m_status;
+    }
+
+private:
+    bool exited() const {
+        int status = 0;
+        return waitpid(m_pid, &status, WNOHANG) == m_pid;
+    }
+
+    fs::path m_output;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+class DevelopmentLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/dev-loop-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        game = dir / "game";
+        fs::create_directories(game / "script");
+        state = dir / "state";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void writeMain(const std::string& code) { std::ofstream(game / "script/Main.lua") << code; }
+
+    // Runs the game headless at 48x64 with the arguments after the usual ones; its
+    // state folder is the test's.
+    ChildRun run(long frames, const std::vector<std::string>& extra, std::vector<std::string> env = {}) {
+        std::vector<std::string> args = {game.string(), "--headless", "--size", "48x64", "--frames",
+                                         std::to_string(frames)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        env.push_back("XDG_STATE_HOME=" + state.string());
+        return runCapturingOutput(GAME_EXECUTABLE, args, env);
+    }
+
+    fs::path logFolder() const { return state / "game-client/game/logs"; }
+
+    std::vector<fs::path> logFiles() const {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(logFolder(), ec)) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path dir;
+    fs::path game;
+    fs::path state;
+};
+
+// A scene (the global `scene`) of one blue layer; the caller's code follows.
+std::string blueScene(const std::string& then) {
+    return R"(
+        scene = CCScene:create()
+        scene:addChild(CCLayerColor:create(ccc4(0, 0, 255, 255)))
+        CCDirector:sharedDirector():runWithScene(scene)
+    )" + then;
+}
+
+TEST_F(DevelopmentLoopTest, PrintWritesWithTheScriptsPlaceOnlyForTheDeveloper) {
+    writeMain("\nprint('hello', 1, nil, true)\nlocal t = {}\nprint()\n");
+    const ChildRun plain = run(1, {});
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(plain.output.find("hello"), std::string::npos) << plain.output;
+
+    const ChildRun dev = run(1, {"--dev"});
+    EXPECT_EQ(dev.status, 0) << dev.output;
+    EXPECT_NE(dev.output.find("script/Main.lua:2: hello\t1\tnil\ttrue\n"), std::string::npos) << dev.output;
+    EXPECT_NE(dev.output.find("script/Main.lua:4: \n"), std::string::npos) << dev.output;
+    // The run's log file holds the printed lines too.
+    const std::vector<fs::path> logs = logFiles();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_NE(readFile(logs.back()).find("script/Main.lua:2: hello"), std::string::npos);
+}
+
+// An error in Main.lua or in a handler covers the game with its message and
+// traceback, for the developer only, until a key is pressed; the key does not
+// reach the game.
+TEST_F(DevelopmentLoopTest, AScriptErrorIsShownOnScreenUntilAKeyPress) {
+    const struct {
+        const char* where;
+        std::string code;
+        const char* message;
+    } cases[] = {
+        {"Main.lua", blueScene("\nlocal function fail() error('broken in Main') end\nfail()\n"),
+         "script/Main.lua:6: broken in Main"},
+        {"a handler", blueScene(R"(
+            local frames = 0
+            CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+                frames = frames + 1
+                if frames == 1 then error('broken in a handler') end
+            end, 0, false)
+            local layer = CCLayer:create()
+            layer:registerScriptKeypadHandler(function(key) print('the game got ' .. key) end)
+            layer:setKeypadEnabled(true)
+            scene:addChild(layer)
+        )"),
+         "broken in a handler"},
+    };
+    std::ofstream(dir / "keys.input") << "2 screenshot " << (dir / "before.png").string() << "\n"
+                                      << "3 key back\n"
+                                      << "3 screenshot " << (dir / "after.png").string() << "\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        writeMain(c.code);
+        for (const bool dev : {false, true}) {
+            SCOPED_TRACE(dev ? "--dev" : "without --dev");
+            std::vector<std::string> args = {"--input", (dir / "keys.input").string()};
+            if (dev) args.push_back("--dev");
+            fs::remove(dir / "before.png");
+            fs::remove(dir / "after.png");
+            const ChildRun result = run(4, args);
+            EXPECT_EQ(result.output.find("the game got"), std::string::npos) << result.output;
+            if (dev) {
+                EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+                EXPECT_NE(result.output.find("stack traceback:"), std::string::npos) << result.output;
+            }
+            // A corner the text does not reach: blue, or the error's dark panel over it.
+            const Rgba before = pixelOf(dir / "before.png", 2, 62);
+            const Rgba after = pixelOf(dir / "after.png", 2, 62);
+            EXPECT_EQ(before.a, 255) << result.output;
+            EXPECT_EQ(before.b > 200, !dev) << before.b;
+            EXPECT_GT(after.b, 200);
+        }
+    }
+}
+
+TEST_F(DevelopmentLoopTest, EveryRunWritesALogFileAndTheLastTenAreKept) {
+    for (int i = 1; i <= 12; ++i) {
+        writeMain("CCLuaLog('run " + std::to_string(i) + " of the test')");
+        const ChildRun result = run(1, {});
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("run " + std::to_string(i) + " of the test"), std::string::npos);
+    }
+    const std::vector<fs::path> logs = logFiles();
+    ASSERT_EQ(logs.size(), 10u);
+    for (size_t i = 0; i < logs.size(); ++i) {
+        SCOPED_TRACE(logs[i]);
+        EXPECT_EQ(logs[i].extension(), ".log");
+        EXPECT_NE(readFile(logs[i]).find("run " + std::to_string(i + 3) + " of the test\n"), std::string::npos)
+            << readFile(logs[i]);
+    }
+
+    // Without XDG_STATE_HOME, the state folder is ~/.local/state.
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    const std::vector<std::string> args = {game.string(), "--headless", "--size", "48x64", "--frames", "1"};
+    const ChildRun unset = runCapturingOutput(GAME_EXECUTABLE, args, {"HOME=" + home.string(), "XDG_STATE_HOME="});
+    EXPECT_EQ(unset.status, 0) << unset.output;
+    std::error_code ec;
+    EXPECT_EQ(std::distance(fs::directory_iterator(home / ".local/state/game-client/game/logs", ec),
+                            fs::directory_iterator()),
+              1)
+        << unset.output;
+}
+
+// A headless run's profile is trace-event JSON: every frame has its spans, each
+// inside the frame's, and its counters; a scheduled script function is named by
+// where it is defined.
+TEST_F(DevelopmentLoopTest, AProfileHoldsEveryFramesSpansAndCounters) {
+    writeMain(blueScene(R"(
+        local label = CCLabelTTF:create("profiled", "Arial", 12)
+        label:setPosition(ccp(24, 32))
+        scene:addChild(label)
+        label:runAction(CCRepeatForever:create(CCRotateBy:create(1, 90)))
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+        end, 0, false)
+    )"));
+    const fs::path profile = dir / "run.json";
+    const long kFrames = 6;
+    const ChildRun result = run(kFrames, {"--profile", profile.string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    Json::Value root;
+    std::string errors;
+    std::istringstream text(readFile(profile));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &root, &errors)) << errors;
+    const Json::Value& events = root["traceEvents"];
+    ASSERT_TRUE(events.isArray());
+
+    struct Span {
+        double start, end;
+    };
+    std::vector<Span> frames;
+    std::map<std::string, std::vector<Span>> spans;
+    std::map<std::string, std::vector<double>> counters;
+    for (const Json::Value& event : events) {
+        const std::string phase = event["ph"].asString();
+        const std::string name = event["name"].asString();
+        EXPECT_TRUE(event.isMember("pid") && event.isMember("tid")) << name;
+        if (phase == "X") {
+            const Span span{event["ts"].asDouble(), event["ts"].asDouble() + event["dur"].asDouble()};
+            EXPECT_GE(event["dur"].asDouble(), 0) << name;
+            (name == "frame" ? frames : spans[name]).push_back(span);
+        } else if (phase == "C") {
+            counters[name].push_back(event["args"][name].asDouble());
+        }
+    }
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+    // Named by the line that defines it.
+    const std::string main = readFile(game / "script/Main.lua");
+    const size_t defined = main.find("scheduleScriptFunc(function()");
+    const std::string scheduled =
+        "script/Main.lua:" + std::to_string(1 + std::count(main.begin(), main.begin() + defined, '\n'));
+    for (const std::string& name : {std::string("update"), std::string("actions"), std::string("visit"),
+                                    std::string("draw"), std::string("present"), scheduled}) {
+        SCOPED_TRACE(name);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            // A timer's first tick only starts its count: the function runs from the second.
+            if (name == scheduled && i == 0) continue;
+            const Span& frame = frames[i];
+            const auto& all = spans[name];
+            EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Span& span) {
+                return span.start >= frame.start && span.end <= frame.end;
+            }));
+        }
+    }
+    for (const char* name : {"draw calls", "quads", "Lua heap bytes", "texture bytes"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(counters[name].size(), static_cast<size_t>(kFrames));
+        // Every frame draws the layer and the label's quad, from a texture, with a
+        // Lua state.
+        for (double value : counters[name]) EXPECT_GE(value, 1);
+    }
+}
+
+// A layout of one panel whose width is given.
+std::string panelLayout(int width) {
+    return R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 800,
+              "widgetTree": {"classname": "Panel", "options": {"name": "root", "width": )" +
+           std::to_string(width) + R"(, "height": 20}}})";
+}
+
+// Main.lua of version n: shows the image and the layout and prints what it shows.
+std::string watchedMain(int version) {
+    return R"(
+        local scene = CCScene:create()
+        local sprite = CCSprite:create("img.png")
+        scene:addChild(sprite)
+        local layer = UILayer:create()
+        local panel = UIHelper:instance():createWidgetFromJsonFile("ui.json")
+        layer:addWidget(panel)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+        print(string.format("showing script %d image %d layout %d", )" +
+           std::to_string(version) + R"(, sprite:getContentSize().width, panel:getSize().width))
+    )";
+}
+
+// Saving the script, an image or a layout restarts the game with the new
+// content; a broken script shows its error until the next good save.
+TEST_F(DevelopmentLoopTest, AWatchedGameRestartsWithWhatWasSaved) {
+    saveImage(game / "img.png", 8);
+    save(game / "ui.json", panelLayout(30));
+    save(game / "script/Main.lua", watchedMain(1));
+    RunningGame running({game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("showing script 1 image 8 layout 30")) << running.output();
+
+    save(game / "script/Main.lua", watchedMain(2));
+    ASSERT_TRUE(running.waitFor("showing script 2 image 8 layout 30")) << running.output();
+    saveImage(game / "img.png", 16);
+    ASSERT_TRUE(running.waitFor("showing script 2 image 16 layout 30")) << running.output();
+    save(game / "ui.json", panelLayout(50));
+    ASSERT_TRUE(running.waitFor("showing script 2 image 16 layout 50")) << running.output();
+
+    save(game / "script/Main.lua", "\nerror('broken on purpose')\n");
+    ASSERT_TRUE(running.waitFor("script/Main.lua:2: broken on purpose")) << running.output();
+    EXPECT_TRUE(running.waitFor("stack traceback:")) << running.output();
+    save(game / "script/Main.lua", watchedMain(3));
+    ASSERT_TRUE(running.waitFor("showing script 3 image 16 layout 50")) << running.output();
+
+    EXPECT_EQ(running.stop(), 0) << running.output();
+    // Nothing of the runs before leaked (the leak check runs at exit).
+    EXPECT_EQ(running.output().find("LeakSanitizer"), std::string::npos) << running.output();
+}
+
+// A hundred restarts leave memory where ten left it. The sanitizer keeps freed
+// blocks aside (its quarantine) and would grow the process by their size: it
+// is switched off for this run, whose leaks are checked above.
+TEST_F(DevelopmentLoopTest, AHundredRestartsLeaveMemoryFlat) {
+    saveImage(game / "img.png", 64);
+    save(game / "ui.json", panelLayout(30));
+    save(game / "script/Main.lua", watchedMain(0));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    RunningGame running({game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string(),
+                         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                             ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0"},
+                        dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("showing script 0 ")) << running.output();
+    long afterTen = 0;
+    for (int i = 1; i <= 100; ++i) {
+        save(game / "script/Main.lua", watchedMain(i));
+        ASSERT_TRUE(running.waitFor("showing script " + std::to_string(i) + " ")) << running.output();
+        if (i == 10) afterTen = running.residentKb();
+    }
+    const long afterHundred = running.residentKb();
+    ASSERT_GT(afterTen, 0);
+    // 90 more restarts may cost 8 MB in all (under 100 kB each): a restart that kept
+    // its textures, its script state or its scenes costs several times that.
+    EXPECT_LT(afterHundred - afterTen, 8 * 1024) << afterTen << " kB after 10, " << afterHundred << " kB after 100";
+    RecordProperty("rss_after_10_kb", std::to_string(afterTen));
+    RecordProperty("rss_after_100_kb", std::to_string(afterHundred));
+    std::printf("resident memory: %ld kB after 10 restarts, %ld kB after 100\n", afterTen, afterHundred);
+    EXPECT_EQ(running.stop(), 0);
+}
+
+// A script that crashes the client through ffi (a null state handed to the
+// runtime's own lua_settop, at the back key of frame 3) leaves a report that
+// names the crashing native frame and the script's line, and an input file that
+// replays the run into the same crash. The sanitizer's own SEGV handler is left
+// out of these runs: it would report in place of the client.
+TEST_F(DevelopmentLoopTest, ACrashLeavesAReportWhoseInputReplaysIt) {
+    writeMain(R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local function crash()
+            ffi.C.lua_settop(ffi.cast("void*", 16), 0)
+        end
+        local scene = CCScene:create()
+        local layer = CCLayer:create()
+        layer:registerScriptKeypadHandler(function(key) crash() end)
+        layer:setKeypadEnabled(true)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+        CCLuaLog("the game is ready to crash")
+    )");
+    std::ofstream(dir / "crash.input") << "3 key back\n";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {
+        "XDG_STATE_HOME=" + state.string(),
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0"};
+    const fs::path crashes = state / "game-client/game/crashes";
+    auto reports = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
+            if (entry.path().extension() == ".txt") found.push_back(entry.path());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    const ChildRun crashed = runCapturingOutput(
+        GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", (dir / "crash.input").string()},
+        env);
+    EXPECT_EQ(crashed.status, -1) << "the run did not end by its signal:\n" << crashed.output;
+    ASSERT_EQ(reports().size(), 1u) << crashed.output;
+    const fs::path report = reports()[0];
+    EXPECT_NE(crashed.output.find(report.string()), std::string::npos) << crashed.output;
+    const std::string text = readFile(report);
+    for (const char* part : {"signal 11, SIGSEGV", "client: game-client ", "game: game 0.0.0 (", "frame: 3\n",
+                             "(lua_settop+",                                       // the crashing native frame
+                             "script/Main.lua:5: in function 'crash'", "script/Main.lua:9",  // its script
+                             "the game is ready to crash"}) {                        // the log's last lines
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+    fs::path input = report;
+    input.replace_extension(".input");
+    EXPECT_NE(readFile(input).find("3 key back"), std::string::npos) << readFile(input);
+    // Nothing of the run's own recording is left beside the report.
+    EXPECT_EQ(std::count_if(fs::directory_iterator(crashes), fs::directory_iterator(),
+                            [](const fs::directory_entry& entry) {
+                                return entry.path().filename().string().rfind(".run-", 0) == 0;
+                            }),
+              0);
+
+    // The next start tells of the report, once.
+    const ChildRun next = run(1, {}, env);
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("a crash report is waiting: " + report.string()), std::string::npos) << next.output;
+    const ChildRun after = run(1, {}, env);
+    EXPECT_EQ(after.output.find("a crash report is waiting"), std::string::npos) << after.output;
+
+    // The report's input plays the run into the same crash.
+    const ChildRun replayed = runCapturingOutput(
+        GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", input.string(), "--frames", "3"},
+        env);
+    EXPECT_EQ(replayed.status, -1) << replayed.output;
+    ASSERT_EQ(reports().size(), 2u) << replayed.output;
+    const std::string again = readFile(reports()[1] == report ? reports()[0] : reports()[1]);
+    EXPECT_NE(again.find("(lua_settop+"), std::string::npos) << again;
+    EXPECT_NE(again.find("frame: 3\n"), std::string::npos) << again;
+}
+
+}  // namespace
