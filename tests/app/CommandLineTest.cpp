@@ -63,7 +63,9 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
                                  "--dev", "--watch", "--profile FILE", "1..16384", "1..2147483647",
                                  "$XDG_STATE_HOME/game-client/GAME/logs/", "~/.local/state",
                                  "$XDG_STATE_HOME/game-client/GAME/crashes/",
-                                 "default: 640x1136", "Exit status", "touch down|move|up|cancel ID X Y"}) {
+                                 "default: 640x1136", "Exit status", "touch down|move|up|cancel ID X Y",
+                                 "key down|up NAME", "mouse wheel DX", "mouse down|up BUTTON X Y", "mouse move X Y",
+                                 "connect|disconnect ID", "pad down|up ID BUTTON", "ID AXIS VALUE"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
         }
     }
