@@ -272,17 +272,21 @@ void CCSpriteBatchNode::swap(int oldIndex, int newIndex) {
     quads[newIndex] = tempQuad;
 }
 
-void CCSpriteBatchNode::draw() {
-    if (m_pobTextureAtlas == nullptr || m_pobTextureAtlas->getTotalQuads() == 0) return;
+bool CCSpriteBatchNode::prepareAtlasDraw() {
+    if (m_pobTextureAtlas == nullptr || m_pobTextureAtlas->getTotalQuads() == 0) return false;
     CCGLProgram* program = getShaderProgram();
-    if (program == nullptr) return;
+    if (program == nullptr) return false;
     ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
     program->use();
     program->setUniformsForBuiltins();
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->updateTransform(); }
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-    m_pobTextureAtlas->drawQuads();
+    return true;
+}
+
+void CCSpriteBatchNode::draw() {
+    if (prepareAtlasDraw()) m_pobTextureAtlas->drawQuads();
 }
 
 void CCSpriteBatchNode::increaseAtlasCapacity() {

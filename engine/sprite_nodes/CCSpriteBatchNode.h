@@ -72,6 +72,10 @@ public:
     CCSpriteBatchNode* addChildWithoutQuad(CCSprite* child, unsigned int z, int aTag);
 
 protected:
+    // What every draw of the atlas begins with: the program, its matrices, the
+    // children's quads brought up to date and the blending. False when there is
+    // nothing to draw (no atlas, no quads or no program), with nothing done.
+    bool prepareAtlasDraw();
     // Removes the children until none is left (their exit handlers may add
     // more), holding this node until the pool drains; false when handlers
     // still add children after a few rounds.

@@ -336,14 +336,8 @@ void CCTMXLayer::boxRuns() {
 bool CCTMXLayer::drawVisibleRuns() {
     CCTextureAtlas* atlas = m_pobTextureAtlas;
     if (!s_visibleRunsOnly || atlas == nullptr || atlas->getTotalQuads() < kFewestQuadsToCull) return false;
-    CCGLProgram* program = getShaderProgram();
-    if (program == nullptr) return false;
-    ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
-    program->use();
-    program->setUniformsForBuiltins();
-    CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->updateTransform(); }
-    ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    // Without a program the batch node's own draw would draw nothing either.
+    if (!prepareAtlasDraw()) return true;
 
     const unsigned int total = atlas->getTotalQuads();
     if (atlas->isDirty() || m_uBoxedQuads != total) boxRuns();
