@@ -1,4 +1,5 @@
-// TouchSources.cpp: touches of an input file and of the window, kept apart by id.
+// TouchSources.cpp: touches of an input file and of the window, kept apart by id, and
+// their keys and buttons held down by one at a time.
 #include "platform/TouchSources.h"
 
 #include "platform/InputScript.h"
@@ -27,6 +28,15 @@ int TouchSources::give(Source source, int id, PlatformTouchPhase phase) {
     const int given = it->second;
     if (touchPhaseLifts(phase)) m_given.erase(it);
     return given;
+}
+
+bool TouchSources::pass(Source source, const std::string& what, bool down) {
+    if (down) {
+        m_down[source].insert(what);
+    } else {
+        m_down[source].erase(what);
+    }
+    return m_down[source == File ? Window : File].count(what) == 0;
 }
 
 void TouchSources::Door::onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],

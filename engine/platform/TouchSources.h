@@ -1,13 +1,18 @@
 // TouchSources.h: two sources of touches into one door, an input file played in a
 // window and the window's own mouse and fingers, each counting its touches from 0. A
 // touch keeps its id unless the other source holds that id down; then it takes the
-// lowest id neither holds, until it lifts. Whatever lies behind the door (the view, a
-// recording) sees the ids given, so a recording of the run never has one id go down
-// twice, and plays back to the same handler calls.
+// lowest id neither holds, until it lifts. Keys, mouse buttons and pad buttons have no
+// ids to give: one that the other source holds down is down already for the game, so
+// this source's press and release of it are not passed on. Whatever lies behind the
+// door (the view, a recording) sees what is passed, so a recording of the run never has
+// one id, key or button go down twice or up without being down, and plays back to the
+// same handler calls.
 #ifndef ENGINE_PLATFORM_TOUCHSOURCES_H
 #define ENGINE_PLATFORM_TOUCHSOURCES_H
 
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "platform/PlatformWindow.h"
@@ -31,15 +36,21 @@ public:
         void onTextInput(const char* utf8) override { m_next->onTextInput(utf8); }
         void onTextEditing(const char* utf8) override { m_next->onTextEditing(utf8); }
         void onKey(PlatformKey key) override { m_next->onKey(key); }
-        void onKeyboardKey(bool down, const char* name) override { m_next->onKeyboardKey(down, name); }
+        void onKeyboardKey(bool down, const char* name) override {
+            if (m_owner.pass(m_source, std::string("key ") + name, down)) m_next->onKeyboardKey(down, name);
+        }
         void onMouseWheel(float dx, float dy, float x, float y) override { m_next->onMouseWheel(dx, dy, x, y); }
         void onMouseButton(bool down, int button, float x, float y) override {
-            m_next->onMouseButton(down, button, x, y);
+            if (m_owner.pass(m_source, "mouse " + std::to_string(button), down)) {
+                m_next->onMouseButton(down, button, x, y);
+            }
         }
         void onMouseMove(float x, float y) override { m_next->onMouseMove(x, y); }
         void onGamepadConnected(int id, bool connected) override { m_next->onGamepadConnected(id, connected); }
         void onGamepadButton(int id, bool down, const char* button) override {
-            m_next->onGamepadButton(id, down, button);
+            if (m_owner.pass(m_source, "pad " + std::to_string(id) + " " + button, down)) {
+                m_next->onGamepadButton(id, down, button);
+            }
         }
         void onGamepadAxis(int id, const char* axis, float value) override { m_next->onGamepadAxis(id, axis, value); }
         void onFocusChanged(bool focused) override { m_next->onFocusChanged(focused); }
@@ -64,11 +75,17 @@ public:
     // goes down, or it is not down). Began gives one, a phase that lifts frees it.
     int give(Source source, int id, PlatformTouchPhase phase);
 
+    // Whether a press or release of a key or button ("key a", "mouse 2", "pad 0 a") by
+    // the source is passed on: not while the other source holds it down.
+    bool pass(Source source, const std::string& what, bool down);
+
 private:
     bool held(int id) const;
 
     // (source, its id) -> the id given.
     std::map<std::pair<int, int>, int> m_given;
+    // The keys and buttons each source holds down.
+    std::set<std::string> m_down[2];
     Door m_file;
     Door m_window;
 };

@@ -19,12 +19,18 @@ public:
     void onTextInput(const char*) override {}
     void onTextEditing(const char*) override {}
     void onKey(PlatformKey) override { lines.push_back("key"); }
-    void onKeyboardKey(bool, const char*) override {}
+    void onKeyboardKey(bool down, const char* name) override {
+        lines.push_back(std::string("key ") + (down ? "down " : "up ") + name);
+    }
     void onMouseWheel(float, float, float, float) override {}
-    void onMouseButton(bool, int, float, float) override {}
+    void onMouseButton(bool down, int button, float, float) override {
+        lines.push_back(std::string("mouse ") + (down ? "down " : "up ") + std::to_string(button));
+    }
     void onMouseMove(float, float) override {}
     void onGamepadConnected(int, bool) override {}
-    void onGamepadButton(int, bool, const char*) override {}
+    void onGamepadButton(int id, bool down, const char* button) override {
+        lines.push_back("pad " + std::to_string(id) + (down ? " down " : " up ") + button);
+    }
     void onGamepadAxis(int, const char*, float) override {}
     void onFocusChanged(bool) override {}
     void onMinimisedChanged(bool) override {}
@@ -79,6 +85,53 @@ TEST(TouchSourcesTest, ATouchTakesAnotherIdWhileTheOtherSourceHoldsItsOwn) {
     received.lines.clear();
     sources.window(received).onKey(PlatformKey::Back);
     EXPECT_EQ(received.lines, std::vector<std::string>{"key"});
+}
+
+// A key or button one source holds is down for the game: the other source's press and
+// release of it pass nowhere, so the game and a recording never see it go down twice or
+// up while it is held.
+TEST(TouchSourcesTest, AKeyOrButtonTheOtherSourceHoldsIsNotPressedAgain) {
+    enum Kind { Key, Mouse, Pad };
+    const struct Step {
+        TouchSources::Source source;
+        Kind kind;
+        bool down;
+        int id;  // the button, or the pad
+        const char* received;  // "" when nothing is
+    } steps[] = {
+        {TouchSources::Window, Key, true, 0, "key down a"},
+        {TouchSources::File, Key, true, 0, ""},
+        {TouchSources::File, Key, false, 0, ""},
+        {TouchSources::Window, Key, true, 0, "key down a"},  // the window's own repeat
+        {TouchSources::File, Key, true, 0, ""},
+        {TouchSources::Window, Key, false, 0, ""},  // the file still holds it
+        {TouchSources::File, Key, false, 0, "key up a"},
+        {TouchSources::File, Mouse, true, 2, "mouse down 2"},
+        {TouchSources::Window, Mouse, true, 2, ""},
+        {TouchSources::Window, Mouse, true, 3, "mouse down 3"},
+        {TouchSources::File, Mouse, false, 2, ""},  // the window still holds it
+        {TouchSources::Window, Mouse, false, 2, "mouse up 2"},
+        {TouchSources::Window, Mouse, false, 3, "mouse up 3"},
+        {TouchSources::Window, Pad, true, 0, "pad 0 down a"},
+        {TouchSources::File, Pad, true, 0, ""},
+        {TouchSources::File, Pad, true, 1, "pad 1 down a"},  // another pad's button
+        {TouchSources::Window, Pad, false, 0, ""},
+        {TouchSources::File, Pad, false, 0, "pad 0 up a"},
+        {TouchSources::File, Pad, false, 1, "pad 1 up a"},
+    };
+    TouchSources sources;
+    Received received;
+    int line = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++line));
+        received.lines.clear();
+        PlatformEventSink& door = step.source == TouchSources::File ? sources.file(received) : sources.window(received);
+        if (step.kind == Key) door.onKeyboardKey(step.down, "a");
+        if (step.kind == Mouse) door.onMouseButton(step.down, step.id, 1, 2);
+        if (step.kind == Pad) door.onGamepadButton(step.id, step.down, "a");
+        EXPECT_EQ(received.lines, std::string(step.received).empty() ? std::vector<std::string>{}
+                                                                      : std::vector<std::string>{step.received});
+    }
 }
 
 // With every id held, a touch that goes down has none and is dropped to its end.
