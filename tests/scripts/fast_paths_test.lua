@@ -147,6 +147,19 @@ function parts.lookups()
   expect(layer:fastProbe(), "layer", "the class table below the change")
   expect(label:fastProbe(), "node", "a sibling branch")
   restore()
+
+  -- The event called by a script itself, with more than the two arguments
+  -- the runtime passes: the same answers, a peer's member first.
+  local event = getmeta(sprite).__index
+  for _ = 1, 60 do
+    expect(event(sprite, "getTag", "more", {}), CCNode.getTag, "the event called with more arguments")
+  end
+  tolua.setpeer(sprite, { fastProbe = probe("peer") })
+  for _ = 1, 60 do
+    expect(event(sprite, "fastProbe", 1, 2)(sprite), "peer", "a peer's member, the event called with more arguments")
+    expect(event(sprite, "getTag", 1, 2), CCNode.getTag, "a member behind a peer, the event called with more arguments")
+  end
+  tolua.setpeer(sprite, nil)
   sprite:setTag(3)
   expect(sprite:getTag(), 3)
 end

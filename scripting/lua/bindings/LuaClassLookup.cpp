@@ -423,19 +423,24 @@ int classTableIndex(lua_State* L) {
 int fastClassIndex(lua_State* L) {
     // The common case first: a remembered member (only names are remembered,
     // see findAlongChain) that the object's peer does not shadow.
+    // (Each call of the runtime's API costs about as much as a table lookup
+    // here, so the stack is not cut back to the two arguments first: the
+    // values pushed are counted from the top, whatever a script that calls
+    // the event itself passes after the key.)
     if (lua_type(L, 1) == LUA_TUSERDATA) {
-        lua_settop(L, 2);
         lua_pushvalue(L, 2);
         lua_rawget(L, lua_upvalueindex(kFoundIn));
-        if (lua_istable(L, 3)) {
+        if (lua_type(L, -1) == LUA_TTABLE) {
             lua_getfenv(L, 1);
-            if (!lua_rawequal(L, 4, TOLUA_NOPEER)) {
+            int holder = -2;
+            if (!lua_rawequal(L, -1, TOLUA_NOPEER)) {
                 lua_pushvalue(L, 2);
-                lua_gettable(L, 4);
-                if (!lua_isnil(L, 5)) return 1;
+                lua_gettable(L, -2);
+                if (!lua_isnil(L, -1)) return 1;
+                holder = -3;
             }
             lua_pushvalue(L, 2);
-            lua_rawget(L, 3);
+            lua_rawget(L, holder - 1);
             if (!lua_isnil(L, -1)) {
                 if constexpr (kCheckLookups) checkRemembered(L, 1, 2, -1, lua_upvalueindex(kClass));
                 return 1;
