@@ -509,7 +509,12 @@ local function first_tried(list, count, kind2)
 end
 
 -- The C function that dispatches the group's calls, or nil when every call
--- starts at the last variant anyway.
+-- starts at the last variant anyway. It asks for the count of arguments and
+-- hands every call on as a tail call, so that it keeps no frame of its own:
+-- the counts where the Lua type of the second argument chooses go through a
+-- helper that asks for it (NAME_by_type), and the others straight to their
+-- variant. (With the type switch in the function itself, every call paid for
+-- the frame that the switch's call of lua_type needs.)
 local function dispatch_source(name, list, names)
   local last = #list
   local top = 0
@@ -519,13 +524,16 @@ local function dispatch_source(name, list, names)
       if t.pos > top then top = t.pos end
     end
   end
-  local cases, useful = {}, false
+  local helper = name .. "_by_type"
+  -- What a call of count arguments starts at: the variant's name (a count
+  -- whose variant is the last: nil), or the lines of a switch on the type of
+  -- the second argument (and true).
   local function case_for(count)
     local lines, targets, differs = {}, {}, false
     if count < 2 then
       local at = first_tried(list, count, nil)
       if at == last then return nil end
-      return "   return " .. names[at] .. "(tolua_S);\n"
+      return names[at]
     end
     for _, k in ipairs(lua_types) do
       targets[k] = first_tried(list, count, k)
@@ -533,7 +541,7 @@ local function dispatch_source(name, list, names)
     end
     if not differs then
       if targets[lua_types[1]] == last then return nil end
-      return "   return " .. names[targets[lua_types[1]]] .. "(tolua_S);\n"
+      return names[targets[lua_types[1]]]
     end
     local by = {}
     for _, k in ipairs(lua_types) do
@@ -548,23 +556,40 @@ local function dispatch_source(name, list, names)
       if by[at] then lines[#lines + 1] = "    " .. table.concat(by[at], " ") .. " return " .. names[at] .. "(tolua_S);\n" end
     end
     lines[#lines + 1] = "   }\n   break;\n"
-    return table.concat(lines)
+    return table.concat(lines), true
+  end
+  local cases, typed = {}, {}
+  local function add(label, count)
+    local target, switch = case_for(count)
+    if switch then
+      typed[#typed + 1] = "  " .. label .. ":\n" .. target
+      cases[#cases + 1] = "  " .. label .. ": return " .. helper .. "(tolua_S);\n"
+    elseif target then
+      cases[#cases + 1] = "  " .. label .. ": return " .. target .. "(tolua_S);\n"
+    end
+    return target ~= nil
   end
   -- (Every count from top on reads the same: each position tested is there.)
-  local beyond = case_for(top)
+  local beyond = case_for(top) ~= nil
+  local useful = false
   for count = 0, top - 1 do
-    local body = case_for(count)
-    if body or beyond then
-      useful = useful or body ~= nil
-      cases[#cases + 1] = "  case " .. count .. ":\n" .. (body or "   break;\n")
+    if add("case " .. count, count) then
+      useful = true
+    elseif beyond then
+      cases[#cases + 1] = "  case " .. count .. ": break;\n"
     end
   end
   if beyond then
     useful = true
-    cases[#cases + 1] = "  default:\n" .. beyond
+    add("default", top)
   end
   if not useful then return nil end
-  return "static int " .. name .. "(lua_State* tolua_S)\n{\n switch (lua_gettop(tolua_S)) {\n" ..
+  local source = ""
+  if #typed > 0 then
+    source = "[[gnu::noinline]] static int " .. helper .. "(lua_State* tolua_S)\n{\n switch (lua_gettop(tolua_S)) {\n" ..
+      table.concat(typed) .. " }\n return " .. names[last] .. "(tolua_S);\n}\n"
+  end
+  return source .. "static int " .. name .. "(lua_State* tolua_S)\n{\n switch (lua_gettop(tolua_S)) {\n" ..
     table.concat(cases) .. " }\n return " .. names[last] .. "(tolua_S);\n}\n"
 end
 
