@@ -260,6 +260,8 @@ void toluafix_closing_state(lua_State*) {
     forgetTypeAnswers();
 }
 
+void toluafix_internal::pushObjectClassMarker(lua_State* L) { lua_pushlightuserdata(L, &s_ccobjectClassKey); }
+
 bool toluafix_internal::isObjectClass(lua_State* L, int mt) {
     // Class metatables live as long as the state (the registry holds them by
     // name), so the last one found marked is remembered by address, and the

@@ -308,16 +308,21 @@ template <typename T>
 // object's box whose kind says so (ToluafixBoxKind::TaggedObject): read in
 // the wrappers themselves, as most calls are. An object whose box says it was
 // pushed as T itself needs no cast.
-// Null for anything else, left to toluafix_object_of.
+// Null for anything else, left to toluafix_object_of. (toluafix_object_in_box:
+// the object of a tagged box, for a reader that checked the box itself.)
+template <typename T>
+[[gnu::always_inline]] inline T* toluafix_object_in_box(ToluafixObjectBox* box) {
+    if (CCObject* obj = static_cast<CCObject*>(box->object)) {
+        if (box->cls == &typeid(std::remove_cv_t<T>)) return static_cast<std::remove_cv_t<T>*>(obj);
+        return toluafix_downcast<T>(obj);
+    }
+    return nullptr;
+}
+
 template <typename T>
 [[gnu::always_inline]] inline T* toluafix_live_object(lua_State* L, int idx) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) {
-            if (CCObject* obj = static_cast<CCObject*>(box->object)) {
-                if (box->cls == &typeid(std::remove_cv_t<T>)) return static_cast<std::remove_cv_t<T>*>(obj);
-                return toluafix_downcast<T>(obj);
-            }
-        }
+        if (ToluafixObjectBox* box = toluafix_tagged_box(L, idx)) return toluafix_object_in_box<T>(box);
     }
     return nullptr;
 }

@@ -18,6 +18,7 @@
 
 #include "LuaBindingInternals.h"
 #include "LuaClassChanges.h"
+#include "LuaFastForms.h"
 #include "LuaLookupCheck.h"
 #include "LuaToluaLibrary.h"
 #include "tolua_fix.h"
@@ -546,6 +547,21 @@ void pushLibrary(lua_State* L) {
     lua_setfield(L, -3, "byte");
     lua_pop(L, 1);
     lua_setfield(L, -2, "string");
+    lua_getglobal(L, "select");
+    lua_setfield(L, -2, "select");
+    // The FFI's cast and new, for the fast forms of wrappers (LuaFastForms.h);
+    // without an FFI there are none.
+    lua_getglobal(L, "require");
+    if (lua_isfunction(L, -1)) {
+        lua_pushstring(L, "ffi");
+        if (lua_pcall(L, 1, 1, 0) == 0 && lua_istable(L, -1)) {
+            lua_getfield(L, -1, "cast");
+            lua_setfield(L, -3, "cast");
+            lua_getfield(L, -1, "new");
+            lua_setfield(L, -3, "new");
+        }
+    }
+    lua_pop(L, 1);
     lua_pushlightuserdata(L, &s_libraryKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -818,6 +834,10 @@ void installFastEvents(lua_State* L) {
 
 }  // namespace
 
+bool toluafix_internal::compiledLookupInUse(lua_State* L) { return luaLookupInUse(L); }
+
+void toluafix_internal::pushLookupLibrary(lua_State* L) { pushLibrary(L); }
+
 void toluafix_fastclass(lua_State* L, const char* name) {
     dropClassCaches(L);
     forgetTypeAnswers();
@@ -847,4 +867,5 @@ void toluafix_sync_lookup(lua_State* L) {
         if (lua_istable(L, mt) && hasOurIndex(L, mt)) selectIndex(L, mt, on);
     }
     lua_pop(L, 1);
+    placeFastForms(L, on);
 }

@@ -68,6 +68,13 @@
 // jit.on, jit.off                        | the wrapped functions choose the form;   | every lookups case, compiler on
 //                                        | both forms share the remembered lookups  | and off
 // ---------------------------------------+------------------------------------------+----------------------------------
+// a wrapper and its fast form swapped in | written in place, in the class table     | fastForms: a member replaced in a
+// a class table as the lookup's form     | that holds the member (placeFastForms,   | class table or on a subclass,
+// changes (jit.on, jit.off, __metatable) | LuaFastForms.h): the answer is read from | before and after jit.on and
+// or a class registers one               | the holder at every lookup, and the      | jit.off
+//                                        | check walks to the same value; only what |
+//                                        | was put there is swapped back            |
+// ---------------------------------------+------------------------------------------+----------------------------------
 // native code writing a class table raw  | it calls classTableChanged or            | TheCheckedBuildStopsAtARemembered
 // (lua_rawset, lua_setmetatable)         | classTableRebased; the check stops a     | LookupNoHookHeardOf
 //                                        | test that meets one that does not        |
