@@ -29,6 +29,13 @@ TEST_F(LuaFastPaths, OverloadedNamesReachTheSameVariant) {
     EXPECT_EQ(runScript("fast_paths_test.lua", "overloads"), "");
 }
 
+// Members that take only numbers and flags answer through their fast forms
+// as their wrappers do, for every self and argument, compiled or not, and a
+// member a script replaced is seen at once.
+TEST_F(LuaFastPaths, FastFormsAnswerAsTheWrappers) {
+    EXPECT_EQ(runScript("fast_paths_test.lua", "fastForms"), "");
+}
+
 namespace {
 
 int answerBase(lua_State* L) {

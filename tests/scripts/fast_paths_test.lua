@@ -9,7 +9,9 @@
 -- library's, a copy, one whose metatable a script changed, one a script put
 -- where the engine keeps its objects' values) is checked as before, with the
 -- same message. "overloads": a call of an overloaded name starts at the
--- variant it reaches and runs the same tests on its way.
+-- variant it reaches and runs the same tests on its way. "fastForms": the
+-- forms of members that call the engine through the FFI answer as their
+-- wrappers do.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local check = dofile(here .. "support/check.lua")
 local expect, fails = check.expect, check.fails
@@ -318,6 +320,169 @@ function parts.overloads()
   local dict = CCDictionary:create()
   dict:setObject(node, 5)
   assert(rawequal(dict:objectForKey("5"), node), "a numeric string is the integer key")
+end
+
+-- "fastForms": members that take only numbers and flags have a fast form,
+-- which the class tables hold while the compiler is on and which makes the
+-- engine call itself when it is handed what the member takes; anything else
+-- goes to the wrapper. Every call answers as the wrapper does, with the same
+-- error, whatever self and the arguments are, compiled or not.
+local function results(ok, ...)
+  local out = { ok = ok, n = select("#", ...), ... }
+  if not ok then out[1] = tostring(out[1]) end
+  return out
+end
+
+-- Calls f from a Lua function (an error names this line, for both forms).
+local function callFrom(f, ...)
+  local r = results(pcall(function(...) local got = { f(...) } return unpack(got, 1, table.maxn(got)) end, ...))
+  return r
+end
+
+local function same(a, b, what)
+  expect(a.ok, b.ok, what .. ": taken")
+  expect(a.n, b.n, what .. ": results")
+  for i = 1, math.max(a.n, #a, #b) do
+    local x, y = a[i], b[i]
+    if not (x ~= x and y ~= y) then expect(x, y, what .. ": result " .. i) end
+  end
+end
+
+function parts.fastForms()
+  local on = jit.status()
+  local members = {
+    { CCNode, "setPosition" }, { CCNode, "setPositionX" }, { CCNode, "getPositionX" }, { CCNode, "getPositionY" },
+    { CCNode, "setRotation" }, { CCNode, "getRotation" }, { CCNode, "setScale" }, { CCNode, "getScaleX" },
+    { CCNode, "setVisible" }, { CCNode, "isVisible" }, { CCNodeRGBA, "setOpacity" }, { CCNodeRGBA, "getOpacity" },
+    { CCSprite, "setFlipX" }, { CCSprite, "isFlipX" }, { CCSprite, "setOpacity" },
+  }
+  -- The wrappers, which the class tables hold with the compiler off.
+  local wrappers = {}
+  jit.off()
+  for i, m in ipairs(members) do wrappers[i] = rawget(m[1], m[2]) end
+  if on then jit.on() end
+  local sprite = CCSprite:create()
+  for i, m in ipairs(members) do
+    local name = m[2]
+    local held = rawget(m[1], name)
+    expect(type(held), "function", name)
+    expect(rawequal(held, wrappers[i]), not on, name .. ": the wrapper in the class table")
+    local nearest = rawget(CCSprite, name) or rawget(CCNodeRGBA, name) or rawget(CCNode, name)
+    expect(rawequal(sprite[name], nearest), true, name .. ": an object's member is its class table's")
+  end
+
+  -- Each self (made anew for each form) and each list of arguments, through
+  -- the class table's member and through the wrapper: the same answers and
+  -- errors, and the same state of the object after.
+  local function node() return CCNode:create() end
+  local function freed() local n = CCNodeRGBA:new() n:delete() return n end
+  local copied = {}
+  for k, v in pairs(getmeta(CCSprite:create())) do copied[k] = v end
+  local light
+  for k in pairs(debug.getregistry()) do
+    if type(k) == "userdata" and debug.getfenv(k) == nil then light = k break end
+  end
+  assert(light ~= nil, "a light userdata")
+  local selves = {
+    { "a sprite", function() return CCSprite:create() end },
+    { "a node", node },
+    { "a table", function() return {} end },
+    { "nil", function() return nil end },
+    { "a number", function() return 5 end },
+    { "another class's object", function() return CCDelayTime:create(1) end },
+    { "a destroyed object", freed },
+    { "a file handle", function() return io.stdout end },
+    { "a light userdata", function() return light end },
+    { "a userdata with a copy of a class's metatable", function() return debug.setmetatable(newproxy(false), copied) end },
+    { "an object whose metatable a script changed", function()
+        return debug.setmetatable(CCSprite:create(), {})
+      end },
+    { "a label shown as a node", function() return CCMenuItemFont:create("a"):getLabel() end },
+  }
+  local argLists = {
+    { n = 0 }, { 1, n = 1 }, { 3, 4, n = 2 }, { 3, 4, 5, n = 3 }, { 3, 4, nil, n = 3 }, { "3", 4, n = 2 },
+    { "x", n = 1 }, { nil, n = 1 }, { {}, 4, n = 2 }, { ccp(5, 6), n = 1 }, { true, n = 1 }, { false, n = 1 },
+    { 0, n = 1 }, { 300, n = 1 }, { -1.5, n = 1 }, { 0 / 0, n = 1 }, { 1e300, 2, n = 2 }, { true, 1, n = 2 }, { 2.5, "y", n = 2 },
+  }
+  local function state(obj)
+    local ok, s = pcall(function()
+      return table.concat({ CCNode.getPositionX(obj), CCNode.getPositionY(obj), CCNode.getRotation(obj),
+        CCNode.getScaleX(obj), tostring(CCNode.isVisible(obj)), CCNodeRGBA.getOpacity(obj) }, " ")
+    end)
+    return ok and s or "none"
+  end
+  for i, m in ipairs(members) do
+    local form, wrapper = rawget(m[1], m[2]), wrappers[i]
+    for _, self in ipairs(selves) do
+      for _, args in ipairs(argLists) do
+        local shown = {}
+        for k = 1, args.n do shown[k] = type(args[k]) == "string" and ("%q"):format(args[k]) or tostring(args[k]) end
+        local what = m[2] .. " on " .. self[1] .. " with (" .. table.concat(shown, ", ") .. ")"
+        local a, b = self[2](), self[2]()
+        same(callFrom(form, a, unpack(args, 1, args.n)), callFrom(wrapper, b, unpack(args, 1, args.n)), what)
+        expect(state(a), state(b), what .. ": the object after")
+      end
+    end
+  end
+
+  -- A loop long enough to be compiled answers as the same loop interpreted.
+  local function run(s)
+    local sum, shown = 0, 0
+    for i = 1, 300 do
+      s:setPosition(i, -i)
+      s:setRotation(i / 2)
+      s:setScale(1 + i % 3)
+      s:setVisible(i % 2 == 0)
+      s:setOpacity(i)
+      sum = sum + s:getPositionX() + s:getPositionY() * 2 + s:getRotation() + s:getScaleX() + s:getOpacity()
+      if s:isVisible() then shown = shown + 1 end
+    end
+    return sum, shown
+  end
+  local compiled = { run(CCSprite:create()) }
+  jit.off(run)
+  local interpreted = { run(CCSprite:create()) }
+  jit.on(run)
+  expect(compiled[1], interpreted[1], "a compiled loop's sum")
+  expect(compiled[2], interpreted[2], "a compiled loop's count")
+  expect(compiled[2], 150)
+
+  -- A script class's object, as games make them (the class's own method
+  -- calls the engine's through self).
+  local Hero = {}
+  Hero.__index = Hero
+  function Hero:step(dx) self:setPosition(self:getPositionX() + dx, 0) end
+  local hero = CCSprite:create()
+  tolua.setpeer(hero, setmetatable({}, Hero))
+  for _ = 1, 200 do hero:step(2) end
+  expect(hero:getPositionX(), 400, "a script class's calls")
+
+  -- A member replaced in the class table that holds it, or given to a class
+  -- below it, is seen by the very next call; putting the compiler off and on
+  -- again leaves the script's member as it is, and gives the form back only
+  -- where it was.
+  local function replaced(answer) return function() return answer end end
+  for _, case in ipairs({
+    { "replaced in the class table", CCNode, "getPositionX" },
+    { "given to a class below", CCSprite, "getPositionX" },
+    { "replaced by rawset", CCNode, "isVisible", true },
+  }) do
+    local what, class, name, raw = case[1], case[2], case[3], case[4]
+    save(class, name)
+    local s = CCSprite:create()
+    local before, after = across(s, name, function()
+      if raw then rawset(class, name, replaced("script")) else class[name] = replaced("script") end
+    end)
+    expect(before, raw and true or 0, what .. ", before")
+    expect(after, "script", what)
+    jit.off()
+    jit.on()
+    expect(s[name](s), "script", what .. ", after the compiler was put off and on")
+    if not on then jit.off() end
+    restore()
+    expect(s[name](s), raw and true or 0, what .. ", put back")
+  end
+  expect(rawequal(sprite.getPositionX, CCNode.getPositionX), true, "the member put back")
 end
 
 local run = assert(parts[part], "no part " .. tostring(part))
