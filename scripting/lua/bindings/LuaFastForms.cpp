@@ -9,7 +9,7 @@
 
 using namespace toluafix_internal;
 
-std::ptrdiff_t toluafix_userdata_length_offset = 0;
+std::atomic<std::ptrdiff_t> toluafix_userdata_length_offset{0};
 
 namespace {
 
@@ -76,8 +76,9 @@ void pushForm(lua_State* L, int entry) {
     lua_getfield(L, library, "new");
     const bool ffi = lua_isfunction(L, -2) && lua_isfunction(L, -1);
     lua_settop(L, library);
-    if (ffi && toluafix_userdata_length_offset == 0) toluafix_userdata_length_offset = findLengthOffset(L);
-    if (form == nullptr || !ffi || toluafix_userdata_length_offset == 0) {
+    if (ffi && toluafix_userdata_length_offset.load(std::memory_order_relaxed) == 0)
+        toluafix_userdata_length_offset.store(findLengthOffset(L), std::memory_order_relaxed);
+    if (form == nullptr || !ffi || toluafix_userdata_length_offset.load(std::memory_order_relaxed) == 0) {
         lua_pop(L, 1);
         lua_pushnil(L);
         return;

@@ -16,7 +16,10 @@
 // answers and the errors are the wrapper's, word for word. Before the FFI
 // call the form asks that self's metatable be an engine object class's, so
 // that no other userdata (a file handle, which the FFI would pass as its
-// FILE*, a light userdata, a bare address) reaches the C function.
+// FILE*, a light userdata, a bare address) reaches the C function. (A script
+// that gives such a value's metatable a __metatable field naming a class
+// could pass one; scripts have the FFI themselves, so that gives them nothing
+// they did not have.)
 //
 // Only members that never call back into scripts get a fast form (the FFI
 // forbids a call into the Lua state from a C function it called); the
@@ -36,6 +39,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -56,8 +60,9 @@ struct ToluafixFastForm {
 
 // The offset back from a userdata's memory to its length, as the runtime keeps
 // it in the userdata's header (found when the forms are first made, by
-// userdata of known lengths); 0 while the forms are off.
-extern std::ptrdiff_t toluafix_userdata_length_offset;
+// userdata of known lengths); 0 while none was found. (Every state of the
+// process finds the same; it is atomic for states on other threads.)
+extern std::atomic<std::ptrdiff_t> toluafix_userdata_length_offset;
 
 // The engine object of class T whose box is at memory, checked as
 // toluafix_live_object checks the box of a wrapper's argument: an object's box
@@ -65,9 +70,10 @@ extern std::ptrdiff_t toluafix_userdata_length_offset;
 template <typename T>
 [[gnu::always_inline]] inline T* toluafix_fast_self(void* memory) {
     if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
-        if (memory == nullptr || toluafix_userdata_length_offset == 0) return nullptr;
+        const std::ptrdiff_t offset = toluafix_userdata_length_offset.load(std::memory_order_relaxed);
+        if (memory == nullptr || offset == 0) return nullptr;
         std::uint32_t length;
-        __builtin_memcpy(&length, static_cast<const char*>(memory) - toluafix_userdata_length_offset, sizeof length);
+        __builtin_memcpy(&length, static_cast<const char*>(memory) - offset, sizeof length);
         if (length != sizeof(ToluafixObjectBox)) return nullptr;
         auto* box = static_cast<ToluafixObjectBox*>(memory);
         if (box->kind != toluafix_box_kind(box, ToluafixBoxKind::TaggedObject)) return nullptr;
