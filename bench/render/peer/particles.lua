@@ -28,8 +28,11 @@ local function fountain(image)
     system:setSpread(2 * math.pi)
     system:setRadialAcceleration(-40)
     system:setTangentialAcceleration(30)
-    system:setSizes(12 / 16)
-    system:setSizeVariation(0.5)
+    -- Sizes 8 to 16 pixels, even odds (the engine's 12 +- 4): with full variation each
+    -- particle starts at a random point between the two sizes, and in a life of 1e6 s
+    -- it does not move on from there.
+    system:setSizes(8 / 16, 16 / 16)
+    system:setSizeVariation(1)
     system:setSpin(-math.pi, math.pi)
     system:setColors(1, 0.75, 0.3, 1, 0.2, 0.2, 1, 0.5)
     system:update(0.01)  -- fills every slot
