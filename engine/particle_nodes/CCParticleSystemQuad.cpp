@@ -321,24 +321,14 @@ void CCParticleSystemQuad::draw() {
         bindQuadAttributes();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     }
-    // Split where the visit's chunk of submission ends, so that a software
-    // rasteriser starts on the quads sent so far while the rest of the scene is
-    // visited (the pieces draw the same triangles in the same order).
-    for (unsigned int done = 0; done < count;) {
-        unsigned int piece = count - done;
-        if (piece > ccQuadChunkRoom()) piece = ccQuadChunkRoom();
-        if (piece == 0) piece = count - done;
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(piece * kIndicesPerQuad), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const GLvoid*>(sizeof(GLushort) * kIndicesPerQuad * done));
-        if (done > 0) CC_INCREMENT_GL_DRAWS(1);
-        ccQuadChunkSent(piece);
-        done += piece;
-    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * kIndicesPerQuad), GL_UNSIGNED_SHORT,
+                   nullptr);
     if (!m_uVAOname) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     CC_INCREMENT_GL_DRAWS(1);
+    CC_INCREMENT_GL_QUADS(count);
 }
 
 void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {

@@ -8,7 +8,6 @@
 
 #include "ParticleTestSupport.h"
 #include "shaders/ccGLStateCache.h"
-#include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "textures/CCTexture2D.h"
 
@@ -25,11 +24,6 @@ const Pixel kWhite{255, 255, 255, 255};
 
 class ParticleQuadTest : public ParticleTest {
 protected:
-    void TearDown() override {
-        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
-        ParticleTest::TearDown();
-    }
-
     // One still particle of size 16 at (32, 32).
     CCParticleSystemQuad* oneParticle(CCTexture2D* texture, float spin = 0) {
         CCParticleSystemQuad* system = makeSystem(1);
@@ -175,35 +169,4 @@ TEST_F(ParticleQuadTest, GrowingAndShrinkingTheCapacity) {
     EXPECT_EQ(system->getParticleCount(), 4u);
     drawFrame(system);
     EXPECT_EQ(readPixel(32, 32), kRed);
-}
-
-// A visit's chunks of submission split a system's draw where they end; the
-// pieces paint exactly what one call paints. Three overlapping translucent
-// systems of 400 turned particles in chunks of 100, 200, 400, 800 quads: the
-// first splits into 100, 200 and 100 quads, the second into 300 and 100, the
-// third fits.
-TEST_F(ParticleQuadTest, ChunkedDrawsPaintWhatOneDrawPaints) {
-    CCNode* root = CCNode::create();
-    CCTexture2D* quadrants = render_test::makeQuadrantTexture(2);
-    const ccColor4F colours[] = {ccc4f(1, 0, 0, 0.5f), ccc4f(0, 1, 0, 0.4f), ccc4f(0, 0, 1, 0.6f)};
-    for (int i = 0; i < 3; ++i) {
-        CCParticleSystemQuad* system = makeSystem(400, 1e6f);
-        system->setTexture(quadrants);
-        system->setStartColor(colours[i]);
-        system->setEndColor(colours[i]);
-        system->setStartSpinVar(180);
-        system->setPosVar(CCPoint(24, 24));
-        system->setPosition(CCPoint(28.0f + 4 * i, 30.0f + 2 * i));
-        system->update(0.01f);
-        ASSERT_EQ(system->getParticleCount(), 400u);
-        root->addChild(system);
-    }
-    ccQuadQueueSetChunk(0);
-    const Frame whole = renderFrame(root);
-    ccQuadQueueSetChunk(100, 2);
-    const Frame chunked = renderFrame(root);
-    EXPECT_EQ(whole.draws, 3u);
-    EXPECT_EQ(chunked.draws, 6u);
-    EXPECT_TRUE(chunked.pixels == whole.pixels);
-    EXPECT_NE(whole.pixels, render_test::Bytes(whole.pixels.size(), 0));
 }
