@@ -26,13 +26,27 @@ unsigned int s_chunkSize = 0;        // the current chunk
 unsigned int s_chunkLeft = kNoChunk;  // quads the current chunk still takes
 unsigned int s_quadLimit = 0;        // the quick way stops here: the room, or the chunk's end
 void updateQuadLimit() { s_quadLimit = s_chunkLeft < s_quadRoom ? s_chunkLeft : s_quadRoom; }
+// A colour layer's vertex: in eye space, with the layer's own float colour.
+struct ColorVertex {
+    float x, y, z;
+    ccColor4F color;
+};
+struct ColorQuad {
+    ColorVertex v[4];
+};
+std::vector<ColorQuad> s_colorQuads;  // grows, never shrinks, like s_quads
+bool s_colorRun = false;              // the pending quads are colour layers' (s_colorQuads)
 GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
 unsigned int s_bufferQuads = 0;   // room in the vertex buffer
 unsigned int s_bufferCursor = 0;  // where the next flush writes
-unsigned int s_bufferContext = 0;  // the context the two buffers belong to
+unsigned int s_bufferContext = 0;  // the context the buffers belong to
+GLuint s_colorBuffer = 0;
+unsigned int s_colorBufferQuads = 0;
+unsigned int s_colorBufferCursor = 0;
 CCGLProgram* s_program = nullptr;
 CCGLProgram* s_defaultProgram = nullptr;  // owned by the shader cache
+CCGLProgram* s_defaultColorProgram = nullptr;
 GLuint s_texture = 0;
 ccBlendFunc s_blend = {GL_ONE, GL_ZERO};
 kmMat4 s_projection;  // the queued quads'
@@ -104,15 +118,18 @@ inline const CurrentMatrices& currentMatrices() {
     return s_current;
 }
 
-bool isDefaultProgram(CCGLProgram* program) {
-    if (program == s_defaultProgram) return true;
+bool isCachedProgram(CCGLProgram* program, const char* key, CCGLProgram*& known) {
+    if (program == known) return true;
     // Looked up again only on a mismatch: the cache may have been rebuilt since.
     CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
-    CCGLProgram* found =
-        shaders != nullptr ? shaders->programForKey(kCCShader_PositionTextureColor) : nullptr;
+    CCGLProgram* found = shaders != nullptr ? shaders->programForKey(key) : nullptr;
     if (found == nullptr) return false;
-    s_defaultProgram = found;
+    known = found;
     return program == found;
+}
+
+bool isDefaultProgram(CCGLProgram* program) {
+    return isCachedProgram(program, kCCShader_PositionTextureColor, s_defaultProgram);
 }
 
 // Made at the first flush in each context. The names of an earlier context are
@@ -123,6 +140,12 @@ void ensureBuffers() {
         s_bufferContext = ccGLContextSerial();
         s_vertexBuffer = 0;
         s_indexBuffer = 0;
+        s_colorBuffer = 0;
+    }
+    if (s_colorRun && s_colorBuffer == 0) {
+        glGenBuffers(1, &s_colorBuffer);
+        s_colorBufferQuads = 0;
+        s_colorBufferCursor = 0;
     }
     if (s_vertexBuffer == 0) {
         glGenBuffers(1, &s_vertexBuffer);
@@ -163,11 +186,12 @@ inline void transformVertex(const Columns& m, const ccV3F_C4B_T2F& in, ccV3F_C4B
 __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GLuint texture,
                                                        const ccBlendFunc& blend) {
     if (g_uQuadQueuePending != 0 &&
-        (program != s_program || texture != s_texture || blend.src != s_blend.src ||
+        (s_colorRun || program != s_program || texture != s_texture || blend.src != s_blend.src ||
          blend.dst != s_blend.dst || !s_current.projectionQueued)) {
         ccQuadQueueFlush();
     }
     if (g_uQuadQueuePending == 0) {
+        s_colorRun = false;
         s_program = program;
         s_texture = texture;
         s_blend = blend;
@@ -186,6 +210,30 @@ __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GL
     return s_quads[g_uQuadQueuePending];
 }
 
+// The slot for the next colour layer's rectangle, as startSlot for sprites' quads.
+ColorQuad& colorSlot(CCGLProgram* program, const ccBlendFunc& blend) {
+    if (g_uQuadQueuePending != 0 && (!s_colorRun || program != s_program || blend.src != s_blend.src ||
+                                     blend.dst != s_blend.dst || !s_current.projectionQueued)) {
+        ccQuadQueueFlush();
+    }
+    if (g_uQuadQueuePending == 0) {
+        s_colorRun = true;
+        s_program = program;
+        s_texture = 0;
+        s_blend = blend;
+        if (!s_current.projectionQueued) {
+            s_projection = s_current.projection;
+            s_current.projectionQueued = true;
+            updateQuickRun();
+        }
+    }
+    if (g_uQuadQueuePending != 0 && g_uQuadQueuePending >= s_chunkLeft) ccQuadQueueFlush();
+    if (g_uQuadQueuePending == s_colorQuads.size()) {
+        s_colorQuads.resize(s_colorQuads.empty() ? 64 : s_colorQuads.size() * 2);
+    }
+    return s_colorQuads[g_uQuadQueuePending];
+}
+
 // Counts the quad written into the slot; outside a visit, or with merging off, it
 // is drawn at once.
 inline void slotFilled() {
@@ -195,17 +243,53 @@ inline void slotFilled() {
 
 }  // namespace
 
+namespace {
+
+bool sameVertex(const ccV3F_C4B_T2F& a, const ccV3F_C4B_T2F& b) {
+    return a.vertices.x == b.vertices.x && a.vertices.y == b.vertices.y && a.vertices.z == b.vertices.z;
+}
+
+}  // namespace
+
 bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                     const ccV3F_C4B_T2F_Quad& quad) {
     if (program == nullptr || !isDefaultProgram(program)) return false;
     const CurrentMatrices& current = currentMatrices();
     if (current.modelViewProjective) return false;
+    // A quad of no width or no height (an empty label's) paints nothing: left out,
+    // it does not break the run of the quads around it with its texture.
+    if ((sameVertex(quad.tl, quad.bl) && sameVertex(quad.tr, quad.br)) ||
+        (sameVertex(quad.tl, quad.tr) && sameVertex(quad.bl, quad.br))) {
+        return true;
+    }
     const Columns& m = current.modelView;
     ccV3F_C4B_T2F_Quad& out = startSlot(program, texture, blend);
     transformVertex(m, quad.tl, out.tl);
     transformVertex(m, quad.bl, out.bl);
     transformVertex(m, quad.tr, out.tr);
     transformVertex(m, quad.br, out.br);
+    slotFilled();
+    return true;
+}
+
+bool ccQuadQueueAddColorRect(CCGLProgram* program, const ccBlendFunc& blend, const ccVertex2F positions[4],
+                             const ccColor4F colors[4]) {
+    if (!s_directSprites || program == nullptr ||
+        !isCachedProgram(program, kCCShader_PositionColor, s_defaultColorProgram)) {
+        return false;
+    }
+    const CurrentMatrices& current = currentMatrices();
+    if (current.modelViewProjective) return false;
+    const Columns& m = current.modelView;
+    ColorQuad& out = colorSlot(program, blend);
+    for (int i = 0; i < 4; ++i) {
+        // The same sum, in the same order, as a sprite's vertex (transformVertex).
+        const Lanes eye = m.c0 * positions[i].x + m.c1 * positions[i].y + m.c2 * 0.0f + m.c3;
+        out.v[i].x = eye[0];
+        out.v[i].y = eye[1];
+        out.v[i].z = eye[2];
+        out.v[i].color = colors[i];
+    }
     slotFilled();
     return true;
 }
@@ -280,6 +364,48 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
     return true;
 }
 
+namespace {
+
+// The colour layers' rectangles, streamed into their own buffer as the sprites'
+// quads are into theirs, drawn through the same indices.
+void flushColorQuads(unsigned int count) {
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    ensureBuffers();
+    const size_t quadSize = sizeof(ColorQuad);
+    glBindBuffer(GL_ARRAY_BUFFER, s_colorBuffer);
+    if (count > s_colorBufferQuads) {
+        s_colorBufferQuads = count > s_colorBufferQuads * 2 ? count : s_colorBufferQuads * 2;
+        if (s_colorBufferQuads < 256) s_colorBufferQuads = 256;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * s_colorBufferQuads), nullptr,
+                     GL_DYNAMIC_DRAW);
+        s_colorBufferCursor = 0;
+    } else if (count > s_colorBufferQuads - s_colorBufferCursor) {
+        s_colorBufferCursor = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * s_colorBufferCursor),
+                    static_cast<GLsizeiptr>(quadSize * count), s_colorQuads.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
+    const GLsizei stride = sizeof(ColorVertex);
+    for (unsigned int done = 0; done < count;) {
+        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+        if (n > s_chunkLeft) n = s_chunkLeft;
+        const std::size_t offset = quadSize * (s_colorBufferCursor + done);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ColorVertex, x)));
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ColorVertex, color)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        CC_INCREMENT_GL_DRAWS(1);
+        ccQuadChunkSent(n);
+        done += n;
+    }
+    s_colorBufferCursor += count;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+}  // namespace
+
 void ccQuadQueueFlush() {
     const unsigned int count = g_uQuadQueuePending;
     if (count == 0) return;
@@ -297,6 +423,10 @@ void ccQuadQueueFlush() {
     s_program->setUniformLocationWithMatrix4fv(s_program->getUniformLocation(kCCUniformMVPMatrix),
                                                s_projection.mat, 1);
     ccGLBlendFunc(s_blend.src, s_blend.dst);
+    if (s_colorRun) {
+        flushColorQuads(count);
+        return;
+    }
     ccGLBindTexture2D(s_texture);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
     ensureBuffers();
@@ -365,6 +495,8 @@ void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;
     s_program = nullptr;
     s_defaultProgram = nullptr;
+    s_defaultColorProgram = nullptr;
+    s_colorRun = false;
     s_current.version = ~0ull;
     s_quickRun = false;
 }
