@@ -80,6 +80,24 @@ inline void ccQuadQueueFlushIfPending() {
     if (g_uQuadQueuePending != 0) ccQuadQueueFlush();
 }
 
+// Textures one draw may take. Quads of the default textured program and one blend
+// function whose textures differ join one batch while it has a texture unit left
+// for theirs, and a batch of several textures draws once with a program that
+// picks each vertex's unit (CCShaderCache::programForTextureUnits); a batch of one
+// texture draws as before, with the default program. On the software rasteriser
+// every draw that changes texture stores a 33 KB copy of the fragment state: a
+// GUI screen of widgets from one sheet with text labels (each its own texture)
+// between them drew a batch per label. 1: a batch keeps to one texture.
+// The rasteriser samples every unit of the program for every pixel (it runs
+// every branch), so the units cost the raster threads what they save the main
+// thread; on the 500-widget screen of bench/gui (callgrind, million instructions
+// a frame, main thread / busiest raster thread): 1 unit 25.2 / 11.1, 2 units
+// 17.0 / 12.3, 4 units 11.4 / 13.8, 8 units 9.5 / 21.6. 4 gives the shortest
+// frame: the longer of the two.
+const unsigned int kCCQuadQueueTextureUnits = 4;
+void ccQuadQueueSetTextureUnits(unsigned int units);
+unsigned int ccQuadQueueTextureUnits();
+
 // Off: every quad gets its own draw call (used to compare output with and without
 // merging).
 void ccQuadQueueSetEnabled(bool enabled);
