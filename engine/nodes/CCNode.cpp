@@ -13,17 +13,20 @@
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
 #include "input/CCTouch.h"
+#include "label_nodes/CCLabelBMFont.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
 #include "math/MatrixStack.h"
+#include "menu_nodes/CCMenu.h"
+#include "menu_nodes/CCMenuItem.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
 #include "nodes/CCComponentContainer.h"
 #include "scheduler/CCScheduler.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccQuadQueue.h"
-#include "label_nodes/CCLabelTTF.h"
-#include "layers_scenes/CCLayer.h"
-#include "layers_scenes/CCScene.h"
-#include "misc_nodes/CCClippingNode.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
@@ -358,8 +361,8 @@ void CCNode::draw() {}
 namespace {
 
 // The classes declared by CCNode::declareQueuedDraw: the engine's own that a
-// scene of sprites, labels, layers and nine-patches is made of, then those that
-// other libraries declare (the GUI's render nodes). A class missing here costs a
+// scene of sprites, labels, layers, menus and nine-patches is made of, then
+// those that other libraries declare (the GUI's render nodes). A class missing here costs a
 // draw (the queue is drawn before its nodes' draw()), never a wrong picture.
 struct QueuedDraws {
     static const unsigned int kMost = 32;
@@ -387,7 +390,15 @@ struct QueuedDraws {
         add<CCSprite>();
         add<CCLabelTTF>();
         add<CCSpriteBatchNode>();
+        add<CCLabelBMFont>();
         add<CCClippingNode>();
+        add<CCMenu>();
+        add<CCMenuItem>();
+        add<CCMenuItemLabel>();
+        add<CCMenuItemFont>();
+        add<CCMenuItemSprite>();
+        add<CCMenuItemImage>();
+        add<CCMenuItemToggle>();
     }
 };
 

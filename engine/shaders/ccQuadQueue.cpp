@@ -217,7 +217,7 @@ unsigned int unitLimit() {
     return s_unitLimit;
 }
 
-// The program that draws a batch of textures textures (2 or more): the one of the
+// The program that draws a batch of that many textures (2 or more): the one of the
 // fewest units of 2, 4, 8 and 16 that holds them, as a branch the rasteriser takes
 // may cost every pixel a sample of every unit.
 CCGLProgram* unitProgram(unsigned int textures) {

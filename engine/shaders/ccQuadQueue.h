@@ -89,12 +89,17 @@ inline void ccQuadQueueFlushIfPending() {
 // GUI screen of widgets from one sheet with text labels (each its own texture)
 // between them drew a batch per label. 1: a batch keeps to one texture.
 // The rasteriser samples every unit of the program for every pixel (it runs
-// every branch), so the units cost the raster threads what they save the main
-// thread; on the 500-widget screen of bench/gui (callgrind, million instructions
-// a frame, main thread / busiest raster thread): 1 unit 25.2 / 11.1, 2 units
-// 17.0 / 12.3, 4 units 11.4 / 13.8, 8 units 9.5 / 21.6. 4 gives the shortest
-// frame: the longer of the two.
-const unsigned int kCCQuadQueueTextureUnits = 4;
+// every branch) and leaves its fast path for single-texture programs, so units
+// cost the raster threads what they save the main thread. On the 500-widget
+// screen of bench/gui (callgrind, million instructions a frame: main thread /
+// busiest raster thread / all raster threads): 1 unit 25.2 / 11.1 / 61,
+// 2 units 17.0 / 12.3 / 76, 4 units 11.4 / 13.8 / 108, 8 units 9.5 / 21.6 / 151.
+// Two units halve the frame's longer thread against the engine before colour
+// layers and several textures were batched (35.2 / 10.0 / 61) while the frame's
+// work in all threads stays below it, so a loaded machine, where the raster
+// threads wait for cores, does not draw it slower; with four it did (wall-clock
+// frames at a load of 10 on 8 cores).
+const unsigned int kCCQuadQueueTextureUnits = 2;
 void ccQuadQueueSetTextureUnits(unsigned int units);
 unsigned int ccQuadQueueTextureUnits();
 

@@ -151,8 +151,10 @@ TEST_F(GuiScreenDrawsTest, AMixedScreenDrawsInFewCallsAndPaintsTheSame) {
         // A texture a batch: per column the panel, the sheet up to the title,
         // the title, the sheet up to the label, the label.
         {1, 2 * 5},
+        // Per column the panel, the sheet with the title, the label.
+        {2, 2 * 3},
         // Per column the panel, then the sheet and both labels in one.
-        {kCCQuadQueueTextureUnits, 2 * 2},
+        {4, 2 * 2},
     };
     for (const Setting& s : settings) {
         SCOPED_TRACE("textures a batch: " + std::to_string(s.units));

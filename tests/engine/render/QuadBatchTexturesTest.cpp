@@ -141,8 +141,9 @@ struct Scene {
     const char* name;
     std::function<CCNode*(QuadBatchTexturesTest*)> build;
     unsigned int aloneDraws;   // every quad drawn alone
-    unsigned int batchDraws;   // kCCQuadQueueTextureUnits textures a batch
     unsigned int singleDraws;  // a texture a batch
+    unsigned int twoDraws;     // two textures a batch
+    unsigned int fourDraws;    // four
 };
 
 }  // namespace
@@ -161,10 +162,10 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              root->addChild(turned);
              return root;
          },
-         // Quadrants then solids 0 to 5, then the turned run: units 0-3 take the
-         // quadrants and solids 0-2, a second batch solids 3-5 and the quadrants
-         // again, the turned run's solids 0-2 a third batch with the quadrants.
-         18, 3, 18},
+         // Quadrants then solids 0 to 5, then the turned run. Two units: the
+         // quadrants with each solid in turn. Four: the quadrants and solids 0-2,
+         // solids 3-5 with the quadrants, the turned run's solids 0-2 with them.
+         18, 18, 9, 3},
         {"labels, an empty one, nine-patches and colour layers among sprites",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -183,9 +184,10 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              return root;
          },
          // Alone: the 2 layers, 27 pieces, 3 labels (the empty one draws nothing)
-         // and the sprite. Batched: layer, the sheet and two labels, layer, the
-         // sheet and a label; a texture a batch splits at every label.
-         33, 4, 8},
+         // and the sprite. A texture a batch splits at every label; two: layer,
+         // the sheet and a label, the next label, layer, the sheet and a label;
+         // four: layer, the sheet and two labels, layer, the sheet and a label.
+         33, 8, 5, 4},
         {"other blend functions and programs split the batch",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -200,8 +202,9 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              t->interleaved(root, 54, 2);
              return root;
          },
-         // The textures alternate: a texture a batch draws every quad alone.
-         14, 5, 14},
+         // The textures alternate: a texture a batch draws every quad alone. Each
+         // run of three textures takes two batches of two units, one of four.
+         14, 14, 8, 5},
         {"a render texture target between batches",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -213,10 +216,10 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              t->interleaved(root, 50, 2);
              return root;
          },
-         // Alone: 4 + 7 in the target + its sprite + 4. Batched: the first run,
-         // the target's run and its label in two (a fifth texture), then the
-         // target's sprite with the last run.
-         16, 4, 16},
+         // Alone: 4 + 7 in the target + its sprite + 4. Four units: the first
+         // run, the target's run and its label in two (a fifth texture), then
+         // the target's sprite with the last run; two: 2, 3 and 3 batches.
+         16, 16, 8, 4},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
@@ -229,7 +232,7 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
         for (unsigned char byte : alone.pixels) any = any || byte != 0;
         EXPECT_TRUE(any) << "nothing was drawn";
         // Every program of several units samples the right one; 1 is a texture a batch.
-        for (const unsigned int units : {1u, 2u, 3u, kCCQuadQueueTextureUnits, 8u, 16u}) {
+        for (const unsigned int units : {1u, 2u, 3u, 4u, 8u, 16u}) {
             SCOPED_TRACE("textures a batch: " + std::to_string(units));
             ccQuadQueueSetTextureUnits(units);
             const Frame batched = renderFrame(root);
@@ -240,8 +243,10 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
             EXPECT_EQ(differing, 0) << "pixels that differ from each quad drawn alone";
             if (units == 1) {
                 EXPECT_EQ(batched.draws, scene.singleDraws);
-            } else if (units == kCCQuadQueueTextureUnits) {
-                EXPECT_EQ(batched.draws, scene.batchDraws);
+            } else if (units == 2) {
+                EXPECT_EQ(batched.draws, scene.twoDraws);
+            } else if (units == 4) {
+                EXPECT_EQ(batched.draws, scene.fourDraws);
             }
             EXPECT_LE(batched.draws, scene.singleDraws);
         }
