@@ -22,8 +22,11 @@ unsigned int s_quadRoom = 0;              // its size
 const unsigned int kNoChunk = ~0u;
 unsigned int s_chunkFirst = kCCQuadQueueChunk;         // the first chunk of a visit; 0: not chunked
 unsigned int s_chunkGrowth = kCCQuadQueueChunkGrowth;  // each later chunk is this many times the last
+unsigned int s_chunkSpread = kCCQuadQueueChunkSpread;  // 0, or later chunks are this part of s_recentQuads
 unsigned int s_chunkSize = 0;        // the current chunk
 unsigned int s_chunkLeft = kNoChunk;  // quads the current chunk still takes
+unsigned int s_visitQuads = 0;       // quads the current outermost visit sent, while chunked
+unsigned int s_recentQuads = 0;      // the largest of the recent visits' counts, fading
 unsigned int s_quadLimit = 0;        // the quick way stops here: the room, or the chunk's end
 void updateQuadLimit() { s_quadLimit = s_chunkLeft < s_quadRoom ? s_chunkLeft : s_quadRoom; }
 // A colour layer's vertex: in eye space, with the layer's own float colour.
@@ -588,23 +591,44 @@ void ccQuadQueueFlush() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth) {
+void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth, unsigned int spread) {
     s_chunkFirst = quads;
     s_chunkGrowth = growth != 0 ? growth : 1;
+    s_chunkSpread = spread;
+    s_recentQuads = 0;
 }
+
+namespace {
+
+// size times the growth, saturated below kNoChunk.
+unsigned int grownChunk(unsigned int size) {
+    const unsigned int grown = size * s_chunkGrowth;
+    return grown / s_chunkGrowth == size && grown < kNoChunk ? grown : kNoChunk - 1;
+}
+
+// The chunk after one of size: growth times it, or, with a spread and a count of
+// recent visits, their even share (at least the first chunk times growth).
+unsigned int nextChunk(unsigned int size) {
+    if (s_chunkSpread == 0 || s_recentQuads == 0) return grownChunk(size);
+    const unsigned int least = grownChunk(s_chunkFirst);
+    const unsigned int share = s_recentQuads / s_chunkSpread;
+    return share > least ? share : least;
+}
+
+}  // namespace
 
 unsigned int ccQuadChunkRoom() { return s_chunkLeft; }
 
 void ccQuadChunkSent(unsigned int quads) {
     CC_INCREMENT_GL_QUADS(quads);
     if (s_chunkLeft == kNoChunk) return;
+    s_visitQuads = kNoChunk - s_visitQuads > quads ? s_visitQuads + quads : kNoChunk - 1;
     if (quads < s_chunkLeft) {
         s_chunkLeft -= quads;
     } else {
         // The chunk is complete: the rasteriser may start on it while the rest is sent.
         glFlush();
-        const unsigned int grown = s_chunkSize * s_chunkGrowth;
-        s_chunkSize = grown / s_chunkGrowth == s_chunkSize && grown < kNoChunk ? grown : kNoChunk - 1;
+        s_chunkSize = nextChunk(s_chunkSize);
         s_chunkLeft = s_chunkSize;
     }
     updateQuadLimit();
@@ -687,6 +711,7 @@ ccQuadQueueVisitScope::ccQuadQueueVisitScope() {
     if (s_visitDepth++ == 0 && s_chunkFirst != 0) {
         s_chunkSize = s_chunkFirst;
         s_chunkLeft = s_chunkFirst;
+        s_visitQuads = 0;
         updateQuadLimit();
     }
 }
@@ -695,6 +720,12 @@ ccQuadQueueVisitScope::~ccQuadQueueVisitScope() {
     if (--s_visitDepth == 0) {
         TraceSpan drawSpan("draw");
         ccQuadQueueFlush();
+        if (s_chunkLeft != kNoChunk) {
+            // A scene's visits alternate with small ones (notifications, statistics):
+            // the largest recent count fades slowly instead of following each.
+            const unsigned int faded = s_recentQuads - s_recentQuads / 16;
+            s_recentQuads = s_visitQuads > faded ? s_visitQuads : faded;
+        }
         s_chunkLeft = kNoChunk;
         updateQuadLimit();
     }

@@ -121,7 +121,7 @@ public:
 
     void TearDown() override {
         ccQuadQueueSetDirectSprites(true);
-        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
+        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
         quadrants->release();
         RenderTest::TearDown();
     }
@@ -701,4 +701,56 @@ TEST_F(SpriteShortcutTest, UndeclaredDrawsFindTheQueuedQuadsDrawn) {
     // reader), the green layer (before the reading layer) and the reading layer's
     // own rectangle.
     EXPECT_EQ(frame.draws, 4u);
+}
+
+// The default schedule sizes the chunks after the first from the quads that
+// recent visits sent: a quarter of the largest, which fades by a sixteenth each
+// visit, so a small visit between two of the scene's barely moves it. Each frame
+// paints what one call paints.
+TEST_F(SpriteShortcutTest, ChunksAfterTheFirstShareTheRecentVisitsEvenly) {
+    struct Case {
+        const char* name;
+        bool batched;
+    };
+    const Case cases[] = {{"sprites", false}, {"batch node", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* big = CCNode::create();
+        CCNode* holder = big;
+        if (c.batched) {
+            holder = CCSpriteBatchNode::createWithTexture(quadrants, 8000);
+            big->addChild(holder);
+        }
+        for (int i = 0; i < 8000; ++i) {
+            const CCPoint at(2.5f + (i * 7) % 60 + i * 0.001f, 2.25f + (i * 13) % 60);
+            CCSprite* s = sprite(i % 4, at, (i % 9) * 10.0f);
+            s->setScale(1.7f + (i % 5) * 0.3f);
+            s->setOpacity(static_cast<GLubyte>(120 + i % 120));
+            holder->addChild(s);
+        }
+        CCNode* small = CCNode::create();
+        row(small, 20.0f, 10);
+
+        ccQuadQueueSetChunk(0);
+        const Frame bigWhole = render(big, kCCDirectorProjection2D);
+        const Frame smallWhole = render(small, kCCDirectorProjection2D);
+        // Setting a schedule forgets the counts of earlier visits.
+        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
+        struct Step {
+            bool big;
+            unsigned int draws;
+        };
+        const Step steps[] = {
+            {true, 4},   // nothing counted yet: 256, 1024, 4096, 2624
+            {true, 5},   // 256, then a quarter of 8000: 2000, 2000, 2000, 1744
+            {false, 1},  // 10 quads; the count fades to 7500
+            {true, 6},   // 256, then 1875 four times, 244
+        };
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            const Frame frame = render(steps[i].big ? big : small, kCCDirectorProjection2D);
+            EXPECT_TRUE(frame.pixels == (steps[i].big ? bigWhole : smallWhole).pixels);
+            EXPECT_EQ(frame.draws, steps[i].draws);
+        }
+    }
 }
