@@ -27,6 +27,17 @@ extern unsigned int g_uQuadQueuePending;
 bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                     const ccV3F_C4B_T2F_Quad& quad);
 
+// Queues the rectangle of a colour layer: positions and colours in the order of
+// its triangle strip (bl, br, tl, tr), in the current model-view space, drawn as
+// that strip's two triangles. Returns false, with nothing queued, for a program
+// other than the default position-colour one or a projective model-view: the
+// caller then draws it itself. Solid panels of a GUI screen each drew alone with
+// their own model-view uniform: a screen of 500 panels took 5.1 M instructions a
+// frame on the main thread, 1.9 M with the layers queued (consecutive layers
+// share one draw and the uniforms stay unchanged).
+bool ccQuadQueueAddColorRect(CCGLProgram* program, const ccBlendFunc& blend, const ccVertex2F positions[4],
+                             const ccColor4F colors[4]);
+
 // Queues a sprite's own quad: its corners are the rectangle from bl to tr at z 0 in
 // the node's space (tl = (bl.x, tr.y), br = (tr.x, bl.y)), which nodeToParent with
 // vertexZ (the node's model matrix) takes into the current model-view space. The
@@ -77,6 +88,29 @@ void ccQuadQueueFlush();
 inline void ccQuadQueueFlushIfPending() {
     if (g_uQuadQueuePending != 0) ccQuadQueueFlush();
 }
+
+// Textures one draw may take. Quads of the default textured program and one blend
+// function whose textures differ join one batch while it has a texture unit left
+// for theirs, and a batch of several textures draws once with a program that
+// picks each vertex's unit (CCShaderCache::programForTextureUnits); a batch of one
+// texture draws as before, with the default program. On the software rasteriser
+// every draw that changes texture stores a 33 KB copy of the fragment state: a
+// GUI screen of widgets from one sheet with text labels (each its own texture)
+// between them drew a batch per label. 1: a batch keeps to one texture.
+// The rasteriser samples every unit of the program for every pixel (it runs
+// every branch) and leaves its fast path for single-texture programs, so units
+// cost the raster threads what they save the main thread. On the 500-widget
+// screen of bench/gui (callgrind, million instructions a frame: main thread /
+// busiest raster thread / all raster threads): 1 unit 25.2 / 11.1 / 61,
+// 2 units 17.0 / 12.3 / 76, 4 units 11.4 / 13.8 / 108, 8 units 9.5 / 21.6 / 151.
+// Two units halve the frame's longer thread against the engine before colour
+// layers and several textures were batched (35.2 / 10.0 / 61) while the frame's
+// work in all threads stays below it, so a loaded machine, where the raster
+// threads wait for cores, does not draw it slower; with four it did (wall-clock
+// frames at a load of 10 on 8 cores).
+const unsigned int kCCQuadQueueTextureUnits = 2;
+void ccQuadQueueSetTextureUnits(unsigned int units);
+unsigned int ccQuadQueueTextureUnits();
 
 // Off: every quad gets its own draw call (used to compare output with and without
 // merging).
