@@ -21,38 +21,13 @@
 #include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/PaintedTexture.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 
 using namespace render_test;
 
 namespace {
-
-// Draws its children into a render texture, then shows the texture through the
-// render texture's own sprite: the children's quads must land in the target and
-// the target's sprite must join the frame's quads.
-class PaintedTexture : public CCNode {
-public:
-    static PaintedTexture* create() {
-        PaintedTexture* node = new PaintedTexture();
-        node->m_target = CCRenderTexture::create(kTargetWidth, kTargetHeight);
-        node->m_target->retain();
-        node->m_target->setPosition(CCPoint(36.5f, 30.25f));
-        node->m_target->setScale(0.5f);
-        node->autorelease();
-        return node;
-    }
-    ~PaintedTexture() override { CC_SAFE_RELEASE(m_target); }
-    void visit() override {
-        m_target->beginWithClear(0.1f, 0.2f, 0.3f, 0.5f);
-        CCNode::visit();
-        m_target->end();
-        m_target->visit();
-    }
-
-private:
-    CCRenderTexture* m_target = nullptr;
-};
 
 // The blend function of images read from files (their alpha premultiplied), of
 // labels and of render textures; the test's own textures are drawn with it too.
@@ -209,7 +184,7 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
          [](Self* t) {
              CCNode* root = CCNode::create();
              t->interleaved(root, 8, 2);
-             PaintedTexture* painted = PaintedTexture::create();
+             PaintedTexture* painted = PaintedTexture::create(CCPoint(36.5f, 30.25f), 0, 0.5f);
              t->interleaved(painted, 20, 3);
              painted->addChild(label("in", CCPoint(30, 40)));
              root->addChild(painted);
