@@ -234,33 +234,24 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
 // unit 0 that the cache skips still leaves unit 0 active, so that texture
 // parameters set after it reach that texture.
 TEST_F(QuadBatchTexturesTest, StateCacheKnowsTheUnitsABatchBound) {
-    auto boundOn = [](GLenum unit) {
-        GLint active = 0;
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        glActiveTexture(unit);
-        GLint name = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-        glActiveTexture(static_cast<GLenum>(active));
-        return static_cast<GLuint>(name);
-    };
     const GLuint mine = solids[5]->getName();
     ccGLBindTexture2DN(1, mine);
     ccGLBindTexture2DN(0, quadrants->getName());
-    ASSERT_EQ(boundOn(GL_TEXTURE1), mine);
+    ASSERT_EQ(boundTextureOnUnit(GL_TEXTURE1), mine);
 
     CCNode* root = CCNode::create();
     root->addChild(quadrant(0, CCPoint(20, 20)));
     root->addChild(solid(0, CCPoint(30, 30)));
     const Frame frame = renderFrame(root);
     ASSERT_EQ(frame.draws, 1u) << "the two textures were meant to share a draw";
-    EXPECT_EQ(boundOn(GL_TEXTURE1), solids[0]->getName());
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), solids[0]->getName());
 
     GLint active = 0;
     ccGLBindTexture2D(quadrants->getName());  // bound there already
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0);
     ccGLBindTexture2DN(1, mine);
-    EXPECT_EQ(boundOn(GL_TEXTURE1), mine) << "the bind was skipped: the cache missed the batch's";
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), mine) << "the bind was skipped: the cache missed the batch's";
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE1);
 }
