@@ -571,11 +571,22 @@ void CCLayerColor::updateColor() {
     }
 }
 
+bool CCLayerColor::isOneColour() const {
+    const ccColor4F& first = m_pSquareColors[0];
+    for (const ccColor4F& c : m_pSquareColors) {
+        if (c.r != first.r || c.g != first.g || c.b != first.b || c.a != first.a) return false;
+    }
+    return true;
+}
+
 void CCLayerColor::draw() {
     CCGLProgram* program = getShaderProgram();
     if (program == nullptr) return;
     // Queued with its neighbours when it can be: one draw for a run of layers.
-    if (ccQuadQueueAddColorRect(program, m_tBlendFunc, m_pSquareVertices, m_pSquareColors)) return;
+    // Only a layer of one colour: its corners are moved by the queue, not by the
+    // program, and a colour that changes across the layer (a gradient) would be
+    // spread from corners a rounding away, which can change a pixel's colour.
+    if (isOneColour() && ccQuadQueueAddColorRect(program, m_tBlendFunc, m_pSquareVertices, m_pSquareColors)) return;
     ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
     program->use();
     program->setUniformsForBuiltins();

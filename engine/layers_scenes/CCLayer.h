@@ -196,6 +196,8 @@ public:
     // The four corners' vertices and colours, as drawn (for tests and subclasses).
     const ccVertex2F* getSquareVertices() const { return m_pSquareVertices; }
     const ccColor4F* getSquareColors() const { return m_pSquareColors; }
+    // True when its four corners have one colour (not a gradient's).
+    bool isOneColour() const;
 
 protected:
     virtual void updateColor();

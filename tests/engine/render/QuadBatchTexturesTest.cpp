@@ -158,11 +158,11 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              root->addChild(label("x", CCPoint(36, 50)));
              return root;
          },
-         // Alone: the 2 layers, 27 pieces, 3 labels (the empty one draws nothing)
-         // and the sprite. A texture a batch splits at every label; two: layer,
-         // the sheet and a label, the next label, layer, the sheet and a label;
-         // four: layer, the sheet and two labels, layer, the sheet and a label.
-         33, 8, 5, 4},
+         // Alone: the 2 layers, the 3 nine-patches (each its batch node's own
+         // draw: small batches keep their own transform), 3 labels (the empty one
+         // draws nothing) and the sprite. A texture a batch: the same nine; two
+         // and four units: the label "Ag" and the sprite share one.
+         9, 9, 8, 8},
         {"other blend functions and programs split the batch",
          [](Self* t) {
              CCNode* root = CCNode::create();

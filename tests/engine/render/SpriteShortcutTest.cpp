@@ -23,6 +23,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccQuadQueue.h"
+#include "shaders/ccShaders.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/PaintedTexture.h"
@@ -382,7 +383,9 @@ TEST_F(SpriteShortcutTest, QueuedColourLayersPaintWhatTheirOwnDrawsPaint) {
              root->addChild(faded);
              return root;
          },
-         1},
+         // the turned and flipped layers, the gradient (drawn on its own: its
+         // colours are spread from its corners), the faded layer
+         3},
         {"layers between sprites, a layer of its own program, a blend of its own",
          [layer](Self* t) {
              CCNode* root = CCNode::create();
@@ -442,6 +445,101 @@ TEST_F(SpriteShortcutTest, QueuedColourLayersPaintWhatTheirOwnDrawsPaint) {
             }
         }
     }
+}
+
+// A second program built from the default one's sources: the queue takes only
+// the default program itself, so a node given this one draws on its own, with its
+// model-view in the program, as it did before any queueing.
+CCGLProgram* copyOfProgram(const GLchar* vertex, const GLchar* fragment) {
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(vertex, fragment);
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    program->link();
+    program->updateUniforms();
+    program->autorelease();
+    return program;
+}
+
+// Small batch nodes (a nine-patch's nine quads, a row of four frames), gradient
+// layers and one-colour layers, turned and scaled, paint the pixels they paint
+// when they draw on their own. Moving corners on the CPU (to queue them with
+// their neighbours) rounds differently from the program: texture coordinates and
+// colours spread across a quad from corners a rounding away can change a pixel
+// by one, so batches and gradients draw on their own; one colour spread is the
+// same colour, so one-colour layers may be queued.
+TEST_F(SpriteShortcutTest, SmallBatchesAndLayersPaintWhatTheirOwnDrawsPaint) {
+    // A smooth texture sampled linearly, as images read from files are.
+    std::vector<unsigned char> pixels(32 * 32 * 4);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            unsigned char* p = &pixels[static_cast<size_t>((y * 32 + x) * 4)];
+            p[0] = static_cast<unsigned char>(x * 8);
+            p[1] = static_cast<unsigned char>(y * 8);
+            p[2] = static_cast<unsigned char>((x * y) % 256);
+            p[3] = 255;
+        }
+    }
+    CCTexture2D* smooth = new CCTexture2D();
+    smooth->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 32, 32, CCSize(32, 32));
+    smooth->setAntiAliasTexParameters();
+    smooth->autorelease();
+
+    std::vector<CCNode*> batches;
+    std::vector<CCNode*> gradients;
+    std::vector<CCNode*> solids;
+    CCNode* root = CCNode::create();
+    // A window's worth of them under a parent scaled as a design size shown in a
+    // larger window is, drawn into a target of that size.
+    CCNode* shown = CCNode::create();
+    shown->setScale(1.3333334f);
+    root->addChild(shown);
+    for (int k = 0; k < 64; ++k) {
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(smooth, 4);
+        batch->setPosition(CCPoint(20.3f + (k % 8) * 55.7f, 30.7f + (k / 8) * 100.3f));
+        for (int i = 0; i < 4; ++i) {
+            CCSprite* frame = CCSprite::createWithTexture(smooth, CCRect((i % 2) * 16.0f, (i / 2) * 16.0f, 16, 16));
+            frame->setPosition(CCPoint(i * 12.5f, (i % 2) * 9.25f));
+            frame->setRotation(i * 31.0f + k * 5.3f);
+            frame->setScale(1.5f);
+            batch->addChild(frame);
+        }
+        shown->addChild(batch);
+        batches.push_back(batch);
+        CCLayerGradient* gradient = CCLayerGradient::create(ccc4(255, 20, 0, 255), ccc4(0, 40, 255, 160),
+                                                            CCPoint(0.3f * (k % 12) - 1.5f, 0.7f));
+        gradient->setContentSize(CCSize(19.5f + k * 0.3f, 17.25f + k * 0.2f));
+        gradient->setPosition(CCPoint(2.75f + (k % 8) * 56.1f, 70.5f + (k / 8) * 100.2f));
+        gradient->setRotation(k * 13.7f - 40);
+        shown->addChild(gradient);
+        gradients.push_back(gradient);
+        CCLayerColor* solid = CCLayerColor::create(ccc4(20, 200, 90, 200), 15.5f + k * 0.2f, 11.25f + k * 0.1f);
+        solid->setPosition(CCPoint(30.25f + (k % 8) * 55.3f, 50.5f + (k / 8) * 99.7f));
+        solid->setRotation(k * 11.3f + 5);
+        shown->addChild(solid);
+        solids.push_back(solid);
+    }
+    const int width = 640, height = 1136;
+    auto paint = [root, width, height]() {
+        CCRenderTexture* target = CCRenderTexture::create(width, height);
+        target->beginWithClear(0.1f, 0.2f, 0.3f, 1.0f);
+        root->visit();
+        std::vector<unsigned char> read(static_cast<size_t>(width * height * 4));
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+        target->end();
+        return read;
+    };
+    const std::vector<unsigned char> queued = paint();
+    CCGLProgram* texturedCopy = copyOfProgram(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
+    CCGLProgram* colouredCopy = copyOfProgram(ccPositionColor_vert, ccPositionColor_frag);
+    for (CCNode* batch : batches) batch->setShaderProgram(texturedCopy);
+    for (CCNode* gradient : gradients) gradient->setShaderProgram(colouredCopy);
+    for (CCNode* solid : solids) solid->setShaderProgram(colouredCopy);
+    const std::vector<unsigned char> own = paint();
+    int differing = 0;
+    for (size_t i = 0; i < queued.size(); ++i) differing += queued[i] != own[i];
+    EXPECT_EQ(differing, 0) << "bytes that differ from the nodes' own draws";
 }
 
 // The 3D projection the director starts with: sprites with a vertex z of their own
