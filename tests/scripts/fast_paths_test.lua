@@ -483,6 +483,27 @@ function parts.fastForms()
     expect(s[name](s), raw and true or 0, what .. ", put back")
   end
   expect(rawequal(sprite.getPositionX, CCNode.getPositionX), true, "the member put back")
+
+  -- A userdata that the FFI would hand over as something other than its own
+  -- memory (a file handle: its FILE*) whose metatable answers getmetatable
+  -- with a class's metatable, through a __metatable field a script put in the
+  -- metatable all file handles share: it is no object, and every member
+  -- refuses it as its wrapper does.
+  local files = getmeta(io.stdout)
+  save(files, "__metatable")
+  rawset(files, "__metatable", getmeta(sprite))
+  local file = io.tmpfile()
+  for i, m in ipairs(members) do
+    local what = m[2] .. " on a file handle whose metatable names a class"
+    for _ = 1, 60 do
+      for _, args in ipairs({ { n = 0 }, { 3, n = 1 }, { 3, 4, n = 2 }, { true, n = 1 } }) do
+        same(callFrom(rawget(m[1], m[2]), file, unpack(args, 1, args.n)),
+          callFrom(wrappers[i], file, unpack(args, 1, args.n)), what)
+      end
+    end
+  end
+  restore()
+  file:close()
 end
 
 local run = assert(parts[part], "no part " .. tostring(part))
