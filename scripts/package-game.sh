@@ -152,8 +152,8 @@ EOF
 } | gzip -9n > "$root/$doc/changelog.gz"
 
 # Dependencies: what the client links, as Debian's tools work it out, and the libraries
-# it opens only while it runs (transfers, movies, the GL and sound drivers), and the
-# fonts that system-font text falls back on for Latin and CJK.
+# it opens only while it runs (transfers, package digests, movies, the GL and sound
+# drivers), and the fonts that system-font text falls back on for Latin and CJK.
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$id" "$id" > "$stage/debian/control"
 # (It warns that the client is not where it would be in a source package's build, which
 # is true and changes nothing here.)
@@ -161,7 +161,7 @@ linked="$(cd "$stage" && dpkg-shlibdeps -O -e "debian/$id/$lib/game" 2> >(grep -
   sed -n 's/^shlibs:Depends=//p')"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2> /dev/null || echo x86_64-linux-gnu)"
 opened=()
-for library in libcurl.so.4 libavformat.so libavcodec.so libswscale.so libavutil.so libEGL.so.1 \
+for library in libcurl.so.4 libcrypto.so.3 libavformat.so libavcodec.so libswscale.so libavutil.so libEGL.so.1 \
   libEGL_mesa.so.0 dri/swrast_dri.so libasound.so.2; do
   path="$(readlink -f "/usr/lib/$multiarch/$library" || true)"
   owner="$(dpkg -S "$path" 2> /dev/null | head -n 1 | cut -d: -f1 || true)"

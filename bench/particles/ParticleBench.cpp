@@ -5,12 +5,18 @@
 // updating particles in nanoseconds per particle, and GL's time to finish.
 // When the `love` program is installed, the same scene written for it
 // (bench/render/peer, particles.lua) runs by turns with ours and the ratios print.
+// `--frames N --row quads|batched [--chunk QUADS,GROWTH] [--screenshot FILE]` runs N
+// frames of one row and nothing else (for counting instructions, see
+// count_instructions.sh beside this file) and prints their median ms; --chunk sets
+// the visit's chunks of submission (0: none); FILE receives the last frame's pixels
+// (binary PPM, bottom row first).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +32,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 
 namespace {
@@ -207,6 +214,77 @@ void printPeerTable() {
     std::fflush(stdout);
 }
 
+// Frames of one row only, as oursFrameMs draws them; the last one's pixels go to
+// screenshot when it is not empty. False without a GL context or when the file
+// cannot be written.
+bool runFramesOnly(bool batched, int frames, const std::string& screenshot) {
+    if (benchWindow(kWidth, kHeight) == nullptr) return false;
+    std::vector<CCParticleSystemQuad*> systems;
+    CCLayer* layer = makeScene(batched, systems);
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    for (int f = 0; f < frames; ++f) {
+        const Clock::time_point start = Clock::now();
+        for (CCParticleSystemQuad* system : systems) system->update(1.0f / 60.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        layer->visit();
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("frame_ms %.3f\n", median(times));
+    bool ok = true;
+    if (!screenshot.empty()) {
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        FILE* file = std::fopen(screenshot.c_str(), "wb");
+        ok = file != nullptr;
+        if (ok) {
+            std::fprintf(file, "P6\n%d %d\n255\n", kWidth, kHeight);
+            for (size_t i = 0; i < pixels.size(); i += 4) ok = ok && std::fwrite(&pixels[i], 3, 1, file) == 1;
+            ok = std::fclose(file) == 0 && ok;
+        }
+    }
+    releaseScene(layer, systems);
+    return ok;
+}
+
+// Takes `--frames N`, `--row quads|batched` and `--screenshot FILE` out of argv;
+// frames stays 0 when not given.
+struct FramesOnly {
+    int frames = 0;
+    bool batched = false;
+    std::string screenshot;
+    bool chunked = false;  // --chunk given
+    unsigned int chunk = 0;
+    unsigned int growth = 1;
+    bool valid = true;
+};
+
+FramesOnly takeFramesOnlyArguments(int& argc, char** argv) {
+    FramesOnly options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+            options.frames = std::atoi(argv[++i]);
+            options.valid = options.valid && options.frames > 0;
+        } else if (std::strcmp(argv[i], "--row") == 0 && hasValue) {
+            const std::string row = argv[++i];
+            options.batched = row == "batched";
+            options.valid = options.valid && (row == "batched" || row == "quads");
+        } else if (std::strcmp(argv[i], "--chunk") == 0 && hasValue) {
+            options.chunked = std::sscanf(argv[++i], "%u,%u", &options.chunk, &options.growth) >= 1;
+            options.valid = options.valid && options.chunked;
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
+            options.screenshot = argv[++i];
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return options;
+}
+
 void BM_TenEmittersOfQuads(benchmark::State& state) { runParticles(state, false); }
 void BM_TenEmittersBatched(benchmark::State& state) { runParticles(state, true); }
 
@@ -216,6 +294,15 @@ BENCHMARK(BM_TenEmittersOfQuads)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TenEmittersBatched)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
+    const FramesOnly framesOnly = takeFramesOnlyArguments(argc, argv);
+    if (!framesOnly.valid) {
+        std::fprintf(stderr, "usage: bench_particles --frames N --row quads|batched [--chunk QUADS,GROWTH] [--screenshot FILE]\n");
+        return 2;
+    }
+    if (framesOnly.frames > 0) {
+        if (framesOnly.chunked) ccQuadQueueSetChunk(framesOnly.chunk, framesOnly.growth);
+        return runFramesOnly(framesOnly.batched, framesOnly.frames, framesOnly.screenshot) ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

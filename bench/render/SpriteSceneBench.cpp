@@ -401,11 +401,13 @@ void printPeerTable() {
 
 void BM_BatchedSprites(benchmark::State& state) { runScene(state, true, 0); }
 // The scene from Lua (JIT on) submitted in chunks. Arguments: N, batched (0/1), the
-// first chunk in quads (0: not chunked), the growth of each later chunk.
+// first chunk in quads (0: not chunked), the growth of each later chunk, the
+// spread (0: growth alone; see ccQuadQueueSetChunk).
 void BM_ChunkedSprites(benchmark::State& state) {
-    ccQuadQueueSetChunk(static_cast<unsigned int>(state.range(2)), static_cast<unsigned int>(state.range(3)));
+    ccQuadQueueSetChunk(static_cast<unsigned int>(state.range(2)), static_cast<unsigned int>(state.range(3)),
+                        static_cast<unsigned int>(state.range(4)));
     runScene(state, state.range(1) != 0, 1);
-    ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
+    ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
 }
 void BM_PlainSpritesUnderLayer(benchmark::State& state) { runScene(state, false, 0); }
 // Arguments: N, batched (0/1), Lua JIT (1 on, 2 off).
@@ -418,10 +420,11 @@ void BM_LuaScene(benchmark::State& state) {
 BENCHMARK(BM_BatchedSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChunkedSprites)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        const int schedules[][2] = {{0, 1}, {1024, 1}, {256, 4}, {512, 4}, {1024, 4}, {2048, 4}, {1024, 2}, {2048, 2}};
+        const int schedules[][3] = {{0, 1, 0},    {1024, 1, 0}, {256, 4, 0},  {512, 4, 0},  {1024, 4, 0},
+                                    {2048, 4, 0}, {1024, 2, 0}, {2048, 2, 0}, {256, 4, 4}, {256, 4, 8}};
         for (int count : {1000, 3000, 10000, 50000}) {
             for (int batched : {0, 1}) {
-                for (const auto& s : schedules) b->Args({count, batched, s[0], s[1]});
+                for (const auto& s : schedules) b->Args({count, batched, s[0], s[1], s[2]});
             }
         }
     })

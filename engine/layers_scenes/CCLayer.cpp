@@ -13,6 +13,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 
 CCLayer::CCLayer()
     : m_bTouchEnabled(false),
@@ -573,6 +574,8 @@ void CCLayerColor::updateColor() {
 void CCLayerColor::draw() {
     CCGLProgram* program = getShaderProgram();
     if (program == nullptr) return;
+    // Queued with its neighbours when it can be: one draw for a run of layers.
+    if (ccQuadQueueAddColorRect(program, m_tBlendFunc, m_pSquareVertices, m_pSquareColors)) return;
     ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
     program->use();
     program->setUniformsForBuiltins();

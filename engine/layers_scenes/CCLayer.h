@@ -277,4 +277,8 @@ protected:
     std::vector<CCLayer*> m_layers;
 };
 
+// Its draw() queues its rectangle, or draws it through the state cache.
+template <>
+struct ccDrawOnlyQueues<CCLayerColor> : std::true_type {};
+
 #endif  // ENGINE_LAYERS_SCENES_CCLAYER_H

@@ -13,13 +13,22 @@
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
 #include "input/CCTouch.h"
+#include "label_nodes/CCLabelBMFont.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
 #include "math/MatrixStack.h"
+#include "menu_nodes/CCMenu.h"
+#include "menu_nodes/CCMenuItem.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
 #include "nodes/CCComponentContainer.h"
 #include "scheduler/CCScheduler.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccQuadQueue.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 
 CCNode::CCNode()
     : m_fRotationX(0.0f),
@@ -349,6 +358,75 @@ CCRect CCNode::boundingBox() {
 
 void CCNode::draw() {}
 
+namespace {
+
+// The classes declared by CCNode::declareQueuedDraw: the engine's own that a
+// scene of sprites, labels, layers, menus and nine-patches is made of, then
+// those that other libraries declare (the GUI's render nodes). A class missing here costs a
+// draw (the queue is drawn before its nodes' draw()), never a wrong picture.
+struct QueuedDraws {
+    static const unsigned int kMost = 32;
+    const std::type_info* types[kMost];
+    unsigned int count = 0;
+
+    template <class T>
+    void add() {
+        add(ccQueuedDrawType<T>());
+    }
+    void add(const std::type_info& type) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (types[i] == &type) return;
+        }
+        if (count < kMost) types[count++] = &type;
+    }
+    QueuedDraws() {
+        add<CCNode>();
+        add<CCNodeRGBA>();
+        add<CCScene>();
+        add<CCLayer>();
+        add<CCLayerRGBA>();
+        add<CCLayerColor>();
+        add<CCLayerGradient>();
+        add<CCSprite>();
+        add<CCLabelTTF>();
+        add<CCSpriteBatchNode>();
+        add<CCLabelBMFont>();
+        add<CCClippingNode>();
+        add<CCMenu>();
+        add<CCMenuItem>();
+        add<CCMenuItemLabel>();
+        add<CCMenuItemFont>();
+        add<CCMenuItemSprite>();
+        add<CCMenuItemImage>();
+        add<CCMenuItemToggle>();
+    }
+};
+
+QueuedDraws& queuedDraws() {
+    static QueuedDraws draws;
+    return draws;
+}
+
+// Before a draw() that may call GL by itself, the quads queued so far are drawn.
+inline void drawQueuedBefore(const CCNode* node) {
+    if (g_uQuadQueuePending != 0 && !node->drawsThroughQueue()) ccQuadQueueFlush();
+}
+
+}  // namespace
+
+void CCNode::declareQueuedDrawType(const std::type_info& type) { queuedDraws().add(type); }
+
+bool CCNode::drawsThroughQueue() const {
+    // Compared by address: a type with two type_info objects (across shared
+    // libraries) is taken for an undeclared one, which only costs a draw.
+    const std::type_info* type = &typeid(*this);
+    const QueuedDraws& draws = queuedDraws();
+    for (unsigned int i = 0; i < draws.count; ++i) {
+        if (draws.types[i] == type) return true;
+    }
+    return false;
+}
+
 void CCNode::visit() {
     if (!m_bVisible) {
         return;
@@ -371,6 +449,7 @@ void CCNode::visit() {
                 break;
             }
         }
+        drawQueuedBefore(this);
         draw();
         for (; i < data->num; ++i) {
             CCNode* child = static_cast<CCNode*>(data->arr[i]);
@@ -379,6 +458,7 @@ void CCNode::visit() {
             }
         }
     } else {
+        drawQueuedBefore(this);
         draw();
     }
 

@@ -5,6 +5,8 @@
 #define ENGINE_NODES_CCNODE_H
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "base/CCAffineTransform.h"
 #include "base/CCGeometry.h"
@@ -26,6 +28,11 @@ class CCComponentContainer;
 enum {
     kCCNodeTagInvalid = -1
 };
+
+// True for a class C whose own draw() only queues what it draws (ccQuadQueue.h),
+// goes through the state cache, or draws nothing; specialised beside C.
+template <class C>
+struct ccDrawOnlyQueues : std::false_type {};
 
 class CCNode : public CCObject {
 public:
@@ -185,6 +192,17 @@ public:
     virtual void draw();
     virtual void visit();
 
+    // Declares that nodes of class T (exactly T, not its subclasses) draw only
+    // through the quad queue or the state cache, or draw nothing: visit() then
+    // leaves the quads queued before them queued (see drawsThroughQueue). The
+    // compiler checks that T's draw() is one marked by ccDrawOnlyQueues.
+    template <class T>
+    static void declareQueuedDraw();
+    // True for a node of a class declared by declareQueuedDraw. For any other
+    // one visit() draws the queued quads before its draw(), so that GL calls of
+    // its own (a stencil set, pixels read) find them on the target.
+    bool drawsThroughQueue() const;
+
     CCRect boundingBox();
 
     virtual void setActionManager(CCActionManager* actionManager);
@@ -254,6 +272,7 @@ private:
     // Cleans a node up now or, while its exit is under way or due, once that
     // exit is over: its children and their handlers have not exited yet.
     static void cleanupAfterExit(CCNode* node);
+    static void declareQueuedDrawType(const std::type_info& type);
 
 protected:
     // The enter itself, which onEnter makes. False when this very enter does
@@ -317,6 +336,31 @@ private:
     CCNode* m_pDrawingOwner;  // not retained: the owner clears it before it lets go
     std::string m_sDescription;
 };
+
+template <>
+struct ccDrawOnlyQueues<CCNode> : std::true_type {};
+
+// The class whose draw() a member pointer &T::draw names: T's own, or the base's
+// T inherits it from.
+template <class M>
+struct ccDrawOwner;
+template <class C>
+struct ccDrawOwner<void (C::*)()> {
+    using type = C;
+};
+
+// T's type, once the compiler has checked that T's draw() only queues.
+template <class T>
+const std::type_info& ccQueuedDrawType() {
+    static_assert(ccDrawOnlyQueues<typename ccDrawOwner<decltype(&T::draw)>::type>::value,
+                  "the class's draw() is not one that only queues or draws nothing");
+    return typeid(T);
+}
+
+template <class T>
+void CCNode::declareQueuedDraw() {
+    declareQueuedDrawType(ccQueuedDrawType<T>());
+}
 
 // The colour and opacity node lives in its own header; it is included here
 // because most users of nodes also want it.

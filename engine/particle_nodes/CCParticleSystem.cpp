@@ -670,20 +670,47 @@ void CCParticleSystem::update(float dt) {
     }
 
     if (m_bVisible) {
+        // What the step reads of the system, taken once: the loop below writes
+        // particle records only, and the quads' writer may not change these.
+        const bool gravityMode = m_nEmitterMode == kCCParticleModeGravity;
+        const float gravityX = m_tGravity.x;
+        const float gravityY = m_tGravity.y;
+        const bool followsEmitter =
+            m_ePositionType == kCCPositionTypeFree || m_ePositionType == kCCPositionTypeRelative;
+        const bool batched = m_pBatchNode != nullptr;
+        const CCPoint nodePosition = m_obPosition;
         while (m_uCurrentParticleIndex < m_uParticleCount) {
             tCCParticle* p = &m_pParticles[m_uCurrentParticleIndex];
             p->timeToLive -= dt;
 
             if (p->timeToLive > 0) {
-                if (m_nEmitterMode == kCCParticleModeGravity) {
-                    CCPoint radial = CCPointZero;
-                    if (p->position.x != 0 || p->position.y != 0) radial = ccpNormalize(p->position);
-                    CCPoint tangential(-radial.y, radial.x);
-                    tangential = tangential * p->gravityMode.tangentialAccel;
-                    radial = radial * p->gravityMode.radialAccel;
-                    const CCPoint tmp = (tangential + radial + m_tGravity) * dt;
-                    p->gravityMode.direction = p->gravityMode.direction + tmp;
-                    p->position = p->position + p->gravityMode.direction * dt;
+                if (gravityMode) {
+                    // The unit vector from the emitter (1, 0 when the length
+                    // underflows), turned a quarter for the tangential part; the
+                    // sums run in the order (tangential + radial + gravity) * dt.
+                    const float px = p->position.x;
+                    const float py = p->position.y;
+                    float rx = 0;
+                    float ry = 0;
+                    if (px != 0 || py != 0) {
+                        const float length = sqrtf(px * px + py * py);
+                        if (length == 0.f) {
+                            rx = 1.f;
+                        } else {
+                            rx = px / length;
+                            ry = py / length;
+                        }
+                    }
+                    const float tangentialAccel = p->gravityMode.tangentialAccel;
+                    const float radialAccel = p->gravityMode.radialAccel;
+                    const float ax = (-ry * tangentialAccel + rx * radialAccel + gravityX) * dt;
+                    const float ay = (rx * tangentialAccel + ry * radialAccel + gravityY) * dt;
+                    const float vx = p->gravityMode.direction.x + ax;
+                    const float vy = p->gravityMode.direction.y + ay;
+                    p->gravityMode.direction.x = vx;
+                    p->gravityMode.direction.y = vy;
+                    p->position.x = px + vx * dt;
+                    p->position.y = py + vy * dt;
                 } else {
                     p->radiusMode.angle += p->radiusMode.angularSpeed * dt;
                     p->radiusMode.radius += p->radiusMode.radiusDelta * dt;
@@ -700,12 +727,9 @@ void CCParticleSystem::update(float dt) {
                 p->rotation += p->rotationDelta * dt;
 
                 CCPoint newPosition = p->position;
-                if (m_ePositionType == kCCPositionTypeFree ||
-                    m_ePositionType == kCCPositionTypeRelative) {
-                    newPosition = p->position - (currentPosition - p->startPosition);
-                }
+                if (followsEmitter) newPosition = p->position - (currentPosition - p->startPosition);
                 // The batch draws without this node's transform.
-                if (m_pBatchNode != nullptr) newPosition = newPosition + m_obPosition;
+                if (batched) newPosition = newPosition + nodePosition;
 
                 updateQuadWithParticle(p, newPosition);
                 ++m_uCurrentParticleIndex;

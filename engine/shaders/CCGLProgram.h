@@ -47,6 +47,7 @@ enum {
 #define kCCAttributeNameColor "a_color"
 #define kCCAttributeNamePosition "a_position"
 #define kCCAttributeNameTexCoord "a_texCoord"
+#define kCCAttributeNameTexUnit "a_texUnit"
 
 class CCGLProgram : public CCObject {
 public:

@@ -29,6 +29,10 @@ const char* const kKeys[kCCShaderType_MAX] = {
 
 CCShaderCache* s_sharedShaderCache = nullptr;
 
+// The textured programs of several units, by their count.
+const unsigned int kMostTextureUnits = 16;
+std::string textureUnitsKey(unsigned int units) { return "ShaderPositionTextureColorUnits" + std::to_string(units); }
+
 }  // namespace
 
 CCShaderCache::CCShaderCache() : m_pPrograms(nullptr) {}
@@ -73,6 +77,41 @@ void CCShaderCache::reloadDefaultShaders() {
         program->reset();
         loadDefaultShader(program, type);
     }
+    for (unsigned int units = 2; units <= kMostTextureUnits; ++units) {
+        CCGLProgram* program = programForKey(textureUnitsKey(units).c_str());
+        if (program == nullptr) continue;
+        program->reset();
+        loadTextureUnitsShader(program, units);
+    }
+}
+
+CCGLProgram* CCShaderCache::programForTextureUnits(unsigned int units) {
+    if (units < 2 || units > kMostTextureUnits) return nullptr;
+    const std::string key = textureUnitsKey(units);
+    CCGLProgram* program = programForKey(key.c_str());
+    if (program != nullptr) return program;
+    program = new CCGLProgram();
+    const bool linked = loadTextureUnitsShader(program, units);
+    if (linked) addProgram(program, key.c_str());
+    program->release();
+    return linked ? program : nullptr;
+}
+
+bool CCShaderCache::loadTextureUnitsShader(CCGLProgram* p, unsigned int units) {
+    const std::string fragment = ccPositionTextureColorUnitsFragment(units);
+    p->initWithVertexShaderByteArray(ccPositionTextureColorUnits_vert, fragment.c_str());
+    p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    p->addAttribute(kCCAttributeNameTexUnit, kCCVertexAttrib_TexUnit);
+    if (!p->link()) return false;
+    p->updateUniforms();
+    // Sampler i reads unit i.
+    for (unsigned int i = 1; i < units; ++i) {
+        const std::string name = "CC_Texture" + std::to_string(i);
+        p->setUniformLocationWith1i(p->getUniformLocationForName(name.c_str()), static_cast<GLint>(i));
+    }
+    return true;
 }
 
 void CCShaderCache::loadDefaultShader(CCGLProgram* p, int type) {

@@ -34,8 +34,14 @@ public:
     // Retains the program under the key.
     void addProgram(CCGLProgram* program, const char* key);
 
+    // The textured program of a quad batch of up to units textures (2 or more;
+    // ccShaders.h): built at its first use, not with the eight, since most
+    // scenes never need it; null when it does not link.
+    CCGLProgram* programForTextureUnits(unsigned int units);
+
 private:
     void loadDefaultShader(CCGLProgram* program, int type);
+    static bool loadTextureUnitsShader(CCGLProgram* program, unsigned int units);
 
     CCDictionary* m_pPrograms;
 };

@@ -15,7 +15,7 @@ GLenum s_blendSource = static_cast<GLenum>(-1);
 GLenum s_blendDest = static_cast<GLenum>(-1);
 GLuint s_boundTextures[kCCMaxActiveTexture];
 GLint s_activeTextureUnit = -1;
-bool s_attributeEnabled[kCCVertexAttrib_MAX] = {false, false, false};
+bool s_attributeEnabled[kCCVertexAttrib_MAX] = {false, false, false, false};
 GLuint s_vao = 0;
 
 struct BoundTexturesInit {
@@ -93,9 +93,12 @@ void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DN(0, textureId); }
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
     ccQuadQueueFlushIfPending();
     if (textureUnit >= static_cast<GLuint>(kCCMaxActiveTexture)) return;
+    // The unit is made active even when the texture is bound there already: a
+    // texture parameter set after the bind must reach this texture, whichever
+    // unit a batch of several textures (ccQuadQueue) bound last.
+    selectTextureUnit(textureUnit);
     if (s_boundTextures[textureUnit] != textureId) {
         s_boundTextures[textureUnit] = textureId;
-        selectTextureUnit(textureUnit);
         glBindTexture(GL_TEXTURE_2D, textureId);
     }
 }
@@ -126,8 +129,8 @@ GLuint ccGLCurrentVAO() { return s_vao; }
 void ccGLEnableVertexAttribs(unsigned int flags) {
     ccQuadQueueFlushIfPending();
     ccGLBindVAO(0);
-    const unsigned int bits[kCCVertexAttrib_MAX] = {
-        kCCVertexAttribFlag_Position, kCCVertexAttribFlag_Color, kCCVertexAttribFlag_TexCoords};
+    const unsigned int bits[kCCVertexAttrib_MAX] = {kCCVertexAttribFlag_Position, kCCVertexAttribFlag_Color,
+                                                    kCCVertexAttribFlag_TexCoords, kCCVertexAttribFlag_TexUnit};
     for (int i = 0; i < kCCVertexAttrib_MAX; ++i) {
         const bool wanted = (flags & bits[i]) != 0;
         if (wanted != s_attributeEnabled[i]) {

@@ -12,7 +12,9 @@ enum {
     kCCVertexAttrib_Position = 0,
     kCCVertexAttrib_Color = 1,
     kCCVertexAttrib_TexCoords = 2,
-    kCCVertexAttrib_MAX = 3,
+    // The texture unit of a vertex of a quad batch of several textures (ccQuadQueue).
+    kCCVertexAttrib_TexUnit = 3,
+    kCCVertexAttrib_MAX = 4,
 };
 
 // Flags for ccGLEnableVertexAttribs.
@@ -21,6 +23,7 @@ enum {
     kCCVertexAttribFlag_Position = 1 << 0,
     kCCVertexAttribFlag_Color = 1 << 1,
     kCCVertexAttribFlag_TexCoords = 1 << 2,
+    kCCVertexAttribFlag_TexUnit = 1 << 3,
     kCCVertexAttribFlag_PosColorTex =
         kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color | kCCVertexAttribFlag_TexCoords,
 };
@@ -57,7 +60,7 @@ void ccGLSetBlending(GLenum sfactor, GLenum dfactor);
 void ccGLBlendResetToCache();
 
 void ccGLBindTexture2D(GLuint textureId);
-// Units 0 to kCCMaxActiveTexture - 1; others are ignored.
+// Units 0 to kCCMaxActiveTexture - 1; others are ignored. Leaves the unit active.
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId);
 // Deletes the texture and forgets it on every unit: GL unbinds a deleted name
 // everywhere, and a stale entry would skip the next bind of a reused name.

@@ -22,17 +22,51 @@ unsigned int s_quadRoom = 0;              // its size
 const unsigned int kNoChunk = ~0u;
 unsigned int s_chunkFirst = kCCQuadQueueChunk;         // the first chunk of a visit; 0: not chunked
 unsigned int s_chunkGrowth = kCCQuadQueueChunkGrowth;  // each later chunk is this many times the last
+unsigned int s_chunkSpread = kCCQuadQueueChunkSpread;  // 0, or later chunks are this part of s_recentQuads
 unsigned int s_chunkSize = 0;        // the current chunk
 unsigned int s_chunkLeft = kNoChunk;  // quads the current chunk still takes
+unsigned int s_visitQuads = 0;       // quads the current outermost visit sent, while chunked
+unsigned int s_recentQuads = 0;      // the largest of the recent visits' counts, fading
 unsigned int s_quadLimit = 0;        // the quick way stops here: the room, or the chunk's end
 void updateQuadLimit() { s_quadLimit = s_chunkLeft < s_quadRoom ? s_chunkLeft : s_quadRoom; }
+// A colour layer's vertex: in eye space, with the layer's own float colour.
+struct ColorVertex {
+    float x, y, z;
+    ccColor4F color;
+};
+struct ColorQuad {
+    ColorVertex v[4];
+};
+std::vector<ColorQuad> s_colorQuads;  // grows, never shrinks, like s_quads
+bool s_colorRun = false;              // the pending quads are colour layers' (s_colorQuads)
 GLuint s_vertexBuffer = 0;
 GLuint s_indexBuffer = 0;
 unsigned int s_bufferQuads = 0;   // room in the vertex buffer
 unsigned int s_bufferCursor = 0;  // where the next flush writes
-unsigned int s_bufferContext = 0;  // the context the two buffers belong to
+unsigned int s_bufferContext = 0;  // the context the buffers belong to
+GLuint s_colorBuffer = 0;
+unsigned int s_colorBufferQuads = 0;
+unsigned int s_colorBufferCursor = 0;
+// The textures of the pending quads (see ccQuadQueueSetTextureUnits): unit i of
+// the batch holds s_batchTextures[i]; each change of unit along the quads starts
+// a run. s_texture is the last quad's texture.
+GLuint s_batchTextures[kCCMaxActiveTexture];
+unsigned int s_batchTextureCount = 0;
+struct UnitRun {
+    unsigned int first;  // its first quad
+    GLubyte unit;
+};
+std::vector<UnitRun> s_unitRuns;         // empty: every quad is of unit 0
+std::vector<GLubyte> s_vertexUnits;      // the runs spelt out, a unit per vertex
+unsigned int s_textureUnits = kCCQuadQueueTextureUnits;  // the setting
+unsigned int s_unitLimit = 0;            // the setting within what GL has; 0: not known
+unsigned int s_unitLimitContext = 0;     // the context s_unitLimit was found in
+CCGLProgram* s_unitPrograms[kCCMaxActiveTexture + 1] = {};  // by the units of their batch; the cache's
+GLuint s_unitBuffer = 0;                 // the units of the quads in s_vertexBuffer, at the same cursor
+unsigned int s_unitBufferQuads = 0;
 CCGLProgram* s_program = nullptr;
 CCGLProgram* s_defaultProgram = nullptr;  // owned by the shader cache
+CCGLProgram* s_defaultColorProgram = nullptr;
 GLuint s_texture = 0;
 ccBlendFunc s_blend = {GL_ONE, GL_ZERO};
 kmMat4 s_projection;  // the queued quads'
@@ -104,15 +138,18 @@ inline const CurrentMatrices& currentMatrices() {
     return s_current;
 }
 
-bool isDefaultProgram(CCGLProgram* program) {
-    if (program == s_defaultProgram) return true;
+bool isCachedProgram(CCGLProgram* program, const char* key, CCGLProgram*& known) {
+    if (program == known) return true;
     // Looked up again only on a mismatch: the cache may have been rebuilt since.
     CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
-    CCGLProgram* found =
-        shaders != nullptr ? shaders->programForKey(kCCShader_PositionTextureColor) : nullptr;
+    CCGLProgram* found = shaders != nullptr ? shaders->programForKey(key) : nullptr;
     if (found == nullptr) return false;
-    s_defaultProgram = found;
+    known = found;
     return program == found;
+}
+
+bool isDefaultProgram(CCGLProgram* program) {
+    return isCachedProgram(program, kCCShader_PositionTextureColor, s_defaultProgram);
 }
 
 // Made at the first flush in each context. The names of an earlier context are
@@ -123,11 +160,22 @@ void ensureBuffers() {
         s_bufferContext = ccGLContextSerial();
         s_vertexBuffer = 0;
         s_indexBuffer = 0;
+        s_colorBuffer = 0;
+        s_unitBuffer = 0;
+    }
+    if (s_colorRun && s_colorBuffer == 0) {
+        glGenBuffers(1, &s_colorBuffer);
+        s_colorBufferQuads = 0;
+        s_colorBufferCursor = 0;
     }
     if (s_vertexBuffer == 0) {
         glGenBuffers(1, &s_vertexBuffer);
         s_bufferQuads = 0;
         s_bufferCursor = 0;
+    }
+    if (s_unitBuffer == 0 && s_batchTextureCount > 1) {
+        glGenBuffers(1, &s_unitBuffer);
+        s_unitBufferQuads = 0;
     }
     if (s_indexBuffer == 0) {
         std::vector<GLushort> indices(kCCQuadsPerDrawCall * 6);
@@ -157,19 +205,101 @@ inline void transformVertex(const Columns& m, const ccV3F_C4B_T2F& in, ccV3F_C4B
     placeVertex(m.c0 * in.vertices.x + m.c1 * in.vertices.y + m.c2 * in.vertices.z + m.c3, in, out);
 }
 
+// The most textures a batch may take: the setting, within the units GL has and
+// the state cache tracks, or 1 when the programs of several units are not to be had.
+unsigned int unitLimit() {
+    if (s_unitLimit == 0 || s_unitLimitContext != ccGLContextSerial()) {
+        s_unitLimitContext = ccGLContextSerial();
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        unsigned int limit = s_textureUnits;
+        if (units > 0 && static_cast<unsigned int>(units) < limit) limit = static_cast<unsigned int>(units);
+        if (limit > static_cast<unsigned int>(kCCMaxActiveTexture)) limit = kCCMaxActiveTexture;
+        s_unitLimit = limit > 1 ? limit : 1;
+    }
+    return s_unitLimit;
+}
+
+// The program that draws a batch of that many textures (2 or more): the one of the
+// fewest units of 2, 4, 8 and 16 that holds them, as a branch the rasteriser takes
+// may cost every pixel a sample of every unit.
+CCGLProgram* unitProgram(unsigned int textures) {
+    unsigned int units = 2;
+    while (units < textures) units *= 2;
+    if (units > static_cast<unsigned int>(kCCMaxActiveTexture)) return nullptr;
+    CCGLProgram*& program = s_unitPrograms[units];
+    if (program == nullptr) {
+        // Building it makes it current through the state cache, which would draw
+        // the pending quads: they are the batch that is to take more textures.
+        const unsigned int pending = g_uQuadQueuePending;
+        g_uQuadQueuePending = 0;
+        CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
+        program = shaders != nullptr ? shaders->programForTextureUnits(units) : nullptr;
+        g_uQuadQueuePending = pending;
+    }
+    return program;
+}
+
+// Lets a quad of texture join the pending batch, of another texture (the program
+// and blend being the batch's): the texture keeps its unit, or takes the next free
+// one. False when no unit is left.
+bool joinTexture(GLuint texture) {
+    unsigned int unit = 0;
+    while (unit < s_batchTextureCount && s_batchTextures[unit] != texture) ++unit;
+    if (unit == s_batchTextureCount) {
+        if (unit >= unitLimit() || unitProgram(unit + 1) == nullptr) return false;
+        s_batchTextures[s_batchTextureCount++] = texture;
+    }
+    if (s_unitRuns.empty() && unit != 0) s_unitRuns.push_back({0, 0});
+    if (!s_unitRuns.empty()) s_unitRuns.push_back({g_uQuadQueuePending, static_cast<GLubyte>(unit)});
+    s_texture = texture;
+    return true;
+}
+
 // The slot for the next quad of program, texture and blend: what was queued is
-// drawn first when the program, texture, blend function or projection differs,
-// and the queue grows when full.
+// drawn first when the program, blend function or projection differs, or the
+// texture differs and cannot join the batch on a unit of its own; the queue grows
+// when full.
 __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GLuint texture,
                                                        const ccBlendFunc& blend) {
     if (g_uQuadQueuePending != 0 &&
-        (program != s_program || texture != s_texture || blend.src != s_blend.src ||
-         blend.dst != s_blend.dst || !s_current.projectionQueued)) {
+        (s_colorRun || program != s_program || blend.src != s_blend.src || blend.dst != s_blend.dst ||
+         !s_current.projectionQueued || g_uQuadQueuePending >= s_chunkLeft ||
+         (texture != s_texture && !joinTexture(texture)))) {
         ccQuadQueueFlush();
     }
     if (g_uQuadQueuePending == 0) {
+        s_colorRun = false;
         s_program = program;
         s_texture = texture;
+        s_batchTextures[0] = texture;
+        s_batchTextureCount = 1;
+        s_unitRuns.clear();
+        s_blend = blend;
+        if (!s_current.projectionQueued) {
+            s_projection = s_current.projection;
+            s_current.projectionQueued = true;
+            updateQuickRun();
+        }
+    }
+    if (g_uQuadQueuePending == s_quadRoom) {
+        s_quads.resize(s_quads.empty() ? 256 : s_quads.size() * 2);
+        s_quadRoom = static_cast<unsigned int>(s_quads.size());
+        updateQuadLimit();
+    }
+    return s_quads[g_uQuadQueuePending];
+}
+
+// The slot for the next colour layer's rectangle, as startSlot for sprites' quads.
+ColorQuad& colorSlot(CCGLProgram* program, const ccBlendFunc& blend) {
+    if (g_uQuadQueuePending != 0 && (!s_colorRun || program != s_program || blend.src != s_blend.src ||
+                                     blend.dst != s_blend.dst || !s_current.projectionQueued)) {
+        ccQuadQueueFlush();
+    }
+    if (g_uQuadQueuePending == 0) {
+        s_colorRun = true;
+        s_program = program;
+        s_texture = 0;
         s_blend = blend;
         if (!s_current.projectionQueued) {
             s_projection = s_current.projection;
@@ -178,12 +308,10 @@ __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GL
         }
     }
     if (g_uQuadQueuePending != 0 && g_uQuadQueuePending >= s_chunkLeft) ccQuadQueueFlush();
-    if (g_uQuadQueuePending == s_quadRoom) {
-        s_quads.resize(s_quads.empty() ? 256 : s_quads.size() * 2);
-        s_quadRoom = static_cast<unsigned int>(s_quads.size());
-        updateQuadLimit();
+    if (g_uQuadQueuePending == s_colorQuads.size()) {
+        s_colorQuads.resize(s_colorQuads.empty() ? 64 : s_colorQuads.size() * 2);
     }
-    return s_quads[g_uQuadQueuePending];
+    return s_colorQuads[g_uQuadQueuePending];
 }
 
 // Counts the quad written into the slot; outside a visit, or with merging off, it
@@ -195,17 +323,53 @@ inline void slotFilled() {
 
 }  // namespace
 
+namespace {
+
+bool sameVertex(const ccV3F_C4B_T2F& a, const ccV3F_C4B_T2F& b) {
+    return a.vertices.x == b.vertices.x && a.vertices.y == b.vertices.y && a.vertices.z == b.vertices.z;
+}
+
+}  // namespace
+
 bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                     const ccV3F_C4B_T2F_Quad& quad) {
     if (program == nullptr || !isDefaultProgram(program)) return false;
     const CurrentMatrices& current = currentMatrices();
     if (current.modelViewProjective) return false;
+    // A quad of no width or no height (an empty label's) paints nothing: left out,
+    // it does not break the run of the quads around it with its texture.
+    if ((sameVertex(quad.tl, quad.bl) && sameVertex(quad.tr, quad.br)) ||
+        (sameVertex(quad.tl, quad.tr) && sameVertex(quad.bl, quad.br))) {
+        return true;
+    }
     const Columns& m = current.modelView;
     ccV3F_C4B_T2F_Quad& out = startSlot(program, texture, blend);
     transformVertex(m, quad.tl, out.tl);
     transformVertex(m, quad.bl, out.bl);
     transformVertex(m, quad.tr, out.tr);
     transformVertex(m, quad.br, out.br);
+    slotFilled();
+    return true;
+}
+
+bool ccQuadQueueAddColorRect(CCGLProgram* program, const ccBlendFunc& blend, const ccVertex2F positions[4],
+                             const ccColor4F colors[4]) {
+    if (!s_directSprites || program == nullptr ||
+        !isCachedProgram(program, kCCShader_PositionColor, s_defaultColorProgram)) {
+        return false;
+    }
+    const CurrentMatrices& current = currentMatrices();
+    if (current.modelViewProjective) return false;
+    const Columns& m = current.modelView;
+    ColorQuad& out = colorSlot(program, blend);
+    for (int i = 0; i < 4; ++i) {
+        // The same sum, in the same order, as a sprite's vertex (transformVertex).
+        const Lanes eye = m.c0 * positions[i].x + m.c1 * positions[i].y + m.c2 * 0.0f + m.c3;
+        out.v[i].x = eye[0];
+        out.v[i].y = eye[1];
+        out.v[i].z = eye[2];
+        out.v[i].color = colors[i];
+    }
     slotFilled();
     return true;
 }
@@ -280,29 +444,53 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
     return true;
 }
 
-void ccQuadQueueFlush() {
-    const unsigned int count = g_uQuadQueuePending;
-    if (count == 0) return;
-    // Cleared first: the state-cache calls below must not flush again.
-    g_uQuadQueuePending = 0;
+namespace {
 
-    s_program->use();
-    // The vertices are already in eye space: the model-view is the identity.
-    kmMat4 identity;
-    kmMat4Identity(&identity);
-    s_program->setUniformLocationWithMatrix4fv(s_program->getUniformLocation(kCCUniformPMatrix),
-                                               s_projection.mat, 1);
-    s_program->setUniformLocationWithMatrix4fv(s_program->getUniformLocation(kCCUniformMVMatrix),
-                                               identity.mat, 1);
-    s_program->setUniformLocationWithMatrix4fv(s_program->getUniformLocation(kCCUniformMVPMatrix),
-                                               s_projection.mat, 1);
-    ccGLBlendFunc(s_blend.src, s_blend.dst);
-    ccGLBindTexture2D(s_texture);
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+// The colour layers' rectangles, streamed into their own buffer as the sprites'
+// quads are into theirs, drawn through the same indices.
+void flushColorQuads(unsigned int count) {
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
     ensureBuffers();
+    const size_t quadSize = sizeof(ColorQuad);
+    glBindBuffer(GL_ARRAY_BUFFER, s_colorBuffer);
+    if (count > s_colorBufferQuads) {
+        s_colorBufferQuads = count > s_colorBufferQuads * 2 ? count : s_colorBufferQuads * 2;
+        if (s_colorBufferQuads < 256) s_colorBufferQuads = 256;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * s_colorBufferQuads), nullptr,
+                     GL_DYNAMIC_DRAW);
+        s_colorBufferCursor = 0;
+    } else if (count > s_colorBufferQuads - s_colorBufferCursor) {
+        s_colorBufferCursor = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * s_colorBufferCursor),
+                    static_cast<GLsizeiptr>(quadSize * count), s_colorQuads.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
+    const GLsizei stride = sizeof(ColorVertex);
+    for (unsigned int done = 0; done < count;) {
+        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+        if (n > s_chunkLeft) n = s_chunkLeft;
+        const std::size_t offset = quadSize * (s_colorBufferCursor + done);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ColorVertex, x)));
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const GLvoid*>(offset + offsetof(ColorVertex, color)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        CC_INCREMENT_GL_DRAWS(1);
+        ccQuadChunkSent(n);
+        done += n;
+    }
+    s_colorBufferCursor += count;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
 
-    // The quads go into a streamed buffer, each flush after the previous one; the
-    // storage is allocated again only when it grows.
+}  // namespace
+
+namespace {
+
+// Writes count queued quads into the streamed vertex buffer, left bound, and
+// returns the quad they start at; the storage is allocated again only when it grows.
+unsigned int streamQuads(unsigned int count) {
     const size_t quadSize = sizeof(ccV3F_C4B_T2F_Quad);
     glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffer);
     if (count > s_bufferQuads) {
@@ -316,31 +504,131 @@ void ccQuadQueueFlush() {
     }
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * s_bufferCursor),
                     static_cast<GLsizeiptr>(quadSize * count), s_quads.data());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
-
-    ccDrawQuadsFromBoundBuffers(s_bufferCursor, count);
+    const unsigned int first = s_bufferCursor;
     s_bufferCursor += count;
+    return first;
+}
+
+void setQuadUniforms(CCGLProgram* program) {
+    program->use();
+    // The vertices are already in eye space: the model-view is the identity.
+    kmMat4 identity;
+    kmMat4Identity(&identity);
+    program->setUniformLocationWithMatrix4fv(program->getUniformLocation(kCCUniformPMatrix), s_projection.mat, 1);
+    program->setUniformLocationWithMatrix4fv(program->getUniformLocation(kCCUniformMVMatrix), identity.mat, 1);
+    program->setUniformLocationWithMatrix4fv(program->getUniformLocation(kCCUniformMVPMatrix), s_projection.mat,
+                                             1);
+}
+
+// The pending quads of several textures, each texture on its own unit and each
+// vertex naming its unit: one draw (per kCCQuadsPerDrawCall quads, and split at a
+// chunk's end as any other).
+void flushUnitBatch(unsigned int count, CCGLProgram* program) {
+    setQuadUniforms(program);
+    ccGLBlendFunc(s_blend.src, s_blend.dst);
+    // Unit 0 bound last: the active unit is left the one a single texture uses.
+    for (unsigned int unit = s_batchTextureCount; unit-- > 0;) ccGLBindTexture2DN(unit, s_batchTextures[unit]);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex | kCCVertexAttribFlag_TexUnit);
+    ensureBuffers();
+    const unsigned int first = streamQuads(count);
+
+    if (s_vertexUnits.size() < count * 4) s_vertexUnits.resize(count * 4);
+    for (size_t r = 0; r < s_unitRuns.size(); ++r) {
+        const unsigned int end = r + 1 < s_unitRuns.size() ? s_unitRuns[r + 1].first : count;
+        std::memset(&s_vertexUnits[s_unitRuns[r].first * 4], s_unitRuns[r].unit, (end - s_unitRuns[r].first) * 4);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, s_unitBuffer);
+    if (s_unitBufferQuads != s_bufferQuads) {
+        s_unitBufferQuads = s_bufferQuads;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s_unitBufferQuads * 4), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * 4), static_cast<GLsizeiptr>(count * 4),
+                    s_vertexUnits.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
+    for (unsigned int done = 0; done < count;) {
+        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+        if (n > s_chunkLeft) n = s_chunkLeft;
+        glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffer);
+        ccBindQuadAttributes(first + done);
+        glBindBuffer(GL_ARRAY_BUFFER, s_unitBuffer);
+        glVertexAttribPointer(kCCVertexAttrib_TexUnit, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1,
+                              reinterpret_cast<const GLvoid*>(static_cast<std::size_t>(first + done) * 4));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        CC_INCREMENT_GL_DRAWS(1);
+        ccQuadChunkSent(n);
+        done += n;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth) {
+}  // namespace
+
+void ccQuadQueueFlush() {
+    const unsigned int count = g_uQuadQueuePending;
+    if (count == 0) return;
+    // Cleared first: the state-cache calls below must not flush again.
+    g_uQuadQueuePending = 0;
+
+    if (!s_colorRun && s_batchTextureCount > 1) {
+        // Joined only while its program was to be had.
+        flushUnitBatch(count, unitProgram(s_batchTextureCount));
+        return;
+    }
+    setQuadUniforms(s_program);
+    ccGLBlendFunc(s_blend.src, s_blend.dst);
+    if (s_colorRun) {
+        flushColorQuads(count);
+        return;
+    }
+    ccGLBindTexture2D(s_texture);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    ensureBuffers();
+    const unsigned int first = streamQuads(count);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
+    ccDrawQuadsFromBoundBuffers(first, count);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth, unsigned int spread) {
     s_chunkFirst = quads;
     s_chunkGrowth = growth != 0 ? growth : 1;
+    s_chunkSpread = spread;
+    s_recentQuads = 0;
 }
+
+namespace {
+
+// size times the growth, saturated below kNoChunk.
+unsigned int grownChunk(unsigned int size) {
+    const unsigned int grown = size * s_chunkGrowth;
+    return grown / s_chunkGrowth == size && grown < kNoChunk ? grown : kNoChunk - 1;
+}
+
+// The chunk after one of size: growth times it, or, with a spread and a count of
+// recent visits, their even share (at least the first chunk times growth).
+unsigned int nextChunk(unsigned int size) {
+    if (s_chunkSpread == 0 || s_recentQuads == 0) return grownChunk(size);
+    const unsigned int least = grownChunk(s_chunkFirst);
+    const unsigned int share = s_recentQuads / s_chunkSpread;
+    return share > least ? share : least;
+}
+
+}  // namespace
 
 unsigned int ccQuadChunkRoom() { return s_chunkLeft; }
 
 void ccQuadChunkSent(unsigned int quads) {
     CC_INCREMENT_GL_QUADS(quads);
     if (s_chunkLeft == kNoChunk) return;
+    s_visitQuads = kNoChunk - s_visitQuads > quads ? s_visitQuads + quads : kNoChunk - 1;
     if (quads < s_chunkLeft) {
         s_chunkLeft -= quads;
     } else {
         // The chunk is complete: the rasteriser may start on it while the rest is sent.
         glFlush();
-        const unsigned int grown = s_chunkSize * s_chunkGrowth;
-        s_chunkSize = grown / s_chunkGrowth == s_chunkSize && grown < kNoChunk ? grown : kNoChunk - 1;
+        s_chunkSize = nextChunk(s_chunkSize);
         s_chunkLeft = s_chunkSize;
     }
     updateQuadLimit();
@@ -361,10 +649,24 @@ void ccQuadQueueSetEnabled(bool enabled) {
 
 bool ccQuadQueueIsEnabled() { return s_enabled; }
 
+void ccQuadQueueSetTextureUnits(unsigned int units) {
+    ccQuadQueueFlushIfPending();
+    s_textureUnits = units != 0 ? units : 1;
+    s_unitLimit = 0;
+}
+
+unsigned int ccQuadQueueTextureUnits() { return s_textureUnits; }
+
 void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;
     s_program = nullptr;
     s_defaultProgram = nullptr;
+    s_defaultColorProgram = nullptr;
+    s_colorRun = false;
+    s_batchTextureCount = 0;
+    s_unitRuns.clear();
+    s_unitLimit = 0;
+    for (CCGLProgram*& program : s_unitPrograms) program = nullptr;
     s_current.version = ~0ull;
     s_quickRun = false;
 }
@@ -409,6 +711,7 @@ ccQuadQueueVisitScope::ccQuadQueueVisitScope() {
     if (s_visitDepth++ == 0 && s_chunkFirst != 0) {
         s_chunkSize = s_chunkFirst;
         s_chunkLeft = s_chunkFirst;
+        s_visitQuads = 0;
         updateQuadLimit();
     }
 }
@@ -417,6 +720,12 @@ ccQuadQueueVisitScope::~ccQuadQueueVisitScope() {
     if (--s_visitDepth == 0) {
         TraceSpan drawSpan("draw");
         ccQuadQueueFlush();
+        if (s_chunkLeft != kNoChunk) {
+            // A scene's visits alternate with small ones (notifications, statistics):
+            // the largest recent count fades slowly instead of following each.
+            const unsigned int faded = s_recentQuads - s_recentQuads / 16;
+            s_recentQuads = s_visitQuads > faded ? s_visitQuads : faded;
+        }
         s_chunkLeft = kNoChunk;
         updateQuadLimit();
     }

@@ -27,6 +27,17 @@ extern unsigned int g_uQuadQueuePending;
 bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                     const ccV3F_C4B_T2F_Quad& quad);
 
+// Queues the rectangle of a colour layer: positions and colours in the order of
+// its triangle strip (bl, br, tl, tr), in the current model-view space, drawn as
+// that strip's two triangles. Returns false, with nothing queued, for a program
+// other than the default position-colour one or a projective model-view: the
+// caller then draws it itself. Solid panels of a GUI screen each drew alone with
+// their own model-view uniform: a screen of 500 panels took 5.1 M instructions a
+// frame on the main thread, 1.9 M with the layers queued (consecutive layers
+// share one draw and the uniforms stay unchanged).
+bool ccQuadQueueAddColorRect(CCGLProgram* program, const ccBlendFunc& blend, const ccVertex2F positions[4],
+                             const ccColor4F colors[4]);
+
 // Queues a sprite's own quad: its corners are the rectangle from bl to tr at z 0 in
 // the node's space (tl = (bl.x, tr.y), br = (tr.x, bl.y)), which nodeToParent with
 // vertexZ (the node's model matrix) takes into the current model-view space. The
@@ -50,13 +61,22 @@ bool ccQuadQueueDirectSprites();
 // each time a chunk of quads has been sent to GL (by the queue or a texture
 // atlas), so that a software rasteriser can work on them while the rest of the
 // scene is visited; the picture is the same. The first chunk of a visit holds
-// quads quads, each later one growth times the one before; 0 quads: no chunks.
+// quads quads; 0 quads: no chunks. With spread 0, or before any visit has been
+// counted, each later chunk is growth times the one before. Otherwise each later
+// chunk holds 1/spread of the quads of the largest recent visit (that count fades
+// by a sixteenth a visit), or quads * growth when that is more. Setting a
+// schedule forgets the counts.
 // On by default with the sizes below: on a software rasteriser a frame of 10,000
 // sprites drawn one by one takes about a sixth less, of 1,000 a tenth, batched
 // ones a little less (the render bench's BM_ChunkedSprites compares schedules).
+// The driver holds each flushed chunk in a scene of its own until it is drawn,
+// and keeps the scenes it made for later frames: chunks growing by 4 from 256
+// (up to 4,624 quads of 10,000) raised the game's peak memory at 10,000 sprites
+// by 3.5-5 MiB over one flush a frame, even quarters by 1-2.5 (bench_startup).
 const unsigned int kCCQuadQueueChunk = 256;
 const unsigned int kCCQuadQueueChunkGrowth = 4;
-void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth = 1);
+const unsigned int kCCQuadQueueChunkSpread = 4;
+void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth = 1, unsigned int spread = 0);
 // Quads a draw may still send before the current chunk ends (~0u when the
 // submission is not chunked): a draw of more is split there.
 unsigned int ccQuadChunkRoom();
@@ -68,6 +88,29 @@ void ccQuadQueueFlush();
 inline void ccQuadQueueFlushIfPending() {
     if (g_uQuadQueuePending != 0) ccQuadQueueFlush();
 }
+
+// Textures one draw may take. Quads of the default textured program and one blend
+// function whose textures differ join one batch while it has a texture unit left
+// for theirs, and a batch of several textures draws once with a program that
+// picks each vertex's unit (CCShaderCache::programForTextureUnits); a batch of one
+// texture draws as before, with the default program. On the software rasteriser
+// every draw that changes texture stores a 33 KB copy of the fragment state: a
+// GUI screen of widgets from one sheet with text labels (each its own texture)
+// between them drew a batch per label. 1: a batch keeps to one texture.
+// The rasteriser samples every unit of the program for every pixel (it runs
+// every branch) and leaves its fast path for single-texture programs, so units
+// cost the raster threads what they save the main thread. On the 500-widget
+// screen of bench/gui (callgrind, million instructions a frame: main thread /
+// busiest raster thread / all raster threads): 1 unit 25.2 / 11.1 / 61,
+// 2 units 17.0 / 12.3 / 76, 4 units 11.4 / 13.8 / 108, 8 units 9.5 / 21.6 / 151.
+// Two units halve the frame's longer thread against the engine before colour
+// layers and several textures were batched (35.2 / 10.0 / 61) while the frame's
+// work in all threads stays below it, so a loaded machine, where the raster
+// threads wait for cores, does not draw it slower; with four it did (wall-clock
+// frames at a load of 10 on 8 cores).
+const unsigned int kCCQuadQueueTextureUnits = 2;
+void ccQuadQueueSetTextureUnits(unsigned int units);
+unsigned int ccQuadQueueTextureUnits();
 
 // Off: every quad gets its own draw call (used to compare output with and without
 // merging).

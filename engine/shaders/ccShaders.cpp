@@ -167,6 +167,60 @@ void main()
 }
 )";
 
+const GLchar* ccPositionTextureColorUnits_vert = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+attribute float a_texUnit;
+
+#ifdef GL_ES
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump float v_texUnit;
+#else
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+varying float v_texUnit;
+#endif
+
+void main()
+{
+    gl_Position = CC_MVPMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+    v_texUnit = a_texUnit;
+}
+)";
+
+std::string ccPositionTextureColorUnitsFragment(unsigned int units) {
+    // The unit is a whole number on every vertex of a quad; the bounds halfway
+    // between stand the rounding of its interpolation.
+    std::string source = R"(
+#ifdef GL_ES
+precision lowp float;
+varying mediump float v_texUnit;
+#else
+varying float v_texUnit;
+#endif
+
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+)";
+    for (unsigned int i = 0; i < units; ++i) source += "uniform sampler2D CC_Texture" + std::to_string(i) + ";\n";
+    source += "\nvoid main()\n{\n    vec4 texel;\n";
+    for (unsigned int i = 0; i < units; ++i) {
+        const std::string sample = "texel = texture2D(CC_Texture" + std::to_string(i) + ", v_texCoord);\n";
+        if (i + 1 == units) {
+            source += "    else " + sample;
+        } else {
+            source += std::string(i == 0 ? "    if" : "    else if") + " (v_texUnit < " + std::to_string(i) +
+                      ".5) " + sample;
+        }
+    }
+    source += "    gl_FragColor = v_fragmentColor * texel;\n}\n";
+    return source;
+}
+
 const GLchar* ccPositionTextureColorAlphaTest_frag = R"(
 #ifdef GL_ES
 precision lowp float;

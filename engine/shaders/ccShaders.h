@@ -3,6 +3,8 @@
 #ifndef ENGINE_SHADERS_CCSHADERS_H
 #define ENGINE_SHADERS_CCSHADERS_H
 
+#include <string>
+
 #include "platform/CCGL.h"
 
 extern const GLchar* ccPosition_uColor_frag;
@@ -21,6 +23,13 @@ extern const GLchar* ccPositionTextureColor_frag;
 extern const GLchar* ccPositionTextureColor_vert;
 
 extern const GLchar* ccPositionTextureColorAlphaTest_frag;
+
+// The textured program of a quad batch of several textures: each vertex names
+// its texture unit (a_texUnit), below units. GLSL ES 1.00 indexes samplers only
+// by constants, so the fragment shader picks the sampler with a chain of
+// branches; the colour is the same product as ccPositionTextureColor_frag's.
+extern const GLchar* ccPositionTextureColorUnits_vert;
+std::string ccPositionTextureColorUnitsFragment(unsigned int units);
 
 extern const GLchar* ccPositionTexture_uColor_frag;
 extern const GLchar* ccPositionTexture_uColor_vert;

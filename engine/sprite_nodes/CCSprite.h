@@ -154,4 +154,8 @@ protected:
     bool m_bFlipY;
 };
 
+// Its draw() queues its quad, or draws it through the state cache.
+template <>
+struct ccDrawOnlyQueues<CCSprite> : std::true_type {};
+
 #endif  // ENGINE_SPRITE_NODES_CCSPRITE_H

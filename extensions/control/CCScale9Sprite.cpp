@@ -18,6 +18,12 @@
 
 namespace {
 
+// Its draw() is CCNode's: the batch node holding the nine pieces queues them
+// (CCNode::declareQueuedDraw).
+struct DeclareQueuedDraw {
+    DeclareQueuedDraw() { CCNode::declareQueuedDraw<CCScale9Sprite>(); }
+} s_declareQueuedDraw;
+
 enum PieceTag {
     kCentre = 0,
     kTop = 1,

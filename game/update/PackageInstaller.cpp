@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/SharedLibrary.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -39,8 +41,50 @@ struct UnzCloser {
 };
 typedef std::unique_ptr<void, UnzCloser> UnzHandle;
 
+// The functions of libcrypto the digest uses; the header gives their types.
+struct DigestApi {
+    decltype(&::EVP_MD_CTX_new) contextNew = nullptr;
+    decltype(&::EVP_MD_CTX_free) contextFree = nullptr;
+    decltype(&::EVP_sha256) sha256 = nullptr;
+    decltype(&::EVP_DigestInit_ex) init = nullptr;
+    decltype(&::EVP_DigestUpdate) update = nullptr;
+    decltype(&::EVP_DigestFinal_ex) finish = nullptr;
+    bool loaded = false;
+    std::string error;  // why it did not load
+};
+
+// OpenSSL 3's soname. Linked, the library was mapped and relocated at every
+// launch (1.4 MiB resident) for a digest that only an update package needs.
+constexpr const char* kCryptoLibrary = "libcrypto.so.3";
+
+DigestApi loadDigest() {
+    DigestApi api;
+    api.loaded = openSharedLibrary(kCryptoLibrary, api.error, [&api](void* handle) -> const char* {
+        const char* missing = nullptr;
+        auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(sharedLibrarySymbol(handle, name));
+            if (function == nullptr && missing == nullptr) missing = name;
+        };
+        resolve(api.contextNew, "EVP_MD_CTX_new");
+        resolve(api.contextFree, "EVP_MD_CTX_free");
+        resolve(api.sha256, "EVP_sha256");
+        resolve(api.init, "EVP_DigestInit_ex");
+        resolve(api.update, "EVP_DigestUpdate");
+        resolve(api.finish, "EVP_DigestFinal_ex");
+        return missing;
+    });
+    return api;
+}
+
+// libcrypto, loaded by the first digest (any thread: a static's first use is
+// serialised); check `loaded` before use.
+const DigestApi& digestApi() {
+    static const DigestApi api = loadDigest();
+    return api;
+}
+
 struct EvpCloser {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { digestApi().contextFree(context); }
 };
 
 bool fail(std::string* error, const std::string& why) {
@@ -330,12 +374,18 @@ std::string PackageInstaller::sha256OfFile(const std::string& path) {
     if (file == nullptr) {
         return std::string();
     }
-    std::unique_ptr<EVP_MD_CTX, EvpCloser> context(EVP_MD_CTX_new());
-    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    const DigestApi& api = digestApi();
+    if (!api.loaded) {
+        std::fclose(file);
+        CCLog("PackageInstaller: no digest is possible: %s", api.error.c_str());
+        return std::string();
+    }
+    std::unique_ptr<EVP_MD_CTX, EvpCloser> context(api.contextNew());
+    bool ok = context && api.init(context.get(), api.sha256(), nullptr) == 1;
     unsigned char block[kBlockSize];
     while (ok) {
         const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n > 0 && EVP_DigestUpdate(context.get(), block, n) != 1) {
+        if (n > 0 && api.update(context.get(), block, n) != 1) {
             ok = false;
         }
         if (n < sizeof block) {
@@ -346,7 +396,7 @@ std::string PackageInstaller::sha256OfFile(const std::string& path) {
     std::fclose(file);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (!ok || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {
+    if (!ok || api.finish(context.get(), digest, &size) != 1) {
         return std::string();
     }
     static const char kHex[] = "0123456789abcdef";

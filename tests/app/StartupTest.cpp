@@ -242,7 +242,8 @@ TEST_F(GameExecutableTest, TheMovieAndTransferLibrariesAreLoadedOnlyWhenUsed) {
             local maps = assert(io.open("/proc/self/maps")):read("*a")
             return tostring(maps:find(library, 1, true) ~= nil)
         end
-        CCLuaLog("at launch: decoder " .. mapped("libavcodec") .. ", transfers " .. mapped("libcurl"))
+        CCLuaLog("at launch: decoder " .. mapped("libavcodec") .. ", transfers " .. mapped("libcurl") ..
+                 ", digests " .. mapped("libcrypto"))
         CommonApi:playVideo(0)
         CCLuaLog("while the movie plays: decoder " .. mapped("libavcodec"))
         VersionUpdate:create()
@@ -250,8 +251,8 @@ TEST_F(GameExecutableTest, TheMovieAndTransferLibrariesAreLoadedOnlyWhenUsed) {
     )");
     const GameRun run = runGame(1, {});
     ASSERT_EQ(run.status, 0) << run.errors;
-    for (const char* line : {"at launch: decoder false, transfers false", "while the movie plays: decoder true",
-                             "with an updater: transfers true"}) {
+    for (const char* line : {"at launch: decoder false, transfers false, digests false",
+                             "while the movie plays: decoder true", "with an updater: transfers true"}) {
         EXPECT_NE(run.errors.find(line), std::string::npos) << line << "\n" << run.errors;
     }
 }

@@ -145,7 +145,7 @@ TEST_F(SamplePackageTest, ItsFieldsComeFromGameJsonAndItsDependenciesFromWhatThe
     const std::string depends = fields.output.substr(fields.output.find("Depends: "));
     // Linked (found by dpkg-shlibdeps, with versions), opened while running, and fonts.
     for (const char* needed : {"libsdl2-2.0-0 (>= ", "libluajit-5.1-2", "libopenal1 (>= ", "libsndfile1 (>= ",
-                               "libfreetype6 (>= ", "libc6 (>= ", "libcurl4", "libavformat", "libavcodec",
+                               "libfreetype6 (>= ", "libc6 (>= ", "libcurl4", "libssl3", "libavformat", "libavcodec",
                                "libswscale", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "fonts-dejavu-core",
                                "fonts-wqy-microhei"}) {
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << "\n" << depends;

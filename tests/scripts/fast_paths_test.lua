@@ -354,7 +354,8 @@ function parts.fastForms()
     { CCNode, "setPosition" }, { CCNode, "setPositionX" }, { CCNode, "getPositionX" }, { CCNode, "getPositionY" },
     { CCNode, "setRotation" }, { CCNode, "getRotation" }, { CCNode, "setScale" }, { CCNode, "getScaleX" },
     { CCNode, "setVisible" }, { CCNode, "isVisible" }, { CCNodeRGBA, "setOpacity" }, { CCNodeRGBA, "getOpacity" },
-    { CCSprite, "setFlipX" }, { CCSprite, "isFlipX" }, { CCSprite, "setOpacity" },
+    { CCSprite, "setFlipX" }, { CCSprite, "isFlipX" }, { CCSprite, "setOpacity" }, { CCNode, "setTag" },
+    { CCAction, "setTag" }, { CCAction, "getTag" },
   }
   -- The wrappers, which the class tables hold with the compiler off.
   local wrappers = {}
@@ -404,12 +405,18 @@ function parts.fastForms()
     { "x", n = 1 }, { nil, n = 1 }, { {}, 4, n = 2 }, { ccp(5, 6), n = 1 }, { true, n = 1 }, { false, n = 1 },
     { 0, n = 1 }, { 300, n = 1 }, { -1.5, n = 1 }, { 0 / 0, n = 1 }, { 1e300, 2, n = 2 }, { true, 1, n = 2 }, { 2.5, "y", n = 2 },
   }
+  -- The state is read through the wrappers.
+  jit.off()
+  local getters = { CCNode.getPositionX, CCNode.getPositionY, CCNode.getRotation, CCNode.getScaleX, CCNode.isVisible,
+    CCNodeRGBA.getOpacity, CCSprite.isFlipX, CCNode.getTag, CCAction.getTag }
+  if on then jit.on() end
   local function state(obj)
-    local ok, s = pcall(function()
-      return table.concat({ CCNode.getPositionX(obj), CCNode.getPositionY(obj), CCNode.getRotation(obj),
-        CCNode.getScaleX(obj), tostring(CCNode.isVisible(obj)), CCNodeRGBA.getOpacity(obj) }, " ")
-    end)
-    return ok and s or "none"
+    local shown = {}
+    for i, get in ipairs(getters) do
+      local ok, v = pcall(get, obj)
+      shown[i] = ok and tostring(v) or "-"
+    end
+    return table.concat(shown, " ")
   end
   for i, m in ipairs(members) do
     local form, wrapper = rawget(m[1], m[2]), wrappers[i]

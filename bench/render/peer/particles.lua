@@ -1,7 +1,7 @@
 -- The benchmarks' particle scene for the peer program (bench/particles): 10 fountains
 -- of 1,000 particles of a 16x16 disc that never die, turning in a gravity well around
 -- their emitters (speed 60 +- 30 in every direction, radial acceleration -40,
--- tangential 30, size 12 +- 4, spin +- 180 degrees, orange to half-transparent blue).
+-- tangential 30, size 12 +- 4, turned +- 180 degrees, orange to half-transparent blue).
 -- Every frame each system steps by 1/60 s and all are drawn into a canvas, one pixel
 -- read back; prints the median frame time. Argument (after the mode): frames.
 local frame = require("frame")
@@ -28,9 +28,14 @@ local function fountain(image)
     system:setSpread(2 * math.pi)
     system:setRadialAcceleration(-40)
     system:setTangentialAcceleration(30)
-    system:setSizes(12 / 16)
-    system:setSizeVariation(0.5)
-    system:setSpin(-math.pi, math.pi)
+    -- Sizes 8 to 16 pixels, even odds (the engine's 12 +- 4): with full variation each
+    -- particle starts at a random point between the two sizes, and in a life of 1e6 s
+    -- it does not move on from there.
+    system:setSizes(8 / 16, 16 / 16)
+    system:setSizeVariation(1)
+    -- Each particle keeps the angle it is born with, at random (the engine's spin
+    -- of +- 180 degrees at start and end over a life of 1e6 s).
+    system:setRotation(-math.pi, math.pi)
     system:setColors(1, 0.75, 0.3, 1, 0.2, 0.2, 1, 0.5)
     system:update(0.01)  -- fills every slot
     return system

@@ -636,7 +636,7 @@ for _, name in ipairs({
   "setScale", "setScaleX", "setScaleY", "getScale", "getScaleX", "getScaleY",
   "setSkewX", "setSkewY", "getSkewX", "getSkewY",
   "setOpacity", "getOpacity", "getDisplayedOpacity",
-  "setVisible", "isVisible", "setVertexZ", "getVertexZ",
+  "setVisible", "isVisible", "setVertexZ", "getVertexZ", "setTag", "getTag",
   "setFlipX", "setFlipY", "isFlipX", "isFlipY",
 }) do fast_members[name] = true end
 

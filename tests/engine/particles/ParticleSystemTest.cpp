@@ -171,6 +171,47 @@ TEST_F(ParticleSystemTest, GravityModeAcceleratesAndPointsTheParticle) {
     EXPECT_NEAR(fresh.gravityMode.direction.y, 10.0f, 1e-4f);
 }
 
+// One gravity step gives exactly the floats of the vector formula: the unit
+// vector from the emitter ((1, 0) when the length underflows, none at the
+// emitter), v += (tangential + radial + gravity) * dt, then p += v * dt.
+TEST_F(ParticleSystemTest, TheGravityStepIsTheVectorFormulaExactly) {
+    struct Case {
+        const char* name;
+        CCPoint position, direction, gravity;
+        float radialAccel, tangentialAccel;
+    };
+    const Case kCases[] = {
+        {"turning", CCPoint(3.7f, -41.3f), CCPoint(12.1f, 5.3f), CCPoint(0, 0), -40, 30},
+        {"with gravity", CCPoint(-0.3f, 0.77f), CCPoint(-1, 2), CCPoint(1.5f, -9.8f), 7.25f, -3},
+        {"at the emitter", CCPoint(0, 0), CCPoint(4, 4), CCPoint(0, -10), 20, 20},
+        {"length underflows", CCPoint(1e-30f, -1e-30f), CCPoint(0, 0), CCPoint(0, 0), 10, 5},
+    };
+    const float dt = 1.0f / 60.0f;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCParticleSystemQuad* system = makeSystem(1, 1000, 10);
+        system->setGravity(c.gravity);
+        system->update(0.01f);
+        ASSERT_EQ(system->getParticleCount(), 1u);
+        tCCParticle& p = system->getParticles()[0];
+        p.position = c.position;
+        p.gravityMode.direction = c.direction;
+        p.gravityMode.radialAccel = c.radialAccel;
+        p.gravityMode.tangentialAccel = c.tangentialAccel;
+        system->update(dt);
+
+        CCPoint radial = CCPointZero;
+        if (c.position.x != 0 || c.position.y != 0) radial = c.position.normalize();
+        const CCPoint tangential = CCPoint(-radial.y, radial.x) * c.tangentialAccel;
+        const CCPoint direction = c.direction + (tangential + radial * c.radialAccel + c.gravity) * dt;
+        const CCPoint position = c.position + direction * dt;
+        EXPECT_EQ(p.gravityMode.direction.x, direction.x);
+        EXPECT_EQ(p.gravityMode.direction.y, direction.y);
+        EXPECT_EQ(p.position.x, position.x);
+        EXPECT_EQ(p.position.y, position.y);
+    }
+}
+
 TEST_F(ParticleSystemTest, RadiusModeCirclesTheEmitter) {
     CCParticleSystemQuad* system = makeSystem(1, 1000, 4);
     system->setEmitterMode(kCCParticleModeRadius);

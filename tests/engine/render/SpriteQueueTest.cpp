@@ -39,6 +39,7 @@ public:
 
     void TearDown() override {
         ccQuadQueueSetEnabled(true);
+        ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
         quadrants->release();
         other->release();
         RenderTest::TearDown();
@@ -69,8 +70,9 @@ public:
 struct Scene {
     const char* name;
     std::function<CCNode*(SpriteQueueTest*)> build;
-    unsigned int mergedDraws;
+    unsigned int mergedDraws;  // a texture a batch
     unsigned int separateDraws;
+    unsigned int unitDraws;    // batches of several textures, each on its own unit
 };
 
 }  // namespace
@@ -103,7 +105,7 @@ TEST_F(SpriteQueueTest, MergedDrawingMatchesOneCallPerSprite) {
              root->setRotation(-5);
              return root;
          },
-         1, 5},
+         1, 5, 1},
         {"textures interleaved and overlapping",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -113,7 +115,7 @@ TEST_F(SpriteQueueTest, MergedDrawingMatchesOneCallPerSprite) {
              root->addChild(t->quadrantSprite(1, CCPoint(36, 34)));
              return root;
          },
-         3, 4},
+         3, 4, 1},
         {"a blend change splits the run",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -124,7 +126,7 @@ TEST_F(SpriteQueueTest, MergedDrawingMatchesOneCallPerSprite) {
              root->addChild(t->quadrantSprite(2, CCPoint(34, 30)));
              return root;
          },
-         3, 3},
+         3, 3, 3},
         {"a colour layer drawn between sprites",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -136,7 +138,7 @@ TEST_F(SpriteQueueTest, MergedDrawingMatchesOneCallPerSprite) {
              root->addChild(t->quadrantSprite(2, CCPoint(30, 30)));
              return root;
          },
-         3, 4},
+         3, 4, 3},
         {"a sprite with its own program between sprites",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -148,7 +150,7 @@ TEST_F(SpriteQueueTest, MergedDrawingMatchesOneCallPerSprite) {
              root->addChild(t->quadrantSprite(1, CCPoint(36, 36)));
              return root;
          },
-         3, 3},
+         3, 3, 3},
         {"a clipping node between sprites",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -163,23 +165,26 @@ TEST_F(SpriteQueueTest, MergedDrawingMatchesOneCallPerSprite) {
              return root;
          },
          // The viewport-filling quad of the stencil pass counts as a call.
-         5, 6},
+         5, 6, 5},
     };
     for (const Scene& scene : scenes) {
-        SCOPED_TRACE(scene.name);
-        CCNode* root = scene.build(this);
-        ccQuadQueueSetEnabled(true);
-        const Frame merged = render(root);
-        ccQuadQueueSetEnabled(false);
-        const Frame separate = render(root);
-        ccQuadQueueSetEnabled(true);
-        EXPECT_EQ(merged.draws, scene.mergedDraws);
-        EXPECT_EQ(separate.draws, scene.separateDraws);
-        EXPECT_TRUE(merged.pixels == separate.pixels);
-        // Something was drawn at all.
-        bool any = false;
-        for (unsigned char byte : merged.pixels) any = any || byte != 0;
-        EXPECT_TRUE(any);
+        for (const unsigned int units : {1u, kCCQuadQueueTextureUnits}) {
+            SCOPED_TRACE(std::string(scene.name) + ", textures a batch: " + std::to_string(units));
+            CCNode* root = scene.build(this);
+            ccQuadQueueSetTextureUnits(units);
+            ccQuadQueueSetEnabled(true);
+            const Frame merged = render(root);
+            ccQuadQueueSetEnabled(false);
+            const Frame separate = render(root);
+            ccQuadQueueSetEnabled(true);
+            EXPECT_EQ(merged.draws, units == 1 ? scene.mergedDraws : scene.unitDraws);
+            EXPECT_EQ(separate.draws, scene.separateDraws);
+            EXPECT_TRUE(merged.pixels == separate.pixels);
+            // Something was drawn at all.
+            bool any = false;
+            for (unsigned char byte : merged.pixels) any = any || byte != 0;
+            EXPECT_TRUE(any);
+        }
     }
 }
 
@@ -191,16 +196,21 @@ TEST_F(SpriteQueueTest, OverlapFollowsTreeOrder) {
     root->addChild(quadrantSprite(1, CCPoint(32, 32)), 2);   // green, on top
     root->addChild(quadrantSprite(2, CCPoint(28, 28)), 1);   // blue, between
     root->addChild(otherSprite(CCPoint(40, 40)), -1);        // beneath everything
-    const Frame frame = render(root);
-    // The other texture first, then one call for the three quadrant sprites.
-    EXPECT_EQ(frame.draws, 2u);
-    EXPECT_EQ(readPixel(17, 17), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(readPixel(21, 21), (Pixel{0, 0, 255, 255}));
-    EXPECT_EQ(readPixel(33, 33), (Pixel{0, 255, 0, 255}));
-    // The other texture shows only where the quadrant sprites leave it uncovered.
-    const Pixel under = readPixel(45, 45);
-    EXPECT_TRUE(under.a > 0 && under.r > under.g && under.g > under.b && under.b > 0) << under.r;
-    EXPECT_EQ(readPixel(38, 38), (Pixel{0, 255, 0, 255}));
+    // A texture a batch: the other texture first, then one call for the three
+    // quadrant sprites; with units for both, one call.
+    for (const unsigned int units : {1u, kCCQuadQueueTextureUnits}) {
+        SCOPED_TRACE(units);
+        ccQuadQueueSetTextureUnits(units);
+        const Frame frame = render(root);
+        EXPECT_EQ(frame.draws, units == 1 ? 2u : 1u);
+        EXPECT_EQ(readPixel(17, 17), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(readPixel(21, 21), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(readPixel(33, 33), (Pixel{0, 255, 0, 255}));
+        // The other texture shows only where the quadrant sprites leave it uncovered.
+        const Pixel under = readPixel(45, 45);
+        EXPECT_TRUE(under.a > 0 && under.r > under.g && under.g > under.b && under.b > 0) << under.r;
+        EXPECT_EQ(readPixel(38, 38), (Pixel{0, 255, 0, 255}));
+    }
 }
 
 // Sprites visited into a render texture land in it, and not in the frame behind it,

@@ -121,7 +121,7 @@ public:
 
     void TearDown() override {
         ccQuadQueueSetDirectSprites(true);
-        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth);
+        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
         quadrants->release();
         RenderTest::TearDown();
     }
@@ -355,6 +355,119 @@ TEST_F(SpriteShortcutTest, EveryScenePaintsWhatTheStackPaints) {
     }
 }
 
+// Colour layers go to the queue as well: runs of them share one draw, and every
+// scene paints what each layer drawing itself paints, in either projection.
+TEST_F(SpriteShortcutTest, QueuedColourLayersPaintWhatTheirOwnDrawsPaint) {
+    using Self = SpriteShortcutTest;
+    struct Case {
+        const char* name;
+        std::function<CCNode*(Self*)> build;
+        unsigned int queuedDraws;  // with the layers queued
+    };
+    auto layer = [](GLubyte r, GLubyte g, GLubyte b, GLubyte a, float w, float h, CCPoint at) {
+        CCLayerColor* made = CCLayerColor::create(ccc4(r, g, b, a), w, h);
+        made->setPosition(at);
+        return made;
+    };
+    const std::vector<Case> cases = {
+        {"a panel of panels, nested, moved by fractions",
+         [layer](Self*) {
+             CCNode* root = CCNode::create();
+             for (int c = 0; c < 4; ++c) {
+                 CCLayerColor* column = layer(40, static_cast<GLubyte>(60 * c), 90, 200, 15.5f, 60, CCPoint(c * 16.25f, 1.5f));
+                 for (int l = 0; l < 5; ++l) {
+                     column->addChild(layer(10, static_cast<GLubyte>(20 + 40 * l), 30, 128, 11, 9.3f,
+                                            CCPoint(2.2f, l * 11.7f)));
+                 }
+                 root->addChild(column);
+             }
+             return root;
+         },
+         1},
+        {"turned, skewed, scaled and flipped layers, a gradient, faded ones",
+         [layer](Self*) {
+             CCNode* root = CCNode::create();
+             CCLayerColor* turned = layer(255, 0, 0, 255, 30, 20, CCPoint(20.5f, 10.25f));
+             turned->setRotation(23);
+             turned->setSkewX(9);
+             root->addChild(turned);
+             CCLayerColor* flipped = layer(0, 255, 0, 90, 25, 25, CCPoint(50, 30));
+             flipped->setScale(-1.2f, 0.8f);
+             flipped->setVertexZ(4);
+             root->addChild(flipped);
+             CCLayerGradient* gradient =
+                 CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 64), CCPoint(0.6f, -0.8f));
+             gradient->setContentSize(CCSize(37, 23));
+             gradient->setPosition(CCPoint(5.5f, 35.5f));
+             gradient->setRotation(-12);
+             root->addChild(gradient);
+             CCLayerColor* faded = layer(250, 250, 0, 255, 20, 50, CCPoint(30, 5));
+             faded->setOpacity(77);
+             root->addChild(faded);
+             return root;
+         },
+         1},
+        {"layers between sprites, a layer of its own program, a blend of its own",
+         [layer](Self* t) {
+             CCNode* root = CCNode::create();
+             root->addChild(layer(0, 0, 255, 128, 40, 30, CCPoint(7.5f, 12.5f)));
+             t->row(root, 20);
+             root->addChild(layer(255, 0, 255, 100, 30, 30, CCPoint(20, 20)));
+             root->addChild(layer(0, 255, 255, 100, 30, 30, CCPoint(30, 30)));
+             CCLayerColor* own = layer(90, 200, 40, 255, 20, 20, CCPoint(2, 40));
+             own->setShaderProgram(ownSpaceColourProgram());
+             root->addChild(own);
+             CCLayerColor* added = layer(200, 10, 10, 120, 20, 20, CCPoint(40, 40));
+             added->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE});
+             root->addChild(added);
+             root->addChild(layer(10, 10, 200, 120, 20, 20, CCPoint(44, 44)));
+             t->row(root, 50);
+             return root;
+         },
+         // layer, sprites (two runs: every third is turned, all one texture: one),
+         // the two layers, the own program, the added blend, the last layer, sprites
+         7},
+        {"layers under a camera and a grid",
+         [layer](Self*) {
+             CCNode* root = CCNode::create();
+             CCNode* viewed = CCNode::create();
+             viewed->setContentSize(CCSize(64, 64));
+             viewed->getCamera()->setEyeXYZ(4, -3, 20);
+             viewed->addChild(layer(255, 128, 0, 200, 30, 30, CCPoint(10, 10)));
+             root->addChild(viewed);
+             CCNode* bent = CCNode::create();
+             bent->setContentSize(CCSize(64, 64));
+             CCGrid3D* grid = CCGrid3D::create(CCSize(2, 2));
+             grid->setVertex(CCPoint(1, 1), vertex3(40, 28, 0));
+             bent->setGrid(grid);
+             grid->setActive(true);
+             bent->addChild(layer(0, 128, 255, 200, 40, 20, CCPoint(5, 30)));
+             root->addChild(bent);
+             return root;
+         },
+         0},
+    };
+    for (const ccDirectorProjection projection : {kCCDirectorProjection2D, kCCDirectorProjection3D}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (projection == kCCDirectorProjection2D ? ", 2D" : ", 3D"));
+            CCNode* root = c.build(this);
+            ccQuadQueueSetDirectSprites(false);
+            const Frame own = render(root, projection);
+            ccQuadQueueSetDirectSprites(true);
+            const Frame queued = render(root, projection);
+            int differing = 0;
+            for (size_t i = 0; i < queued.pixels.size(); ++i) differing += queued.pixels[i] != own.pixels[i];
+            EXPECT_EQ(differing, 0) << "bytes that differ from the layers' own draws";
+            bool any = false;
+            for (unsigned char byte : queued.pixels) any = any || byte != 0;
+            EXPECT_TRUE(any) << "nothing was drawn";
+            if (c.queuedDraws != 0) {
+                EXPECT_EQ(queued.draws, c.queuedDraws);
+            }
+        }
+    }
+}
+
 // The 3D projection the director starts with: sprites with a vertex z of their own
 // and under a parent moved in z grow and shrink with the perspective.
 TEST_F(SpriteShortcutTest, ThePerspectiveProjectionPaintsTheSame) {
@@ -532,5 +645,112 @@ TEST_F(SpriteShortcutTest, ChunkedRunsPaintWhatOneCallPaints) {
         EXPECT_TRUE(chunked.pixels == whole.pixels);
         EXPECT_EQ(whole.draws, c.wholeDraws);
         EXPECT_EQ(chunked.draws, c.chunkedDraws);
+    }
+}
+
+namespace {
+
+// Nodes whose draw() reads a pixel from the target, as code that calls GL by
+// itself does: a node of its own class, and a colour layer's subclass (its class
+// is not the one declared to draw through the queue, though its base is).
+class PixelReader : public CCNode {
+public:
+    static PixelReader* create() {
+        PixelReader* node = new PixelReader();
+        node->autorelease();
+        return node;
+    }
+    void draw() override { glReadPixels(12, 12, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen); }
+    unsigned char seen[4] = {0, 0, 0, 0};
+};
+
+class ReadingLayer : public CCLayerColor {
+public:
+    static ReadingLayer* create() {
+        ReadingLayer* layer = new ReadingLayer();
+        layer->initWithColor(ccc4(0, 0, 0, 0), 1, 1);
+        layer->autorelease();
+        return layer;
+    }
+    void draw() override {
+        glReadPixels(12, 12, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen);
+        CCLayerColor::draw();
+    }
+    unsigned char seen[4] = {0, 0, 0, 0};
+};
+
+}  // namespace
+
+// The quads queued before the draw() of a node of a class not declared to draw
+// through the queue are on the target when it runs; declared ones (plain nodes,
+// sprites, colour layers, batch nodes) leave them queued.
+TEST_F(SpriteShortcutTest, UndeclaredDrawsFindTheQueuedQuadsDrawn) {
+    CCNode* root = CCNode::create();
+    root->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 30, 30));
+    root->addChild(sprite(1, CCPoint(40, 40)));
+    root->addChild(CCNode::create());
+    PixelReader* reader = PixelReader::create();
+    root->addChild(reader);
+    root->addChild(CCLayerColor::create(ccc4(0, 255, 0, 255), 30, 30));
+    ReadingLayer* layer = ReadingLayer::create();
+    root->addChild(layer);
+    const Frame frame = render(root, kCCDirectorProjection2D);
+    EXPECT_EQ(std::vector<int>(reader->seen, reader->seen + 4), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<int>(layer->seen, layer->seen + 4), (std::vector<int>{0, 255, 0, 255}));
+    // The red layer (the sprite's program differs), the sprite (drawn before the
+    // reader), the green layer (before the reading layer) and the reading layer's
+    // own rectangle.
+    EXPECT_EQ(frame.draws, 4u);
+}
+
+// The default schedule sizes the chunks after the first from the quads that
+// recent visits sent: a quarter of the largest, which fades by a sixteenth each
+// visit, so a small visit between two of the scene's barely moves it. Each frame
+// paints what one call paints.
+TEST_F(SpriteShortcutTest, ChunksAfterTheFirstShareTheRecentVisitsEvenly) {
+    struct Case {
+        const char* name;
+        bool batched;
+    };
+    const Case cases[] = {{"sprites", false}, {"batch node", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* big = CCNode::create();
+        CCNode* holder = big;
+        if (c.batched) {
+            holder = CCSpriteBatchNode::createWithTexture(quadrants, 8000);
+            big->addChild(holder);
+        }
+        for (int i = 0; i < 8000; ++i) {
+            const CCPoint at(2.5f + (i * 7) % 60 + i * 0.001f, 2.25f + (i * 13) % 60);
+            CCSprite* s = sprite(i % 4, at, (i % 9) * 10.0f);
+            s->setScale(1.7f + (i % 5) * 0.3f);
+            s->setOpacity(static_cast<GLubyte>(120 + i % 120));
+            holder->addChild(s);
+        }
+        CCNode* small = CCNode::create();
+        row(small, 20.0f, 10);
+
+        ccQuadQueueSetChunk(0);
+        const Frame bigWhole = render(big, kCCDirectorProjection2D);
+        const Frame smallWhole = render(small, kCCDirectorProjection2D);
+        // Setting a schedule forgets the counts of earlier visits.
+        ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
+        struct Step {
+            bool big;
+            unsigned int draws;
+        };
+        const Step steps[] = {
+            {true, 4},   // nothing counted yet: 256, 1024, 4096, 2624
+            {true, 5},   // 256, then a quarter of 8000: 2000, 2000, 2000, 1744
+            {false, 1},  // 10 quads; the count fades to 7500
+            {true, 6},   // 256, then 1875 four times, 244
+        };
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            const Frame frame = render(steps[i].big ? big : small, kCCDirectorProjection2D);
+            EXPECT_TRUE(frame.pixels == (steps[i].big ? bigWhole : smallWhole).pixels);
+            EXPECT_EQ(frame.draws, steps[i].draws);
+        }
     }
 }
