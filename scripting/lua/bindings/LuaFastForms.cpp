@@ -93,7 +93,7 @@ void pushForm(lua_State* L, int entry) {
     lua_pushstring(L, "double[1]");
     lua_call(L, 1, 1);
     for (const char* name : {"type", "select", "metatable", "rawget"}) lua_getfield(L, library, name);
-    pushObjectClassMarker(L);
+    pushObjectClasses(L);
     for (const void* fn : form->functions) {
         if (fn == nullptr) break;
         lua_pushlightuserdata(L, const_cast<void*>(fn));

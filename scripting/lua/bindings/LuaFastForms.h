@@ -19,7 +19,10 @@
 // FILE*, a light userdata, a bare address) reaches the C function. It reads
 // self's own metatable (the debug library's getmetatable, which the compiler
 // compiles too), not what getmetatable answers: a __metatable field that a
-// script put in the metatable all file handles share may name a class.
+// script put in the metatable all file handles share may name a class. And it
+// asks the table of the classes' metatables that the bindings keep, not the
+// key that marks one: a script can read that key from a class's metatable and
+// put it in any other.
 //
 // Only members that never call back into scripts get a fast form (the FFI
 // forbids a call into the Lua state from a C function it called); the
@@ -49,9 +52,9 @@
 // What the generator writes for a wrapper with a fast form: the Lua source of
 // the form and the C functions it calls through the FFI. The source is
 // called with (ffi.cast, the wrapper, a double[1] for results, type, select,
-// debug.getmetatable, rawget, the key that marks an engine object class's
-// metatable, then each function's address as a light userdata) and returns
-// the form.
+// debug.getmetatable, rawget, the table of the engine object classes'
+// metatables (pushObjectClasses), then each function's address as a light
+// userdata) and returns the form.
 struct ToluafixFastForm {
     const char* name;           // "Class.member", the chunk's name
     const char* source;
