@@ -446,40 +446,61 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
 
 namespace {
 
+// Draws count quads through the bound index buffer, quad first on, in pieces:
+// one draw call per kCCQuadsPerDrawCall quads, split where the chunk ends, each
+// counted. pointAt(q) points the attribute arrays at quad q first.
+template <class PointAt>
+void drawQuadPieces(std::size_t first, unsigned int count, PointAt pointAt) {
+    for (unsigned int done = 0; done < count;) {
+        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
+        if (n > s_chunkLeft) n = s_chunkLeft;
+        pointAt(first + done);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        CC_INCREMENT_GL_DRAWS(1);
+        ccQuadChunkSent(n);
+        done += n;
+    }
+}
+
+// Writes count quads of quadSize bytes from data into buffer, which holds room
+// quads and is written from cursor on, and leaves it bound; returns the quad
+// they start at. The storage is allocated again only when it grows (to at least
+// minRoom quads), and writing starts over at 0 when the rest would not hold them.
+unsigned int streamInto(GLuint buffer, unsigned int& room, unsigned int& cursor, std::size_t quadSize,
+                        unsigned int minRoom, const void* data, unsigned int count) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (count > room) {
+        room = count > room * 2 ? count : room * 2;
+        if (room < minRoom) room = minRoom;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * room), nullptr, GL_DYNAMIC_DRAW);
+        cursor = 0;
+    } else if (count > room - cursor) {
+        cursor = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * cursor), static_cast<GLsizeiptr>(quadSize * count),
+                    data);
+    const unsigned int first = cursor;
+    cursor += count;
+    return first;
+}
+
 // The colour layers' rectangles, streamed into their own buffer as the sprites'
 // quads are into theirs, drawn through the same indices.
 void flushColorQuads(unsigned int count) {
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
     ensureBuffers();
     const size_t quadSize = sizeof(ColorQuad);
-    glBindBuffer(GL_ARRAY_BUFFER, s_colorBuffer);
-    if (count > s_colorBufferQuads) {
-        s_colorBufferQuads = count > s_colorBufferQuads * 2 ? count : s_colorBufferQuads * 2;
-        if (s_colorBufferQuads < 256) s_colorBufferQuads = 256;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * s_colorBufferQuads), nullptr,
-                     GL_DYNAMIC_DRAW);
-        s_colorBufferCursor = 0;
-    } else if (count > s_colorBufferQuads - s_colorBufferCursor) {
-        s_colorBufferCursor = 0;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * s_colorBufferCursor),
-                    static_cast<GLsizeiptr>(quadSize * count), s_colorQuads.data());
+    const unsigned int first =
+        streamInto(s_colorBuffer, s_colorBufferQuads, s_colorBufferCursor, quadSize, 256, s_colorQuads.data(), count);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
     const GLsizei stride = sizeof(ColorVertex);
-    for (unsigned int done = 0; done < count;) {
-        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
-        if (n > s_chunkLeft) n = s_chunkLeft;
-        const std::size_t offset = quadSize * (s_colorBufferCursor + done);
+    drawQuadPieces(first, count, [quadSize, stride](std::size_t quad) {
+        const std::size_t offset = quadSize * quad;
         glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const GLvoid*>(offset + offsetof(ColorVertex, x)));
         glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const GLvoid*>(offset + offsetof(ColorVertex, color)));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-        CC_INCREMENT_GL_DRAWS(1);
-        ccQuadChunkSent(n);
-        done += n;
-    }
-    s_colorBufferCursor += count;
+    });
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -489,24 +510,10 @@ void flushColorQuads(unsigned int count) {
 namespace {
 
 // Writes count queued quads into the streamed vertex buffer, left bound, and
-// returns the quad they start at; the storage is allocated again only when it grows.
+// returns the quad they start at.
 unsigned int streamQuads(unsigned int count) {
-    const size_t quadSize = sizeof(ccV3F_C4B_T2F_Quad);
-    glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffer);
-    if (count > s_bufferQuads) {
-        s_bufferQuads = count > s_bufferQuads * 2 ? count : s_bufferQuads * 2;
-        if (s_bufferQuads < 1024) s_bufferQuads = 1024;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadSize * s_bufferQuads), nullptr,
-                     GL_DYNAMIC_DRAW);
-        s_bufferCursor = 0;
-    } else if (count > s_bufferQuads - s_bufferCursor) {
-        s_bufferCursor = 0;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(quadSize * s_bufferCursor),
-                    static_cast<GLsizeiptr>(quadSize * count), s_quads.data());
-    const unsigned int first = s_bufferCursor;
-    s_bufferCursor += count;
-    return first;
+    return streamInto(s_vertexBuffer, s_bufferQuads, s_bufferCursor, sizeof(ccV3F_C4B_T2F_Quad), 1024, s_quads.data(),
+                      count);
 }
 
 void setQuadUniforms(CCGLProgram* program) {
@@ -545,19 +552,13 @@ void flushUnitBatch(unsigned int count, CCGLProgram* program) {
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * 4), static_cast<GLsizeiptr>(count * 4),
                     s_vertexUnits.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
-    for (unsigned int done = 0; done < count;) {
-        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
-        if (n > s_chunkLeft) n = s_chunkLeft;
+    drawQuadPieces(first, count, [](std::size_t quad) {
         glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffer);
-        ccBindQuadAttributes(first + done);
+        ccBindQuadAttributes(quad);
         glBindBuffer(GL_ARRAY_BUFFER, s_unitBuffer);
         glVertexAttribPointer(kCCVertexAttrib_TexUnit, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1,
-                              reinterpret_cast<const GLvoid*>(static_cast<std::size_t>(first + done) * 4));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-        CC_INCREMENT_GL_DRAWS(1);
-        ccQuadChunkSent(n);
-        done += n;
-    }
+                              reinterpret_cast<const GLvoid*>(quad * 4));
+    });
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -696,15 +697,7 @@ void ccBindQuadAttributes(std::size_t first) {
 }
 
 void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count) {
-    for (unsigned int done = 0; done < count;) {
-        unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
-        if (n > s_chunkLeft) n = s_chunkLeft;
-        ccBindQuadAttributes(first + done);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-        CC_INCREMENT_GL_DRAWS(1);
-        ccQuadChunkSent(n);
-        done += n;
-    }
+    drawQuadPieces(first, count, [](std::size_t quad) { ccBindQuadAttributes(quad); });
 }
 
 ccQuadQueueVisitScope::ccQuadQueueVisitScope() {

@@ -21,38 +21,13 @@
 #include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/PaintedTexture.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 
 using namespace render_test;
 
 namespace {
-
-// Draws its children into a render texture, then shows the texture through the
-// render texture's own sprite: the children's quads must land in the target and
-// the target's sprite must join the frame's quads.
-class PaintedTexture : public CCNode {
-public:
-    static PaintedTexture* create() {
-        PaintedTexture* node = new PaintedTexture();
-        node->m_target = CCRenderTexture::create(kTargetWidth, kTargetHeight);
-        node->m_target->retain();
-        node->m_target->setPosition(CCPoint(36.5f, 30.25f));
-        node->m_target->setScale(0.5f);
-        node->autorelease();
-        return node;
-    }
-    ~PaintedTexture() override { CC_SAFE_RELEASE(m_target); }
-    void visit() override {
-        m_target->beginWithClear(0.1f, 0.2f, 0.3f, 0.5f);
-        CCNode::visit();
-        m_target->end();
-        m_target->visit();
-    }
-
-private:
-    CCRenderTexture* m_target = nullptr;
-};
 
 // The blend function of images read from files (their alpha premultiplied), of
 // labels and of render textures; the test's own textures are drawn with it too.
@@ -209,7 +184,7 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
          [](Self* t) {
              CCNode* root = CCNode::create();
              t->interleaved(root, 8, 2);
-             PaintedTexture* painted = PaintedTexture::create();
+             PaintedTexture* painted = PaintedTexture::create(CCPoint(36.5f, 30.25f), 0, 0.5f);
              t->interleaved(painted, 20, 3);
              painted->addChild(label("in", CCPoint(30, 40)));
              root->addChild(painted);
@@ -259,33 +234,24 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
 // unit 0 that the cache skips still leaves unit 0 active, so that texture
 // parameters set after it reach that texture.
 TEST_F(QuadBatchTexturesTest, StateCacheKnowsTheUnitsABatchBound) {
-    auto boundOn = [](GLenum unit) {
-        GLint active = 0;
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        glActiveTexture(unit);
-        GLint name = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-        glActiveTexture(static_cast<GLenum>(active));
-        return static_cast<GLuint>(name);
-    };
     const GLuint mine = solids[5]->getName();
     ccGLBindTexture2DN(1, mine);
     ccGLBindTexture2DN(0, quadrants->getName());
-    ASSERT_EQ(boundOn(GL_TEXTURE1), mine);
+    ASSERT_EQ(boundTextureOnUnit(GL_TEXTURE1), mine);
 
     CCNode* root = CCNode::create();
     root->addChild(quadrant(0, CCPoint(20, 20)));
     root->addChild(solid(0, CCPoint(30, 30)));
     const Frame frame = renderFrame(root);
     ASSERT_EQ(frame.draws, 1u) << "the two textures were meant to share a draw";
-    EXPECT_EQ(boundOn(GL_TEXTURE1), solids[0]->getName());
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), solids[0]->getName());
 
     GLint active = 0;
     ccGLBindTexture2D(quadrants->getName());  // bound there already
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE0);
     ccGLBindTexture2DN(1, mine);
-    EXPECT_EQ(boundOn(GL_TEXTURE1), mine) << "the bind was skipped: the cache missed the batch's";
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), mine) << "the bind was skipped: the cache missed the batch's";
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE1);
 }

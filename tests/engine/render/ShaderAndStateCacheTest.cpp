@@ -9,17 +9,9 @@
 
 namespace {
 
-class ShaderAndStateCacheTest : public RenderTest {};
+using render_test::boundTextureOnUnit;
 
-GLint boundTextureOnUnit(GLenum unit) {
-    GLint active = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    glActiveTexture(unit);
-    GLint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    glActiveTexture(static_cast<GLenum>(active));
-    return name;
-}
+class ShaderAndStateCacheTest : public RenderTest {};
 
 GLint attributeEnabled(GLuint index) {
     GLint enabled = 0;
@@ -128,14 +120,14 @@ TEST_F(ShaderAndStateCacheTest, DeletingATextureForgetsItOnEveryUnit) {
     GLuint first = 0;
     glGenTextures(1, &first);
     ccGLBindTexture2DN(1, first);
-    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), static_cast<GLint>(first));
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), first);
     ccGLDeleteTexture(first);
-    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), 0);
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), 0u);
 
     GLuint second = 0;
     glGenTextures(1, &second);
     ccGLBindTexture2DN(1, second);
-    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), static_cast<GLint>(second));
+    EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), second);
     ccGLDeleteTexture(second);
 
     ccGLBindTexture2DN(99, 5);  // no such unit: ignored

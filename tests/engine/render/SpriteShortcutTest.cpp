@@ -25,6 +25,7 @@
 #include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/PaintedTexture.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 
@@ -56,31 +57,6 @@ public:
         glDisable(GL_SCISSOR_TEST);
     }
     int draws = 0;
-};
-
-// Draws its children into a render texture, then shows the texture through the
-// render texture's own sprite, moved and turned.
-class PaintedTexture : public CCNode {
-public:
-    static PaintedTexture* create() {
-        PaintedTexture* node = new PaintedTexture();
-        node->m_target = CCRenderTexture::create(kTargetWidth, kTargetHeight);
-        node->m_target->retain();
-        node->m_target->setPosition(CCPoint(34.25f, 30.5f));
-        node->m_target->setRotation(9);
-        node->autorelease();
-        return node;
-    }
-    ~PaintedTexture() override { CC_SAFE_RELEASE(m_target); }
-    void visit() override {
-        m_target->beginWithClear(0.1f, 0.2f, 0.3f, 0.5f);
-        CCNode::visit();
-        m_target->end();
-        m_target->visit();
-    }
-
-private:
-    CCRenderTexture* m_target = nullptr;
 };
 
 // A program whose colour follows the vertex position it receives: the node's own
@@ -314,7 +290,7 @@ TEST_F(SpriteShortcutTest, EveryScenePaintsWhatTheStackPaints) {
          [](Self* t) {
              CCNode* root = CCNode::create();
              t->row(root, 8);
-             PaintedTexture* painted = PaintedTexture::create();
+             PaintedTexture* painted = PaintedTexture::create(CCPoint(34.25f, 30.5f), 9, 1);
              t->row(painted, 20);
              CCNode* moved = CCNode::create();
              moved->setPosition(CCPoint(1.5f, -2.5f));

@@ -243,6 +243,16 @@ bool operator==(const Pixel& a, const Pixel& b) {
     return ::testing::AssertionFailure() << os.str();
 }
 
+GLuint boundTextureOnUnit(GLenum unit) {
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(unit);
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    glActiveTexture(static_cast<GLenum>(active));
+    return static_cast<GLuint>(name);
+}
+
 }  // namespace render_test
 
 void RenderTest::SetUp() {

@@ -52,6 +52,10 @@ bool operator==(const Pixel& a, const Pixel& b);
 ::testing::AssertionResult pixelNear(const Pixel& actual, const Pixel& expected,
                                      int tolerance = 2);
 
+// The texture bound to GL_TEXTURE_2D on unit (GL_TEXTURE0 + n), asked of GL;
+// the active unit is left as it was.
+GLuint boundTextureOnUnit(GLenum unit);
+
 }  // namespace render_test
 
 // Sets up the context once for the executable, and per test an autorelease pool, a
