@@ -188,14 +188,33 @@ function parts.boxes()
     { "a field of a value", CCRect(1, 2, 3, 4).origin },
     { "a value", CCSize(1, 2) },
   }
+  -- The key that marks an engine object class's metatable can be read from
+  -- one (pairs) and put in any metatable a script reaches: the one all file
+  -- handles share, or a proxy's. A value under such a metatable is still no
+  -- object (a file handle's memory holds its FILE*).
+  local mark
+  for k, v in pairs(getmeta(node)) do
+    if type(k) == "userdata" and v == true then mark = k end
+  end
+  assert(mark ~= nil, "the key that marks an engine object class")
+  local files = getmeta(io.stdout)
+  save(files, mark)
+  rawset(files, mark, true)
+  local markedProxy = newproxy(true)
+  getmeta(markedProxy)[mark] = true
+  strangers[#strangers + 1] = { "a file handle under a metatable a script marked", io.tmpfile() }
+  strangers[#strangers + 1] = { "an empty userdata under a metatable a script marked", markedProxy }
   for _, stranger in ipairs(strangers) do
     local what, value = stranger[1], stranger[2]
     for _ = 1, 30 do
       expect(raised(function() CCNode.setTag(value, 1) end), "invalid 'self' in 'setTag' (expected CCNode)", what)
+      expect(raised(function() CCNode.setPosition(value, 1, 2) end), "invalid 'self' in 'setPosition' (expected CCNode)",
+        what)
       expect(raised(function() node:setUserObject(value) end), "bad argument #2 to 'setUserObject' (expected CCObject)",
         what)
     end
   end
+  restore()
 
   -- An object whose metatable a script changed is checked by its metatable
   -- from then on: refused while it shows another, taken back with its own.
@@ -490,6 +509,27 @@ function parts.fastForms()
     expect(s[name](s), raw and true or 0, what .. ", put back")
   end
   expect(rawequal(sprite.getPositionX, CCNode.getPositionX), true, "the member put back")
+
+  -- A userdata that the FFI would hand over as something other than its own
+  -- memory (a file handle: its FILE*) whose metatable answers getmetatable
+  -- with a class's metatable, through a __metatable field a script put in the
+  -- metatable all file handles share: it is no object, and every member
+  -- refuses it as its wrapper does.
+  local files = getmeta(io.stdout)
+  save(files, "__metatable")
+  rawset(files, "__metatable", getmeta(sprite))
+  local file = io.tmpfile()
+  for i, m in ipairs(members) do
+    local what = m[2] .. " on a file handle whose metatable names a class"
+    for _ = 1, 60 do
+      for _, args in ipairs({ { n = 0 }, { 3, n = 1 }, { 3, 4, n = 2 }, { true, n = 1 } }) do
+        same(callFrom(rawget(m[1], m[2]), file, unpack(args, 1, args.n)),
+          callFrom(wrappers[i], file, unpack(args, 1, args.n)), what)
+      end
+    end
+  end
+  restore()
+  file:close()
 end
 
 local run = assert(parts[part], "no part " .. tostring(part))

@@ -77,9 +77,10 @@ const char* boundClassOf(lua_State* L, int idx);
 // True when the value at idx is a userdata made by the bindings (its metatable
 // is a bound class's), whose memory holds the pointer of its value.
 bool isBoundValue(lua_State* L, int idx);
-// Pushes the key under which toluafix_mark_ccobject_class marks a class
-// metatable (true there).
-void pushObjectClassMarker(lua_State* L);
+// Pushes the table of the metatables toluafix_mark_ccobject_class marked (a
+// metatable -> true), kept where scripts do not reach it without the debug
+// library: any metatable can be given the mark itself.
+void pushObjectClasses(lua_State* L);
 // True when the metatable at mt is an engine object class's (marked by
 // toluafix_mark_ccobject_class).
 bool isObjectClass(lua_State* L, int mt);

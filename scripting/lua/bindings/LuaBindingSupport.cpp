@@ -22,6 +22,9 @@ char s_ccobjectClassKey;
 char s_classTestKey;  // in a marked class metatable: its ToluafixClassTest
 char s_madeAsKey;     // registry: userdata -> the class metatable it was made with (weak keys)
 char s_singletonKey;  // registry: a singleton's userdata -> true (weak keys)
+// registry: every engine object class's metatable -> true, where no script
+// can add one (the key in the metatables can be read from one and put in any)
+char s_objectClassesKey;
 thread_local const void* s_lastMarkedMetatable = nullptr;  // see toluafix_ccobject_at
 lua_CFunction s_setMetatable = nullptr;  // the library's debug.setmetatable
 
@@ -104,6 +107,11 @@ void markMetatable(lua_State* L, const char* name, const ToluafixClassTest* test
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
+        pushObjectClasses(L);
+        lua_pushvalue(L, -2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
         if (test != nullptr) {
             lua_pushlightuserdata(L, &s_classTestKey);
             lua_pushlightuserdata(L, const_cast<ToluafixClassTest*>(test));
@@ -260,7 +268,7 @@ void toluafix_closing_state(lua_State*) {
     forgetTypeAnswers();
 }
 
-void toluafix_internal::pushObjectClassMarker(lua_State* L) { lua_pushlightuserdata(L, &s_ccobjectClassKey); }
+void toluafix_internal::pushObjectClasses(lua_State* L) { pushRegistryTable(L, &s_objectClassesKey, "k"); }
 
 bool toluafix_internal::isObjectClass(lua_State* L, int mt) {
     // Class metatables live as long as the state (the registry holds them by
@@ -289,7 +297,10 @@ bool toluafix_internal::isObjectClass(lua_State* L, int mt) {
 
 CCObject* toluafix_ccobject_untagged(lua_State* L, int narg) {
     const int idx = narg == 0 ? 1 : narg;
-    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+    // Only an object's box holds an object: the key that marks a class's
+    // metatable can be read from one and put in any other (the metatable all
+    // file handles share, whose memory holds a FILE*).
+    if (toluafix_object_box(L, idx) == nullptr || !lua_getmetatable(L, idx)) return nullptr;
     const bool marked = isObjectClass(L, -1);
     lua_pop(L, 1);
     if (!marked) return nullptr;
@@ -537,7 +548,8 @@ void toluafix_mark_ccobject_class(lua_State* L, const char* luaName, const Tolua
 bool toluafix_is_ccobject_value(lua_State* L, int idx) {
     pushInstance(L, idx);
     bool marked = false;
-    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+    // (An object's box, as toluafix_ccobject_untagged asks.)
+    if (toluafix_object_box(L, -1) != nullptr && lua_getmetatable(L, -1)) {
         lua_pushlightuserdata(L, &s_ccobjectClassKey);
         lua_rawget(L, -2);
         marked = lua_toboolean(L, -1) != 0;

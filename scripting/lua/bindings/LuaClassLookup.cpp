@@ -549,6 +549,13 @@ void pushLibrary(lua_State* L) {
     lua_setfield(L, -2, "string");
     lua_getglobal(L, "select");
     lua_setfield(L, -2, "select");
+    // A value's own metatable, whatever a __metatable field in it answers,
+    // for the fast forms (LuaFastForms.h).
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) lua_getfield(L, -1, "getmetatable");
+    else lua_pushnil(L);
+    lua_setfield(L, -3, "metatable");
+    lua_pop(L, 1);
     // The FFI's cast and new, for the fast forms of wrappers (LuaFastForms.h);
     // without an FFI there are none.
     lua_getglobal(L, "require");

@@ -61,8 +61,8 @@ void pushEntries(lua_State* L) {
 }
 
 // Pushes the fast form of the entry at entry, made when first wanted; nil
-// when forms cannot be made here (no FFI, a runtime whose userdata header
-// does not show their length).
+// when forms cannot be made here (no FFI or no debug library's getmetatable,
+// a runtime whose userdata header does not show their length).
 void pushForm(lua_State* L, int entry) {
     lua_rawgeti(L, entry, kMade);
     if (!lua_isnil(L, -1)) return;
@@ -74,7 +74,8 @@ void pushForm(lua_State* L, int entry) {
     const int library = lua_gettop(L);
     lua_getfield(L, library, "cast");
     lua_getfield(L, library, "new");
-    const bool ffi = lua_isfunction(L, -2) && lua_isfunction(L, -1);
+    lua_getfield(L, library, "metatable");
+    const bool ffi = lua_isfunction(L, -3) && lua_isfunction(L, -2) && lua_isfunction(L, -1);
     lua_settop(L, library);
     if (ffi && toluafix_userdata_length_offset.load(std::memory_order_relaxed) == 0)
         toluafix_userdata_length_offset.store(findLengthOffset(L), std::memory_order_relaxed);
@@ -91,8 +92,8 @@ void pushForm(lua_State* L, int entry) {
     lua_getfield(L, library, "new");
     lua_pushstring(L, "double[1]");
     lua_call(L, 1, 1);
-    for (const char* name : {"type", "select", "getmetatable", "rawget"}) lua_getfield(L, library, name);
-    pushObjectClassMarker(L);
+    for (const char* name : {"type", "select", "metatable", "rawget"}) lua_getfield(L, library, name);
+    pushObjectClasses(L);
     for (const void* fn : form->functions) {
         if (fn == nullptr) break;
         lua_pushlightuserdata(L, const_cast<void*>(fn));

@@ -16,10 +16,13 @@
 // answers and the errors are the wrapper's, word for word. Before the FFI
 // call the form asks that self's metatable be an engine object class's, so
 // that no other userdata (a file handle, which the FFI would pass as its
-// FILE*, a light userdata, a bare address) reaches the C function. (A script
-// that gives such a value's metatable a __metatable field naming a class
-// could pass one; scripts have the FFI themselves, so that gives them nothing
-// they did not have.)
+// FILE*, a light userdata, a bare address) reaches the C function. It reads
+// self's own metatable (the debug library's getmetatable, which the compiler
+// compiles too), not what getmetatable answers: a __metatable field that a
+// script put in the metatable all file handles share may name a class. And it
+// asks the table of the classes' metatables that the bindings keep, not the
+// key that marks one: a script can read that key from a class's metatable and
+// put it in any other.
 //
 // Only members that never call back into scripts get a fast form (the FFI
 // forbids a call into the Lua state from a C function it called); the
@@ -49,9 +52,9 @@
 // What the generator writes for a wrapper with a fast form: the Lua source of
 // the form and the C functions it calls through the FFI. The source is
 // called with (ffi.cast, the wrapper, a double[1] for results, type, select,
-// getmetatable, rawget, the key that marks an engine object class's
-// metatable, then each function's address as a light userdata) and returns
-// the form.
+// debug.getmetatable, rawget, the table of the engine object classes'
+// metatables (pushObjectClasses), then each function's address as a light
+// userdata) and returns the form.
 struct ToluafixFastForm {
     const char* name;           // "Class.member", the chunk's name
     const char* source;

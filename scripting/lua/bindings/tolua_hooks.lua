@@ -753,13 +753,13 @@ local function fast_form_source(v)
   local answer = ({ nothing = "return", number = "return out[0]", boolean = "return out[0] ~= 0" })[v.result]
   -- (The generator's loader rewrites a literal vararg in this file.)
   local dots = string.rep(".", 3)
-  return "local cast, slow, out, type, select, getmetatable, rawget, marked, p = " .. dots .. "\n" ..
+  return "local cast, slow, out, type, select, metatable, rawget, classes, p = " .. dots .. "\n" ..
     'local f = cast("' .. v.ctype .. '", p)\n' ..
     "return function(" .. dots .. ")\n" ..
     '  local n, ' .. table.concat(args, ", ") .. ' = select("#", ' .. dots .. '), ' .. dots .. '\n' ..
     "  if " .. table.concat(tests, " and ") .. " then\n" ..
-    "    local mt = getmetatable(self)\n" ..
-    '    if type(mt) == "table" and rawget(mt, marked) == true and ' .. call .. " then " .. answer .. " end\n" ..
+    "    local mt = metatable(self)\n" ..
+    '    if type(mt) == "table" and rawget(classes, mt) == true and ' .. call .. " then " .. answer .. " end\n" ..
     "  end\n" ..
     "  return slow(" .. dots .. ")\n" ..
     "end\n"
