@@ -60,6 +60,22 @@ public:
     int draws = 0;
 };
 
+// A program of these sources, with the attributes of the engine's. Built from
+// the default program's sources, it is a second program: the queue takes only
+// the default one itself, so a node given this one draws on its own, with its
+// model-view in the program, as it did before any queueing.
+CCGLProgram* programOf(const GLchar* vertex, const GLchar* fragment) {
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(vertex, fragment);
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    program->link();
+    program->updateUniforms();
+    program->autorelease();
+    return program;
+}
+
 // A program whose colour follows the vertex position it receives: the node's own
 // coordinates when the node draws itself, eye coordinates had its quad been queued.
 CCGLProgram* ownSpaceColourProgram() {
@@ -77,15 +93,7 @@ void main() {
 varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
-    CCGLProgram* program = new CCGLProgram();
-    program->initWithVertexShaderByteArray(vertex, fragment);
-    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
-    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
-    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
-    program->link();
-    program->updateUniforms();
-    program->autorelease();
-    return program;
+    return programOf(vertex, fragment);
 }
 
 class SpriteShortcutTest : public RenderTest {
@@ -447,21 +455,6 @@ TEST_F(SpriteShortcutTest, QueuedColourLayersPaintWhatTheirOwnDrawsPaint) {
     }
 }
 
-// A second program built from the default one's sources: the queue takes only
-// the default program itself, so a node given this one draws on its own, with its
-// model-view in the program, as it did before any queueing.
-CCGLProgram* copyOfProgram(const GLchar* vertex, const GLchar* fragment) {
-    CCGLProgram* program = new CCGLProgram();
-    program->initWithVertexShaderByteArray(vertex, fragment);
-    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
-    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
-    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
-    program->link();
-    program->updateUniforms();
-    program->autorelease();
-    return program;
-}
-
 // Small batch nodes (a nine-patch's nine quads, a row of four frames), gradient
 // layers and one-colour layers, turned and scaled, paint the pixels they paint
 // when they draw on their own. Moving corners on the CPU (to queue them with
@@ -531,8 +524,8 @@ TEST_F(SpriteShortcutTest, SmallBatchesAndLayersPaintWhatTheirOwnDrawsPaint) {
         return read;
     };
     const std::vector<unsigned char> queued = paint();
-    CCGLProgram* texturedCopy = copyOfProgram(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
-    CCGLProgram* colouredCopy = copyOfProgram(ccPositionColor_vert, ccPositionColor_frag);
+    CCGLProgram* texturedCopy = programOf(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
+    CCGLProgram* colouredCopy = programOf(ccPositionColor_vert, ccPositionColor_frag);
     for (CCNode* batch : batches) batch->setShaderProgram(texturedCopy);
     for (CCNode* gradient : gradients) gradient->setShaderProgram(colouredCopy);
     for (CCNode* solid : solids) solid->setShaderProgram(colouredCopy);
