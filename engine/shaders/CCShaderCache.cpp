@@ -31,7 +31,9 @@ CCShaderCache* s_sharedShaderCache = nullptr;
 
 // The textured programs of several units, by their count.
 const unsigned int kMostTextureUnits = 16;
-std::string textureUnitsKey(unsigned int units) { return "ShaderPositionTextureColorUnits" + std::to_string(units); }
+std::string textureUnitsKey(unsigned int units, bool placed) {
+    return (placed ? "ShaderPositionTextureColorPlaced" : "ShaderPositionTextureColorUnits") + std::to_string(units);
+}
 
 }  // namespace
 
@@ -77,29 +79,46 @@ void CCShaderCache::reloadDefaultShaders() {
         program->reset();
         loadDefaultShader(program, type);
     }
-    for (unsigned int units = 2; units <= kMostTextureUnits; ++units) {
-        CCGLProgram* program = programForKey(textureUnitsKey(units).c_str());
-        if (program == nullptr) continue;
-        program->reset();
-        loadTextureUnitsShader(program, units);
+    for (bool placed : {false, true}) {
+        for (unsigned int units = 1; units <= kMostTextureUnits; ++units) {
+            CCGLProgram* program = programForKey(textureUnitsKey(units, placed).c_str());
+            if (program == nullptr) continue;
+            program->reset();
+            loadTextureUnitsShader(program, units, placed);
+        }
     }
 }
 
-CCGLProgram* CCShaderCache::programForTextureUnits(unsigned int units) {
-    if (units < 2 || units > kMostTextureUnits) return nullptr;
-    const std::string key = textureUnitsKey(units);
+CCGLProgram* CCShaderCache::textureUnitsProgram(unsigned int units, bool placed) {
+    const std::string key = textureUnitsKey(units, placed);
     CCGLProgram* program = programForKey(key.c_str());
     if (program != nullptr) return program;
     program = new CCGLProgram();
-    const bool linked = loadTextureUnitsShader(program, units);
+    const bool linked = loadTextureUnitsShader(program, units, placed);
     if (linked) addProgram(program, key.c_str());
     program->release();
     return linked ? program : nullptr;
 }
 
-bool CCShaderCache::loadTextureUnitsShader(CCGLProgram* p, unsigned int units) {
-    const std::string fragment = ccPositionTextureColorUnitsFragment(units);
-    p->initWithVertexShaderByteArray(ccPositionTextureColorUnits_vert, fragment.c_str());
+CCGLProgram* CCShaderCache::programForTextureUnits(unsigned int units) {
+    if (units < 2 || units > kMostTextureUnits) return nullptr;
+    return textureUnitsProgram(units, false);
+}
+
+CCGLProgram* CCShaderCache::programForPlacedQuads(unsigned int units) {
+    if (units < 1 || units > kMostTextureUnits) return nullptr;
+    return textureUnitsProgram(units, true);
+}
+
+bool CCShaderCache::loadTextureUnitsShader(CCGLProgram* p, unsigned int units, bool placed) {
+    if (placed) {
+        const std::string vertex = ccPositionTextureColorPlacedVertex(kCCPlacedQuadSlots);
+        const std::string fragment = ccPositionTextureColorPlacedFragment(units);
+        p->initWithVertexShaderByteArray(vertex.c_str(), fragment.c_str());
+    } else {
+        const std::string fragment = ccPositionTextureColorUnitsFragment(units);
+        p->initWithVertexShaderByteArray(ccPositionTextureColorUnits_vert, fragment.c_str());
+    }
     p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
     p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
     p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);

@@ -38,10 +38,15 @@ public:
     // ccShaders.h): built at its first use, not with the eight, since most
     // scenes never need it; null when it does not link.
     CCGLProgram* programForTextureUnits(unsigned int units);
+    // The textured program of a quad batch of up to units textures (1 or more)
+    // holding quads placed by up to kCCPlacedQuadSlots matrices of their own
+    // (ccShaders.h); built at its first use; null when it does not link.
+    CCGLProgram* programForPlacedQuads(unsigned int units);
 
 private:
     void loadDefaultShader(CCGLProgram* program, int type);
-    static bool loadTextureUnitsShader(CCGLProgram* program, unsigned int units);
+    CCGLProgram* textureUnitsProgram(unsigned int units, bool placed);
+    static bool loadTextureUnitsShader(CCGLProgram* program, unsigned int units, bool placed);
 
     CCDictionary* m_pPrograms;
 };

@@ -1,6 +1,7 @@
 // ccQuadQueue.cpp: the queue of sprite quads drawn outside batch nodes.
 #include "shaders/ccQuadQueue.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccShaders.h"
 #include "support/TraceProfile.h"
 
 unsigned int g_uQuadQueuePending = 0;
@@ -54,16 +56,31 @@ GLuint s_batchTextures[kCCMaxActiveTexture];
 unsigned int s_batchTextureCount = 0;
 struct UnitRun {
     unsigned int first;  // its first quad
-    GLubyte unit;
+    GLubyte unit;        // its unit, or in s_slotRuns its matrix slot
 };
 std::vector<UnitRun> s_unitRuns;         // empty: every quad is of unit 0
-std::vector<GLubyte> s_vertexUnits;      // the runs spelt out, a unit per vertex
+std::vector<GLushort> s_vertexUnits;     // the runs spelt out: a unit byte per vertex, or (unit, slot)
+// Quads placed by matrices of their own (ccQuadQueueAddPlaced) keep their
+// vertices in their node's space, and each vertex names the slot of its matrix:
+// slot 0 holds the projection that takes the other quads, already in eye space,
+// to the screen; each placed node's quads take a slot of their own. While no
+// quad of the batch is placed, s_slotCount is 0 and no slot is named.
+kmMat4 s_slotMatrices[kCCPlacedQuadSlots];
+unsigned int s_slotCount = 0;
+std::vector<UnitRun> s_slotRuns;  // each change of slot along the quads
+bool s_tailPlaced = false;        // the last pending quad is placed: the quick way is off
+CCGLProgram* s_placedPrograms[kCCMaxActiveTexture + 1] = {};  // by the units of their batch; the cache's
+// Where the placed programs keep their matrices, by GL program name (one for
+// each count of units): a program linked anew is looked up again.
+struct MatricesLocation {
+    GLuint program;
+    GLint location;
+};
+MatricesLocation s_matricesLocations[5] = {};
 unsigned int s_textureUnits = kCCQuadQueueTextureUnits;  // the setting
 unsigned int s_unitLimit = 0;            // the setting within what GL has; 0: not known
 unsigned int s_unitLimitContext = 0;     // the context s_unitLimit was found in
 CCGLProgram* s_unitPrograms[kCCMaxActiveTexture + 1] = {};  // by the units of their batch; the cache's
-GLuint s_unitBuffer = 0;                 // the units of the quads in s_vertexBuffer, at the same cursor
-unsigned int s_unitBufferQuads = 0;
 CCGLProgram* s_program = nullptr;
 CCGLProgram* s_defaultProgram = nullptr;  // owned by the shader cache
 CCGLProgram* s_defaultColorProgram = nullptr;
@@ -112,7 +129,8 @@ CurrentMatrices s_current;
 bool s_quickRun = false;
 
 void updateQuickRun() {
-    s_quickRun = s_directSprites && s_enabled && s_current.modelViewFoldable && s_current.projectionQueued;
+    s_quickRun = s_directSprites && s_enabled && s_current.modelViewFoldable && s_current.projectionQueued &&
+                 !s_tailPlaced;
 }
 
 void readCurrentMatrices() {
@@ -161,7 +179,6 @@ void ensureBuffers() {
         s_vertexBuffer = 0;
         s_indexBuffer = 0;
         s_colorBuffer = 0;
-        s_unitBuffer = 0;
     }
     if (s_colorRun && s_colorBuffer == 0) {
         glGenBuffers(1, &s_colorBuffer);
@@ -172,10 +189,6 @@ void ensureBuffers() {
         glGenBuffers(1, &s_vertexBuffer);
         s_bufferQuads = 0;
         s_bufferCursor = 0;
-    }
-    if (s_unitBuffer == 0 && s_batchTextureCount > 1) {
-        glGenBuffers(1, &s_unitBuffer);
-        s_unitBufferQuads = 0;
     }
     if (s_indexBuffer == 0) {
         std::vector<GLushort> indices(kCCQuadsPerDrawCall * 6);
@@ -223,18 +236,21 @@ unsigned int unitLimit() {
 // The program that draws a batch of that many textures (2 or more): the one of the
 // fewest units of 2, 4, 8 and 16 that holds them, as a branch the rasteriser takes
 // may cost every pixel a sample of every unit.
-CCGLProgram* unitProgram(unsigned int textures) {
-    unsigned int units = 2;
+// With placed quads, the placed program of that many units (1 or more).
+CCGLProgram* batchProgram(unsigned int textures, bool placed) {
+    unsigned int units = placed ? 1 : 2;
     while (units < textures) units *= 2;
     if (units > static_cast<unsigned int>(kCCMaxActiveTexture)) return nullptr;
-    CCGLProgram*& program = s_unitPrograms[units];
+    CCGLProgram*& program = placed ? s_placedPrograms[units] : s_unitPrograms[units];
     if (program == nullptr) {
         // Building it makes it current through the state cache, which would draw
         // the pending quads: they are the batch that is to take more textures.
         const unsigned int pending = g_uQuadQueuePending;
         g_uQuadQueuePending = 0;
         CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
-        program = shaders != nullptr ? shaders->programForTextureUnits(units) : nullptr;
+        if (shaders != nullptr) {
+            program = placed ? shaders->programForPlacedQuads(units) : shaders->programForTextureUnits(units);
+        }
         g_uQuadQueuePending = pending;
     }
     return program;
@@ -247,7 +263,7 @@ bool joinTexture(GLuint texture) {
     unsigned int unit = 0;
     while (unit < s_batchTextureCount && s_batchTextures[unit] != texture) ++unit;
     if (unit == s_batchTextureCount) {
-        if (unit >= unitLimit() || unitProgram(unit + 1) == nullptr) return false;
+        if (unit >= unitLimit() || batchProgram(unit + 1, s_slotCount > 0) == nullptr) return false;
         s_batchTextures[s_batchTextureCount++] = texture;
     }
     if (s_unitRuns.empty() && unit != 0) s_unitRuns.push_back({0, 0});
@@ -260,8 +276,7 @@ bool joinTexture(GLuint texture) {
 // drawn first when the program, blend function or projection differs, or the
 // texture differs and cannot join the batch on a unit of its own; the queue grows
 // when full.
-__attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GLuint texture,
-                                                       const ccBlendFunc& blend) {
+inline ccV3F_C4B_T2F_Quad& batchSlot(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend) {
     if (g_uQuadQueuePending != 0 &&
         (s_colorRun || program != s_program || blend.src != s_blend.src || blend.dst != s_blend.dst ||
          !s_current.projectionQueued || g_uQuadQueuePending >= s_chunkLeft ||
@@ -275,6 +290,9 @@ __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GL
         s_batchTextures[0] = texture;
         s_batchTextureCount = 1;
         s_unitRuns.clear();
+        s_slotCount = 0;
+        s_slotRuns.clear();
+        s_tailPlaced = false;
         s_blend = blend;
         if (!s_current.projectionQueued) {
             s_projection = s_current.projection;
@@ -288,6 +306,19 @@ __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GL
         updateQuadLimit();
     }
     return s_quads[g_uQuadQueuePending];
+}
+
+// The slot for the next quad in eye space, as batchSlot; after placed quads it
+// starts a run of slot 0.
+__attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GLuint texture,
+                                                       const ccBlendFunc& blend) {
+    ccV3F_C4B_T2F_Quad& out = batchSlot(program, texture, blend);
+    if (s_tailPlaced) {
+        s_slotRuns.push_back({g_uQuadQueuePending, 0});
+        s_tailPlaced = false;
+        updateQuickRun();
+    }
+    return out;
 }
 
 // The slot for the next colour layer's rectangle, as startSlot for sprites' quads.
@@ -371,6 +402,61 @@ bool ccQuadQueueAddColorRect(CCGLProgram* program, const ccBlendFunc& blend, con
         out.v[i].color = colors[i];
     }
     slotFilled();
+    return true;
+}
+
+bool ccQuadQueueAddPlaced(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                          const ccV3F_C4B_T2F_Quad* quads, unsigned int count) {
+    // With merging off every node draws alone, as its own draw does.
+    if (!s_directSprites || !s_enabled || program == nullptr || quads == nullptr || count == 0 ||
+        !isDefaultProgram(program) ||
+        batchProgram(1, true) == nullptr) {
+        return false;
+    }
+    const CurrentMatrices& current = currentMatrices();
+    // The product the default program's uniform gets from the node's own draw.
+    kmMat4 modelView;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    kmMat4 placement;
+    kmMat4Multiply(&placement, &current.projection, &modelView);
+    // Held together even outside a visit: one draw.
+    ccQuadQueueVisitScope scope;
+    unsigned int slot = 0;  // this node's slot in the pending batch; 0: none yet
+    for (unsigned int i = 0; i < count; ++i) {
+        const ccV3F_C4B_T2F_Quad& quad = quads[i];
+        if ((sameVertex(quad.tl, quad.bl) && sameVertex(quad.tr, quad.br)) ||
+            (sameVertex(quad.tl, quad.tr) && sameVertex(quad.bl, quad.br))) {
+            continue;
+        }
+        // A batch of eye-space quads of several textures takes them on only when
+        // the placed program of its units is to be had; a slot must be free.
+        if (g_uQuadQueuePending != 0 && slot == 0) {
+            unsigned int textures = s_batchTextureCount;
+            if (std::find(s_batchTextures, s_batchTextures + s_batchTextureCount, texture) ==
+                s_batchTextures + s_batchTextureCount) {
+                ++textures;
+            }
+            if (s_slotCount >= kCCPlacedQuadSlots ||
+                (textures <= unitLimit() && batchProgram(textures, true) == nullptr)) {
+                ccQuadQueueFlush();
+            }
+        }
+        ccV3F_C4B_T2F_Quad& out = batchSlot(program, texture, blend);
+        if (g_uQuadQueuePending == 0) slot = 0;  // the batch was drawn: a new one
+        if (slot == 0) {
+            if (s_slotCount == 0) {
+                s_slotCount = 1;
+                if (g_uQuadQueuePending != 0) s_slotRuns.push_back({0, 0});
+            }
+            slot = s_slotCount++;
+            s_slotMatrices[slot] = placement;
+            s_slotRuns.push_back({g_uQuadQueuePending, static_cast<GLubyte>(slot)});
+        }
+        out = quad;
+        ++g_uQuadQueuePending;
+        s_tailPlaced = true;
+    }
+    updateQuickRun();
     return true;
 }
 
@@ -527,37 +613,83 @@ void setQuadUniforms(CCGLProgram* program) {
                                              1);
 }
 
+// Spells the runs out into s_vertexUnits for count quads: a byte a vertex, its
+// unit; with placed quads two, its unit and its matrix slot.
+void spellOutRuns(unsigned int count, bool placed) {
+    const unsigned int perQuad = placed ? 4 : 2;  // GLushorts
+    if (s_vertexUnits.size() < count * perQuad) s_vertexUnits.resize(count * perQuad);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(s_vertexUnits.data());
+    size_t nextUnit = 0, nextSlot = 0;
+    GLubyte unit = 0, slot = 0;
+    for (unsigned int quad = 0; quad < count;) {
+        while (nextUnit < s_unitRuns.size() && s_unitRuns[nextUnit].first <= quad) unit = s_unitRuns[nextUnit++].unit;
+        while (placed && nextSlot < s_slotRuns.size() && s_slotRuns[nextSlot].first <= quad) {
+            slot = s_slotRuns[nextSlot++].unit;
+        }
+        unsigned int end = count;
+        if (nextUnit < s_unitRuns.size()) end = std::min(end, s_unitRuns[nextUnit].first);
+        if (placed && nextSlot < s_slotRuns.size()) end = std::min(end, s_slotRuns[nextSlot].first);
+        if (placed) {
+            GLushort pair;
+            const GLubyte lanes[2] = {unit, slot};
+            std::memcpy(&pair, lanes, sizeof(pair));
+            std::fill(s_vertexUnits.data() + quad * 4, s_vertexUnits.data() + end * 4, pair);
+        } else {
+            std::memset(bytes + quad * 4, unit, (end - quad) * 4);
+        }
+        quad = end;
+    }
+}
+
+GLint matricesLocation(CCGLProgram* program) {
+    const GLuint name = program->getProgram();
+    for (MatricesLocation& known : s_matricesLocations) {
+        if (known.program == name) return known.location;
+    }
+    // The oldest gives way.
+    std::copy_backward(s_matricesLocations, s_matricesLocations + 4, s_matricesLocations + 5);
+    s_matricesLocations[0] = {name, program->getUniformLocationForName("CC_MVPMatrices")};
+    return s_matricesLocations[0].location;
+}
+
 // The pending quads of several textures, each texture on its own unit and each
 // vertex naming its unit: one draw (per kCCQuadsPerDrawCall quads, and split at a
 // chunk's end as any other).
 void flushUnitBatch(unsigned int count, CCGLProgram* program) {
     setQuadUniforms(program);
+    const bool placed = s_slotCount > 0;
+    if (placed) {
+        s_slotMatrices[0] = s_projection;
+        program->setUniformLocationWithMatrix4fv(matricesLocation(program), s_slotMatrices[0].mat, s_slotCount);
+    }
     ccGLBlendFunc(s_blend.src, s_blend.dst);
     // Unit 0 bound last: the active unit is left the one a single texture uses.
     for (unsigned int unit = s_batchTextureCount; unit-- > 0;) ccGLBindTexture2DN(unit, s_batchTextures[unit]);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex | kCCVertexAttribFlag_TexUnit);
     ensureBuffers();
-    const unsigned int first = streamQuads(count);
 
-    if (s_vertexUnits.size() < count * 4) s_vertexUnits.resize(count * 4);
-    for (size_t r = 0; r < s_unitRuns.size(); ++r) {
-        const unsigned int end = r + 1 < s_unitRuns.size() ? s_unitRuns[r + 1].first : count;
-        std::memset(&s_vertexUnits[s_unitRuns[r].first * 4], s_unitRuns[r].unit, (end - s_unitRuns[r].first) * 4);
+    // A byte a vertex, its unit; with placed quads two, its unit and its slot.
+    // They follow the quads in the queue's storage and go up with them in one
+    // write, taking the room of unitQuads quads.
+    const unsigned int perVertex = placed ? 2 : 1;
+    const unsigned int perQuad = 4 * perVertex;
+    spellOutRuns(count, placed);
+    const unsigned int unitQuads =
+        static_cast<unsigned int>((count * perQuad + sizeof(ccV3F_C4B_T2F_Quad) - 1) / sizeof(ccV3F_C4B_T2F_Quad));
+    if (s_quads.size() < count + unitQuads) {
+        s_quads.resize(count + unitQuads);
+        s_quadRoom = static_cast<unsigned int>(s_quads.size());
+        updateQuadLimit();
     }
-    glBindBuffer(GL_ARRAY_BUFFER, s_unitBuffer);
-    if (s_unitBufferQuads != s_bufferQuads) {
-        s_unitBufferQuads = s_bufferQuads;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s_unitBufferQuads * 4), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * 4), static_cast<GLsizeiptr>(count * 4),
-                    s_vertexUnits.data());
+    std::memcpy(static_cast<void*>(&s_quads[count]), s_vertexUnits.data(), count * perQuad);
+    const unsigned int first = streamQuads(count + unitQuads);
+    const std::size_t unitsAt = sizeof(ccV3F_C4B_T2F_Quad) * (first + count);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
-    drawQuadPieces(first, count, [](std::size_t quad) {
-        glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffer);
+    drawQuadPieces(first, count, [first, unitsAt, perVertex, perQuad](std::size_t quad) {
         ccBindQuadAttributes(quad);
-        glBindBuffer(GL_ARRAY_BUFFER, s_unitBuffer);
-        glVertexAttribPointer(kCCVertexAttrib_TexUnit, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1,
-                              reinterpret_cast<const GLvoid*>(quad * 4));
+        glVertexAttribPointer(kCCVertexAttrib_TexUnit, static_cast<GLint>(perVertex), GL_UNSIGNED_BYTE, GL_FALSE,
+                              static_cast<GLsizei>(perVertex),
+                              reinterpret_cast<const GLvoid*>(unitsAt + (quad - first) * perQuad));
     });
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -571,9 +703,9 @@ void ccQuadQueueFlush() {
     // Cleared first: the state-cache calls below must not flush again.
     g_uQuadQueuePending = 0;
 
-    if (!s_colorRun && s_batchTextureCount > 1) {
+    if (!s_colorRun && (s_batchTextureCount > 1 || s_slotCount > 0)) {
         // Joined only while its program was to be had.
-        flushUnitBatch(count, unitProgram(s_batchTextureCount));
+        flushUnitBatch(count, batchProgram(s_batchTextureCount, s_slotCount > 0));
         return;
     }
     setQuadUniforms(s_program);
@@ -668,6 +800,11 @@ void ccQuadQueueReset() {
     s_unitRuns.clear();
     s_unitLimit = 0;
     for (CCGLProgram*& program : s_unitPrograms) program = nullptr;
+    for (CCGLProgram*& program : s_placedPrograms) program = nullptr;
+    s_slotCount = 0;
+    s_slotRuns.clear();
+    s_tailPlaced = false;
+    for (MatricesLocation& known : s_matricesLocations) known = {0, -1};
     s_current.version = ~0ull;
     s_quickRun = false;
 }

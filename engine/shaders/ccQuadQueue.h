@@ -38,6 +38,18 @@ bool ccQuadQueueAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& ble
 bool ccQuadQueueAddColorRect(CCGLProgram* program, const ccBlendFunc& blend, const ccVertex2F positions[4],
                              const ccColor4F colors[4]);
 
+// Queues count quads given in the current model-view space (a small batch
+// node's) without moving them: the batch they join draws them with the product
+// of the projection and the model-view that their own draw gives the default
+// program, in a slot of their own (kCCPlacedQuadSlots a batch), so they land on
+// the very pixels their own draw paints. Returns false, with nothing queued, for
+// a program other than the default textured one: the caller draws them itself.
+// A GUI screen's nine-patches each drew alone; on the software rasteriser every
+// draw that changes texture, program or constants stores a 33 KB copy of the
+// fragment state.
+bool ccQuadQueueAddPlaced(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                          const ccV3F_C4B_T2F_Quad* quads, unsigned int count);
+
 // Queues a sprite's own quad: its corners are the rectangle from bl to tr at z 0 in
 // the node's space (tl = (bl.x, tr.y), br = (tr.x, bl.y)), which nodeToParent with
 // vertexZ (the node's model matrix) takes into the current model-view space. The

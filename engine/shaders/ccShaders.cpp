@@ -221,6 +221,39 @@ varying vec2 v_texCoord;
     return source;
 }
 
+std::string ccPositionTextureColorPlacedVertex(unsigned int slots) {
+    return R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+attribute vec2 a_texUnit;
+uniform mat4 CC_MVPMatrices[)" +
+           std::to_string(slots) + R"(];
+
+#ifdef GL_ES
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump float v_texUnit;
+#else
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+varying float v_texUnit;
+#endif
+
+void main()
+{
+    gl_Position = CC_MVPMatrices[int(a_texUnit.y)] * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+    v_texUnit = a_texUnit.x;
+}
+)";
+}
+
+std::string ccPositionTextureColorPlacedFragment(unsigned int units) {
+    return units > 1 ? ccPositionTextureColorUnitsFragment(units) : std::string(ccPositionTextureColor_frag);
+}
+
 const GLchar* ccPositionTextureColorAlphaTest_frag = R"(
 #ifdef GL_ES
 precision lowp float;

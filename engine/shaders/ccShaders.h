@@ -31,6 +31,16 @@ extern const GLchar* ccPositionTextureColorAlphaTest_frag;
 extern const GLchar* ccPositionTextureColorUnits_vert;
 std::string ccPositionTextureColorUnitsFragment(unsigned int units);
 
+// The textured program of a quad batch that holds quads placed by matrices of
+// their own (a small batch node's, in its own space): a_texUnit is (unit, slot)
+// and the vertex is CC_MVPMatrices[slot] * a_position, the very product the
+// default program forms with CC_MVPMatrix, so such quads land where their own
+// draw puts them. slots matrices; units as above (1: the default fragment).
+// 24 matrices take 96 of the 128 vertex uniform vectors every GL ES 2.0 has.
+const unsigned int kCCPlacedQuadSlots = 24;
+std::string ccPositionTextureColorPlacedVertex(unsigned int slots);
+std::string ccPositionTextureColorPlacedFragment(unsigned int units);
+
 extern const GLchar* ccPositionTexture_uColor_frag;
 extern const GLchar* ccPositionTexture_uColor_vert;
 

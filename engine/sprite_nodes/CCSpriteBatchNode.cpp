@@ -8,6 +8,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -285,7 +286,32 @@ bool CCSpriteBatchNode::prepareAtlasDraw() {
     return true;
 }
 
+namespace {
+
+// A batch node of at most this many quads (a nine-patch holds 9, a short row of
+// frames a few) sends them to the quad queue, where they join the quads around
+// them: drawn from its own buffer, each such node was a draw of its own.
+const unsigned int kMostQueuedQuads = 32;
+
+}  // namespace
+
+bool CCSpriteBatchNode::queueFewQuads() {
+    if (m_pobTextureAtlas == nullptr || m_pobTextureAtlas->getTexture() == nullptr) return false;
+    const unsigned int total = m_pobTextureAtlas->getTotalQuads();
+    if (total == 0 || total > kMostQueuedQuads) return false;
+    CCGLProgram* program = getShaderProgram();
+    if (program == nullptr) return false;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->updateTransform(); }
+    // Reading the quads must not mark them for upload.
+    const bool dirty = m_pobTextureAtlas->isDirty();
+    const ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
+    m_pobTextureAtlas->setDirty(dirty);
+    return ccQuadQueueAddPlaced(program, m_pobTextureAtlas->getTexture()->getName(), m_blendFunc, quads, total);
+}
+
 void CCSpriteBatchNode::draw() {
+    if (queueFewQuads()) return;
     if (prepareAtlasDraw()) m_pobTextureAtlas->drawQuads();
 }
 

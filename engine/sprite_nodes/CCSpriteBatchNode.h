@@ -76,6 +76,9 @@ protected:
     // children's quads brought up to date and the blending. False when there is
     // nothing to draw (no atlas, no quads or no program), with nothing done.
     bool prepareAtlasDraw();
+    // A few quads (a nine-patch's) go to the quad queue, to join the quads around
+    // them in one draw. False when they were not queued.
+    bool queueFewQuads();
     // Removes the children until none is left (their exit handlers may add
     // more), holding this node until the pool drains; false when handlers
     // still add children after a few rounds.
@@ -89,7 +92,7 @@ protected:
     CCArray* m_pobDescendants;  // owned, elements retained
 };
 
-// Its draw() draws its atlas through the state cache.
+// Its draw() queues a few quads, or draws its atlas through the state cache.
 template <>
 struct ccDrawOnlyQueues<CCSpriteBatchNode> : std::true_type {};
 

@@ -136,8 +136,9 @@ TEST_F(GuiScreenDrawsTest, AMixedScreenDrawsInFewCallsAndPaintsTheSame) {
     ccQuadQueueSetEnabled(false);
     const Frame alone = render(node);
     ccQuadQueueSetEnabled(true);
-    // Each column: its panel, a button, a nine-patch button (its batch node's
-    // own draw) with its title, an image, a nine-patch image and a label.
+    // Each column: its panel, a button, a nine-patch button with its title, an
+    // image, a nine-patch image and a label (each nine-patch its batch node's
+    // own draw).
     EXPECT_EQ(alone.draws, 2u * 7);
     bool any = false;
     for (unsigned char byte : alone.pixels) any = any || byte != 0;
@@ -148,12 +149,15 @@ TEST_F(GuiScreenDrawsTest, AMixedScreenDrawsInFewCallsAndPaintsTheSame) {
         unsigned int draws;
     };
     const Setting settings[] = {
-        // A texture a batch: per column the same seven (the nine-patches draw on
-        // their own, between the queue's runs).
-        {1, 2 * 7},
-        // Per column the title and the image after it share one.
-        {2, 2 * 6},
-        {4, 2 * 6},
+        // A texture a batch: per column the panel, the button with the
+        // nine-patch after it (placed by its own matrix), the title, the image
+        // with the nine-patch image, the label.
+        {1, 2 * 5},
+        // The panel, then the title's texture joins the sheet's and the label's
+        // the next batch.
+        {2, 2 * 3},
+        // The panel, then one batch.
+        {4, 2 * 2},
     };
     for (const Setting& s : settings) {
         SCOPED_TRACE("textures a batch: " + std::to_string(s.units));

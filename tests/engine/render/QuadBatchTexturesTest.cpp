@@ -159,10 +159,12 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              return root;
          },
          // Alone: the 2 layers, the 3 nine-patches (each its batch node's own
-         // draw: small batches keep their own transform), 3 labels (the empty one
-         // draws nothing) and the sprite. A texture a batch: the same nine; two
-         // and four units: the label "Ag" and the sprite share one.
-         9, 9, 8, 8},
+         // draw), 3 labels (the empty one draws nothing) and the sprite. A
+         // texture a batch: the sprite joins the second nine-patch (placed by its
+         // own matrix), eight. Two units: the layer; the first nine-patch, "Ag",
+         // the sprite and the second; "9"; the panel; the third with "x". Four:
+         // "9" joins the second batch as well.
+         9, 8, 5, 4},
         {"other blend functions and programs split the batch",
          [](Self* t) {
              CCNode* root = CCNode::create();

@@ -460,8 +460,9 @@ TEST_F(SpriteShortcutTest, QueuedColourLayersPaintWhatTheirOwnDrawsPaint) {
 // when they draw on their own. Moving corners on the CPU (to queue them with
 // their neighbours) rounds differently from the program: texture coordinates and
 // colours spread across a quad from corners a rounding away can change a pixel
-// by one, so batches and gradients draw on their own; one colour spread is the
-// same colour, so one-colour layers may be queued.
+// by one. So small batches join the queue unmoved, each placed by the product of
+// matrices its own draw gives the program; gradients draw on their own; one
+// colour spread is the same colour, so one-colour layers are moved and queued.
 TEST_F(SpriteShortcutTest, SmallBatchesAndLayersPaintWhatTheirOwnDrawsPaint) {
     // A smooth texture sampled linearly, as images read from files are.
     std::vector<unsigned char> pixels(32 * 32 * 4);
@@ -533,6 +534,64 @@ TEST_F(SpriteShortcutTest, SmallBatchesAndLayersPaintWhatTheirOwnDrawsPaint) {
     int differing = 0;
     for (size_t i = 0; i < queued.size(); ++i) differing += queued[i] != own[i];
     EXPECT_EQ(differing, 0) << "bytes that differ from the nodes' own draws";
+}
+
+// Small batch nodes with plain sprites of their texture and another between them
+// share draws while matrix slots last, and paint what their own draws paint:
+// with merging on, with chunks ending inside a node's quads, and beside a second
+// texture.
+TEST_F(SpriteShortcutTest, PlacedBatchesShareDrawsWhileSlotsLast) {
+    CCNode* root = CCNode::create();
+    CCNode* shown = CCNode::create();
+    shown->setScale(1.3333334f);
+    shown->setRotation(3.5f);
+    root->addChild(shown);
+    std::vector<CCNode*> batches;
+    // A sprite of a second texture halfway, shown for the last picture only.
+    CCSprite* other = CCSprite::createWithTexture(makeQuadrantTexture(3));
+    other->setPosition(CCPoint(30, 30));
+    other->setScale(2.5f);
+    other->setVisible(false);
+    const int count = 2 * static_cast<int>(kCCPlacedQuadSlots);
+    for (int k = 0; k < count; ++k) {
+        if (k == count / 2) shown->addChild(other);
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(quadrants, 9);
+        batch->setPosition(CCPoint(4.3f + (k % 8) * 7.9f, 3.7f + (k / 8) * 5.3f));
+        batch->setRotation(k * 7.0f);
+        for (int i = 0; i < 9; ++i) {
+            CCSprite* piece = CCSprite::createWithTexture(quadrants, CCRect((i % 2) * 2.0f, (i / 2 % 2) * 2.0f, 2, 2));
+            piece->setPosition(CCPoint((i % 3) * 2.5f, (i / 3) * 2.5f));
+            piece->setScale(1.25f);
+            batch->addChild(piece);
+        }
+        shown->addChild(batch);
+        batches.push_back(batch);
+        if (k % 3 == 0) shown->addChild(sprite(k % 4, CCPoint(6.0f + (k % 8) * 7.9f, 5.0f + (k / 8) * 5.3f), k * 3.0f));
+    }
+    auto picture = [this, root]() { return renderFrame(root); };
+    const Frame queued = picture();
+    // Slot 0 is the plain sprites'; each draw places the rest.
+    const unsigned int perDraw = kCCPlacedQuadSlots - 1;
+    EXPECT_EQ(queued.draws, (static_cast<unsigned int>(count) + perDraw - 1) / perDraw);
+    ccQuadQueueSetChunk(5, 1);
+    const Frame chunked = picture();
+    ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
+    other->setVisible(true);
+    const Frame twoTextures = picture();
+    CCGLProgram* copy = programOf(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
+    for (CCNode* batch : batches) batch->setShaderProgram(copy);
+    const Frame ownTwoTextures = picture();
+    other->setVisible(false);
+    const Frame ownOneTexture = picture();
+    for (const auto& compared : {std::make_pair(&queued, &ownOneTexture), std::make_pair(&chunked, &ownOneTexture),
+                                 std::make_pair(&twoTextures, &ownTwoTextures)}) {
+        int differing = 0;
+        for (size_t i = 0; i < compared.first->pixels.size(); ++i) {
+            differing += compared.first->pixels[i] != compared.second->pixels[i];
+        }
+        EXPECT_EQ(differing, 0) << "bytes that differ from the nodes' own draws";
+    }
+    EXPECT_GT(ownOneTexture.draws, static_cast<unsigned int>(count));
 }
 
 // The 3D projection the director starts with: sprites with a vertex z of their own
