@@ -304,7 +304,7 @@ void CCParticleBatchNode::draw() {
     program->use();
     program->setUniformsForBuiltins();
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
-    m_pTextureAtlas->drawQuads();
+    m_pTextureAtlas->drawQuadsWhole();
 }
 
 void CCParticleBatchNode::visit() {

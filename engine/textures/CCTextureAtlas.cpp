@@ -304,7 +304,11 @@ void CCTextureAtlas::uploadQuads(unsigned int count) {
     ++m_uUploadCount;
 }
 
-void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) { drawRange(n, start, true); }
+
+void CCTextureAtlas::drawQuadsWhole() { drawRange(m_uTotalQuads, 0, false); }
+
+void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool splitAtChunks) {
     if (start >= m_uTotalQuads) return;
     if (n > m_uTotalQuads - start) n = m_uTotalQuads - start;
     if (n == 0 || m_pTexture == nullptr) return;
@@ -330,7 +334,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
         const unsigned int inRun = quad % kQuadsPerRun;
         unsigned int count = kQuadsPerRun - inRun;
         if (count > n - done) count = n - done;
-        if (count > ccQuadChunkRoom()) count = ccQuadChunkRoom();
+        if (splitAtChunks && count > ccQuadChunkRoom()) count = ccQuadChunkRoom();
         if (!m_uVAOname || run != m_uPointerRun) {
             ccBindQuadAttributes(run * kQuadsPerRun);
             if (m_uVAOname) m_uPointerRun = run;

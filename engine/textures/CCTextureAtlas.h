@@ -51,6 +51,12 @@ public:
     void drawNumberOfQuads(unsigned int n);
     // Draws are cut to the used quads.
     void drawNumberOfQuads(unsigned int n, unsigned int start);
+    // Draws every used quad as drawQuads() does, but in one draw however far it
+    // runs past the end of a chunk of submission (ccQuadQueueSetChunk): the chunk
+    // ends after it. The rasteriser takes the chunks one after another, each
+    // waiting on its busiest tile: a batch of particles, crowded around a few
+    // emitters, split into chunks drew a frame at up to 1.5 times the time.
+    void drawQuadsWhole();
 
     virtual unsigned int getTotalQuads() { return m_uTotalQuads; }
     virtual unsigned int getCapacity() { return m_uCapacity; }
@@ -73,6 +79,7 @@ private:
     void setupBuffers();
     void uploadQuads(unsigned int count);
     void uploadIndices();
+    void drawRange(unsigned int n, unsigned int start, bool splitAtChunks);
 
     GLushort* m_pIndices;
     GLuint m_uVAOname;

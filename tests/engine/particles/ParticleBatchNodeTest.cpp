@@ -8,6 +8,7 @@
 #include "nodes/CCNode.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -126,6 +127,33 @@ TEST_F(ParticleBatchNodeTest, SeveralSystemsDrawInOneCall) {
     const unsigned int emptyBefore = g_uNumberOfDraws;
     drawFrame(empty);
     EXPECT_EQ(g_uNumberOfDraws, emptyBefore);
+}
+
+// The batch's quads go to GL in one draw even where a chunk of submission ends
+// among them (the chunk ends after them), and paint what they paint unchunked.
+TEST_F(ParticleBatchNodeTest, OneDrawRunsPastTheEndOfAChunk) {
+    CCNode* root = CCNode::create();
+    root->addChild(batch);
+    const CCPoint places[] = {CCPoint(12, 12), CCPoint(52, 52), CCPoint(12, 52)};
+    for (const CCPoint& place : places) {
+        CCParticleSystemQuad* system = coloured(5, place, ccc4f(1, 0, 0, 1));
+        batch->addChild(system);
+        system->update(0.01f);
+        ASSERT_EQ(system->getParticleCount(), 5u);
+    }
+    ccQuadQueueSetChunk(0);
+    drawFrame(root);
+    const Pixel unchunked[] = {readPixel(12, 12), readPixel(52, 52), readPixel(12, 52), readPixel(52, 12)};
+    ccQuadQueueSetChunk(4, 1);
+    const unsigned int before = g_uNumberOfDraws;
+    drawFrame(root);
+    const unsigned int draws = g_uNumberOfDraws - before;
+    ccQuadQueueSetChunk(kCCQuadQueueChunk, kCCQuadQueueChunkGrowth, kCCQuadQueueChunkSpread);
+    EXPECT_EQ(draws, 1u) << "15 quads in chunks of 4";
+    const Pixel chunked[] = {readPixel(12, 12), readPixel(52, 52), readPixel(12, 52), readPixel(52, 12)};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(chunked[i], unchunked[i]);
+    EXPECT_EQ(unchunked[0], kRed);
+    EXPECT_EQ(unchunked[3], kBlack);
 }
 
 // Equal z orders keep the order of arrival; reordering moves a system's run and
