@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,85 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
                 EXPECT_EQ(batched.draws, scene.fourDraws);
             }
             EXPECT_LE(batched.draws, scene.singleDraws);
+        }
+        ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
+    }
+}
+
+// Seeded random trees of sprites of seven textures, nine-patch batch nodes of
+// 1 to 12 quads, labels and colour layers under moved, turned and scaled parents
+// (some hidden) paint with every setting of units what each quad alone paints.
+TEST_F(QuadBatchTexturesTest, RandomTreesPaintWhatEachQuadAlonePaints) {
+    for (unsigned int seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
+        auto coordinate = [&pick]() { return pick(640) / 10.0f; };
+        CCNode* root = CCNode::create();
+        std::vector<CCNode*> parents = {root};
+        for (int n = 0; n < 40; ++n) {
+            CCNode* parent = parents[static_cast<size_t>(pick(static_cast<int>(parents.size())))];
+            CCNode* made = nullptr;
+            switch (pick(6)) {
+                case 0:
+                    made = quadrant(pick(4), CCPoint(coordinate(), coordinate()), pick(360) * 1.0f);
+                    break;
+                case 1:
+                    made = solid(pick(6), CCPoint(coordinate(), coordinate()));
+                    break;
+                case 2: {
+                    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(quadrants, 12);
+                    const int pieces = 1 + pick(12);
+                    for (int i = 0; i < pieces; ++i) {
+                        CCSprite* piece = CCSprite::createWithTexture(quadrants, CCRect((i % 2) * 2.0f, (i / 2 % 2) * 2.0f, 2, 2));
+                        piece->setPosition(CCPoint(pick(30) * 0.5f, pick(30) * 0.5f));
+                        piece->setScale(1.0f + pick(20) * 0.1f);
+                        piece->setRotation(pick(90) * 1.0f);
+                        batch->addChild(piece);
+                    }
+                    batch->setPosition(CCPoint(coordinate(), coordinate()));
+                    batch->setRotation(pick(360) * 1.0f);
+                    batch->setBlendFunc(kSheetBlend);
+                    made = batch;
+                    break;
+                }
+                case 3:
+                    made = label(pick(2) ? "Ab" : "7", CCPoint(coordinate(), coordinate()));
+                    break;
+                case 4: {
+                    CCLayerColor* layer = CCLayerColor::create(ccc4(static_cast<GLubyte>(pick(256)), 90, 200,
+                                                                    static_cast<GLubyte>(pick(256))),
+                                                               5.0f + pick(20), 5.0f + pick(20));
+                    layer->setPosition(CCPoint(coordinate(), coordinate()));
+                    made = layer;
+                    break;
+                }
+                default: {
+                    CCNode* group = CCNode::create();
+                    group->setPosition(CCPoint(coordinate() - 32, coordinate() - 32));
+                    group->setRotation(pick(360) * 1.0f);
+                    group->setScale(0.5f + pick(10) * 0.1f);
+                    group->setVisible(pick(8) != 0);
+                    parents.push_back(group);
+                    made = group;
+                    break;
+                }
+            }
+            parent->addChild(made, pick(3) - 1);
+        }
+        ccQuadQueueSetEnabled(false);
+        const Frame alone = renderFrame(root);
+        ccQuadQueueSetEnabled(true);
+        for (const unsigned int units : {1u, 2u, 4u}) {
+            SCOPED_TRACE("textures a batch: " + std::to_string(units));
+            ccQuadQueueSetTextureUnits(units);
+            const Frame batched = renderFrame(root);
+            int differing = 0;
+            for (size_t i = 0; i < batched.pixels.size(); i += 4) {
+                differing += std::memcmp(&batched.pixels[i], &alone.pixels[i], 4) != 0;
+            }
+            EXPECT_EQ(differing, 0) << "pixels that differ from each quad drawn alone";
+            EXPECT_LE(batched.draws, alone.draws);
         }
         ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
     }
