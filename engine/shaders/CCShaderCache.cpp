@@ -111,14 +111,10 @@ CCGLProgram* CCShaderCache::programForPlacedQuads(unsigned int units) {
 }
 
 bool CCShaderCache::loadTextureUnitsShader(CCGLProgram* p, unsigned int units, bool placed) {
-    if (placed) {
-        const std::string vertex = ccPositionTextureColorPlacedVertex(kCCPlacedQuadSlots);
-        const std::string fragment = ccPositionTextureColorPlacedFragment(units);
-        p->initWithVertexShaderByteArray(vertex.c_str(), fragment.c_str());
-    } else {
-        const std::string fragment = ccPositionTextureColorUnitsFragment(units);
-        p->initWithVertexShaderByteArray(ccPositionTextureColorUnits_vert, fragment.c_str());
-    }
+    const std::string vertex = ccPositionTextureColorUnitsVertex(placed ? kCCPlacedQuadSlots : 0);
+    const std::string fragment =
+        placed ? ccPositionTextureColorPlacedFragment(units) : ccPositionTextureColorUnitsFragment(units);
+    p->initWithVertexShaderByteArray(vertex.c_str(), fragment.c_str());
     p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
     p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
     p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);

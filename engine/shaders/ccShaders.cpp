@@ -167,12 +167,18 @@ void main()
 }
 )";
 
-const GLchar* ccPositionTextureColorUnits_vert = R"(
+std::string ccPositionTextureColorUnitsVertex(unsigned int slots) {
+    // Without slots a_texUnit is the unit alone; with them (unit, slot).
+    const std::string unit = slots == 0 ? "float a_texUnit;\n" : "vec2 a_texUnit;\nuniform mat4 CC_MVPMatrices[" +
+                                                                     std::to_string(slots) + "];\n";
+    const std::string place = slots == 0 ? "CC_MVPMatrix * a_position;\n    v_texUnit = a_texUnit;\n"
+                                         : "CC_MVPMatrices[int(a_texUnit.y)] * a_position;\n"
+                                           "    v_texUnit = a_texUnit.x;\n";
+    return R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
-attribute float a_texUnit;
-
+attribute )" + unit + R"(
 #ifdef GL_ES
 varying lowp vec4 v_fragmentColor;
 varying mediump vec2 v_texCoord;
@@ -185,12 +191,10 @@ varying float v_texUnit;
 
 void main()
 {
-    gl_Position = CC_MVPMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
-    v_texUnit = a_texUnit;
+    gl_Position = )" + place + "}\n";
 }
-)";
 
 std::string ccPositionTextureColorUnitsFragment(unsigned int units) {
     // The unit is a whole number on every vertex of a quad; the bounds halfway
@@ -219,35 +223,6 @@ varying vec2 v_texCoord;
     }
     source += "    gl_FragColor = v_fragmentColor * texel;\n}\n";
     return source;
-}
-
-std::string ccPositionTextureColorPlacedVertex(unsigned int slots) {
-    return R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-attribute vec2 a_texUnit;
-uniform mat4 CC_MVPMatrices[)" +
-           std::to_string(slots) + R"(];
-
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-varying mediump float v_texUnit;
-#else
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-varying float v_texUnit;
-#endif
-
-void main()
-{
-    gl_Position = CC_MVPMatrices[int(a_texUnit.y)] * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-    v_texUnit = a_texUnit.x;
-}
-)";
 }
 
 std::string ccPositionTextureColorPlacedFragment(unsigned int units) {

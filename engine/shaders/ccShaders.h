@@ -28,17 +28,15 @@ extern const GLchar* ccPositionTextureColorAlphaTest_frag;
 // its texture unit (a_texUnit), below units. GLSL ES 1.00 indexes samplers only
 // by constants, so the fragment shader picks the sampler with a chain of
 // branches; the colour is the same product as ccPositionTextureColor_frag's.
-extern const GLchar* ccPositionTextureColorUnits_vert;
-std::string ccPositionTextureColorUnitsFragment(unsigned int units);
-
-// The textured program of a quad batch that holds quads placed by matrices of
-// their own (a small batch node's, in its own space): a_texUnit is (unit, slot)
-// and the vertex is CC_MVPMatrices[slot] * a_position, the very product the
-// default program forms with CC_MVPMatrix, so such quads land where their own
-// draw puts them. slots matrices; units as above (1: the default fragment).
-// 24 matrices take 96 of the 128 vertex uniform vectors every GL ES 2.0 has.
+// With slots, the batch holds quads placed by matrices of their own (a small
+// batch node's, in its own space): a_texUnit is (unit, slot) and the vertex is
+// CC_MVPMatrices[slot] * a_position, the very product the default program forms
+// with CC_MVPMatrix, so such quads land where their own draw puts them; the
+// placed fragment of 1 unit is the default one. 24 matrices take 96 of the 128
+// vertex uniform vectors every GL ES 2.0 has.
 const unsigned int kCCPlacedQuadSlots = 24;
-std::string ccPositionTextureColorPlacedVertex(unsigned int slots);
+std::string ccPositionTextureColorUnitsVertex(unsigned int slots);
+std::string ccPositionTextureColorUnitsFragment(unsigned int units);
 std::string ccPositionTextureColorPlacedFragment(unsigned int units);
 
 extern const GLchar* ccPositionTexture_uColor_frag;

@@ -109,6 +109,12 @@ public:
         return made;
     }
 
+    static int differingPixels(const Frame& a, const Frame& b) {
+        int differing = 0;
+        for (size_t i = 0; i < a.pixels.size(); i += 4) differing += std::memcmp(&a.pixels[i], &b.pixels[i], 4) != 0;
+        return differing;
+    }
+
     CCTexture2D* quadrants = nullptr;
     std::vector<CCTexture2D*> solids;
 };
@@ -214,11 +220,7 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
             SCOPED_TRACE("textures a batch: " + std::to_string(units));
             ccQuadQueueSetTextureUnits(units);
             const Frame batched = renderFrame(root);
-            int differing = 0;
-            for (size_t i = 0; i < batched.pixels.size(); i += 4) {
-                differing += std::memcmp(&batched.pixels[i], &alone.pixels[i], 4) != 0;
-            }
-            EXPECT_EQ(differing, 0) << "pixels that differ from each quad drawn alone";
+            EXPECT_EQ(differingPixels(batched, alone), 0) << "pixels that differ from each quad drawn alone";
             if (units == 1) {
                 EXPECT_EQ(batched.draws, scene.singleDraws);
             } else if (units == 2) {
@@ -300,11 +302,7 @@ TEST_F(QuadBatchTexturesTest, RandomTreesPaintWhatEachQuadAlonePaints) {
             SCOPED_TRACE("textures a batch: " + std::to_string(units));
             ccQuadQueueSetTextureUnits(units);
             const Frame batched = renderFrame(root);
-            int differing = 0;
-            for (size_t i = 0; i < batched.pixels.size(); i += 4) {
-                differing += std::memcmp(&batched.pixels[i], &alone.pixels[i], 4) != 0;
-            }
-            EXPECT_EQ(differing, 0) << "pixels that differ from each quad drawn alone";
+            EXPECT_EQ(differingPixels(batched, alone), 0) << "pixels that differ from each quad drawn alone";
             EXPECT_LE(batched.draws, alone.draws);
         }
         ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
