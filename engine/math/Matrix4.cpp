@@ -98,14 +98,15 @@ bool kmMat4AreEqual(const kmMat4* pM1, const kmMat4* pM2) {
 }
 
 kmMat4* kmMat4Multiply(kmMat4* pOut, const kmMat4* pM1, const kmMat4* pM2) {
-    kmScalar r[16];
-    const kmScalar* a = pM1->mat;
+    // Column c of the product is a.c0 * b[c][0] + a.c1 * b[c][1] + a.c2 * b[c][2] +
+    // a.c3 * b[c][3], summed in that order in each of its four lanes at once.
+    typedef kmScalar Lanes __attribute__((vector_size(16)));
+    Lanes a[4];
+    std::memcpy(a, pM1->mat, sizeof(a));
     const kmScalar* b = pM2->mat;
+    Lanes r[4];
     for (int col = 0; col < 4; ++col) {
-        for (int row = 0; row < 4; ++row) {
-            r[col * 4 + row] = a[0 * 4 + row] * b[col * 4 + 0] + a[1 * 4 + row] * b[col * 4 + 1] +
-                               a[2 * 4 + row] * b[col * 4 + 2] + a[3 * 4 + row] * b[col * 4 + 3];
-        }
+        r[col] = a[0] * b[col * 4 + 0] + a[1] * b[col * 4 + 1] + a[2] * b[col * 4 + 2] + a[3] * b[col * 4 + 3];
     }
     std::memcpy(pOut->mat, r, sizeof(r));
     return pOut;

@@ -368,6 +368,7 @@ struct QueuedDraws {
     static const unsigned int kMost = 32;
     const std::type_info* types[kMost];
     unsigned int count = 0;
+    const std::type_info* lastFound = nullptr;
 
     template <class T>
     void add() {
@@ -420,9 +421,15 @@ bool CCNode::drawsThroughQueue() const {
     // Compared by address: a type with two type_info objects (across shared
     // libraries) is taken for an undeclared one, which only costs a draw.
     const std::type_info* type = &typeid(*this);
-    const QueuedDraws& draws = queuedDraws();
+    QueuedDraws& draws = queuedDraws();
+    // A tree holds a few kinds of node, met again and again: the last one found
+    // is asked first.
+    if (type == draws.lastFound) return true;
     for (unsigned int i = 0; i < draws.count; ++i) {
-        if (draws.types[i] == type) return true;
+        if (draws.types[i] == type) {
+            draws.lastFound = type;
+            return true;
+        }
     }
     return false;
 }

@@ -428,6 +428,11 @@ bool ccQuadQueueAddPlaced(CCGLProgram* program, GLuint texture, const ccBlendFun
             (sameVertex(quad.tl, quad.tr) && sameVertex(quad.bl, quad.br))) {
             continue;
         }
+        if (slot != 0 && g_uQuadQueuePending < s_quadLimit) {
+            // The node's next quad in its run: room left and no chunk ending.
+            s_quads[g_uQuadQueuePending++] = quad;
+            continue;
+        }
         // A batch of eye-space quads of several textures takes them on only when
         // the placed program of its units is to be had; a slot must be free.
         if (g_uQuadQueuePending != 0 && slot == 0) {
