@@ -103,6 +103,7 @@ inline Lanes column(const kmMat4& m, int c) {
 struct Columns {
     Lanes c0, c1, c2, c3;
 };
+static_assert(sizeof(Columns) == sizeof(kmMat4::mat), "the columns lie as a matrix's elements do");
 
 inline bool isProjective(const kmMat4& m) {
     return m.mat[3] != 0.0f || m.mat[7] != 0.0f || m.mat[11] != 0.0f || m.mat[15] != 1.0f;
@@ -414,9 +415,10 @@ bool ccQuadQueueAddPlaced(CCGLProgram* program, GLuint texture, const ccBlendFun
         return false;
     }
     const CurrentMatrices& current = currentMatrices();
-    // The product the default program's uniform gets from the node's own draw.
+    // The product the default program's uniform gets from the node's own draw,
+    // of the model-view as the stack holds it (read with the projection).
     kmMat4 modelView;
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    std::memcpy(modelView.mat, &current.modelView, sizeof(modelView.mat));
     kmMat4 placement;
     kmMat4Multiply(&placement, &current.projection, &modelView);
     // Held together even outside a visit: one draw.
