@@ -77,8 +77,25 @@ struct MatricesLocation {
     GLint location;
 };
 MatricesLocation s_matricesLocations[5] = {};
+// Quads deferred past the pending batch (see ccQuadQueueSetTextureUnits): quads
+// in eye space of textures the batch has no unit for, drawn right after it, in
+// their order, by a draw of their own. They may follow quads queued after them
+// only where those share no pixel with them: each later quad of the batch whose
+// footprint meets one of theirs draws the batch and them first.
+struct ScreenBox {
+    float x0, y0, x1, y1;  // normalized device coordinates, widened by kBoxMargin
+};
+const unsigned int kDeferredRoom = 32;
+ccV3F_C4B_T2F_Quad s_deferred[kDeferredRoom];
+GLubyte s_deferredUnits[kDeferredRoom];
+ScreenBox s_deferredBoxes[kDeferredRoom];
+unsigned int s_deferredCount = 0;
+GLuint s_deferredTextures[kCCMaxActiveTexture];
+unsigned int s_deferredTextureCount = 0;
+bool s_slotDeferred = false;  // the slot last handed out is a deferred one
 unsigned int s_textureUnits = kCCQuadQueueTextureUnits;  // the setting
 unsigned int s_unitLimit = 0;            // the setting within what GL has; 0: not known
+unsigned int s_deferredUnitLimit = 1;    // what deferred quads may take (with s_unitLimit)
 unsigned int s_unitLimitContext = 0;     // the context s_unitLimit was found in
 CCGLProgram* s_unitPrograms[kCCMaxActiveTexture + 1] = {};  // by the units of their batch; the cache's
 CCGLProgram* s_program = nullptr;
@@ -131,7 +148,7 @@ bool s_quickRun = false;
 
 void updateQuickRun() {
     s_quickRun = s_directSprites && s_enabled && s_current.modelViewFoldable && s_current.projectionQueued &&
-                 !s_tailPlaced;
+                 !s_tailPlaced && s_deferredCount == 0;
 }
 
 void readCurrentMatrices() {
@@ -230,6 +247,10 @@ unsigned int unitLimit() {
         if (units > 0 && static_cast<unsigned int>(units) < limit) limit = static_cast<unsigned int>(units);
         if (limit > static_cast<unsigned int>(kCCMaxActiveTexture)) limit = kCCMaxActiveTexture;
         s_unitLimit = limit > 1 ? limit : 1;
+        unsigned int deferred = s_textureUnits > 1 ? kCCQuadQueueDeferredUnits : 1;
+        if (units > 0 && static_cast<unsigned int>(units) < deferred) deferred = static_cast<unsigned int>(units);
+        if (deferred > static_cast<unsigned int>(kCCMaxActiveTexture)) deferred = kCCMaxActiveTexture;
+        s_deferredUnitLimit = deferred > 1 ? deferred : 1;
     }
     return s_unitLimit;
 }
@@ -273,16 +294,51 @@ bool joinTexture(GLuint texture) {
     return true;
 }
 
+void drawBatchBeforeDeferred();
+
+// Whether the next quad, of texture, goes to the deferred quads, which then
+// have a unit for it (s_slotDeferred set): always where they hold the texture
+// already; with orJoin also where they have a unit left for it. Only quads of
+// the batch's own program (the default one, not colour layers) inside a visit
+// are deferred, while there is room.
+bool deferTexture(GLuint texture, bool orJoin) {
+    if ((s_deferredCount == 0 && !orJoin) || s_deferredCount == kDeferredRoom || s_colorRun || s_visitDepth == 0 ||
+        !s_enabled || !isDefaultProgram(s_program)) {
+        return false;
+    }
+    unitLimit();  // s_deferredUnitLimit up to date
+    if (s_deferredCount == 0) s_deferredTextureCount = 0;
+    unsigned int unit = 0;
+    while (unit < s_deferredTextureCount && s_deferredTextures[unit] != texture) ++unit;
+    if (unit == s_deferredTextureCount) {
+        if (!orJoin || unit >= s_deferredUnitLimit || (unit > 0 && batchProgram(unit + 1, false) == nullptr)) {
+            return false;
+        }
+        s_deferredTextures[s_deferredTextureCount++] = texture;
+    }
+    s_deferredUnits[s_deferredCount] = static_cast<GLubyte>(unit);
+    s_slotDeferred = true;
+    return true;
+}
+
 // The slot for the next quad of program, texture and blend: what was queued is
 // drawn first when the program, blend function or projection differs, or the
 // texture differs and cannot join the batch on a unit of its own; the queue grows
 // when full.
-inline ccV3F_C4B_T2F_Quad& batchSlot(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend) {
+inline ccV3F_C4B_T2F_Quad& batchSlot(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                                     bool mayDefer = false) {
     if (g_uQuadQueuePending != 0 &&
         (s_colorRun || program != s_program || blend.src != s_blend.src || blend.dst != s_blend.dst ||
-         !s_current.projectionQueued || g_uQuadQueuePending >= s_chunkLeft ||
-         (texture != s_texture && !joinTexture(texture)))) {
+         !s_current.projectionQueued || g_uQuadQueuePending >= s_chunkLeft)) {
         ccQuadQueueFlush();
+    } else if (g_uQuadQueuePending != 0 && texture != s_texture) {
+        if (mayDefer && deferTexture(texture, false)) return s_deferred[s_deferredCount];
+        if (!joinTexture(texture)) {
+            if (mayDefer && deferTexture(texture, true)) return s_deferred[s_deferredCount];
+            // Quads deferred so far go on as the batch, which the quad may join.
+            drawBatchBeforeDeferred();
+            if (g_uQuadQueuePending != 0 && texture != s_texture && !joinTexture(texture)) ccQuadQueueFlush();
+        }
     }
     if (g_uQuadQueuePending == 0) {
         s_colorRun = false;
@@ -313,7 +369,8 @@ inline ccV3F_C4B_T2F_Quad& batchSlot(CCGLProgram* program, GLuint texture, const
 // starts a run of slot 0.
 __attribute__((noinline)) ccV3F_C4B_T2F_Quad& startSlot(CCGLProgram* program, GLuint texture,
                                                        const ccBlendFunc& blend) {
-    ccV3F_C4B_T2F_Quad& out = batchSlot(program, texture, blend);
+    ccV3F_C4B_T2F_Quad& out = batchSlot(program, texture, blend, true);
+    if (s_slotDeferred) return out;
     if (s_tailPlaced) {
         s_slotRuns.push_back({g_uQuadQueuePending, 0});
         s_tailPlaced = false;
@@ -346,10 +403,75 @@ ColorQuad& colorSlot(CCGLProgram* program, const ccBlendFunc& blend) {
     return s_colorQuads[g_uQuadQueuePending];
 }
 
+// The footprint of quad, through matrix m (the projection of quads in eye space),
+// widened by kBoxMargin; the whole plane where a corner is at or behind the eye
+// or not finite. The margin is more than the rasteriser's snapping of corners
+// (1/256 of a pixel) in a viewport of any size, and than the rounding of the
+// vertex program's product, so quads whose boxes do not meet share no pixel.
+const float kBoxMargin = 1.0f / 64;
+
+ScreenBox screenBox(const kmMat4& m, const ccV3F_C4B_T2F_Quad& quad) {
+    const ccV3F_C4B_T2F* corners[4] = {&quad.tl, &quad.bl, &quad.tr, &quad.br};
+    ScreenBox box = {1e30f, 1e30f, -1e30f, -1e30f};
+    const ScreenBox plane = {-1e30f, -1e30f, 1e30f, 1e30f};
+    for (const ccV3F_C4B_T2F* corner : corners) {
+        const float x = corner->vertices.x, y = corner->vertices.y, z = corner->vertices.z;
+        const float w = m.mat[3] * x + m.mat[7] * y + m.mat[11] * z + m.mat[15];
+        if (!(w > 1e-6f)) return plane;
+        const float cx = (m.mat[0] * x + m.mat[4] * y + m.mat[8] * z + m.mat[12]) / w;
+        const float cy = (m.mat[1] * x + m.mat[5] * y + m.mat[9] * z + m.mat[13]) / w;
+        if (!(cx > -1e29f && cx < 1e29f && cy > -1e29f && cy < 1e29f)) return plane;
+        box.x0 = std::min(box.x0, cx);
+        box.y0 = std::min(box.y0, cy);
+        box.x1 = std::max(box.x1, cx);
+        box.y1 = std::max(box.y1, cy);
+    }
+    return {box.x0 - kBoxMargin, box.y0 - kBoxMargin, box.x1 + kBoxMargin, box.y1 + kBoxMargin};
+}
+
+bool meetsDeferred(const ScreenBox& box) {
+    for (unsigned int i = 0; i < s_deferredCount; ++i) {
+        const ScreenBox& d = s_deferredBoxes[i];
+        if (box.x0 <= d.x1 && d.x0 <= box.x1 && box.y0 <= d.y1 && d.y0 <= box.y1) return true;
+    }
+    return false;
+}
+
+// slotFilled while quads are deferred, or for a deferred quad: a deferred quad
+// takes its place among them; a quad of the batch that shares pixels with one
+// of them is to be drawn after them, so the batch and they are drawn first and
+// it starts the next batch.
+__attribute__((noinline)) void settleSlot() {
+    if (!s_slotDeferred) {
+        if (!meetsDeferred(screenBox(s_projection, s_quads[g_uQuadQueuePending]))) {
+            ++g_uQuadQueuePending;
+            return;
+        }
+        const ccV3F_C4B_T2F_Quad quad = s_quads[g_uQuadQueuePending];
+        CCGLProgram* program = s_program;
+        const GLuint texture = s_texture;
+        const ccBlendFunc blend = s_blend;
+        drawBatchBeforeDeferred();
+        startSlot(program, texture, blend) = quad;
+        if (!s_slotDeferred) {
+            ++g_uQuadQueuePending;
+            return;
+        }
+    }
+    s_slotDeferred = false;
+    s_deferredBoxes[s_deferredCount] = screenBox(s_projection, s_deferred[s_deferredCount]);
+    ++s_deferredCount;
+    updateQuickRun();
+}
+
 // Counts the quad written into the slot; outside a visit, or with merging off, it
 // is drawn at once.
 inline void slotFilled() {
-    ++g_uQuadQueuePending;
+    if (s_slotDeferred || s_deferredCount != 0) {
+        settleSlot();
+    } else {
+        ++g_uQuadQueuePending;
+    }
     if (!s_enabled || s_visitDepth == 0) ccQuadQueueFlush();
 }
 
@@ -429,6 +551,10 @@ bool ccQuadQueueAddPlaced(CCGLProgram* program, GLuint texture, const ccBlendFun
         if ((sameVertex(quad.tl, quad.bl) && sameVertex(quad.tr, quad.br)) ||
             (sameVertex(quad.tl, quad.tr) && sameVertex(quad.bl, quad.br))) {
             continue;
+        }
+        if (s_deferredCount != 0 && meetsDeferred(screenBox(placement, quad))) {
+            drawBatchBeforeDeferred();
+            slot = 0;
         }
         if (slot != 0 && g_uQuadQueuePending < s_quadLimit) {
             // The node's next quad in its run: room left and no chunk ending.
@@ -704,12 +830,62 @@ void flushUnitBatch(unsigned int count, CCGLProgram* program) {
 
 }  // namespace
 
-void ccQuadQueueFlush() {
+namespace {
+
+// The deferred quads become the pending batch (the one before them having been
+// drawn), not drawn yet: later quads may join them.
+void promoteDeferred() {
+    const unsigned int count = s_deferredCount;
+    s_deferredCount = 0;
+    if (s_quads.size() < count) {
+        s_quads.resize(count);
+        s_quadRoom = static_cast<unsigned int>(s_quads.size());
+        updateQuadLimit();
+    }
+    std::copy(s_deferred, s_deferred + count, s_quads.begin());
+    s_program = s_defaultProgram;
+    s_colorRun = false;
+    std::copy(s_deferredTextures, s_deferredTextures + s_deferredTextureCount, s_batchTextures);
+    s_batchTextureCount = s_deferredTextureCount;
+    s_texture = s_deferredTextures[s_deferredUnits[count - 1]];
+    s_unitRuns.clear();
+    if (s_deferredTextureCount > 1) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (i == 0 || s_deferredUnits[i] != s_deferredUnits[i - 1]) s_unitRuns.push_back({i, s_deferredUnits[i]});
+        }
+    }
+    s_slotCount = 0;
+    s_slotRuns.clear();
+    s_tailPlaced = false;
+    g_uQuadQueuePending = count;
+    updateQuickRun();
+}
+
+void drawPending(unsigned int count);
+
+// Draws the pending batch alone: the deferred quads become the pending batch.
+void drawBatchBeforeDeferred() {
     const unsigned int count = g_uQuadQueuePending;
     if (count == 0) return;
-    // Cleared first: the state-cache calls below must not flush again.
     g_uQuadQueuePending = 0;
+    drawPending(count);
+    if (s_deferredCount != 0) promoteDeferred();
+}
 
+}  // namespace
+
+void ccQuadQueueFlush() {
+    // Cleared before drawing: the state-cache calls must not flush again.
+    drawBatchBeforeDeferred();
+    const unsigned int count = g_uQuadQueuePending;
+    if (count == 0) return;
+    g_uQuadQueuePending = 0;
+    drawPending(count);
+}
+
+namespace {
+
+void drawPending(unsigned int count) {
     if (!s_colorRun && (s_batchTextureCount > 1 || s_slotCount > 0)) {
         // Joined only while its program was to be had.
         flushUnitBatch(count, batchProgram(s_batchTextureCount, s_slotCount > 0));
@@ -730,6 +906,8 @@ void ccQuadQueueFlush() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
+
+}  // namespace
 
 void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth, unsigned int spread) {
     s_chunkFirst = quads;
@@ -811,6 +989,8 @@ void ccQuadQueueReset() {
     s_slotCount = 0;
     s_slotRuns.clear();
     s_tailPlaced = false;
+    s_deferredCount = 0;
+    s_slotDeferred = false;
     for (MatricesLocation& known : s_matricesLocations) known = {0, -1};
     s_current.version = ~0ull;
     s_quickRun = false;

@@ -120,7 +120,16 @@ inline void ccQuadQueueFlushIfPending() {
 // work in all threads stays below it, so a loaded machine, where the raster
 // threads wait for cores, does not draw it slower; with four it did (wall-clock
 // frames at a load of 10 on 8 cores).
+// While the batch has no unit left, quads in eye space of other textures are
+// deferred past it (up to 32, of up to kCCQuadQueueDeferredUnits textures, one
+// when the setting is 1) and drawn right after it by a draw of their own, as long
+// as the quads that join the batch after them share no pixel with them (their
+// footprints on screen, with a margin, do not meet): the picture is the same.
+// The labels of a GUI screen lie beside its widgets, which come from one sheet:
+// the widgets keep to a batch of two units and the labels between them gather in
+// the deferred draw, whose few pixels pay for its units.
 const unsigned int kCCQuadQueueTextureUnits = 2;
+const unsigned int kCCQuadQueueDeferredUnits = 4;
 void ccQuadQueueSetTextureUnits(unsigned int units);
 unsigned int ccQuadQueueTextureUnits();
 

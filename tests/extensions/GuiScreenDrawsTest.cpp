@@ -150,9 +150,10 @@ TEST_F(GuiScreenDrawsTest, AMixedScreenDrawsInFewCallsAndPaintsTheSame) {
     };
     const Setting settings[] = {
         // A texture a batch: per column the panel, the button with the
-        // nine-patch after it (placed by its own matrix), the title, the image
-        // with the nine-patch image, the label.
-        {1, 2 * 5},
+        // nine-patch after it (placed by its own matrix), the image and the
+        // nine-patch image (the title, which meets none of them, waits past
+        // them), the title, the label.
+        {1, 2 * 4},
         // The panel, then the title's texture joins the sheet's and the label's
         // the next batch.
         {2, 2 * 3},

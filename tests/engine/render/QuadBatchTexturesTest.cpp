@@ -145,9 +145,11 @@ TEST_F(QuadBatchTexturesTest, EveryScenePaintsWhatEachQuadAlonePaints) {
              return root;
          },
          // Quadrants then solids 0 to 5, then the turned run. Two units: the
-         // quadrants with each solid in turn. Four: the quadrants and solids 0-2,
-         // solids 3-5 with the quadrants, the turned run's solids 0-2 with them.
-         18, 18, 9, 3},
+         // quadrants with a solid, the solids they have no unit for deferred
+         // past them until a quadrant meets one (9 with each solid in turn).
+         // Four: the quadrants and solids 0-2, solids 3-5 with the quadrants,
+         // the turned run's solids 0-2 with them.
+         18, 18, 7, 3},
         {"labels, an empty one, nine-patches and colour layers among sprites",
          [](Self* t) {
              CCNode* root = CCNode::create();
@@ -307,6 +309,43 @@ TEST_F(QuadBatchTexturesTest, RandomTreesPaintWhatEachQuadAlonePaints) {
         }
         ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
     }
+}
+
+// With two units a batch, sprites of textures the batch has no unit for (a
+// screen's labels) wait past it and draw together after it while the sprites
+// queued after them do not meet them; one that does (a sprite or a nine-patch
+// over a waiting one) is painted over it, as each quad alone paints.
+TEST_F(QuadBatchTexturesTest, QuadsWithoutAUnitWaitPastTheBatchWhileNothingLaterMeetsThem) {
+    struct Case {
+        const char* name;
+        int cover;  // -1: nothing meets a waiting solid; 0: a sprite covers solid 2; 1: a nine-patch does
+        unsigned int draws;
+    };
+    // Quadrants and solid 0 in the batch, solids 1-4 waiting past it (four
+    // units), solid 5 after them: 3 draws, where each solid took one (8). A
+    // cover over solid 2 draws the batch before it, and the solids waiting go on
+    // as the batch: the cover, a sprite, waits past them in turn (with the
+    // quadrants after it); a nine-patch, which never waits, starts a batch.
+    const Case cases[] = {{"nothing meets them", -1, 3}, {"a sprite covers one", 0, 3}, {"a nine-patch covers one", 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* root = CCNode::create();
+        for (int i = 0; i < 6; ++i) {
+            root->addChild(quadrant(i % 4, CCPoint(6.5f + i * 10.25f, 12.5f)));
+            root->addChild(solid(i, CCPoint(6.5f + i * 10.25f, 40.25f)));
+            root->addChild(quadrant((i + 1) % 4, CCPoint(6.5f + i * 10.25f, 54.5f), 10.0f));
+            if (i == 3 && c.cover == 0) root->addChild(quadrant(3, CCPoint(27.0f, 40.25f), 30.0f));
+            if (i == 3 && c.cover == 1) root->addChild(ninePatch(CCPoint(22.0f, 36.0f)));
+        }
+        ccQuadQueueSetEnabled(false);
+        const Frame alone = renderFrame(root);
+        ccQuadQueueSetEnabled(true);
+        ccQuadQueueSetTextureUnits(2);
+        const Frame batched = renderFrame(root);
+        EXPECT_EQ(differingPixels(batched, alone), 0) << "pixels that differ from each quad drawn alone";
+        EXPECT_EQ(batched.draws, c.draws);
+    }
+    ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
 }
 
 // A batch of several textures binds them on units 1 and up through the state
