@@ -127,7 +127,10 @@ inline void ccQuadQueueFlushIfPending() {
 // footprints on screen, with a margin, do not meet): the picture is the same.
 // The labels of a GUI screen lie beside its widgets, which come from one sheet:
 // the widgets keep to a batch of two units and the labels between them gather in
-// the deferred draw, whose few pixels pay for its units.
+// the deferred draw, whose few pixels pay for its units. On the 500-widget screen
+// of bench/gui (callgrind, million instructions a frame, main thread / all raster
+// threads): 17.5 / 76 with nothing deferred, 12.6 / 83 with four units deferred
+// (102 draws instead of 213), 11.1 / 94 with eight (74).
 const unsigned int kCCQuadQueueTextureUnits = 2;
 const unsigned int kCCQuadQueueDeferredUnits = 4;
 void ccQuadQueueSetTextureUnits(unsigned int units);
