@@ -19,18 +19,9 @@ namespace {
 
 std::vector<ccV3F_C4B_T2F_Quad> s_quads;  // grows, never shrinks: no per-frame allocation
 unsigned int s_quadRoom = 0;              // its size
-// Chunked submission (see ccQuadQueueSetChunk): while a visit goes on, the GL
-// command stream is flushed whenever a chunk of quads has been sent.
-const unsigned int kNoChunk = ~0u;
-unsigned int s_chunkFirst = kCCQuadQueueChunk;         // the first chunk of a visit; 0: not chunked
-unsigned int s_chunkGrowth = kCCQuadQueueChunkGrowth;  // each later chunk is this many times the last
-unsigned int s_chunkSpread = kCCQuadQueueChunkSpread;  // 0, or later chunks are this part of s_recentQuads
-unsigned int s_chunkSize = 0;        // the current chunk
-unsigned int s_chunkLeft = kNoChunk;  // quads the current chunk still takes
-unsigned int s_visitQuads = 0;       // quads the current outermost visit sent, while chunked
-unsigned int s_recentQuads = 0;      // the largest of the recent visits' counts, fading
-unsigned int s_quadLimit = 0;        // the quick way stops here: the room, or the chunk's end
-void updateQuadLimit() { s_quadLimit = s_chunkLeft < s_quadRoom ? s_chunkLeft : s_quadRoom; }
+// The quick way stops at the room, or at the end of the chunk being sent (see
+// ccQuadChunks.h): both kept in g_uQuadChunkLimit.
+void updateQuadLimit() { ccQuadChunksSetRoom(s_quadRoom); }
 // A colour layer's vertex: in eye space, with the layer's own float colour.
 struct ColorVertex {
     float x, y, z;
@@ -329,7 +320,7 @@ inline ccV3F_C4B_T2F_Quad& batchSlot(CCGLProgram* program, GLuint texture, const
                                      bool mayDefer = false) {
     if (g_uQuadQueuePending != 0 &&
         (s_colorRun || program != s_program || blend.src != s_blend.src || blend.dst != s_blend.dst ||
-         !s_current.projectionQueued || g_uQuadQueuePending >= s_chunkLeft)) {
+         !s_current.projectionQueued || g_uQuadQueuePending >= g_uQuadChunkLeft)) {
         ccQuadQueueFlush();
     } else if (g_uQuadQueuePending != 0 && texture != s_texture) {
         if (mayDefer && deferTexture(texture, false)) return s_deferred[s_deferredCount];
@@ -396,7 +387,7 @@ ColorQuad& colorSlot(CCGLProgram* program, const ccBlendFunc& blend) {
             updateQuickRun();
         }
     }
-    if (g_uQuadQueuePending != 0 && g_uQuadQueuePending >= s_chunkLeft) ccQuadQueueFlush();
+    if (g_uQuadQueuePending != 0 && g_uQuadQueuePending >= g_uQuadChunkLeft) ccQuadQueueFlush();
     if (g_uQuadQueuePending == s_colorQuads.size()) {
         s_colorQuads.resize(s_colorQuads.empty() ? 64 : s_colorQuads.size() * 2);
     }
@@ -556,7 +547,7 @@ bool ccQuadQueueAddPlaced(CCGLProgram* program, GLuint texture, const ccBlendFun
             drawBatchBeforeDeferred();
             slot = 0;
         }
-        if (slot != 0 && g_uQuadQueuePending < s_quadLimit) {
+        if (slot != 0 && g_uQuadQueuePending < g_uQuadChunkLimit) {
             // The node's next quad in its run: room left and no chunk ending.
             s_quads[g_uQuadQueuePending++] = quad;
             continue;
@@ -651,7 +642,7 @@ bool ccQuadQueueAddRect(CCGLProgram* program, GLuint texture, const ccBlendFunc&
     // quad, of the same program (which was found the default one when queued),
     // texture and blend, with the matrices unchanged.
     const unsigned int pending = g_uQuadQueuePending;
-    if (!s_quickRun || s_current.version != kmGLGetMatrixVersion() || pending == 0 || pending == s_quadLimit ||
+    if (!s_quickRun || s_current.version != kmGLGetMatrixVersion() || pending == 0 || pending == g_uQuadChunkLimit ||
         program != s_program || texture != s_texture || std::memcmp(&blend, &s_blend, sizeof(blend)) != 0) {
         return addRectSlowly(program, texture, blend, quad, t, vertexZ);
     }
@@ -672,7 +663,7 @@ template <class PointAt>
 void drawQuadPieces(std::size_t first, unsigned int count, PointAt pointAt) {
     for (unsigned int done = 0; done < count;) {
         unsigned int n = count - done < kCCQuadsPerDrawCall ? count - done : kCCQuadsPerDrawCall;
-        if (n > s_chunkLeft) n = s_chunkLeft;
+        if (n > g_uQuadChunkLeft) n = g_uQuadChunkLeft;
         pointAt(first + done);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
         CC_INCREMENT_GL_DRAWS(1);
@@ -909,49 +900,6 @@ void drawPending(unsigned int count) {
 
 }  // namespace
 
-void ccQuadQueueSetChunk(unsigned int quads, unsigned int growth, unsigned int spread) {
-    s_chunkFirst = quads;
-    s_chunkGrowth = growth != 0 ? growth : 1;
-    s_chunkSpread = spread;
-    s_recentQuads = 0;
-}
-
-namespace {
-
-// size times the growth, saturated below kNoChunk.
-unsigned int grownChunk(unsigned int size) {
-    const unsigned int grown = size * s_chunkGrowth;
-    return grown / s_chunkGrowth == size && grown < kNoChunk ? grown : kNoChunk - 1;
-}
-
-// The chunk after one of size: growth times it, or, with a spread and a count of
-// recent visits, their even share (at least the first chunk times growth).
-unsigned int nextChunk(unsigned int size) {
-    if (s_chunkSpread == 0 || s_recentQuads == 0) return grownChunk(size);
-    const unsigned int least = grownChunk(s_chunkFirst);
-    const unsigned int share = s_recentQuads / s_chunkSpread;
-    return share > least ? share : least;
-}
-
-}  // namespace
-
-unsigned int ccQuadChunkRoom() { return s_chunkLeft; }
-
-void ccQuadChunkSent(unsigned int quads) {
-    CC_INCREMENT_GL_QUADS(quads);
-    if (s_chunkLeft == kNoChunk) return;
-    s_visitQuads = kNoChunk - s_visitQuads > quads ? s_visitQuads + quads : kNoChunk - 1;
-    if (quads < s_chunkLeft) {
-        s_chunkLeft -= quads;
-    } else {
-        // The chunk is complete: the rasteriser may start on it while the rest is sent.
-        glFlush();
-        s_chunkSize = nextChunk(s_chunkSize);
-        s_chunkLeft = s_chunkSize;
-    }
-    updateQuadLimit();
-}
-
 void ccQuadQueueSetDirectSprites(bool enabled) {
     s_directSprites = enabled;
     updateQuickRun();
@@ -1025,25 +973,13 @@ void ccDrawQuadsFromBoundBuffers(std::size_t first, unsigned int count) {
 }
 
 ccQuadQueueVisitScope::ccQuadQueueVisitScope() {
-    if (s_visitDepth++ == 0 && s_chunkFirst != 0) {
-        s_chunkSize = s_chunkFirst;
-        s_chunkLeft = s_chunkFirst;
-        s_visitQuads = 0;
-        updateQuadLimit();
-    }
+    if (s_visitDepth++ == 0) ccQuadChunksStartVisit();
 }
 
 ccQuadQueueVisitScope::~ccQuadQueueVisitScope() {
     if (--s_visitDepth == 0) {
         TraceSpan drawSpan("draw");
         ccQuadQueueFlush();
-        if (s_chunkLeft != kNoChunk) {
-            // A scene's visits alternate with small ones (notifications, statistics):
-            // the largest recent count fades slowly instead of following each.
-            const unsigned int faded = s_recentQuads - s_recentQuads / 16;
-            s_recentQuads = s_visitQuads > faded ? s_visitQuads : faded;
-        }
-        s_chunkLeft = kNoChunk;
-        updateQuadLimit();
+        ccQuadChunksEndVisit();
     }
 }
