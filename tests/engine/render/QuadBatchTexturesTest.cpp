@@ -322,10 +322,11 @@ TEST_F(QuadBatchTexturesTest, QuadsWithoutAUnitWaitPastTheBatchWhileNothingLater
         unsigned int draws;
     };
     // Quadrants and solid 0 in the batch, solids 1-4 waiting past it (four
-    // units), solid 5 after them: 3 draws, where each solid took one (8). A
-    // cover over solid 2 draws the batch before it, and the solids waiting go on
-    // as the batch: the cover, a sprite, waits past them in turn (with the
-    // quadrants after it); a nine-patch, which never waits, starts a batch.
+    // units), solid 5 after them: 3 draws, where each solid took a batch with the
+    // quadrants (6). A cover over solid 2 draws the batch before it, and the
+    // solids waiting go on as the batch: the cover, a sprite, waits past them in
+    // turn (with the quadrants after it); a nine-patch, which never waits,
+    // starts a batch.
     const Case cases[] = {{"nothing meets them", -1, 3}, {"a sprite covers one", 0, 3}, {"a nine-patch covers one", 1, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
