@@ -819,9 +819,29 @@ void flushUnitBatch(unsigned int count, CCGLProgram* program) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-}  // namespace
-
-namespace {
+// The whole pending batch, in one draw (per kCCQuadsPerDrawCall quads, split at
+// a chunk's end).
+void drawPending(unsigned int count) {
+    if (!s_colorRun && (s_batchTextureCount > 1 || s_slotCount > 0)) {
+        // Joined only while its program was to be had.
+        flushUnitBatch(count, batchProgram(s_batchTextureCount, s_slotCount > 0));
+        return;
+    }
+    setQuadUniforms(s_program);
+    ccGLBlendFunc(s_blend.src, s_blend.dst);
+    if (s_colorRun) {
+        flushColorQuads(count);
+        return;
+    }
+    ccGLBindTexture2D(s_texture);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    ensureBuffers();
+    const unsigned int first = streamQuads(count);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
+    ccDrawQuadsFromBoundBuffers(first, count);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
 
 // The deferred quads become the pending batch (the one before them having been
 // drawn), not drawn yet: later quads may join them.
@@ -852,8 +872,6 @@ void promoteDeferred() {
     updateQuickRun();
 }
 
-void drawPending(unsigned int count);
-
 // Draws the pending batch alone: the deferred quads become the pending batch.
 void drawBatchBeforeDeferred() {
     const unsigned int count = g_uQuadQueuePending;
@@ -873,32 +891,6 @@ void ccQuadQueueFlush() {
     g_uQuadQueuePending = 0;
     drawPending(count);
 }
-
-namespace {
-
-void drawPending(unsigned int count) {
-    if (!s_colorRun && (s_batchTextureCount > 1 || s_slotCount > 0)) {
-        // Joined only while its program was to be had.
-        flushUnitBatch(count, batchProgram(s_batchTextureCount, s_slotCount > 0));
-        return;
-    }
-    setQuadUniforms(s_program);
-    ccGLBlendFunc(s_blend.src, s_blend.dst);
-    if (s_colorRun) {
-        flushColorQuads(count);
-        return;
-    }
-    ccGLBindTexture2D(s_texture);
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-    ensureBuffers();
-    const unsigned int first = streamQuads(count);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_indexBuffer);
-    ccDrawQuadsFromBoundBuffers(first, count);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
-
-}  // namespace
 
 void ccQuadQueueSetDirectSprites(bool enabled) {
     s_directSprites = enabled;
