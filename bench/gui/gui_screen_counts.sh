@@ -5,6 +5,8 @@
 # so set-up and shader compilation drop out. Per frame: the main thread, the
 # rasteriser threads together, and the busiest of them (the frame waits for the
 # longer of the main thread and that one), and the draw calls of a frame.
+# The rasteriser takes a thread per core; LP_NUM_THREADS=2 in the environment
+# counts a two-core machine's frame.
 # Usage: gui_screen_counts.sh OURS_BINARY BASELINE_BINARY [SCREEN...]
 set -euo pipefail
 ours=$1

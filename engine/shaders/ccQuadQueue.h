@@ -107,6 +107,13 @@ inline void ccQuadQueueFlushIfPending() {
 // of bench/gui (callgrind, million instructions a frame, main thread / all raster
 // threads): 17.5 / 76 with nothing deferred, 12.6 / 83 with four units deferred
 // (102 draws instead of 213), 11.1 / 94 with eight (74).
+// Units move work from the main thread to the raster threads, which pays where
+// the rasteriser has threads to spare. With two (a two-core machine, or
+// LP_NUM_THREADS=2) the raster threads are the longer: on that screen the busiest
+// takes 41.4 M a frame, against 35.2 M on the longer thread (the main one) of the
+// engine before colour layers and several textures were batched, and 33.8 M with
+// the setting 1 (313 draws); a frame on two cores takes as long as that engine's
+// (8.6 ms against 8.4; 7.8 with the setting 1).
 const unsigned int kCCQuadQueueTextureUnits = 2;
 const unsigned int kCCQuadQueueDeferredUnits = 4;
 void ccQuadQueueSetTextureUnits(unsigned int units);
