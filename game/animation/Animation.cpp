@@ -75,13 +75,19 @@ void NodeData::setClipRect(const CCRect& rect) { m_clipRect = std::make_unique<C
 Animation::Animation() = default;
 
 Animation::~Animation() {
+    // The nodes leaving below run their scripts' exit handlers, which may still
+    // call this animation: by then it has no layers or data to play (those
+    // calls are ignored), and its container stays alive until the last of them.
+    CCArray* layers = m_pLayers;
+    AnimationData* data = m_pData;
+    m_pLayers = nullptr;
+    m_pData = nullptr;
     // The layer sprites, their clipping nodes and every kAsChild node go with it.
-    if (m_pContainer != nullptr) {
-        m_pContainer->removeFromParentAndCleanup(true);
-        m_pContainer->release();
-    }
-    CC_SAFE_RELEASE(m_pLayers);
-    CC_SAFE_RELEASE(m_pData);
+    if (m_pContainer != nullptr) m_pContainer->removeFromParentAndCleanup(true);
+    // kRemove nodes leave their own parents.
+    CC_SAFE_RELEASE(layers);
+    CC_SAFE_RELEASE(data);
+    CC_SAFE_RELEASE(m_pContainer);
 }
 
 Animation* Animation::create(const char* fileName, CCNode* parent) {
@@ -310,6 +316,17 @@ void Animation::rotate(float angle, int firstFrame, int lastFrame) {
 
 void Animation::insert(CCNode* node, unsigned int layer, char mode) {
     if (node == nullptr || m_pLayers == nullptr || layer >= m_pLayers->count()) return;
+    // The old node's exit and the new node's enter run script handlers, which
+    // may stop the action holding the last reference to this animation or take
+    // the node away: both stay alive until the insert is over.
+    retain();
+    node->retain();
+    insertRetained(node, layer, mode);
+    node->release();
+    release();
+}
+
+void Animation::insertRetained(CCNode* node, unsigned int layer, char mode) {
     NodeData* entry = static_cast<NodeData*>(m_pLayers->objectAtIndex(layer));
     // Inserting the same node again keeps it in place: only its base changes.
     if (CCNode* old = entry->getNode()) {

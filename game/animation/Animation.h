@@ -118,6 +118,8 @@ public:
 
 private:
     bool initWithData(AnimationData* data, CCNode* parent);
+    // insert, with the animation and the node held.
+    void insertRetained(CCNode* node, unsigned int layer, char mode);
     void applyMove(unsigned int frame);
     void applyRotation(unsigned int frame);
     void showFrame(unsigned int frame);
