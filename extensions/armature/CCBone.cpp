@@ -8,6 +8,7 @@
 #include "armature/display/CCDisplayBuilder.h"
 #include "armature/display/CCDisplayManager.h"
 #include "armature/physics/CCColliderDetector.h"
+#include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCTransformMath.h"
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
@@ -211,7 +212,9 @@ void CCBone::updateDisplayedOpacity(GLubyte parentOpacity) {
 
 void CCBone::refreshZOrder() {
     if (hasRelativeTweenData() && m_pBoneData != nullptr) {
-        setZOrder(m_pTweenData->zOrder + m_pBoneData->zOrder);
+        // Both come from the export as any int; their sum must not overflow.
+        const long long zOrder = static_cast<long long>(m_pTweenData->zOrder) + m_pBoneData->zOrder;
+        setZOrder(armature_numbers::clampInt(zOrder, INT_MIN, INT_MAX));
     } else {
         setZOrder(m_pTweenData->zOrder);
     }
