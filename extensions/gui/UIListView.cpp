@@ -160,6 +160,9 @@ void UIListView::initChildWithDataLength(int length) {
     // item under two data indices.
     m_pChildPool->removeAllObjects();
     m_pUpdatePool->removeAllObjects();
+    // The pools held the item last filled; with no children left it would stay
+    // the update child after being freed.
+    m_pUpdateChild = nullptr;
     CCArray* children = CCArray::createWithArray(getChildren());
     const int count = static_cast<int>(children->count());
     for (int i = 0; i < count; ++i) {
