@@ -103,8 +103,12 @@ void UIPageView::insertPage(Layout* page, int idx) {
     }
     if (page->getParent() != nullptr) return;
     m_pages->insertObject(page, static_cast<unsigned int>(idx));
+    if (!UIWidget::addChild(page)) {
+        // A widget above this one cannot become a page of it.
+        m_pages->removeObject(page);
+        return;
+    }
     page->setPosition(ccp(getPositionXByIndex(idx), 0.0f));
-    UIWidget::addChild(page);
     if (!page->getSize().equals(m_size)) page->setSize(m_size);
     const int total = static_cast<int>(m_pages->count());
     for (int i = idx + 1; i < total; ++i) {

@@ -14,6 +14,7 @@
 #include "gui/UIHelper.h"
 #include "nodes/CCNode.h"
 #include "nodes/CCNodeRGBA.h"
+#include "platform/CCCommon.h"
 #include "scheduler/CCScheduler.h"
 #include "script_support/CCScriptSupport.h"
 #include "textures/CCProtocols.h"
@@ -144,6 +145,15 @@ bool UIWidget::addChild(UIWidget* child) {
     if (m_children->containsObject(child)) return false;
     // A widget lives in one tree at a time: its render node has one parent.
     if (child->getParent() != nullptr || child->getRenderer() == nullptr) return false;
+    // A root (a tree's top, or a layer's root widget) has no parent: it may be
+    // this widget or above it, and adding it would close a loop that every
+    // walk down the tree (searches, layout, touches) would follow forever.
+    for (UIWidget* above = this; above != nullptr; above = above->getParent()) {
+        if (above == child) {
+            CCLogCall("UIWidget::addChild: the widget is this one or above it; not added");
+            return false;
+        }
+    }
     child->setParent(this);
     insertChildByZOrder(child);
     CCNode* renderer = child->getRenderer();
