@@ -8,6 +8,7 @@
 #include "director/CCDirector.h"
 #include "gui/LayoutParameter.h"
 #include "gui/RectClippingNode.h"
+#include "gui/ScopedRetain.h"
 #include "gui/UIHelper.h"
 #include "layers_scenes/CCLayer.h"
 #include "platform/CCCommon.h"
@@ -53,8 +54,11 @@ Layout::Layout()
     m_WidgetType = WidgetTypeContainer;
 }
 
-// The background nodes are children of the render node and go with it.
-Layout::~Layout() {}
+Layout::~Layout() {
+    CC_SAFE_RELEASE_NULL(m_pBackGroundImage);
+    CC_SAFE_RELEASE_NULL(m_pColorRender);
+    CC_SAFE_RELEASE_NULL(m_pGradientRender);
+}
 
 Layout* Layout::create() {
     Layout* layout = new Layout();
@@ -122,7 +126,7 @@ void Layout::setBackGroundImageScale9Enabled(bool enabled) {
     if (m_pBackGroundImage != nullptr && m_pRenderer != nullptr) {
         m_pRenderer->removeChild(m_pBackGroundImage, true);
     }
-    m_pBackGroundImage = nullptr;
+    CC_SAFE_RELEASE_NULL(m_pBackGroundImage);
     m_bBackGroundScale9Enabled = enabled;
     addBackGroundImage();
     // Copies: the reload below stores them again.
@@ -182,9 +186,9 @@ void Layout::addBackGroundImage() {
     if (m_bBackGroundScale9Enabled) {
         CCScale9Sprite* image = CCScale9Sprite::create();
         image->setPreferredSize(m_size);
-        m_pBackGroundImage = image;
+        holdNode(m_pBackGroundImage, image);
     } else {
-        m_pBackGroundImage = CCSprite::create();
+        holdNode(m_pBackGroundImage, CCSprite::create());
     }
     m_pRenderer->addChild(m_pBackGroundImage, -1);
     m_pBackGroundImage->setPosition(ccp(m_size.width / 2.0f, m_size.height / 2.0f));
@@ -193,7 +197,7 @@ void Layout::addBackGroundImage() {
 void Layout::removeBackGroundImage() {
     if (m_pBackGroundImage == nullptr) return;
     if (m_pRenderer != nullptr) m_pRenderer->removeChild(m_pBackGroundImage, true);
-    m_pBackGroundImage = nullptr;
+    CC_SAFE_RELEASE_NULL(m_pBackGroundImage);
     m_strBackGroundImageFileName = "";
     m_backGroundImageTextureSize = CCSizeZero;
 }
@@ -203,31 +207,31 @@ void Layout::setBackGroundColorType(int type) {
     switch (m_colorType) {
         case LAYOUT_COLOR_NONE:
             if (m_pColorRender != nullptr) m_pRenderer->removeChild(m_pColorRender, true);
-            m_pColorRender = nullptr;
+            CC_SAFE_RELEASE_NULL(m_pColorRender);
             if (m_pGradientRender != nullptr) m_pRenderer->removeChild(m_pGradientRender, true);
-            m_pGradientRender = nullptr;
+            CC_SAFE_RELEASE_NULL(m_pGradientRender);
             break;
         case LAYOUT_COLOR_SOLID:
             if (m_pColorRender != nullptr) m_pRenderer->removeChild(m_pColorRender, true);
-            m_pColorRender = nullptr;
+            CC_SAFE_RELEASE_NULL(m_pColorRender);
             break;
         case LAYOUT_COLOR_GRADIENT:
             if (m_pGradientRender != nullptr) m_pRenderer->removeChild(m_pGradientRender, true);
-            m_pGradientRender = nullptr;
+            CC_SAFE_RELEASE_NULL(m_pGradientRender);
             break;
         default: break;
     }
     m_colorType = type;
     switch (m_colorType) {
         case LAYOUT_COLOR_SOLID:
-            m_pColorRender = CCLayerColor::create();
+            holdNode(m_pColorRender, CCLayerColor::create());
             m_pColorRender->setContentSize(m_size);
             m_pColorRender->setOpacity(static_cast<GLubyte>(m_nCOpacity));
             m_pColorRender->setColor(m_cColor);
             m_pRenderer->addChild(m_pColorRender, -2);
             break;
         case LAYOUT_COLOR_GRADIENT:
-            m_pGradientRender = CCLayerGradient::create();
+            holdNode(m_pGradientRender, CCLayerGradient::create());
             m_pGradientRender->setContentSize(m_size);
             m_pGradientRender->setOpacity(static_cast<GLubyte>(m_nCOpacity));
             m_pGradientRender->setStartColor(m_gStartColor);

@@ -4,6 +4,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "sprite_nodes/CCSprite.h"
@@ -35,7 +36,12 @@ UIButton::UIButton()
       m_bPressedActionEnabled(false),
       m_titleColor(ccWHITE) {}
 
-UIButton::~UIButton() {}
+UIButton::~UIButton() {
+    CC_SAFE_RELEASE_NULL(m_pButtonNormalRenderer);
+    CC_SAFE_RELEASE_NULL(m_pButtonClickedRenderer);
+    CC_SAFE_RELEASE_NULL(m_pButtonDisableRenderer);
+    CC_SAFE_RELEASE_NULL(m_pTitleRenderer);
+}
 
 UIButton* UIButton::create() {
     UIButton* widget = new UIButton();
@@ -53,10 +59,10 @@ void UIButton::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pButtonNormalRenderer = CCSprite::create();
-    m_pButtonClickedRenderer = CCSprite::create();
-    m_pButtonDisableRenderer = CCSprite::create();
-    m_pTitleRenderer = CCLabelTTF::create();
+    holdNode(m_pButtonNormalRenderer, CCSprite::create());
+    holdNode(m_pButtonClickedRenderer, CCSprite::create());
+    holdNode(m_pButtonDisableRenderer, CCSprite::create());
+    holdNode(m_pTitleRenderer, CCLabelTTF::create());
     m_pRenderer->addChild(m_pButtonNormalRenderer, kNormalRendererZ);
     m_pRenderer->addChild(m_pButtonClickedRenderer, kNormalRendererZ);
     m_pRenderer->addChild(m_pButtonDisableRenderer, kNormalRendererZ);
@@ -70,9 +76,9 @@ void UIButton::setScale9Enabled(bool able) {
     m_pRenderer->removeChild(m_pButtonNormalRenderer, true);
     m_pRenderer->removeChild(m_pButtonClickedRenderer, true);
     m_pRenderer->removeChild(m_pButtonDisableRenderer, true);
-    m_pButtonNormalRenderer = createImageNode(able);
-    m_pButtonClickedRenderer = createImageNode(able);
-    m_pButtonDisableRenderer = createImageNode(able);
+    holdNode(m_pButtonNormalRenderer, createImageNode(able));
+    holdNode(m_pButtonClickedRenderer, createImageNode(able));
+    holdNode(m_pButtonDisableRenderer, createImageNode(able));
     // The loaders assign the names they are given: pass copies.
     const std::string normal = m_strNormalFileName, pressed = m_strClickedFileName,
                       disabled = m_strDisabledFileName;

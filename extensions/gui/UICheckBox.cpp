@@ -26,7 +26,13 @@ UICheckBox::UICheckBox()
       m_pUnSelectListener(nullptr),
       m_pfnUnSelectSelector(nullptr) {}
 
-UICheckBox::~UICheckBox() {}
+UICheckBox::~UICheckBox() {
+    CC_SAFE_RELEASE_NULL(m_pBackGroundBoxRenderer);
+    CC_SAFE_RELEASE_NULL(m_pBackGroundSelectedBoxRenderer);
+    CC_SAFE_RELEASE_NULL(m_pFrontCrossRenderer);
+    CC_SAFE_RELEASE_NULL(m_pBackGroundBoxDisabledRenderer);
+    CC_SAFE_RELEASE_NULL(m_pFrontCrossDisabledRenderer);
+}
 
 UICheckBox* UICheckBox::create() {
     UICheckBox* widget = new UICheckBox();
@@ -49,11 +55,11 @@ void UICheckBox::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pBackGroundBoxRenderer = CCSprite::create();
-    m_pBackGroundSelectedBoxRenderer = CCSprite::create();
-    m_pFrontCrossRenderer = CCSprite::create();
-    m_pBackGroundBoxDisabledRenderer = CCSprite::create();
-    m_pFrontCrossDisabledRenderer = CCSprite::create();
+    holdNode(m_pBackGroundBoxRenderer, CCSprite::create());
+    holdNode(m_pBackGroundSelectedBoxRenderer, CCSprite::create());
+    holdNode(m_pFrontCrossRenderer, CCSprite::create());
+    holdNode(m_pBackGroundBoxDisabledRenderer, CCSprite::create());
+    holdNode(m_pFrontCrossDisabledRenderer, CCSprite::create());
     m_pRenderer->addChild(m_pBackGroundBoxRenderer);
     m_pRenderer->addChild(m_pBackGroundSelectedBoxRenderer);
     m_pRenderer->addChild(m_pFrontCrossRenderer);

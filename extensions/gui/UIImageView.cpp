@@ -1,6 +1,7 @@
 // UIImageView.cpp: the image widget.
 #include "gui/UIImageView.h"
 
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
@@ -25,7 +26,9 @@ UIImageView::UIImageView()
       m_eImageTexType(UI_TEX_TYPE_LOCAL),
       m_imageTextureSize(CCSizeZero) {}
 
-UIImageView::~UIImageView() {}
+UIImageView::~UIImageView() {
+    CC_SAFE_RELEASE_NULL(m_pImageRenderer);
+}
 
 UIImageView* UIImageView::create() {
     UIImageView* widget = new UIImageView();
@@ -41,7 +44,7 @@ void UIImageView::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pImageRenderer = CCSprite::create();
+    holdNode(m_pImageRenderer, CCSprite::create());
     if (m_pImageRenderer != nullptr) m_pRenderer->addChild(m_pImageRenderer);
 }
 
@@ -64,7 +67,7 @@ void UIImageView::setScale9Enabled(bool able) {
     if (m_bScale9Enabled == able || m_pRenderer == nullptr) return;
     m_bScale9Enabled = able;
     if (m_pImageRenderer != nullptr) m_pRenderer->removeChild(m_pImageRenderer, true);
-    m_pImageRenderer = createImageNode(m_bScale9Enabled);
+    holdNode(m_pImageRenderer, createImageNode(m_bScale9Enabled));
     // loadTexture reads m_strTextureFile's buffer: pass a copy.
     const std::string file = m_strTextureFile;
     loadTexture(file.c_str(), m_eImageTexType);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "nodes/CCNode.h"
@@ -13,7 +14,9 @@ UILabel::UILabel()
       m_fOnSelectedScaleOffset(0.5f),
       m_pLabelRenderer(nullptr) {}
 
-UILabel::~UILabel() {}
+UILabel::~UILabel() {
+    CC_SAFE_RELEASE_NULL(m_pLabelRenderer);
+}
 
 UILabel* UILabel::create() {
     UILabel* widget = new UILabel();
@@ -29,7 +32,7 @@ void UILabel::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pLabelRenderer = CCLabelTTF::create();
+    holdNode(m_pLabelRenderer, CCLabelTTF::create());
     if (m_pLabelRenderer != nullptr) m_pRenderer->addChild(m_pLabelRenderer);
 }
 

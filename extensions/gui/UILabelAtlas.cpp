@@ -1,6 +1,7 @@
 // UILabelAtlas.cpp: the character-map text widget.
 #include "gui/UILabelAtlas.h"
 
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "platform/CCCommon.h"
 
@@ -36,7 +37,9 @@ void UICCLabelAtlas::updateDisplayedOpacity(GLubyte opacity) { CCAtlasNode::setO
 
 UILabelAtlas::UILabelAtlas() : m_pLaberAtlasRenderer(nullptr) {}
 
-UILabelAtlas::~UILabelAtlas() {}
+UILabelAtlas::~UILabelAtlas() {
+    CC_SAFE_RELEASE_NULL(m_pLaberAtlasRenderer);
+}
 
 UILabelAtlas* UILabelAtlas::create() {
     UILabelAtlas* widget = new UILabelAtlas();
@@ -52,7 +55,7 @@ void UILabelAtlas::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pLaberAtlasRenderer = UICCLabelAtlas::create();
+    holdNode(m_pLaberAtlasRenderer, UICCLabelAtlas::create());
     m_pRenderer->addChild(m_pLaberAtlasRenderer);
 }
 

@@ -1,12 +1,15 @@
 // UILabelBMFont.cpp: the bitmap-font text widget.
 #include "gui/UILabelBMFont.h"
 
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelBMFont.h"
 
 UILabelBMFont::UILabelBMFont() : m_pLabelBMFontRenderer(nullptr), m_bFntFileHasInit(false) {}
 
-UILabelBMFont::~UILabelBMFont() {}
+UILabelBMFont::~UILabelBMFont() {
+    CC_SAFE_RELEASE_NULL(m_pLabelBMFontRenderer);
+}
 
 UILabelBMFont* UILabelBMFont::create() {
     UILabelBMFont* widget = new UILabelBMFont();
@@ -22,7 +25,7 @@ void UILabelBMFont::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pLabelBMFontRenderer = CCLabelBMFont::create();
+    holdNode(m_pLabelBMFontRenderer, CCLabelBMFont::create());
     if (m_pLabelBMFontRenderer != nullptr) m_pRenderer->addChild(m_pLabelBMFontRenderer);
 }
 

@@ -2,6 +2,7 @@
 #include "gui/UILoadingBar.h"
 
 #include "base/CCPointExtension.h"
+#include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
@@ -20,7 +21,9 @@ UILoadingBar::UILoadingBar()
       m_capInsets(CCRectZero),
       m_strTextureFile("") {}
 
-UILoadingBar::~UILoadingBar() {}
+UILoadingBar::~UILoadingBar() {
+    CC_SAFE_RELEASE_NULL(m_pBarRenderer);
+}
 
 UILoadingBar* UILoadingBar::create() {
     UILoadingBar* widget = new UILoadingBar();
@@ -36,7 +39,7 @@ void UILoadingBar::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pBarRenderer = CCSprite::create();
+    holdNode(m_pBarRenderer, CCSprite::create());
     m_pRenderer->addChild(m_pBarRenderer);
     m_pBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
 }
@@ -71,7 +74,7 @@ void UILoadingBar::setScale9Enabled(bool enabled) {
     if (m_bScale9Enabled == enabled || m_pRenderer == nullptr) return;
     m_bScale9Enabled = enabled;
     m_pRenderer->removeChild(m_pBarRenderer, true);
-    m_pBarRenderer = createImageNode(enabled);
+    holdNode(m_pBarRenderer, createImageNode(enabled));
     const std::string file = m_strTextureFile;
     loadTexture(file.c_str(), m_eRenderBarTexType);
     m_pRenderer->addChild(m_pBarRenderer);

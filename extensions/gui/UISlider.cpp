@@ -50,7 +50,14 @@ UISlider::UISlider()
       m_pPercentListener(nullptr),
       m_pfnPercentSelector(nullptr) {}
 
-UISlider::~UISlider() {}
+UISlider::~UISlider() {
+    CC_SAFE_RELEASE_NULL(m_pBarRenderer);
+    CC_SAFE_RELEASE_NULL(m_pProgressBarRenderer);
+    CC_SAFE_RELEASE_NULL(m_pSlidBallNormalRenderer);
+    CC_SAFE_RELEASE_NULL(m_pSlidBallPressedRenderer);
+    CC_SAFE_RELEASE_NULL(m_pSlidBallDisabledRenderer);
+    CC_SAFE_RELEASE_NULL(m_pSlidBallRenderer);
+}
 
 UISlider* UISlider::create() {
     UISlider* widget = new UISlider();
@@ -66,17 +73,17 @@ void UISlider::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pBarRenderer = CCSprite::create();
-    m_pProgressBarRenderer = CCSprite::create();
+    holdNode(m_pBarRenderer, CCSprite::create());
+    holdNode(m_pProgressBarRenderer, CCSprite::create());
     m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
     m_pRenderer->addChild(m_pBarRenderer, kBarZ);
     m_pRenderer->addChild(m_pProgressBarRenderer, kBarZ);
-    m_pSlidBallNormalRenderer = CCSprite::create();
-    m_pSlidBallPressedRenderer = CCSprite::create();
+    holdNode(m_pSlidBallNormalRenderer, CCSprite::create());
+    holdNode(m_pSlidBallPressedRenderer, CCSprite::create());
     m_pSlidBallPressedRenderer->setVisible(false);
-    m_pSlidBallDisabledRenderer = CCSprite::create();
+    holdNode(m_pSlidBallDisabledRenderer, CCSprite::create());
     m_pSlidBallDisabledRenderer->setVisible(false);
-    m_pSlidBallRenderer = CCNode::create();
+    holdNode(m_pSlidBallRenderer, CCNode::create());
     m_pSlidBallRenderer->addChild(m_pSlidBallNormalRenderer);
     m_pSlidBallRenderer->addChild(m_pSlidBallPressedRenderer);
     m_pSlidBallRenderer->addChild(m_pSlidBallDisabledRenderer);
@@ -128,8 +135,8 @@ void UISlider::setScale9Enabled(bool able) {
     m_bScale9Enabled = able;
     m_pRenderer->removeChild(m_pBarRenderer, true);
     m_pRenderer->removeChild(m_pProgressBarRenderer, true);
-    m_pBarRenderer = createImageNode(able);
-    m_pProgressBarRenderer = createImageNode(able);
+    holdNode(m_pBarRenderer, createImageNode(able));
+    holdNode(m_pProgressBarRenderer, createImageNode(able));
     m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));
     const std::string bar = m_strTextureFile, progress = m_strProgressBarTextureFile;
     loadBarTexture(bar.c_str(), m_eBarTexType);

@@ -170,7 +170,10 @@ UITextField::UITextField()
       m_pEventListener(nullptr),
       m_pfnEventSelector(nullptr) {}
 
-UITextField::~UITextField() = default;
+UITextField::~UITextField() {
+    CC_SAFE_RELEASE_NULL(m_pCursor);
+    CC_SAFE_RELEASE_NULL(m_pTextFieldRenderer);
+}
 
 UITextField* UITextField::create() {
     UITextField* widget = new UITextField();
@@ -193,14 +196,14 @@ void UITextField::initRenderer() {
     if (m_pRenderer != nullptr) return;
     UIWidget::initRenderer();
     if (m_pRenderer == nullptr) return;
-    m_pCursor = CCLabelTTF::create("|", "Thonburi", 18);
+    holdNode(m_pCursor, CCLabelTTF::create("|", "Thonburi", 18));
     if (m_pCursor != nullptr) {
         m_pRenderer->addChild(m_pCursor);
         m_pCursor->runAction(CCRepeatForever::create(CCSequence::create(
             CCFadeIn::create(0.0f), CCDelayTime::create(0.5f), CCFadeOut::create(0.0f), CCDelayTime::create(0.5f),
             nullptr)));
     }
-    m_pTextFieldRenderer = UICCTextField::create("input words here", "Thonburi", 18);
+    holdNode(m_pTextFieldRenderer, UICCTextField::create("input words here", "Thonburi", 18));
     if (m_pTextFieldRenderer != nullptr) m_pRenderer->addChild(m_pTextFieldRenderer);
 }
 

@@ -1,0 +1,146 @@
+// GuiBadInputTest.cpp: scripts that arrive by hot update reach the GUI toolkit's
+// nodes and pools through the bindings. Whatever they do there must end in an
+// error or a refusal, never in a crash or a sanitizer report: each case makes
+// widgets and pulls something from under them, frames drain the autorelease
+// pool, then the widgets are used again (and drawn and updated by the frames).
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+#include "gui/UIHelper.h"
+#include "support/LuaSceneFixture.h"
+
+namespace {
+
+// Each case's `make` and `use` chunks run with `layer`, a UILayer on a fresh
+// running scene, and the globals `make` left.
+struct Case {
+    const char* what;
+    const char* make;
+    const char* use;
+};
+
+const char* const kStage = R"(
+    local scene = CCScene:create()
+    layer = UILayer:create()
+    scene:addChild(layer)
+    local director = CCDirector:sharedDirector()
+    if director:getRunningScene() ~= nil then director:replaceScene(scene) else director:runWithScene(scene) end
+)";
+
+// A widget's render nodes are children of the node that getRenderer gives
+// scripts; a script may take them all off it. The widget goes on using the
+// nodes it made, which must still be alive (detached, they show nothing).
+const Case kRenderNodesTakenOff[] = {
+    {"label, its text node removed by itself",
+     "w = UILabel:create() w:setText('a') layer:addWidget(w) w:getVirtualRenderer():removeFromParentAndCleanup(true)",
+     "w:setText('bc') w:setFontSize(20) w:setFlipX(true) w:setAnchorPoint(CCPoint(0, 0))"},
+    {"button",
+     "w = UIButton:create() w:setTitleText('a') layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setTitleText('b') w:setBright(false) w:setFlipX(true) w:setAnchorPoint(CCPoint(0, 0)) "
+     "w:setScale9Enabled(true) w:setTitleFontSize(20)"},
+    {"check box",
+     "w = UICheckBox:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setSelectedState(true) w:setBright(false) w:setFlipY(true) w:setAnchorPoint(CCPoint(0, 0))"},
+    {"image view",
+     "w = UIImageView:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setFlipX(true) w:setAnchorPoint(CCPoint(0, 0)) w:ignoreContentAdaptWithSize(false) "
+     "w:setSize(CCSize(8, 8)) w:setScale9Enabled(true)"},
+    {"atlas label",
+     "w = UILabelAtlas:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setStringValue('12') w:setAnchorPoint(CCPoint(0, 0)) w:setSize(CCSize(8, 8))"},
+    {"bitmap-font label",
+     "w = UILabelBMFont:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setText('a') w:setAnchorPoint(CCPoint(0, 0))"},
+    {"loading bar",
+     "w = UILoadingBar:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setPercent(40) w:setDirection(1) w:ignoreContentAdaptWithSize(false) w:setSize(CCSize(8, 8)) "
+     "w:setScale9Enabled(true)"},
+    {"slider",
+     "w = UISlider:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setPercent(40) w:onTouchBegan(CCPoint(1, 1)) w:setBright(false) w:setScale9Enabled(true)"},
+    {"text field, updated every frame",
+     "w = UITextField:create() layer:addWidget(w) w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setText('ab') w:setPasswordEnabled(true) w:setAnchorPoint(CCPoint(0, 0)) w:setColor(ccColor3B(1, 2, 3))"},
+    {"panel with a colour and a background image",
+     "w = Layout:create() w:setBackGroundColorType(1) w:setBackGroundImage('missing.png') layer:addWidget(w) "
+     "w:getRenderer():removeAllChildrenWithCleanup(true)",
+     "w:setBackGroundColor(ccColor3B(1, 2, 3)) w:setSize(CCSize(8, 8)) w:setBackGroundColorOpacity(9) "
+     "w:setBackGroundColorType(2) w:setBackGroundImageScale9Enabled(true) w:removeBackGroundImage()"},
+};
+
+// The item last filled by a list view is handed to scripts by getUpdateChild;
+// starting the list again after its items were removed lets go of them.
+const Case kListViewItems[] = {
+    {"list view started again with no items",
+     "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+     "for i = 1, 2 do local item = Layout:create() item:setSize(CCSize(40, 10)) w:addChild(item) end "
+     "w:initChildWithDataLength(2) "
+     "local items = w:getChildren() w:removeChild(items:objectAtIndex(0)) w:removeChild(items:objectAtIndex(1))",
+     "w:initChildWithDataLength(5) local item = w:getUpdateChild() if item then item:getName() end"},
+};
+
+// A widget with no parent may be the one a script adds it to, or above it; the
+// loop that would close is refused (every walk down the tree would never end).
+// `make` tries to close it and keeps the result as `added`; `use` checks the
+// refusal and walks the tree.
+const char* const kLoopCheck =
+    "assert(added == false, 'added') w:getChildByName('nobody') w:getChildByTag(-5) "
+    "layer:getWidgetByName('nobody') w:setSize(CCSize(30, 30)) w:onTouchBegan(CCPoint(1, 1))";
+
+const Case kLoopsRefused[] = {
+    {"a widget into itself", "w = Layout:create() layer:addWidget(w) added = w:addChild(w)", kLoopCheck},
+    {"a parent into its child",
+     "w = Layout:create() local child = Layout:create() w:addChild(child) added = child:addChild(w) "
+     "layer:addWidget(w)",
+     kLoopCheck},
+    {"a root three levels up",
+     "w = Layout:create() local a, b = Layout:create(), Layout:create() w:addChild(a) a:addChild(b) "
+     "added = b:addChild(w) layer:addWidget(w)",
+     kLoopCheck},
+    {"the layer's root widget",
+     "w = Layout:create() layer:addWidget(w) added = w:addChild(layer:getRootWidget())", kLoopCheck},
+    {"a scroll view into its inner container",
+     "w = UIScrollView:create() w:setSize(CCSize(20, 20)) added = w:getInnerContainer():addChild(w) "
+     "layer:addWidget(w)",
+     kLoopCheck},
+    {"a page view's holder as its page",
+     "w = Layout:create() local pages = UIPageView:create() pages:setSize(CCSize(20, 20)) w:addChild(pages) "
+     "pages:addPage(Layout:create()) pages:insertPage(w, 0) added = w:getParent() ~= nil "
+     "assert(pages:getChildren():count() == 1) layer:addWidget(w)",
+     kLoopCheck},
+};
+
+}  // namespace
+
+class GuiBadInput : public LuaSceneTest {
+protected:
+    void TearDown() override {
+        run("w = nil layer = nil added = nil");
+        UIHelper::purgeUIHelper();
+        LuaSceneTest::TearDown();
+    }
+
+    void runCases(const Case* begin, const Case* end) {
+        for (const Case* c = begin; c != end; ++c) {
+            SCOPED_TRACE(c->what);
+            ASSERT_EQ(run(std::string(kStage) + c->make), "");
+            frame(2);
+            EXPECT_EQ(run(c->use), "");
+            frame(2);
+        }
+    }
+};
+
+TEST_F(GuiBadInput, WidgetsKeepTheRenderNodesAScriptTakesOff) {
+    runCases(std::begin(kRenderNodesTakenOff), std::end(kRenderNodesTakenOff));
+}
+
+TEST_F(GuiBadInput, AWidgetIsNeverAddedBelowItself) {
+    runCases(std::begin(kLoopsRefused), std::end(kLoopsRefused));
+}
+
+TEST_F(GuiBadInput, AListViewLetsGoOfItsUpdateChildWithItsItems) {
+    runCases(std::begin(kListViewItems), std::end(kListViewItems));
+}
