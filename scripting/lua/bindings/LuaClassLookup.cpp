@@ -56,8 +56,15 @@ bool isName(lua_State* L, int idx) {
 // calls it. Everything else goes to the C event below: variables, and keys
 // that are not names or read as numbers.
 //
-// With the compiler off, that function would be interpreted, several times
-// slower than the C event, so __index is the C event itself.
+// With the compiler off, that function would be interpreted, slower than the C
+// event (bench/scripting/count_calls.py, instructions a call of setPosition: a
+// bare sprite's 966 against 884, a script subclass's 1163 against 1111), so
+// __index is the C event itself. Either way the interpreter's reach of a
+// function __index (about 190 instructions for a Lua one, 220 for a C one,
+// against 130 for a table) and the peer's own lookup through the script's
+// metatable come first: an event of the least work that lookup allows (the
+// peer, then the class table, nothing checked or remembered) still costs about
+// 460 instructions as a Lua closure per object and 530 as a C function.
 //
 // Both forms of a class metatable share one table of remembered lookups:
 // key -> the class table along the chain that holds the member (see
