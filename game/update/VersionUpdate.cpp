@@ -171,10 +171,19 @@ struct Download {
         accepted = false;
         const long code = responseCode(curl);
         if (code == 206) {
-            accepted = rangeStart < 0 || contentRangeStart < 0 || contentRangeStart == rangeStart;
-            if (!accepted) {
-                CCLog("VersionUpdate: asked for bytes from %lld, the server sent them from %lld",
-                      rangeStart, contentRangeStart);
+            // A part is appended to what the file holds: it must say that it
+            // starts where the range asked (0 without one). One that names no
+            // start (no Content-Range, a multipart answer, another unit) would
+            // leave a gap, an overlap or its own framing in the file.
+            const long long asked = rangeStart < 0 ? 0 : rangeStart;
+            accepted = contentRangeStart == asked;
+            if (!accepted && contentRangeStart < 0) {
+                CCLog("VersionUpdate: asked for bytes from %lld, the partial answer names no "
+                      "byte range it holds: %s",
+                      asked, urlForLog(url).c_str());
+            } else if (!accepted) {
+                CCLog("VersionUpdate: asked for bytes from %lld, the server sent them from %lld: %s",
+                      asked, contentRangeStart, urlForLog(url).c_str());
             }
         } else if (code == 200) {
             accepted = true;
