@@ -161,8 +161,9 @@ bool makeParentsFromDestination(const std::string& staging, const std::string& d
     return true;
 }
 
-bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t* total,
-                 std::string* error) {
+// declaredSize is the size the archive's directory gives the entry.
+bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t declaredSize,
+                 std::uint64_t* total, std::string* error) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         return fail(error, "cannot open the entry");
     }
@@ -175,15 +176,24 @@ bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t* total,
     }
     char block[kBlockSize];
     bool ok = true;
+    std::uint64_t entryBytes = 0;
     for (;;) {
         const int n = unzReadCurrentFile(zip, block, sizeof block);
         if (n == 0) {
+            // An entry whose data ends before the size its header gives is
+            // never CRC-checked by the reader: it would install cut short.
+            if (entryBytes != declaredSize) {
+                ok = fail(error, "the entry holds " + std::to_string(entryBytes) +
+                                     " bytes where its header says " +
+                                     std::to_string(declaredSize) + ": " + target);
+            }
             break;
         }
         if (n < 0) {
             ok = fail(error, "the entry is damaged");
             break;
         }
+        entryBytes += static_cast<std::uint64_t>(n);
         *total += static_cast<std::uint64_t>(n);
         if (*total > PackageInstaller::kMaxTotalBytes) {
             ok = fail(error, "the package unpacks to more than the size limit");
@@ -267,7 +277,8 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
             if (!makeParentsFromDestination(staging, dest, name)) {
                 return fail(error, "the archive lists " + name + " before its directory");
             }
-            if (!unpackEntry(zip.get(), staging + "/" + name, &total, error)) {
+            if (!unpackEntry(zip.get(), staging + "/" + name, info.uncompressed_size, &total,
+                             error)) {
                 return false;
             }
         }

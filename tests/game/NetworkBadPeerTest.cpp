@@ -1,0 +1,447 @@
+// NetworkBadPeerTest.cpp: the hot-update client against peers that lie: raw
+// HTTP answers whose status, ranges, lengths and chunking do not match what
+// was asked, and packages whose entries lie about what they hold.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "UpdateTestSupport.h"
+#include "ZipWriter.h"
+#include "base/CCAutoreleasePool.h"
+#include "update/PackageInstaller.h"
+#include "update/VersionUpdate.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An HTTP peer on 127.0.0.1 that answers every connection with the same raw
+// bytes, whatever was asked, then closes. `endless` keeps sending header
+// lines after them until the client hangs up (or a cap guards the test).
+class RawHttpPeer {
+public:
+    explicit RawHttpPeer(std::string reply, bool endless = false)
+        : m_reply(std::move(reply)), m_endless(endless) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~RawHttpPeer() {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        ::close(m_listener);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/file.bin"; }
+    // How many bytes of endless header lines went out before the client left.
+    size_t paddingSent() const { return m_paddingSent; }
+
+private:
+    static constexpr size_t kPaddingCap = 64 * 1024 * 1024;
+
+    void serve() {
+        while (!m_stop) {
+            pollfd p = {m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd c = {client, POLLIN, 0};
+                if (::poll(&c, 1, 5000) <= 0) {
+                    break;
+                }
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    break;
+                }
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            bool open = sendAll(client, m_reply);
+            const std::string pad = "X-Padding: " + std::string(1000, 'p') + "\r\n";
+            while (open && m_endless && !m_stop && m_paddingSent < kPaddingCap) {
+                open = sendAll(client, pad);
+                if (open) {
+                    m_paddingSent += pad.size();
+                }
+            }
+            ::shutdown(client, SHUT_WR);
+            ::close(client);
+        }
+    }
+
+    static bool sendAll(int fd, const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::string m_reply;
+    bool m_endless;
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_paddingSent{0};
+    std::thread m_thread;
+};
+
+std::string remoteFile(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('A' + (i * 5 + i / 11) % 26);
+    }
+    return body;
+}
+
+class BadHttpPeerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Every request must reach 127.0.0.1 directly.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY"}) {
+            unsetenv(name);
+        }
+        setenv("no_proxy", "*", 1);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(m_temp.path().empty());
+        m_update = VersionUpdate::create();
+        m_file = m_temp.path() + "/download.bin";
+    }
+
+    void TearDown() override { CCPoolManager::sharedPoolManager()->finalize(); }
+
+    // The final state of the running download; the limit only guards a
+    // worker that never ends.
+    signed char finish() {
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        signed char state = m_update->getState();
+        while ((state == kUpdateNone || state == kUpdateProgress) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            state = m_update->getState();
+        }
+        return state;
+    }
+
+    TempFolder m_temp;
+    VersionUpdate* m_update = nullptr;
+    std::string m_file;
+    const std::string m_remote = remoteFile(1000);
+};
+
+std::string answer(const std::string& statusAndHeaders, const std::string& body) {
+    return "HTTP/1.1 " + statusAndHeaders + "Connection: close\r\n\r\n" + body;
+}
+
+std::string withLength(const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n";
+}
+
+// A resume asks for the rest of the file after what it holds. Whatever the
+// peer sends, the file either becomes the remote file or the download fails;
+// an answer that would put bytes at the wrong place in the file (a gap, an
+// overlap, an unknown place) fails and leaves the file as it was.
+TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
+    const std::string rest = m_remote.substr(400);
+    const std::string whole = m_remote;
+    const std::string gap = m_remote.substr(500);
+    struct Case {
+        const char* name;
+        std::string reply;
+        signed char state;
+        // False where bytes that arrived in order before the lie stay for
+        // the next resume.
+        bool untouched = true;
+    };
+    const Case cases[] = {
+        {"the rest, as asked",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
+                rest),
+         kUpdateSuccess},
+        {"the range starts at 0: an overlap",
+         answer("206 Partial Content\r\nContent-Range: bytes 0-999/1000\r\n" + withLength(whole),
+                whole),
+         kUpdateFail},
+        {"the range starts at 500: a gap",
+         answer("206 Partial Content\r\nContent-Range: bytes 500-999/1000\r\n" + withLength(gap),
+                gap),
+         kUpdateFail},
+        {"a partial answer without Content-Range",
+         answer("206 Partial Content\r\n" + withLength(whole), whole), kUpdateFail},
+        {"a Content-Range without a start",
+         answer("206 Partial Content\r\nContent-Range: bytes */1000\r\n" + withLength(whole),
+                whole),
+         kUpdateFail},
+        {"a Content-Range in another unit",
+         answer("206 Partial Content\r\nContent-Range: items 400-999/1000\r\n" + withLength(rest),
+                rest),
+         kUpdateFail},
+        {"a multipart answer",
+         answer("206 Partial Content\r\nContent-Type: multipart/byteranges; boundary=B\r\n",
+                "--B\r\nContent-Range: bytes 400-999/1000\r\n\r\n" + rest + "\r\n--B--\r\n"),
+         kUpdateFail},
+        {"a redirect to the file",
+         answer("302 Found\r\nLocation: /elsewhere.bin\r\n" + withLength(rest), rest),
+         kUpdateFail},
+        {"a body shorter than its length",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\nContent-Length: 900\r\n",
+                rest),
+         kUpdateFail, false},
+        {"a body longer than its length: the length counts",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
+                rest + "trailing garbage"),
+         kUpdateSuccess},
+        {"a chunk size that is no number",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n"
+                "Transfer-Encoding: chunked\r\n",
+                "zz\r\n" + rest + "\r\n0\r\n\r\n"),
+         kUpdateFail},
+        {"a chunk size past 64 bits",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n"
+                "Transfer-Encoding: chunked\r\n",
+                "fffffffffffffffffffff\r\n" + rest + "\r\n0\r\n\r\n"),
+         kUpdateFail},
+        {"a chunk longer than its size",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n"
+                "Transfer-Encoding: chunked\r\n",
+                "10\r\n" + rest + "\r\n0\r\n\r\n"),
+         kUpdateFail, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
+        RawHttpPeer peer(c.reply);
+        m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), "400-");
+        const signed char state = finish();
+        EXPECT_EQ(state, c.state);
+        if (c.state == kUpdateSuccess) {
+            EXPECT_EQ(readFile(m_file), m_remote);
+        } else if (c.untouched) {
+            EXPECT_EQ(readFile(m_file), m_remote.substr(0, 400));
+        } else {
+            EXPECT_EQ(m_remote.compare(0, readFile(m_file).size(), readFile(m_file)), 0);
+        }
+    }
+}
+
+// A peer that sends header lines for ever: the download ends in a failure.
+TEST_F(BadHttpPeerTest, EndlessHeadersEndTheDownload) {
+    ASSERT_TRUE(writeFile(m_file, "kept"));
+    RawHttpPeer peer("HTTP/1.1 200 OK\r\n", true);
+    m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), nullptr);
+    EXPECT_EQ(finish(), kUpdateFail);
+    EXPECT_EQ(readFile(m_file), "kept");
+}
+
+// Zip entries written by hand, so that their headers may lie.
+struct RawEntry {
+    std::string name;
+    std::string data;            // as stored (deflated when `deflated`)
+    std::uint32_t size;          // the uncompressed size the headers claim
+    std::uint32_t crc;           // the CRC the headers claim
+    bool deflated = false;
+    std::uint32_t unixMode = 0;  // 0: no Unix attributes
+};
+
+void put16(std::string& out, unsigned value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+std::string rawZip(const std::vector<RawEntry>& entries) {
+    std::string out;
+    std::string central;
+    for (const RawEntry& e : entries) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        const unsigned method = e.deflated ? 8 : 0;
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, method);
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, e.crc);
+        put32(out, static_cast<std::uint32_t>(e.data.size()));
+        put32(out, e.size);
+        put16(out, static_cast<unsigned>(e.name.size()));
+        put16(out, 0);
+        out += e.name;
+        out += e.data;
+
+        put32(central, 0x02014b50);
+        put16(central, e.unixMode != 0 ? (3u << 8) | 20 : 20);
+        put16(central, 20);
+        put16(central, 0);
+        put16(central, method);
+        put16(central, 0);
+        put16(central, 0x21);
+        put32(central, e.crc);
+        put32(central, static_cast<std::uint32_t>(e.data.size()));
+        put32(central, e.size);
+        put16(central, static_cast<unsigned>(e.name.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, e.unixMode << 16);
+        put32(central, offset);
+        central += e.name;
+    }
+    const std::uint32_t centralAt = static_cast<std::uint32_t>(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<unsigned>(entries.size()));
+    put16(out, static_cast<unsigned>(entries.size()));
+    put32(out, static_cast<std::uint32_t>(central.size()));
+    put32(out, centralAt);
+    put16(out, 0);
+    return out;
+}
+
+std::uint32_t crcOf(const std::string& data) {
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string deflateRaw(const std::string& data) {
+    z_stream stream = {};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+class LyingPackageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_root.path().empty());
+        m_dest = m_root.path() + "/update";
+        m_zip = m_root.path() + "/package.zip";
+        ASSERT_TRUE(makeDirs(m_dest));
+        ASSERT_TRUE(writeFile(m_dest + "/main.lua", "old"));
+    }
+
+    // Installs the package with its true digest: the archive is what its
+    // publisher made, and must still not install a file it does not hold.
+    bool install(const std::vector<RawEntry>& entries, std::string* error) {
+        EXPECT_TRUE(writeFile(m_zip, rawZip(entries)));
+        return PackageInstaller::install(m_zip, PackageInstaller::sha256OfFile(m_zip), m_dest,
+                                         error);
+    }
+
+    TempFolder m_root;
+    std::string m_dest;
+    std::string m_zip;
+};
+
+// An entry whose headers claim more bytes than its data holds would be
+// installed cut short, its CRC never checked; it fails the package instead.
+// One that claims fewer fails its CRC check.
+TEST_F(LyingPackageTest, EntriesThatLieAboutTheirSizeFailThePackage) {
+    const std::string script = "return { version = 2, text = '" + std::string(200, 'n') + "' }";
+    const std::string half = script.substr(0, script.size() / 2);
+    const std::uint32_t size = static_cast<std::uint32_t>(script.size());
+    struct Case {
+        const char* name;
+        RawEntry entry;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"stored, honest", {"main.lua", script, size, crcOf(script)}, true},
+        {"deflated, honest", {"main.lua", deflateRaw(script), size, crcOf(script), true}, true},
+        {"stored, half the data", {"main.lua", half, size, crcOf(script)}, false},
+        {"deflated, half the data", {"main.lua", deflateRaw(half), size, crcOf(script), true},
+         false},
+        {"stored, claims more than it holds", {"main.lua", script, size + 100, crcOf(script)},
+         false},
+        {"deflated, claims more than it holds",
+         {"main.lua", deflateRaw(script), size + 100, crcOf(script), true}, false},
+        {"stored, claims fewer than it holds", {"main.lua", script, size - 10, crcOf(script)},
+         false},
+        {"deflated, claims fewer than it holds",
+         {"main.lua", deflateRaw(script), size - 10, crcOf(script), true}, false},
+        {"empty, claims bytes", {"main.lua", "", 10, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(m_dest + "/main.lua", "old"));
+        std::string error;
+        EXPECT_EQ(install({c.entry}, &error), c.installs) << error;
+        EXPECT_EQ(readFile(m_dest + "/main.lua"), c.installs ? script : "old");
+        EXPECT_EQ(error.empty(), c.installs) << error;
+    }
+}
+
+// A symbolic link stored in the package is unpacked as a plain file holding
+// the link's text: nothing is written where it points.
+TEST_F(LyingPackageTest, LinkEntriesBecomePlainFiles) {
+    const std::string target = m_root.path() + "/outside";
+    ASSERT_TRUE(makeDirs(target));
+    const std::string text = target;
+    std::string error;
+    ASSERT_TRUE(install({{"link", text, static_cast<std::uint32_t>(text.size()), crcOf(text),
+                          false, 0120777}},
+                        &error))
+        << error;
+    struct stat info;
+    ASSERT_EQ(lstat((m_dest + "/link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readFile(m_dest + "/link"), text);
+    EXPECT_TRUE(snapshot(target).empty());
+}
+
+}  // namespace
