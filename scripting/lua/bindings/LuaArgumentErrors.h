@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "tolua_fix.h"
 
@@ -27,8 +28,9 @@ int toluafix_handler_arg(lua_State* L, int narg);
 // Holds self, an engine object, from before its wrapper reads the handler
 // argument to the end of the wrapper: storing the handler (or logging) may run
 // a collection step, whose finalizers may let go of the last reference to
-// self, which the engine call is about to use. An object already being
-// destroyed (count 0) is not held.
+// self, which the engine call is about to use. Object arguments are held the
+// same way from their read on (toluafix_holdable): a later argument's read may
+// run a script too. An object already being destroyed (count 0) is not held.
 class ToluafixSelfHold {
 public:
     explicit ToluafixSelfHold(CCObject* self);
@@ -39,6 +41,18 @@ public:
 private:
     CCObject* m_self = nullptr;
 };
+
+// The engine object an argument holds, for a ToluafixSelfHold of it; null for
+// a value of any other class (nothing to hold).
+template <typename T>
+inline CCObject* toluafix_holdable(T* p) {
+    if constexpr (std::is_base_of_v<CCObject, std::remove_cv_t<T>>) {
+        return const_cast<std::remove_cv_t<T>*>(p);
+    } else {
+        (void)p;
+        return nullptr;
+    }
+}
 
 // One parameter of a form of an overloaded name, as the form's test reads it.
 // test: 'n' number (or numeric string), 's' string (number or nil too),

@@ -846,6 +846,33 @@ local function rewrite(text)
     return body
   end)
 
+  -- An engine object argument is held from its read to the end of its
+  -- wrapper when a later argument's read may run a script (a finalizer of a
+  -- collection step while a number becomes a text, a table's __index) that
+  -- lets go of the last reference to the object the engine call is about to
+  -- use. Reads that neither allocate nor call a metamethod (numbers, flags,
+  -- enums, other objects, self) need no hold, nor does an object read last:
+  -- a hold costs a call with an object argument about an eighth.
+  local quiet = { toluafix_toself = true, toluafix_num = true, toluafix_number_arg = true,
+    tolua_toboolean = true, toluafix_duration = true, toluafix_tonumber_checked = true,
+    toluafix_tonumber = true, toluafix_enumarg = true, toluafix_enumarg_any = true,
+    toluafix_objectarg = true, tolua_touserdata = true }
+  local function laterReadMayRunScript(from)
+    local stop = string.find(text, "\n  {\n", from, true) or #text
+    for reader in string.gmatch(string.sub(text, from, stop), "([%w_]+)<?[%w_:%s%*,]*>?%(tolua_S,%d") do
+      if not quiet[reader] then return true end
+    end
+    return false
+  end
+  text = string.gsub(text, "(\n  [^\n=]-%* ([%w_]+) = %(%([^\n]-%)%s*toluafix_[%w_]+<[%w_:]+>%(tolua_S,%d+,[^\n]*%);)()",
+    function(line, name, after)
+      if not string.find(line, "toluafix_objectarg", 1, true) and not string.find(line, "toluafix_toobject", 1, true) then
+        return nil
+      end
+      if not laterReadMayRunScript(after) then return nil end
+      return line .. "\n  const ToluafixSelfHold toluafix_hold_" .. name .. "(toluafix_holdable(" .. name .. "));"
+    end)
+
   text = with_dispatchers(text)
   text = with_fast_forms(text)
 
