@@ -1,6 +1,7 @@
 // CCLuaLoader.cpp: the module loader behind `require`.
 #include "CCLuaLoader.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/CCCommon.h"
@@ -29,17 +30,42 @@ void pushSearchedPlaces(lua_State* L, CCFileUtils* fileUtils, const std::string&
     luaL_pushresult(&places);
 }
 
+// True when path names folder or a file below it (both spelt alike).
+bool isWithin(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path.compare(0, prefix.size(), prefix) == 0 || path + "/" == prefix;
+}
+
+// path with its links, "." and ".." resolved; "" when it does not resolve.
+std::string resolved(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
 }  // namespace
+
+bool engine_lua_in_writable_directory(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
+    if (writable.empty()) return false;
+    if (isWithin(path, writable)) return true;
+    const std::string real = resolved(path);
+    return !real.empty() && isWithin(real, resolved(writable));
+}
+
+void engine_lua_push_precompiled_refusal(lua_State* L, const char* name) {
+    lua_pushfstring(L, "%s: precompiled chunks are not loaded from the writable directory", name);
+}
 
 int engine_lua_loadbuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
                           const char* fullPath) {
-    if (size > 0 && data[0] == '\033' && fullPath != nullptr) {
-        const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
-        if (!writable.empty() && std::string(fullPath).compare(0, writable.size(), writable) == 0) {
-            lua_pushfstring(L, "%s: precompiled chunks are not loaded from the writable directory",
-                            chunkName);
-            return LUA_ERRSYNTAX;
-        }
+    if (size > 0 && data[0] == '\033' && engine_lua_in_writable_directory(fullPath)) {
+        engine_lua_push_precompiled_refusal(L, chunkName);
+        return LUA_ERRSYNTAX;
     }
     return luaL_loadbuffer(L, data, size, chunkName);
 }

@@ -18,4 +18,13 @@ int engine_lua_loader(lua_State* L);
 int engine_lua_loadbuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
                           const char* fullPath);
 
+// True when the file at path lies in the writable directory, however the path
+// is spelt: as given, or with links, "." and ".." resolved (a symbolic link
+// elsewhere, or a search path spelt another way, reaches the same files).
+bool engine_lua_in_writable_directory(const char* path);
+
+// The message of that refusal, pushed: "<name>: precompiled chunks are not
+// loaded from the writable directory".
+void engine_lua_push_precompiled_refusal(lua_State* L, const char* name);
+
 #endif

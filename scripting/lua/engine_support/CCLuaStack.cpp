@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "CCLuaLoader.h"
@@ -65,19 +66,61 @@ int lua_print(lua_State* L) {
 
 const luaL_Reg kGlobalFunctions[] = {{"print", lua_print}, {nullptr, nullptr}};
 
+// True when the file begins as a precompiled chunk does. (Read without
+// waiting: the file may have been replaced by a FIFO since it was looked at.)
+bool beginsPrecompiled(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char first = 0;
+    const bool precompiled = read(fd, &first, 1) == 1 && first == '\033';
+    close(fd);
+    return precompiled;
+}
+
+// The refusal of the file functions: raised (dofile) or answered nil and the
+// message (loadfile), as the second upvalue says; the message (on the top of
+// the stack) follows the calling script's place.
+int refuseFile(lua_State* L) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+    if (lua_toboolean(L, lua_upvalueindex(2))) return lua_error(L);
+    return 2;
+}
+
 // dofile and loadfile open their file with fopen, which waits for good on a
 // FIFO: what is there instead of a file is refused (and logged) before the
-// library function, the first upvalue, sees it. The second upvalue says
-// whether the refusal is raised (dofile) or answered nil and a message.
+// library function, the first upvalue, sees it. A precompiled chunk in the
+// writable directory is refused as require refuses it, and only source text
+// is loaded from there (mode "t"), so a file replaced after the look is refused
+// all the same. The second upvalue says whether a refusal is raised (dofile)
+// or answered nil and a message.
 int checkedFileFunction(lua_State* L) {
-    const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    // (A number names the file its text names, as the runtime reads it.)
+    const int kind = lua_type(L, 1);
+    const char* name = kind == LUA_TSTRING || kind == LUA_TNUMBER ? lua_tostring(L, 1) : nullptr;
     if (name != nullptr && access(name, F_OK) == 0 && !CCFileUtils::isRegularFile(name)) {
-        lua_pushnil(L);
-        luaL_where(L, 1);  // the calling script's place
         lua_pushfstring(L, "cannot read %s (not a regular file)", name);
-        lua_concat(L, 2);
-        if (lua_toboolean(L, lua_upvalueindex(2))) return lua_error(L);
-        return 2;
+        return refuseFile(L);
+    }
+    if (name != nullptr && engine_lua_in_writable_directory(name)) {
+        if (beginsPrecompiled(name)) {
+            engine_lua_push_precompiled_refusal(L, name);
+            return refuseFile(L);
+        }
+        if (lua_toboolean(L, lua_upvalueindex(2))) {
+            // dofile: the runtime's own takes no mode.
+            lua_settop(L, 1);
+            if (luaL_loadfilex(L, name, "t") != 0) return lua_error(L);
+            lua_call(L, 0, LUA_MULTRET);
+            return lua_gettop(L) - 1;
+        }
+        // loadfile(name, mode, env)
+        if (lua_gettop(L) < 2) lua_settop(L, 2);
+        lua_pushliteral(L, "t");
+        lua_replace(L, 2);
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
