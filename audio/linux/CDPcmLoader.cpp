@@ -7,6 +7,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,10 @@ std::int64_t fileLength(const char* path) {
     if (stat(path, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
+
+// Frames decoded before the buffer of a converted file first grows (a second of
+// stereo at 44.1 kHz).
+constexpr sf_count_t kFirstReadFrames = 1 << 16;
 
 int formatFor(int channels, int bits) {
     if (bits == 8) return channels == 2 ? kCDFormatStereo8 : kCDFormatMono8;
@@ -123,15 +128,34 @@ void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outForm
 
     const std::int64_t frameBytes = 2 * static_cast<std::int64_t>(info.channels);
     if (info.frames > static_cast<sf_count_t>(kCDMaxPcmBytes) / frameBytes) return nullptr;
-    const std::int64_t size = static_cast<std::int64_t>(info.frames) * frameBytes;
-    auto* samples = static_cast<short*>(std::calloc(1, static_cast<std::size_t>(size)));
+    // The frame count of a compressed file comes from its stream header (or its last
+    // page) and can claim far more than the file holds: the buffer grows with what is
+    // decoded, never past that count, and the size given is what was read.
+    sf_count_t capacity = std::min<sf_count_t>(info.frames, kFirstReadFrames);
+    auto* samples = static_cast<short*>(std::malloc(static_cast<std::size_t>(capacity * frameBytes)));
     if (samples == nullptr) return nullptr;
-    const sf_count_t read = sf_readf_short(file.get(), samples, info.frames);
+    sf_count_t read = 0;
+    for (;;) {
+        if (read == capacity) {
+            if (capacity == info.frames) break;
+            const sf_count_t grown = std::min<sf_count_t>(info.frames, capacity * 2);
+            void* larger = std::realloc(samples, static_cast<std::size_t>(grown * frameBytes));
+            if (larger == nullptr) {
+                std::free(samples);
+                return nullptr;
+            }
+            samples = static_cast<short*>(larger);
+            capacity = grown;
+        }
+        const sf_count_t got = sf_readf_short(file.get(), samples + read * info.channels, capacity - read);
+        if (got <= 0) break;
+        read += got;
+    }
     if (read <= 0) {
         std::free(samples);
         return nullptr;
     }
-    *outDataSize = static_cast<int>(size);
+    *outDataSize = static_cast<int>(read * frameBytes);
     *outFormat = info.channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
     *outSampleRate = info.samplerate;
     return samples;
