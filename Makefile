@@ -6,6 +6,8 @@ RUN_DIR   := build/release
 
 # The game `make run` starts: the bundled sample, or the folder GAME=DIR names.
 GAME ?=
+# Not exported as make would: it would expand a $(...) in them (see package below).
+unexport GAME MAINTAINER
 # Remembers that the package list was found installed; see scripts/install-deps.sh.
 DEPS_STAMP := build/deps.stamp
 # The build's own makes would announce every folder they enter and leave.
@@ -42,23 +44,29 @@ bench: deps
 	done
 
 RUN_SHOT  := $(abspath build/run-screenshot.png)
-RUN_GAME  := $(if $(GAME),"$(GAME)")
 
-# Builds only the program: the game needs nothing else.
+# Builds only the program: the game needs nothing else. GAME reaches the client
+# through the environment as it was given (see package below).
+run: export RUN_GAME := $(value GAME)
 run: run-configured
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app
 	@if [ -x $(RUN_DIR)/proj.linux/game ]; then \
-	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game $(RUN_GAME); \
+	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game $${RUN_GAME:+"$$RUN_GAME"}; \
 	  else echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless for 120 frames"; \
-	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) $(RUN_GAME) && \
+	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) $${RUN_GAME:+"$$RUN_GAME"} && \
 	    echo "make run: ran headless; the last frame is in $(RUN_SHOT)"; fi; \
 	else echo "make run: the application is not built yet"; fi
 
 # A game's Debian package and tar.gz, from the release build, into build/package/.
+# GAME and MAINTAINER reach the script through the environment as they were given:
+# spliced into the recipe, a quote, a backquote or a line break in them would change
+# the command, and make would run a $(...) in them when it expands or exports them.
 PACKAGE_DIR := build/package
+package: export PACKAGE_GAME := $(or $(value GAME),samples)
+package: export PACKAGE_MAINTAINER := $(value MAINTAINER)
 package: run-configured
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app game_info
-	@bash scripts/package-game.sh $(if $(GAME),"$(GAME)",samples) $(RUN_DIR)/proj.linux/game \
+	@MAINTAINER="$$PACKAGE_MAINTAINER" bash scripts/package-game.sh "$$PACKAGE_GAME" $(RUN_DIR)/proj.linux/game \
 	  $(RUN_DIR)/proj.linux/game-info $(PACKAGE_DIR)
 
 clean:
