@@ -22,6 +22,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "game-info: %s\n", error.c_str());
         return 2;
     }
+    // Without a title in game.json the folder's name is the title, and nothing checked
+    // it: a line break in it would add lines of its own to what this prints (an id, a
+    // version) and to the files made from them.
+    for (const char c : settings.title) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            std::fprintf(stderr,
+                         "game-info: %s: the folder's name, the game's title without a \"title\" in game.json, "
+                         "holds a line break or another control character: give game.json a title\n",
+                         given.c_str());
+            return 2;
+        }
+    }
     std::printf("id=%s\ntitle=%s\nversion=%s\ndescription=%s\nicon=%s\nicon_width=%d\nicon_height=%d\n",
                 settings.id.c_str(), settings.title.c_str(), settings.version.c_str(),
                 settings.description.c_str(), settings.icon.c_str(), settings.iconWidth, settings.iconHeight);

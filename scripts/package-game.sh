@@ -54,6 +54,12 @@ if [ -z "$maintainer" ]; then
   fi
   maintainer="$name <$mail>"
 fi
+# The maintainer is a field of the package's control file and a line of its changelog:
+# a line break would add fields of its own (a dependency, say) to the package.
+if [[ "$maintainer" == *[[:cntrl:]]* ]]; then
+  echo "package: the maintainer $(printf '%q' "$maintainer") holds a line break or another control character: give one line, \"Your Name <you@example.org>\"" >&2
+  exit 2
+fi
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/package-$id-XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
@@ -66,7 +72,12 @@ mkdir -p "$root/DEBIAN" "$root/usr/games" "$root/$lib" "$root/$data" "$root/$doc
   "$root/usr/share/applications" "$root/usr/share/man/man6"
 
 # The game folder, read-only for players: files 0644, folders 0755, no version control
-# files, symbolic links replaced by what they point to.
+# files, symbolic links replaced by what they point to. A link to a folder that holds it
+# would be followed for ever (tar does not notice): find names it, and it is refused.
+if ! unreadable="$(LC_ALL=C find -L "$game_dir" -mindepth 1 2>&1 > /dev/null)"; then
+  echo "package: $game_dir cannot be packaged: $unreadable" >&2
+  exit 2
+fi
 tar -C "$game_dir" --exclude-vcs --dereference -cf - . | tar -C "$root/$data" --no-same-owner -xf -
 find "$root/$data" -type d -exec chmod 0755 {} +
 find "$root/$data" -type f -exec chmod 0644 {} +

@@ -1,0 +1,152 @@
+// PackageBadInputTest.cpp: what a developer hands to `make package` (the GAME folder,
+// the MAINTAINER) stays what it is: a quote, a backquote, a $(...), a semicolon or a
+// line break in it runs nothing and adds nothing to the package; what cannot go into
+// a package is refused with a message, before anything is made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path makeTemporaryFolder(const char* name) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+class PackageBadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTemporaryFolder("package-bad-input");
+        ASSERT_FALSE(dir.empty());
+        marker = dir / "made-by-input";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    fs::path makeGame(const fs::path& game, const std::string& gameJson) {
+        fs::create_directories(game / "script");
+        std::ofstream(game / "script/Main.lua") << "CCDirector:sharedDirector():runWithScene(CCScene:create())\n";
+        if (!gameJson.empty()) std::ofstream(game / "game.json") << gameJson;
+        return game;
+    }
+
+    // The packaging script alone; the time-out only guards a packaging that never ends.
+    ChildRun packageScript(const fs::path& game, const std::string& maintainer) {
+        return runCapturingOutput("/usr/bin/timeout",
+                                  {"300", "/usr/bin/bash", PACKAGE_SCRIPT, game.string(), GAME_EXECUTABLE,
+                                   GAME_INFO_EXECUTABLE, (dir / "out").string()},
+                                  {"PACKAGE_COMPRESSION=fast", "MAINTAINER=" + maintainer});
+    }
+
+    // `make package` (or `make run`) as a developer types it, with the client this
+    // configuration built: a `cmake` that does nothing stands in for the release build.
+    ChildRun make(const std::string& target, const std::vector<std::string>& variables) {
+        const fs::path bin = dir / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "cmake") << "#!/bin/sh\nexit 0\n";
+        fs::permissions(bin / "cmake", fs::perms::owner_all);
+        const fs::path runDir = fs::path(GAME_EXECUTABLE).parent_path().parent_path();
+        std::vector<std::string> args = {"-s", "-C", PROJECT_DIR, "-o", "run-configured", target,
+                                         "RUN_DIR=" + runDir.string(), "PACKAGE_DIR=" + (dir / "out").string()};
+        args.insert(args.end(), variables.begin(), variables.end());
+        const char* path = std::getenv("PATH");
+        return runCapturingOutput("/usr/bin/make", args,
+                                  {"PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                                   "PACKAGE_COMPRESSION=fast", "MAKEFLAGS=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    }
+
+    fs::path dir;
+    fs::path marker;
+};
+
+// A GAME folder that does not exist is named as given, whatever it holds, and nothing
+// in it runs (`make run` takes the same GAME); a MAINTAINER is not run by make either.
+TEST_F(PackageBadInputTest, MakePassesGameAndMaintainerOnAsGiven) {
+    const std::string m = marker.string();
+    const struct {
+        std::string game;
+        std::string maintainer;
+    } cases[] = {
+        {dir.string() + "/no game `touch " + m + "`", ""},
+        {dir.string() + "/no \"game\"; touch " + m + "; echo \"", ""},
+        {dir.string() + "/no 'game'; touch " + m + "; echo '", ""},
+        {dir.string() + "/no game $(shell touch " + m + ") $$(touch " + m + ")", ""},
+        {dir.string() + "/two\nlines; touch " + m, ""},
+        {dir.string() + "/  spaced   out  ", ""},
+        {dir.string() + "/nowhere", "Me $(shell touch " + m + ") <me@example.org>"},
+        {dir.string() + "/nowhere", "Me `touch " + m + "` <me@example.org>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game + " / " + c.maintainer);
+        std::vector<std::string> variables = {"GAME=" + c.game};
+        if (!c.maintainer.empty()) variables.push_back("MAINTAINER=" + c.maintainer);
+        const ChildRun packaged = make("package", variables);
+        EXPECT_NE(packaged.status, 0) << packaged.output;
+        EXPECT_NE(packaged.output.find("package: " + c.game + " is not a game folder"), std::string::npos)
+            << packaged.output;
+        EXPECT_FALSE(fs::exists(marker)) << packaged.output;
+        EXPECT_FALSE(fs::exists(dir / "out")) << packaged.output;
+        fs::remove(marker);
+
+        const ChildRun ran = make("run", variables);
+        EXPECT_NE(ran.output.find("the game folder " + c.game + " does not exist"), std::string::npos)
+            << ran.output;
+        EXPECT_FALSE(fs::exists(marker)) << ran.output;
+        fs::remove(marker);
+    }
+}
+
+// A maintainer with shell characters in it is the package's maintainer word for word.
+TEST_F(PackageBadInputTest, MakePackageShipsAMaintainerWithShellCharactersAsWritten) {
+    const fs::path game = makeGame(dir / "quoted game", R"({ "id": "quoted-game", "version": "1.0.0" })");
+    const std::string maintainer = "O'Brien \"Q\" `touch " + marker.string() + "` $(x); $HOME <ob@example.org>";
+    const ChildRun run = make("package", {"GAME=" + game.string(), "MAINTAINER=" + maintainer});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(marker));
+    const ChildRun field = runCapturingOutput(
+        "/usr/bin/dpkg-deb", {"-f", (dir / "out/quoted-game_1.0.0_amd64.deb").string(), "Maintainer"});
+    EXPECT_EQ(field.output, maintainer + "\n");
+}
+
+// A line break in a maintainer, or in a folder's name that stands for the title, would
+// add lines of its own to the package's control file (a field, another version); a link
+// to a folder that holds it would be copied for ever. The packaging stops at once and
+// says why.
+TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
+    const fs::path good = makeGame(dir / "good", R"({ "id": "good-game" })");
+    const fs::path looped = makeGame(dir / "looped", R"({ "id": "looped-game" })");
+    fs::create_directory_symlink("..", looped / "script/up");
+    const struct {
+        fs::path game;
+        std::string maintainer;
+        std::string named;
+    } cases[] = {
+        {good, "Me <me@example.org>\nPre-Depends: evil", "the maintainer $'Me <me@example.org>\\nPre-Depends: evil'"},
+        {good, "Me <me@example.org>\r", "holds a line break or another control character"},
+        {makeGame(dir / "x\nversion=9.9", ""), "Me <me@example.org>", "give game.json a title"},
+        {makeGame(dir / "y\nid=other\tgame", R"({ "id": "y-game" })"), "Me <me@example.org>",
+         "give game.json a title"},
+        {looped, "Me <me@example.org>", "File system loop detected; '" + (looped / "script/up").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game.string() + " / " + c.maintainer);
+        const ChildRun run = packageScript(c.game, c.maintainer);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out")) << run.output;
+    }
+}
+
+}  // namespace
