@@ -319,10 +319,17 @@ void SocketConnection::receiveStep() {
     std::vector<FrameAssembler::Frame> frames;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCycleMillis);
     bool first = true;
+    // How many frames the first read completed: one more, and the frame it cut
+    // is complete.
+    size_t firstReadFrames = 0;
     const char* failure = nullptr;
     // One read per cycle, plus the reads that complete a frame it cut; a peer
     // too slow to finish the frame within the cycle is served again next cycle.
-    while (first || m_assembler.midFrame()) {
+    // A frame begun by the read that completed the cut one waits for the next
+    // cycle too: a peer streaming frames back to back would otherwise be read
+    // for the whole cycle, faster than the scripts take the frames, and they
+    // would pile up without bound.
+    while (first || (m_assembler.midFrame() && frames.size() == firstReadFrames)) {
         if (!first && !waitFor(m_ioFd, POLLIN, deadline)) {
             break;
         }
@@ -333,7 +340,6 @@ void SocketConnection::receiveStep() {
             }
             continue;
         }
-        first = false;
         if (n < 0) {
             failure = std::strerror(errno);
             break;
@@ -348,6 +354,10 @@ void SocketConnection::receiveStep() {
                   Response::kCapacity - 4);
             failure = "bad frame length";
             break;
+        }
+        if (first) {
+            firstReadFrames = frames.size();
+            first = false;
         }
     }
     if (!frames.empty()) {

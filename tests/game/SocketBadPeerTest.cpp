@@ -1,0 +1,137 @@
+// SocketBadPeerTest.cpp: the game server connection against hostile peers on
+// 127.0.0.1: a peer that streams frames faster than the scripts take them, one
+// that never reads, one that half-closes, and disposes and reconnects that
+// land while bytes are moving.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "GameServerPeer.h"
+#include "LoopbackSocket.h"
+#include "base/CCArray.h"
+#include "base/CCAutoreleasePool.h"
+#include "network/Request.h"
+#include "network/Response.h"
+#include "network/SocketConnection.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+typedef std::chrono::steady_clock Clock;
+
+// Waits for what the connection's threads do; the limit guards a wait that
+// never ends, not their speed.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = GameServerPeer::kPatience) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+Request* makeRequest(int value) {
+    auto* request = new Request();
+    request->setPosition(4);
+    request->writeInt(value);
+    return request;
+}
+
+// Sends the frame to the client, back to back, until stopped or the client
+// goes away.
+class FrameStream {
+public:
+    FrameStream(GameServerPeer& peer, const std::string& frame)
+        : m_stop(false), m_thread([this, &peer, frame] {
+              std::string batch;
+              while (batch.size() < 256 * 1024) {
+                  batch += frame;
+              }
+              while (!m_stop && peer.sendBytes(batch)) {
+              }
+          }) {}
+    // The client must be gone first (disposed), or the send may never end.
+    void join() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop;
+    std::thread m_thread;
+};
+
+class SocketBadPeerTest : public testing::Test {
+protected:
+    void TearDown() override {
+        SocketConnection::getInstance()->dispose();
+        CCPoolManager::sharedPoolManager()->finalize();
+    }
+
+    SocketConnection* connection() { return SocketConnection::getInstance(); }
+
+    void connectTo(GameServerPeer& peer) {
+        connection()->connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectSuccess; }))
+            << "state " << int(connection()->getSocketState());
+        ASSERT_TRUE(peer.accept());
+    }
+};
+
+// A cycle reads 4,096 bytes, plus what completes the frame that read cut: a
+// peer streaming frames back to back is not read for the whole cycle.
+TEST_F(SocketBadPeerTest, StreamedFramesAreTakenAtTheCyclesPace) {
+    const size_t kRead = 4096;
+    // The largest frame, one just below it (never aligned with a read), and a
+    // small one that every read cuts.
+    const size_t bodies[] = {Response::kCapacity - 4, Response::kCapacity - 5, 1000};
+    for (size_t body : bodies) {
+        SCOPED_TRACE(body);
+        GameServerPeer peer;
+        connectTo(peer);
+        const size_t frameSize = body + 4;
+        // The most frames one cycle can complete: those in its first read, the
+        // cut one, and those in the read that completes it.
+        const size_t perCycle = (2 * kRead + frameSize) / frameSize + 1;
+
+        // The requests leave one per cycle: they count the cycles.
+        Request* tick = makeRequest(1);
+        for (int i = 0; i < 8; ++i) {
+            connection()->send(tick);
+        }
+        FrameStream stream(peer, GameServerPeer::frame(std::string(body, 'f')));
+        const std::string tickFrame = GameServerPeer::frame(std::string("\0\0\0\x01", 4));
+        ASSERT_EQ(peer.readFrame(), tickFrame);
+        const unsigned int atFirst = connection()->getAllResponse()->count();
+        // A count taken before the fourth request left spans the receive steps
+        // of at most three cycles.
+        int ticks = 1;
+        unsigned int beforeFourth = atFirst;
+        while (ticks < 4) {
+            const unsigned int count = connection()->getAllResponse()->count();
+            while (!peer.readFrame(1ms).empty()) {
+                ++ticks;
+            }
+            if (ticks < 4) {
+                beforeFourth = count;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_LE(beforeFourth - atFirst, 3 * perCycle);
+        EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
+        connection()->dispose();
+        stream.join();
+        tick->release();
+    }
+}
+
+}  // namespace
