@@ -544,14 +544,19 @@ void CCMenuItemToggle::activate() {
     CCMenuItem::activate();
 }
 
+// Only the shown item (a child) follows: a script may make the toggle, or a
+// toggle above it, its own sub item, which the toggle can never show, and
+// passing the state on to that would go round without end.
 void CCMenuItemToggle::selected() {
     CCMenuItem::selected();
-    if (CCMenuItem* item = selectedItem()) item->selected();
+    CCMenuItem* item = selectedItem();
+    if (item != nullptr && item->getParent() == this) item->selected();
 }
 
 void CCMenuItemToggle::unselected() {
     CCMenuItem::unselected();
-    if (CCMenuItem* item = selectedItem()) item->unselected();
+    CCMenuItem* item = selectedItem();
+    if (item != nullptr && item->getParent() == this) item->unselected();
 }
 
 void CCMenuItemToggle::setEnabled(bool var) {
