@@ -3,6 +3,7 @@
 #define TESTS_AUDIO_AUDIOTESTSUPPORT_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ constexpr double kPatienceSeconds = 60.0;
 // Waits until `done` holds or the time is up; true when it held.
 template <typename Pred>
 bool waitFor(Pred done, double seconds = kPatienceSeconds);
+
+// What the PCM loader gives back; the samples are freed with it.
+struct Pcm {
+    void* data = nullptr;
+    int size = -7;
+    int format = -7;
+    int rate = -7;
+    ~Pcm() { std::free(data); }
+};
 
 }  // namespace audiotest
 

@@ -40,13 +40,7 @@ std::vector<unsigned char> flacClaiming(std::uint64_t frames) {
     return bytes;
 }
 
-struct Pcm {
-    void* data = nullptr;
-    int size = -7;
-    int format = -7;
-    int rate = -7;
-    ~Pcm() { std::free(data); }
-};
+using audiotest::Pcm;
 
 TEST(MediaBadInput, CompressedFilesClaimingMoreFramesGiveOnlyWhatTheyHold) {
     // A 114-byte file that claims millions of frames once made a buffer of the

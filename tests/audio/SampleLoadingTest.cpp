@@ -30,13 +30,7 @@ using audiotest::ScratchDir;
 using audiotest::WavSpec;
 using audiotest::wavFile;
 
-struct Pcm {
-    void* data = nullptr;
-    int size = -7;
-    int format = -7;
-    int rate = -7;
-    ~Pcm() { std::free(data); }
-};
+using audiotest::Pcm;
 
 void load(const std::string& path, Pcm& out) {
     out.data = CDLoadPcmForOpenAL(path.c_str(), &out.size, &out.format, &out.rate);

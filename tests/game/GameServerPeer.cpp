@@ -12,6 +12,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 int waitMillis(std::chrono::steady_clock::time_point deadline) {
@@ -174,4 +176,15 @@ unsigned short closedLoopbackPort() {
         ::close(fd);
     }
     return port;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ private:
     unsigned short m_port;
     std::chrono::system_clock::time_point m_lastArrival;
 };
+
+// Waits for what a connection's threads do; the limit guards a wait that never
+// ends, not their speed.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = GameServerPeer::kPatience);
 
 // A port on 127.0.0.1 that nothing listens on.
 unsigned short closedLoopbackPort();

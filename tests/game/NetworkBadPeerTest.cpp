@@ -124,23 +124,10 @@ private:
     std::thread m_thread;
 };
 
-std::string remoteFile(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        body[i] = static_cast<char>('A' + (i * 5 + i / 11) % 26);
-    }
-    return body;
-}
-
 class BadHttpPeerTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Every request must reach 127.0.0.1 directly.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"}) {
-            unsetenv(name);
-        }
-        setenv("no_proxy", "*", 1);
+        bypassProxies();
     }
 
     void SetUp() override {

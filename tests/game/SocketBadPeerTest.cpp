@@ -15,6 +15,7 @@
 
 #include "GameServerPeer.h"
 #include "LoopbackSocket.h"
+#include "SocketFixture.h"
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "network/Request.h"
@@ -24,27 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-typedef std::chrono::steady_clock Clock;
-
-// Waits for what the connection's threads do; the limit guards a wait that
-// never ends, not their speed.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = GameServerPeer::kPatience) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-Request* makeRequest(int value) {
-    auto* request = new Request();
-    request->setPosition(4);
-    request->writeInt(value);
-    return request;
-}
 
 // Sends the frame to the client, back to back, until stopped or the client
 // goes away.
@@ -70,22 +50,7 @@ private:
     std::thread m_thread;
 };
 
-class SocketBadPeerTest : public testing::Test {
-protected:
-    void TearDown() override {
-        SocketConnection::getInstance()->dispose();
-        CCPoolManager::sharedPoolManager()->finalize();
-    }
-
-    SocketConnection* connection() { return SocketConnection::getInstance(); }
-
-    void connectTo(GameServerPeer& peer) {
-        connection()->connect("127.0.0.1", peer.port());
-        ASSERT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectSuccess; }))
-            << "state " << int(connection()->getSocketState());
-        ASSERT_TRUE(peer.accept());
-    }
-};
+class SocketBadPeerTest : public SocketFixture {};
 
 // A cycle reads 4,096 bytes, plus what completes the frame that read cut: a
 // peer streaming frames back to back is not read for the whole cycle.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "GameServerPeer.h"
+#include "SocketFixture.h"
 #include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "network/Request.h"
@@ -25,19 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 typedef std::chrono::steady_clock Clock;
-
-// Waits for what the connection's threads do; the limit guards a wait that
-// never ends, not their speed.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = GameServerPeer::kPatience) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 std::string bodyOf(Response* response) {
     const int length = response->getLength();
@@ -55,23 +43,8 @@ double cpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-class SocketConnectionTest : public testing::Test {
+class SocketConnectionTest : public SocketFixture {
 protected:
-    void TearDown() override {
-        SocketConnection::getInstance()->dispose();
-        CCPoolManager::sharedPoolManager()->finalize();
-    }
-
-    SocketConnection* connection() { return SocketConnection::getInstance(); }
-
-    // Connects to the peer and accepts on its side.
-    void connectTo(GameServerPeer& peer) {
-        connection()->connect("127.0.0.1", peer.port());
-        ASSERT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectSuccess; }))
-            << "state " << int(connection()->getSocketState());
-        ASSERT_TRUE(peer.accept());
-    }
-
     // Waits for count responses and returns their bytes, emptying the array.
     std::vector<std::string> takeResponses(size_t count, std::chrono::milliseconds timeout = GameServerPeer::kPatience) {
         std::vector<std::string> out;
@@ -86,12 +59,6 @@ protected:
         return out;
     }
 
-    static Request* makeRequest(int value) {
-        auto* request = new Request();
-        request->setPosition(4);
-        request->writeInt(value);
-        return request;
-    }
 };
 
 TEST_F(SocketConnectionTest, ConnectStates) {

@@ -158,11 +158,7 @@ signed char runUpdate(VersionUpdate* update, const std::string& url, const std::
 class UpdateInterruptTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"}) {
-            unsetenv(name);
-        }
-        setenv("no_proxy", "*", 1);
+        bypassProxies();
     }
 
     void SetUp() override {

@@ -113,3 +113,18 @@ bool makeDirs(const std::string& path) {
         }
     }
 }
+
+void bypassProxies() {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        unsetenv(name);
+    }
+    setenv("no_proxy", "*", 1);
+}
+
+std::string remoteFile(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    }
+    return body;
+}

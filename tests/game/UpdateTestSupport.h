@@ -3,6 +3,7 @@
 #ifndef TESTS_GAME_UPDATETESTSUPPORT_H
 #define TESTS_GAME_UPDATETESTSUPPORT_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -28,5 +29,13 @@ std::map<std::string, std::string> snapshot(const std::string& root);
 
 void removeTreeForTest(const std::string& path);
 bool makeDirs(const std::string& path);
+
+// Every request of this process goes to 127.0.0.1 directly, whatever proxy the
+// environment names.
+void bypassProxies();
+
+// size bytes of letters whose pattern does not repeat within a block: the content
+// of a file served for download, so that a gap or an overlap shows.
+std::string remoteFile(size_t size);
 
 #endif

@@ -26,23 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string remoteFile(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        body[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
-    }
-    return body;
-}
-
 class VersionUpdateTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Every request must reach 127.0.0.1 directly.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"}) {
-            unsetenv(name);
-        }
-        setenv("no_proxy", "*", 1);
+        bypassProxies();
     }
 
     void SetUp() override {

@@ -41,12 +41,7 @@ std::string scriptsDir() { return testScriptsDir(GAME_LUA_SCRIPTS_DIR); }
 class GameLuaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Every request must reach 127.0.0.1 directly.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"}) {
-            unsetenv(name);
-        }
-        setenv("no_proxy", "*", 1);
+        bypassProxies();
         CCLuaEngine* engine = CCLuaEngine::defaultEngine();
         CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
         lua_State* L = engine->getLuaStack()->getLuaState();
