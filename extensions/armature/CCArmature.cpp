@@ -347,7 +347,16 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
         return;
     }
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
-    if (parent != nullptr && parent != bone) {
+    // Under itself or one of its descendants the bone would be its own
+    // ancestor, and every update would go round the loop without end.
+    for (CCBone* up = parent; up != nullptr; up = up->getParentBone()) {
+        if (up == bone) {
+            CCLog("armature %s: bone %s cannot be added under its own descendant %s", m_strName.c_str(),
+                  bone->getName().c_str(), parentName);
+            return;
+        }
+    }
+    if (parent != nullptr) {
         parent->attachChildBone(bone);
     } else if (m_pTopBoneList->indexOfObject(bone) == CC_INVALID_INDEX) {
         m_pTopBoneList->addObject(bone);
