@@ -48,6 +48,15 @@ CCBone::~CCBone() {
     std::vector<CCArmature*> hosted;
     hosted.swap(m_hostedArmatures);
     for (CCArmature* armature : hosted) armature->hostBoneGone();
+    // Removed from its armature without them, the children stay there: they
+    // lose their parent instead of keeping a link to a freed bone.
+    if (m_pChildBones != nullptr) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildBones, object) {
+            CCBone* child = static_cast<CCBone*>(object);
+            if (child->m_pParentBone == this) child->m_pParentBone = nullptr;
+        }
+    }
     delete m_pTweenData;
     // A reference: a tween list may still hold the tween.
     CC_SAFE_RELEASE(m_pTween);

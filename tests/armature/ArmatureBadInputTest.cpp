@@ -64,3 +64,30 @@ TEST_F(ArmatureBadInput, ABoneTakenInAgainUnderItsOwnDescendantIsRefused) {
     step(armature, 3);
     root->release();
 }
+
+TEST_F(ArmatureBadInput, ChildrenOfARemovedBoneOutliveItSafely) {
+    load(kChain);
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        CCArmature* armature = CCArmature::create("chain");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        armature->getAnimation()->play("move");
+        step(armature, 2);
+        // Without its children: they stay registered, the removed bone goes.
+        armature->removeBone(armature->getBone("root"), false);
+        drainPool();
+        CCBone* arm = armature->getBone("arm");
+        ASSERT_NE(arm, nullptr);
+        EXPECT_EQ(arm->getParentBone(), nullptr);
+        step(armature, 2);
+        switch (how) {
+            case 0: armature->removeBone(arm, true); break;
+            case 1: armature->changeBoneParent(arm, "hand"); break;
+            default: armature->changeBoneParent(arm, "nobody"); break;
+        }
+        step(armature, 2);
+        armature->release();
+        drainPool();
+    }
+}
