@@ -91,3 +91,87 @@ TEST_F(ArmatureBadInput, ChildrenOfARemovedBoneOutliveItSafely) {
         drainPool();
     }
 }
+
+namespace {
+
+// Bones "a" and "c": "long" has six key frames on "a" with an event on the
+// second; "late" starts half way through (a track delay), so starting it
+// passes its event at once. Both loop over 10 frames.
+const char* kTracks = R"({
+ "armature_data":[{"name":"tracks","version":0.3,"bone_data":[{"name":"a"},{"name":"c"}]}],
+ "animation_data":[{"name":"tracks","mov_data":[
+   {"name":"long","dr":10,"to":0,"lp":true,"mov_bone_data":[{"name":"a","frame_data":[
+     {"fi":0,"dI":-1},{"fi":2,"x":2,"dI":-1,"evt":"go"},{"fi":4,"x":4,"dI":-1},{"fi":6,"x":6,"dI":-1},
+     {"fi":8,"x":8,"dI":-1},{"fi":10,"x":10,"dI":-1}]},
+     {"name":"c","frame_data":[{"fi":0,"dI":-1},{"fi":10,"x":10,"dI":-1}]}]},
+   {"name":"late","dr":10,"to":0,"lp":true,"mov_bone_data":[{"name":"a","dl":0.5,"frame_data":[
+     {"fi":0,"dI":-1},{"fi":2,"x":2,"dI":-1,"evt":"go"},{"fi":10,"x":10,"dI":-1}]},
+     {"name":"c","frame_data":[{"fi":0,"dI":-1},{"fi":10,"x":10,"dI":-1}]}]}]}]
+})";
+
+// What a frame event handler does, as game code does: play a movement,
+// remove bone "c" or build the armature again.
+class FrameHandler : public CCObject {
+public:
+    enum Action { kPlay, kRemoveBone, kRebuild };
+    void onFrame(CCBone* bone, const char* name, int origin, int current) {
+        (void)name;
+        (void)origin;
+        (void)current;
+        ++calls;
+        CCArmature* armature = bone->getArmature();
+        if (armature == nullptr) return;
+        switch (action) {
+            case kPlay: armature->getAnimation()->play(movement.c_str()); break;
+            case kRemoveBone: armature->removeBone(armature->getBone("c"), false); break;
+            case kRebuild: armature->init("tracks"); break;
+        }
+    }
+    Action action = kPlay;
+    std::string movement;
+    int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(ArmatureBadInput, AFrameEventHandlerMayPlayRemoveBonesOrRebuildWhileAMovementStarts) {
+    load(kTracks);
+    struct Case {
+        const char* first;
+        FrameHandler::Action action;
+        const char* next;
+    };
+    // Each starts "late", which fires its event as it starts, or gets there from "long".
+    const Case cases[] = {
+        {"late", FrameHandler::kPlay, "late"},
+        {"long", FrameHandler::kPlay, "late"},
+        {"late", FrameHandler::kRemoveBone, ""},
+        {"late", FrameHandler::kRebuild, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.action << " " << c.next);
+        CCArmature* armature = CCArmature::create("tracks");
+        ASSERT_NE(armature, nullptr);
+        armature->retain();
+        FrameHandler* handler = new FrameHandler();
+        handler->action = c.action;
+        handler->movement = c.next;
+        armature->getAnimation()->setFrameEventCallFunc(handler, frameEvent_selector(FrameHandler::onFrame));
+        armature->getAnimation()->play(c.first);
+        // Steps of several frames: the span search passes the event's key frame.
+        armature->getAnimation()->setSpeedScale(3);
+        step(armature, 40);
+        EXPECT_GE(handler->calls, 1);
+        // The movement started last is the one playing.
+        if (c.action == FrameHandler::kPlay) {
+            EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), c.next);
+        }
+        if (c.action == FrameHandler::kRemoveBone) {
+            EXPECT_EQ(armature->getBone("c"), nullptr);
+        }
+        armature->getAnimation()->setFrameEventCallFunc(nullptr, nullptr);
+        handler->release();
+        armature->release();
+        drainPool();
+    }
+}

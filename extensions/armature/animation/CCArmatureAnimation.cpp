@@ -12,6 +12,14 @@
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/ccLogOnce.h"
+
+namespace {
+// A track with a delay passes its first key frames as it starts, firing
+// their events: a handler that starts such a movement again from them would
+// start it without end.
+const int kMaxNestedPlays = 8;
+}  // namespace
 
 CCArmatureAnimation* CCArmatureAnimation::create(CCArmature* armature) {
     CCArmatureAnimation* animation = new CCArmatureAnimation();
@@ -34,7 +42,9 @@ CCArmatureAnimation::CCArmatureAnimation()
       m_sMovementEventCallFunc(nullptr),
       m_sFrameEventCallFunc(nullptr),
       m_sMovementEventTarget(nullptr),
-      m_sFrameEventTarget(nullptr) {}
+      m_sFrameEventTarget(nullptr),
+      m_iPlayDepth(0),
+      m_uPlayCount(0) {}
 
 CCArmatureAnimation::~CCArmatureAnimation() {
     if (m_pArmature != nullptr) m_pArmature->unbindAnimation(this);
@@ -164,6 +174,12 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
               animationName != nullptr ? animationName : "(null)");
         return;
     }
+    if (m_iPlayDepth >= kMaxNestedPlays) {
+        CCLogOnce("armature %s: movement \"%s\" started from the frame events of movements being started, %d deep; "
+              "not played",
+              m_pArmature->getName().c_str(), animationName, m_iPlayDepth);
+        return;
+    }
     m_pMovementData = movement;
     m_iRawDuration = m_pMovementData->duration;
     m_strMovementID = animationName;
@@ -190,9 +206,21 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
     }
 
     replaceTweenList(nullptr);
+    // Starting a tween fires frame events, whose handlers may start another
+    // movement, remove bones or build the armature again: walk a copy of the
+    // bones, skip those that left, and stop once a later play took over.
+    retain();
+    ++m_iPlayDepth;
+    const unsigned int playCount = ++m_uPlayCount;
+    CCArray* bones = new CCArray();
+    bones->init();
     CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
-        CCBone* bone = static_cast<CCBone*>(element->getObject());
+    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) { bones->addObject(element->getObject()); }
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(bones, object) {
+        if (m_uPlayCount != playCount || m_pArmature == nullptr) break;
+        CCBone* bone = static_cast<CCBone*>(object);
+        if (bone->getArmature() != m_pArmature) continue;
         CCMovementBoneData* track = m_pMovementData->getMovementBone(bone->getName().c_str());
         CCTween* tween = bone->getTween();
         if (track != nullptr && track->frames.count() > 0) {
@@ -210,6 +238,9 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
             tween->stop();
         }
     }
+    bones->release();
+    --m_iPlayDepth;
+    release();
 }
 
 void CCArmatureAnimation::playByIndex(int animationIndex, int durationTo, int durationTween, int loop,

@@ -105,6 +105,10 @@ private:
     SEL_FrameEventCallFunc m_sFrameEventCallFunc;
     CCObject* m_sMovementEventTarget;
     CCObject* m_sFrameEventTarget;
+    // Plays in progress, one inside the other (started from frame events
+    // fired while the tweens start), and the number of plays started so far.
+    int m_iPlayDepth;
+    unsigned int m_uPlayCount;
 };
 
 #endif
