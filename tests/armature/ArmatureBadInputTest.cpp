@@ -175,3 +175,49 @@ TEST_F(ArmatureBadInput, AFrameEventHandlerMayPlayRemoveBonesOrRebuildWhileAMove
         drainPool();
     }
 }
+
+namespace {
+
+// Unsubscribes itself from inside its own call, the animation holding the
+// only reference to it, then counts the call.
+class SelfRemovingHandler : public CCObject {
+public:
+    void onMovement(CCArmature* armature, MovementEventType type, const char* movementID) {
+        (void)type;
+        (void)movementID;
+        armature->getAnimation()->setMovementEventCallFunc(nullptr, nullptr);
+        ++*calls;
+    }
+    void onFrame(CCBone* bone, const char* name, int origin, int current) {
+        (void)name;
+        (void)origin;
+        (void)current;
+        bone->getArmature()->getAnimation()->setFrameEventCallFunc(nullptr, nullptr);
+        ++*calls;
+    }
+    int* calls = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ArmatureBadInput, AHandlerMayUnsubscribeItselfWhileItRuns) {
+    load(kTracks);
+    for (const bool frameEvent : {false, true}) {
+        SCOPED_TRACE(frameEvent ? "frame event" : "movement event");
+        CCArmature* armature = CCArmature::create("tracks");
+        ASSERT_NE(armature, nullptr);
+        int calls = 0;
+        SelfRemovingHandler* handler = new SelfRemovingHandler();
+        handler->calls = &calls;
+        if (frameEvent) {
+            armature->getAnimation()->setFrameEventCallFunc(handler, frameEvent_selector(SelfRemovingHandler::onFrame));
+        } else {
+            armature->getAnimation()->setMovementEventCallFunc(
+                handler, movementEvent_selector(SelfRemovingHandler::onMovement));
+        }
+        handler->release();  // the animation holds it now
+        armature->getAnimation()->play("long");
+        step(armature, 30);
+        EXPECT_EQ(calls, 1);
+    }
+}

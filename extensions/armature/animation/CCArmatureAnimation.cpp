@@ -293,7 +293,12 @@ void CCArmatureAnimation::update(float dt) {
 
 void CCArmatureAnimation::dispatchMovementEvent(MovementEventType type) {
     if (m_sMovementEventTarget != nullptr && m_sMovementEventCallFunc != nullptr) {
-        (m_sMovementEventTarget->*m_sMovementEventCallFunc)(m_pArmature, type, m_strMovementID.c_str());
+        // Held through its call: a listener may unsubscribe itself, letting
+        // go of the last reference to it while it runs.
+        CCObject* target = m_sMovementEventTarget;
+        target->retain();
+        (target->*m_sMovementEventCallFunc)(m_pArmature, type, m_strMovementID.c_str());
+        target->release();
     }
 }
 
@@ -355,8 +360,11 @@ void CCArmatureAnimation::setFrameEventCallFunc(CCObject* target, SEL_FrameEvent
 void CCArmatureAnimation::dispatchFrameEvent(CCBone* bone, const char* frameEventName, int originFrameIndex,
                                              int currentFrameIndex) {
     if (m_sFrameEventTarget != nullptr && m_sFrameEventCallFunc != nullptr) {
-        (m_sFrameEventTarget->*m_sFrameEventCallFunc)(bone, frameEventName, originFrameIndex,
-                                                      currentFrameIndex);
+        // Held through its call, as a movement listener is.
+        CCObject* target = m_sFrameEventTarget;
+        target->retain();
+        (target->*m_sFrameEventCallFunc)(bone, frameEventName, originFrameIndex, currentFrameIndex);
+        target->release();
     }
 }
 
