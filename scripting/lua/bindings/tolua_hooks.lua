@@ -38,6 +38,10 @@ local call_shims = {
   ["self->initWithImageData("] = "lua_CCImage_initWithImageData(tolua_S,self,",
   ["self->releaseData("] = "lua_CCTexture2D_releaseData(self,",
   ["CCTextureCache::reloadAllTextures("] = "lua_CCTextureCache_reloadAllTextures(",
+  ["self->getBoneDic()"] = "lua_armature_snapshot(self->getBoneDic())",
+  ["self->getArmatureDatas()"] = "lua_armature_snapshot(self->getArmatureDatas())",
+  ["self->getAnimationDatas()"] = "lua_armature_snapshot(self->getAnimationDatas())",
+  ["self->getTextureDatas()"] = "lua_armature_snapshot(self->getTextureDatas())",
 }
 
 -- Member calls routed through a shim of LuaEngineShims.h, by wrapper

@@ -12,6 +12,7 @@
 #include "LuaBindingSupport.h"
 #include "armature/CCArmature.h"
 #include "armature/CCBone.h"
+#include "base/CCDictionary.h"
 
 inline bool lua_armature_init(lua_State* L, CCArmature* self, const char* name, CCBone* parentBone) {
     if (!self->acceptsParentBone(parentBone)) {
@@ -22,5 +23,23 @@ inline bool lua_armature_init(lua_State* L, CCArmature* self, const char* name, 
 }
 
 #define lua_CCArmature_init(self, name, parentBone) lua_armature_init(tolua_S, self, name, parentBone)
+
+// An armature's bones and the data manager's records are kept in dictionaries
+// the engine reads as holding only bones or records of their kind: a script
+// that put a string there, or dropped an entry, would break the armatures.
+// Scripts get an autoreleased dictionary of the same entries, or nil for none.
+inline CCDictionary* lua_armature_snapshot(CCDictionary* dictionary) {
+    if (dictionary == nullptr) return nullptr;
+    CCDictionary* copy = CCDictionary::create();
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(dictionary, element) {
+        if (dictionary->m_eDictType == kCCDictInt) {
+            copy->setObject(element->getObject(), element->getIntKey());
+        } else {
+            copy->setObject(element->getObject(), std::string(element->getStrKey()));
+        }
+    }
+    return copy;
+}
 
 #endif
