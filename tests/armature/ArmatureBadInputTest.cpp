@@ -1,6 +1,7 @@
-// ArmatureBadInputTest.cpp: hostile calls and data as scripts and hot updates
-// pass them: bones taken in twice, under their own descendants or removed
-// with their children left behind.
+// ArmatureBadInputTest.cpp: hostile calls as scripts and game code make them:
+// bones taken in again under their own descendants or removed with their
+// children left behind, and event listeners that start movements, remove
+// bones, build the armature again or unsubscribe themselves while they run.
 #include <gtest/gtest.h>
 
 #include <string>
