@@ -40,6 +40,23 @@ const int kMaxRebuildRounds = 8;
 int s_buildDepth = 0;
 int s_buildNodes = 0;
 
+// Whether target is bone or a bone under it. The walk follows the child
+// lists, not the parent links: a bone taken in again under another parent
+// stays in its first parent's list too.
+bool isInSubtree(CCBone* bone, CCBone* target) {
+    std::vector<CCBone*> pending{bone};
+    std::unordered_set<CCBone*> seen;
+    while (!pending.empty()) {
+        CCBone* current = pending.back();
+        pending.pop_back();
+        if (current == target) return true;
+        if (!seen.insert(current).second) continue;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(current->getChildBones(), object) { pending.push_back(static_cast<CCBone*>(object)); }
+    }
+    return false;
+}
+
 class BuildScope {
 public:
     BuildScope() {
@@ -349,12 +366,10 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
     // Under itself or one of its descendants the bone would be its own
     // ancestor, and every update would go round the loop without end.
-    for (CCBone* up = parent; up != nullptr; up = up->getParentBone()) {
-        if (up == bone) {
-            CCLog("armature %s: bone %s cannot be added under its own descendant %s", m_strName.c_str(),
-                  bone->getName().c_str(), parentName);
-            return;
-        }
+    if (parent != nullptr && isInSubtree(bone, parent)) {
+        CCLog("armature %s: bone %s cannot be added under its own descendant %s", m_strName.c_str(),
+              bone->getName().c_str(), parentName);
+        return;
     }
     if (parent != nullptr) {
         parent->attachChildBone(bone);
@@ -402,14 +417,11 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
     }
     if (parentName != nullptr) {
         CCBone* parent = getBone(parentName);
-        // A bone cannot adopt itself or one of its ancestors: that would loop.
-        for (CCBone* up = parent; up != nullptr; up = up->getParentBone()) {
-            if (up == bone) {
-                CCLog("armature %s: bone %s cannot move under its own descendant %s", m_strName.c_str(),
-                      bone->getName().c_str(), parentName);
-                parent = nullptr;
-                break;
-            }
+        // A bone cannot move under itself or one of its descendants: that would loop.
+        if (parent != nullptr && isInSubtree(bone, parent)) {
+            CCLog("armature %s: bone %s cannot move under its own descendant %s", m_strName.c_str(),
+                  bone->getName().c_str(), parentName);
+            parent = nullptr;
         }
         if (parent != nullptr) {
             parent->attachChildBone(bone);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ArmatureRuntimeFixture.h"
 #include "armature/datas/CCDatas.h"
@@ -64,6 +65,54 @@ TEST_F(ArmatureBadInput, ABoneTakenInAgainUnderItsOwnDescendantIsRefused) {
     EXPECT_EQ(armature->getBone("root"), nullptr);
     step(armature, 3);
     root->release();
+}
+
+namespace {
+
+// Whether a bone's child lists lead back to the bone (a walk bounded by the
+// number of bones, so that a loop ends it).
+bool childListsLoop(CCArmature* armature) {
+    const unsigned int bones = armature->getBoneDic()->count();
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(armature->getBoneDic(), element) {
+        CCBone* start = static_cast<CCBone*>(element->getObject());
+        std::vector<CCBone*> level{start};
+        for (unsigned int depth = 0; depth <= bones && !level.empty(); ++depth) {
+            std::vector<CCBone*> next;
+            for (CCBone* bone : level) {
+                CCObject* object = nullptr;
+                CCARRAY_FOREACH(bone->getChildBones(), object) {
+                    if (object == start) return true;
+                    next.push_back(static_cast<CCBone*>(object));
+                }
+            }
+            level.swap(next);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(ArmatureBadInput, ABoneListedUnderTwoParentsCannotCloseALoop) {
+    load(kChain);
+    // hand is taken in again under root, as the hand-made tree allows: arm
+    // still lists it among its children. arm is then moved under hand.
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changeBoneParent" : "addBone");
+        CCArmature* armature = CCArmature::create("chain");
+        ASSERT_NE(armature, nullptr);
+        armature->addBone(armature->getBone("hand"), "root");
+        CCBone* arm = armature->getBone("arm");
+        if (change) {
+            armature->changeBoneParent(arm, "hand");
+        } else {
+            armature->addBone(arm, "hand");
+        }
+        ASSERT_FALSE(childListsLoop(armature));
+        armature->getAnimation()->play("move");
+        step(armature, 3);
+    }
 }
 
 TEST_F(ArmatureBadInput, ChildrenOfARemovedBoneOutliveItSafely) {
