@@ -1,7 +1,8 @@
 // ArmatureBadInputTest.cpp: hostile calls as scripts and game code make them:
 // bones taken in again under their own descendants or removed with their
-// children left behind, and event listeners that start movements, remove
-// bones, build the armature again or unsubscribe themselves while they run.
+// children left behind, bones listed under two parents, and event listeners
+// that start movements, remove bones, build the armature again or
+// unsubscribe themselves while they run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -270,4 +271,44 @@ TEST_F(ArmatureBadInput, AHandlerMayUnsubscribeItselfWhileItRuns) {
         step(armature, 30);
         EXPECT_EQ(calls, 1);
     }
+}
+
+namespace {
+
+// Two movements with names longer than a string keeps in place: "...one"
+// plays once, then its listener starts "...two" and reads the name it was
+// given afterwards.
+const char* kLongNames = R"({
+ "armature_data":[{"name":"named","version":0.3,"bone_data":[{"name":"b"}]}],
+ "animation_data":[{"name":"named","mov_data":[
+   {"name":"a movement with a long name, number one","dr":2,"to":0,"lp":false,"mov_bone_data":[
+     {"name":"b","frame_data":[{"fi":0,"dI":-1},{"fi":2,"x":2,"dI":-1}]}]},
+   {"name":"a movement whose name is longer still than the first one's, number two","dr":2,"to":0,"lp":true,
+    "mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"dI":-1},{"fi":2,"x":2,"dI":-1}]}]}]}]
+})";
+
+class Switcher : public CCObject {
+public:
+    void onMovement(CCArmature* armature, MovementEventType type, const char* movementID) {
+        if (type == COMPLETE) {
+            armature->getAnimation()->playByIndex(1);
+            completed = movementID;
+        }
+    }
+    std::string completed;
+};
+
+}  // namespace
+
+TEST_F(ArmatureBadInput, AMovementListenerKeepsTheNameItWasGivenWhenItStartsAnother) {
+    load(kLongNames);
+    CCArmature* armature = CCArmature::create("named");
+    ASSERT_NE(armature, nullptr);
+    Switcher* switcher = new Switcher();
+    armature->getAnimation()->setMovementEventCallFunc(switcher, movementEvent_selector(Switcher::onMovement));
+    armature->getAnimation()->playByIndex(0);
+    step(armature, 5);
+    EXPECT_EQ(switcher->completed, "a movement with a long name, number one");
+    armature->getAnimation()->setMovementEventCallFunc(nullptr, nullptr);
+    switcher->release();
 }

@@ -294,10 +294,12 @@ void CCArmatureAnimation::update(float dt) {
 void CCArmatureAnimation::dispatchMovementEvent(MovementEventType type) {
     if (m_sMovementEventTarget != nullptr && m_sMovementEventCallFunc != nullptr) {
         // Held through its call: a listener may unsubscribe itself, letting
-        // go of the last reference to it while it runs.
+        // go of the last reference to it while it runs. The name is a copy:
+        // a listener that starts another movement replaces the one kept here.
         CCObject* target = m_sMovementEventTarget;
+        const std::string movementID = m_strMovementID;
         target->retain();
-        (target->*m_sMovementEventCallFunc)(m_pArmature, type, m_strMovementID.c_str());
+        (target->*m_sMovementEventCallFunc)(m_pArmature, type, movementID.c_str());
         target->release();
     }
 }
