@@ -770,6 +770,9 @@ void CCParticleSystem::setBatchNode(CCParticleBatchNode* batchNode) {
     if (batchNode != nullptr) {
         const unsigned int records =
             m_uTotalParticles < m_uAllocatedParticles ? m_uTotalParticles : m_uAllocatedParticles;
+        // Particles past a count lowered since they were emitted have no quad in
+        // the run: they go, or their stale numbers would reach other runs.
+        if (m_uParticleCount > records) m_uParticleCount = records;
         for (unsigned int i = 0; i < records; ++i) m_pParticles[i].atlasIndex = i;
     }
 }

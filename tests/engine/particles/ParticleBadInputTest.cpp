@@ -1,0 +1,71 @@
+// ParticleBadInputTest.cpp: particle systems and their batches fed what scripts and
+// hot-updated files can hand them: counts changed at awkward moments and batch
+// calls made from the handlers that the batch's own operations run.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ParticleTestSupport.h"
+#include "base/CCArray.h"
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+
+using namespace particle_test;
+
+namespace {
+
+class ParticleBadInputTest : public ParticleTest {
+protected:
+    void SetUp() override {
+        ParticleTest::SetUp();
+        white = solidTexture(ccc4(255, 255, 255, 255));
+        batch = CCParticleBatchNode::createWithTexture(white);
+    }
+
+    // The atlas quads the batch's children own, as the batch's bookkeeping
+    // says: each child's run follows the previous one without a gap.
+    unsigned int ownedQuads() {
+        unsigned int sum = 0;
+        CCArray* children = batch->getChildren();
+        for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+            sum += static_cast<CCParticleSystem*>(children->objectAtIndex(i))->getTotalParticles();
+        }
+        return sum;
+    }
+
+    CCTexture2D* white = nullptr;
+    CCParticleBatchNode* batch = nullptr;
+};
+
+}  // namespace
+
+// A system whose count was lowered while it had more live particles than the
+// new count, joining a batch before its next step: every particle it draws
+// must land in its own run, each in a quad of its own.
+TEST_F(ParticleBadInputTest, AShrunkSystemJoiningABatchKeepsToItsRun) {
+    CCParticleSystemQuad* shrunk = makeSystem(20);
+    // Its particles were numbered by an earlier batch.
+    CCParticleBatchNode* earlier = CCParticleBatchNode::createWithTexture(white);
+    earlier->addChild(shrunk);
+    earlier->removeChild(shrunk, false);
+    shrunk->update(1);
+    ASSERT_EQ(shrunk->getParticleCount(), 20u);
+    shrunk->setTotalParticles(4);
+    CCParticleSystemQuad* neighbour = makeSystem(4);
+    batch->addChild(shrunk);
+    batch->addChild(neighbour);
+    ASSERT_EQ(shrunk->getAtlasIndex(), 0u);
+
+    shrunk->update(0.01f);  // the old particles die
+    shrunk->update(0.01f);  // four new ones
+    ASSERT_EQ(shrunk->getParticleCount(), 4u);
+    std::set<unsigned int> quads;
+    for (unsigned int i = 0; i < shrunk->getParticleCount(); ++i) {
+        quads.insert(shrunk->getParticles()[i].atlasIndex);
+    }
+    EXPECT_EQ(quads, (std::set<unsigned int>{0, 1, 2, 3}));
+}
