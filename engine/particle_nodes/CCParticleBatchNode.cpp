@@ -152,8 +152,11 @@ unsigned int CCParticleBatchNode::searchNewPositionInChildrenForZ(int z) {
 
 void CCParticleBatchNode::insertChild(CCParticleSystem* system, unsigned int index) {
     if (system == nullptr || m_pTextureAtlas == nullptr) return;
-    // Only a child of this batch that has no run yet (addChild reserves it).
-    if (system->getParent() != this || system->getBatchNode() != nullptr) {
+    // Only a child of this batch that has no run yet (addChild reserves it). A
+    // child being taken out has left the children but not yet its parent: its
+    // exit handlers may not reserve a run that no child owns.
+    if (system->getParent() != this || system->getBatchNode() != nullptr ||
+        m_pChildren == nullptr || !m_pChildren->containsObject(system)) {
         CCLog("CCParticleBatchNode::insertChild: only a child of this batch that is being added");
         return;
     }

@@ -41,6 +41,17 @@ protected:
     CCParticleBatchNode* batch = nullptr;
 };
 
+// A system that calls back into its batch from its exit handler, as a script's
+// node handler can.
+class ReenteringSystem : public CCParticleSystemQuad {
+public:
+    CCParticleBatchNode* batch = nullptr;
+    void onExit() override {
+        CCParticleSystemQuad::onExit();
+        if (batch != nullptr) batch->insertChild(this, 0);
+    }
+};
+
 }  // namespace
 
 // A system whose count was lowered while it had more live particles than the
@@ -68,4 +79,30 @@ TEST_F(ParticleBadInputTest, AShrunkSystemJoiningABatchKeepsToItsRun) {
         quads.insert(shrunk->getParticles()[i].atlasIndex);
     }
     EXPECT_EQ(quads, (std::set<unsigned int>{0, 1, 2, 3}));
+}
+
+// insertChild is for the batch's own addChild: called from a child's exit
+// handler while the batch takes it out, it would reserve a run that no child
+// owns, and every later run would be read from the wrong quads.
+TEST_F(ParticleBadInputTest, InsertChildFromAnExitHandlerReservesNothing) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "removeAllChildren" : "removeChild");
+        batch = CCParticleBatchNode::createWithTexture(white);
+        ReenteringSystem* leaving = new ReenteringSystem();
+        ASSERT_TRUE(leaving->initWithTotalParticles(6));
+        leaving->autorelease();
+        leaving->batch = batch;
+        batch->addChild(leaving);
+        batch->addChild(makeSystem(5));
+        batch->onEnter();
+        if (all) {
+            batch->removeAllChildrenWithCleanup(true);
+        } else {
+            batch->removeChild(leaving, true);
+        }
+        EXPECT_EQ(leaving->getParent(), nullptr);
+        EXPECT_EQ(leaving->getBatchNode(), nullptr);
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), ownedQuads());
+        batch->onExit();
+    }
 }
