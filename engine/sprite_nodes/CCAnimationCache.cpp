@@ -2,6 +2,8 @@
 #include "sprite_nodes/CCAnimationCache.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -195,7 +197,9 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary) {
         return;
     }
 
-    int version = 1;
+    // Read whole: a number past an int would wrap into another (4294967298 into 2).
+    long long version = 1;
+    std::string versionText = "1";
     CCObject* propertiesObject = dictionary->objectForKey("properties");
     if (propertiesObject != nullptr) {
         CCDictionary* properties = stringKeyedDictionary(propertiesObject);
@@ -203,7 +207,9 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary) {
             CCLog("CCAnimationCache: \"properties\" is not a dictionary; nothing added");
             return;
         }
-        version = properties->valueForKey("format")->intValue();
+        versionText = properties->valueForKey("format")->getCString();
+        version = std::strtoll(versionText.c_str(), nullptr, 10);
+        if (versionText.empty()) versionText = "(none)";
         CCObject* sheetsObject = properties->objectForKey("spritesheets");
         CCArray* sheets = dynamic_cast<CCArray*>(sheetsObject);
         if (sheetsObject != nullptr && sheets == nullptr) {
@@ -226,7 +232,7 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary) {
         case 1: parseVersion1(animations); break;
         case 2: parseVersion2(animations); break;
         default:
-            CCLog("CCAnimationCache: unknown animation file format %d; nothing added", version);
+            CCLog("CCAnimationCache: unknown animation file format %s; nothing added", versionText.c_str());
             break;
     }
 }

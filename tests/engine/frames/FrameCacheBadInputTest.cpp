@@ -1,0 +1,54 @@
+// FrameCacheBadInputTest.cpp: sprite sheets and animation files that arrive by hot
+// update with whole numbers too large for the fields that hold them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FramesTestSupport.h"
+#include "base/CCArray.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+
+using namespace frames_test;
+
+namespace {
+
+CCAnimationCache* animations() { return CCAnimationCache::sharedAnimationCache(); }
+
+class FrameCacheBadInputTest : public FramesTest {
+protected:
+    // A sheet "chars.plist" with one 8x8 frame "a" on a 64x64 texture.
+    void writeSheet() {
+        writeImage("chars.png", 64, 64);
+        writeText("chars.plist",
+                  plist(dict("frames", dict("a", entry("frame", "{{0,0},{8,8}}") + entry("offset", "{0,0}") +
+                                                      entry("sourceSize", "{8,8}"))) +
+                        dict("metadata", "<key>format</key><integer>2</integer>")));
+    }
+};
+
+}  // namespace
+
+// A file format past an int is no known format: 4294967298 wrapped to 2 and the
+// file was read as if it said so.
+TEST_F(FrameCacheBadInputTest, AnAnimationFileFormatIsReadWhole) {
+    writeSheet();
+    const char* const kFormats[] = {"4294967298", "4294967297", "-4294967295", "99999999999999999999"};
+    int row = 0;
+    for (const char* format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string name = "format" + std::to_string(row++) + ".plist";
+        writeText(name, plist(dict("animations", dict("walk", array("frames", "<string>a</string>") +
+                                                                   entry("delay", "0.1") +
+                                                                   entry("delayPerUnit", "0.1"))) +
+                              dict("properties", array("spritesheets", "<string>chars.plist</string>") +
+                                                     "<key>format</key><integer>" + format + "</integer>")));
+        testing::internal::CaptureStdout();
+        animations()->addAnimationsWithFile(name.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(animations()->animationByName("walk"), nullptr);
+        EXPECT_NE(log.find(std::string("unknown animation file format ") + format), std::string::npos) << log;
+    }
+}
