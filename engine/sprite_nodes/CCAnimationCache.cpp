@@ -1,6 +1,7 @@
 // CCAnimationCache.cpp: the animation store and the animation-file reader.
 #include "sprite_nodes/CCAnimationCache.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -138,6 +139,14 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
         CCArray* frameList = entry.frames;
         const float delayPerUnit = entry.delay;
         const std::string loops = entry.dict->valueForKey("loops")->getCString();
+        // Read whole: a count past 32 bits would wrap into another (4294967297
+        // into 1). Within them the count is the text's int value, as unsigned.
+        const long long wideLoops = std::strtoll(loops.c_str(), nullptr, 10);
+        if (wideLoops < INT_MIN || wideLoops > static_cast<long long>(UINT_MAX)) {
+            CCLog("CCAnimationCache: animation \"%s\" has a loop count that does not fit: %s", name,
+                  loops.c_str());
+            continue;
+        }
         const bool restoreOriginalFrame =
             entry.dict->valueForKey("restoreOriginalFrame")->boolValue();
 
@@ -174,7 +183,7 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
         }
 
         const unsigned int loopCount =
-            loops.empty() ? 1u : static_cast<unsigned int>(CCString(loops).intValue());
+            loops.empty() ? 1u : static_cast<unsigned int>(wideLoops);
         CCAnimation* animation = new CCAnimation();
         animation->initWithAnimationFrames(frames, delayPerUnit, loopCount);
         animation->setRestoreOriginalFrame(restoreOriginalFrame);

@@ -52,3 +52,43 @@ TEST_F(FrameCacheBadInputTest, AnAnimationFileFormatIsReadWhole) {
         EXPECT_NE(log.find(std::string("unknown animation file format ") + format), std::string::npos) << log;
     }
 }
+
+// A loop count that no unsigned 32-bit count holds is not read as another:
+// 4294967297 wrapped to 1 loop. Such an animation is skipped with a line, as
+// one with an unusable delay is; counts that fit keep their value.
+TEST_F(FrameCacheBadInputTest, ALoopCountPastUnsignedSkipsItsAnimation) {
+    writeSheet();
+    struct Case {
+        const char* loops;
+        bool added;
+        unsigned int read;
+    };
+    const Case kCases[] = {
+        {"4294967297", false, 0},  {"-4294967297", false, 0}, {"99999999999999999999", false, 0},
+        {"4294967295", true, 4294967295u}, {"3000000000", true, 3000000000u}, {"7", true, 7},
+    };
+    int row = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.loops);
+        const std::string name = "loops" + std::to_string(row++) + ".plist";
+        writeText(name, plist(dict("animations", dict("walk", "<key>frames</key><array><dict>" + entry("spriteframe", "a") +
+                                                                   entry("delayUnits", "1") + "</dict></array>" +
+                                                                   entry("delayPerUnit", "0.1") +
+                                                                   "<key>loops</key><integer>" + c.loops + "</integer>")) +
+                              dict("properties", array("spritesheets", "<string>chars.plist</string>") +
+                                                     "<key>format</key><integer>2</integer>")));
+        animations()->removeAnimationByName("walk");
+        testing::internal::CaptureStdout();
+        animations()->addAnimationsWithFile(name.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        CCAnimation* walk = animations()->animationByName("walk");
+        EXPECT_EQ(walk != nullptr, c.added);
+        if (walk != nullptr) {
+            EXPECT_EQ(walk->getLoops(), c.read);
+        } else {
+            EXPECT_NE(log.find(std::string("animation \"walk\" has a loop count that does not fit: ") + c.loops),
+                      std::string::npos)
+                << log;
+        }
+    }
+}
