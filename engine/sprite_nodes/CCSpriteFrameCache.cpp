@@ -1,6 +1,7 @@
 // CCSpriteFrameCache.cpp: the sprite-frame store and the sprite-sheet reader.
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +153,14 @@ public:
 
     int integer(const char* key, bool needed) {
         const char* text = value(key, needed, "a whole number");
-        const int read = m_frame->valueForKey(key)->intValue();
+        // Read whole: a number past an int would wrap into another (4294967304 into 8).
+        const long long wide = std::strtoll(text, nullptr, 10);
+        if (wide < INT_MIN || wide > INT_MAX) {
+            m_log.say("frame \"%s\": \"%s\" is \"%s\", which does not fit a whole number; read as 0", m_name, key,
+                      text);
+            return 0;
+        }
+        const int read = static_cast<int>(wide);
         if (*text != '\0' && !ccIsNumberText(text, true)) wrongForm(key, text, "a whole number", std::to_string(read));
         return read;
     }

@@ -92,3 +92,40 @@ TEST_F(FrameCacheBadInputTest, ALoopCountPastUnsignedSkipsItsAnimation) {
         }
     }
 }
+
+// An original size of the oldest sheet format past an int is not read as
+// another: 4294967304 wrapped to 8 and was read silently. It is read as 0,
+// as other values that cannot be read are, with a line naming it.
+TEST_F(FrameCacheBadInputTest, AFormatZeroSizePastAnIntIsNamed) {
+    writeImage("old.png", 64, 64);
+    struct Case {
+        const char* width;
+        float read;
+        bool said;
+    };
+    const Case kCases[] = {
+        {"4294967304", 0, true}, {"-4294967304", 0, true}, {"99999999999999999999", 0, true},
+        {"2147483647", 2147483647.0f, false}, {"-12", 12, false},
+    };
+    int row = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.width);
+        const std::string name = "old" + std::to_string(row++) + ".plist";
+        writeText(name, plist(dict("frames", dict("f", "<key>x</key><integer>0</integer><key>y</key><integer>0</integer>"
+                                                      "<key>width</key><integer>8</integer><key>height</key><integer>8</integer>"
+                                                      "<key>originalWidth</key><integer>" + std::string(c.width) +
+                                                      "</integer><key>originalHeight</key><integer>8</integer>")) +
+                              dict("metadata", "<key>format</key><integer>0</integer>")));
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        testing::internal::CaptureStdout();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(name.c_str(), "old.png");
+        const std::string log = testing::internal::GetCapturedStdout();
+        CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("f");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->getOriginalSizeInPixels().width, c.read);
+        EXPECT_EQ(log.find(std::string("\"originalWidth\" is \"") + c.width + "\", which does not fit a whole number") !=
+                      std::string::npos,
+                  c.said)
+            << log;
+    }
+}
