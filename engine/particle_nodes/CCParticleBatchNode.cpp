@@ -110,6 +110,15 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
         }
     }
     if (m_pTextureAtlas == nullptr) return;
+    // A run the atlas cannot grow to hold would leave the runs after it on
+    // quads they do not own.
+    const unsigned int held = m_pTextureAtlas->getTotalQuads();
+    if (system->getTotalParticles() > CCTextureAtlas::kMaxCapacity - held) {
+        CCLog("CCParticleBatchNode::addChild: a system of %u particles does not fit beside the %u quads held "
+              "(at most %u)",
+              system->getTotalParticles(), held, CCTextureAtlas::kMaxCapacity);
+        return;
+    }
 
     if (m_pChildren == nullptr || m_pChildren->count() == 0) setBlendFunc(system->getBlendFunc());
 

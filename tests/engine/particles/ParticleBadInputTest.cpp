@@ -106,3 +106,25 @@ TEST_F(ParticleBadInputTest, InsertChildFromAnExitHandlerReservesNothing) {
         batch->onExit();
     }
 }
+
+// A batch whose atlas is as large as an atlas may be refuses a system that does
+// not fit beside its quads: added in front, the runs after it were moved past
+// the quads they owned and the last run past the atlas's end.
+TEST_F(ParticleBadInputTest, ASystemTheAtlasCannotHoldIsRefused) {
+    const unsigned int most = CCParticleSystem::kMaxParticles;
+    const unsigned int capacity = CCTextureAtlas::kMaxCapacity;
+    batch = CCParticleBatchNode::createWithTexture(white, capacity);
+    CCParticleSystemQuad* last = nullptr;
+    for (unsigned int i = 0; i < capacity / most; ++i) {
+        last = makeSystem(most);
+        batch->addChild(last);
+    }
+    ASSERT_EQ(batch->getTextureAtlas()->getTotalQuads(), capacity);
+
+    CCParticleSystemQuad* extra = makeSystem(1);
+    batch->addChild(extra, -1);
+    EXPECT_EQ(extra->getParent(), nullptr);
+    EXPECT_EQ(extra->getBatchNode(), nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), ownedQuads());
+    EXPECT_EQ(last->getAtlasIndex() + most, capacity);
+}
