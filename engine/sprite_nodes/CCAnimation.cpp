@@ -2,6 +2,7 @@
 #include "sprite_nodes/CCAnimation.h"
 
 #include "base/CCArray.h"
+#include "base/CCContainerCopy.h"
 #include "base/CCDictionary.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
@@ -52,6 +53,10 @@ CCObject* CCAnimationFrame::copyWithZone(CCZone* pZone) {
         pZone = newZone;
     }
     CCObject::copyWithZone(pZone);
+    // A script can put the frame into its own user info (or an animation that
+    // holds it): that one is shared, not copied again, or every copy would make
+    // another, without end, and twice over when the frame stands there twice.
+    CCContainerCopyScope scope(this);
     CCSpriteFrame* frameCopy =
         m_pSpriteFrame != nullptr ? static_cast<CCSpriteFrame*>(m_pSpriteFrame->copy()->autorelease())
                                   : nullptr;
@@ -195,6 +200,8 @@ CCObject* CCAnimation::copyWithZone(CCZone* pZone) {
         pZone = newZone;
     }
     CCObject::copyWithZone(pZone);
+    // Shared where it stands in the user info of one of its own frames.
+    CCContainerCopyScope scope(this);
     copy->initWithAnimationFrames(m_pFrames, m_fDelayPerUnit, m_uLoops);
     copy->setRestoreOriginalFrame(m_bRestoreOriginalFrame);
     delete newZone;

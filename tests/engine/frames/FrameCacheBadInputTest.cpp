@@ -6,6 +6,7 @@
 
 #include "FramesTestSupport.h"
 #include "base/CCArray.h"
+#include "base/CCDictionary.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
@@ -128,4 +129,58 @@ TEST_F(FrameCacheBadInputTest, AFormatZeroSizePastAnIntIsNamed) {
                   c.said)
             << log;
     }
+}
+
+// A script can put an animation frame into its own user info, or an animation
+// into the user info of one of its frames. Copying either (every animation
+// made from frames copies them) made a new copy at each turn of the loop until
+// the nesting limit of containers, and, where the frame or the animation stood
+// there twice, twice as many at each turn: the copy never ended. What is being
+// copied is shared where it stands in itself.
+TEST_F(FrameCacheBadInputTest, AFrameOrAnimationInsideItselfCopiesOnce) {
+    writeSheet();
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("chars.plist");
+    CCSpriteFrame* sprite = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("a");
+    ASSERT_NE(sprite, nullptr);
+
+    // The frame in its own user info, once and then twice.
+    CCAnimationFrame* frame = new CCAnimationFrame();
+    frame->autorelease();
+    CCDictionary* info = CCDictionary::create();
+    frame->initWithSpriteFrame(sprite, 1, info);
+    info->setObject(frame, "self");
+    CCArray* frames = CCArray::create();
+    frames->addObject(frame);
+    CCAnimation* made = CCAnimation::create(frames, 0.1f, 1);
+    CCAnimationFrame* copy = static_cast<CCAnimationFrame*>(made->getFrames()->objectAtIndex(0));
+    ASSERT_NE(copy, frame);
+    ASSERT_NE(copy->getUserInfo(), info);
+    ASSERT_EQ(copy->getUserInfo()->objectForKey("self"), frame);
+    info->setObject(frame, "again");
+    made = CCAnimation::create(frames, 0.1f, 1);
+    copy = static_cast<CCAnimationFrame*>(made->getFrames()->objectAtIndex(0));
+    EXPECT_EQ(copy->getUserInfo()->objectForKey("again"), frame);
+
+    // An animation in the user info of its own frame.
+    CCAnimationFrame* bare = new CCAnimationFrame();
+    bare->autorelease();
+    bare->initWithSpriteFrame(sprite, 1, nullptr);
+    CCArray* plain = CCArray::create();
+    plain->addObject(bare);
+    CCAnimation* animation = CCAnimation::create(plain, 0.1f, 1);
+    CCAnimationFrame* held = static_cast<CCAnimationFrame*>(animation->getFrames()->objectAtIndex(0));
+    CCDictionary* heldInfo = CCDictionary::create();
+    heldInfo->setObject(animation, "owner");
+    held->setUserInfo(heldInfo);
+    CCAnimation* animationCopy = static_cast<CCAnimation*>(animation->copy()->autorelease());
+    CCAnimationFrame* heldCopy = static_cast<CCAnimationFrame*>(animationCopy->getFrames()->objectAtIndex(0));
+    ASSERT_EQ(heldCopy->getUserInfo()->objectForKey("owner"), animation);
+    heldInfo->setObject(animation, "twice");
+    animationCopy = static_cast<CCAnimation*>(animation->copy()->autorelease());
+    heldCopy = static_cast<CCAnimationFrame*>(animationCopy->getFrames()->objectAtIndex(0));
+    EXPECT_EQ(heldCopy->getUserInfo()->objectForKey("twice"), animation);
+
+    // The loops are the script's to break; the objects go with them.
+    info->removeAllObjects();
+    heldInfo->removeAllObjects();
 }
