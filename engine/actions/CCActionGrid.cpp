@@ -1,6 +1,8 @@
 // CCActionGrid.cpp: grid actions, amplitude wrappers, stop-grid and reuse-grid.
 #include "actions/CCActionGrid.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "actions/ActionCopy.h"
@@ -263,7 +265,10 @@ bool CCReuseGrid::initWithTimes(int times) {
 void CCReuseGrid::startWithTarget(CCNode* pTarget) {
     CCActionInstant::startWithTarget(pTarget);
     CCGridBase* grid = pTarget->getGrid();
-    if (grid != nullptr && grid->isActive()) grid->setReuseGrid(grid->getReuseGrid() + m_nTimes);
+    if (grid == nullptr || !grid->isActive()) return;
+    // Counts from scripts may be anything an int holds: the sum stops at its ends.
+    const long long sum = static_cast<long long>(grid->getReuseGrid()) + m_nTimes;
+    grid->setReuseGrid(static_cast<int>(std::min<long long>(std::max<long long>(sum, INT_MIN), INT_MAX)));
 }
 
 CCObject* CCReuseGrid::copyWithZone(CCZone* pZone) {

@@ -74,3 +74,24 @@ TEST_F(GridBadInput, TileEffectsSurviveEasedProgressOutsideAnyRange) {
         }
     }
 }
+
+// Reuse counts from scripts add up without overflowing int.
+TEST_F(GridBadInput, ReuseCountsSaturate) {
+    CCNode* node = stage(CCNode::create());
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 0), 0.5f);
+    CCGridBase* grid = node->getGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isActive());
+    struct Step {
+        int times;
+        int expected;
+    };
+    const Step steps[] = {{INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}, {1, INT_MAX}, {INT_MIN, -1}, {INT_MIN, INT_MIN},
+                          {-5, INT_MIN}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.times);
+        node->runAction(CCReuseGrid::create(s.times));
+        director->getScheduler()->update(0);
+        EXPECT_EQ(grid->getReuseGrid(), s.expected);
+    }
+}
