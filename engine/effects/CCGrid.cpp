@@ -45,6 +45,8 @@ CCGridBase::CCGridBase()
       m_bIsTextureFlipped(false),
       m_pShaderProgram(nullptr),
       m_directorProjection(kCCDirectorProjectionDefault),
+      m_bCapturing(false),
+      m_bNestingLogged(false),
       m_uCols(0),
       m_uRows(0) {}
 
@@ -146,7 +148,18 @@ void CCGridBase::set2DProjection() {
     ccSetProjectionMatrixDirty();
 }
 
+bool CCGridBase::mayCapture() {
+    if (!m_bCapturing) return true;
+    if (!m_bNestingLogged) {
+        m_bNestingLogged = true;
+        CCLog("CCGridBase: the grid is set on a node drawn inside another node with the same grid; "
+              "the inner node is drawn without it");
+    }
+    return false;
+}
+
 void CCGridBase::beforeDraw() {
+    m_bCapturing = true;
     m_directorProjection = CCDirector::sharedDirector()->getProjection();
     set2DProjection();
     m_pGrabber->beforeRender(m_pTexture);
@@ -154,6 +167,7 @@ void CCGridBase::beforeDraw() {
 
 void CCGridBase::afterDraw(CCNode* pTarget) {
     m_pGrabber->afterRender(m_pTexture);
+    m_bCapturing = false;
     CCDirector::sharedDirector()->setProjection(m_directorProjection);
     if (pTarget != nullptr && pTarget->getCamera()->isDirty()) {
         const CCPoint offset = pTarget->getAnchorPointInPoints();

@@ -39,6 +39,10 @@ public:
     CCTexture2D* getTexture() const { return m_pTexture; }
 
     // Drawing between the two goes into the grid's texture, in window pixels.
+    // mayCapture is false (logged once per grid) between them: a grid set on a
+    // node and on one that node draws would start over inside its own capture
+    // and leave its framebuffer bound for good.
+    bool mayCapture();
     void beforeDraw();
     void afterDraw(CCNode* pTarget);
     void set2DProjection();
@@ -61,6 +65,9 @@ protected:
     bool m_bIsTextureFlipped;
     CCGLProgram* m_pShaderProgram;
     ccDirectorProjection m_directorProjection;
+
+    bool m_bCapturing;
+    bool m_bNestingLogged;
 
     // Whole cells across and up, once the size was accepted.
     unsigned int m_uCols;

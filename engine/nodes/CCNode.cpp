@@ -258,7 +258,7 @@ void CCNode::setGrid(CCGridBase* pGrid) {
 }
 
 CCGridBase* CCNode::beginGridCapture() {
-    if (m_pGrid == nullptr || !m_pGrid->isActive()) return nullptr;
+    if (m_pGrid == nullptr || !m_pGrid->isActive() || !m_pGrid->mayCapture()) return nullptr;
     m_pGrid->retain();
     m_pGrid->beforeDraw();
     return m_pGrid;

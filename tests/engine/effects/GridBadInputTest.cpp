@@ -95,3 +95,26 @@ TEST_F(GridBadInput, ReuseCountsSaturate) {
         EXPECT_EQ(grid->getReuseGrid(), s.expected);
     }
 }
+
+// One grid set on a node and on one of its children (a script may hand a
+// node's grid to another): the inner capture would start over the outer one
+// and leave the grid's framebuffer bound, so nothing reached the screen again.
+TEST_F(GridBadInput, AGridAlreadyCapturingIsNotStartedAgainInside) {
+    CCNode* node = stage(quadrants());
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 0), 0);
+    CCGridBase* grid = node->getGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isActive());
+    CCNode* inner = static_cast<CCNode*>(node->getChildren()->objectAtIndex(0));
+    inner->setGrid(grid);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0, 0, 0, 0);
+    CCDirector::clearFrame();
+    director->getRunningScene()->visit();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    const std::vector<unsigned char> px = frameBytes();
+    EXPECT_EQ(at(px, 8, 8), kRed);
+    EXPECT_EQ(at(px, 56, 40), kWhite);
+    inner->setGrid(nullptr);
+}
