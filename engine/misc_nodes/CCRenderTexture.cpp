@@ -45,6 +45,7 @@ CCRenderTexture::CCRenderTexture()
 CCRenderTexture::~CCRenderTexture() {
     if (m_pSprite != nullptr) m_pSprite->release();
     if (m_pTextureCopy != nullptr) m_pTextureCopy->release();
+    if (m_pTexture != nullptr) m_pTexture->release();
     if (m_uFBO != 0) glDeleteFramebuffers(1, &m_uFBO);
     if (m_uDepthRenderBufffer != 0) glDeleteRenderbuffers(1, &m_uDepthRenderBufffer);
 }
@@ -142,9 +143,10 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
 
     m_pTexture->setAliasTexParameters();
     CCSprite* sprite = CCSprite::createWithTexture(m_pTexture);
-    // The sprite holds the texture from now on.
-    m_pTexture->release();
+    // The node keeps its own reference too: a script may swap the sprite
+    // away and drop it, and begin, end and newCCImage still use the texture.
     if (sprite == nullptr) {
+        m_pTexture->release();
         m_pTexture = nullptr;
         return false;
     }

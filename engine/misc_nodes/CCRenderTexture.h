@@ -70,7 +70,7 @@ private:
     GLuint m_uFBO;
     GLuint m_uDepthRenderBufffer;
     GLint m_nOldFBO;
-    CCTexture2D* m_pTexture;
+    CCTexture2D* m_pTexture;  // retained, and by the sprite it was made with
     CCTexture2D* m_pTextureCopy;
     CCTexture2DPixelFormat m_ePixelFormat;
 };

@@ -1,0 +1,79 @@
+// RenderTextureBadInputTest.cpp: render textures used the way a careless or
+// hostile script may use them: sprites swapped away, begin and end out of pairs.
+#include <gtest/gtest.h>
+
+#include "DrawTestSupport.h"
+#include "base/CCAutoreleasePool.h"
+#include "director/CCDirector.h"
+#include "layers_scenes/CCLayer.h"
+#include "math/MatrixStack.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "platform/CCImage.h"
+#include "sprite_nodes/CCSprite.h"
+
+using namespace render_test;
+
+namespace {
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+
+class RenderTextureBadInput : public DrawTest {
+protected:
+    void SetUp() override {
+        DrawTest::SetUp();
+        CCDirector::sharedDirector()->setProjection(kCCDirectorProjection2D);
+    }
+    void TearDown() override {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        DrawTest::TearDown();
+    }
+    // The director has no view here to restore the viewport through.
+    void restoreViewport() { glViewport(0, 0, kTargetWidth, kTargetHeight); }
+    static GLint boundFramebuffer() {
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        return bound;
+    }
+};
+
+Pixel imagePixel(CCImage* image, int x, int row) {
+    const unsigned char* p = image->getData() + (row * image->getWidth() + x) * 4;
+    return Pixel{p[0], p[1], p[2], p[3]};
+}
+
+// The texture belongs to the render texture: a script that swaps the sprite
+// away and drops the old one must not leave it drawing into freed memory.
+TEST_F(RenderTextureBadInput, KeepsItsTextureWhenTheSpriteIsSwappedAndDropped) {
+    // Made in a pool of its own, so that nothing but the nodes hold the sprite.
+    CCPoolManager::sharedPoolManager()->push();
+    CCRenderTexture* rt = CCRenderTexture::create(16, 16);
+    if (rt != nullptr) rt->retain();
+    CCPoolManager::sharedPoolManager()->pop();
+    ASSERT_NE(rt, nullptr);
+    CCTexture2D* texture = rt->getTexture();
+    struct Swap {
+        const char* what;
+        bool useOtherSprite;
+    };
+    const Swap swaps[] = {{"set to null", false}, {"set to another sprite", true}};
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.what);
+        rt->setSprite(swap.useOtherSprite ? CCSprite::create() : nullptr);
+        rt->removeAllChildren();  // the old sprite had only the child list left
+        ASSERT_EQ(rt->getTexture(), texture);
+
+        rt->beginWithClear(0, 1, 0, 1);
+        rt->end();
+        restoreViewport();
+        CCImage* image = rt->newCCImage(true);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getWidth(), 16);
+        EXPECT_EQ(imagePixel(image, 8, 8), kGreen);
+        delete image;
+        restoreViewport();
+    }
+    rt->release();
+}
+
+}  // namespace
