@@ -31,18 +31,50 @@ bool safeRelativeName(const char* name) {
     return true;
 }
 
+// An open begin: the render texture and the framebuffer bound before it.
+struct OpenBegin {
+    const CCRenderTexture* texture;
+    GLint previous;
+};
+
+// Never freed: a render texture may be destroyed during exit, after statics.
+std::vector<OpenBegin>& openBegins() {
+    static std::vector<OpenBegin>* open = new std::vector<OpenBegin>();
+    return *open;
+}
+
+// Closes the latest open begin of `texture`, keeping the chain of targets: the
+// begin opened after it goes back where it would have. The framebuffer to bind
+// now when it was the innermost, -1 when another stays innermost, or -2 when
+// none was open.
+GLint closeBegin(const CCRenderTexture* texture) {
+    std::vector<OpenBegin>& open = openBegins();
+    for (size_t k = open.size(); k-- > 0;) {
+        if (open[k].texture != texture) continue;
+        const GLint previous = open[k].previous;
+        const bool innermost = k + 1 == open.size();
+        if (!innermost) open[k + 1].previous = previous;
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+        return innermost ? previous : -1;
+    }
+    return -2;
+}
+
 }  // namespace
 
 CCRenderTexture::CCRenderTexture()
     : m_pSprite(nullptr),
       m_uFBO(0),
       m_uDepthRenderBufffer(0),
-      m_nOldFBO(0),
       m_pTexture(nullptr),
       m_pTextureCopy(nullptr),
       m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888) {}
 
 CCRenderTexture::~CCRenderTexture() {
+    for (GLint target = closeBegin(this); target != -2; target = closeBegin(this)) {
+        CCLog("CCRenderTexture: freed between begin and end");
+        if (target >= 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    }
     if (m_pSprite != nullptr) m_pSprite->release();
     if (m_pTextureCopy != nullptr) m_pTextureCopy->release();
     if (m_pTexture != nullptr) m_pTexture->release();
@@ -188,7 +220,9 @@ void CCRenderTexture::begin() {
         kmGLMultMatrix(&orthoMatrix);
     }
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    openBegins().push_back(OpenBegin{this, previous});
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
 }
 
@@ -229,8 +263,15 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float d
 }
 
 void CCRenderTexture::end() {
+    // Unpaired, it would pop matrices another drawing pushed and bind a stale
+    // target under a render texture still being drawn into.
     ccQuadQueueFlush();
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+    const GLint target = closeBegin(this);
+    if (target == -2) {
+        CCLog("CCRenderTexture::end: this render texture has no begin to end; ignored");
+        return;
+    }
+    if (target >= 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     CCDirector::sharedDirector()->setViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();

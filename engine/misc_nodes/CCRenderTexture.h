@@ -34,6 +34,11 @@ public:
     virtual CCSprite* getSprite();
     virtual void setSprite(CCSprite* sprite);
 
+    // Open begins of all render textures form one stack: end closes this
+    // render texture's latest open begin wherever it stands in it and draws on
+    // into whatever is then innermost (the screen when nothing is). An end with
+    // no open begin of this render texture changes nothing (logged); one freed
+    // while begun is closed the same way, its matrices left pushed.
     void begin();
     void beginWithClear(float r, float g, float b, float a);
     void beginWithClear(float r, float g, float b, float a, float depthValue);
@@ -69,7 +74,6 @@ private:
     CCSprite* m_pSprite;
     GLuint m_uFBO;
     GLuint m_uDepthRenderBufffer;
-    GLint m_nOldFBO;
     CCTexture2D* m_pTexture;  // retained, and by the sprite it was made with
     CCTexture2D* m_pTextureCopy;
     CCTexture2DPixelFormat m_ePixelFormat;

@@ -76,4 +76,85 @@ TEST_F(RenderTextureBadInput, KeepsItsTextureWhenTheSpriteIsSwappedAndDropped) {
     rt->release();
 }
 
+// begin and end out of pairs: a second begin on the same texture, an end with
+// no begin (also while another texture is being drawn into).
+TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
+    CCRenderTexture* a = CCRenderTexture::create(16, 16);
+    CCRenderTexture* b = CCRenderTexture::create(16, 16);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
+    const unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+
+    // Begun twice, ended twice: drawing returns to the screen.
+    a->begin();
+    a->begin();
+    a->end();
+    EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
+    a->end();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    restoreViewport();
+
+    // Ended with no begin, inside a drawing that pushed a matrix: nothing changes.
+    kmGLPushMatrix();
+    b->end();
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview + 1);
+    kmGLPopMatrix();
+    restoreViewport();
+
+    // Ending b while a is being drawn into leaves a the target.
+    a->beginWithClear(0, 0, 0, 0);
+    b->end();
+    EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
+    CCLayerColor::create(ccc4(255, 0, 0, 255), 16, 16)->visit();
+    a->end();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    restoreViewport();
+    CCImage* image = a->newCCImage(true);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(imagePixel(image, 8, 8), kRed);
+    delete image;
+    restoreViewport();
+
+    // Ended crosswise: a, b begun, a ended first. b stays the target, and once
+    // both are ended drawing returns to the screen.
+    a->begin();
+    b->begin();
+    a->end();
+    EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(b->getFramebuffer()));
+    b->end();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    restoreViewport();
+
+    // Freed while begun inside a (a script dropped it mid-drawing): a is the
+    // target again, and a later render texture at the same address is not
+    // taken for it.
+    a->begin();
+    CCPoolManager::sharedPoolManager()->push();
+    CCRenderTexture::create(16, 16)->begin();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
+    CCPoolManager::sharedPoolManager()->push();
+    CCRenderTexture::create(16, 16)->end();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
+    a->end();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    restoreViewport();
+    while (kmGLGetStackDepth(KM_GL_PROJECTION) > projection) {
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLPopMatrix();
+    }
+    while (kmGLGetStackDepth(KM_GL_MODELVIEW) > modelview) {
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLPopMatrix();
+    }
+}
+
 }  // namespace
