@@ -33,7 +33,7 @@ bool safeRelativeName(const char* name) {
 
 // An open begin: the render texture and the framebuffer bound before it.
 struct OpenBegin {
-    const CCRenderTexture* texture;
+    CCRenderTexture* texture;
     GLint previous;
 };
 
@@ -41,6 +41,13 @@ struct OpenBegin {
 std::vector<OpenBegin>& openBegins() {
     static std::vector<OpenBegin>* open = new std::vector<OpenBegin>();
     return *open;
+}
+
+bool hasOpenBegin(const CCRenderTexture* texture) {
+    for (const OpenBegin& open : openBegins()) {
+        if (open.texture == texture) return true;
+    }
+    return false;
 }
 
 // Closes the latest open begin of `texture`, keeping the chain of targets: the
@@ -71,9 +78,10 @@ CCRenderTexture::CCRenderTexture()
       m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888) {}
 
 CCRenderTexture::~CCRenderTexture() {
-    for (GLint target = closeBegin(this); target != -2; target = closeBegin(this)) {
-        CCLog("CCRenderTexture: freed between begin and end");
-        if (target >= 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    // Freed between begin and end (a script dropped it mid-drawing): ended here.
+    while (hasOpenBegin(this)) {
+        CCLog("CCRenderTexture: freed between begin and end; ended");
+        end();
     }
     if (m_pSprite != nullptr) m_pSprite->release();
     if (m_pTextureCopy != nullptr) m_pTextureCopy->release();

@@ -38,7 +38,7 @@ public:
     // render texture's latest open begin wherever it stands in it and draws on
     // into whatever is then innermost (the screen when nothing is). An end with
     // no open begin of this render texture changes nothing (logged); one freed
-    // while begun is closed the same way, its matrices left pushed.
+    // while begun is ended as it goes.
     void begin();
     void beginWithClear(float r, float g, float b, float a);
     void beginWithClear(float r, float g, float b, float a, float depthValue);

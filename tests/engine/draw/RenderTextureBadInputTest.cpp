@@ -146,15 +146,9 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
     EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
     a->end();
     EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
     restoreViewport();
-    while (kmGLGetStackDepth(KM_GL_PROJECTION) > projection) {
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLPopMatrix();
-    }
-    while (kmGLGetStackDepth(KM_GL_MODELVIEW) > modelview) {
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLPopMatrix();
-    }
 }
 
 }  // namespace
