@@ -18,6 +18,7 @@
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "math/MatrixStack.h"
+#include "misc_nodes/CCRenderTexture.h"
 #include "nodes/CCNode.h"
 #include "platform/CCAccelerometer.h"
 #include "platform/CCApplication.h"
@@ -570,6 +571,7 @@ void CCDirector::drawScene() {
         m_pScheduler->update(m_fDeltaTime);
     }
 
+    CCRenderTexture::endOpenBegins();
     clearFrame();
 
     // A running transition that a script exited by its own call can no

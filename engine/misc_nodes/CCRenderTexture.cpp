@@ -234,6 +234,13 @@ void CCRenderTexture::begin() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
 }
 
+void CCRenderTexture::endOpenBegins() {
+    while (!openBegins().empty()) {
+        CCLog("CCRenderTexture: a begin was still open when the frame began; ended");
+        openBegins().back().texture->end();
+    }
+}
+
 void CCRenderTexture::beginWithClear(float r, float g, float b, float a) {
     beginWithClear(r, g, b, a, 0, 0, GL_COLOR_BUFFER_BIT);
 }

@@ -40,6 +40,10 @@ public:
     // no open begin of this render texture changes nothing (logged); one freed
     // while begun is ended as it goes.
     void begin();
+    // Ends every begin still open, innermost first (logged). The director calls
+    // it before it draws a frame: a script that failed between begin and end
+    // would otherwise send every later frame into its render texture.
+    static void endOpenBegins();
     void beginWithClear(float r, float g, float b, float a);
     void beginWithClear(float r, float g, float b, float a, float depthValue);
     void beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue);

@@ -152,3 +152,30 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script that failed between begin and end leaves the begin open; the next
+// frame must still reach the screen, not the render texture.
+TEST_F(RenderTextureBadInput, AFrameEndsTheBeginsLeftOpen) {
+    CCRenderTexture* a = CCRenderTexture::create(16, 16);
+    CCRenderTexture* b = CCRenderTexture::create(16, 16);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
+    const unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    a->begin();
+    b->begin();
+    CCDirector::sharedDirector()->drawScene();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    // Their late ends change nothing.
+    b->end();
+    a->end();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    restoreViewport();
+}
+
+}  // namespace
