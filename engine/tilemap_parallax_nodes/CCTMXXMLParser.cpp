@@ -482,8 +482,9 @@ void CCTMXMapInfo::startObject(const Attributes& attributes) {
                                                      m_tTileSize.height)) -
                         (static_cast<long long>(intOf(attributes, "y")) + toInt(offset.y)) -
                         intOf(attributes, "height");
-    object->setObject(CCString::createWithFormat("%d", static_cast<int>(x)), std::string("x"));
-    object->setObject(CCString::createWithFormat("%d", static_cast<int>(y)), std::string("y"));
+    // Written whole: a sum past the range of an int is not wrapped into another place.
+    object->setObject(CCString::createWithFormat("%lld", x), std::string("x"));
+    object->setObject(CCString::createWithFormat("%lld", y), std::string("y"));
     if (CCArray* objects = group->getObjects()) objects->addObject(object);
     object->release();
     m_nParentElement = TMXPropertyObject;
@@ -531,12 +532,12 @@ void CCTMXMapInfo::startPolygon(const Attributes& attributes) {
         const std::string::size_type comma = pair.find(',');
         const std::string xText = pair.substr(0, comma);
         if (!xText.empty()) {
-            const int x = std::atoi(xText.c_str()) + toInt(offset.x);
-            point->setObject(CCString::createWithFormat("%d", x), std::string("x"));
+            const long long x = static_cast<long long>(std::atoi(xText.c_str())) + toInt(offset.x);
+            point->setObject(CCString::createWithFormat("%lld", x), std::string("x"));
         }
         if (comma != std::string::npos) {
-            const int y = std::atoi(pair.c_str() + comma + 1) + toInt(offset.y);
-            point->setObject(CCString::createWithFormat("%d", y), std::string("y"));
+            const long long y = static_cast<long long>(std::atoi(pair.c_str() + comma + 1)) + toInt(offset.y);
+            point->setObject(CCString::createWithFormat("%lld", y), std::string("y"));
         }
         points->addObject(point);
     }
