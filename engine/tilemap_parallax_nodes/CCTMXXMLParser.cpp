@@ -360,9 +360,18 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         const std::string path =
             CCFileUtils::sharedFileUtils()->fullPathForFilename((directoryOfMap() + source).c_str());
         m_uCurrentFirstGID = firstGid;
+        const unsigned int tilesetsBefore = m_pTilesets->count();
         ++m_nExternalDepth;
         parseXMLFile(path.c_str());
         --m_nExternalDepth;
+        // The firstgid was the file's alone: left over from a file that gave
+        // no tileset, the map's next tileset would take it for its own.
+        m_uCurrentFirstGID = 0;
+        if (m_pTilesets != nullptr && m_pTilesets->count() == tilesetsBefore) {
+            CCLog("TMX: %s: the tileset file %s gives no tileset (missing, not XML, or holding none); "
+                  "its tiles are in no tileset",
+                  fileNameForLog(), source.c_str());
+        }
     } else {
         unsigned int firstGid = m_uCurrentFirstGID;
         m_uCurrentFirstGID = 0;

@@ -27,6 +27,19 @@ std::string textOf(CCDictionary* dict, const char* key) {
     return s != nullptr ? s->getCString() : "<none>";
 }
 
+// Lines of a captured log that contain `text`.
+size_t linesWith(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
 class TileMapBadInput : public TileSheetFolderTest {
 protected:
     std::string sheet(int firstgid = 1) { return tilesetElement("sheet", firstgid, kTile, kTile, "sheet.png", 32, 16); }
@@ -70,5 +83,32 @@ TEST_F(TileMapBadInput, ObjectAndPolygonCoordinatesNearTheEndsOfTheirRange) {
         auto* first = static_cast<CCDictionary*>(points->objectAtIndex(0));
         EXPECT_EQ(textOf(first, "x"), c.pointX);
         EXPECT_EQ(textOf(first, "y"), c.pointY);
+    }
+}
+
+// The firstgid a map gives a tileset file belongs to that file alone: when the
+// file cannot be read (missing, not XML, or holding no tileset of its own),
+// the next tileset of the map keeps its own firstgid.
+TEST_F(TileMapBadInput, AnUnreadTilesetFileLendsItsFirstGidToNoOtherTileset) {
+    write("notxml.tsx", "this is not a tileset");
+    write("empty.tsx", "<?xml version=\"1.0\"?><nothing/>");
+    write("nested.tsx", "<?xml version=\"1.0\"?><tileset source=\"empty.tsx\" firstgid=\"5\"/>");
+    for (const char* file : {"missing.tsx", "notxml.tsx", "empty.tsx", "nested.tsx"}) {
+        SCOPED_TRACE(file);
+        const std::string body = std::string("<tileset firstgid=\"1\" source=\"") + file + "\"/>\n" + sheet(9) +
+                                 layerElement("l", 2, 1, {9, 10});
+        const std::string path = write("m.tmx", mapDocument("orthogonal", 2, 1, 8, 8, body));
+        testing::internal::CaptureStdout();
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr) << log;
+        EXPECT_EQ(linesWith(log, path + ": the tileset file " + file + " gives no tileset"), 1u) << log;
+        const CCTMXTilesetInfo* tileset = info->getTilesets()->count() == 1u
+            ? static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0)) : nullptr;
+        EXPECT_EQ(tileset != nullptr ? tileset->m_uFirstGid : 0u, 9u) << log;
+
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        CCTMXLayer* layer = map != nullptr ? map->layerNamed("l") : nullptr;
+        EXPECT_EQ(layer != nullptr ? layer->tileGIDAt(CCPoint(1, 0)) : 0u, 10u);
     }
 }
