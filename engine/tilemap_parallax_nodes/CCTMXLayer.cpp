@@ -113,13 +113,16 @@ bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInf
     });
     const unsigned int width = static_cast<unsigned int>(layerInfo->m_tLayerSize.width);
     for (unsigned int i = 0; i < count; ++i) {
+        if (layerInfo->m_pTiles[i] == 0) continue;
         const unsigned int gid = layerInfo->m_pTiles[i] & kCCFlippedMask;
-        if (gid == 0) continue;
         auto next = std::upper_bound(ranges.begin(), ranges.end(), gid, [](unsigned int g, const Range& r) {
             return g < r.tileset->m_uFirstGid;
         });
         std::string why;
-        if (next == ranges.begin()) {
+        if (gid == 0) {
+            // Flip flags alone would make a quad of no tile, which no call could remove.
+            why = "has flip flags but no tile id";
+        } else if (next == ranges.begin()) {
             why = "is in no tileset";
         } else {
             Range& range = *(next - 1);

@@ -37,7 +37,8 @@ public:
 
     // Every tile that is not empty must be one its map's tilesets holds: a
     // tileset whose first GID is at most the tile's, and whose image holds it
-    // (a tile past its tileset's image would draw another part of the image).
+    // (a tile past its tileset's image would draw another part of the image);
+    // flip flags with tile id 0 are no tile of any tileset.
     // False, with a log line naming the map's file, the layer and the first
     // tile that is not, otherwise. Loads the images of the tilesets used.
     static bool tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);

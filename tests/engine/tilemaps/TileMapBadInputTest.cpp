@@ -112,3 +112,23 @@ TEST_F(TileMapBadInput, AnUnreadTilesetFileLendsItsFirstGidToNoOtherTileset) {
         EXPECT_EQ(layer != nullptr ? layer->tileGIDAt(CCPoint(1, 0)) : 0u, 10u);
     }
 }
+
+// A tile number whose tile id is 0 names no tile, whatever its flip flags: it
+// is no tile of any tileset, and a layer holding one is refused as one holding
+// any other number no tileset holds (it was drawn from outside the tileset's
+// image, and its quad could be neither removed nor replaced).
+TEST_F(TileMapBadInput, FlipFlagsWithoutATileAreNoTile) {
+    const unsigned int flagged[] = {kCCTMXTileHorizontalFlag, kCCTMXTileVerticalFlag, kCCTMXTileDiagonalFlag,
+                                    kCCFlipedAll};
+    for (unsigned int flags : flagged) {
+        SCOPED_TRACE(flags);
+        const std::string body = sheet() + layerElement("l", 2, 1, {1, flags});
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map =
+            CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 1, 8, 8, body).c_str(), dir.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr) << log;
+        EXPECT_EQ(map->layerNamed("l"), nullptr) << log;
+        EXPECT_EQ(linesWith(log, "layer l: tile 0 at column 1, row 0"), 1u) << log;
+    }
+}
