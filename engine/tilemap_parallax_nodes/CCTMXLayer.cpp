@@ -744,6 +744,7 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     const unsigned int currentGID = current & kCCFlippedMask;
     if (currentGID == gid && (current & kCCFlipedAll) == flagBits) return;
     const unsigned int gidAndFlags = gid | flagBits;
+    if (gid != 0 && !tileSetHolds(gid)) return;
 
     if (gid == 0) {
         removeTileAt(pos);
@@ -757,6 +758,18 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     } else {
         updateTileForGID(gidAndFlags, pos);
     }
+}
+
+bool CCTMXLayer::tileSetHolds(unsigned int gid) {
+    if (m_pTileSet == nullptr || getTexture() == nullptr) return true;
+    const unsigned int first = m_pTileSet->m_uFirstGid;
+    const unsigned int held = m_pTileSet->tileCountInImage(getTexture()->getContentSizeInPixels());
+    if (gid >= first && gid - first < held) return true;
+    std::string range;
+    if (held > 0) range = " (GIDs " + std::to_string(first) + " to " + std::to_string(first + (held - 1)) + ")";
+    CCLog("CCTMXLayer::setTileGID: tile %u is not one of the %u tiles of tileset %s%s of layer %s; the tile stays",
+          gid, held, m_pTileSet->m_sName.c_str(), range.c_str(), m_sLayerName.c_str());
+    return false;
 }
 
 void CCTMXLayer::removeTileAt(const CCPoint& pos) {

@@ -56,6 +56,8 @@ public:
     unsigned int tileGIDAt(const CCPoint& tileCoordinate);
     // Also the tile's flip flags (when flags is not null).
     unsigned int tileGIDAt(const CCPoint& tileCoordinate, ccTMXTileFlags* flags);
+    // A tile id the layer's tileset does not hold is refused (logged): it would
+    // be drawn from outside the tileset's image.
     void setTileGID(unsigned int gid, const CCPoint& tileCoordinate);
     void setTileGID(unsigned int gid, const CCPoint& tileCoordinate, ccTMXTileFlags flags);
     void removeTileAt(const CCPoint& tileCoordinate);
@@ -128,6 +130,9 @@ private:
     bool atlasIndexForExistantZ(unsigned int z, unsigned int* index);
     unsigned int atlasIndexForNewZ(unsigned int z);
     CCSprite* tileSpriteAt(unsigned int z);
+    // Whether the layer's tileset holds the tile id gid (true without a
+    // tileset or texture to tell); logged when it does not.
+    bool tileSetHolds(unsigned int gid);
 
     CCSize m_tLayerSize;
     CCSize m_tMapTileSize;

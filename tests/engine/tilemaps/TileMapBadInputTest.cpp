@@ -132,3 +132,49 @@ TEST_F(TileMapBadInput, FlipFlagsWithoutATileAreNoTile) {
         EXPECT_EQ(linesWith(log, "layer l: tile 0 at column 1, row 0"), 1u) << log;
     }
 }
+
+// A script's setTileGID with a number the layer's tileset does not hold (below
+// its first GID, past its image) is refused with a log line, as the map reader
+// refuses such a tile: it was stored and drawn from outside the tileset's image.
+TEST_F(TileMapBadInput, SetTileGIDRefusesANumberItsTilesetDoesNotHold) {
+    struct Case {
+        unsigned int gid;
+        unsigned int flags;
+        unsigned int stored;  // the tile (1, 0) holds afterwards, flags included
+    };
+    // The sheet's eight tiles are GIDs 5 to 12.
+    const Case cases[] = {
+        {12, 0, 12},
+        {7, kCCTMXTileHorizontalFlag, 7 | kCCTMXTileHorizontalFlag},
+        {4, 0, 6},
+        {13, 0, 6},
+        {1000, kCCTMXTileVerticalFlag, 6},
+        {0x1FFFFFFF, 0, 6},
+        {13 | kCCTMXTileDiagonalFlag, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gid);
+        const std::string body = sheet(5) + layerElement("l", 2, 1, {5, 6});
+        CCTMXTiledMap* map =
+            CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 1, 8, 8, body).c_str(), dir.c_str());
+        ASSERT_NE(map, nullptr);
+        CCTMXLayer* layer = map->layerNamed("l");
+        ASSERT_NE(layer, nullptr);
+        testing::internal::CaptureStdout();
+        layer->setTileGID(c.gid, CCPoint(1, 0), static_cast<ccTMXTileFlags>(c.flags));
+        layer->setTileGID(c.gid, CCPoint(0, 0) , static_cast<ccTMXTileFlags>(c.flags));
+        layer->removeTileAt(CCPoint(0, 0));
+        layer->setTileGID(c.gid, CCPoint(0, 0), static_cast<ccTMXTileFlags>(c.flags));  // into an empty place
+        const std::string log = testing::internal::GetCapturedStdout();
+        ccTMXTileFlags flags = static_cast<ccTMXTileFlags>(0);
+        const unsigned int gid = layer->tileGIDAt(CCPoint(1, 0), &flags);
+        EXPECT_EQ(gid | static_cast<unsigned int>(flags), c.stored) << log;
+        const bool refused = c.stored == 6;
+        EXPECT_EQ(layer->tileGIDAt(CCPoint(0, 0)), refused ? 0u : c.gid & kCCFlippedMask) << log;
+        EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), refused ? 1u : 2u) << log;
+        EXPECT_EQ(linesWith(log, "CCTMXLayer::setTileGID: tile " + std::to_string(c.gid & kCCFlippedMask) +
+                                     " is not one of the 8 tiles of tileset sheet (GIDs 5 to 12) of layer l; the tile stays"),
+                  refused ? 3u : 0u)
+            << log;
+    }
+}
