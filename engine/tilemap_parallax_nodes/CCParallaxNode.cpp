@@ -44,8 +44,17 @@ void CCParallaxNode::addChild(CCNode* child, unsigned int z, const CCPoint& rati
     ccArrayAppendObjectWithResize(m_pParallaxArray, record);
 
     const CCPoint& pos = getPosition();
+    const CCPoint before = child->getPosition();
     child->setPosition(CCPoint(pos.x * ratio.x + offset.x, pos.y * ratio.y + offset.y));
     CCNode::addChild(child, static_cast<int>(z), child->getTag());
+    // A child the tree refuses (this node, an ancestor: logged there) is not
+    // moved: its record, which does not hold it, would move it at every visit,
+    // also once it is freed. One its enter handler took away has no record left.
+    if (child->getParent() != this && m_pParallaxArray != nullptr &&
+        ccArrayGetIndexOfObject(m_pParallaxArray, record) != CC_INVALID_INDEX) {
+        ccArrayRemoveObject(m_pParallaxArray, record);
+        child->setPosition(before);
+    }
 }
 
 void CCParallaxNode::removeChild(CCNode* child, bool cleanup) {

@@ -12,6 +12,7 @@
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "textures/CCTextureAtlas.h"
+#include "tilemap_parallax_nodes/CCParallaxNode.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -177,4 +178,35 @@ TEST_F(TileMapBadInput, SetTileGIDRefusesANumberItsTilesetDoesNotHold) {
                   refused ? 3u : 0u)
             << log;
     }
+}
+
+// A child the node tree refuses (the parallax node itself, or one of its
+// ancestors) gets no parallax record: the record, which does not hold its
+// node, moved the node at every visit, also once the node was freed.
+TEST_F(TileMapBadInput, AParallaxChildTheTreeRefusesGetsNoRecord) {
+    CCParallaxNode* parallax = CCParallaxNode::create();
+    parallax->retain();
+    parallax->addChild(parallax, 0, CCPoint(0.5f, 0.5f), CCPoint(7, 7));
+    EXPECT_EQ(parallax->getParallaxArray()->num, 0u);
+    parallax->visit();
+    EXPECT_TRUE(parallax->getPosition().equals(CCPointZero)) << "it moved itself";
+
+    CCNode* root = new CCNode();
+    root->addChild(parallax);
+    parallax->addChild(root, 0, CCPoint(0.5f, 0.5f), CCPoint(7, 7));
+    EXPECT_EQ(parallax->getParallaxArray()->num, 0u);
+    EXPECT_EQ(parallax->getChildrenCount(), 0u);
+    parallax->removeFromParent();
+    root->release();  // freed
+    parallax->setPosition(CCPoint(10, 10));
+    parallax->visit();
+
+    // A child it takes is still moved.
+    CCNode* child = CCNode::create();
+    parallax->addChild(child, 0, CCPoint(0.5f, 0.5f), CCPoint(7, 7));
+    EXPECT_EQ(parallax->getParallaxArray()->num, 1u);
+    parallax->setPosition(CCPoint(20, 20));
+    parallax->visit();
+    EXPECT_TRUE(child->getPosition().equals(CCPoint(-20 + 10 + 7, -20 + 10 + 7)));
+    parallax->release();
 }
