@@ -400,6 +400,12 @@ void CCTMXLayer::setupTiles() {
     getTexture()->setAliasTexParameters();
     parseInternalProperties();
     if (m_pTiles == nullptr) return;
+    // A second build would give every tile a second quad, which no call could
+    // take away, and the quad bookkeeping would lose its order.
+    if (!m_atlasIndexArray.empty()) {
+        CCLog("CCTMXLayer::setupTiles: the tiles of layer %s are built already", m_sLayerName.c_str());
+        return;
+    }
     if (CCTMXLayerInfo::tileCountForSize(m_tLayerSize) != m_uTileCount) {
         CCLog("CCTMXLayer::setupTiles: layer %s of %gx%g does not hold its %u tiles; none are built",
               m_sLayerName.c_str(), m_tLayerSize.width, m_tLayerSize.height, m_uTileCount);

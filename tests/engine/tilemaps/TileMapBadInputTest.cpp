@@ -210,3 +210,28 @@ TEST_F(TileMapBadInput, AParallaxChildTheTreeRefusesGetsNoRecord) {
     EXPECT_TRUE(child->getPosition().equals(CCPoint(-20 + 10 + 7, -20 + 10 + 7)));
     parallax->release();
 }
+
+// setupTiles builds the quads once: called again (scripts can), it made a
+// second quad for every tile, which removeTileAt and setTileGID then could
+// not take away, and the quad bookkeeping lost its order.
+TEST_F(TileMapBadInput, TilesAreBuiltOnce) {
+    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 0, 4});
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    ASSERT_NE(map, nullptr);
+    CCTMXLayer* layer = map->layerNamed("l");
+    ASSERT_NE(layer, nullptr);
+    testing::internal::CaptureStdout();
+    layer->setupTiles();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesWith(log, "CCTMXLayer::setupTiles: the tiles of layer l are built already"), 1u) << log;
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 3u);
+    layer->removeTileAt(CCPoint(0, 0));
+    layer->setTileGID(3, CCPoint(0, 1));
+    layer->setTileGID(0, CCPoint(1, 1));
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2u);
+    drawFrame(map);
+    EXPECT_TRUE(pixelNear(readPixel(4, 12), Pixel{0, 0, 0, 0})) << "tile (0, 0) was removed";
+    EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{0, 0, 255, 255})) << "tile (0, 1) is blue";
+    EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "tile (1, 1) was removed";
+    EXPECT_TRUE(pixelNear(readPixel(12, 12), Pixel{0, 255, 0, 255})) << "tile (1, 0) is green";
+}
