@@ -34,6 +34,13 @@ CCSpriteBatchNode::CCSpriteBatchNode()
       m_pobDescendants(nullptr) {}
 
 CCSpriteBatchNode::~CCSpriteBatchNode() {
+    // A sprite held elsewhere (a tile a script took with tileAt and retained)
+    // outlives this node: it draws on its own from now on, not into the freed atlas.
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pobDescendants, object) {
+        CCSprite* sprite = static_cast<CCSprite*>(object);
+        if (sprite->getBatchNode() == this) sprite->setBatchNode(nullptr);
+    }
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     CC_SAFE_RELEASE(m_pobDescendants);
 }

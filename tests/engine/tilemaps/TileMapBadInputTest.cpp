@@ -10,7 +10,9 @@
 #include "TilemapTestSupport.h"
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
+#include "base/CCAutoreleasePool.h"
 #include "base/CCString.h"
+#include "sprite_nodes/CCSprite.h"
 #include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCParallaxNode.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
@@ -234,4 +236,30 @@ TEST_F(TileMapBadInput, TilesAreBuiltOnce) {
     EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{0, 0, 255, 255})) << "tile (0, 1) is blue";
     EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "tile (1, 1) was removed";
     EXPECT_TRUE(pixelNear(readPixel(12, 12), Pixel{0, 255, 0, 255})) << "tile (1, 0) is green";
+}
+
+// A tile sprite a script keeps (retained) outlives its layer: it then draws on
+// its own, as any sprite; it wrote into the freed layer's quads.
+TEST_F(TileMapBadInput, ATileSpriteOutlivesItsLayer) {
+    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 0, 4});
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    ASSERT_NE(map, nullptr);
+    map->retain();
+    CCSprite* sprite = map->layerNamed("l")->tileAt(CCPoint(0, 0));
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    map->release();
+    // The pool holds the map no longer: the map and its layer are freed.
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(sprite->getBatchNode(), nullptr);
+    EXPECT_EQ(sprite->getTextureAtlas(), nullptr);
+
+    CCNode* holder = CCNode::create();
+    holder->addChild(sprite);
+    sprite->setTextureRect(CCRect(8, 0, 8, 8));  // the green tile
+    sprite->setPosition(CCPoint(16, 16));
+    drawFrame(holder);
+    EXPECT_TRUE(pixelNear(readPixel(20, 20), Pixel{0, 255, 0, 255}));
+    sprite->release();
 }
