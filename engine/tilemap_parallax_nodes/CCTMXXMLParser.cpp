@@ -157,6 +157,7 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_pTileProperties(nullptr),
       m_uCurrentFirstGID(0),
       m_nExternalDepth(0),
+      m_nSkippedDepth(0),
       m_ullMapTiles(0),
       m_bTooManyTiles(false) {}
 
@@ -191,6 +192,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nLayerAttribs = TMXLayerAttribNone;
     m_nParentElement = TMXPropertyNone;
     m_uCurrentFirstGID = 0;
+    m_nSkippedDepth = 0;
     m_ullMapTiles = 0;
     m_bTooManyTiles = false;
 }
@@ -302,8 +304,22 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         m_pObjectGroups == nullptr || m_pTileProperties == nullptr) {
         return;
     }
-    const Attributes attributes = readAttributes(atts);
     const std::string element(name);
+    // A tileset file gives tilesets with their images, tiles and properties:
+    // anything else in it (a layer, a whole map) would change the map that
+    // names the file, so it is passed over with all it holds.
+    if (m_nSkippedDepth > 0) {
+        ++m_nSkippedDepth;
+        return;
+    }
+    if (m_nExternalDepth > 0 && element != "tileset" && element != "image" && element != "tile" &&
+        element != "properties" && element != "property") {
+        CCLog("TMX: %s: a tileset file holds a <%s> element, which is not read there", fileNameForLog(),
+              element.c_str());
+        m_nSkippedDepth = 1;
+        return;
+    }
+    const Attributes attributes = readAttributes(atts);
 
     // Inside a layer's data, tile elements are the layer's tiles, not a
     // tileset's; the rest is not read.
@@ -364,6 +380,7 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         ++m_nExternalDepth;
         parseXMLFile(path.c_str());
         --m_nExternalDepth;
+        m_nSkippedDepth = 0;
         // The firstgid was the file's alone: left over from a file that gave
         // no tileset, the map's next tileset would take it for its own.
         m_uCurrentFirstGID = 0;
@@ -585,6 +602,10 @@ void CCTMXMapInfo::decodeLayerData() {
 
 void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
     if (name == nullptr || m_bTooManyTiles) return;
+    if (m_nSkippedDepth > 0) {
+        --m_nSkippedDepth;
+        return;
+    }
     const std::string element(name);
     if (element == "data" && ((m_nLayerAttribs & TMXLayerAttribBase64) || m_tileData.isOpen())) {
         decodeLayerData();

@@ -210,6 +210,9 @@ private:
     unsigned int m_uCurrentFirstGID;
     // Nesting of external tileset files being read: they are followed one level.
     int m_nExternalDepth;
+    // Inside an element of a tileset file that is none of its own (a layer, a
+    // whole map): how deep; 0 outside one. Such elements are passed over.
+    int m_nSkippedDepth;
     // The tiles of the layers read so far, and whether they passed
     // kCCTMXMaxMapTiles: the rest of the document is then not read.
     unsigned long long m_ullMapTiles;

@@ -263,3 +263,50 @@ TEST_F(TileMapBadInput, ATileSpriteOutlivesItsLayer) {
     EXPECT_TRUE(pixelNear(readPixel(20, 20), Pixel{0, 255, 0, 255}));
     sprite->release();
 }
+
+// A tileset file gives tilesets, their images and tiles, and properties: what
+// else it holds (it may be a whole map) leaves the map alone. A map given as a
+// tileset file set the map's size, tile size and orientation and added its
+// layers and object groups.
+TEST_F(TileMapBadInput, ATilesetFileGivesOnlyTilesets) {
+    write("other.tmx", mapDocument("isometric", 50, 40, 32, 16,
+                                   sheet() + layerElement("other", 2, 2, {1, 2, 3, 4}, "", "xml") +
+                                       "<objectgroup name=\"g\"><object name=\"o\"/></objectgroup>"));
+    write("mixed.tsx", "<?xml version=\"1.0\"?><tileset name=\"mixed\" tilewidth=\"8\" tileheight=\"8\">"
+                       "<image source=\"sheet.png\"/><tile id=\"1\"><properties><property name=\"p\" value=\"v\"/>"
+                       "</properties></tile><layer name=\"stray\" width=\"1\" height=\"1\"><data>"
+                       "<tile gid=\"1\"/></data></layer><map width=\"9\" height=\"9\"/></tileset>");
+    struct Case {
+        const char* file;
+        unsigned int tilesets;
+        std::vector<std::string> passedOver;
+    };
+    const Case cases[] = {{"other.tmx", 0, {"map"}}, {"mixed.tsx", 1, {"layer", "map"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string body =
+            std::string("<tileset firstgid=\"20\" source=\"") + c.file + "\"/>\n" + layerElement("l", 2, 2, {20, 21, 0, 0});
+        const std::string path = write("m.tmx", mapDocument("orthogonal", 2, 2, 8, 8, body));
+        testing::internal::CaptureStdout();
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr) << log;
+        EXPECT_EQ(info->getOrientation(), CCTMXOrientationOrtho);
+        EXPECT_TRUE(info->getMapSize().equals(CCSize(2, 2)));
+        EXPECT_TRUE(info->getTileSize().equals(CCSize(8, 8)));
+        EXPECT_EQ(info->getLayers()->count(), 1u);
+        EXPECT_EQ(info->getObjectGroups()->count(), 0u);
+        EXPECT_EQ(info->getTilesets()->count(), c.tilesets);
+        for (const std::string& element : c.passedOver) {
+            EXPECT_EQ(linesWith(log, path + ": a tileset file holds a <" + element + "> element, which is not read there"),
+                      1u)
+                << log;
+        }
+        if (c.tilesets == 1) {
+            auto* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+            EXPECT_EQ(tileset->m_uFirstGid, 20u);
+            EXPECT_EQ(textOf(dynamic_cast<CCDictionary*>(info->getTileProperties()->objectForKey(21)), "p"), "v");
+            EXPECT_EQ(info->getTileProperties()->count(), 1u);
+        }
+    }
+}
