@@ -32,9 +32,18 @@ CCTileMapAtlas* CCTileMapAtlas::create(const char* tile, const char* mapFile, in
 
 bool CCTileMapAtlas::initWithTileFile(const char* tile, const char* mapFile, int tileWidth,
                                       int tileHeight) {
-    if (tile == nullptr || mapFile == nullptr || tileWidth <= 0 || tileHeight <= 0) return false;
+    if (tile == nullptr || mapFile == nullptr) return false;
+    if (tileWidth <= 0 || tileHeight <= 0) {
+        CCLog("CCTileMapAtlas: %s: the tile size %dx%d is not above 0; no tile map", mapFile, tileWidth, tileHeight);
+        return false;
+    }
     if (!loadTGAfile(mapFile)) return false;
     calculateItemsToRender();
+    if (static_cast<unsigned int>(m_nItemsToRender) > CCTextureAtlas::kMaxCapacity) {
+        CCLog("CCTileMapAtlas: %s: its %d filled cells are more than the %u one tile map draws; no tile map", mapFile,
+              m_nItemsToRender, CCTextureAtlas::kMaxCapacity);
+        return false;
+    }
     if (!CCAtlasNode::initWithTileFile(tile, static_cast<unsigned int>(tileWidth),
                                        static_cast<unsigned int>(tileHeight),
                                        static_cast<unsigned int>(m_nItemsToRender))) {

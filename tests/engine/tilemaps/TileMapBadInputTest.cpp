@@ -15,6 +15,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCParallaxNode.h"
+#include "tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -308,5 +309,36 @@ TEST_F(TileMapBadInput, ATilesetFileGivesOnlyTilesets) {
             EXPECT_EQ(textOf(dynamic_cast<CCDictionary*>(info->getTileProperties()->objectForKey(21)), "p"), "v");
             EXPECT_EQ(info->getTileProperties()->count(), 1u);
         }
+    }
+}
+
+// A TGA-laid tile map that cannot be made says why, naming its map: a tile
+// size of 0 or less, and more filled cells than one atlas draws, gave null
+// without a word.
+TEST_F(TileMapBadInput, ATileMapAtlasThatCannotBeMadeSaysWhy) {
+    const std::string tga = dir + "/map.tga";
+    writeFile(tga, encodeTga(2, 1, 3, {1, 0, 0, 2, 0, 0}));
+    const std::string full = dir + "/full.tga";
+    const int fullW = 1025, fullH = 1024;  // one row of cells more than an atlas holds
+    writeFile(full, encodeTga(fullW, fullH, 3, Bytes(static_cast<size_t>(fullW) * fullH * 3, 1)));
+    const std::string sheetPng = dir + "/sheet.png";
+    struct Case {
+        std::string tile, map;
+        int w, h;
+        std::string line;
+    };
+    const Case cases[] = {
+        {sheetPng, tga, 0, 8, "CCTileMapAtlas: " + tga + ": the tile size 0x8 is not above 0; no tile map"},
+        {sheetPng, tga, 8, -8, "CCTileMapAtlas: " + tga + ": the tile size 8x-8 is not above 0; no tile map"},
+        {sheetPng, full, 8, 8,
+         "CCTileMapAtlas: " + full + ": its 1049600 filled cells are more than the 1048576 one tile map draws; no tile map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStdout();
+        CCTileMapAtlas* atlas = CCTileMapAtlas::create(c.tile.c_str(), c.map.c_str(), c.w, c.h);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(atlas, nullptr);
+        EXPECT_EQ(linesWith(log, c.line), 1u) << log;
     }
 }
