@@ -803,6 +803,13 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
 
 void CCTMXLayer::addChild(CCNode* /*child*/, int /*zOrder*/, int /*tag*/) {}
 
+void CCTMXLayer::reorderChild(CCNode* child, int zOrder) {
+    if (child == nullptr || child->getParent() != this || zOrder == child->getZOrder()) return;
+    // The batch node's sort would number the sprites' quads from the first on,
+    // giving a sprite the quad of another tile.
+    CCLog("CCTMXLayer::reorderChild: the tiles of layer %s keep their order", m_sLayerName.c_str());
+}
+
 void CCTMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
     // Each tile sprite goes as removeChild takes it (its tile emptied), so the
     // quads of the other tiles and their bookkeeping stay as they are.

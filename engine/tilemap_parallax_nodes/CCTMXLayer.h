@@ -92,6 +92,9 @@ public:
     void removeChild(CCNode* child, bool cleanup) override;
     using CCSpriteBatchNode::removeChild;
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    // A tile sprite drives its tile's quad, whose place is the tile's: tiles
+    // are not reordered (refused with a log line).
+    void reorderChild(CCNode* child, int zOrder) override;
     void draw() override;
     // Off: every layer draws all its quads, also those that cannot reach the
     // viewport (used to compare pictures with and without leaving them out).

@@ -342,3 +342,29 @@ TEST_F(TileMapBadInput, ATileMapAtlasThatCannotBeMadeSaysWhy) {
         EXPECT_EQ(linesWith(log, c.line), 1u) << log;
     }
 }
+
+// A tile sprite's quad is its tile's place in the layer: reordering it (to
+// draw it above the others, say) is refused with a log line. The batch node's
+// sort gave it the first quad, of another tile, so that taking the sprite away
+// emptied that other tile and left its own drawn.
+TEST_F(TileMapBadInput, TileSpritesKeepTheirOrder) {
+    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 3, 4});
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    ASSERT_NE(map, nullptr);
+    CCTMXLayer* layer = map->layerNamed("l");
+    ASSERT_NE(layer, nullptr);
+    CCSprite* sprite = layer->tileAt(CCPoint(1, 1));
+    ASSERT_NE(sprite, nullptr);
+    testing::internal::CaptureStdout();
+    layer->reorderChild(sprite, 100);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesWith(log, "CCTMXLayer::reorderChild: the tiles of layer l keep their order"), 1u) << log;
+    drawFrame(map);
+    layer->removeChild(sprite, true);
+    EXPECT_EQ(layer->tileGIDAt(CCPoint(0, 0)), 1u);
+    EXPECT_EQ(layer->tileGIDAt(CCPoint(1, 1)), 0u);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 3u);
+    drawFrame(map);
+    EXPECT_TRUE(pixelNear(readPixel(4, 12), Pixel{255, 0, 0, 255})) << "tile (0, 0) is red";
+    EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "tile (1, 1) went with its sprite";
+}
