@@ -40,6 +40,9 @@ public:
     // most the number of descendants.
     void insertChild(CCSprite* child, unsigned int index);
     void appendChild(CCSprite* sprite);
+    // Whether its sprites may take sprites of their own. A tile layer's quads
+    // are its tiles, in the tiles' order: its tile sprites take none.
+    virtual bool takesNestedSprites() const { return true; }
     void removeSpriteFromAtlas(CCSprite* sprite);
     // Renumbers the subtree in draw order without moving quads; returns the next index.
     unsigned int rebuildIndexInOrder(CCNode* parent, unsigned int index);

@@ -95,6 +95,9 @@ public:
     // A tile sprite drives its tile's quad, whose place is the tile's: tiles
     // are not reordered (refused with a log line).
     void reorderChild(CCNode* child, int zOrder) override;
+    // Tile sprites take no sprites of their own: their quads would go among
+    // the tiles' quads.
+    bool takesNestedSprites() const override { return false; }
     void draw() override;
     // Off: every layer draws all its quads, also those that cannot reach the
     // viewport (used to compare pictures with and without leaving them out).

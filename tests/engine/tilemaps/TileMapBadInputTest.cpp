@@ -368,3 +368,34 @@ TEST_F(TileMapBadInput, TileSpritesKeepTheirOrder) {
     EXPECT_TRUE(pixelNear(readPixel(4, 12), Pixel{255, 0, 0, 255})) << "tile (0, 0) is red";
     EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "tile (1, 1) went with its sprite";
 }
+
+// A tile sprite takes no sprites of its own (refused with a log line): the
+// batch node put the child's quad among the tiles' quads and numbered the
+// tile sprites' quads from the first on, so the layer's tiles and quads no
+// longer matched.
+TEST_F(TileMapBadInput, TileSpritesTakeNoChildren) {
+    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 3, 4});
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    ASSERT_NE(map, nullptr);
+    CCTMXLayer* layer = map->layerNamed("l");
+    ASSERT_NE(layer, nullptr);
+    CCSprite* sprite = layer->tileAt(CCPoint(1, 1));
+    ASSERT_NE(sprite, nullptr);
+    CCSprite* child = CCSprite::createWithTexture(layer->getTexture(), CCRect(0, 8, 8, 8));  // yellow
+    testing::internal::CaptureStdout();
+    sprite->addChild(child);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(linesWith(log, "CCSprite: a tile of a tile layer takes no children"), 1u) << log;
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 4u);
+    drawFrame(map);
+    layer->removeTileAt(CCPoint(1, 0));
+    layer->removeChild(sprite, true);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2u);
+    drawFrame(map);
+    EXPECT_TRUE(pixelNear(readPixel(4, 12), Pixel{255, 0, 0, 255})) << "tile (0, 0) is red";
+    EXPECT_TRUE(pixelNear(readPixel(12, 12), Pixel{0, 0, 0, 0})) << "tile (1, 0) was removed";
+    EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{0, 0, 255, 255})) << "tile (0, 1) is blue";
+    EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "tile (1, 1) went with its sprite";
+}
+
