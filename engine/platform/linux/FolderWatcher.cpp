@@ -41,7 +41,12 @@ bool FolderWatcher::watch(const std::string& root, std::string& error) {
 void FolderWatcher::addFolder(const std::string& relative) {
     namespace fs = std::filesystem;
     const std::string path = relative.empty() ? m_root : m_root + "/" + relative;
-    const int wd = inotify_add_watch(m_fd, path.c_str(), kEvents | IN_ONLYDIR);
+    // The root may be a link; a folder below it is watched only as itself. One
+    // swapped for a link after it was made (its creation is read later) would
+    // otherwise lead the watch out of the game's folder, or back into it under
+    // another name.
+    const uint32_t follow = relative.empty() ? 0 : IN_DONT_FOLLOW;
+    const int wd = inotify_add_watch(m_fd, path.c_str(), kEvents | IN_ONLYDIR | follow);
     if (wd < 0) return;
     m_folders[wd] = relative;
     std::error_code ec;

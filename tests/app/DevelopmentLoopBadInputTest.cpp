@@ -1,0 +1,97 @@
+// DevelopmentLoopBadInputTest.cpp: the developer loop (--watch's folder watcher,
+// --profile, crash reports and their replay) fed names and script text that
+// are not what a developer usually writes.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/FolderWatcher.h"
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DevelopmentLoopBadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/dev-loop-bad-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        game = dir / "game";
+        fs::create_directories(game / "script");
+        state = dir / "state";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void writeMain(const std::string& code) { std::ofstream(game / "script/Main.lua") << code; }
+
+    ChildRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all = env;
+        all.push_back("XDG_STATE_HOME=" + state.string());
+        return runCapturingOutput(GAME_EXECUTABLE, args, all);
+    }
+
+    fs::path dir;
+    fs::path game;
+    fs::path state;
+};
+
+}  // namespace
+
+namespace {
+
+// A folder made in the game's folder and replaced by a link before the watcher
+// saw it (a tool that makes a folder, then swaps a link in): the watcher follows
+// no link. Through one to a folder outside the game, saves out there would restart
+// the game (and through one to / the watcher would walk the whole file system);
+// through one back to the game's own folder, every file was named under the link.
+TEST_F(DevelopmentLoopBadInputTest, AFolderReplacedByALinkIsNotFollowedByTheWatcher) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside / "sub");
+    const struct {
+        const char* what;
+        fs::path target;
+        fs::path saved;         // written after the link is in place
+        const char* reported;   // what the watcher must name; "" for nothing
+    } cases[] = {
+        {"a link to a folder outside the game", outside, outside / "sub/level.lua", ""},
+        {"a link back to the game's folder", game, game / "script/Main.lua", "script/Main.lua"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderWatcher watcher;
+        std::string error;
+        ASSERT_TRUE(watcher.watch(game.string(), error)) << error;
+        fs::create_directory(game / "link");
+        fs::remove(game / "link");
+        fs::create_directory_symlink(c.target, game / "link");
+        const std::set<std::string> first = watcher.takeChanges();
+        EXPECT_EQ(first.count("link"), 1u);
+
+        std::ofstream(c.saved) << "-- saved\n";
+        const std::set<std::string> second = watcher.takeChanges();
+        if (c.reported[0] == '\0') {
+            EXPECT_TRUE(second.empty()) << *second.begin();
+        } else {
+            EXPECT_EQ(second, std::set<std::string>{c.reported});
+        }
+        fs::remove(game / "link");
+    }
+}
+
+}  // namespace
