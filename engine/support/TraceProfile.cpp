@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/ccUtf8Check.h"
 #include "textures/CCTexture2D.h"
 
 bool TraceProfile::s_on = false;
@@ -22,12 +23,24 @@ std::size_t (*s_heapProbe)() = nullptr;
 // The events' process and thread: the game has one of each that draws.
 constexpr const char* kWhere = "\"pid\":1,\"tid\":1";
 
-// The text as a JSON string's contents.
+// The text as a JSON string's contents. JSON is UTF-8, and a span's name may come
+// from a script (a chunk's name is any bytes): a byte that starts no valid
+// sequence is written as U+FFFD.
 std::string escaped(const char* text) {
     std::string out;
+    const std::size_t size = std::strlen(text);
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
+        if (c >= 0x80) {
+            const std::size_t left = size - static_cast<std::size_t>(p - text);
+            const std::size_t length = ccUtf8SequenceLength(reinterpret_cast<const unsigned char*>(p), left);
+            if (length == 0) {
+                out += "\\ufffd";
+            } else {
+                out.append(p, length);
+                p += length - 1;
+            }
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20) {

@@ -17,10 +17,18 @@
 
 #include "platform/FolderWatcher.h"
 #include "support/ChildProcess.h"
+#include "support/ccUtf8Check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class DevelopmentLoopBadInputTest : public ::testing::Test {
 protected:
@@ -92,6 +100,28 @@ TEST_F(DevelopmentLoopBadInputTest, AFolderReplacedByALinkIsNotFollowedByTheWatc
         }
         fs::remove(game / "link");
     }
+}
+
+// A profile is JSON, which is UTF-8 text: a scheduled function is named by the
+// chunk that defines it, and a chunk's name is any bytes a script gives
+// loadstring. Bytes that are not UTF-8 are written as U+FFFD; the file read as
+// no JSON at all.
+TEST_F(DevelopmentLoopBadInputTest, AProfileStaysUtf8WhateverAChunkIsNamed) {
+    writeMain(R"(
+        local scheduler = CCDirector:sharedDirector():getScheduler()
+        scheduler:scheduleScriptFunc(loadstring("return function() end", "@bad\255\254\"name")(), 0, false)
+        scheduler:scheduleScriptFunc(loadstring("return function() end", "@cut\226\130")(), 0, false)
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+    )");
+    const fs::path profile = dir / "run.json";
+    const ChildRun result = run({game.string(), "--headless", "--size", "48x64", "--frames", "3", "--profile",
+                                 profile.string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string text = readFile(profile);
+    EXPECT_TRUE(ccIsUtf8(text)) << text;
+    // The names keep what was UTF-8 in them.
+    EXPECT_NE(text.find("bad\\ufffd\\ufffd\\\"name:1"), std::string::npos) << text;
+    EXPECT_NE(text.find("cut\\ufffd\\ufffd:1"), std::string::npos) << text;
 }
 
 }  // namespace
