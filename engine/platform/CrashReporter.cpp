@@ -28,7 +28,7 @@ char s_reportInput[4096];
 char s_runInput[4096];
 std::string s_runInputPath;
 std::string s_header;  // client, game and versions, then the replay command's start
-std::string s_gameFolder;
+std::string s_replayCommand;  // "game FOLDER --headless --input FILE --frames ", quoted for a shell
 const InputRecorder* s_recorder = nullptr;
 void (*s_scriptTraceback)(int) = nullptr;
 bool s_installed = false;
@@ -114,11 +114,8 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
         ccWriteLogTail(fd);
         put(fd, "\nthe run's input up to the crash: ");
         put(fd, s_reportInput);
-        put(fd, "\nreplay it with:\n\tgame ");
-        put(fd, s_gameFolder.c_str());
-        put(fd, " --headless --input ");
-        put(fd, s_reportInput);
-        put(fd, " --frames ");
+        put(fd, "\nreplay it with:\n\t");
+        put(fd, s_replayCommand.c_str());
         putNumber(fd, frame);
         put(fd, "\n");
         close(fd);
@@ -142,6 +139,17 @@ bool copyPath(char* into, size_t size, const std::string& path) {
     if (path.size() + 1 > size) return false;
     std::memcpy(into, path.c_str(), path.size() + 1);
     return true;
+}
+
+// The path as one word of a shell command: as it is when nothing in it is special
+// to a shell, else in single quotes.
+std::string shellWord(const std::string& path) {
+    const bool plain = !path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789/._-+,:=@%") == std::string::npos;
+    if (plain) return path;
+    std::string word = "'";
+    for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
 std::string stampPath() { return CrashReporter::folder() + ".told"; }
@@ -189,7 +197,8 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
         error = "the crash report folder's path " + dir + " is too long";
         return false;
     }
-    s_gameFolder = gameFolder;
+    s_replayCommand =
+        "game " + shellWord(gameFolder) + " --headless --input " + shellWord(s_reportInput) + " --frames ";
     s_header = versions;
     // backtrace loads its unwinder on first use, which allocates: done now, not in
     // the handler.

@@ -124,4 +124,52 @@ TEST_F(DevelopmentLoopBadInputTest, AProfileStaysUtf8WhateverAChunkIsNamed) {
     EXPECT_NE(text.find("cut\\ufffd\\ufffd:1"), std::string::npos) << text;
 }
 
+// The replay command of a crash report is one to paste into a shell: a game
+// folder (and so the state folder named after it) with a space, a quote or a
+// dollar sign in its name is quoted. The command split at the space and named
+// two folders that do not exist.
+TEST_F(DevelopmentLoopBadInputTest, ACrashReportsReplayCommandRunsForAnyFolderName) {
+    const fs::path odd = dir / "my game's $HOME";
+    fs::create_directories(odd / "script");
+    std::ofstream(odd / "script/Main.lua") << R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local scene = CCScene:create()
+        local layer = CCLayer:create()
+        layer:registerScriptKeypadHandler(function() ffi.C.lua_settop(ffi.cast("void*", 16), 0) end)
+        layer:setKeypadEnabled(true)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+    )";
+    std::ofstream(dir / "crash.input") << "3 key back\n";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                          ":handle_segv=0:handle_abort=0"};
+    const ChildRun crashed =
+        run({odd.string(), "--headless", "--size", "48x64", "--input", (dir / "crash.input").string()}, env);
+    ASSERT_EQ(crashed.status, -1) << crashed.output;
+    const fs::path crashes = state / "game-client" / odd.filename() / "crashes";
+    auto reports = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
+            if (entry.path().extension() == ".txt") found.push_back(entry.path());
+        }
+        return found;
+    };
+    ASSERT_EQ(reports().size(), 1u) << crashed.output;
+    const std::string report = readFile(reports()[0]);
+    const std::string lead = "replay it with:\n\tgame ";
+    const size_t at = report.find(lead);
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string command = report.substr(at + lead.size(), report.find('\n', at + lead.size()) - at - lead.size());
+
+    // The command as a shell runs it, with the client in place of the word game.
+    const ChildRun replayed = runCapturingOutput(
+        "/bin/sh", {"-c", "exec \"$0\" " + command + " --size 48x64", GAME_EXECUTABLE},
+        {"XDG_STATE_HOME=" + state.string(), env[0]});
+    EXPECT_EQ(replayed.status, -1) << command << "\n" << replayed.output;
+    EXPECT_EQ(reports().size(), 2u) << command << "\n" << replayed.output;
+}
+
 }  // namespace
