@@ -23,6 +23,8 @@ public:
 
 private:
     void addFolder(const std::string& relative);
+    // Stops watching the folder (relative to root, not root itself) and those below it.
+    void dropFolder(const std::string& relative);
 
     int m_fd = -1;
     std::string m_root;

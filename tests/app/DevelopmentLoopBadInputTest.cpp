@@ -102,6 +102,34 @@ TEST_F(DevelopmentLoopBadInputTest, AFolderReplacedByALinkIsNotFollowedByTheWatc
     }
 }
 
+// A folder moved out of the game's folder is no longer the game's: what is saved
+// in it afterwards restarts nothing. It went on being watched under its old name,
+// and a folder moved within the game is watched under its new one.
+TEST_F(DevelopmentLoopBadInputTest, AFolderMovedOutOfTheGameIsNoLongerWatched) {
+    fs::create_directories(game / "levels/deep");
+    FolderWatcher watcher;
+    std::string error;
+    ASSERT_TRUE(watcher.watch(game.string(), error)) << error;
+
+    fs::rename(game / "levels", game / "stages");
+    EXPECT_EQ(watcher.takeChanges(), (std::set<std::string>{"levels", "stages"}));
+    std::ofstream(game / "stages/deep/one.lua") << "-- saved\n";
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"stages/deep/one.lua"});
+
+    fs::rename(game / "stages", dir / "stages");
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"stages"});
+    std::ofstream(dir / "stages/two.lua") << "-- saved\n";
+    std::ofstream(dir / "stages/deep/three.lua") << "-- saved\n";
+    const std::set<std::string> outside = watcher.takeChanges();
+    EXPECT_TRUE(outside.empty()) << *outside.begin();
+
+    // Moved back in, it is the game's again.
+    fs::rename(dir / "stages", game / "levels");
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"levels"});
+    std::ofstream(game / "levels/deep/four.lua") << "-- saved\n";
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"levels/deep/four.lua"});
+}
+
 // A profile is JSON, which is UTF-8 text: a scheduled function is named by the
 // chunk that defines it, and a chunk's name is any bytes a script gives
 // loadstring. Bytes that are not UTF-8 are written as U+FFFD; the file read as

@@ -58,6 +58,20 @@ void FolderWatcher::addFolder(const std::string& relative) {
     }
 }
 
+void FolderWatcher::dropFolder(const std::string& relative) {
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        const std::string& folder = it->second;
+        const bool below = folder.compare(0, relative.size(), relative) == 0 &&
+                           (folder.size() == relative.size() || folder[relative.size()] == '/');
+        if (below) {
+            inotify_rm_watch(m_fd, it->first);
+            it = m_folders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 std::set<std::string> FolderWatcher::takeChanges() {
     std::set<std::string> changed;
     if (m_fd < 0) return changed;
@@ -77,6 +91,9 @@ std::set<std::string> FolderWatcher::takeChanges() {
             const std::string name = event->len > 0 ? event->name : "";
             const std::string relative = folder->second.empty() ? name : folder->second + "/" + name;
             if (!name.empty()) changed.insert(relative);
+            // A folder moved away: what is saved in it is no longer the game's (if it
+            // moved within the game, its arrival below watches it under its new name).
+            if ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM) && !name.empty()) dropFolder(relative);
             // A folder made or moved in: what is saved into it counts too.
             if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) addFolder(relative);
         }
