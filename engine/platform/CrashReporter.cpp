@@ -71,6 +71,34 @@ const char* signalName(int sig) {
     }
 }
 
+// The file copied with open, read and write alone (a buffer of its own: the
+// handler runs once).
+void copyFile(const char* from, const char* to) {
+    static char buffer[16 * 1024];
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out >= 0) {
+        for (;;) {
+            const ssize_t n = read(in, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t written = write(out, buffer + done, static_cast<size_t>(n - done));
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) {
+                    close(out);
+                    close(in);
+                    return;
+                }
+                done += written;
+            }
+        }
+        close(out);
+    }
+    close(in);
+}
+
 void onFatalSignal(int sig, siginfo_t* info, void*) {
     const int fd = open(s_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -125,7 +153,9 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
         if (s_ownRunInput) {
             rename(s_runInput, s_reportInput);
         } else {
-            link(s_runInput, s_reportInput);  // the player's own recording (--record) stays
+            // The player's own recording (--record) stays, and is copied: a second
+            // name of it would be emptied with it when the next run records there.
+            copyFile(s_runInput, s_reportInput);
         }
     }
     put(STDERR_FILENO, "engine: the client crashed; a report was written to ");

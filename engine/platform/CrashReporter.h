@@ -3,7 +3,7 @@
 // stack, the script traceback, the last log lines and the versions, with the
 // run's input so far beside it (NAME.input) so that a headless run replays it up
 // to the crash. Everything is prepared at start; the handler itself only opens,
-// writes and renames files.
+// reads, writes and renames files.
 #ifndef ENGINE_PLATFORM_CRASHREPORTER_H
 #define ENGINE_PLATFORM_CRASHREPORTER_H
 

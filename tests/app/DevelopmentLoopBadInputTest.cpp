@@ -200,4 +200,46 @@ TEST_F(DevelopmentLoopBadInputTest, ACrashReportsReplayCommandRunsForAnyFolderNa
     EXPECT_EQ(reports().size(), 2u) << command << "\n" << replayed.output;
 }
 
+// A crash during a run that records (--record FILE) leaves the recording so far
+// as the report's input. The next run that records into the same file starts it
+// anew, and the report's input stays as it was: it was the recording's own file
+// (a second name of it), emptied by that run.
+TEST_F(DevelopmentLoopBadInputTest, ACrashReportsInputOutlivesTheNextRecording) {
+    writeMain(R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local scene = CCScene:create()
+        local layer = CCLayer:create()
+        layer:registerScriptKeypadHandler(function() ffi.C.lua_settop(ffi.cast("void*", 16), 0) end)
+        layer:setKeypadEnabled(true)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+    )");
+    std::ofstream(dir / "crash.input") << "3 key back\n";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                          ":handle_segv=0:handle_abort=0"};
+    const fs::path recording = dir / "play.input";
+    const ChildRun crashed = run({game.string(), "--headless", "--size", "48x64", "--input",
+                                  (dir / "crash.input").string(), "--record", recording.string()},
+                                 env);
+    ASSERT_EQ(crashed.status, -1) << crashed.output;
+    fs::path input;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(state / "game-client/game/crashes", ec)) {
+        if (entry.path().extension() == ".input" && entry.path().filename().string().rfind("crash-", 0) == 0) {
+            input = entry.path();
+        }
+    }
+    ASSERT_FALSE(input.empty()) << crashed.output;
+    const std::string saved = readFile(input);
+    ASSERT_NE(saved.find("3 key back"), std::string::npos) << saved;
+
+    const ChildRun next = run({game.string(), "--headless", "--size", "48x64", "--frames", "1", "--record",
+                               recording.string()});
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(readFile(recording).find("key back"), std::string::npos);
+    EXPECT_EQ(readFile(input), saved);
+}
+
 }  // namespace
