@@ -75,7 +75,12 @@ void GameReloader::reload() {
     CCTextureCache::sharedTextureCache()->removeAllTextures();
     FontRasterizer::purge();
     GameAudio::Platform::SimpleAudioEngine::end();
-    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    // Files are looked up as at start: the search paths, resolution orders and
+    // file name look-ups the last run set go with it (an update folder it put in
+    // front would otherwise give the new run its script/Main.lua).
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    files->setFilenameLookupDictionary(nullptr);
+    files->init();
 
     m_app.startScripts();
 }

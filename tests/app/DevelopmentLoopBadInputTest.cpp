@@ -17,6 +17,7 @@
 
 #include "platform/FolderWatcher.h"
 #include "support/ChildProcess.h"
+#include "support/RunningGame.h"
 #include "support/ccUtf8Check.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +241,34 @@ TEST_F(DevelopmentLoopBadInputTest, ACrashReportsInputOutlivesTheNextRecording) 
     ASSERT_EQ(next.status, 0) << next.output;
     EXPECT_EQ(readFile(recording).find("key back"), std::string::npos);
     EXPECT_EQ(readFile(input), saved);
+}
+
+// A restart under --watch reads script/Main.lua from the game's folder, as the
+// first start does, and looks files up in the search paths a start has: the paths
+// the run before set go with it. An update folder it put in front (holding a
+// script/Main.lua of its own, as an update may) ran in place of the saved script.
+TEST_F(DevelopmentLoopBadInputTest, ARestartLooksFilesUpAsAFirstStartDoes) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data / "game-client/game/update/script");
+    std::ofstream(data / "game-client/game/update/script/Main.lua") << "print('the update\\'s Main.lua ran')\n";
+    fs::create_directories(game / "res");
+    std::ofstream(game / "res/only-in-res.txt") << "x";
+    writeMain(R"(
+        local files = CCFileUtils:sharedFileUtils()
+        print("the game's Main.lua ran, res found: " ..
+              tostring(files:fullPathForFilename("only-in-res.txt") ~= "only-in-res.txt"))
+        VersionUpdate:create():setFirstSearchPath(files:getWritablePath() .. "update/")
+        files:addSearchPath("res")
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+    )");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string(), "XDG_DATA_HOME=" + data.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("the game's Main.lua ran, res found: false")) << running.output();
+    std::ofstream(game / "saved.txt") << "saved\n";
+    ASSERT_TRUE(running.waitFor("restarting the game (reload 1)")) << running.output();
+    EXPECT_TRUE(running.waitFor("the game's Main.lua ran, res found: false", 2)) << running.output();
+    EXPECT_EQ(running.output().find("the update's Main.lua ran"), std::string::npos) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
 }  // namespace

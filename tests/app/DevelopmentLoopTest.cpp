@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/RunningGame.h"
 
 namespace fs = std::filesystem;
 
@@ -68,80 +69,6 @@ void saveImage(const fs::path& file, int width) {
     ASSERT_NE(png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr), 0);
     fs::rename(temporary, file);
 }
-
-// The game running in the background (game --watch): its output is read while it
-// runs, and it is stopped as a user stops it.
-class RunningGame {
-public:
-    RunningGame(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output)
-        : m_output(output) {
-        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::vector<std::string> argCopies = args;
-        argCopies.insert(argCopies.begin(), GAME_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& arg : argCopies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envCopies = env;
-        m_pid = fork();
-        if (m_pid == 0) {
-            for (std::string& entry : envCopies) putenv(entry.data());
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execv(GAME_EXECUTABLE, argv.data());
-            _exit(127);
-        }
-        close(fd);
-    }
-    ~RunningGame() { stop(); }
-
-    std::string output() const { return readFile(m_output); }
-
-    // Waits until the output holds the text `count` times; false after a minute
-    // (a bound that only guards a hang).
-    bool waitFor(const std::string& text, size_t count = 1) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string out = output();
-            size_t found = 0;
-            for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++found;
-            if (found >= count) return true;
-            if (exited()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    // The resident memory in kB (0 when it cannot be read).
-    long residentKb() const {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-        }
-        return 0;
-    }
-
-    // Asks the game to quit (SIGTERM, as closing a terminal does) and returns its
-    // exit status (-1: it did not exit).
-    int stop() {
-        if (m_pid <= 0) return m_status;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) m_status = WEXITSTATUS(status);
-        m_pid = -1;
-        return m_status;
-    }
-
-private:
-    bool exited() const {
-        int status = 0;
-        return waitpid(m_pid, &status, WNOHANG) == m_pid;
-    }
-
-    fs::path m_output;
-    pid_t m_pid = -1;
-    int m_status = -1;
-};
 
 class DevelopmentLoopTest : public ::testing::Test {
 protected:
@@ -393,7 +320,7 @@ TEST_F(DevelopmentLoopTest, AWatchedGameRestartsWithWhatWasSaved) {
     saveImage(game / "img.png", 8);
     save(game / "ui.json", panelLayout(30));
     save(game / "script/Main.lua", watchedMain(1));
-    RunningGame running({game.string(), "--headless", "--watch", "--size", "48x64"},
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
     ASSERT_TRUE(running.waitFor("showing script 1 image 8 layout 30")) << running.output();
 
@@ -423,7 +350,7 @@ TEST_F(DevelopmentLoopTest, AHundredRestartsLeaveMemoryFlat) {
     save(game / "ui.json", panelLayout(30));
     save(game / "script/Main.lua", watchedMain(0));
     const char* asan = std::getenv("ASAN_OPTIONS");
-    RunningGame running({game.string(), "--headless", "--watch", "--size", "48x64"},
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string(),
                          std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                              ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0"},
