@@ -7,9 +7,11 @@
 #include "DesignResolution.h"
 #include "SimpleAudioEngine.h"
 #include "director/CCDirector.h"
+#include "input/CCTouchDispatcher.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
+#include "scheduler/CCScheduler.h"
 #include "script/GameScriptRegistry.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/user_default/CCUserDefault.h"
@@ -28,6 +30,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     const DesignResolution design = designResolutionForFrame(frame.width, frame.height);
     view->setDesignResolutionSize(design.width, design.height, design.policy);
+    m_start.interval = director->getAnimationInterval();
+    m_start.projection = director->getProjection();
+    m_start.displayStats = director->isDisplayStats();
+    m_start.contentScale = director->getContentScaleFactor();
+    m_start.design = design;
 
     // An update a killed run left half installed is finished (or dropped)
     // before any script can load from its folder.
@@ -54,6 +61,21 @@ bool AppDelegate::startScripts() {
         CCLog("%s did not run to its end; the game runs what it set up", path.c_str());
     }
     return m_entryScriptCompleted;
+}
+
+void AppDelegate::restoreStartSettings() {
+    CCDirector* director = CCDirector::sharedDirector();
+    // Resumed first: resuming gives back the interval the pause kept.
+    director->resume();
+    director->getScheduler()->setTimeScale(1);
+    director->setAnimationInterval(m_start.interval);
+    director->setDisplayStats(m_start.displayStats);
+    director->setContentScaleFactor(m_start.contentScale);
+    director->getTouchDispatcher()->setDispatchEvents(true);
+    // The projection is applied again, to the start's size, with the design resolution.
+    director->setProjection(m_start.projection);
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(m_start.design.width, m_start.design.height,
+                                                           m_start.design.policy);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

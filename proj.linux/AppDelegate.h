@@ -3,6 +3,8 @@
 #ifndef PROJ_LINUX_APPDELEGATE_H
 #define PROJ_LINUX_APPDELEGATE_H
 
+#include "DesignResolution.h"
+#include "director/CCDirector.h"
 #include "platform/CCApplication.h"
 
 class AppDelegate : public CCApplication {
@@ -27,8 +29,23 @@ public:
     // when it ran to its end.
     bool startScripts();
 
+    // Before a restart's scripts: the director, its scheduler, the touches and the
+    // design resolution as they were when the first scripts started (what the last
+    // run changed is not the next run's).
+    void restoreStartSettings();
+
 private:
+    // What the director and the view were given at start.
+    struct StartSettings {
+        double interval = 0;
+        ccDirectorProjection projection = kCCDirectorProjectionDefault;
+        bool displayStats = false;
+        float contentScale = 1;
+        DesignResolution design{};
+    };
+
     bool m_entryScriptCompleted = false;
+    StartSettings m_start;
 };
 
 #endif

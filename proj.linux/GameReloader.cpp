@@ -55,6 +55,8 @@ void GameReloader::reload() {
     // The scenes end and clean up while the scripts that built them can still
     // answer their handlers; then the old state closes, releasing what it held.
     director->endAllScenes();
+    // A node drawn over every scene is the closed run's too: it goes with its scripts.
+    director->setNotificationNode(nullptr);
     CCNotificationCenter::purgeNotificationCenter();
     CCPoolManager::sharedPoolManager()->pop();
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
@@ -82,5 +84,6 @@ void GameReloader::reload() {
     files->setFilenameLookupDictionary(nullptr);
     files->init();
 
+    m_app.restoreStartSettings();
     m_app.startScripts();
 }

@@ -271,4 +271,50 @@ TEST_F(DevelopmentLoopBadInputTest, ARestartLooksFilesUpAsAFirstStartDoes) {
     EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
+// What a run set on the director, its scheduler, the touches and the view is not
+// the restart's: it starts as the first start did. A game saved while paused
+// (its pause menu) restarted paused, with no scheduled function ever called, and
+// a notification node of the closed script state stayed drawn over the new game.
+TEST_F(DevelopmentLoopBadInputTest, ARestartStartsTheDirectorAsAFirstStartDoes) {
+    writeMain(R"(
+        local d = CCDirector:sharedDirector()
+        local size = d:getWinSize()
+        print(string.format("state: paused %s time scale %g interval %g projection %d stats %s touches %s " ..
+                            "notification node %s content scale %g design %gx%g",
+                            tostring(d:isPaused()), d:getScheduler():getTimeScale(), d:getAnimationInterval(),
+                            d:getProjection(), tostring(d:isDisplayStats()),
+                            tostring(d:getTouchDispatcher():isDispatchEvents()),
+                            tostring(d:getNotificationNode() ~= nil), d:getContentScaleFactor(), size.width,
+                            size.height))
+        d:runWithScene(CCScene:create())
+        -- What a game may change while it runs.
+        d:pause()
+        d:getScheduler():setTimeScale(0)
+        CommonApi:setAnimationInterval(1)
+        d:setProjection(kCCDirectorProjection2D)
+        d:setDisplayStats(true)
+        d:getTouchDispatcher():setDispatchEvents(false)
+        local node = CCNode:create()
+        node:registerScriptHandler(function() end)
+        d:setNotificationNode(node)
+        d:setContentScaleFactor(2)
+        d:getOpenGLView():setDesignResolutionSize(100, 100, kResolutionShowAll)
+    )");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("state: ")) << running.output();
+    std::ofstream(game / "saved.txt") << "saved\n";
+    ASSERT_TRUE(running.waitFor("state: ", 2)) << running.output();
+    const std::string output = running.output();
+    auto stateLine = [&](size_t from) {
+        const size_t at = output.find("state: ", from);
+        return output.substr(at, output.find('\n', at) - at);
+    };
+    const std::string first = stateLine(0);
+    EXPECT_EQ(stateLine(output.find("restarting the game")), first) << output;
+    EXPECT_NE(first.find("paused false time scale 1 "), std::string::npos) << first;
+    EXPECT_EQ(running.stop(), 0) << running.output();
+    EXPECT_EQ(running.output().find("LeakSanitizer"), std::string::npos) << running.output();
+}
+
 }  // namespace
