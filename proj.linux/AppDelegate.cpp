@@ -35,6 +35,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     m_start.displayStats = director->isDisplayStats();
     m_start.contentScale = director->getContentScaleFactor();
     m_start.design = design;
+    m_start.pixelFormat = CCTexture2D::defaultAlphaPixelFormat();
 
     // An update a killed run left half installed is finished (or dropped)
     // before any script can load from its folder.
@@ -76,6 +77,7 @@ void AppDelegate::restoreStartSettings() {
     director->setProjection(m_start.projection);
     CCEGLView::sharedOpenGLView()->setDesignResolutionSize(m_start.design.width, m_start.design.height,
                                                            m_start.design.policy);
+    CCTexture2D::setDefaultAlphaPixelFormat(m_start.pixelFormat);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

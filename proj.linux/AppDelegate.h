@@ -6,6 +6,7 @@
 #include "DesignResolution.h"
 #include "director/CCDirector.h"
 #include "platform/CCApplication.h"
+#include "textures/CCTexture2D.h"
 
 class AppDelegate : public CCApplication {
 public:
@@ -29,8 +30,8 @@ public:
     // when it ran to its end.
     bool startScripts();
 
-    // Before a restart's scripts: the director, its scheduler, the touches and the
-    // design resolution as they were when the first scripts started (what the last
+    // Before a restart's scripts: the director, its scheduler, the touches, the
+    // design resolution and the textures' pixel format as they were when the first scripts started (what the last
     // run changed is not the next run's).
     void restoreStartSettings();
 
@@ -42,6 +43,7 @@ private:
         bool displayStats = false;
         float contentScale = 1;
         DesignResolution design{};
+        CCTexture2DPixelFormat pixelFormat = kCCTexture2DPixelFormat_Default;
     };
 
     bool m_entryScriptCompleted = false;
