@@ -182,6 +182,29 @@ std::string shellWord(const std::string& path) {
     return word + "'";
 }
 
+// The input files of runs that were killed (kill -9, a hang-up) and so could not
+// drop their own: ".run-PID.input" whose process is gone.
+void dropInputsOfEndedRuns(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const std::string prefix = ".run-";
+    const std::string suffix = ".input";
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 std::string stampPath() { return CrashReporter::folder() + ".told"; }
 
 }  // namespace
@@ -220,6 +243,7 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
         error = "the crash report folder " + dir + " could not be made: " + std::strerror(errno);
         return false;
     }
+    dropInputsOfEndedRuns(dir);
     const std::string name = "crash-" + ccLocalTimestamp(false) + "_" + std::to_string(getpid());
     s_runInputPath = dir + ".run-" + std::to_string(getpid()) + ".input";
     if (!copyPath(s_reportPath, sizeof(s_reportPath), dir + name + ".txt") ||

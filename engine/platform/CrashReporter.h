@@ -24,7 +24,8 @@ public:
     // Prepares this run's report: its name, the game's folder and the versions it
     // names, and handlers for the fatal signals. The run's input is written to
     // inputPath while it runs (the caller records it there); the report takes that
-    // file. False with error when the folder cannot be made.
+    // file; those that killed runs left behind are removed. False with error when
+    // the folder cannot be made.
     static bool install(const std::string& gameFolder, const std::string& versions, std::string& error);
     // The file the run's input is recorded into for the report, and the recorder
     // that writes it (its frame is the crash's).

@@ -319,4 +319,38 @@ TEST_F(DevelopmentLoopBadInputTest, ARestartStartsTheDirectorAsAFirstStartDoes) 
     EXPECT_EQ(running.output().find("LeakSanitizer"), std::string::npos) << running.output();
 }
 
+// A run records its input for a crash report beside the reports, and drops it when
+// it ends. One killed (kill -9, a closed terminal) cannot: the next start drops
+// what such runs left, and keeps the input of a run still going. Each killed run
+// left its whole input there for good.
+TEST_F(DevelopmentLoopBadInputTest, InputLeftByAKilledRunIsDroppedAtTheNextStart) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create())\nprint('started')\n");
+    const fs::path crashes = state / "game-client/game/crashes";
+    auto runInputs = [&] {
+        std::set<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
+            if (entry.path().filename().string().rfind(".run-", 0) == 0) found.insert(entry.path().filename());
+        }
+        return found;
+    };
+    const std::vector<std::string> args = {game.string(), "--headless", "--realtime", "--dev", "--size", "48x64"};
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string()};
+    RunningGame killed(GAME_EXECUTABLE, args, env, dir / "killed.txt");
+    ASSERT_TRUE(killed.waitFor("started")) << killed.output();
+    killed.stop(SIGKILL);
+    ASSERT_EQ(runInputs().size(), 1u);
+
+    RunningGame going(GAME_EXECUTABLE, args, env, dir / "going.txt");
+    ASSERT_TRUE(going.waitFor("started")) << going.output();
+    const std::set<std::string> whileGoing = runInputs();
+    EXPECT_EQ(whileGoing.size(), 1u);  // the killed run's is gone, the going run's is there
+
+    const ChildRun next = run({game.string(), "--headless", "--size", "48x64", "--frames", "1"});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(runInputs(), whileGoing);
+    EXPECT_EQ(going.stop(), 0) << going.output();
+    EXPECT_TRUE(runInputs().empty());
+}
+
 }  // namespace

@@ -76,11 +76,12 @@ public:
         return 0;
     }
 
-    // Asks the game to quit (SIGTERM, as closing a terminal does) and returns its
-    // exit status (-1: it did not exit).
-    int stop() {
+    // Asks the game to quit (SIGTERM, as closing a terminal does; another signal,
+    // SIGKILL say, ends it otherwise) and returns its exit status (-1: it did not
+    // exit).
+    int stop(int signal = SIGTERM) {
         if (m_pid <= 0) return m_status;
-        kill(m_pid, SIGTERM);
+        kill(m_pid, signal);
         int status = 0;
         if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) m_status = WEXITSTATUS(status);
         m_pid = -1;
