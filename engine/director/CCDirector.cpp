@@ -792,6 +792,8 @@ void CCDirector::endAllScenes() {
     // The action manager's own update (a system priority) stays: actions run again.
     m_pScheduler->unscheduleAllWithMinPriority(kCCPriorityNonSystemMin);
     endScenes();
+    // Also what the scenes' exit and cleanup handlers scheduled as they ended.
+    m_pScheduler->unscheduleAllWithMinPriority(kCCPriorityNonSystemMin);
 }
 
 void CCDirector::endScenes() {
@@ -824,6 +826,8 @@ void CCDirector::endScenes() {
 void CCDirector::purgeDirector() {
     m_pScheduler->unscheduleAll();
     endScenes();
+    // Also what the scenes' exit and cleanup handlers scheduled as they ended.
+    m_pScheduler->unscheduleAll();
 
     stopAnimation();
 

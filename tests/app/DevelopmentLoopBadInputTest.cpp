@@ -353,4 +353,44 @@ TEST_F(DevelopmentLoopBadInputTest, InputLeftByAKilledRunIsDroppedAtTheNextStart
     EXPECT_TRUE(runInputs().empty());
 }
 
+// A scene's exit handler that schedules (a function, a node's update) while the
+// scenes end, at a restart or at the end of the run: what it schedules goes with
+// the scenes. At the end of a run it leaked; at a restart the scheduler went on
+// calling the closed script state's function every frame (a profile shows each
+// call as a "script function" it cannot name).
+TEST_F(DevelopmentLoopBadInputTest, WhatAnExitHandlerSchedulesEndsWithTheScenes) {
+    writeMain(R"(
+        local d = CCDirector:sharedDirector()
+        local scene = CCScene:create()
+        scene:registerScriptHandler(function(event)
+            if event ~= "exit" then return end
+            local node = CCNode:create()
+            node:scheduleUpdateWithPriorityLua(function() end, 0)
+            d:getScheduler():scheduleScriptFunc(function() end, 0, false)
+        end)
+        d:runWithScene(scene)
+        local ticks = 0
+        d:getScheduler():scheduleScriptFunc(function()
+            ticks = ticks + 1
+            if ticks == 5 then print("ticked 5 times") end
+        end, 0, false)
+    )");
+    const ChildRun ended = run({game.string(), "--headless", "--size", "48x64", "--frames", "3"});
+    EXPECT_EQ(ended.status, 0) << ended.output;
+    EXPECT_EQ(ended.output.find("LeakSanitizer"), std::string::npos) << ended.output;
+
+    const fs::path profile = dir / "run.json";
+    RunningGame running(GAME_EXECUTABLE,
+                        {game.string(), "--headless", "--watch", "--size", "48x64", "--profile", profile.string()},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("ticked 5 times")) << running.output();
+    std::ofstream(game / "saved.txt") << "saved\n";
+    ASSERT_TRUE(running.waitFor("ticked 5 times", 2)) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+    EXPECT_EQ(running.output().find("LeakSanitizer"), std::string::npos) << running.output();
+    const std::string trace = readFile(profile);
+    EXPECT_NE(trace.find("\"name\":\"script/Main.lua:12\""), std::string::npos);
+    EXPECT_EQ(trace.find("\"name\":\"script function\""), std::string::npos);
+}
+
 }  // namespace
