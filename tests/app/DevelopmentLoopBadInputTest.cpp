@@ -131,6 +131,24 @@ TEST_F(DevelopmentLoopBadInputTest, AFolderMovedOutOfTheGameIsNoLongerWatched) {
     EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"levels/deep/four.lua"});
 }
 
+// More saves at once than the system queues for the watcher (an archive of assets
+// unpacked into the game, a checkout): the system drops the rest and says so.
+// The watcher then looks at the whole folder again, so that a folder made among
+// the dropped events is watched too. Saves into it restarted nothing.
+TEST_F(DevelopmentLoopBadInputTest, AFolderMadeWhileTheWatchersQueueOverflowedIsWatched) {
+    long queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+    FolderWatcher watcher;
+    std::string error;
+    ASSERT_TRUE(watcher.watch(game.string(), error)) << error;
+    for (long i = 0; i <= queued; ++i) std::ofstream(game / (std::to_string(i) + ".png"));
+    fs::create_directories(game / "levels");
+    EXPECT_FALSE(watcher.takeChanges().empty());
+
+    std::ofstream(game / "levels/one.lua") << "-- saved\n";
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"levels/one.lua"});
+}
+
 // A profile is JSON, which is UTF-8 text: a scheduled function is named by the
 // chunk that defines it, and a chunk's name is any bytes a script gives
 // loadstring. Bytes that are not UTF-8 are written as U+FFFD; the file read as

@@ -76,12 +76,17 @@ std::set<std::string> FolderWatcher::takeChanges() {
     std::set<std::string> changed;
     if (m_fd < 0) return changed;
     alignas(inotify_event) char buffer[16 * 1024];
+    bool overflowed = false;
     for (;;) {
         const ssize_t n = read(m_fd, buffer, sizeof(buffer));
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                overflowed = true;
+                continue;
+            }
             const auto folder = m_folders.find(event->wd);
             if (folder == m_folders.end()) continue;
             if (event->mask & IN_IGNORED) {
@@ -98,5 +103,8 @@ std::set<std::string> FolderWatcher::takeChanges() {
             if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) addFolder(relative);
         }
     }
+    // More changes came than the system queues, and those past them were dropped:
+    // a folder made among them is found by looking at every folder again.
+    if (overflowed) addFolder("");
     return changed;
 }
