@@ -8,6 +8,7 @@
 #include "SimpleAudioEngine.h"
 #include "director/CCDirector.h"
 #include "input/CCTouchDispatcher.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
@@ -36,6 +37,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     m_start.contentScale = director->getContentScaleFactor();
     m_start.design = design;
     m_start.pixelFormat = CCTexture2D::defaultAlphaPixelFormat();
+    m_start.menuFontName = CCMenuItemFont::fontName();
+    m_start.menuFontSize = CCMenuItemFont::fontSize();
 
     // An update a killed run left half installed is finished (or dropped)
     // before any script can load from its folder.
@@ -78,6 +81,8 @@ void AppDelegate::restoreStartSettings() {
     CCEGLView::sharedOpenGLView()->setDesignResolutionSize(m_start.design.width, m_start.design.height,
                                                            m_start.design.policy);
     CCTexture2D::setDefaultAlphaPixelFormat(m_start.pixelFormat);
+    CCMenuItemFont::setFontName(m_start.menuFontName.c_str());
+    CCMenuItemFont::setFontSize(m_start.menuFontSize);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

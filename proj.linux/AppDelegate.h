@@ -3,6 +3,8 @@
 #ifndef PROJ_LINUX_APPDELEGATE_H
 #define PROJ_LINUX_APPDELEGATE_H
 
+#include <string>
+
 #include "DesignResolution.h"
 #include "director/CCDirector.h"
 #include "platform/CCApplication.h"
@@ -31,7 +33,7 @@ public:
     bool startScripts();
 
     // Before a restart's scripts: the director, its scheduler, the touches, the
-    // design resolution and the textures' pixel format as they were when the first scripts started (what the last
+    // design resolution, the textures' pixel format and the menu's font as they were when the first scripts started (what the last
     // run changed is not the next run's).
     void restoreStartSettings();
 
@@ -44,6 +46,8 @@ private:
         float contentScale = 1;
         DesignResolution design{};
         CCTexture2DPixelFormat pixelFormat = kCCTexture2DPixelFormat_Default;
+        std::string menuFontName;
+        unsigned int menuFontSize = 0;
     };
 
     bool m_entryScriptCompleted = false;

@@ -289,22 +289,24 @@ TEST_F(DevelopmentLoopBadInputTest, ARestartLooksFilesUpAsAFirstStartDoes) {
     EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
-// What a run set on the director, its scheduler, the touches, the view and the
-// textures is not the restart's: it starts as the first start did. A game saved while paused
+// What a run set on the director, its scheduler, the touches, the view, the
+// textures and the menu's font items is not the restart's: it starts as the first start did. A game saved while paused
 // (its pause menu) restarted paused, with no scheduled function ever called, and
 // a notification node of the closed script state stayed drawn over the new game;
-// a pixel format set for the textures loaded the restart's colour images as A8.
+// a pixel format set for the textures loaded the restart's colour images as A8,
+// and font items were made in the last run's font.
 TEST_F(DevelopmentLoopBadInputTest, ARestartStartsTheDirectorAsAFirstStartDoes) {
     writeMain(R"(
         local d = CCDirector:sharedDirector()
         local size = d:getWinSize()
         print(string.format("state: paused %s time scale %g interval %g projection %d stats %s touches %s " ..
-                            "notification node %s content scale %g design %gx%g pixel format %d",
+                            "notification node %s content scale %g design %gx%g pixel format %d menu font %s %d",
                             tostring(d:isPaused()), d:getScheduler():getTimeScale(), d:getAnimationInterval(),
                             d:getProjection(), tostring(d:isDisplayStats()),
                             tostring(d:getTouchDispatcher():isDispatchEvents()),
                             tostring(d:getNotificationNode() ~= nil), d:getContentScaleFactor(), size.width,
-                            size.height, CCTexture2D:defaultAlphaPixelFormat()))
+                            size.height, CCTexture2D:defaultAlphaPixelFormat(), CCMenuItemFont:fontName(),
+                            CCMenuItemFont:fontSize()))
         d:runWithScene(CCScene:create())
         -- What a game may change while it runs.
         d:pause()
@@ -319,6 +321,8 @@ TEST_F(DevelopmentLoopBadInputTest, ARestartStartsTheDirectorAsAFirstStartDoes) 
         d:setContentScaleFactor(2)
         d:getOpenGLView():setDesignResolutionSize(100, 100, kResolutionShowAll)
         CCTexture2D:setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_A8)
+        CCMenuItemFont:setFontName("Courier")
+        CCMenuItemFont:setFontSize(48)
     )");
     RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
