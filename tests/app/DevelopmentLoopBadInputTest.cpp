@@ -1,4 +1,4 @@
-// DevelopmentLoopBadInputTest.cpp: the developer loop (--watch's folder watcher,
+// DevelopmentLoopBadInput.cpp: the developer loop (--watch's folder watcher,
 // --profile, crash reports and their replay) fed names and script text that
 // are not what a developer usually writes.
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-class DevelopmentLoopBadInputTest : public ::testing::Test {
+class DevelopmentLoopBadInput : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
@@ -69,7 +69,7 @@ namespace {
 // no link. Through one to a folder outside the game, saves out there would restart
 // the game (and through one to / the watcher would walk the whole file system);
 // through one back to the game's own folder, every file was named under the link.
-TEST_F(DevelopmentLoopBadInputTest, AFolderReplacedByALinkIsNotFollowedByTheWatcher) {
+TEST_F(DevelopmentLoopBadInput, AFolderReplacedByALinkIsNotFollowedByTheWatcher) {
     const fs::path outside = dir / "outside";
     fs::create_directories(outside / "sub");
     const struct {
@@ -106,7 +106,7 @@ TEST_F(DevelopmentLoopBadInputTest, AFolderReplacedByALinkIsNotFollowedByTheWatc
 // A folder moved out of the game's folder is no longer the game's: what is saved
 // in it afterwards restarts nothing. It went on being watched under its old name,
 // and a folder moved within the game is watched under its new one.
-TEST_F(DevelopmentLoopBadInputTest, AFolderMovedOutOfTheGameIsNoLongerWatched) {
+TEST_F(DevelopmentLoopBadInput, AFolderMovedOutOfTheGameIsNoLongerWatched) {
     fs::create_directories(game / "levels/deep");
     FolderWatcher watcher;
     std::string error;
@@ -135,7 +135,7 @@ TEST_F(DevelopmentLoopBadInputTest, AFolderMovedOutOfTheGameIsNoLongerWatched) {
 // unpacked into the game, a checkout): the system drops the rest and says so.
 // The watcher then looks at the whole folder again, so that a folder made among
 // the dropped events is watched too. Saves into it restarted nothing.
-TEST_F(DevelopmentLoopBadInputTest, AFolderMadeWhileTheWatchersQueueOverflowedIsWatched) {
+TEST_F(DevelopmentLoopBadInput, AFolderMadeWhileTheWatchersQueueOverflowedIsWatched) {
     long queued = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
     FolderWatcher watcher;
@@ -153,7 +153,7 @@ TEST_F(DevelopmentLoopBadInputTest, AFolderMadeWhileTheWatchersQueueOverflowedIs
 // chunk that defines it, and a chunk's name is any bytes a script gives
 // loadstring. Bytes that are not UTF-8 are written as U+FFFD; the file read as
 // no JSON at all.
-TEST_F(DevelopmentLoopBadInputTest, AProfileStaysUtf8WhateverAChunkIsNamed) {
+TEST_F(DevelopmentLoopBadInput, AProfileStaysUtf8WhateverAChunkIsNamed) {
     writeMain(R"(
         local scheduler = CCDirector:sharedDirector():getScheduler()
         scheduler:scheduleScriptFunc(loadstring("return function() end", "@bad\255\254\"name")(), 0, false)
@@ -175,7 +175,7 @@ TEST_F(DevelopmentLoopBadInputTest, AProfileStaysUtf8WhateverAChunkIsNamed) {
 // folder (and so the state folder named after it) with a space, a quote or a
 // dollar sign in its name is quoted. The command split at the space and named
 // two folders that do not exist.
-TEST_F(DevelopmentLoopBadInputTest, ACrashReportsReplayCommandRunsForAnyFolderName) {
+TEST_F(DevelopmentLoopBadInput, ACrashReportsReplayCommandRunsForAnyFolderName) {
     const fs::path odd = dir / "my game's $HOME";
     fs::create_directories(odd / "script");
     std::ofstream(odd / "script/Main.lua") << R"(
@@ -223,7 +223,7 @@ TEST_F(DevelopmentLoopBadInputTest, ACrashReportsReplayCommandRunsForAnyFolderNa
 // as the report's input. The next run that records into the same file starts it
 // anew, and the report's input stays as it was: it was the recording's own file
 // (a second name of it), emptied by that run.
-TEST_F(DevelopmentLoopBadInputTest, ACrashReportsInputOutlivesTheNextRecording) {
+TEST_F(DevelopmentLoopBadInput, ACrashReportsInputOutlivesTheNextRecording) {
     writeMain(R"(
         local ffi = require("ffi")
         ffi.cdef("void lua_settop(void* L, int idx);")
@@ -265,7 +265,7 @@ TEST_F(DevelopmentLoopBadInputTest, ACrashReportsInputOutlivesTheNextRecording) 
 // first start does, and looks files up in the search paths a start has: the paths
 // the run before set go with it. An update folder it put in front (holding a
 // script/Main.lua of its own, as an update may) ran in place of the saved script.
-TEST_F(DevelopmentLoopBadInputTest, ARestartLooksFilesUpAsAFirstStartDoes) {
+TEST_F(DevelopmentLoopBadInput, ARestartLooksFilesUpAsAFirstStartDoes) {
     const fs::path data = dir / "data";
     fs::create_directories(data / "game-client/game/update/script");
     std::ofstream(data / "game-client/game/update/script/Main.lua") << "print('the update\\'s Main.lua ran')\n";
@@ -295,7 +295,7 @@ TEST_F(DevelopmentLoopBadInputTest, ARestartLooksFilesUpAsAFirstStartDoes) {
 // a notification node of the closed script state stayed drawn over the new game;
 // a pixel format set for the textures loaded the restart's colour images as A8,
 // and font items were made in the last run's font.
-TEST_F(DevelopmentLoopBadInputTest, ARestartStartsTheDirectorAsAFirstStartDoes) {
+TEST_F(DevelopmentLoopBadInput, ARestartStartsTheDirectorAsAFirstStartDoes) {
     writeMain(R"(
         local d = CCDirector:sharedDirector()
         local size = d:getWinSize()
@@ -345,7 +345,7 @@ TEST_F(DevelopmentLoopBadInputTest, ARestartStartsTheDirectorAsAFirstStartDoes) 
 // it ends. One killed (kill -9, a closed terminal) cannot: the next start drops
 // what such runs left, and keeps the input of a run still going. Each killed run
 // left its whole input there for good.
-TEST_F(DevelopmentLoopBadInputTest, InputLeftByAKilledRunIsDroppedAtTheNextStart) {
+TEST_F(DevelopmentLoopBadInput, InputLeftByAKilledRunIsDroppedAtTheNextStart) {
     writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create())\nprint('started')\n");
     const fs::path crashes = state / "game-client/game/crashes";
     auto runInputs = [&] {
@@ -380,7 +380,7 @@ TEST_F(DevelopmentLoopBadInputTest, InputLeftByAKilledRunIsDroppedAtTheNextStart
 // the scenes. At the end of a run it leaked; at a restart the scheduler went on
 // calling the closed script state's function every frame (a profile shows each
 // call as a "script function" it cannot name).
-TEST_F(DevelopmentLoopBadInputTest, WhatAnExitHandlerSchedulesEndsWithTheScenes) {
+TEST_F(DevelopmentLoopBadInput, WhatAnExitHandlerSchedulesEndsWithTheScenes) {
     writeMain(R"(
         local d = CCDirector:sharedDirector()
         local scene = CCScene:create()
