@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gui/ScopedRetain.h"
 #include "input/CCTouch.h"
 
 namespace {
@@ -184,6 +185,9 @@ void CCTableView::moveCellOutOfSight(CCTableViewCell* cell) {
 
 void CCTableView::updateCellAtIndex(unsigned int idx) {
     if (idx == CC_INVALID_INDEX || m_pDataSource == nullptr) return;
+    // The data source and the delegate may take the table off the last node
+    // that holds it; it goes on with its bookkeeping, detached.
+    ScopedRetain keep(this);
     const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
     if (count == 0 || idx > count - 1 || idx + 1 >= m_vCellsPositions.size()) return;
     CCTableViewCell* cell = cellAtIndex(idx);
@@ -198,6 +202,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
 }
 
 void CCTableView::reloadData() {
+    ScopedRetain keep(this);  // as in updateCellAtIndex
     m_eOldDirection = -1;
     if (m_pCellsUsed != nullptr) {
         for (unsigned int i = 0; i < m_pCellsUsed->count(); ++i) {
@@ -221,6 +226,7 @@ void CCTableView::reloadData() {
 
 void CCTableView::scrollViewDidScroll(CCScrollView*) {
     if (m_pDataSource == nullptr || m_pCellsUsed == nullptr) return;
+    ScopedRetain keep(this);  // as in updateCellAtIndex
     // Cells laid out, not what the data source says now: positions index by it.
     const unsigned int count =
         std::min<unsigned int>(m_pDataSource->numberOfCellsInTableView(this),

@@ -1,0 +1,103 @@
+// GuiReaderBadInputTest.cpp: hostile input reaching the layout reader and the
+// extension controls: screens and data sources that arrive with hot updates,
+// and the callbacks they run. Whatever they give must end in a refusal or a
+// logged line, never in a crash or a sanitizer report.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "GuiTestSupport.h"
+#include "control/CCTableView.h"
+#include "layers_scenes/CCLayer.h"
+
+namespace {
+
+// Which callback takes the table off the layer that alone holds it.
+enum class DropIn { kCellAtIndex, kCellCount, kCellSize, kWillRecycle, kDidScroll };
+
+// Rows of 10 points that hand out fresh or reused cells; the callback named by
+// `dropIn` takes the table off `holder` (once) while the table waits on it.
+class DroppingRows : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    DropIn dropIn = DropIn::kCellAtIndex;
+    CCNode* holder = nullptr;
+    bool armed = false;
+    bool dropped = false;
+
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override {
+        maybeDrop(DropIn::kCellSize);
+        return CCSize(30, 10);
+    }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
+        CCTableViewCell* cell = dropped ? nullptr : table->dequeueCell();
+        maybeDrop(DropIn::kCellAtIndex);
+        return cell != nullptr ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override {
+        maybeDrop(DropIn::kCellCount);
+        return 20;
+    }
+    void scrollViewDidScroll(CCScrollView*) override { maybeDrop(DropIn::kDidScroll); }
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
+    void tableCellWillRecycle(CCTableView*, CCTableViewCell*) override { maybeDrop(DropIn::kWillRecycle); }
+
+private:
+    void maybeDrop(DropIn where) {
+        if (!armed || dropped || where != dropIn) return;
+        dropped = true;
+        holder->removeAllChildrenWithCleanup(true);
+    }
+};
+
+}  // namespace
+
+class GuiReaderBadInput : public GuiTest {};
+
+// A data source or delegate may close the screen that shows the table (take
+// the table off its parent, its last holder) from inside any of its calls;
+// the table finishes the call it was in on itself, detached, and is freed
+// after.
+TEST_F(GuiReaderBadInput, ATableTakenOffInsideItsCallbacksFinishesTheCall) {
+    struct Case {
+        const char* what;
+        DropIn dropIn;
+        std::function<void(CCTableView*)> call;
+    };
+    const Case cases[] = {
+        {"cell at index, reloading", DropIn::kCellAtIndex, [](CCTableView* t) { t->reloadData(); }},
+        {"cell at index, scrolling", DropIn::kCellAtIndex,
+         [](CCTableView* t) { t->setContentOffset(CCPoint(0, -100)); }},
+        {"cell at index, one cell again", DropIn::kCellAtIndex, [](CCTableView* t) { t->updateCellAtIndex(19); }},
+        {"cell count, reloading", DropIn::kCellCount, [](CCTableView* t) { t->reloadData(); }},
+        {"cell count, scrolling", DropIn::kCellCount, [](CCTableView* t) { t->setContentOffset(CCPoint(0, -100)); }},
+        {"cell size, reloading", DropIn::kCellSize, [](CCTableView* t) { t->reloadData(); }},
+        {"will recycle, reloading", DropIn::kWillRecycle, [](CCTableView* t) { t->reloadData(); }},
+        {"will recycle, scrolling", DropIn::kWillRecycle,
+         [](CCTableView* t) { t->setContentOffset(CCPoint(0, -100)); }},
+        {"did scroll, reloading", DropIn::kDidScroll, [](CCTableView* t) { t->reloadData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DroppingRows rows;
+        rows.dropIn = c.dropIn;
+        CCLayer* holder = CCLayer::create();
+        holder->retain();
+        rows.holder = holder;
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->setDelegate(&rows);
+        holder->addChild(table);
+        table->reloadData();
+        // From here on the layer alone holds the table, as on a running screen.
+        CCPoolManager::sharedPoolManager()->pop();
+        ASSERT_EQ(table->retainCount(), 1u);
+        rows.armed = true;
+        c.call(table);
+        EXPECT_TRUE(rows.dropped);
+        EXPECT_EQ(holder->getChildrenCount(), 0u);
+        holder->release();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
