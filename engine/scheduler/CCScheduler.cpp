@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <uthash.h>
 #include <utlist.h>
@@ -446,6 +447,18 @@ void CCScheduler::unscheduleAllForTarget(CCObject* pTarget) {
 void CCScheduler::unscheduleAll() { unscheduleAllWithMinPriority(kCCPrioritySystem); }
 
 void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
+    // Letting go of a target may destroy it, and a dying target may take
+    // others out of the schedule (a widget its children), freeing the entries
+    // the sweeps below would visit next: every target is held until they end.
+    std::vector<CCObject*> held;
+    for (_hashSelectorEntry* e = m_pHashForTimers; e != nullptr; e = static_cast<_hashSelectorEntry*>(e->hh.next)) {
+        held.push_back(e->target);
+    }
+    for (_hashUpdateEntry* e = m_pHashForUpdates; e != nullptr; e = static_cast<_hashUpdateEntry*>(e->hh.next)) {
+        held.push_back(e->target);
+    }
+    for (CCObject* target : held) target->retain();
+
     // Timers of every target; the next element is read first because the
     // current one may be freed.
     _hashSelectorEntry* element = m_pHashForTimers;
@@ -476,6 +489,7 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
     if (m_pScriptHandlerEntries) {
         m_pScriptHandlerEntries->removeAllObjects();
     }
+    for (CCObject* target : held) target->release();
 }
 
 namespace {

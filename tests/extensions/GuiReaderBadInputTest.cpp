@@ -9,6 +9,8 @@
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "gui/UIHelper.h"
+#include "gui/UIWidget.h"
 #include "control/CCTableView.h"
 #include "layers_scenes/CCLayer.h"
 
@@ -83,6 +85,7 @@ TEST_F(GuiReaderBadInput, ATableTakenOffInsideItsCallbacksFinishesTheCall) {
         SCOPED_TRACE(c.what);
         DroppingRows rows;
         rows.dropIn = c.dropIn;
+        CCPoolManager::sharedPoolManager()->push();
         CCLayer* holder = CCLayer::create();
         holder->retain();
         rows.holder = holder;
@@ -92,6 +95,7 @@ TEST_F(GuiReaderBadInput, ATableTakenOffInsideItsCallbacksFinishesTheCall) {
         table->reloadData();
         // From here on the layer alone holds the table, as on a running screen.
         CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
         ASSERT_EQ(table->retainCount(), 1u);
         rows.armed = true;
         c.call(table);
@@ -100,4 +104,22 @@ TEST_F(GuiReaderBadInput, ATableTakenOffInsideItsCallbacksFinishesTheCall) {
         holder->release();
         CCPoolManager::sharedPoolManager()->pop();
     }
+}
+
+// A screen whose scrolling containers hold one another, read and then dropped
+// without being shown: the containers are scheduled for updates from the
+// start, so the scheduler alone keeps them until the director ends and lets go
+// of every target. The outer one then dies in that sweep and takes its
+// children out of the schedule as it goes.
+TEST_F(GuiReaderBadInput, AScreenOfNestedScrollViewsNeverShownIsLetGoAtTheEnd) {
+    gui_test::writeText(path("nested.json"), R"({"version": "1.2.0.0", "designWidth": 64, "designHeight": 64,
+        "widgetTree": {"classname": "ScrollView", "options": {"width": 60, "height": 60, "innerHeight": 90},
+          "children": [{"classname": "ScrollView", "options": {"width": 30, "height": 30},
+                        "children": [{"classname": "PageView", "options": {"width": 20, "height": 20}}]},
+                       {"classname": "DragPanel", "options": {"width": 20, "height": 20}},
+                       {"classname": "TextField", "options": {"text": "a"}}]}})");
+    CCPoolManager::sharedPoolManager()->push();
+    ASSERT_NE(UIHelper::instance()->createWidgetFromJsonFile("nested.json"), nullptr);
+    CCPoolManager::sharedPoolManager()->pop();
+    director->getScheduler()->unscheduleAll();
 }
