@@ -7,6 +7,7 @@
 #include <new>
 
 #include "director/CCDirector.h"
+#include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCImage.h"
 #include "shaders/CCGLProgram.h"
@@ -165,6 +166,15 @@ void CCTexture2D::setShaderProgram(CCGLProgram* program) {
 bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFormat,
                                unsigned int pixelsWide, unsigned int pixelsHigh,
                                const CCSize& contentSize) {
+    // GL would refuse these and leave a texture without storage that still
+    // claimed its size: refuse them here and keep the texture as it was.
+    const unsigned int maxSide = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (!knownFormat(pixelFormat) || pixelsWide > maxSide || pixelsHigh > maxSide) {
+        CCLog("CCTexture2D: cannot make a %u x %u texture of pixel format %d (%s)", pixelsWide,
+              pixelsHigh, static_cast<int>(pixelFormat),
+              knownFormat(pixelFormat) ? "larger than the largest texture" : "unknown format");
+        return false;
+    }
     const int bitsPerPixel = pixelFormat == kCCTexture2DPixelFormat_RGB888
                                  ? 24
                                  : bitsPerPixelForFormat(pixelFormat);

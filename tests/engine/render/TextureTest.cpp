@@ -66,8 +66,9 @@ TEST_F(TextureTest, FormatTable) {
     EXPECT_EQ(texture->bitsPerPixelForFormat(kCCTexture2DPixelFormat_PVRTC2), 2);
     EXPECT_EQ(texture->bitsPerPixelForFormat(static_cast<CCTexture2DPixelFormat>(10)), -1);
     EXPECT_STREQ(texture->stringForFormat(), "RGBA8888");
-    texture->initWithData(nullptr, static_cast<CCTexture2DPixelFormat>(10), 2, 2, CCSize(2, 2));
-    EXPECT_EQ(texture->stringForFormat(), nullptr);
+    // An unknown format is refused and leaves the texture's format as it was.
+    EXPECT_FALSE(texture->initWithData(nullptr, static_cast<CCTexture2DPixelFormat>(10), 2, 2, CCSize(2, 2)));
+    EXPECT_STREQ(texture->stringForFormat(), "RGBA8888");
     texture->release();
 }
 

@@ -1,0 +1,77 @@
+// TextBadInputTest.cpp: system-font labels, text textures, raw-data textures
+// and the texture cache under hostile input: sizes, formats, file names and
+// texts that scripts and updated resources may hand them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CCCommon.h"
+#include "platform/CCConfiguration.h"
+#include "support/RenderTestSupport.h"
+#include "textures/CCTexture2D.h"
+
+using namespace render_test;
+
+namespace {
+
+class TextBadInput : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        CCSetLogObserver(&TextBadInput::onLog, this);
+    }
+    void TearDown() override {
+        CCSetLogObserver(nullptr, nullptr);
+        RenderTest::TearDown();
+    }
+    // Whether a line logged since the test began contains `part`.
+    bool logged(const std::string& part) const { return log.find(part) != std::string::npos; }
+
+    std::string log;
+
+private:
+    static void onLog(const char* text, unsigned long size, void* context) {
+        static_cast<TextBadInput*>(context)->log.append(text, size);
+    }
+};
+
+}  // namespace
+
+TEST_F(TextBadInput, RawDataOfAnUnknownFormatOrPastTheLargestSideIsRefused) {
+    const unsigned int maxSide = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(maxSide, 0u);
+    // An out-of-range format is what the script layer passes for numbers past the enum.
+    const auto unknown = static_cast<CCTexture2DPixelFormat>(kCCTexture2DPixelFormat_PVRTC2 + 1);
+    struct Case {
+        const char* name;
+        CCTexture2DPixelFormat format;
+        unsigned int wide, high;
+    };
+    const Case cases[] = {
+        {"unknown format", unknown, 2, 2},
+        {"wider than GL allows", kCCTexture2DPixelFormat_RGBA8888, maxSide + 1, 1},
+        {"higher than GL allows", kCCTexture2DPixelFormat_A8, 1, maxSide + 1},
+        {"sides no GLsizei holds", kCCTexture2DPixelFormat_RGBA8888, 0x80000000u, 0x80000000u},
+    };
+    std::vector<unsigned char> pixels(16, 0xFF);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCTexture2D* texture = new CCTexture2D();
+        ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 2, 2,
+                                          CCSize(2, 2)));
+        const GLuint name = texture->getName();
+        const std::size_t bytes = CCTexture2D::totalTextureBytes();
+        log.clear();
+        EXPECT_FALSE(texture->initWithData(c.wide * c.high <= 4 ? pixels.data() : nullptr, c.format,
+                                           c.wide, c.high, CCSize(2, 2)));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(logged("CCTexture2D: cannot make")) << log;
+        // The texture it was stays as it was.
+        EXPECT_EQ(texture->getName(), name);
+        EXPECT_EQ(texture->getPixelsWide(), 2u);
+        EXPECT_EQ(texture->getPixelFormat(), kCCTexture2DPixelFormat_RGBA8888);
+        EXPECT_EQ(CCTexture2D::totalTextureBytes(), bytes);
+        texture->release();
+    }
+}
