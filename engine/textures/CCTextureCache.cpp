@@ -85,7 +85,10 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
     if (texture != nullptr) return texture;
 
-    std::string lower = key;
+    // The kind comes from the file's own name: a folder called "maps.pvr.d"
+    // or "skins.webp" says nothing about the images in it.
+    const std::size_t slash = key.find_last_of('/');
+    std::string lower = slash == std::string::npos ? key : key.substr(slash + 1);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower.find(".pvr") != std::string::npos) {

@@ -3,6 +3,7 @@
 // texts that scripts and updated resources may hand them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/CCConfiguration.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 
 using namespace render_test;
 
@@ -74,4 +76,22 @@ TEST_F(TextBadInput, RawDataOfAnUnknownFormatOrPastTheLargestSideIsRefused) {
         EXPECT_EQ(CCTexture2D::totalTextureBytes(), bytes);
         texture->release();
     }
+}
+
+TEST_F(TextBadInput, AFolderNameNeverDecidesTheKindOfImage) {
+    const std::string dir = makeTempDir("folders");
+    const Bytes png = encodePng(2, 2, 4, solidPixels(2, 2, ccc4(255, 0, 0, 255)));
+    const char* const names[] = {"maps.pvr.d/hero.png", "old.PKM/hero.png", "skins.webp/hero",
+                                 "x.pvr/y.webp.d/hero.jpg"};
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        writeFile(path, png);
+        CCTexture2D* texture = cache->addImage(path.c_str());
+        ASSERT_NE(texture, nullptr) << log;
+        EXPECT_EQ(texture->getPixelsWide(), 2u);
+    }
+    cache->removeAllTextures();
 }
