@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include <fontconfig/fontconfig.h>
@@ -45,6 +46,13 @@ const std::size_t kMaxChains = 128;
 const std::size_t kMaxFaces = 32;
 const std::size_t kMaxAdvances = 65536;
 const std::size_t kMaxSystemFallbacks = 4096;
+
+// Glyphs drawn for one bitmap may cover it this many times over (plus a
+// little for tiny bitmaps). Marks stacked as languages and decorations stack
+// them stay far below; past it, zero-width marks piled on one letter would
+// cost time without bound for the same few pixels.
+const double kMaxGlyphLayers = 16.0;
+const double kGlyphAreaSlack = 1024.0 * 1024.0;
 
 // Game fonts are read whole into memory; nothing real comes near this.
 const unsigned long kMaxFontFileSize = 64UL * 1024 * 1024;
@@ -694,6 +702,9 @@ bool FontRasterizer::draw(const std::string& utf8, const std::string& fontName, 
     const double originXd = std::isfinite(originX) ? originX : 0.0;
     const double originYd = std::isfinite(originY) ? originY : 0.0;
     const double box = std::isfinite(boxWidth) ? boxWidth : 0.0;
+    const double strokeRadius = stroked ? std::min(static_cast<double>(style.strokeSize), 1e4) / 2 : 0.0;
+    const double areaBudget = kMaxGlyphLayers * static_cast<double>(pixels) + kGlyphAreaSlack;
+    double area = 0;  // of the glyphs rendered so far, in pixels
     for (std::size_t l = 0; l < layout.lines.size(); ++l) {
         const Layout::Line& line = layout.lines[l];
         const double baseline = originYd + static_cast<double>(l) * layout.lineHeight + ascent;
@@ -717,6 +728,22 @@ bool FontRasterizer::draw(const std::string& utf8, const std::string& fontName, 
                 face->pixelSize = pixelSize;
             }
             if (FT_Load_Glyph(face->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+                if (face->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                    FT_BBox cbox;
+                    FT_Outline_Get_CBox(&face->face->glyph->outline, &cbox);
+                    const double w = static_cast<double>(cbox.xMax - cbox.xMin) / 64.0 + 2;
+                    const double h = static_cast<double>(cbox.yMax - cbox.yMin) / 64.0 + 2;
+                    area += w * h;
+                    if (stroked) area += (w + 2 * strokeRadius) * (h + 2 * strokeRadius);
+                }
+                if (area > areaBudget) {
+                    CCLog("FontRasterizer: a text of %zu bytes at size %g piles its glyphs more than "
+                          "%g deep over its %d x %d bitmap; it is not drawn",
+                          utf8.size(), static_cast<double>(sizePoints), kMaxGlyphLayers, bufWidth,
+                          bufHeight);
+                    if (stroker != nullptr) FT_Stroker_Done(stroker);
+                    return false;
+                }
                 renderGlyph(face->face->glyph, nullptr, pen, baseline, fill, bufWidth, bufHeight);
                 if (stroked)
                     renderGlyph(face->face->glyph, stroker, pen, baseline, stroke, bufWidth, bufHeight);

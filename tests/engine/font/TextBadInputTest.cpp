@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "label_nodes/CCLabelTTF.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
 #include "support/RenderTestSupport.h"
@@ -94,4 +95,33 @@ TEST_F(TextBadInput, AFolderNameNeverDecidesTheKindOfImage) {
         EXPECT_EQ(texture->getPixelsWide(), 2u);
     }
     cache->removeAllTextures();
+}
+
+TEST_F(TextBadInput, GlyphsPiledOnOneAnotherAreRefusedNotDrawnWithoutEnd) {
+    // Combining marks take no room, so any number of them pile up on one
+    // letter, each drawn at full size: a few kilobytes of text kept a label
+    // busy for minutes at a large size.
+    std::string piled = "i";
+    for (int i = 0; i < 2000; ++i) piled += "\xCC\x81";  // U+0301
+    CCLabelTTF* label = CCLabelTTF::create(piled.c_str(), "DejaVu Sans", 1000);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getContentSize().width, 0);
+    EXPECT_EQ(label->getContentSize().height, 0);
+    EXPECT_TRUE(logged("FontRasterizer: ")) << log;
+
+    // Text that stacks marks as languages and decorations do still draws.
+    std::string decorated;
+    for (const char* letter : {"Z", "a", "l", "g", "o"}) {
+        decorated += letter;
+        for (int i = 0; i < 12; ++i) decorated += i % 2 ? "\xCD\x82" : "\xCC\x88";  // U+0342, U+0308
+    }
+    for (const std::string& text : {decorated, std::string("Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t")}) {
+        SCOPED_TRACE(text);
+        for (float size : {12.0f, 200.0f}) {
+            CCLabelTTF* shown = CCLabelTTF::create(text.c_str(), "DejaVu Sans", size);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_GT(shown->getContentSize().width, size);
+            EXPECT_GT(shown->getContentSize().height, size);
+        }
+    }
 }
