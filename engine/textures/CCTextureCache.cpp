@@ -124,12 +124,15 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     return texture;
 }
 
+// Under the full path, like addImage: the key textureForKey and the removals look up.
 CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
-    return addTextureFile(m_pTextures, path, path, &CCTexture2D::initWithPVRFile);
+    if (path == nullptr || *path == '\0') return nullptr;
+    return addTextureFile(m_pTextures, fullPathOf(path).c_str(), path, &CCTexture2D::initWithPVRFile);
 }
 
 CCTexture2D* CCTextureCache::addPKMImage(const char* path) {
-    return addTextureFile(m_pTextures, path, path, &CCTexture2D::initWithETCFile);
+    if (path == nullptr || *path == '\0') return nullptr;
+    return addTextureFile(m_pTextures, fullPathOf(path).c_str(), path, &CCTexture2D::initWithETCFile);
 }
 
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {

@@ -10,6 +10,8 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
+#include "platform/CCFileUtils.h"
+#include "support/PackedFileBytes.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -124,4 +126,29 @@ TEST_F(TextBadInput, GlyphsPiledOnOneAnotherAreRefusedNotDrawnWithoutEnd) {
             EXPECT_GT(shown->getContentSize().height, size);
         }
     }
+}
+
+TEST_F(TextBadInput, ACompressedFileAddedByItsOwnCallIsTheOneEveryCallFinds) {
+    const std::string dir = makeTempDir("compressed");
+    // A 4 x 4 RGBA8888 PVR (version 2) file of one level.
+    Bytes pvr;
+    for (uint32_t v : {52u, 4u, 4u, 0u, 0x12u, 64u, 32u, 0u, 0u, 0u, 0xFFu}) put32(pvr, v);
+    pvr.insert(pvr.end(), {'P', 'V', 'R', '!'});
+    put32(pvr, 1);
+    pvr.resize(pvr.size() + 64, 0x80);
+    writeFile(dir + "/b.pvr", pvr);
+    CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    cache->removeAllTextures();
+
+    CCTexture2D* b = cache->addPVRImage("b.pvr");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(cache->textureForKey("b.pvr"), b);
+    EXPECT_EQ(cache->addImage("b.pvr"), b);
+    EXPECT_EQ(cache->addPVRImage((dir + "/b.pvr").c_str()), b);
+    EXPECT_EQ(cache->count(), 1u);
+    cache->removeTextureForKey("b.pvr");
+    EXPECT_EQ(cache->count(), 0u);
+
+    CCFileUtils::sharedFileUtils()->removeSearchPath(dir.c_str());
 }
