@@ -128,6 +128,27 @@ TEST_F(TextBadInput, GlyphsPiledOnOneAnotherAreRefusedNotDrawnWithoutEnd) {
     }
 }
 
+TEST_F(TextBadInput, TheCacheKnowsAnImageByAnySpellingOfItsName) {
+    const std::string dir = makeTempDir("spellings");
+    writeFile(dir + "/a.png", encodePng(2, 2, 4, solidPixels(2, 2, ccc4(255, 0, 0, 255))));
+    CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    cache->removeAllTextures();
+
+    CCTexture2D* a = cache->addImage("a.png");
+    ASSERT_NE(a, nullptr);
+    for (const std::string& name : {std::string("./a.png"), dir + "//a.png", dir + "/./a.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(cache->textureForKey(name.c_str()), a);
+        EXPECT_EQ(cache->addImage(name.c_str()), a);
+    }
+    EXPECT_EQ(cache->count(), 1u);
+    cache->removeTextureForKey("./a.png");
+    EXPECT_EQ(cache->textureForKey("a.png"), nullptr);
+    EXPECT_EQ(cache->count(), 0u);
+    CCFileUtils::sharedFileUtils()->removeSearchPath(dir.c_str());
+}
+
 TEST_F(TextBadInput, ACompressedFileAddedByItsOwnCallIsTheOneEveryCallFinds) {
     const std::string dir = makeTempDir("compressed");
     // A 4 x 4 RGBA8888 PVR (version 2) file of one level.
