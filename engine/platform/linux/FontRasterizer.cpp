@@ -193,12 +193,15 @@ struct FontRasterizer::Impl {
     std::vector<Face*> defaults;
     bool defaultsResolved = false;
     std::unordered_map<char32_t, Face*> systemFallbacks;  // null: nothing covers it
+    FcCharSet* coverage = nullptr;  // every code point some system font covers
+    bool coverageResolved = false;
 
     ~Impl() {
         chains.clear();
         systemFallbacks.clear();
         defaults.clear();
         faces.clear();
+        if (coverage != nullptr) FcCharSetDestroy(coverage);
         if (library != nullptr) FT_Done_FreeType(library);
         if (config != nullptr) {
             FcConfigDestroy(config);
@@ -299,9 +302,35 @@ struct FontRasterizer::Impl {
         return nullptr;
     }
 
+    // Whether any system font covers c. A search (below) costs about a
+    // millisecond; text of many distinct characters no font has would pay it
+    // for each of them, so those are told apart first.
+    bool anyFontCovers(char32_t c) {
+        if (!coverageResolved) {
+            coverageResolved = true;
+            FcPattern* pattern = FcPatternCreate();
+            FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+            FcFontSet* fonts = pattern != nullptr && objects != nullptr
+                                   ? FcFontList(config, pattern, objects) : nullptr;
+            if (fonts != nullptr) {
+                coverage = FcCharSetCreate();
+                for (int i = 0; coverage != nullptr && i < fonts->nfont; ++i) {
+                    FcCharSet* set = nullptr;
+                    if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &set) == FcResultMatch)
+                        FcCharSetMerge(coverage, set, nullptr);
+                }
+                FcFontSetDestroy(fonts);
+            }
+            if (objects != nullptr) FcObjectSetDestroy(objects);
+            if (pattern != nullptr) FcPatternDestroy(pattern);
+        }
+        // Without the union every character is searched for, as before.
+        return coverage == nullptr || FcCharSetHasChar(coverage, c);
+    }
+
     // Any system font covering c, or null.
     Face* coveringFace(char32_t c) {
-        if (config == nullptr) return nullptr;
+        if (config == nullptr || !anyFontCovers(c)) return nullptr;
         auto it = systemFallbacks.find(c);
         if (it != systemFallbacks.end()) return it->second;
         if (systemFallbacks.size() >= kMaxSystemFallbacks) systemFallbacks.clear();

@@ -3,6 +3,7 @@
 // texts that scripts and updated resources may hand them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCFileUtils.h"
+#include "platform/FontRasterizer.h"
 #include "support/PackedFileBytes.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
@@ -19,6 +21,24 @@
 using namespace render_test;
 
 namespace {
+
+void appendUtf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 class TextBadInput : public RenderTest {
 protected:
@@ -172,4 +192,31 @@ TEST_F(TextBadInput, ACompressedFileAddedByItsOwnCallIsTheOneEveryCallFinds) {
     EXPECT_EQ(cache->count(), 0u);
 
     CCFileUtils::sharedFileUtils()->removeSearchPath(dir.c_str());
+}
+
+TEST_F(TextBadInput, CharactersNoFontHasAreNotSearchedForOneByOne) {
+    // Both private-use planes: half a megabyte of text, 131,068 distinct
+    // characters that no system font covers. Each was searched for among the
+    // system fonts, a millisecond apiece, so measuring took minutes.
+    std::string text;
+    for (char32_t c = 0xF0000; c <= 0x10FFFF; ++c) {
+        if ((c & 0xFFFE) != 0xFFFE) appendUtf8(text, c);
+    }
+    FontRasterizer* fonts = FontRasterizer::shared();
+    const auto start = std::chrono::steady_clock::now();
+    float width = 0;
+    ASSERT_TRUE(fonts->measure(text, "DejaVu Sans", 1, 0, 0, &width, nullptr));
+    // Only a guard against the minutes it took.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // Each shows as the missing-glyph box, as before.
+    float box = 0;
+    ASSERT_TRUE(fonts->measure("\xF3\xB0\x80\x80", "DejaVu Sans", 1, 0, 0, &box, nullptr));
+    EXPECT_GT(box, 0);
+    EXPECT_NEAR(width, box * 131068, box * 131068 * 1e-4);
+    // A character only another system font covers (U+1D49C, in the math
+    // font alone) is still found there, not shown as the box.
+    float covered = 0;
+    ASSERT_TRUE(fonts->measure("\xF0\x9D\x92\x9C", "DejaVu Sans", 1, 0, 0, &covered, nullptr));
+    EXPECT_GT(covered, 0);
+    EXPECT_NE(covered, box);
 }
