@@ -56,6 +56,9 @@ const double kGlyphAreaSlack = 1024.0 * 1024.0;
 
 // Game fonts are read whole into memory; nothing real comes near this.
 const unsigned long kMaxFontFileSize = 64UL * 1024 * 1024;
+// Nor this, for all the game fonts held at once (one file named in several
+// spellings is read once for each).
+const unsigned long kMaxGameFontBytes = 128UL * 1024 * 1024;
 
 const char32_t kReplacement = 0xFFFD;
 
@@ -160,6 +163,7 @@ struct FontRasterizer::Impl {
     struct Face {
         FT_Face face = nullptr;
         std::unique_ptr<unsigned char[]> data;  // a game font read into memory
+        unsigned long dataSize = 0;
         float lineHeightEm = 1.2f;
         float ascenderEm = 0.9f;
         float unitsPerEm = 1.0f;
@@ -225,10 +229,12 @@ struct FontRasterizer::Impl {
         return true;
     }
 
-    Face* adopt(const std::string& key, FT_Face face, std::unique_ptr<unsigned char[]> data) {
+    Face* adopt(const std::string& key, FT_Face face, std::unique_ptr<unsigned char[]> data,
+                unsigned long dataSize = 0) {
         auto entry = std::make_unique<Face>();
         entry->face = face;
         entry->data = std::move(data);
+        entry->dataSize = dataSize;
         if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return nullptr;  // entry frees it
         entry->unitsPerEm = static_cast<float>(face->units_per_EM);
         float height = static_cast<float>(face->height);
@@ -261,10 +267,13 @@ struct FontRasterizer::Impl {
         std::unique_ptr<unsigned char[]> data(
             CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size));
         if (!data || size == 0 || size > kMaxFontFileSize) return nullptr;
+        unsigned long held = 0;
+        for (const auto& entry : faces) held += entry.second->dataSize;
+        if (held + size > kMaxGameFontBytes) dropFonts();
         FT_Face face = nullptr;
         if (FT_New_Memory_Face(library, data.get(), static_cast<FT_Long>(size), 0, &face) != 0)
             return nullptr;
-        return adopt(key, face, std::move(data));
+        return adopt(key, face, std::move(data), size);
     }
 
     // The system font whose family (or full or PostScript name) is name, or
@@ -394,6 +403,11 @@ struct FontRasterizer::Impl {
     // (the defaults stay, everything else is found again on demand).
     void trimCaches() {
         if (chains.size() < kMaxChains && faces.size() < kMaxFaces) return;
+        dropFonts();
+    }
+
+    // Only while no chain is in use: every chain goes.
+    void dropFonts() {
         chains.clear();
         systemFallbacks.clear();
         for (auto it = faces.begin(); it != faces.end();) {

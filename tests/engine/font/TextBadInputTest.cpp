@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/FontRasterizer.h"
 #include "support/PackedFileBytes.h"
+#include "support/PeakAllocation.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -219,4 +222,30 @@ TEST_F(TextBadInput, CharactersNoFontHasAreNotSearchedForOneByOne) {
     ASSERT_TRUE(fonts->measure("\xF0\x9D\x92\x9C", "DejaVu Sans", 1, 0, 0, &covered, nullptr));
     EXPECT_GT(covered, 0);
     EXPECT_NE(covered, box);
+}
+
+TEST_F(TextBadInput, FontFilesHeldInMemoryStayWithinABound) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no sanitizer allocator to count with";
+    // One 16 MB font file (a real font with padding after its tables), named
+    // in 24 spellings: each spelling was read and kept as a font of its own.
+    const std::string dir = makeTempDir("bigfont");
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    Bytes font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(font.empty());
+    font.resize(16u << 20, 0);
+    writeFile(dir + "/big.ttf", font);
+    FontRasterizer::purge();
+    FontRasterizer* fonts = FontRasterizer::shared();
+    ASSERT_TRUE(fonts->hasFont(dir + "/big.ttf"));
+    std::string name = dir + "/big.ttf";
+    const long long peak = peak_allocation::measure([&] {
+        for (int i = 0; i < 24; ++i) {
+            name.insert(dir.size(), "/.");
+            float w = 0;
+            ASSERT_TRUE(fonts->measure("iii", name, 20, 0, 0, &w, nullptr));
+            ASSERT_FLOAT_EQ(w, 3 * 20 * 1233.0f / 2048.0f) << name;  // the monospace advance
+        }
+    });
+    EXPECT_LT(peak, 160ll << 20);
+    FontRasterizer::purge();
 }
