@@ -623,10 +623,20 @@ bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pActi
 }
 
 void CCTargetedAction::setForcedTarget(CCNode* pForcedTarget) {
-    if (m_pForcedTarget != pForcedTarget) {
-        CC_SAFE_RETAIN(pForcedTarget);
-        CC_SAFE_RELEASE(m_pForcedTarget);
-        m_pForcedTarget = pForcedTarget;
+    if (m_pForcedTarget == pForcedTarget) {
+        return;
+    }
+    // The inner action does not retain the node it changes, this action does:
+    // left on the old target, it would change that node after its release.
+    const bool moveInner = m_bRunning && m_pAction != nullptr;
+    if (moveInner && m_pForcedTarget) {
+        m_pAction->stop();
+    }
+    CC_SAFE_RETAIN(pForcedTarget);
+    CC_SAFE_RELEASE(m_pForcedTarget);
+    m_pForcedTarget = pForcedTarget;
+    if (moveInner && m_pForcedTarget) {
+        m_pAction->startWithTarget(m_pForcedTarget);
     }
 }
 
@@ -639,12 +649,27 @@ CCObject* CCTargetedAction::copyWithZone(CCZone* pZone) {
 
 void CCTargetedAction::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
-    m_pAction->startWithTarget(m_pForcedTarget);
+    m_bRunning = true;
+    // Actions are started on a node: without one the inner action is left alone.
+    if (m_pForcedTarget) {
+        m_pAction->startWithTarget(m_pForcedTarget);
+    } else {
+        CCLog("CCTargetedAction: no target node; the inner action does not run");
+    }
 }
 
-void CCTargetedAction::stop() { m_pAction->stop(); }
+void CCTargetedAction::stop() {
+    if (m_pForcedTarget) {
+        m_pAction->stop();
+    }
+    m_bRunning = false;
+}
 
-void CCTargetedAction::update(float t) { m_pAction->update(t); }
+void CCTargetedAction::update(float t) {
+    if (m_pForcedTarget) {
+        m_pAction->update(t);
+    }
+}
 
 // ExtraAction
 

@@ -183,10 +183,11 @@ protected:
 // Runs an action on another node than the one it was started on.
 class CCTargetedAction : public CCActionInterval {
 public:
-    CCTargetedAction() : m_pForcedTarget(nullptr), m_pAction(nullptr) {}
+    CCTargetedAction() : m_pForcedTarget(nullptr), m_pAction(nullptr), m_bRunning(false) {}
     ~CCTargetedAction() override;
 
-    // Autoreleased; null when pAction is null. pTarget may be null.
+    // Autoreleased; null when pAction is null. pTarget may be null: the inner
+    // action then runs on no node.
     static CCTargetedAction* create(CCNode* pTarget, CCFiniteTimeAction* pAction);
     bool initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction);
 
@@ -197,11 +198,14 @@ public:
     void update(float t) override;
 
     virtual CCNode* getForcedTarget() { return m_pForcedTarget; }
+    // While this action runs, the inner action leaves the old target and starts
+    // over on the new one.
     virtual void setForcedTarget(CCNode* pForcedTarget);
 
 protected:
     CCNode* m_pForcedTarget;        // retained, may be null
     CCFiniteTimeAction* m_pAction;  // retained
+    bool m_bRunning;                // between startWithTarget and stop
 };
 
 // Pads a one-action sequence or spawn: lasts nothing and does nothing.

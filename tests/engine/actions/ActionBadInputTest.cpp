@@ -1,0 +1,89 @@
+// ActionBadInputTest.cpp: scripts that arrive by hot update hand the actions and
+// the action manager hostile values, share action objects between timelines and
+// change things from inside action handlers. Each must end in a refusal or a
+// sound result, never in a crash, a sanitizer report or a corrupted node.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/LuaSceneFixture.h"
+
+namespace {
+
+class ActionBadInput : public LuaSceneTest {
+protected:
+    void SetUp() override {
+        LuaSceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        lua_register(L, "advance", advance);
+        ASSERT_EQ(run("scene = CCScene:create() CCDirector:sharedDirector():runWithScene(scene) "
+                      "function nodeAt(x, y) local n = CCNode:create() n:setPosition(x, y) scene:addChild(n) "
+                      "return n end "
+                      "function steps(n, dt) for _ = 1, n do advance(dt or 0.1) end end"),
+                  "");
+        frame();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(run("CCDirector:sharedDirector():getActionManager():removeAllActions() "
+                      "scene:removeAllChildrenWithCleanup(true) scene, nodeAt, steps, advance = nil"),
+                  "");
+        frame();
+        LuaSceneTest::TearDown();
+    }
+
+private:
+    static int advance(lua_State* state) {
+        CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(state, 1)));
+        return 0;
+    }
+};
+
+}  // namespace
+
+// A targeted action runs its inner action on a node of its own, which it
+// retains while the inner action does not. Without such a node the inner action
+// has nothing to start on (grid actions read the node's grid at their start);
+// a node exchanged while the action runs must not stay the inner action's
+// target after its release.
+TEST_F(ActionBadInput, TargetedActionWithoutOrWithAnExchangedTarget) {
+    struct Case {
+        const char* name;
+        const char* start;  // the actions begin; the frame after it frees what the script dropped
+        const char* later;  // runs them to their ends and checks
+    };
+    const Case kCases[] = {
+        {"no target, grid instants",
+         "a = nodeAt(0, 0) "
+         "for _, inner in ipairs({ CCStopGrid:create(), CCReuseGrid:create(2), "
+         "    CCSequence:create({ CCDelayTime:create(0.1), CCStopGrid:create() }), "
+         "    CCWaves3D:create(0.2, CCSize(2, 2), 1, 5), CCMoveBy:create(0.2, CCPoint(10, 0)) }) do "
+         "  a:runAction(CCTargetedAction:create(nil, inner)) "
+         "end steps(2)",
+         "steps(5) assert(a:getPositionX() == 0 and a:getGrid() == nil) "
+         "assert(a:numberOfRunningActions() == 0)"},
+        {"exchanged for another node, the first one freed",
+         "a, b, c = nodeAt(0, 0), nodeAt(0, 0), nodeAt(0, 0) "
+         "t = CCTargetedAction:create(b, CCMoveBy:create(1, CCPoint(10, 0))) a:runAction(t) steps(3) "
+         "b:removeFromParentAndCleanup(true) b = nil t:setForcedTarget(c)",
+         "steps(12) assert(c:getPositionX() == 10, c:getPositionX()) assert(a:getPositionX() == 0)"},
+        {"exchanged for none, the first one freed",
+         "a, b = nodeAt(0, 0), nodeAt(0, 0) "
+         "t = CCTargetedAction:create(b, CCMoveBy:create(1, CCPoint(10, 0))) a:runAction(t) steps(3) "
+         "b:removeFromParentAndCleanup(true) b = nil t:setForcedTarget(nil)",
+         "steps(12) assert(a:getPositionX() == 0 and a:numberOfRunningActions() == 0)"},
+        {"none at first, then a node",
+         "a, c = nodeAt(0, 0), nodeAt(0, 0) "
+         "t = CCTargetedAction:create(nil, CCSequence:create({ CCStopGrid:create(), CCMoveBy:create(1, CCPoint(10, 0)) })) "
+         "a:runAction(t) steps(3) t:setForcedTarget(c)",
+         "steps(12) assert(c:getPositionX() == 10, c:getPositionX())"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run(c.start), "");
+        frame();
+        EXPECT_EQ(run(c.later), "");
+        EXPECT_EQ(run("a, b, c, t = nil scene:removeAllChildrenWithCleanup(true)"), "");
+        frame();
+    }
+}
