@@ -19,6 +19,10 @@ namespace {
 // Zero durations are stored as FLT_EPSILON so that progress never divides by 0.
 float storedDuration(float d) { return d == 0 ? FLT_EPSILON : d; }
 
+// What progress divides by. setDuration stores what it is given, 0 too: a
+// composite shares its time out by the same divisor as its step.
+float progressDuration(float d) { return std::max(d, FLT_EPSILON); }
+
 // The actions of a script-made array, or false when it holds anything else.
 bool actionsOfArray(CCArray* array, const char* who, std::vector<CCFiniteTimeAction*>* out) {
     if (!array) {
@@ -104,7 +108,7 @@ void CCActionInterval::step(float dt) {
     } else {
         m_elapsed += dt;
     }
-    const float t = m_elapsed / std::max(m_fDuration, FLT_EPSILON);
+    const float t = m_elapsed / progressDuration(m_fDuration);
     // t >= 1 and NaN both give 1.
     this->update(t > 0 ? (t < 1 ? t : 1.0f) : (std::isnan(t) ? 1.0f : 0.0f));
 }
@@ -184,7 +188,7 @@ CCObject* CCSequence::copyWithZone(CCZone* pZone) {
 
 void CCSequence::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
-    m_split = m_pActions[0]->getDuration() / m_fDuration;
+    m_split = m_pActions[0]->getDuration() / progressDuration(m_fDuration);
     m_last = -1;
 }
 
@@ -295,7 +299,7 @@ CCObject* CCRepeat::copyWithZone(CCZone* pZone) {
 
 void CCRepeat::startWithTarget(CCNode* pTarget) {
     m_uTotal = 0;
-    m_fNextDt = m_pInnerAction->getDuration() / m_fDuration;
+    m_fNextDt = m_pInnerAction->getDuration() / progressDuration(m_fDuration);
     CCActionInterval::startWithTarget(pTarget);
     m_pInnerAction->startWithTarget(pTarget);
 }
@@ -312,7 +316,7 @@ void CCRepeat::update(float t) {
         m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
         return;
     }
-    const float share = m_pInnerAction->getDuration() / m_fDuration;
+    const float share = m_pInnerAction->getDuration() / progressDuration(m_fDuration);
     // The last round is not restarted: a restarted relative action (a rotate or
     // move by) would otherwise run once more when it is finished below. A count
     // in the billions (a script's -1) makes the share vanish in the sum, so one

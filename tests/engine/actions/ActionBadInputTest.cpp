@@ -87,3 +87,34 @@ TEST_F(ActionBadInput, TargetedActionWithoutOrWithAnExchangedTarget) {
         frame();
     }
 }
+
+// A script may set the duration of a composite to 0 (a bad duration is taken as
+// 0 too). The composites share their time out by dividing by it: no child may
+// get a progress that is not a number, which left the node at NaN for good.
+TEST_F(ActionBadInput, CompositeWithItsDurationSetToZero) {
+    struct Case {
+        const char* name;
+        const char* action;
+    };
+    const Case kCases[] = {
+        {"sequence after an instant", "CCSequence:create({ CCShow:create(), CCMoveBy:create(1, CCPoint(10, 5)) })"},
+        {"sequence of two moves", "CCSequence:create({ CCMoveBy:create(1, CCPoint(10, 5)), CCMoveBy:create(1, CCPoint(10, 5)) })"},
+        {"repeat", "CCRepeat:create(CCMoveBy:create(1, CCPoint(10, 5)), 3)"},
+        {"repeat of a sequence after an instant",
+         "CCRepeat:create(CCSequence:create({ CCShow:create(), CCMoveBy:create(1, CCPoint(10, 5)) }), 2)"},
+        {"duration not a number", "CCRepeat:create(CCMoveBy:create(1, CCPoint(10, 5)), 3)", },
+    };
+    for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        const char* duration = i + 1 == sizeof(kCases) / sizeof(kCases[0]) ? "0 / 0" : "0";
+        EXPECT_EQ(run(std::string("local a = nodeAt(0, 0) local action = ") + c.action +
+                      " action:setDuration(" + duration + ") a:runAction(action) steps(5) "
+                      "local x, y = a:getPosition() "
+                      "assert(x == x and y == y, 'position ' .. x .. ', ' .. y) "
+                      "assert(a:numberOfRunningActions() == 0, 'still running') "
+                      "a:removeFromParentAndCleanup(true)"),
+                  "");
+        frame();
+    }
+}
