@@ -1,12 +1,14 @@
 // CCAction.cpp: the action root classes, CCSpeed and CCFollow.
 #include "actions/CCAction.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "actions/CCActionInterval.h"
 #include "base/CCPointExtension.h"
 #include "director/CCDirector.h"
 #include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
 
 CCAction::CCAction() : m_pOriginalTarget(nullptr), m_pTarget(nullptr), m_nTag(kCCActionTagInvalid) {}
 
@@ -68,6 +70,10 @@ bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
     if (!pAction) {
         return false;
     }
+    if (!std::isfinite(fSpeed)) {
+        CCLog("CCSpeed: refused speed %g", static_cast<double>(fSpeed));
+        return false;
+    }
     pAction->retain();
     CC_SAFE_RELEASE(m_pInnerAction);
     m_pInnerAction = pAction;
@@ -100,6 +106,14 @@ void CCSpeed::startWithTarget(CCNode* pTarget) {
 void CCSpeed::stop() {
     m_pInnerAction->stop();
     CCAction::stop();
+}
+
+void CCSpeed::setSpeed(float fSpeed) {
+    if (!std::isfinite(fSpeed)) {
+        CCLog("CCSpeed::setSpeed: refused speed %g", static_cast<double>(fSpeed));
+        return;
+    }
+    m_fSpeed = fSpeed;
 }
 
 void CCSpeed::step(float dt) { m_pInnerAction->step(dt * m_fSpeed); }

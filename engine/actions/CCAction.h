@@ -71,13 +71,14 @@ public:
     CCSpeed() : m_fSpeed(0.0f), m_pInnerAction(nullptr) {}
     ~CCSpeed() override;
 
-    // Autoreleased; null when pAction is null.
+    // Autoreleased; null when pAction is null or the speed is not a finite number.
     static CCSpeed* create(CCActionInterval* pAction, float fSpeed);
     bool initWithAction(CCActionInterval* pAction, float fSpeed);
 
     float getSpeed() const { return m_fSpeed; }
-    // Takes effect on the next step.
-    void setSpeed(float fSpeed) { m_fSpeed = fSpeed; }
+    // Takes effect on the next step. A speed that is not a finite number is
+    // refused (logged): the inner action's time would never be a number again.
+    void setSpeed(float fSpeed);
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;

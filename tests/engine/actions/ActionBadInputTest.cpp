@@ -118,3 +118,25 @@ TEST_F(ActionBadInput, CompositeWithItsDurationSetToZero) {
         frame();
     }
 }
+
+// A speed that is not a finite number is refused: scaled by it, the inner
+// action's elapsed time turned NaN (or infinite) and stayed so, and the action
+// never reported done, whatever speed came later.
+TEST_F(ActionBadInput, SpeedThatIsNotAFiniteNumber) {
+    EXPECT_EQ(run("for _, speed in ipairs({ 0 / 0, 1 / 0, -1 / 0 }) do "
+                  "  assert(CCSpeed:create(CCMoveBy:create(1, CCPoint(10, 0)), speed) == nil, speed) "
+                  "end"),
+              "");
+    for (const char* bad : {"0 / 0", "1 / 0", "-1 / 0"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(run(std::string("local a = nodeAt(0, 0) "
+                                  "local speed = CCSpeed:create(CCMoveBy:create(1, CCPoint(10, 0)), 2) "
+                                  "a:runAction(speed) steps(2) speed:setSpeed(") +
+                          bad +
+                          ") assert(speed:getSpeed() == 2) steps(1, 0) steps(6) "
+                          "assert(a:numberOfRunningActions() == 0, 'still running') "
+                          "assert(a:getPositionX() == 10, a:getPositionX()) a:removeFromParentAndCleanup(true)"),
+                  "");
+        frame();
+    }
+}
