@@ -242,6 +242,24 @@ unsigned int CCActionManager::numberOfRunningActionsInTarget(CCObject* pTarget) 
 
 unsigned int CCActionManager::getTargetCount() const { return HASH_COUNT(m_pTargets); }
 
+bool CCActionManager::stillOnTarget(_hashElement* pElement) {
+    // An action started here runs on this target until it stops. A running
+    // sequence, spawn or repeat that holds the same action object starts it on
+    // its own node, which this element does not keep alive: the action belongs
+    // to that timeline now and is taken off (the node it points at is compared,
+    // never used).
+    CCAction* action = pElement->currentAction;
+    CCNode* target = action->getTarget();
+    if (target == nullptr || target == static_cast<CCNode*>(pElement->target)) {
+        return true;
+    }
+    CCLog("CCActionManager: an action was started on another node by an action that holds it; "
+          "it no longer runs on its first node");
+    pElement->currentAction = nullptr;
+    removeActionAtIndex(pElement->actionIndex, pElement);
+    return false;
+}
+
 void CCActionManager::update(float dt) {
     TraceSpan span("actions");
     for (_hashElement* elt = m_pTargets; elt != nullptr;) {
@@ -256,6 +274,9 @@ void CCActionManager::update(float dt) {
                 m_pCurrentTarget->currentAction =
                     static_cast<CCAction*>(m_pCurrentTarget->actions->arr[m_pCurrentTarget->actionIndex]);
                 if (m_pCurrentTarget->currentAction == nullptr) {
+                    continue;
+                }
+                if (!stillOnTarget(m_pCurrentTarget)) {
                     continue;
                 }
                 m_pCurrentTarget->currentActionSalvaged = false;

@@ -47,6 +47,9 @@ public:
 
 private:
     void removeActionAtIndex(unsigned int uIndex, _hashElement* pElement);
+    // False, with the element's current action taken off, when another action
+    // started it on another node.
+    bool stillOnTarget(_hashElement* pElement);
     void deleteHashElement(_hashElement* pElement);
     void actionAllocWithHashElement(_hashElement* pElement);
 

@@ -140,3 +140,35 @@ TEST_F(ActionBadInput, SpeedThatIsNotAFiniteNumber) {
         frame();
     }
 }
+
+// One action object in two timelines at once: run on a node of its own and
+// also inside a sequence (or spawn, repeat) that runs on another node. Each
+// timeline starts it on its own node, which only that timeline keeps alive;
+// the node must not be changed after its release.
+TEST_F(ActionBadInput, ActionInTwoTimelines) {
+    struct Case {
+        const char* name;
+        const char* start;  // m runs on b and inside `outer` on a; a or b goes
+        const char* later;  // after the frame that freed it
+    };
+    const Case kCases[] = {
+        {"the composite's node freed",
+         "m = CCMoveBy:create(1, CCPoint(10, 0)) a, b = nodeAt(0, 0), nodeAt(0, 0) "
+         "a:runAction(CCSequence:create({ m, CCDelayTime:create(1) })) b:runAction(m) steps(2) "
+         "a:removeFromParentAndCleanup(true) a = nil",
+         "steps(20) assert(b:numberOfRunningActions() == 0)"},
+        {"the composite's node freed, spawn",
+         "m = CCMoveBy:create(1, CCPoint(10, 0)) a, b = nodeAt(0, 0), nodeAt(0, 0) "
+         "b:runAction(m) a:runAction(CCSpawn:create({ m, CCDelayTime:create(2) })) steps(2) "
+         "a:removeFromParentAndCleanup(true) a = nil",
+         "steps(20) assert(b:numberOfRunningActions() == 0)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run(c.start), "");
+        frame();
+        EXPECT_EQ(run(c.later), "");
+        EXPECT_EQ(run("a, b, m = nil scene:removeAllChildrenWithCleanup(true)"), "");
+        frame();
+    }
+}
