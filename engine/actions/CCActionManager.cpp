@@ -49,6 +49,16 @@ void CCActionManager::actionAllocWithHashElement(_hashElement* pElement) {
     }
 }
 
+// An action taken off its target without a stop keeps pointing at the node,
+// which only the element kept alive. Another action that holds the same object
+// (a sequence running on another node) may still update it: it must find no
+// node there. The action inside its own step keeps its node until it returns.
+static void leaveTarget(CCAction* action, _hashElement* pElement) {
+    if (action != pElement->currentAction && action->getTarget() == static_cast<CCNode*>(pElement->target)) {
+        action->setTarget(nullptr);
+    }
+}
+
 void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pElement) {
     CCAction* action = static_cast<CCAction*>(pElement->actions->arr[uIndex]);
     if (action == pElement->currentAction && !pElement->currentActionSalvaged) {
@@ -56,6 +66,7 @@ void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pEl
         pElement->currentAction->retain();
         pElement->currentActionSalvaged = true;
     }
+    leaveTarget(action, pElement);
     ccArrayRemoveObjectAtIndex(pElement->actions, uIndex, true);
 
     // The index wraps below 0 on purpose: the walk adds one before the next step.
@@ -174,6 +185,9 @@ void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget) {
             element->currentAction->retain();
             element->currentActionSalvaged = true;
         }
+        for (unsigned int i = 0; i < element->actions->num; ++i) {
+            leaveTarget(static_cast<CCAction*>(element->actions->arr[i]), element);
+        }
         ccArrayRemoveAllObjects(element->actions);
     }
     if (m_pCurrentTarget == element) {
@@ -284,7 +298,12 @@ void CCActionManager::update(float dt) {
 
                 if (m_pCurrentTarget->currentActionSalvaged) {
                     // Removed during its own step: the retain taken then goes now.
-                    m_pCurrentTarget->currentAction->release();
+                    CCAction* action = m_pCurrentTarget->currentAction;
+                    m_pCurrentTarget->currentAction = nullptr;
+                    if (!ccArrayContainsObject(m_pCurrentTarget->actions, action)) {
+                        leaveTarget(action, m_pCurrentTarget);
+                    }
+                    action->release();
                 } else if (m_pCurrentTarget->currentAction->isDone()) {
                     CCAction* action = m_pCurrentTarget->currentAction;
                     action->stop();

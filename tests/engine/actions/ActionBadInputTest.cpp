@@ -162,6 +162,16 @@ TEST_F(ActionBadInput, ActionInTwoTimelines) {
          "b:runAction(m) a:runAction(CCSpawn:create({ m, CCDelayTime:create(2) })) steps(2) "
          "a:removeFromParentAndCleanup(true) a = nil",
          "steps(20) assert(b:numberOfRunningActions() == 0)"},
+        {"the direct run's node freed",
+         "m = CCMoveBy:create(1, CCPoint(10, 0)) a, b = nodeAt(0, 0), nodeAt(0, 0) "
+         "a:runAction(CCSequence:create({ m, CCDelayTime:create(1) })) steps(2) b:runAction(m) steps(2) "
+         "b:removeFromParentAndCleanup(true) b = nil",
+         "steps(20) assert(a:numberOfRunningActions() == 0)"},
+        {"the direct run stopped, its node freed",
+         "m = CCMoveBy:create(1, CCPoint(10, 0)) a, b = nodeAt(0, 0), nodeAt(0, 0) m:setTag(3) "
+         "a:runAction(CCSequence:create({ m, CCDelayTime:create(1) })) steps(2) b:runAction(m) steps(2) "
+         "b:stopActionByTag(3) b:removeFromParentAndCleanup(false) b = nil",
+         "steps(20) assert(a:numberOfRunningActions() == 0)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
