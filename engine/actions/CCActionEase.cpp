@@ -103,6 +103,12 @@ CCEaseRateAction* CCEaseRateAction::create(CCActionInterval* pAction, float fRat
 }
 
 bool CCEaseRateAction::initWithAction(CCActionInterval* pAction, float fRate) {
+    // The curves raise the progress to the rate (or its inverse): NaN gives NaN,
+    // and a rate below 0 gives an infinite progress at the start (0 raised to it).
+    if (std::isnan(fRate) || fRate < 0) {
+        CCLog("CCEaseRateAction: refused rate %g", static_cast<double>(fRate));
+        return false;
+    }
     if (!CCActionEase::initWithAction(pAction)) {
         return false;
     }
@@ -257,6 +263,12 @@ CCEaseElastic* CCEaseElastic::create(CCActionInterval* pAction, float fPeriod) {
 }
 
 bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod) {
+    // The curves divide by the period inside a sine: one that is not a finite
+    // number gives NaN.
+    if (!std::isfinite(fPeriod)) {
+        CCLog("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
+        return false;
+    }
     if (!CCActionEase::initWithAction(pAction)) {
         return false;
     }

@@ -182,3 +182,46 @@ TEST_F(ActionBadInput, ActionInTwoTimelines) {
         frame();
     }
 }
+
+// An ease bends the progress it hands its inner action with its rate or period.
+// A rate that is not a number or below 0 (the first progress, 0, raised to a
+// negative power is infinite) or a period that is not a finite number made that
+// progress infinite or NaN, and a move kept the node there for good: such a
+// parameter is refused. The edges that do give a curve still end the move.
+TEST_F(ActionBadInput, EaseParameters) {
+    struct Case {
+        const char* ease;
+        const char* parameter;
+        bool refused;
+    };
+    const Case kCases[] = {
+        {"CCEaseIn", "0 / 0", true},          {"CCEaseOut", "0 / 0", true},
+        {"CCEaseInOut", "0 / 0", true},       {"CCEaseRateAction", "0 / 0", true},
+        {"CCEaseIn", "-1", true},             {"CCEaseOut", "-2", true},
+        {"CCEaseInOut", "-0.5", true},        {"CCEaseIn", "-1 / 0", true},
+        {"CCEaseElasticIn", "0 / 0", true},   {"CCEaseElasticOut", "1 / 0", true},
+        {"CCEaseElasticInOut", "-1 / 0", true},
+        {"CCEaseIn", "0", false},             {"CCEaseOut", "0", false},
+        {"CCEaseIn", "1 / 0", false},
+        {"CCEaseOut", "1 / 0", false},        {"CCEaseInOut", "0.5", false},
+        {"CCEaseElasticIn", "0", false},      {"CCEaseElasticOut", "0", false},
+        {"CCEaseElasticInOut", "0", false},   {"CCEaseElasticIn", "-0.3", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.ease) + "(" + c.parameter + ")");
+        // The reverse, when there is one, moves another node back.
+        EXPECT_EQ(run(std::string("local a, b = nodeAt(0, 0), nodeAt(0, 0) "
+                                  "local move = CCMoveBy:create(0.3, CCPoint(10, 0)) local ease = ") +
+                          c.ease + ":create(move, " + c.parameter + ") " +
+                          (c.refused ? "assert(ease == nil, 'made') a:runAction(move) b:setPositionX(-10) "
+                                     : "assert(ease ~= nil, 'refused') a:runAction(ease) "
+                                       "local back = ease:reverse() "
+                                       "if back then b:runAction(back) else b:setPositionX(-10) end ") +
+                          "steps(6) assert(a:numberOfRunningActions() + b:numberOfRunningActions() == 0) "
+                          "local x, y = a:getPosition() assert(x == 10 and y == 0, x .. ', ' .. y) "
+                          "x, y = b:getPosition() assert(x == -10 and y == 0, 'back ' .. x .. ', ' .. y) "
+                          "scene:removeAllChildrenWithCleanup(true)"),
+                  "");
+        frame();
+    }
+}
