@@ -36,7 +36,14 @@ bool CCAnimate::initWithAnimation(CCAnimation* pAnimation) {
         return false;
     }
     const float singleDuration = pAnimation->getDuration();
-    if (!initWithDuration(singleDuration * static_cast<float>(pAnimation->getLoops()))) {
+    float duration = singleDuration * static_cast<float>(pAnimation->getLoops());
+    // A delay that is not a finite number (or an infinite one times no units)
+    // gives a duration no step reaches: such an animation ends at once.
+    if (!std::isfinite(duration)) {
+        CCLog("CCAnimate: the animation lasts %g seconds; 0 used", static_cast<double>(duration));
+        duration = 0.0f;
+    }
+    if (!initWithDuration(duration)) {
         return false;
     }
     m_nNextFrame = 0;

@@ -225,3 +225,35 @@ TEST_F(ActionBadInput, EaseParameters) {
         frame();
     }
 }
+
+// A frame animation lasts its delay per unit times its units times its loops.
+// A delay that is not a finite number (or one infinite delay times no units)
+// made that duration NaN or infinite: the animation never ended, and nothing
+// after it in a sequence ever ran. Such an animation ends at once.
+TEST_F(ActionBadInput, AnimationOfNoFiniteLength) {
+    struct Case {
+        const char* name;
+        const char* animation;
+    };
+    const Case kCases[] = {
+        {"no frames, delay not a number", "CCAnimation:create(CCArray:create(), 0 / 0, 1)"},
+        {"no frames, infinite delay", "CCAnimation:create(CCArray:create(), 1 / 0, 3)"},
+        {"a frame, infinite delay", "CCAnimation:create(frames, 1 / 0, 1)"},
+        {"a frame, delay set to not a number",
+         "(function() local an = CCAnimation:create(frames, 0.1, 2) an:setDelayPerUnit(0 / 0) return an end)()"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(std::string("local s = CCSprite:create() scene:addChild(s) frames = CCArray:create() "
+                                  "local frame = CCAnimationFrame:new() frame:initWithSpriteFrame(nil, 1, nil) "
+                                  "frames:addObject(frame) frame:release() "
+                                  "local after = false local animation = ") +
+                          c.animation +
+                          " s:runAction(CCSequence:create({ CCAnimate:create(animation), "
+                          "  CCCallFunc:create(function() after = true end) })) "
+                          "steps(5) assert(after, 'the sequence never went on') "
+                          "assert(s:numberOfRunningActions() == 0) frames = nil s:removeFromParentAndCleanup(true)"),
+                  "");
+        frame();
+    }
+}
