@@ -10,7 +10,8 @@
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
 
-CCAction::CCAction() : m_pOriginalTarget(nullptr), m_pTarget(nullptr), m_nTag(kCCActionTagInvalid) {}
+CCAction::CCAction()
+    : m_pOriginalTarget(nullptr), m_pTarget(nullptr), m_nTag(kCCActionTagInvalid), m_uNesting(0) {}
 
 CCAction::~CCAction() = default;
 
@@ -38,6 +39,19 @@ CCObject* CCAction::copyWithZone(CCZone* pZone) {
     copy->m_nTag = m_nTag;
     delete newZone;
     return copy;
+}
+
+bool CCAction::nestAround(const char* who, const CCAction* pOne, const CCAction* pTwo) {
+    const unsigned int one = pOne ? pOne->m_uNesting : 0;
+    const unsigned int two = pTwo ? pTwo->m_uNesting : 0;
+    const unsigned int deepest = one > two ? one : two;
+    if (deepest >= kCCActionMaxNesting) {
+        CCLog("%s: the actions held are nested %u deep; at most %u levels are run", who, deepest,
+              kCCActionMaxNesting);
+        return false;
+    }
+    m_uNesting = deepest + 1;
+    return true;
 }
 
 void CCAction::startWithTarget(CCNode* aTarget) {
@@ -72,6 +86,9 @@ bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
     }
     if (!std::isfinite(fSpeed)) {
         CCLog("CCSpeed: refused speed %g", static_cast<double>(fSpeed));
+        return false;
+    }
+    if (!nestAround("CCSpeed", pAction)) {
         return false;
     }
     pAction->retain();

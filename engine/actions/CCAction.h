@@ -13,6 +13,11 @@ enum {
     kCCActionTagInvalid = -1
 };
 
+// How deep actions may hold actions. Starting, stepping, stopping, copying and
+// reversing recurse through every level: far deeper (a script folding a list of
+// hundreds of thousands of actions into a sequence) they ran past the stack.
+const unsigned int kCCActionMaxNesting = 10000;
+
 // Started on a target node, stepped once per frame, asked whether it is done,
 // then stopped. Copies (copyWithZone) are owned by the caller.
 class CCAction : public CCObject {
@@ -43,10 +48,19 @@ public:
 
     const char* description();
 
+    // How many levels of actions this one holds: 0 for an action that holds none.
+    unsigned int getNesting() const { return m_uNesting; }
+
 protected:
+    // For actions that hold others: true, with this action's nesting set one
+    // above the deepest of them, when that stays within kCCActionMaxNesting;
+    // otherwise false, logged for `who`. Null actions count as no level.
+    bool nestAround(const char* who, const CCAction* pOne, const CCAction* pTwo = nullptr);
+
     CCNode* m_pOriginalTarget;  // not retained
     CCNode* m_pTarget;          // not retained
     int m_nTag;
+    unsigned int m_uNesting;
 };
 
 // An action with a duration, which may have a reverse.

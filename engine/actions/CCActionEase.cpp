@@ -65,6 +65,9 @@ bool CCActionEase::initWithAction(CCActionInterval* pAction) {
         CCLogCall("CCActionEase: the action is null");
         return false;
     }
+    if (!nestAround("CCActionEase", pAction)) {
+        return false;
+    }
     CCActionInterval::initWithDuration(pAction->getDuration());
     pAction->retain();
     CC_SAFE_RELEASE(m_pInner);

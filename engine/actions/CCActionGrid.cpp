@@ -168,6 +168,7 @@ bool CCAccelDeccelAmplitude::initWithAction(CCActionInterval* pAction, float dur
         CCLogCall("amplitude action: the effect to drive is null");
         return false;
     }
+    if (!nestAround("amplitude action", pAction)) return false;
     if (!CCActionInterval::initWithDuration(duration)) return false;
     m_fRate = 1.0f;
     pAction->retain();

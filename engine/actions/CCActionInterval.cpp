@@ -169,6 +169,9 @@ bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTime
         CCLogCall("CCSequence: an action of the pair is null");
         return false;
     }
+    if (!nestAround("CCSequence", pActionOne, pActionTwo)) {
+        return false;
+    }
     CCActionInterval::initWithDuration(pActionOne->getDuration() + pActionTwo->getDuration());
     pActionOne->retain();
     pActionTwo->retain();
@@ -266,6 +269,9 @@ CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times) {
 bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times) {
     if (!pAction) {
         CCLogCall("CCRepeat: the action is null");
+        return false;
+    }
+    if (!nestAround("CCRepeat", pAction)) {
         return false;
     }
     CCActionInterval::initWithDuration(pAction->getDuration() * static_cast<float>(times));
@@ -377,6 +383,9 @@ bool CCRepeatForever::initWithAction(CCActionInterval* pAction) {
         CCLogCall("CCRepeatForever: the action is null");
         return false;
     }
+    if (!nestAround("CCRepeatForever", pAction)) {
+        return false;
+    }
     setInnerAction(pAction);
     return true;
 }
@@ -463,6 +472,9 @@ bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeActio
         CCLogCall("CCSpawn: an action of the pair is null");
         return false;
     }
+    if (!nestAround("CCSpawn", pAction1, pAction2)) {
+        return false;
+    }
     const float d1 = pAction1->getDuration();
     const float d2 = pAction2->getDuration();
     CCActionInterval::initWithDuration(std::max(d1, d2));
@@ -473,6 +485,10 @@ bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeActio
         two = CCSequence::createWithTwoActions(pAction2, CCDelayTime::create(d1 - d2));
     } else if (d1 < d2) {
         one = CCSequence::createWithTwoActions(pAction1, CCDelayTime::create(d2 - d1));
+    }
+    // The padding is one level more.
+    if (!nestAround("CCSpawn", one, two)) {
+        return false;
     }
     one->retain();
     two->retain();
@@ -559,6 +575,9 @@ bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction) {
         CCLogCall("CCReverseTime: the action is null");
         return false;
     }
+    if (!nestAround("CCReverseTime", pAction)) {
+        return false;
+    }
     if (pAction == m_pOther) {
         return true;
     }
@@ -614,6 +633,9 @@ CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* 
 bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction) {
     if (!pAction) {
         CCLogCall("CCTargetedAction: the action is null");
+        return false;
+    }
+    if (!nestAround("CCTargetedAction", pAction)) {
         return false;
     }
     CCActionInterval::initWithDuration(pAction->getDuration());

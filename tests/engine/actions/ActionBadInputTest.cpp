@@ -257,3 +257,49 @@ TEST_F(ActionBadInput, AnimationOfNoFiniteLength) {
         frame();
     }
 }
+
+// Actions that hold actions recurse through every level when they start, step,
+// stop, copy or reverse: a script that folded 400,000 actions into one
+// sequence, or wrapped an action that many times, ran past the stack on the
+// first step. Nesting stops at 10,000 levels (a list of 10,001 actions still
+// makes a sequence); deeper, the builders give nil.
+TEST_F(ActionBadInput, ActionsNestedTooDeep) {
+    const char* kWrappers[] = {
+        "CCSequence:createWithTwoActions(inner, CCPlace:create(CCPoint(1, 0)))",
+        "CCSpawn:createWithTwoActions(CCPlace:create(CCPoint(1, 0)), inner)",
+        "CCRepeat:create(inner, 1)",
+        "CCReverseTime:create(inner)",
+        "CCTargetedAction:create(node, inner)",
+        "CCAccelAmplitude:create(inner, 0.1)",
+        "CCRepeatForever:create(inner)",
+        "CCEaseIn:create(inner, 1)",
+    };
+    for (const char* wrapper : kWrappers) {
+        SCOPED_TRACE(wrapper);
+        EXPECT_EQ(run(std::string("node = nodeAt(0, 0) local inner = CCMoveBy:create(0.2, CCPoint(1, 0)) "
+                                  "local levels = 0 "
+                                  "while levels < 20000 do "
+                                  "  local outer = ") +
+                          wrapper +
+                          "  if outer == nil then break end "
+                          "  inner, levels = outer, levels + 1 "
+                          "end "
+                          // A spawn's first level pads the move in a sequence: one level more.
+                          "assert(levels == 10000 or levels == 9999, 'levels ' .. levels) "
+                          "node:runAction(inner) steps(3) "
+                          "local back = inner:reverse() if back then node:runAction(back) steps(3) end "
+                          "node:removeFromParentAndCleanup(true) node = nil"),
+                  "");
+        frame();
+    }
+    EXPECT_EQ(run("local deepest = CCMoveBy:create(0.2, CCPoint(1, 0)) "
+                  "for _ = 1, 10000 do deepest = CCEaseIn:create(deepest, 1) end "
+                  "assert(CCSpeed:create(deepest, 1) == nil) "
+                  "assert(CCSequence:createWithTwoActions(CCShow:create(), deepest) == nil)"),
+              "");
+    EXPECT_EQ(run("local list = {} for i = 1, 10002 do list[i] = CCPlace:create(CCPoint(i, 0)) end "
+                  "assert(CCSequence:create(list) == nil and CCSpawn:create(list) == nil) "
+                  "list[10002] = nil local a = nodeAt(0, 0) a:runAction(CCSequence:create(list)) steps(3) "
+                  "assert(a:getPositionX() == 10001, a:getPositionX())"),
+              "");
+}
