@@ -46,13 +46,8 @@ void shuffleWith(CCGridRandom& random, unsigned int* array, unsigned int len) {
 }
 
 // A progress outside [0, 1] (an overshooting ease) would otherwise index past
-// the tiles; NaN (an ease with a NaN rate) turns nothing off.
-float clamp01(float t) { return !(t > 0) ? 0 : (t > 1 ? 1 : t); }
-
-// A tile's offset in whole pixels, toward zero. Eased progress may be NaN or
-// infinite (an ease with a NaN or negative rate), which no int holds; the tile
-// then stays in place.
-float wholePixels(float v) { return std::isfinite(v) ? std::trunc(v) : 0.0f; }
+// the tiles.
+float clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
 
 }  // namespace
 
@@ -167,8 +162,8 @@ void CCShuffleTiles::placeTile(const CCPoint& pos, Tile* t) {
     if (grid == nullptr || t == nullptr || !grid->containsTile(pos)) return;
     ccQuad3 q = grid->originalTileAt(static_cast<unsigned int>(pos.x), static_cast<unsigned int>(pos.y));
     const CCPoint step = grid->getStep();
-    const float dx = wholePixels(t->position.x * step.x);
-    const float dy = wholePixels(t->position.y * step.y);
+    const float dx = static_cast<float>(static_cast<int>(t->position.x * step.x));
+    const float dy = static_cast<float>(static_cast<int>(t->position.y * step.y));
     for (ccVertex3F* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
         v->x += dx;
         v->y += dy;

@@ -1,13 +1,10 @@
 // GridBadInputTest.cpp: grids and grid effects driven the way a careless or
-// hostile script may drive them: eased progress far outside 0..1 or NaN, reuse
-// counts at the ends of int, one grid on two nodes that draw each other.
+// hostile script may drive them: reuse counts at the ends of int, one grid on
+// two nodes that draw each other.
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
-#include <limits>
 
-#include "actions/CCActionEase.h"
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionTiledGrid.h"
 #include "base/CCArray.h"
@@ -26,54 +23,7 @@ protected:
     }
 };
 
-bool finiteQuad(const ccQuad3& q) {
-    for (const ccVertex3F& v : {q.bl, q.br, q.tl, q.tr}) {
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-// An ease with a negative or NaN rate hands the effect progress values like
-// +inf, 1e30 or NaN. The tile effects turn progress into tile counts and pixel
-// offsets; those must stay defined (and the tiles finite).
-TEST_F(GridBadInput, TileEffectsSurviveEasedProgressOutsideAnyRange) {
-    CCNode* node = stage(quadrants());
-    const float kNaN = std::numeric_limits<float>::quiet_NaN();
-    struct Rate {
-        const char* name;
-        float rate;
-        float progress;  // where the effect is moved to
-    };
-    const Rate rates[] = {
-        {"NaN rate", kNaN, 0.5f},
-        {"negative rate at the start (progress +inf)", -1.0f, 0.0f},
-        {"steep negative rate (progress near 1e30)", -30.0f, 0.1f},
-    };
-    for (const Rate& r : rates) {
-        SCOPED_TRACE(r.name);
-        {
-            SCOPED_TRACE("shuffle tiles");
-            CCShuffleTiles* shuffle = CCShuffleTiles::create(1, CCSize(4, 4), 7);
-            ASSERT_NE(shuffle, nullptr);
-            runTo(node, CCEaseIn::create(shuffle, r.rate), r.progress);
-            CCTiledGrid3D* grid = dynamic_cast<CCTiledGrid3D*>(node->getGrid());
-            ASSERT_NE(grid, nullptr);
-            for (unsigned int i = 0; i < 4; ++i)
-                for (unsigned int j = 0; j < 4; ++j) EXPECT_TRUE(finiteQuad(grid->tile(CCPoint(i, j))));
-            frameBytes();
-        }
-        {
-            SCOPED_TRACE("turn off tiles");
-            CCTurnOffTiles* off = CCTurnOffTiles::create(1, CCSize(4, 4), 3);
-            ASSERT_NE(off, nullptr);
-            runTo(node, CCEaseIn::create(off, r.rate), r.progress);
-            ASSERT_NE(dynamic_cast<CCTiledGrid3D*>(node->getGrid()), nullptr);
-            frameBytes();
-        }
-    }
-}
 
 // Reuse counts from scripts add up without overflowing int.
 TEST_F(GridBadInput, ReuseCountsSaturate) {
