@@ -256,22 +256,11 @@ unsigned int CCActionManager::numberOfRunningActionsInTarget(CCObject* pTarget) 
 
 unsigned int CCActionManager::getTargetCount() const { return HASH_COUNT(m_pTargets); }
 
-bool CCActionManager::stillOnTarget(_hashElement* pElement) {
-    // An action started here runs on this target until it stops. A running
-    // sequence, spawn or repeat that holds the same action object starts it on
-    // its own node, which this element does not keep alive: the action belongs
-    // to that timeline now and is taken off (the node it points at is compared,
-    // never used).
-    CCAction* action = pElement->currentAction;
-    CCNode* target = action->getTarget();
-    if (target == nullptr || target == static_cast<CCNode*>(pElement->target)) {
-        return true;
-    }
+void CCActionManager::takeOffMovedAction(_hashElement* pElement) {
     CCLog("CCActionManager: an action was started on another node by an action that holds it; "
           "it no longer runs on its first node");
     pElement->currentAction = nullptr;
     removeActionAtIndex(pElement->actionIndex, pElement);
-    return false;
 }
 
 void CCActionManager::update(float dt) {
@@ -290,7 +279,14 @@ void CCActionManager::update(float dt) {
                 if (m_pCurrentTarget->currentAction == nullptr) {
                     continue;
                 }
-                if (!stillOnTarget(m_pCurrentTarget)) {
+                // An action started here runs on this target until it stops. A
+                // running sequence, spawn or repeat that holds the same action
+                // object starts it on its own node, which this element does not
+                // keep alive: the action belongs to that timeline now and is
+                // taken off (the node it points at is compared, never used).
+                CCNode* actionTarget = m_pCurrentTarget->currentAction->getTarget();
+                if (actionTarget != nullptr && actionTarget != static_cast<CCNode*>(m_pCurrentTarget->target)) {
+                    takeOffMovedAction(m_pCurrentTarget);
                     continue;
                 }
                 m_pCurrentTarget->currentActionSalvaged = false;

@@ -47,9 +47,9 @@ public:
 
 private:
     void removeActionAtIndex(unsigned int uIndex, _hashElement* pElement);
-    // False, with the element's current action taken off, when another action
-    // started it on another node.
-    bool stillOnTarget(_hashElement* pElement);
+    // Takes the element's current action off (logged): another action that
+    // holds it started it on another node.
+    void takeOffMovedAction(_hashElement* pElement);
     void deleteHashElement(_hashElement* pElement);
     void actionAllocWithHashElement(_hashElement* pElement);
 
