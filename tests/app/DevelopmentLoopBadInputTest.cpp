@@ -15,49 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "DevelopmentLoopFixture.h"
 #include "platform/FolderWatcher.h"
 #include "support/ChildProcess.h"
 #include "support/RunningGame.h"
 #include "support/ccUtf8Check.h"
 
 namespace fs = std::filesystem;
+using namespace devloop_test;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DevelopmentLoopBadInput : public ::testing::Test {
+class DevelopmentLoopBadInput : public DevelopmentLoopFixture {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/dev-loop-bad-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        game = dir / "game";
-        fs::create_directories(game / "script");
-        state = dir / "state";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    void writeMain(const std::string& code) { std::ofstream(game / "script/Main.lua") << code; }
-
     ChildRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> all = env;
-        all.push_back("XDG_STATE_HOME=" + state.string());
-        return runCapturingOutput(GAME_EXECUTABLE, args, all);
+        return runGame(args, env);
     }
-
-    fs::path dir;
-    fs::path game;
-    fs::path state;
 };
 
 }  // namespace

@@ -19,21 +19,17 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "DevelopmentLoopFixture.h"
 #include "support/ChildProcess.h"
 #include "support/RunningGame.h"
 
 namespace fs = std::filesystem;
+using namespace devloop_test;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The pixel at x, y (from the top left) of a PNG file; all zero when it cannot be read.
 struct Rgba {
@@ -70,32 +66,15 @@ void saveImage(const fs::path& file, int width) {
     fs::rename(temporary, file);
 }
 
-class DevelopmentLoopTest : public ::testing::Test {
+class DevelopmentLoopTest : public DevelopmentLoopFixture {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/dev-loop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        game = dir / "game";
-        fs::create_directories(game / "script");
-        state = dir / "state";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    void writeMain(const std::string& code) { std::ofstream(game / "script/Main.lua") << code; }
-
     // Runs the game headless at 48x64 with the arguments after the usual ones; its
     // state folder is the test's.
     ChildRun run(long frames, const std::vector<std::string>& extra, std::vector<std::string> env = {}) {
         std::vector<std::string> args = {game.string(), "--headless", "--size", "48x64", "--frames",
                                          std::to_string(frames)};
         args.insert(args.end(), extra.begin(), extra.end());
-        env.push_back("XDG_STATE_HOME=" + state.string());
-        return runCapturingOutput(GAME_EXECUTABLE, args, env);
+        return runGame(args, std::move(env));
     }
 
     fs::path logFolder() const { return state / "game-client/game/logs"; }
@@ -107,10 +86,6 @@ protected:
         std::sort(files.begin(), files.end());
         return files;
     }
-
-    fs::path dir;
-    fs::path game;
-    fs::path state;
 };
 
 // A scene (the global `scene`) of one blue layer; the caller's code follows.

@@ -33,19 +33,6 @@ CCTMXLayerInfo* layerInfo(CCTMXMapInfo* info, unsigned int i) {
     return static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(i));
 }
 
-// Lines of a captured log that contain `text`.
-size_t linesWith(const std::string& log, const std::string& text) {
-    size_t count = 0;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
-        start = end + 1;
-    }
-    return count;
-}
-
 class TMXMapTest : public TileSheetFolderTest {
 protected:
     std::string sheet(int firstgid = 1, const std::string& extra = "") {

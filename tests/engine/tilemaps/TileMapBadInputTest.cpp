@@ -31,19 +31,6 @@ std::string textOf(CCDictionary* dict, const char* key) {
     return s != nullptr ? s->getCString() : "<none>";
 }
 
-// Lines of a captured log that contain `text`.
-size_t linesWith(const std::string& log, const std::string& text) {
-    size_t count = 0;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
-        start = end + 1;
-    }
-    return count;
-}
-
 class TileMapBadInput : public TileSheetFolderTest {
 protected:
     std::string sheet(int firstgid = 1) { return tilesetElement("sheet", firstgid, kTile, kTile, "sheet.png", 32, 16); }

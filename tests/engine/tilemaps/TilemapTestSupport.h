@@ -20,6 +20,19 @@ using render_test::cczBytes;
 using render_test::deflateBytes;
 using render_test::le32;
 
+// Lines of a captured log that contain `text`.
+inline size_t linesWith(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
 inline std::string base64(const Bytes& in) {
     static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

@@ -1,0 +1,62 @@
+// DevelopmentLoopFixture.h: a game folder of its own for each test of the game
+// executable's developer loop (script/Main.lua written by the test), and a state
+// folder for the logs, profiles and crash reports its runs leave.
+#ifndef TESTS_APP_DEVELOPMENTLOOPFIXTURE_H
+#define TESTS_APP_DEVELOPMENTLOOPFIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace devloop_test {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DevelopmentLoopFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/dev-loop-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        game = dir / "game";
+        fs::create_directories(game / "script");
+        state = dir / "state";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void writeMain(const std::string& code) { std::ofstream(game / "script/Main.lua") << code; }
+
+    // Runs the game executable with these arguments; its state folder is the test's.
+    ChildRun runGame(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+        env.push_back("XDG_STATE_HOME=" + state.string());
+        return runCapturingOutput(GAME_EXECUTABLE, args, env);
+    }
+
+    fs::path dir;
+    fs::path game;
+    fs::path state;
+};
+
+}  // namespace devloop_test
+
+#endif
