@@ -21,6 +21,16 @@ struct ChildRun {
     std::string output;  // standard output and error, interleaved
 };
 
+// The argument vector execv takes: the program, then the arguments (copies the
+// caller keeps alive until the exec), then a null.
+inline std::vector<char*> childArgv(const std::string& program, std::vector<std::string>& argCopies) {
+    argCopies.insert(argCopies.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : argCopies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Runs the program with the arguments and extra environment entries
 // ("NAME=value"), and waits for it.
 inline ChildRun runCapturingOutput(const std::string& program, const std::vector<std::string>& args,
@@ -28,10 +38,7 @@ inline ChildRun runCapturingOutput(const std::string& program, const std::vector
     char outputPattern[] = "/tmp/child-output-XXXXXX";
     const int outputFd = mkstemp(outputPattern);
     std::vector<std::string> argCopies = args;
-    argCopies.insert(argCopies.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& arg : argCopies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = childArgv(program, argCopies);
     std::vector<std::string> envCopies = env;
     const pid_t pid = fork();
     if (pid == 0) {

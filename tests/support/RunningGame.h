@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 // The game running in the background (game --watch): its output is read while it
 // runs, and it is stopped as a user stops it.
 class RunningGame {
@@ -27,10 +29,7 @@ public:
         : m_output(output) {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::vector<std::string> argCopies = args;
-        argCopies.insert(argCopies.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& arg : argCopies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = childArgv(program, argCopies);
         std::vector<std::string> envCopies = env;
         m_pid = fork();
         if (m_pid == 0) {
