@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "DownloadFixture.h"
 #include "UpdateTestSupport.h"
 #include "ZipWriter.h"
 #include "base/CCAutoreleasePool.h"
@@ -124,38 +125,7 @@ private:
     std::thread m_thread;
 };
 
-class BadHttpPeerTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        bypassProxies();
-    }
-
-    void SetUp() override {
-        ASSERT_FALSE(m_temp.path().empty());
-        m_update = VersionUpdate::create();
-        m_file = m_temp.path() + "/download.bin";
-    }
-
-    void TearDown() override { CCPoolManager::sharedPoolManager()->finalize(); }
-
-    // The final state of the running download; the limit only guards a
-    // worker that never ends.
-    signed char finish() {
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        signed char state = m_update->getState();
-        while ((state == kUpdateNone || state == kUpdateProgress) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-            state = m_update->getState();
-        }
-        return state;
-    }
-
-    TempFolder m_temp;
-    VersionUpdate* m_update = nullptr;
-    std::string m_file;
-    const std::string m_remote = remoteFile(1000);
-};
+class BadHttpPeerTest : public DownloadFixture {};
 
 std::string answer(const std::string& statusAndHeaders, const std::string& body) {
     return "HTTP/1.1 " + statusAndHeaders + "Connection: close\r\n\r\n" + body;

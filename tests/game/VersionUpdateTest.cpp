@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DownloadFixture.h"
 #include "GameServerPeer.h"
 #include "HttpTestServer.h"
 #include "UpdateTestSupport.h"
@@ -26,33 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class VersionUpdateTest : public testing::Test {
+class VersionUpdateTest : public DownloadFixture {
 protected:
-    static void SetUpTestSuite() {
-        bypassProxies();
-    }
-
     void SetUp() override {
-        ASSERT_FALSE(m_temp.path().empty());
-        m_update = VersionUpdate::create();
-        m_file = m_temp.path() + "/download.bin";
+        DownloadFixture::SetUp();
         m_server.setFile("/file.bin", m_remote);
-    }
-
-    void TearDown() override { CCPoolManager::sharedPoolManager()->finalize(); }
-
-    // Waits for the worker to finish; returns the final state. The limit only
-    // guards a worker that never ends (a sanitized one on a busy machine may
-    // take seconds).
-    signed char finish(std::chrono::milliseconds timeout = 60s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        signed char state = m_update->getState();
-        while ((state == kUpdateNone || state == kUpdateProgress) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-            state = m_update->getState();
-        }
-        return state;
     }
 
     signed char download(const char* range) {
@@ -60,11 +39,7 @@ protected:
         return finish();
     }
 
-    TempFolder m_temp;
     HttpTestServer m_server;
-    VersionUpdate* m_update = nullptr;
-    std::string m_file;
-    const std::string m_remote = remoteFile(1000);
 };
 
 TEST_F(VersionUpdateTest, CreateGivesTheOneInstance) {

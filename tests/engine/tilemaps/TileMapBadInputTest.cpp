@@ -34,6 +34,11 @@ std::string textOf(CCDictionary* dict, const char* key) {
 class TileMapBadInput : public TileSheetFolderTest {
 protected:
     std::string sheet(int firstgid = 1) { return tilesetElement("sheet", firstgid, kTile, kTile, "sheet.png", 32, 16); }
+    // A 2 x 2 map of 8-pixel tiles from the sheet, one layer "l" of these tile ids.
+    CCTMXTiledMap* smallMap(const std::vector<uint32_t>& gids) {
+        const std::string body = sheet() + layerElement("l", 2, 2, gids);
+        return CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    }
 };
 
 }  // namespace
@@ -205,8 +210,7 @@ TEST_F(TileMapBadInput, AParallaxChildTheTreeRefusesGetsNoRecord) {
 // second quad for every tile, which removeTileAt and setTileGID then could
 // not take away, and the quad bookkeeping lost its order.
 TEST_F(TileMapBadInput, TilesAreBuiltOnce) {
-    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 0, 4});
-    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    CCTMXTiledMap* map = smallMap({1, 2, 0, 4});
     ASSERT_NE(map, nullptr);
     CCTMXLayer* layer = map->layerNamed("l");
     ASSERT_NE(layer, nullptr);
@@ -229,8 +233,7 @@ TEST_F(TileMapBadInput, TilesAreBuiltOnce) {
 // A tile sprite a script keeps (retained) outlives its layer: it then draws on
 // its own, as any sprite; it wrote into the freed layer's quads.
 TEST_F(TileMapBadInput, ATileSpriteOutlivesItsLayer) {
-    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 0, 4});
-    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    CCTMXTiledMap* map = smallMap({1, 2, 0, 4});
     ASSERT_NE(map, nullptr);
     map->retain();
     CCSprite* sprite = map->layerNamed("l")->tileAt(CCPoint(0, 0));
@@ -335,8 +338,7 @@ TEST_F(TileMapBadInput, ATileMapAtlasThatCannotBeMadeSaysWhy) {
 // sort gave it the first quad, of another tile, so that taking the sprite away
 // emptied that other tile and left its own drawn.
 TEST_F(TileMapBadInput, TileSpritesKeepTheirOrder) {
-    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 3, 4});
-    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    CCTMXTiledMap* map = smallMap({1, 2, 3, 4});
     ASSERT_NE(map, nullptr);
     CCTMXLayer* layer = map->layerNamed("l");
     ASSERT_NE(layer, nullptr);
@@ -361,8 +363,7 @@ TEST_F(TileMapBadInput, TileSpritesKeepTheirOrder) {
 // tile sprites' quads from the first on, so the layer's tiles and quads no
 // longer matched.
 TEST_F(TileMapBadInput, TileSpritesTakeNoChildren) {
-    const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 3, 4});
-    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 2, 8, 8, body).c_str(), dir.c_str());
+    CCTMXTiledMap* map = smallMap({1, 2, 3, 4});
     ASSERT_NE(map, nullptr);
     CCTMXLayer* layer = map->layerNamed("l");
     ASSERT_NE(layer, nullptr);
