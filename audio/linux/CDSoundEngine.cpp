@@ -337,7 +337,10 @@ std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pit
     SourceInfo& s = sources_[index];
     const ALuint buffer = buffers_[static_cast<size_t>(soundId)].alBuffer;
     alGetError();
-    if (alSourceStateOf(s.alSource) == AL_PLAYING) alSourceStop(s.alSource);
+    // A paused source keeps its buffer too (the library refuses a new one then), and
+    // the play below would resume the paused sound instead of this one.
+    const ALint state = alSourceStateOf(s.alSource);
+    if (state == AL_PLAYING || state == AL_PAUSED) alSourceStop(s.alSource);
     alSourcei(s.alSource, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcef(s.alSource, AL_PITCH, pitch);
     alSourcei(s.alSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);

@@ -1,0 +1,77 @@
+// AudioBadInputTest.cpp: the audio facade driven the way a careless or hostile script
+// drives it: effects played over paused ones, ids and names that mean nothing, music
+// switched in every order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "CDAudioSession.h"
+#include "CDBufferManager.h"
+#include "CDConfig.h"
+#include "CDSoundEngine.h"
+#include "PlatformAudioEngine.h"
+#include "SimpleAudioEngine.h"
+
+namespace {
+
+using audiotest::ScratchDir;
+using audiotest::WavSpec;
+using GameAudio::SimpleAudioEngine;
+
+std::vector<unsigned char> tone(double seconds, int channels = 1) {
+    WavSpec spec;
+    spec.channels = channels;
+    spec.frames = static_cast<int>(spec.sampleRate * seconds);
+    return audiotest::wavFile(spec);
+}
+
+class AudioBadInput : public testing::Test {
+protected:
+    void SetUp() override {
+        CDAudioSession::sharedInstance()->reset();
+        audio_ = SimpleAudioEngine::sharedEngine();
+    }
+    void TearDown() override {
+        GameAudio::Platform::SimpleAudioEngine::end();
+        CDAudioSession::sharedInstance()->reset();
+    }
+    static GameAudio::Platform::SimpleAudioEngine* platform() {
+        return GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    }
+    static bool loaded(const std::string& path) { return platform()->bufferManager()->bufferForFile(path, false) != -1; }
+
+    ScratchDir dir_{"bad-audio"};
+    SimpleAudioEngine* audio_ = nullptr;
+};
+
+// A game pauses its effects (a pause menu opens) and then plays a click. The
+// pool comes round to a paused source: the click must take it over, not resume
+// what was paused there; and unloading the paused sound must then leave the
+// engine able to load others.
+TEST_F(AudioBadInput, AnEffectPlayedOnAPausedSourceReplacesWhatWasPausedThere) {
+    const std::string music = dir_.write("loop.wav", tone(2.0));
+    const std::string click = dir_.write("click.wav", tone(1.0));
+    const std::string later = dir_.write("later.wav", tone(0.5));
+    std::vector<unsigned int> ids;
+    for (int i = 0; i < kCDSourceLimit; ++i) ids.push_back(audio_->playEffect(music.c_str(), true));
+    ASSERT_NE(ids[0], kCDSoundMuted);
+    ASSERT_NE(ids[0], kCDNoSource);
+    audio_->pauseAllEffects();
+
+    const unsigned int clickId = audio_->playEffect(click.c_str());
+    ASSERT_EQ(clickId, ids[0]);  // the pool's turn came round to the first source
+
+    // The looping sound goes away: every source that played it stops, and a
+    // new sound loads in the id it leaves behind.
+    audio_->unloadEffect(music.c_str());
+    for (int i = 1; i < kCDSourceLimit; ++i) {
+        EXPECT_EQ(platform()->soundEngine()->sourceState(ids[static_cast<size_t>(i)]), kCDSourceStateStopped);
+    }
+    audio_->preloadEffect(later.c_str());
+    EXPECT_TRUE(loaded(later)) << "a good file was refused after unloading a paused sound";
+    EXPECT_NE(audio_->playEffect(later.c_str()), kCDSoundMuted);
+}
+
+}  // namespace
