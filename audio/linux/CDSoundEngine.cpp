@@ -38,6 +38,13 @@ ALint alSourceStateOf(ALuint source) {
     return state;
 }
 
+// The library refuses a new buffer on a source that is playing or paused, and a
+// play would then resume the paused sound in place of the new one.
+void stopToChangeBuffer(ALuint source) {
+    const ALint state = alSourceStateOf(source);
+    if (state == AL_PLAYING || state == AL_PAUSED) alSourceStop(source);
+}
+
 }  // namespace
 
 CDSoundEngine::CDSoundEngine() = default;
@@ -337,10 +344,7 @@ std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pit
     SourceInfo& s = sources_[index];
     const ALuint buffer = buffers_[static_cast<size_t>(soundId)].alBuffer;
     alGetError();
-    // A paused source keeps its buffer too (the library refuses a new one then), and
-    // the play below would resume the paused sound instead of this one.
-    const ALint state = alSourceStateOf(s.alSource);
-    if (state == AL_PLAYING || state == AL_PAUSED) alSourceStop(s.alSource);
+    stopToChangeBuffer(s.alSource);
     alSourcei(s.alSource, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcef(s.alSource, AL_PITCH, pitch);
     alSourcei(s.alSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
@@ -576,7 +580,7 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     const int index = soundSource->sourceIndex();
     if (index < 0 || index >= sourceTotal_.load()) return false;
     SourceInfo& s = sources_[index];
-    if (alSourceStateOf(s.alSource) == AL_PLAYING) alSourceStop(s.alSource);
+    stopToChangeBuffer(s.alSource);
     alGetError();
     const ALuint buffer = buffers_[static_cast<size_t>(soundId)].alBuffer;
     alSourcei(s.alSource, AL_BUFFER, static_cast<ALint>(buffer));

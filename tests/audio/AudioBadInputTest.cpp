@@ -11,6 +11,7 @@
 #include "CDBufferManager.h"
 #include "CDConfig.h"
 #include "CDSoundEngine.h"
+#include "CDSoundSource.h"
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
 
@@ -72,6 +73,20 @@ TEST_F(AudioBadInput, AnEffectPlayedOnAPausedSourceReplacesWhatWasPausedThere) {
     audio_->preloadEffect(later.c_str());
     EXPECT_TRUE(loaded(later)) << "a good file was refused after unloading a paused sound";
     EXPECT_NE(audio_->playEffect(later.c_str()), kCDSoundMuted);
+}
+
+// A steerable sound source made while the effects are paused takes the paused
+// source it is given, as an effect does.
+TEST_F(AudioBadInput, ASoundSourceMadeOverAPausedEffectTakesItsSource) {
+    const std::string music = dir_.write("loop.wav", tone(2.0));
+    const std::string voice = dir_.write("voice.wav", tone(1.0));
+    for (int i = 0; i < kCDSourceLimit; ++i) ASSERT_NE(audio_->playEffect(music.c_str(), true), kCDSoundMuted);
+    audio_->pauseAllEffects();
+    CDSoundSource* source = platform()->soundSourceForFile(voice);
+    ASSERT_NE(source, nullptr) << "no sound source while paused effects hold every source";
+    EXPECT_TRUE(source->play());
+    EXPECT_TRUE(source->isPlaying());
+    audiotest::drainAutoreleasePool();
 }
 
 }  // namespace
