@@ -120,6 +120,15 @@ public:
     OpenALMusicPlayer(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {
         format_ = info_.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
         framesPerBuffer_ = std::max<sf_count_t>(1, static_cast<sf_count_t>(info_.samplerate * kSecondsPerBuffer));
+        // A file shorter than a stream buffer is kept whole and looped from memory:
+        // going round it through the sound-file library costs a seek and reads each
+        // time, which for a file of a frame or two is for every frame played.
+        if (info_.frames > 0 && info_.frames < framesPerBuffer_) {
+            whole_.resize(static_cast<size_t>(info_.frames * info_.channels));
+            const sf_count_t got = sf_readf_short(file_, whole_.data(), info_.frames);
+            whole_.resize(static_cast<size_t>(std::max<sf_count_t>(0, got) * info_.channels));
+            sf_seek(file_, 0, SEEK_SET);
+        }
         context_ = MusicOutput::acquire();
         if (context_ != nullptr) {
             ContextScope scope(context_);
@@ -343,8 +352,7 @@ private:
         samples_.resize(static_cast<size_t>(framesPerBuffer_ * info_.channels));
         sf_count_t filled = 0;
         while (filled < framesPerBuffer_) {
-            const sf_count_t got = sf_readf_short(file_, samples_.data() + filled * info_.channels,
-                                                  framesPerBuffer_ - filled);
+            const sf_count_t got = readFrames(samples_.data() + filled * info_.channels, framesPerBuffer_ - filled);
             if (got > 0) {
                 filled += got;
                 decodeFrame_ += got;
@@ -356,7 +364,7 @@ private:
                 break;
             }
             if (loopsLeft_ > 0) --loopsLeft_;
-            sf_seek(file_, 0, SEEK_SET);
+            if (whole_.empty()) sf_seek(file_, 0, SEEK_SET);
             decodeFrame_ = 0;
         }
         if (filled == 0) return false;
@@ -366,6 +374,16 @@ private:
         alSourceQueueBuffers(source_, 1, &buffer);
         queuedStarts_.push_back(start);
         return alGetError() == AL_NO_ERROR;
+    }
+
+    // Up to `frames` frames of the file from decodeFrame_ on; 0 at its end.
+    sf_count_t readFrames(short* out, sf_count_t frames) {
+        if (whole_.empty()) return sf_readf_short(file_, out, frames);
+        const sf_count_t total = static_cast<sf_count_t>(whole_.size()) / info_.channels;
+        const sf_count_t n = std::min(frames, total - decodeFrame_);
+        if (n <= 0) return 0;
+        std::copy_n(whole_.data() + decodeFrame_ * info_.channels, n * info_.channels, out);
+        return n;
     }
 
     void advanceSilentClock() {
@@ -464,6 +482,7 @@ private:
     Clock::time_point lastTick_ = Clock::now();
     std::deque<sf_count_t> queuedStarts_;
     std::vector<short> samples_;
+    std::vector<short> whole_;  // the whole file, when it is shorter than a stream buffer
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // switched in every order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,27 @@ TEST_F(AudioBadInput, ASoundSourceMadeOverAPausedEffectTakesItsSource) {
     EXPECT_TRUE(source->play());
     EXPECT_TRUE(source->isPlaying());
     audiotest::drainAutoreleasePool();
+}
+
+// Background music of a single frame, looped (a file a hot update got wrong, or
+// one made to hurt): going round the file took the sound-file library a seek
+// and reads for every frame, about 400000 a second of music, on the caller's
+// thread at each play and rewind and on the streaming thread while it plays.
+// Ten plays froze the caller for most of a minute; the limit only guards that.
+TEST_F(AudioBadInput, MusicOfOneFrameLoopsWithoutFreezingTheCaller) {
+    WavSpec spec;
+    spec.channels = 2;
+    spec.sampleRate = kCDMaxSampleRate;
+    spec.frames = 1;
+    const std::string blip = dir_.write("blip.wav", audiotest::wavFile(spec));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        audio_->playBackgroundMusic(blip.c_str(), true);
+        EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+        audio_->rewindBackgroundMusic();
+    }
+    audio_->stopBackgroundMusic();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
 }
 
 }  // namespace
