@@ -110,6 +110,9 @@ void CDAudioManager::end() {
 CDAudioManager::CDAudioManager() = default;
 
 CDAudioManager::~CDAudioManager() {
+    // Stopping delivers an end of the music not yet told; a listener called now would
+    // reach an audio engine that is being torn down.
+    setBackgroundMusicCompletionListener(nullptr, nullptr);
     stopBackgroundMusic();
     CDNotificationCenter::defaultCenter()->removeObserver(this);
     CDAudioSession* session = CDAudioSession::sharedInstance();

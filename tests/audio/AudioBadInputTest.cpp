@@ -1,6 +1,6 @@
-// AudioBadInputTest.cpp: the audio facade driven the way a careless or hostile script
-// drives it: effects played over paused ones, ids and names that mean nothing, music
-// switched in every order.
+// AudioBadInputTest.cpp: the audio engine driven the way a careless or hostile game
+// drives it: effects and sound sources taken over paused effects, music files of a
+// single frame, and the engine ended while the music's listener has news pending.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "CDAudioManager.h"
 #include "CDAudioSession.h"
 #include "CDBufferManager.h"
 #include "CDConfig.h"
+#include "CDLongAudioSource.h"
+#include "CDMusicPlayer.h"
 #include "CDSoundEngine.h"
 #include "CDSoundSource.h"
 #include "PlatformAudioEngine.h"
@@ -109,6 +112,34 @@ TEST_F(AudioBadInput, MusicOfOneFrameLoopsWithoutFreezingTheCaller) {
     }
     audio_->stopBackgroundMusic();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+}
+
+// The music's listener is told when the music ends; a game's listener goes on
+// with the next piece. Ending the audio engine (a game reload does) with the
+// end of a piece not yet told stops the music, and the dying manager told the
+// listener then, whose call reached an engine half torn down.
+class NextPiece : public CCObject {
+public:
+    void musicEnded() {
+        ++calls;
+        SimpleAudioEngine::sharedEngine()->playBackgroundMusic(next.c_str());
+    }
+    std::string next;
+    int calls = 0;
+};
+
+TEST_F(AudioBadInput, EndingTheEngineTellsNoListenerThatTheMusicEnded) {
+    NextPiece listener;
+    listener.next = dir_.write("next.wav", tone(0.5, 2));
+    const std::string jingle = dir_.write("jingle.wav", tone(0.05, 2));
+    platform()->audioManager()->setBackgroundMusicCompletionListener(
+        &listener, static_cast<SEL_CallFunc>(&NextPiece::musicEnded));
+    audio_->playBackgroundMusic(jingle.c_str());
+    // Ended, but not yet told: that happens at the next call on the music.
+    ASSERT_TRUE(audiotest::waitFor([&] { return !platform()->audioManager()->backgroundMusic()
+                                                       ->audioSourcePlayer()->isPlaying(); }));
+    GameAudio::Platform::SimpleAudioEngine::end();
+    EXPECT_EQ(listener.calls, 0);
 }
 
 }  // namespace
