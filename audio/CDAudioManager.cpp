@@ -219,8 +219,10 @@ CDLongAudioSource* CDAudioManager::audioSourceLoad(const std::string& filePath, 
 void CDAudioManager::preloadBackgroundMusic(const std::string& filePath) { backgroundMusic_->load(filePath); }
 
 void CDAudioManager::playBackgroundMusic(const std::string& filePath, bool loop) {
-    backgroundMusic_->load(filePath);
+    // The loop count goes first: loading the same path again rewinds the player, which
+    // queues the start of the piece at once, to play as often as the count says then.
     backgroundMusic_->setNumberOfLoops(loop ? -1 : 0);
+    backgroundMusic_->load(filePath);
     if (willPlayBackgroundMusic_ && !mute_) backgroundMusic_->play();
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -140,6 +141,20 @@ TEST_F(AudioBadInput, EndingTheEngineTellsNoListenerThatTheMusicEnded) {
                                                        ->audioSourcePlayer()->isPlaying(); }));
     GameAudio::Platform::SimpleAudioEngine::end();
     EXPECT_EQ(listener.calls, 0);
+}
+
+// A short piece played once and, while it still plays, played again to loop (a
+// jingle that becomes the menu's music): the new loop flag holds for the piece
+// from its start. The player had already queued the whole piece to play once and
+// let it end.
+TEST_F(AudioBadInput, ALoopFlagGivenToTheSameShortMusicWhilePlayingHolds) {
+    const std::string jingle = dir_.write("jingle.wav", tone(0.1, 2));
+    audio_->playBackgroundMusic(jingle.c_str(), false);
+    audio_->playBackgroundMusic(jingle.c_str(), true);
+    // Many times the piece's length: played once, it would have ended.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    audio_->stopBackgroundMusic();
 }
 
 }  // namespace
