@@ -640,6 +640,10 @@ void CCScheduler::update(float dt) {
         }
     }
 
+    // A target that leaves with its element may be destroyed then, and take
+    // others out of the schedule as it dies (the element the walk goes to
+    // next among them): it is let go once the walk is over.
+    std::vector<CCObject*> leftTargets;
     for (_hashSelectorEntry* elt = m_pHashForTimers; elt != nullptr;) {
         m_pCurrentTarget = elt;
         m_bCurrentTargetSalvaged = false;
@@ -657,11 +661,16 @@ void CCScheduler::update(float dt) {
         }
         _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(elt->hh.next);
         if (m_bCurrentTargetSalvaged && (!m_pCurrentTarget->timers || m_pCurrentTarget->timers->num == 0)) {
+            if (CCObject* target = m_pCurrentTarget->target) {
+                target->retain();
+                leftTargets.push_back(target);
+            }
             removeHashElement(m_pCurrentTarget);
         }
         elt = next;
     }
     m_pCurrentTarget = nullptr;
+    for (CCObject* target : leftTargets) target->release();
 
     if (m_pScriptHandlerEntries) {
         // Last registered first. The array may shrink under the walk (a script may

@@ -1,0 +1,67 @@
+// SchedulerBadInputTest.cpp: the scheduler driven the way scripts and the
+// objects they own drive it: hostile numbers, and targets whose last owner is
+// the scheduler itself and who take others out of the schedule as they die.
+#include <cfloat>
+#include <functional>
+
+#include "engine/core/support/CoreTestFixture.h"
+
+namespace {
+
+// A target with one timer; what it does when the timer fires and when it dies
+// is up to the test.
+class Target : public CCObject {
+public:
+    ~Target() override {
+        if (onDestroy) onDestroy();
+    }
+    void tick(float) {
+        ++ticks;
+        if (onTick) onTick();
+    }
+
+    int ticks = 0;
+    std::function<void()> onTick;
+    std::function<void()> onDestroy;
+};
+
+class SchedulerBadInput : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        scheduler = new CCScheduler();
+    }
+    void TearDown() override {
+        scheduler->release();
+        CoreTest::TearDown();
+    }
+    void frames(int n, float dt) {
+        for (int i = 0; i < n; ++i) scheduler->update(dt);
+    }
+
+    CCScheduler* scheduler = nullptr;
+};
+
+// A target whose last owner is its timer element ends its own timer; freed with
+// that element, it takes the target that comes next in the walk out of the
+// schedule (as a widget cleans up the nodes it shows).
+TEST_F(SchedulerBadInput, ATargetDyingAtTheEndOfItsTimersMayUnscheduleTheNextTarget) {
+    Target* dying = new Target();
+    Target* next = new Target();
+    scheduler->scheduleSelector(schedule_selector(Target::tick), dying, 0, false);
+    scheduler->scheduleSelector(schedule_selector(Target::tick), next, 0, false);
+    bool destroyed = false;
+    dying->onTick = [&] { scheduler->unscheduleSelector(schedule_selector(Target::tick), dying); };
+    dying->onDestroy = [&] {
+        destroyed = true;
+        scheduler->unscheduleAllForTarget(next);
+    };
+    dying->release();  // the timer element holds it alone now
+    frames(3, 0.1f);
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(scheduler->hasTimerElement(next));
+    EXPECT_EQ(next->retainCount(), 1u);
+    next->release();
+}
+
+}  // namespace
