@@ -607,7 +607,9 @@ bool CCScheduler::hasTimerElement(CCObject* pTarget) const {
 }
 
 void CCScheduler::setTimeScale(float fTimeScale) {
-    if (!std::isfinite(fTimeScale)) {
+    // Time never runs backwards: a negative scale would leave every timer and
+    // action owing the time it ran, for good once their clocks overflow.
+    if (!std::isfinite(fTimeScale) || fTimeScale < 0) {
         CCLog("setTimeScale: refused scale %g", static_cast<double>(fTimeScale));
         return;
     }

@@ -80,8 +80,8 @@ public:
     ~CCScheduler() override;
 
     float getTimeScale() const { return m_fTimeScale; }
-    // A NaN or infinite scale is refused (logged): it would stop every timer
-    // for good, also after the scale was set back.
+    // A NaN, infinite or negative scale is refused (logged): it would stop
+    // every timer for good, also after the scale was set back.
     void setTimeScale(float fTimeScale);
 
     // Called by the director once per frame.

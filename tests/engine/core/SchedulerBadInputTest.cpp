@@ -64,4 +64,28 @@ TEST_F(SchedulerBadInput, ATargetDyingAtTheEndOfItsTimersMayUnscheduleTheNextTar
     next->release();
 }
 
+// Time never runs backwards: a frame under a negative time scale must not
+// leave the timers and script functions owing that time (a scale near -FLT_MAX
+// pushed their clocks to -infinity, silencing them for good).
+TEST_F(SchedulerBadInput, ANegativeTimeScaleStopsNoTimerForGood) {
+    RecordingScriptEngine* engine = installEngine();
+    Target target;
+    scheduler->scheduleSelector(schedule_selector(Target::tick), &target, 0.5f, false);
+    const unsigned int entry = scheduler->scheduleScriptFunc(41, 0.5f, false);
+    scheduler->update(0.1f);  // starts the clocks
+    for (float bad : {-1.0f, -FLT_MAX}) {
+        SCOPED_TRACE(bad);
+        scheduler->setTimeScale(bad);
+        frames(3, 1.0f);
+        scheduler->setTimeScale(1.0f);
+        const int ticks = target.ticks;
+        const size_t calls = engine->schedules.size();
+        frames(2, 0.5f);
+        EXPECT_EQ(target.ticks, ticks + 2);
+        EXPECT_EQ(engine->schedules.size(), calls + 2);
+    }
+    scheduler->unscheduleScriptEntry(entry);
+    scheduler->unscheduleAll();
+}
+
 }  // namespace
