@@ -2,6 +2,7 @@
 // that move, scale, rotate or fade whole scenes.
 #include "layers_scenes/CCTransition.h"
 
+#include <cmath>
 #include <functional>
 
 #include "actions/CCActionCamera.h"
@@ -115,9 +116,11 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
         return false;
     }
 
-    // A negative duration would never end; one that is not a number neither
-    // on the transition's own clock.
-    m_fDuration = t >= 0 ? t : 0;
+    // A negative duration would never end; one that is not a number or is
+    // infinite neither on the transition's own clock.
+    m_fDuration = t >= 0 && std::isfinite(t) ? t : 0;
+    if (m_fDuration != t) CCLogCall("CCTransitionScene: duration %g is no length; the transition takes none",
+                                        static_cast<double>(t));
     scene->retain();
     CC_SAFE_RELEASE(m_pInScene);
     m_pInScene = scene;

@@ -43,7 +43,7 @@ public:
     bool isTransitionScene() const override { return true; }
 
     // Takes the running scene (or a new empty scene) as the out scene. A
-    // negative duration (or not a number) is taken as 0.
+    // negative or infinite duration (or not a number) is taken as 0 (logged).
     virtual bool initWithDuration(float t, CCScene* scene);
     // Sets whether the in scene is drawn over the out scene.
     virtual void sceneOrder();

@@ -2,9 +2,13 @@
 // objects they own drive it: hostile numbers, and targets whose last owner is
 // the scheduler itself and who take others out of the schedule as they die.
 #include <cfloat>
+#include <cmath>
 #include <functional>
 
-#include "engine/core/support/CoreTestFixture.h"
+#include "engine/core/support/RecordingScriptEngine.h"
+#include "input/CCTouchDispatcher.h"
+#include "layers_scenes/CCTransition.h"
+#include "support/PausedDirectorFixture.h"
 
 namespace {
 
@@ -25,15 +29,25 @@ public:
     std::function<void()> onDestroy;
 };
 
-class SchedulerBadInput : public CoreTest {
+// A scheduler of the test's own, and the director on a headless view, moved
+// only by the frames the test gives it.
+class SchedulerBadInput : public PausedDirectorTest {
 protected:
+    SchedulerBadInput() : PausedDirectorTest(64, 64) {}
+
     void SetUp() override {
-        CoreTest::SetUp();
+        PausedDirectorTest::SetUp();
         scheduler = new CCScheduler();
     }
     void TearDown() override {
         scheduler->release();
-        CoreTest::TearDown();
+        PausedDirectorTest::TearDown();
+    }
+    // Owned by the engine manager until the test ends.
+    RecordingScriptEngine* installEngine() {
+        RecordingScriptEngine* engine = new RecordingScriptEngine(kScriptTypeLua);
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        return engine;
     }
     void frames(int n, float dt) {
         for (int i = 0; i < n; ++i) scheduler->update(dt);
@@ -86,6 +100,26 @@ TEST_F(SchedulerBadInput, ANegativeTimeScaleStopsNoTimerForGood) {
     }
     scheduler->unscheduleScriptEntry(entry);
     scheduler->unscheduleAll();
+}
+
+// A transition hands the stage over after its duration; one given a length
+// that is no length (not a number, below zero, infinite) takes none, rather
+// than keeping the stage, with touches off, for good.
+TEST_F(SchedulerBadInput, ATransitionOfNoUsableLengthHandsOverAtOnce) {
+    CCScene* first = CCScene::create();
+    director->runWithScene(first);
+    frame();
+    for (float bad : {std::nanf(""), -1.0f, HUGE_VALF, -HUGE_VALF}) {
+        SCOPED_TRACE(bad);
+        CCScene* next = CCScene::create();
+        CCTransitionScene* transition = CCTransitionScene::create(bad, next);
+        ASSERT_NE(transition, nullptr);
+        EXPECT_EQ(transition->getDuration(), 0.0f);
+        director->replaceScene(transition);
+        for (int i = 0; i < 5 && director->getRunningScene() != next; ++i) frame(0.1f);
+        EXPECT_EQ(director->getRunningScene(), next);
+        EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    }
 }
 
 }  // namespace
