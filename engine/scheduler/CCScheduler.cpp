@@ -134,6 +134,13 @@ void CCTimer::fire() {
 }
 
 void CCTimer::update(float dt) {
+    // Time never runs backwards: a step back would leave the timer owing that
+    // time, for good once its clock overflows. The scheduler never steps back;
+    // a script stepping a timer of its own may.
+    if (dt < 0) {
+        CCLogCallOncePerPlace("CCTimer::update: refused step %g", static_cast<double>(dt));
+        return;
+    }
     // A script that updates a timer itself may let it go from the handler
     // the timer calls: the timer lives until its step is done.
     retain();

@@ -55,6 +55,7 @@ public:
     static CCTimer* timerWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float fSeconds);
     static CCTimer* timerWithScriptHandler(int nHandler, float fSeconds);
 
+    // A negative step is refused (logged); one that is not finite is no step.
     void update(float dt) override;
 
 protected:

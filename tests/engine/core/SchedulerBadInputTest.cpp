@@ -102,6 +102,23 @@ TEST_F(SchedulerBadInput, ANegativeTimeScaleStopsNoTimerForGood) {
     scheduler->unscheduleAll();
 }
 
+// A script steps a timer of its own: a step backwards must not leave the timer
+// owing that time (near -FLT_MAX, twice, its clock reached -infinity and it
+// never fired again).
+TEST_F(SchedulerBadInput, AScriptTimerSteppedBackwardsStillFires) {
+    RecordingScriptEngine* engine = installEngine();
+    CCTimer* timer = CCTimer::timerWithScriptHandler(51, 0.5f);
+    timer->update(0);  // starts the clock
+    for (float back : {-2.0f, -FLT_MAX}) {
+        SCOPED_TRACE(back);
+        timer->update(back);
+        timer->update(back);
+        const size_t calls = engine->schedules.size();
+        timer->update(0.5f);
+        EXPECT_EQ(engine->schedules.size(), calls + 1);
+    }
+}
+
 // A transition hands the stage over after its duration; one given a length
 // that is no length (not a number, below zero, infinite) takes none, rather
 // than keeping the stage, with touches off, for good.
