@@ -823,20 +823,33 @@ void CCLayerMultiplex::addLayer(CCLayer* layer) {
 
 void CCLayerMultiplex::switchTo(unsigned int n) {
     if (n >= m_layers.size() || m_layers[n] == nullptr) return;
-    if (m_nEnabledLayer < m_layers.size() && m_layers[m_nEnabledLayer] != nullptr) {
-        removeChild(m_layers[m_nEnabledLayer], true);
-    }
+    // The leaving layer's exit handlers may switch again: the switch asked
+    // last wins, so the state is settled before they run.
+    CCLayer* leaving = m_nEnabledLayer < m_layers.size() ? m_layers[m_nEnabledLayer] : nullptr;
     m_nEnabledLayer = n;
-    addChild(m_layers[n]);
+    if (leaving != nullptr) removeChild(leaving, true);
+    showEnabledLayer();
 }
 
 void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n) {
     if (n >= m_layers.size() || m_layers[n] == nullptr || n == m_nEnabledLayer) return;
-    if (m_nEnabledLayer < m_layers.size() && m_layers[m_nEnabledLayer] != nullptr) {
-        removeChild(m_layers[m_nEnabledLayer], true);
-        m_layers[m_nEnabledLayer]->release();
+    // As in switchTo; the place is emptied first, so that a switch from the
+    // exit handlers cannot release the leaving layer a second time.
+    CCLayer* leaving = nullptr;
+    if (m_nEnabledLayer < m_layers.size()) {
+        leaving = m_layers[m_nEnabledLayer];
         m_layers[m_nEnabledLayer] = nullptr;
     }
     m_nEnabledLayer = n;
-    addChild(m_layers[n]);
+    if (leaving != nullptr) {
+        removeChild(leaving, true);
+        leaving->release();
+    }
+    showEnabledLayer();
+}
+
+void CCLayerMultiplex::showEnabledLayer() {
+    if (m_nEnabledLayer >= m_layers.size()) return;
+    CCLayer* layer = m_layers[m_nEnabledLayer];
+    if (layer != nullptr && layer->getParent() != this) addChild(layer);
 }

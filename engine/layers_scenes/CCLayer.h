@@ -263,7 +263,8 @@ public:
     bool initWithArray(CCArray* arrayOfLayers);
 
     void addLayer(CCLayer* layer);
-    // An index that names no layer is ignored.
+    // An index that names no layer is ignored. A switch that the leaving
+    // layer's handlers ask for meanwhile wins.
     void switchTo(unsigned int n);
     // As switchTo, and the layer shown until now is released; its place stays
     // empty so that the other indices keep their layers.
@@ -274,6 +275,9 @@ public:
     unsigned int getLayerCount() const { return static_cast<unsigned int>(m_layers.size()); }
 
 protected:
+    // Adds the enabled layer, unless it is a child already.
+    void showEnabledLayer();
+
     unsigned int m_nEnabledLayer;
     // Retained; a released place holds null.
     std::vector<CCLayer*> m_layers;

@@ -1,12 +1,15 @@
-// SchedulerBadInputTest.cpp: the scheduler driven the way scripts and the
-// objects they own drive it: hostile numbers, and targets whose last owner is
-// the scheduler itself and who take others out of the schedule as they die.
+// SchedulerBadInputTest.cpp: the scheduler, transitions and layers driven the
+// way scripts and the objects they own drive them: hostile numbers, targets
+// whose last owner is the scheduler itself and who take others out of the
+// schedule as they die, and handlers that switch again while a switch runs.
 #include <cfloat>
 #include <cmath>
 #include <functional>
 
+#include "base/CCArray.h"
 #include "engine/core/support/RecordingScriptEngine.h"
 #include "input/CCTouchDispatcher.h"
+#include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCTransition.h"
 #include "support/PausedDirectorFixture.h"
 
@@ -136,6 +139,53 @@ TEST_F(SchedulerBadInput, ATransitionOfNoUsableLengthHandsOverAtOnce) {
         for (int i = 0; i < 5 && director->getRunningScene() != next; ++i) frame(0.1f);
         EXPECT_EQ(director->getRunningScene(), next);
         EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    }
+}
+
+// A layer multiplex switches from its layer 0 to layer 1 while layer 0's exit
+// handler asks for another switch: the switch asked last wins, and the
+// multiplex shows that one layer alone (before, both stayed on, or none).
+TEST_F(SchedulerBadInput, AMultiplexSwitchedFromTheLeavingLayersExitHandlerShowsOneLayer) {
+    struct Case {
+        bool release;    // switchToAndReleaseMe rather than switchTo
+        unsigned inner;  // the switch the exit handler asks for
+        int then;        // a layer to switch to next; -1: none is left
+    };
+    const Case kCases[] = {{false, 1, 2}, {false, 2, 0}, {false, 0, 2}, {true, 1, 2}, {true, 2, -1}};
+    RecordingScriptEngine* engine = installEngine();
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    frame();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << (c.release ? "switchToAndReleaseMe" : "switchTo") << " " << c.inner);
+        CCArray* layers = CCArray::create();
+        for (int i = 0; i < 3; ++i) layers->addObject(CCLayer::create());
+        CCLayer* first = static_cast<CCLayer*>(layers->objectAtIndex(0));
+        first->registerScriptHandler(1);
+        CCLayerMultiplex* multiplex = CCLayerMultiplex::createWithArray(layers);
+        scene->addChild(multiplex);
+        bool asked = false;
+        engine->onNodeEvent = [&](CCNode* node, int event) {
+            if (node != first || event != kCCNodeOnExit || asked) return;
+            asked = true;
+            if (c.release) multiplex->switchToAndReleaseMe(c.inner);
+            else multiplex->switchTo(c.inner);
+        };
+        if (c.release) multiplex->switchToAndReleaseMe(1);
+        else multiplex->switchTo(1);
+        engine->onNodeEvent = nullptr;
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(multiplex->getEnabledLayer(), c.inner);
+        EXPECT_EQ(multiplex->getChildrenCount(), 1u);
+        EXPECT_EQ(multiplex->getChildren()->lastObject(), layers->objectAtIndex(c.inner));
+        // And the next switch takes that layer off again.
+        if (c.then >= 0) {
+            multiplex->switchTo(static_cast<unsigned>(c.then));
+            EXPECT_EQ(multiplex->getChildrenCount(), 1u);
+            EXPECT_EQ(multiplex->getChildren()->lastObject(), layers->objectAtIndex(static_cast<unsigned>(c.then)));
+        }
+        multiplex->removeFromParentAndCleanup(true);
+        frame();
     }
 }
 
