@@ -292,12 +292,17 @@ bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line) {
         if (result == Field::kOk) *field.value = static_cast<short>(value);
     }
 
-    tCCFontDefHashElement* element =
-        static_cast<tCCFontDefHashElement*>(calloc(1, sizeof(tCCFontDefHashElement)));
-    if (element == nullptr) exit(-1);
-    element->key = def.charID;
+    // A repeated id replaces the earlier definition: kept side by side, which one a
+    // lookup finds changes each time the table grows and reorders its buckets.
+    tCCFontDefHashElement* element = nullptr;
+    HASH_FIND_INT(m_pFontDefDictionary, &def.charID, element);
+    if (element == nullptr) {
+        element = static_cast<tCCFontDefHashElement*>(calloc(1, sizeof(tCCFontDefHashElement)));
+        if (element == nullptr) exit(-1);
+        element->key = def.charID;
+        HASH_ADD_INT(m_pFontDefDictionary, key, element);
+    }
     element->fontDef = def;
-    HASH_ADD_INT(m_pFontDefDictionary, key, element);
     m_pCharacterSet->insert(def.charID);
     return true;
 }
@@ -313,13 +318,18 @@ bool CCBMFontConfiguration::parseKerningEntry(const std::string& line) {
     }
     if (firstField == Field::kAbsent || secondField == Field::kAbsent) return true;
 
-    tCCKerningHashElement* element =
-        static_cast<tCCKerningHashElement*>(calloc(1, sizeof(tCCKerningHashElement)));
-    if (element == nullptr) exit(-1);
-    element->key = static_cast<int>((static_cast<unsigned int>(first) << 16) |
-                                    (static_cast<unsigned int>(second) & 0xFFFFu));
+    // A repeated pair replaces the earlier amount, as a repeated character does.
+    const int key = static_cast<int>((static_cast<unsigned int>(first) << 16) |
+                                     (static_cast<unsigned int>(second) & 0xFFFFu));
+    tCCKerningHashElement* element = nullptr;
+    HASH_FIND_INT(m_pKerningDictionary, &key, element);
+    if (element == nullptr) {
+        element = static_cast<tCCKerningHashElement*>(calloc(1, sizeof(tCCKerningHashElement)));
+        if (element == nullptr) exit(-1);
+        element->key = key;
+        HASH_ADD_INT(m_pKerningDictionary, key, element);
+    }
     element->amount = static_cast<int>(amount);
-    HASH_ADD_INT(m_pKerningDictionary, key, element);
     return true;
 }
 
