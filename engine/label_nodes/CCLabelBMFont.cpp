@@ -792,9 +792,15 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
         CCTextureCache::sharedTextureCache()->addImage(m_pConfiguration->getAtlasName().c_str());
     if (texture != getTexture()) {
         // Glyphs keep the texture they were made with (a batched sprite cannot change
-        // it), and their texture coordinates come from its size: make them anew.
-        removeAllChildrenWithCleanup(true);
+        // it), and their texture coordinates come from its size: make them anew. The
+        // new page is set first: the old glyphs' exit handlers may lay the text out
+        // or switch the font again, and may drop the last hold on this label.
+        retain();
         setTexture(texture);
+        removeAllChildrenWithCleanup(true);
+        createFontChars();
+        release();
+        return;
     }
     createFontChars();
 }

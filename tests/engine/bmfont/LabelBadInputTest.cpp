@@ -2,10 +2,14 @@
 // script may give them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "BMFontTestSupport.h"
+#include "base/CCArray.h"
 #include "label_nodes/CCLabelBMFont.h"
+#include "sprite_nodes/CCSprite.h"
+#include "textures/CCTextureCache.h"
 
 using namespace render_test;
 using namespace bmfont_test;
@@ -38,6 +42,29 @@ std::string fillerKernings(int count) {
     return s;
 }
 
+// A sprite whose exit handler calls back into the label it sits in, as a script's
+// node handler on a glyph it took with getChildByTag can.
+class ExitHandlerSprite : public CCSprite {
+public:
+    std::function<void()> handler;
+    void onExit() override {
+        CCSprite::onExit();
+        std::function<void()> run;
+        run.swap(handler);  // once
+        if (run) run();
+    }
+};
+
+// A font like the test font whose page is another image (32x32, yellow corner).
+std::string fontWithOtherPage(const std::string& name) {
+    const std::string dir = makeTempDir(name);
+    writeFile(dir + "/other.png", blockImage(32, 32, {{0, 0, 8, 8, {255, 255, 0, 255}}}));
+    writeText(dir + "/font.fnt",
+              std::string("common lineHeight=10 base=8\npage id=0 file=\"other.png\"\n") +
+                  kFontBody);
+    return dir + "/font.fnt";
+}
+
 }  // namespace
 
 // A repeated character or kerning pair counts as given last, however many lines
@@ -60,5 +87,62 @@ TEST_F(LabelBadInput, RepeatedCharactersAndKerningsCountAsGivenLast) {
         EXPECT_EQ(b->rect.origin.x, 9.0f);
         EXPECT_EQ(config->kerningAmountForFirst('a', 'b'), 7);
         EXPECT_EQ(config->getCharacterSet()->size(), 5u + following);
+    }
+}
+
+// Switching the font of a running label removes its glyphs, which runs their exit
+// handlers. A handler that lays the text out again or switches the font once more
+// leaves a label whose glyphs all come from the page of the font it ends with; one
+// that takes the label out of its parent, its only holder, ends the label safely.
+TEST_F(LabelBadInput, ExitHandlersOfGlyphsMayChangeTheLabelWhileItSwitchesFonts) {
+    const std::string font = writeFont();
+    const std::string second = fontWithOtherPage("bmfont-second");
+    const std::string third = fontWithOtherPage("bmfont-third");
+    struct Case {
+        const char* name;
+        std::function<void(CCNode* parent, CCLabelBMFont* label)> handler;
+        const std::string* endFont;  // null: the label is gone
+    };
+    const Case cases[] = {
+        {"lays the text out again", [](CCNode*, CCLabelBMFont* l) { l->setString("babababa"); },
+         &second},
+        {"switches to a third font",
+         [&third](CCNode*, CCLabelBMFont* l) { l->setFntFile(third.c_str()); }, &third},
+        {"takes the label out of its parent",
+         [](CCNode* p, CCLabelBMFont* l) { p->removeChild(l, true); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* parent = CCNode::create();
+        // Held by its parent (and the test, when it looks at it afterwards) alone,
+        // as a label made in an earlier frame is.
+        CCLabelBMFont* label = new CCLabelBMFont();
+        ASSERT_TRUE(label->initWithString("abab", font.c_str()));
+        parent->addChild(label);
+        if (c.endFont == nullptr) label->release();
+        parent->onEnter();
+
+        ExitHandlerSprite* glyph = new ExitHandlerSprite();
+        glyph->initWithTexture(label->getTexture(), CCRect(0, 0, 8, 8));
+        label->addChild(glyph, 10, 10);
+        glyph->release();
+        glyph->handler = [&c, parent, label] { c.handler(parent, label); };
+
+        label->setFntFile(second.c_str());
+        if (c.endFont != nullptr) {
+            EXPECT_EQ(label->getFntFile(), *c.endFont);
+            CCTexture2D* page = CCTextureCache::sharedTextureCache()->addImage(
+                label->getConfiguration()->getAtlasName().c_str());
+            EXPECT_EQ(label->getTexture(), page);
+            EXPECT_GE(label->getChildrenCount(), 4u);
+            CCObject* object = nullptr;
+            CCARRAY_FOREACH(label->getChildren(), object) {
+                EXPECT_EQ(static_cast<CCSprite*>(object)->getTexture(), page);
+            }
+            label->release();
+        } else {
+            EXPECT_EQ(parent->getChildrenCount(), 0u);
+        }
+        parent->onExit();
     }
 }
