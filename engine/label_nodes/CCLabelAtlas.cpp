@@ -139,7 +139,9 @@ void CCLabelAtlas::setString(const char* label) {
     updateAtlasValues();
 
     const unsigned int n = static_cast<unsigned int>(length);
-    setContentSize(CCSize(static_cast<float>(n * m_uItemWidth), static_cast<float>(m_uItemHeight)));
+    // In 64 bits: the product of a wide cell and a long text does not fit 32.
+    const unsigned long long width = static_cast<unsigned long long>(n) * m_uItemWidth;
+    setContentSize(CCSize(static_cast<float>(width), static_cast<float>(m_uItemHeight)));
     m_uQuadsToDraw = n;
 }
 
@@ -182,7 +184,7 @@ void CCLabelAtlas::updateAtlasValues() {
         const float bottom = top + itemHeightInPixels / textureHigh;
 
         ccV3F_C4B_T2F_Quad& quad = quads[i];
-        const float x = static_cast<float>(i * m_uItemWidth);
+        const float x = static_cast<float>(static_cast<unsigned long long>(i) * m_uItemWidth);
         quad.tl.texCoords = {left, top};
         quad.tr.texCoords = {right, top};
         quad.bl.texCoords = {left, bottom};

@@ -7,8 +7,10 @@
 
 #include "BMFontTestSupport.h"
 #include "base/CCArray.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "sprite_nodes/CCSprite.h"
+#include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 
 using namespace render_test;
@@ -144,5 +146,26 @@ TEST_F(LabelBadInput, ExitHandlersOfGlyphsMayChangeTheLabelWhileItSwitchesFonts)
             EXPECT_EQ(parent->getChildrenCount(), 0u);
         }
         parent->onExit();
+    }
+}
+
+// Cells of any width a script or a description file gives sit side by side: the
+// places of the later ones and the label's width were worked out in 32 bits and
+// wrapped around onto the first cells.
+TEST_F(LabelBadInput, CharacterMapCellsOfAnyWidthSitSideBySide) {
+    const std::string dir = makeTempDir("labelatlas-wide");
+    writeFile(dir + "/map.png", blockImage(40, 32, {{0, 0, 10, 16, {255, 0, 0, 255}}}));
+    const unsigned int widths[] = {10, 0x80000000u, 0xFFFFFFFFu};
+    for (unsigned int width : widths) {
+        SCOPED_TRACE(testing::Message() << "cells " << width << " wide");
+        CCLabelAtlas* label = CCLabelAtlas::create("0000", (dir + "/map.png").c_str(), width, 16, '0');
+        ASSERT_NE(label, nullptr);
+        const float cell = static_cast<float>(width);
+        EXPECT_FLOAT_EQ(label->getContentSize().width, 4 * cell);
+        const ccV3F_C4B_T2F_Quad* quads = label->getTextureAtlas()->getQuads();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(quads[i].bl.vertices.x, i * cell) << "cell " << i;
+            EXPECT_FLOAT_EQ(quads[i].br.vertices.x, (i + 1) * cell) << "cell " << i;
+        }
     }
 }
