@@ -209,9 +209,10 @@ void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
         static_cast<CCSprite*>(object)->setBatchNode(nullptr);
     }
     // Before the children's handlers run: a sprite one of them adds takes its
-    // quad in the emptied atlas and stays.
-    m_pobDescendants->removeAllObjects();
-    m_pobTextureAtlas->removeAllQuads();
+    // quad in the emptied atlas and stays. A node made with new and never
+    // initialised (a script's CCLabelBMFont:new()) has neither yet.
+    if (m_pobDescendants != nullptr) m_pobDescendants->removeAllObjects();
+    if (m_pobTextureAtlas != nullptr) m_pobTextureAtlas->removeAllQuads();
     CCNode::removeAllChildrenWithCleanup(cleanup);
 }
 

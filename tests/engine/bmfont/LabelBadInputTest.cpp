@@ -169,3 +169,21 @@ TEST_F(LabelBadInput, CharacterMapCellsOfAnyWidthSitSideBySide) {
         }
     }
 }
+
+// A label a script made with new and never initialised has no atlas yet: taking
+// its font or emptying it is no crash, and an init later makes it a usable label.
+TEST_F(LabelBadInput, AnUninitialisedLabelTakesAFontAndIsEmptiedWithoutACrash) {
+    const std::string font = writeFont();
+    const std::function<void(CCLabelBMFont*)> calls[] = {
+        [&font](CCLabelBMFont* l) { l->setFntFile(font.c_str()); },
+        [](CCLabelBMFont* l) { l->removeAllChildrenWithCleanup(true); },
+    };
+    for (const auto& call : calls) {
+        CCLabelBMFont* label = new CCLabelBMFont();
+        call(label);
+        EXPECT_EQ(label->getChildrenCount(), 0u);
+        ASSERT_TRUE(label->initWithString("ab", font.c_str()));
+        EXPECT_EQ(label->getChildrenCount(), 2u);
+        label->release();
+    }
+}
