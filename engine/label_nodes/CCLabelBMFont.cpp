@@ -802,6 +802,12 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
         release();
         return;
     }
+    // Same page: the glyphs stay, but only those the new font lays out are shown
+    // again, as after a new text.
+    if (m_pChildren != nullptr) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->setVisible(false); }
+    }
     createFontChars();
 }
 

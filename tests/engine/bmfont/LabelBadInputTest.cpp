@@ -187,3 +187,27 @@ TEST_F(LabelBadInput, AnUninitialisedLabelTakesAFontAndIsEmptiedWithoutACrash) {
         label->release();
     }
 }
+
+// Two fonts on one page image (variants cut from one sheet): switching to the one
+// that lacks a character of the text leaves that character undrawn, as the new
+// font's layout says, instead of the old font's glyph where it stood.
+TEST_F(LabelBadInput, SwitchingToAFontOnTheSamePageDropsTheGlyphsItLacks) {
+    const std::string font = writeFont();
+    const std::string aOnly = directoryOf(font) + "/a-only.fnt";
+    writeText(aOnly, std::string(kFontHeader) +
+                         "char id=97 x=0 y=0 width=8 height=8 xoffset=0 yoffset=1 xadvance=10\n");
+    CCLabelBMFont* label = CCLabelBMFont::create("ab", font.c_str());
+    ASSERT_NE(label, nullptr);
+    label->setAnchorPoint(CCPoint(0, 0));
+    CCTexture2D* page = label->getTexture();
+    label->setFntFile(aOnly.c_str());
+    ASSERT_EQ(label->getTexture(), page);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 10);
+    ASSERT_NE(label->getChildByTag(0), nullptr);
+    EXPECT_TRUE(label->getChildByTag(0)->isVisible());
+    CCNode* b = label->getChildByTag(1);
+    EXPECT_TRUE(b == nullptr || !b->isVisible());
+    drawFrame(label);
+    EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{255, 0, 0, 255}));   // 'a'
+    EXPECT_TRUE(pixelNear(readPixel(13, 4), Pixel{0, 0, 0, 0}));      // where 'b' was
+}
