@@ -21,6 +21,7 @@
 #include "support/ccFileSystem.h"
 #include "support/ccLogOnce.h"
 #include "support/ccNumberText.h"
+#include "support/ccPlistText.h"
 
 namespace {
 
@@ -166,8 +167,9 @@ const tinyxml2::XMLElement* loadTopElement(tinyxml2::XMLDocument* document, cons
     unsigned long size = 0;
     unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
     if (data == nullptr) return nullptr;
-    const tinyxml2::XMLError err = document->Parse(reinterpret_cast<const char*>(data), size);
+    const std::string text = ccKeepBlankPlistTexts(reinterpret_cast<const char*>(data), size);
     delete[] data;
+    const tinyxml2::XMLError err = document->Parse(text.data(), text.size());
     if (err != tinyxml2::XML_SUCCESS) {
         log.say("the XML does not parse (line %d: %s); not read", document->ErrorLineNum(), document->ErrorName());
         return nullptr;

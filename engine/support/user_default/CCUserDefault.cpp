@@ -21,6 +21,7 @@
 #include "script_support/CCScriptSupport.h"
 #include "support/ccFileSystem.h"
 #include "support/ccNumberText.h"
+#include "support/ccPlistText.h"
 
 CCUserDefault* CCUserDefault::m_spUserDefault = nullptr;
 std::string CCUserDefault::m_sFilePath;
@@ -178,9 +179,15 @@ private:
         tinyxml2::XMLDocument document;
         FILE* file = CCFileUtils::openRegularFileStream(CCUserDefault::getStoreFilePath());
         if (file == nullptr) return;
-        const tinyxml2::XMLError loaded = document.LoadFile(file);
+        std::string bytes;
+        char chunk[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.append(chunk, got);
+        const bool readError = std::ferror(file) != 0;
         std::fclose(file);
-        if (loaded != tinyxml2::XML_SUCCESS) return;
+        if (readError) return;
+        const std::string xml = ccKeepBlankPlistTexts(bytes.data(), bytes.size());
+        if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) return;
         const tinyxml2::XMLElement* root = document.RootElement();
         if (root != nullptr && std::strcmp(root->Name(), "plist") == 0) {
             root = root->FirstChildElement();

@@ -1,0 +1,68 @@
+// ccPlistText.cpp: blank texts of property-list files kept through the XML parser.
+#include "support/ccPlistText.h"
+
+#include <cstring>
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool startsWith(const char* p, const char* end, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, prefix, n) == 0;
+}
+
+// Past the first `close` from p, or end.
+const char* skipPast(const char* p, const char* end, const char* close) {
+    const std::size_t n = std::strlen(close);
+    for (; p < end; ++p) {
+        if (startsWith(p, end, close)) return p + n;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::string ccKeepBlankPlistTexts(const char* xml, std::size_t length) {
+    std::string out;
+    if (xml == nullptr) return out;
+    out.reserve(length);
+    const char* p = xml;
+    const char* const end = xml + length;
+    static const char* const kOpen[] = {"<string>", "<key>"};
+    static const char* const kClose[] = {"</string>", "</key>"};
+    while (p < end) {
+        if (*p != '<') {
+            out += *p++;
+            continue;
+        }
+        const char* next = nullptr;
+        if (startsWith(p, end, "<!--")) {
+            next = skipPast(p, end, "-->");
+        } else if (startsWith(p, end, "<![CDATA[")) {
+            next = skipPast(p, end, "]]>");
+        }
+        if (next != nullptr) {
+            out.append(p, next);
+            p = next;
+            continue;
+        }
+        bool done = false;
+        for (int i = 0; i < 2 && !done; ++i) {
+            if (!startsWith(p, end, kOpen[i])) continue;
+            const char* text = p + std::strlen(kOpen[i]);
+            const char* blanks = text;
+            while (blanks < end && isBlank(*blanks)) ++blanks;
+            if (blanks == text || !startsWith(blanks, end, kClose[i])) break;
+            out.append(p, text);
+            out += "&#" + std::to_string(static_cast<int>(*text)) + ";";
+            out.append(text + 1, blanks);
+            p = blanks;
+            done = true;
+        }
+        if (!done) out += *p++;
+    }
+    return out;
+}

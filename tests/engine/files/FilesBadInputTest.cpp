@@ -1,0 +1,89 @@
+// FilesBadInputTest.cpp: property lists, settings and resource names as hot
+// updates and scripts hand them over: odd texts, keys and files must come back
+// as they were written, or be refused with a line that says so.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FilesTestSupport.h"
+#include "base/CCAutoreleasePool.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
+#include "platform/CCFileUtils.h"
+#include "support/user_default/CCUserDefault.h"
+
+using files_test::TempDir;
+
+namespace {
+
+class FilesBadInput : public ::testing::Test {
+protected:
+    void SetUp() override { files_test::resetFileUtils(dir.path()); }
+    void TearDown() override {
+        CCUserDefault::purgeSharedUserDefault();
+        files_test::removeTree(CCUserDefault::getStoreFilePath());
+        CCFileUtils::purgeFileUtils();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+
+    CCFileUtils* files() { return CCFileUtils::sharedFileUtils(); }
+
+    static std::string text(CCDictionary* dict, const std::string& key) {
+        CCString* s = dynamic_cast<CCString*>(dict->objectForKey(key));
+        return s != nullptr ? s->getCString() : "<absent>";
+    }
+
+    TempDir dir;
+};
+
+// Texts of blanks alone (a separator, an indent, a line break): the XML reader
+// drops a text node that holds nothing else, so these values and keys came back
+// empty from a property list or the settings file.
+const std::string kBlankTexts[] = {" ", "\t", "\n", "  \t\n ", "\n\n\n"};
+
+TEST_F(FilesBadInput, PlistStringsAndKeysOfBlanksAloneAreKept) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const std::string& blank : kBlankTexts) {
+        SCOPED_TRACE(testing::Message() << "text of " << blank.size() << " blanks");
+        // Written by hand (or by another tool), then read.
+        dir.write("hand.plist", head + "<key>value</key><string>" + blank + "</string>\n<key>" + blank +
+                                    "</key><string>by blank key</string>\n</dict>\n</plist>\n");
+        CCDictionary* read = files()->createCCDictionaryWithContentsOfFile(dir.path() + "hand.plist");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(text(read, "value"), blank);
+        EXPECT_EQ(text(read, blank), "by blank key");
+        EXPECT_EQ(read->count(), 2u);
+
+        // Written by the engine and read back.
+        const std::string path = dir.path() + "written.plist";
+        ASSERT_TRUE(files()->writeToFile(read, path));
+        CCDictionary* back = files()->createCCDictionaryWithContentsOfFile(path);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(text(back, "value"), blank);
+        EXPECT_EQ(text(back, blank), "by blank key");
+        back->release();
+        read->release();
+    }
+}
+
+TEST_F(FilesBadInput, SettingsOfBlanksAloneSurviveAReload) {
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    int n = 0;
+    for (const std::string& blank : kBlankTexts) {
+        defaults->setStringForKey(("value" + std::to_string(n)).c_str(), blank);
+        defaults->setStringForKey(blank.c_str(), "key " + std::to_string(n));
+        ++n;
+    }
+    defaults->flush();
+    CCUserDefault::purgeSharedUserDefault();
+    defaults = CCUserDefault::sharedUserDefault();
+    n = 0;
+    for (const std::string& blank : kBlankTexts) {
+        SCOPED_TRACE(testing::Message() << "text of " << blank.size() << " blanks");
+        EXPECT_EQ(defaults->getStringForKey(("value" + std::to_string(n)).c_str(), "<absent>"), blank);
+        EXPECT_EQ(defaults->getStringForKey(blank.c_str(), "<absent>"), "key " + std::to_string(n));
+        ++n;
+    }
+}
+
+}  // namespace
