@@ -243,7 +243,11 @@ void CCArray::removeObjectsInArray(CCArray* otherArray) {
 }
 
 void CCArray::removeAllObjects() {
+    // A released object may be this array's last owner (the array holds
+    // itself, or the container that holds it): it lives until the walk ends.
+    retain();
     ccArrayRemoveAllObjects(data);
+    release();
 }
 
 void CCArray::fastRemoveObject(CCObject* object) {

@@ -174,6 +174,10 @@ void CCDictionary::setObjectUnSafe(CCObject* pObject, const int key) {
 }
 
 void CCDictionary::removeObjectsForKeys(CCArray* pKeyArray) {
+    // A released object may be the last owner of this dictionary or of the
+    // key list (a container holding the other): both live until the walk ends.
+    retain();
+    CC_SAFE_RETAIN(pKeyArray);
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(pKeyArray, pObj) {
         CCString* pStr = dynamic_cast<CCString*>(pObj);
@@ -181,6 +185,8 @@ void CCDictionary::removeObjectsForKeys(CCArray* pKeyArray) {
             removeObjectForKey(pStr->m_sString);
         }
     }
+    CC_SAFE_RELEASE(pKeyArray);
+    release();
 }
 
 void CCDictionary::removeObjectForElement(CCDictElement* pElement) {
@@ -196,10 +202,18 @@ void CCDictionary::removeObjectForElement(CCDictElement* pElement) {
 }
 
 void CCDictionary::removeAllObjects() {
+    // The elements leave the dictionary before the first release: a released
+    // object may be this dictionary's last owner, and the walk then goes on
+    // over elements that no longer belong to it.
+    CCDictElement* elements = m_pElements;
+    m_pElements = nullptr;
     CCDictElement* pElement = nullptr;
     CCDictElement* pTmp = nullptr;
-    HASH_ITER(hh, m_pElements, pElement, pTmp) {
-        removeObjectForElement(pElement);
+    HASH_ITER(hh, elements, pElement, pTmp) {
+        HASH_DEL(elements, pElement);
+        CCObject* pObject = pElement->m_pObject;
+        delete pElement;
+        pObject->release();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FilesTestSupport.h"
+#include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
@@ -83,6 +84,95 @@ TEST_F(FilesBadInput, SettingsOfBlanksAloneSurviveAReload) {
         EXPECT_EQ(defaults->getStringForKey(("value" + std::to_string(n)).c_str(), "<absent>"), blank);
         EXPECT_EQ(defaults->getStringForKey(blank.c_str(), "<absent>"), "key " + std::to_string(n));
         ++n;
+    }
+}
+
+// Counts the live instances, to show that a container let go of everything.
+class Witness : public CCObject {
+public:
+    Witness() { ++s_live; }
+    ~Witness() override { --s_live; }
+    static int s_live;
+};
+int Witness::s_live = 0;
+
+// A container whose only owner is itself (it holds itself, or holds the one
+// object that owns it), as a script leaves it once the frame's pool has let
+// go: emptying it ends it half-way, and the walk went on over freed memory.
+TEST_F(FilesBadInput, EmptyingAContainerThatOwnsItselfEndsItCleanly) {
+    struct Case {
+        const char* what;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"array removeAllObjects",
+         [] {
+             CCArray* a = new CCArray();
+             a->init();
+             a->addObject(a);
+             a->addObject(new Witness());
+             a->lastObject()->release();
+             a->release();  // its only owner now is itself
+             a->removeAllObjects();
+         }},
+        {"array removeObjectsInArray of itself",
+         [] {
+             CCArray* a = new CCArray();
+             a->init();
+             a->addObject(new Witness());
+             a->lastObject()->release();
+             a->addObject(a);
+             a->release();
+             a->removeObjectsInArray(a);
+         }},
+        {"dictionary removeAllObjects",
+         [] {
+             CCDictionary* d = new CCDictionary();
+             d->setObject(d, "self");
+             Witness* w = new Witness();
+             d->setObject(w, "witness");
+             w->release();
+             d->release();
+             d->removeAllObjects();
+         }},
+        {"dictionary removeObjectsForKeys",
+         [] {
+             CCDictionary* d = new CCDictionary();
+             d->setObject(d, "self");
+             Witness* w = new Witness();
+             d->setObject(w, "witness");
+             w->release();
+             CCArray* keys = new CCArray();
+             keys->init();
+             keys->addObject(CCString::create("self"));
+             keys->addObject(CCString::create("witness"));
+             d->release();
+             d->removeObjectsForKeys(keys);
+             keys->release();
+         }},
+        {"dictionary removeObjectsForKeys of keys it alone holds",
+         [] {
+             CCDictionary* d = new CCDictionary();
+             CCArray* keys = new CCArray();
+             keys->init();
+             keys->addObject(CCString::create("keys"));
+             keys->addObject(CCString::create("witness"));
+             d->setObject(keys, "keys");
+             keys->release();  // the dictionary alone holds the key list
+             Witness* w = new Witness();
+             d->setObject(w, "witness");
+             w->release();
+             d->removeObjectsForKeys(keys);
+             EXPECT_EQ(d->count(), 0u);
+             d->release();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+        CCPoolManager::sharedPoolManager()->pop();
+        EXPECT_EQ(Witness::s_live, 0);
+        Witness::s_live = 0;
     }
 }
 
