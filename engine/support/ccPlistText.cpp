@@ -1,5 +1,7 @@
-// ccPlistText.cpp: blank texts of property-list files kept through the XML parser.
+// ccPlistText.cpp: property-list texts kept as they are through the XML parser and printer.
 #include "support/ccPlistText.h"
+
+#include <tinyxml2.h>
 
 #include <cstring>
 
@@ -22,6 +24,26 @@ const char* skipPast(const char* p, const char* end, const char* close) {
     }
     return end;
 }
+
+// Every "\r" of a document we print is text we put there (markup has none): it
+// is written as a character reference, which the reader turns back into "\r".
+class ReturnKeepingPrinter : public tinyxml2::XMLPrinter {
+protected:
+    void Write(const char* data, size_t size) override {
+        size_t start = 0;
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] != '\r') continue;
+            XMLPrinter::Write(data + start, i - start);
+            XMLPrinter::Write("&#13;", 5);
+            start = i + 1;
+        }
+        XMLPrinter::Write(data + start, size - start);
+    }
+    void Putc(char ch) override {
+        if (ch == '\r') Write(&ch, 1);
+        else XMLPrinter::Putc(ch);
+    }
+};
 
 }  // namespace
 
@@ -65,4 +87,10 @@ std::string ccKeepBlankPlistTexts(const char* xml, std::size_t length) {
         if (!done) out += *p++;
     }
     return out;
+}
+
+std::string ccPrintPlistDocument(const tinyxml2::XMLDocument& document) {
+    ReturnKeepingPrinter printer;
+    document.Print(&printer);
+    return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
 }

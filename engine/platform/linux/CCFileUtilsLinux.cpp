@@ -319,8 +319,6 @@ bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPa
     plist->InsertEndChild(writeDictionary(&document, dict, 0, &tooDeep));
     if (tooDeep) return false;
 
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    return ccWriteFileAtomically(fullPath, printer.CStr(),
-                                 static_cast<std::size_t>(printer.CStrSize() - 1));
+    const std::string text = ccPrintPlistDocument(document);
+    return ccWriteFileAtomically(fullPath, text.data(), text.size());
 }

@@ -103,28 +103,6 @@ std::string textOf(const StoredValue& v) {
     return std::string();
 }
 
-// XML readers turn "\r\n" and a lone "\r" into "\n", so a key or a string with a
-// carriage return came back changed from the file. Every "\r" of the document is
-// text we put there (markup has none): it is written as a character reference,
-// which the reader turns back into "\r".
-class SettingsPrinter : public tinyxml2::XMLPrinter {
-protected:
-    void Write(const char* data, size_t size) override {
-        size_t start = 0;
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] != '\r') continue;
-            XMLPrinter::Write(data + start, i - start);
-            XMLPrinter::Write("&#13;", 5);
-            start = i + 1;
-        }
-        XMLPrinter::Write(data + start, size - start);
-    }
-    void Putc(char ch) override {
-        if (ch == '\r') Write(&ch, 1);
-        else XMLPrinter::Putc(ch);
-    }
-};
-
 // The process-wide store, like the platform's user defaults: loaded on first
 // use and written when flushed (and at exit when something is unsaved).
 class SettingsStore {
@@ -257,13 +235,10 @@ private:
             }
             dict->InsertEndChild(value);
         }
-        SettingsPrinter printer;
-        document.Print(&printer);
+        const std::string text = ccPrintPlistDocument(document);
         const std::string path = CCUserDefault::getStoreFilePath();
         const std::string dir = path.substr(0, path.rfind('/') + 1);
-        return ccCreateDirectories(dir) &&
-               ccWriteFileAtomically(path, printer.CStr(),
-                                     static_cast<std::size_t>(printer.CStrSize() - 1));
+        return ccCreateDirectories(dir) && ccWriteFileAtomically(path, text.data(), text.size());
     }
 
     std::mutex m_mutex;

@@ -67,6 +67,26 @@ TEST_F(FilesBadInput, PlistStringsAndKeysOfBlanksAloneAreKept) {
     }
 }
 
+// XML readers turn "\r\n" and a lone "\r" into "\n": a written dictionary whose
+// texts held carriage returns read back changed, and such a key no longer
+// matched.
+TEST_F(FilesBadInput, WrittenPlistKeepsCarriageReturns) {
+    const std::string texts[] = {"line one\r\nline two\r\n", "a\rb", "\r", " \r ", "&#13;\r<"};
+    CCDictionary* dict = new CCDictionary();
+    for (const std::string& t : texts) dict->setObject(CCString::create(t), "key " + t);
+    const std::string path = dir.path() + "returns.plist";
+    ASSERT_TRUE(files()->writeToFile(dict, path));
+    CCDictionary* back = files()->createCCDictionaryWithContentsOfFile(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->count(), dict->count());
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(testing::PrintToString(t));
+        EXPECT_EQ(text(back, "key " + t), t);
+    }
+    back->release();
+    dict->release();
+}
+
 TEST_F(FilesBadInput, SettingsOfBlanksAloneSurviveAReload) {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
     int n = 0;
