@@ -78,10 +78,29 @@ std::string ccKeepBlankPlistTexts(const char* xml, std::size_t length) {
             const char* blanks = text;
             while (blanks < end && isBlank(*blanks)) ++blanks;
             if (blanks == text || !startsWith(blanks, end, kClose[i])) break;
+            // The blanks as the parser takes them: "\r\n" and a lone "\r" are "\n".
+            std::string run;
+            for (const char* q = text; q < blanks; ++q) {
+                if (*q != '\r') {
+                    run += *q;
+                    continue;
+                }
+                run += '\n';
+                if (q + 1 < blanks && q[1] == '\n') ++q;
+            }
+            // A space or a tab, where there is one, becomes the reference.
+            std::size_t pick = run.find_first_of(" \t");
+            if (pick == std::string::npos) pick = 0;
             out.append(p, text);
-            out += "&#" + std::to_string(static_cast<int>(*text)) + ";";
-            out.append(text + 1, blanks);
-            p = blanks;
+            out.append(run, 0, pick);
+            out += "&#" + std::to_string(static_cast<int>(run[pick])) + ";";
+            out.append(run, pick + 1, std::string::npos);
+            const std::size_t closeLength = std::strlen(kClose[i]);
+            out.append(blanks, closeLength);
+            // A line break written as a reference is no line to the parser:
+            // it follows the end tag, so the lines it reports stay right.
+            if (run[pick] == '\n') out += '\n';
+            p = blanks + closeLength;
             done = true;
         }
         if (!done) out += *p++;

@@ -87,6 +87,25 @@ TEST_F(FilesBadInput, WrittenPlistKeepsCarriageReturns) {
     dict->release();
 }
 
+// Blanks of a hand-written list are read as XML reads them (a Windows line
+// break is one line feed), and the lines said of its mistakes stay right.
+TEST_F(FilesBadInput, PlistBlankTextsKeepXmlLineBreaksAndLineNumbers) {
+    const std::string path = dir.write("crlf.plist",
+                                       "<plist>\r\n<dict>\r\n<key>crlf</key><string>\r\n</string>\r\n"
+                                       "<key>lines</key><string>\n\n</string>\n"
+                                       "<key>tab</key><string>\n\t\n</string>\n"
+                                       "<key>speed</key><flaot>3</flaot>\n</dict>\n</plist>\n");
+    testing::internal::CaptureStdout();
+    CCDictionary* dict = files()->createCCDictionaryWithContentsOfFile(path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(text(dict, "crlf"), "\n");
+    EXPECT_EQ(text(dict, "lines"), "\n\n");
+    EXPECT_EQ(text(dict, "tab"), "\n\t\n");
+    EXPECT_NE(log.find(": line 11: <flaot> is not a property-list value"), std::string::npos) << log;
+    dict->release();
+}
+
 TEST_F(FilesBadInput, SettingsOfBlanksAloneSurviveAReload) {
     CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
     int n = 0;
