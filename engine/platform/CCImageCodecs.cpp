@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -65,7 +67,15 @@ bool isWebp(const unsigned char* data, size_t length) {
 
 FILE* openTemporaryBeside(const char* path, std::string& temporaryPath) {
     if (path == nullptr || *path == '\0') return nullptr;
-    temporaryPath = std::string(path) + ".XXXXXX";
+    // The temporary name is the file's name and seven characters more; for the
+    // longest file names it keeps only as much of the name as a folder entry
+    // can hold (NAME_MAX bytes).
+    const std::string target(path);
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t kSuffix = 7;  // ".XXXXXX"
+    const std::size_t nameLength = std::min<std::size_t>(target.size() - nameStart, NAME_MAX - kSuffix);
+    temporaryPath = target.substr(0, nameStart + nameLength) + ".XXXXXX";
     const int fd = mkstemp(&temporaryPath[0]);
     if (fd < 0) return nullptr;
     // mkstemp makes the file private; a saved image should look like any other.

@@ -3,7 +3,10 @@
 // as they were written, or be refused with a line that says so.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <string>
+#include <vector>
 
 #include "FilesTestSupport.h"
 #include "base/CCArray.h"
@@ -11,6 +14,7 @@
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
 #include "support/user_default/CCUserDefault.h"
 
 using files_test::TempDir;
@@ -212,6 +216,44 @@ TEST_F(FilesBadInput, EmptyingAContainerThatOwnsItselfEndsItCleanly) {
         CCPoolManager::sharedPoolManager()->pop();
         EXPECT_EQ(Witness::s_live, 0);
         Witness::s_live = 0;
+    }
+}
+
+// The names in a folder, "." and ".." aside.
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* handle = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(handle)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(handle);
+    }
+    return names;
+}
+
+// A file name may be 255 bytes long; the image was written first beside the
+// target under the name with seven characters more, so a name of 249 bytes
+// or more could not be saved at all.
+TEST_F(FilesBadInput, ImagesSaveUnderTheLongestFileNames) {
+    std::vector<unsigned char> pixels(4 * 4 * 4, 200);
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, 4,
+                                        4, 8));
+    struct Case {
+        std::size_t length;  // of the file name, suffix included
+        const char* suffix;
+        bool saved;
+    };
+    const Case cases[] = {{248, ".png", true}, {249, ".png", true}, {255, ".png", true},
+                          {255, ".jpg", true}, {256, ".png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << c.suffix);
+        TempDir folder;
+        const std::string name = std::string(c.length - 4, 'n') + c.suffix;
+        EXPECT_EQ(image.saveToFile((folder.path() + name).c_str(), false), c.saved);
+        // The saved file alone, and no temporary one, is left.
+        EXPECT_EQ(folderNames(folder.path()), c.saved ? std::vector<std::string>{name} : std::vector<std::string>{});
     }
 }
 
