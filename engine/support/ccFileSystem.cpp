@@ -8,7 +8,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +22,17 @@ const char* const kCCApplicationFolderName = "game-client";
 namespace {
 
 std::string s_gameName;
+
+// What the temporary files of atomic writes of path are named, before their
+// 6 random characters: path + ".tmp-", the file's name cut to what a folder
+// entry can hold (NAME_MAX bytes) with the 11 characters added.
+std::string temporaryPrefix(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t kAdded = 11;  // ".tmp-XXXXXX"
+    const std::size_t nameLength = std::min<std::size_t>(path.size() - nameStart, NAME_MAX - kAdded);
+    return path.substr(0, nameStart + nameLength) + ".tmp-";
+}
 
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
@@ -75,7 +88,7 @@ bool ccCreateDirectories(const std::string& dir) {
 
 bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
     if (path.empty() || path.back() == '/' || (data == nullptr && size > 0)) return false;
-    std::string pattern = path + ".tmp-XXXXXX";
+    std::string pattern = temporaryPrefix(path) + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
@@ -106,7 +119,7 @@ void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds) 
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 >= path.size()) return;
     const std::string dir = path.substr(0, slash + 1);
-    const std::string prefix = path.substr(slash + 1) + ".tmp-";
+    const std::string prefix = temporaryPrefix(path).substr(slash + 1);
     DIR* handle = opendir(dir.c_str());
     if (handle == nullptr) return;
     const time_t now = time(nullptr);

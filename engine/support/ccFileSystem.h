@@ -40,7 +40,8 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_
 
 // Removes what atomic writes of path that were cut short (the process ended
 // between creating the temporary file and renaming it) left: the regular
-// files named path + ".tmp-" + 6 characters, unchanged for olderThanSeconds
+// files named path + ".tmp-" + 6 characters (the name cut to fit the longest
+// folder entry, as the writes cut it), unchanged for olderThanSeconds
 // (a younger one may be another process's write in progress).
 void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds);
 

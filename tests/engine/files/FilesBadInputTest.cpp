@@ -257,4 +257,24 @@ TEST_F(FilesBadInput, ImagesSaveUnderTheLongestFileNames) {
     }
 }
 
+// The same for a dictionary written to a property list, which went first to
+// the name plus eleven characters.
+TEST_F(FilesBadInput, PlistsWriteUnderTheLongestFileNames) {
+    CCDictionary* dict = new CCDictionary();
+    dict->setObject(CCString::create("v"), "k");
+    const std::size_t lengths[] = {244, 245, 255};
+    for (std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        TempDir folder;
+        const std::string name = std::string(length - 6, 'p') + ".plist";
+        ASSERT_TRUE(files()->writeToFile(dict, folder.path() + name));
+        EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{name});
+        CCDictionary* back = files()->createCCDictionaryWithContentsOfFile(folder.path() + name);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(text(back, "k"), "v");
+        back->release();
+    }
+    dict->release();
+}
+
 }  // namespace
