@@ -58,6 +58,7 @@ SocketConnection::SocketConnection()
       m_socketState(kSocketNone),
       m_sendState(0),
       m_ipText(),
+      m_pHeartBeat(new Request()),
       m_bDispose(false),
       m_fd(-1),
       m_connected(false),
@@ -69,7 +70,7 @@ SocketConnection::SocketConnection()
       m_assembler(Response::kCapacity) {
     m_pResponses->init();
     m_pRequests->init();
-    m_heartBeat.setGuard(&m_heartBeatMutex);
+    m_pHeartBeat->setGuard(&m_heartBeatMutex);
     if (m_stopFd < 0) {
         CCLog("socket: no wake-up descriptor (%s); dispose waits for the cycle",
               std::strerror(errno));
@@ -89,6 +90,9 @@ SocketConnection::~SocketConnection() {
     }
     m_pRequests->release();
     m_pResponses->release();
+    // No thread shares it any more, and the mutex goes with this object.
+    m_pHeartBeat->setGuard(nullptr);
+    m_pHeartBeat->release();
 }
 
 int SocketConnection::connect(const char* ip, unsigned short port) {
@@ -384,7 +388,7 @@ void SocketConnection::heartBeatStep() {
         m_lastBeat = now;
     }
     CCLog("send heart beat");
-    queue(nullptr, m_heartBeat.copyFrame());
+    queue(nullptr, m_pHeartBeat->copyFrame());
 }
 
 int SocketConnection::send(Request* request) {
@@ -458,7 +462,7 @@ signed char SocketConnection::getSendState() const {
 }
 
 Request* SocketConnection::getHeartBeat() {
-    return &m_heartBeat;
+    return m_pHeartBeat;
 }
 
 void SocketConnection::setHeartBeatInterval(long milliseconds) {
@@ -479,7 +483,7 @@ void SocketConnection::startHeartBeat(bool now) {
 }
 
 void SocketConnection::sendHeartBeatReq() {
-    send(&m_heartBeat);
+    send(m_pHeartBeat);
 }
 
 void SocketConnection::dispose() {

@@ -76,7 +76,8 @@ public:
     signed char getSendState() const;
 
     // The heartbeat request, the same object each time. Writing into it
-    // changes what later heartbeats send.
+    // changes what later heartbeats send. A holder that retained it keeps it
+    // past dispose, as a plain request.
     Request* getHeartBeat();
     // The first periodic heartbeat leaves one interval after this call;
     // kNoHeartBeat turns them off.
@@ -138,7 +139,10 @@ private:
     signed char m_sendState;
     char m_ipText[256];
     std::mutex m_heartBeatMutex;
-    Request m_heartBeat;
+    // Owned (one reference) and guarded by m_heartBeatMutex while the
+    // connection lives. Scripts may retain it elsewhere, so it is a counted
+    // object of its own that can outlive the connection.
+    Request* m_pHeartBeat;
     std::atomic<bool> m_bDispose;
 
     // Everything below m_mutex is shared by the main, connect and I/O threads
