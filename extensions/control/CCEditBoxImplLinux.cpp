@@ -29,6 +29,24 @@ size_t utf8Offset(const std::string& text, int index) {
     return text.size();
 }
 
+// Keeps the owner's edit box alive for a report: a delegate or script handler
+// may take the box off the screen that alone holds it, and the report goes on
+// to its next listener with the same box.
+class KeepBox {
+public:
+    explicit KeepBox(CCEditBoxImpl* owner) : m_box(owner != nullptr ? owner->getCCEditBox() : nullptr) {
+        if (m_box != nullptr) m_box->retain();
+    }
+    ~KeepBox() {
+        if (m_box != nullptr) m_box->release();
+    }
+    KeepBox(const KeepBox&) = delete;
+    KeepBox& operator=(const KeepBox&) = delete;
+
+private:
+    CCEditBox* m_box;
+};
+
 void setKeyboardOpen(bool open) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director == nullptr) return;
@@ -163,6 +181,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing() {
             schedule_selector(EditBoxImplLinux::animationSelector), this, 0, 0, 0, false);
     }
     if (m_pEditBox == nullptr) return true;
+    KeepBox keep(m_pEditBox);
     if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) delegate->editingDidBegin(m_pEditBox->getCCEditBox());
     scriptEvent("began");
     return true;
@@ -171,6 +190,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing() {
 bool EditBoxImplLinux::textFieldShouldEndEditing() {
     m_editState = false;
     if (m_pEditBox == nullptr) return true;
+    KeepBox keep(m_pEditBox);
     // Refreshes the owner's shown text.
     const std::string text = m_pEditBox->getText() != nullptr ? m_pEditBox->getText() : "";
     m_pEditBox->setText(text.c_str());
@@ -200,6 +220,7 @@ bool EditBoxImplLinux::shouldChangeCharacters(int rangeLocation, int rangeLength
 
 void EditBoxImplLinux::textChanged() {
     if (m_pEditBox == nullptr) return;
+    KeepBox keep(m_pEditBox);
     if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
         const char* text = m_pEditBox->getText();
         delegate->textDidChange(m_pEditBox->getCCEditBox(), text != nullptr ? text : "");
