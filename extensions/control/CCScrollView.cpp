@@ -54,6 +54,7 @@ CCScrollView::CCScrollView()
 
 CCScrollView::~CCScrollView() {
     CC_SAFE_RELEASE(m_pTouches);
+    CC_SAFE_RELEASE(m_pContainer);
     unregisterAllScriptHandler();
 }
 
@@ -81,12 +82,16 @@ bool CCScrollView::init() { return initWithViewSize(CCSize(200, 200), nullptr); 
 
 bool CCScrollView::initWithViewSize(CCSize size, CCNode* container) {
     if (!CCLayer::init()) return false;
-    m_pContainer = container;
-    if (m_pContainer == nullptr) {
-        m_pContainer = CCLayer::create();
-        m_pContainer->ignoreAnchorPointForPosition(false);
-        m_pContainer->setAnchorPoint(CCPoint(0, 0));
+    if (container == nullptr) {
+        container = CCLayer::create();
+        container->ignoreAnchorPointForPosition(false);
+        container->setAnchorPoint(CCPoint(0, 0));
     }
+    // Held as well as a child: a caller may take the view's children off, and
+    // every offset, zoom and layout goes on through the container.
+    container->retain();
+    CC_SAFE_RELEASE(m_pContainer);
+    m_pContainer = container;
     setViewSize(size);
     setTouchEnabled(true);
     CC_SAFE_RELEASE(m_pTouches);

@@ -114,3 +114,27 @@ TEST_F(ControlsBadInput, AnEditBoxClosedInsideAReportFinishesIt) {
         CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
     }
 }
+
+// A caller may empty a scroll view (its container among its children) or a
+// table view; scrolling, resizing and drawing go on through the container,
+// detached, which shows nothing.
+TEST_F(ControlsBadInput, AScrollViewEmptiedByACallerGoesOnScrolling) {
+    CCLayer* holder = CCLayer::create();
+    holder->retain();
+    CCScrollView* view = CCScrollView::create(CCSize(32, 32));
+    view->setContentSize(CCSize(32, 64));
+    holder->addChild(view);
+    drainPool();
+
+    view->removeAllChildrenWithCleanup(true);
+    view->setContentOffset(CCPoint(0, -10));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, -10);
+    view->setContentSize(CCSize(32, 80));
+    EXPECT_FLOAT_EQ(view->getContentSize().height, 80);
+    view->setZoomScale(2);
+    view->relocateContainer(false);
+    draw(holder);
+    EXPECT_EQ(pixel(16, 16), (gui_test::Pixel{0, 0, 0, 0}));
+    holder->release();
+}
+
