@@ -5,12 +5,17 @@
 
 #include "gui/ScopedRetain.h"
 #include "input/CCTouch.h"
+#include "platform/CCCommon.h"
 
 namespace {
 
 // Free cells kept for reuse beyond the shown ones; a data source that never
 // dequeues would otherwise grow the free list with every scroll.
 const unsigned int kFreeCellSlack = 8;
+
+// More rows than any list shows: a count past it is a broken data source (a
+// negative count turned unsigned), whose rows would be laid out one by one.
+const unsigned int kMaxCells = 10000000;
 
 }  // namespace
 
@@ -69,7 +74,11 @@ unsigned int CCTableView::shownCellCount() { return m_pCellsUsed != nullptr ? m_
 unsigned int CCTableView::freeCellCount() { return m_pCellsFreed != nullptr ? m_pCellsFreed->count() : 0; }
 
 void CCTableView::updateCellPositions() {
-    const unsigned int count = m_pDataSource != nullptr ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    unsigned int count = m_pDataSource != nullptr ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    if (count > kMaxCells) {
+        CCLog("CCTableView: the data source gives %u cells, more than %u; the table shows none", count, kMaxCells);
+        count = 0;
+    }
     m_vCellsPositions.assign(static_cast<size_t>(count) + 1, 0.0f);
     if (count == 0) return;
     float current = 0.0f;

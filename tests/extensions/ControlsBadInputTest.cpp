@@ -138,3 +138,57 @@ TEST_F(ControlsBadInput, AScrollViewEmptiedByACallerGoesOnScrolling) {
     holder->release();
 }
 
+
+namespace {
+
+// `count` rows of 10 points, counting the sizes asked for.
+class CountedRows : public CCTableViewDataSource {
+public:
+    unsigned int count = 0;
+    unsigned int sizesAsked = 0;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override {
+        ++sizesAsked;
+        return CCSize(30, 10);
+    }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell != nullptr ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return count; }
+};
+
+}  // namespace
+
+// The child half of the test below: a data source whose count went negative
+// (an unsigned minus one) or absurd gets a logged refusal and an empty table,
+// not a row laid out for each.
+TEST_F(ControlsBadInput, DISABLED_AbsurdCellCountsChild) {
+    const unsigned int counts[] = {0xFFFFFFFFu, 0x80000000u, 20000000u};
+    for (unsigned int count : counts) {
+        SCOPED_TRACE(count);
+        CountedRows rows;
+        rows.count = count;
+        testing::internal::CaptureStdout();
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->reloadData();
+        table->setContentOffset(CCPoint(0, -100));
+        table->updateCellAtIndex(3);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCTableView: the data source gives " + std::to_string(count) + " cells"),
+                  std::string::npos);
+        EXPECT_EQ(rows.sizesAsked, 0u);
+        EXPECT_EQ(table->shownCellCount(), 0u);
+        EXPECT_EQ(table->getContainer()->getContentSize().height, 0.0f);
+        EXPECT_EQ(table->indexFromOffset(CCPoint(0, 5)), CC_INVALID_INDEX);
+    }
+}
+
+// Run with the sanitizer's allocator refusing more than 256 MB at once, so that
+// the laid-out rows of such a count (16 GB of positions for minus one) end the
+// child instead of filling the machine's memory.
+TEST_F(ControlsBadInput, ATableRefusesAbsurdCellCounts) {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
+                             ":max_allocation_size_mb=256";
+    EXPECT_EQ(runTestInChild("ControlsBadInput.DISABLED_AbsurdCellCountsChild", {asan}), 0);
+}
