@@ -30,6 +30,7 @@ CCTableView::CCTableView()
       m_eOldDirection(-1) {}
 
 CCTableView::~CCTableView() {
+    CC_SAFE_RELEASE(m_pTouchedCell);
     delete m_pIndices;
     CC_SAFE_RELEASE(m_pCellsUsed);
     CC_SAFE_RELEASE(m_pCellsFreed);
@@ -273,13 +274,15 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     const bool touchResult = CCScrollView::ccTouchBegan(touch, event);
     if (trackedTouchCount() == 1) {
         const unsigned int index = indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
-        m_pTouchedCell = index == CC_INVALID_INDEX ? nullptr : cellAtIndex(index);
+        // Held: the rows may be reloaded or scrolled away under the finger, and
+        // the cell freed from the free list before the touch ends.
+        holdNode(m_pTouchedCell, index == CC_INVALID_INDEX ? nullptr : cellAtIndex(index));
         if (m_pTouchedCell != nullptr && m_pTableViewDelegate != nullptr) {
             m_pTableViewDelegate->tableCellHighlight(this, m_pTouchedCell);
         }
     } else if (m_pTouchedCell != nullptr) {
         if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        m_pTouchedCell = nullptr;
+        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
     }
     return touchResult;
 }
@@ -288,7 +291,7 @@ void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchMoved(touch, event);
     if (m_pTouchedCell != nullptr && isTouchMoved()) {
         if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        m_pTouchedCell = nullptr;
+        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
     }
 }
 
@@ -301,7 +304,7 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
             m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
             m_pTableViewDelegate->tableCellTouched(this, m_pTouchedCell);
         }
-        m_pTouchedCell = nullptr;
+        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
     }
     CCScrollView::ccTouchEnded(touch, event);
 }
@@ -310,6 +313,6 @@ void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchCancelled(touch, event);
     if (m_pTouchedCell != nullptr) {
         if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        m_pTouchedCell = nullptr;
+        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuiTestSupport.h"
@@ -14,6 +15,7 @@
 #include "control/CCScrollView.h"
 #include "control/CCTableView.h"
 #include "layers_scenes/CCLayer.h"
+#include "layers_scenes/CCScene.h"
 #include "platform/CCIMEDispatcher.h"
 #include "support/ChildProcess.h"
 
@@ -57,6 +59,19 @@ protected:
     void drainPool() {
         CCPoolManager::sharedPoolManager()->pop();
         CCPoolManager::sharedPoolManager()->push();
+    }
+
+    // A touch (0 began, else ended) of finger 1 in design points, origin
+    // bottom left, through the GL view.
+    void touch(int phase, float x, float y) {
+        CCEGLView* view = CCEGLView::sharedOpenGLView();
+        int id = 1;
+        float vx = x, vy = 64 - y;
+        if (phase == 0) {
+            view->handleTouchesBegin(1, &id, &vx, &vy);
+        } else {
+            view->handleTouchesEnd(1, &id, &vx, &vy);
+        }
     }
 };
 
@@ -191,4 +206,74 @@ TEST_F(ControlsBadInput, ATableRefusesAbsurdCellCounts) {
     const std::string asan = std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
                              ":max_allocation_size_mb=256";
     EXPECT_EQ(runTestInChild("ControlsBadInput.DISABLED_AbsurdCellCountsChild", {asan}), 0);
+}
+
+namespace {
+
+// Twenty rows of 10 points, each shown in a fresh cell (none dequeued, so the
+// cells recycled pile up in the free list until it lets go of the oldest);
+// the delegate logs which cell each report names.
+class FreshRows : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    std::vector<std::pair<std::string, CCTableViewCell*>> reports;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(32, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView*, unsigned int) override { return CCTableViewCell::create(); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellHighlight(CCTableView*, CCTableViewCell* cell) override { report("highlight", cell); }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* cell) override { report("unhighlight", cell); }
+    void tableCellTouched(CCTableView*, CCTableViewCell* cell) override { report("touched", cell); }
+
+private:
+    void report(const char* what, CCTableViewCell* cell) {
+        (void)cell->getIdx();  // the delegate reads the cell it is given
+        reports.emplace_back(what, cell);
+    }
+};
+
+}  // namespace
+
+// Under a finger that has not moved, the game may reload the rows or scroll
+// them away (a live list); the touched cell leaves the table and, with enough
+// rows recycled, the free list. The tap still ends on that cell, alive.
+TEST_F(ControlsBadInput, ATableTapEndsOnItsCellAfterTheRowsChanged) {
+    struct Case {
+        const char* what;
+        void (*change)(CCTableView*);
+    };
+    const Case cases[] = {
+        {"reloaded", [](CCTableView* t) { for (int i = 0; i < 40; ++i) t->reloadData(); }},
+        {"scrolled away and back",
+         [](CCTableView* t) {
+             for (int i = 0; i < 10; ++i) {
+                 t->setContentOffset(CCPoint(0, 0));
+                 t->setContentOffset(CCPoint(0, -170));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshRows rows;
+        CCTableView* table = CCTableView::create(&rows, CCSize(32, 30));
+        table->setDelegate(&rows);
+        table->setPosition(CCPoint(16, 16));
+        table->reloadData();
+        CCScene* scene = CCScene::create();
+        scene->addChild(table);
+        if (director->getRunningScene() == nullptr) {
+            director->runWithScene(scene);
+        } else {
+            director->replaceScene(scene);
+        }
+        frame();
+        touch(0, 20, 31);
+        ASSERT_EQ(rows.reports.size(), 1u);
+        CCTableViewCell* touched = rows.reports[0].second;
+        c.change(table);
+        drainPool();
+        touch(2, 20, 31);
+        EXPECT_EQ(rows.reports, (std::vector<std::pair<std::string, CCTableViewCell*>>{
+                                    {"highlight", touched}, {"unhighlight", touched}, {"touched", touched}}));
+    }
 }
