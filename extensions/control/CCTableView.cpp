@@ -204,6 +204,10 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
     if (cell != nullptr) moveCellOutOfSight(cell);
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (cell == nullptr) return;  // a data source with nothing to show for it
+    // A data source that reloads the table from inside tableCellAtIndex has had
+    // this row laid out already: it keeps that cell, and the one handed out here
+    // is not shown a second time over it.
+    if (cellAtIndex(idx) != nullptr) return;
     // A cell handed out again while still shown elsewhere moves here.
     if (cell->getIdx() != CC_INVALID_INDEX && cellAtIndex(cell->getIdx()) == cell) moveCellOutOfSight(cell);
     m_pCellsFreed->removeObject(cell);

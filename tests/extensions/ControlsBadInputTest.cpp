@@ -5,6 +5,7 @@
 // or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -275,5 +276,64 @@ TEST_F(ControlsBadInput, ATableTapEndsOnItsCellAfterTheRowsChanged) {
         touch(2, 20, 31);
         EXPECT_EQ(rows.reports, (std::vector<std::pair<std::string, CCTableViewCell*>>{
                                     {"highlight", touched}, {"unhighlight", touched}, {"touched", touched}}));
+    }
+}
+
+namespace {
+
+// Twenty rows of 10 points in reused cells; `reloadOnce` makes the next
+// tableCellAtIndex reload the whole table before it hands out its cell.
+class ReloadingRows : public CCTableViewDataSource {
+public:
+    bool reloadOnce = false;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
+        CCTableViewCell* cell = table->dequeueCell();
+        if (reloadOnce) {
+            reloadOnce = false;
+            table->reloadData();
+        }
+        return cell != nullptr ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+};
+
+// The rows of the cells on the container, in order, or "" when the table's
+// count of shown cells disagrees with the container.
+std::string shownRows(CCTableView* table) {
+    CCArray* cells = table->getContainer()->getChildren();
+    const unsigned int count = cells != nullptr ? cells->count() : 0;
+    if (count != table->shownCellCount()) return "";
+    std::vector<unsigned int> rows;
+    for (unsigned int i = 0; i < count; ++i) rows.push_back(static_cast<CCTableViewCell*>(cells->objectAtIndex(i))->getIdx());
+    std::sort(rows.begin(), rows.end());
+    std::string text;
+    for (unsigned int row : rows) text += (text.empty() ? "" : " ") + std::to_string(row);
+    return text;
+}
+
+}  // namespace
+
+// A data source may reload the table from inside tableCellAtIndex while the
+// table is laying out its rows; every row in view is then shown by one cell,
+// and scrolling afterwards keeps the container and the table's bookkeeping in
+// step.
+TEST_F(ControlsBadInput, ATableReloadedFromItsDataSourceShowsEachRowOnce) {
+    ReloadingRows rows;
+    CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+    table->reloadData();
+    rows.reloadOnce = true;
+    table->reloadData();
+    EXPECT_FALSE(rows.reloadOnce);
+    EXPECT_EQ(shownRows(table), "17 18 19");
+    struct Step {
+        float offset;
+        const char* rows;
+    };
+    const Step steps[] = {{-50, "4 5 6 7"}, {0, "0 1 2"}, {-80, "7 8 9 10 11"}, {-170, "17 18 19"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.offset);
+        table->setContentOffset(CCPoint(0, step.offset));
+        EXPECT_EQ(shownRows(table), step.rows);
     }
 }
