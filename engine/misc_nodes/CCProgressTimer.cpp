@@ -350,7 +350,9 @@ void CCProgressTimer::draw() {
     if (m_eType == kCCProgressTimerTypeRadial) {
         glDrawArrays(GL_TRIANGLE_FAN, 0, m_nVertexDataCount);
         CC_INCREMENT_GL_DRAWS(1);
-    } else if (!m_bReverseDirection) {
+    } else if (m_nVertexDataCount != 8) {
+        // The layout the bar was built in: setReverseDirection flips the flag
+        // alone, and a bar of four vertices has no second strip to draw.
         glDrawArrays(GL_TRIANGLE_STRIP, 0, m_nVertexDataCount);
         CC_INCREMENT_GL_DRAWS(1);
     } else {

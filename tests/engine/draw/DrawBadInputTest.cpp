@@ -1,0 +1,83 @@
+// DrawBadInputTest.cpp: the drawing nodes, their actions and the programs they
+// draw with, used the way a careless or hostile script may use them: values out
+// of order, calls between changes that belong together, numbers that are not.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "DrawTestSupport.h"
+#include "actions/CCActionCatmullRom.h"
+#include "director/CCDirector.h"
+#include "misc_nodes/CCMotionStreak.h"
+#include "misc_nodes/CCProgressTimer.h"
+#include "nodes/CCNode.h"
+#include "scheduler/CCScheduler.h"
+#include "sprite_nodes/CCSprite.h"
+
+using namespace render_test;
+
+namespace {
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kNone{0, 0, 0, 0};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+class DrawBadInput : public DrawTest {
+protected:
+    void TearDown() override {
+        CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+        scheduler->setTimeScale(1);
+        for (CCNode* node : m_running) node->onExit();
+        m_running.clear();
+        DrawTest::TearDown();
+    }
+    // Steps every scheduled update by dt (times the scheduler's time scale).
+    static void step(float dt) { CCDirector::sharedDirector()->getScheduler()->update(dt); }
+
+    // Puts the node on the stage, as a scene would, so that its scheduled
+    // update runs; TearDown takes it off.
+    void enter(CCNode* node) {
+        node->onEnter();
+        m_running.push_back(node);
+    }
+
+    std::vector<CCNode*> m_running;
+};
+
+}  // namespace
+
+// setReverseDirection only sets the flag: a bar's geometry stays as it was built
+// (one strip of four vertices) until its percentage next changes. Drawn in the
+// meantime, the timer must draw the geometry it has, not read a reversed bar's
+// eight vertices out of the four.
+TEST_F(DrawBadInput, BarTimerDrawsItsGeometryAfterTheDirectionFlips) {
+    // The 32x32 quadrant sprite over (16, 16)-(48, 48): a bar from the left edge
+    // at 50 % shows the left half (red at the top).
+    CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+    ASSERT_NE(timer, nullptr);
+    timer->setPosition(CCPoint(32, 32));
+    timer->setType(kCCProgressTimerTypeBar);
+    timer->setMidpoint(CCPoint(0, 0.5f));
+    timer->setBarChangeRate(CCPoint(1, 0));
+    timer->setPercentage(50);
+    ASSERT_EQ(timer->getVertexDataCount(), 4);
+
+    timer->setReverseDirection(true);
+    drawFrame(timer);
+    EXPECT_EQ(readPixel(24, 40), kRed) << "the left half, as built";
+    EXPECT_EQ(readPixel(40, 40), kNone);
+
+    // The next change builds the reversed bar: the right half, cut out of the sprite.
+    timer->setPercentage(49.9f);
+    timer->setPercentage(50);
+    ASSERT_EQ(timer->getVertexDataCount(), 8);
+    drawFrame(timer);
+    EXPECT_EQ(readPixel(24, 40), kNone);
+    EXPECT_EQ(readPixel(40, 40), kGreen) << "the right half, reversed";
+}
