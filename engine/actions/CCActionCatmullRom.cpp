@@ -3,11 +3,13 @@
 #include "actions/CCActionCatmullRom.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "actions/ActionCopy.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
 
 // CCPointArray
 
@@ -133,6 +135,12 @@ CCCardinalSplineTo* CCCardinalSplineTo::create(float duration, CCPointArray* poi
 }
 
 bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, float tension) {
+    // The tension weighs every point of the curve: infinite or NaN, it puts
+    // the target at NaN.
+    if (!std::isfinite(tension)) {
+        CCLog("CCCardinalSplineTo: refused tension %g", static_cast<double>(tension));
+        return false;
+    }
     if (!CCActionInterval::initWithDuration(duration)) return false;
     setPoints(points);
     m_fTension = tension;

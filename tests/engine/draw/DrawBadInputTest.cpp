@@ -112,3 +112,31 @@ TEST_F(DrawBadInput, StreakStepsBackInTimeKeepItsFade) {
     ASSERT_EQ(streak->getNumberOfPoints(), 1u);
     EXPECT_EQ(streak->getColorPointer()[3], static_cast<GLubyte>((1.0f - 0.6f) * 255));
 }
+
+// A spline's tension weighs its points: one that is not a finite number puts
+// the node at NaN for good (and every later move relative to it). Creating
+// such a spline is refused with a log line naming the tension.
+TEST_F(DrawBadInput, SplineRefusesATensionThatIsNotAFiniteNumber) {
+    CCPointArray* points = CCPointArray::create(3);
+    points->addControlPoint(CCPoint(0, 0));
+    points->addControlPoint(CCPoint(10, 0));
+    points->addControlPoint(CCPoint(10, 10));
+    const float kTensions[] = {kNaN, kInf, -kInf};
+    for (float tension : kTensions) {
+        SCOPED_TRACE(tension);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CCCardinalSplineTo::create(1, points, tension), nullptr);
+        EXPECT_EQ(CCCardinalSplineBy::create(1, points, tension), nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCCardinalSplineTo: refused tension"), std::string::npos) << log;
+    }
+
+    // A finite tension, however large, is a curve: the node ends on the last point.
+    CCNode* node = CCNode::create();
+    CCCardinalSplineTo* spline = CCCardinalSplineTo::create(1, points, 1e6f);
+    ASSERT_NE(spline, nullptr);
+    spline->startWithTarget(node);
+    spline->update(1);
+    EXPECT_EQ(node->getPosition().x, 10.0f);
+    EXPECT_EQ(node->getPosition().y, 10.0f);
+}
