@@ -86,6 +86,12 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
               static_cast<double>(kCCMotionStreakMaxFade));
         return false;
     }
+    // Points fade by the step times the inverse of the fade: an infinite one
+    // makes a step of 0 fade them by NaN.
+    if (!std::isfinite(1.0f / fade)) {
+        CCLog("CCMotionStreak: fade %g seconds is too short to fade by", static_cast<double>(fade));
+        return false;
+    }
     if (texture == nullptr) {
         CCLog("CCMotionStreak: no texture");
         return false;

@@ -19,7 +19,8 @@ public:
     ~CCMotionStreak() override;
 
     // Autoreleased; null when the texture cannot be had or the fade is not a
-    // positive time up to kCCMotionStreakMaxFade seconds.
+    // positive time up to kCCMotionStreakMaxFade seconds (or is too short for
+    // its inverse to be a finite float, below about 3e-39 seconds).
     static CCMotionStreak* create(float fade, float minSeg, float stroke, const ccColor3B& color, const char* path);
     static CCMotionStreak* create(float fade, float minSeg, float stroke, const ccColor3B& color,
                                   CCTexture2D* texture);

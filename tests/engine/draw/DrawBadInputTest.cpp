@@ -140,3 +140,26 @@ TEST_F(DrawBadInput, SplineRefusesATensionThatIsNotAFiniteNumber) {
     EXPECT_EQ(node->getPosition().x, 10.0f);
     EXPECT_EQ(node->getPosition().y, 10.0f);
 }
+
+// A fade so short that its inverse is no finite float (below about 3e-39 s)
+// fades by an infinite rate: a step of 0 (the first frame, a paused one) made
+// the points' fade NaN and their alpha a byte converted from NaN (undefined).
+// Such a fade is refused at creation, as a fade of 0 is.
+TEST_F(DrawBadInput, StreakRefusesAFadeTooShortToFadeBy) {
+    const float kFades[] = {1e-39f, std::numeric_limits<float>::denorm_min()};
+    for (float fade : kFades) {
+        SCOPED_TRACE(fade);
+        testing::internal::CaptureStdout();
+        CCMotionStreak* streak = CCMotionStreak::create(fade, -1, 10, ccc3(255, 255, 255), makeQuadrantTexture(2));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCMotionStreak: fade"), std::string::npos) << log;
+        if (streak == nullptr) continue;
+        ADD_FAILURE() << "a streak was made";
+        enter(streak);
+        streak->setPosition(CCPoint(0, 0));
+        step(0);
+        step(0);
+    }
+    // The shortest fade whose inverse is finite still makes a streak.
+    EXPECT_NE(CCMotionStreak::create(1e-38f, -1, 10, ccc3(255, 255, 255), makeQuadrantTexture(2)), nullptr);
+}
