@@ -7,6 +7,7 @@
 #include "actions/ActionCopy.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
 
 namespace {
 const float kOrbitDegToRad = 0.017453292f;
@@ -47,6 +48,21 @@ CCOrbitCamera* CCOrbitCamera::create(float t, float radius, float deltaRadius, f
 
 bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                      float angleX, float deltaAngleX) {
+    // A start value may be NaN (the camera's own is taken at start); an
+    // infinite one, or a change that is not a finite number, puts the eye at
+    // infinity or NaN, and it stays there after the orbit.
+    const struct {
+        const char* name;
+        float value;
+        bool nanAllowed;
+    } values[] = {{"radius", radius, true},  {"delta radius", deltaRadius, false},
+                  {"angle Z", angleZ, true},  {"delta angle Z", deltaAngleZ, false},
+                  {"angle X", angleX, true},  {"delta angle X", deltaAngleX, false}};
+    for (const auto& v : values) {
+        if (std::isfinite(v.value) || (v.nanAllowed && std::isnan(v.value))) continue;
+        CCLog("CCOrbitCamera: refused %s %g", v.name, static_cast<double>(v.value));
+        return false;
+    }
     if (!CCActionInterval::initWithDuration(t)) return false;
     m_fRadius = radius;
     m_fDeltaRadius = deltaRadius;

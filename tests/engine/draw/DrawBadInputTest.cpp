@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "DrawTestSupport.h"
+#include "actions/CCActionCamera.h"
 #include "actions/CCActionCatmullRom.h"
 #include "director/CCDirector.h"
 #include "misc_nodes/CCMotionStreak.h"
 #include "misc_nodes/CCProgressTimer.h"
+#include "nodes/CCCamera.h"
 #include "nodes/CCNode.h"
 #include "scheduler/CCScheduler.h"
 #include "sprite_nodes/CCSprite.h"
@@ -162,4 +164,40 @@ TEST_F(DrawBadInput, StreakRefusesAFadeTooShortToFadeBy) {
     }
     // The shortest fade whose inverse is finite still makes a streak.
     EXPECT_NE(CCMotionStreak::create(1e-38f, -1, 10, ccc3(255, 255, 255), makeQuadrantTexture(2)), nullptr);
+}
+
+// An orbit's start values may be NaN (the camera's own then); an infinite start
+// value or a change that is not a finite number put the eye at infinity or NaN,
+// where it stayed after the orbit ended. Such an orbit is refused, with a log
+// line naming the value.
+TEST_F(DrawBadInput, OrbitRefusesValuesThatAreNotFiniteNumbers) {
+    struct Case {
+        const char* what;
+        float radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX;
+    };
+    const Case kCases[] = {
+        {"radius", kInf, 0, 0, 90, 0, 0},        {"radius", -kInf, 0, 0, 90, 0, 0},
+        {"delta radius", 1, kNaN, 0, 90, 0, 0},  {"delta radius", 1, kInf, 0, 90, 0, 0},
+        {"angle Z", 1, 0, kInf, 90, 0, 0},       {"delta angle Z", 1, 0, 0, kNaN, 0, 0},
+        {"delta angle Z", 1, 0, 0, -kInf, 0, 0}, {"angle X", 1, 0, 0, 90, -kInf, 0},
+        {"delta angle X", 1, 0, 0, 90, 0, kNaN},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        CCOrbitCamera* orbit =
+            CCOrbitCamera::create(1, c.radius, c.deltaRadius, c.angleZ, c.deltaAngleZ, c.angleX, c.deltaAngleX);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string("CCOrbitCamera: refused ") + c.what), std::string::npos) << log;
+        if (orbit == nullptr) continue;
+        ADD_FAILURE() << "an orbit was made";
+        CCNode* node = CCNode::create();
+        orbit->startWithTarget(node);
+        orbit->update(1);
+        float x = 0, y = 0, z = 0;
+        node->getCamera()->getEyeXYZ(&x, &y, &z);
+        EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) << x << " " << y << " " << z;
+    }
+    // NaN start values still mean the camera's own.
+    EXPECT_NE(CCOrbitCamera::create(1, kNaN, 0, kNaN, 90, kNaN, 0), nullptr);
 }
