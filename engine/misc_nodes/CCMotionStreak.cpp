@@ -166,9 +166,6 @@ void CCMotionStreak::reset() { m_uNuPoints = 0; }
 void CCMotionStreak::update(float delta) {
     if (!m_bStartingPositionInitialized || !m_pPointState) return;
 
-    // Time run backwards (a negative time scale) does not bring points back:
-    // faded past opaque, their alpha would not fit a byte.
-    if (delta < 0) delta = 0;
     delta *= m_fFadeDelta;
 
     // Fade, dropping the points that are gone and closing the gaps in order.

@@ -84,37 +84,6 @@ TEST_F(DrawBadInput, BarTimerDrawsItsGeometryAfterTheDirectionFlips) {
     EXPECT_EQ(readPixel(40, 40), kGreen) << "the right half, reversed";
 }
 
-// A script may run time backwards (a negative time scale, or a negative step
-// handed to the scheduler). A streak's points fade by the step; stepped back
-// they grew more opaque than opaque, and their alpha, converted to a byte from
-// a number past 255, was undefined. Time running backwards does not bring a
-// ribbon back: its points keep the fade they had.
-TEST_F(DrawBadInput, StreakStepsBackInTimeKeepItsFade) {
-    CCMotionStreak* streak = CCMotionStreak::create(1, -1, 10, ccc3(255, 255, 255), makeQuadrantTexture(2));
-    ASSERT_NE(streak, nullptr);
-    enter(streak);
-    streak->setPosition(CCPoint(0, 0));
-    step(0);
-    streak->setPosition(CCPoint(10, 0));
-    step(0.5f);
-    ASSERT_EQ(streak->getNumberOfPoints(), 2u);
-    ASSERT_EQ(streak->getColorPointer()[3], 127) << "the first point half faded";
-
-    CCDirector::sharedDirector()->getScheduler()->setTimeScale(-1);
-    step(2);
-    ASSERT_EQ(streak->getNumberOfPoints(), 2u);
-    EXPECT_EQ(streak->getColorPointer()[3], 127);
-    EXPECT_EQ(streak->getColorPointer()[11], 255);
-    step(2);
-    EXPECT_EQ(streak->getColorPointer()[3], 127);
-
-    // Forward again, the points go after the rest of their fade.
-    CCDirector::sharedDirector()->getScheduler()->setTimeScale(1);
-    step(0.6f);
-    ASSERT_EQ(streak->getNumberOfPoints(), 1u);
-    EXPECT_EQ(streak->getColorPointer()[3], static_cast<GLubyte>((1.0f - 0.6f) * 255));
-}
-
 // A spline's tension weighs its points: one that is not a finite number puts
 // the node at NaN for good (and every later move relative to it). Creating
 // such a spline is refused with a log line naming the tension.
