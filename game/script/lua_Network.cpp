@@ -192,7 +192,10 @@ int lua_SocketConnection_getHeartBeat(lua_State* L) {
 
 int lua_SocketConnection_setHeartBeatInterval(lua_State* L) {
     const double interval = std::trunc(gameScriptNumber(L, 2));
-    if (!(interval >= 0)) {
+    if (std::isnan(interval)) {
+        luaL_error(L, "SocketConnection heart beat interval is not a number");
+    }
+    if (interval < 0) {
         luaL_error(L, "SocketConnection heart beat interval %f is negative", interval);
     }
     const double none = static_cast<double>(SocketConnection::kNoHeartBeat);

@@ -143,6 +143,9 @@ local cases = {
     end, err = "outside 1..65535"},
     {"a negative heartbeat interval", function() SocketConnection:setHeartBeatInterval(-5) end,
         err = "negative"},
+    {"a heartbeat interval that is not a number", function()
+        SocketConnection:setHeartBeatInterval(0 / 0)
+    end, err = "interval is not a number"},
     {"getIp of nil", function() return SocketConnection:getIp(nil) end, gives = NIL},
     {"getIp of a table", function() return SocketConnection:getIp({}) end, gives = NIL},
 
