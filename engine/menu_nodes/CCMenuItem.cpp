@@ -142,7 +142,17 @@ void CCMenuItemLabel::setLabel(CCNode* label) {
     // Installing the label already shown would remove it with cleanup below.
     if (label == m_pLabel) return;
     if (label != nullptr) {
+        // Kept here without being a child, it would be read after its owner
+        // freed it.
+        if (label->getParent() != nullptr && label->getParent() != this) {
+            CCLogCall("CCMenuItemLabel::setLabel: the label is a child of another node; label unchanged");
+            return;
+        }
         addChild(label);
+        if (label->getParent() != this) {
+            CCLogCall("CCMenuItemLabel::setLabel: the label cannot be a child of this item; label unchanged");
+            return;
+        }
         label->setAnchorPoint(CCPoint(0, 0));
         setContentSize(label->getContentSize());
     }
@@ -314,20 +324,34 @@ bool CCMenuItemSprite::initWithNormalSprite(CCNode* normalSprite, CCNode* select
     return true;
 }
 
-void CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
+bool CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
     if (pImage != nullptr) {
+        // Another node's child, or the image of another slot, would be kept
+        // here without being owned, and read after its owner (or the other
+        // slot's next image) freed it.
+        if ((pImage->getParent() != nullptr && pImage->getParent() != this) ||
+            pImage == m_pNormalImage || pImage == m_pSelectedImage || pImage == m_pDisabledImage) {
+            CCLogCall("CCMenuItemSprite: the image is a child of another node or holds another image of "
+                      "the item; image unchanged");
+            return false;
+        }
         addChild(pImage, 0, tag);
+        if (pImage->getParent() != this) {
+            CCLogCall("CCMenuItemSprite: the image cannot be a child of this item; image unchanged");
+            return false;
+        }
         pImage->setAnchorPoint(CCPoint(0, 0));
     }
     if (slot != nullptr) removeChild(slot, true);
     slot = pImage;
+    return true;
 }
 
 CCNode* CCMenuItemSprite::getNormalImage() { return m_pNormalImage; }
 
 void CCMenuItemSprite::setNormalImage(CCNode* pImage) {
     if (pImage == m_pNormalImage) return;
-    replaceImage(m_pNormalImage, pImage, kCCNormalTag);
+    if (!replaceImage(m_pNormalImage, pImage, kCCNormalTag)) return;
     if (pImage != nullptr) setContentSize(pImage->getContentSize());
     updateImagesVisibility();
 }
@@ -338,7 +362,7 @@ void CCMenuItemSprite::setSelectedImage(CCNode* pImage) {
     // The same node again would be added twice, then removed with cleanup; the
     // normal image cannot take a second slot.
     if (pImage == m_pSelectedImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
-    replaceImage(m_pSelectedImage, pImage, kCCSelectedTag);
+    if (!replaceImage(m_pSelectedImage, pImage, kCCSelectedTag)) return;
     updateImagesVisibility();
 }
 
@@ -346,7 +370,7 @@ CCNode* CCMenuItemSprite::getDisabledImage() { return m_pDisabledImage; }
 
 void CCMenuItemSprite::setDisabledImage(CCNode* pImage) {
     if (pImage == m_pDisabledImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
-    replaceImage(m_pDisabledImage, pImage, kCCDisableTag);
+    if (!replaceImage(m_pDisabledImage, pImage, kCCDisableTag)) return;
     updateImagesVisibility();
 }
 

@@ -78,7 +78,7 @@ public:
     virtual void setDisabledColor(const ccColor3B& color);
     virtual CCNode* getLabel();
     // The label becomes a child anchored at its lower left corner; the old one is
-    // removed with cleanup.
+    // removed with cleanup. A label that is another node's child is refused.
     virtual void setLabel(CCNode* label);
 
     void activate() override;
@@ -151,7 +151,8 @@ public:
                               CCObject* target, SEL_MenuHandler selector);
 
     virtual CCNode* getNormalImage();
-    // The item takes the normal image's content size.
+    // The item takes the normal image's content size. A node that is another
+    // node's child, or another image of this item, is refused by every setter.
     virtual void setNormalImage(CCNode* pImage);
     virtual CCNode* getSelectedImage();
     virtual void setSelectedImage(CCNode* pImage);
@@ -171,7 +172,9 @@ protected:
 
 private:
     // Installs the image in the slot as a child with the tag; the old one leaves.
-    void replaceImage(CCNode*& slot, CCNode* pImage, int tag);
+    // False (logged, nothing changed) for a node that cannot be this item's
+    // child of its own: one with another parent, or the image of another slot.
+    bool replaceImage(CCNode*& slot, CCNode* pImage, int tag);
 };
 
 // A sprite item whose images are sprites made from image files or sprite frames.

@@ -1,0 +1,119 @@
+// MenuBadInputTest.cpp: menus and menu items driven the way scripts drive them:
+// images and labels handed over from elsewhere or taken off by someone else,
+// toggles whose sub-items change under them, and layouts with odd counts.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MenuTestSupport.h"
+#include "base/CCArray.h"
+#include "base/CCInteger.h"
+#include "label_nodes/CCLabelProtocol.h"
+
+namespace {
+
+// A label whose size follows its text: 10 points per character, 20 high.
+class TextNode : public CCNodeRGBA, public CCLabelProtocol {
+public:
+    static TextNode* create(const char* text) {
+        TextNode* label = new TextNode();
+        label->init();
+        label->setString(text);
+        label->autorelease();
+        return label;
+    }
+    void setString(const char* text) override {
+        m_text = text != nullptr ? text : "";
+        setContentSize(CCSize(10.0f * static_cast<float>(m_text.size()), 20));
+    }
+    const char* getString() override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+}  // namespace
+
+class MenuBadInput : public MenuTest {
+protected:
+    // Frees what only the test's autorelease pool still holds.
+    static void drain() {
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+    }
+    static CCNode* sized(float w, float h) {
+        CCNode* node = CCNode::create();
+        node->setContentSize(CCSize(w, h));
+        return node;
+    }
+    // Every state change an item goes through in a menu.
+    static void exercise(CCMenuItem* item) {
+        item->selected();
+        item->unselected();
+        item->setEnabled(false);
+        item->setEnabled(true);
+        item->activate();
+    }
+};
+
+// A node that already hangs elsewhere (or holds another image slot of the item,
+// or holds the item) cannot become the item's image or label: the item would keep it without
+// owning it and read it after its real owner freed it.
+TEST_F(MenuBadInput, ImagesAndLabelsThatBelongElsewhereAreRefused) {
+    CCNode* elsewhere = CCNode::create();
+    elsewhere->retain();
+
+    CCNode* normal = sized(30, 10);
+    CCNode* selected = sized(30, 10);
+    CCNode* disabled = sized(30, 10);
+    CCMenuItemSprite* item = CCMenuItemSprite::create(normal, selected, disabled);
+    item->retain();
+    CCNode* foreign = sized(50, 50);
+    elsewhere->addChild(foreign);
+    item->setNormalImage(foreign);
+    item->setSelectedImage(foreign);
+    item->setDisabledImage(foreign);
+    // One image in two slots: replacing one slot would free the other's image.
+    item->setNormalImage(selected);
+    item->setDisabledImage(selected);
+    item->setSelectedImage(disabled);
+    EXPECT_EQ(item->getNormalImage(), normal);
+    EXPECT_EQ(item->getSelectedImage(), selected);
+    EXPECT_EQ(item->getDisabledImage(), disabled);
+    EXPECT_EQ(item->getContentSize(), CCSize(30, 10));
+    item->setSelectedImage(sized(30, 10));
+    item->setDisabledImage(sized(30, 10));
+
+    CCMenuItemLabel* label = CCMenuItemLabel::create(TextNode::create("ok"));
+    label->retain();
+    TextNode* foreignText = TextNode::create("foreign");
+    elsewhere->addChild(foreignText);
+    label->setLabel(foreignText);
+    EXPECT_EQ(label->getLabel()->getParent(), label);
+    EXPECT_EQ(label->getContentSize(), CCSize(20, 20));
+    CCMenuItemLabel* made = CCMenuItemLabel::create(foreignText);
+    ASSERT_NE(made, nullptr);
+    made->retain();
+    EXPECT_EQ(made->getLabel(), nullptr);
+
+    // Nor can a node the item hangs from.
+    CCMenu* menu = CCMenu::create(item, label, nullptr);
+    item->setNormalImage(menu);
+    label->setLabel(menu);
+    EXPECT_EQ(item->getNormalImage(), normal);
+    EXPECT_EQ(label->getLabel()->getParent(), label);
+
+    menu->removeAllChildren();
+    elsewhere->removeAllChildren();
+    drain();
+    exercise(item);
+    exercise(label);
+    exercise(made);
+    label->setString("after");
+    made->setString("after");
+    EXPECT_EQ(label->getContentSize(), CCSize(50, 20));
+    item->release();
+    label->release();
+    made->release();
+    elsewhere->release();
+}
