@@ -160,6 +160,18 @@ void CCMenuItemLabel::setLabel(CCNode* label) {
     m_pLabel = label;
 }
 
+// The label is not retained apart from being a child: it must not outlive its
+// place here.
+void CCMenuItemLabel::removeChild(CCNode* child, bool cleanup) {
+    if (child != nullptr && child == m_pLabel) m_pLabel = nullptr;
+    CCMenuItem::removeChild(child, cleanup);
+}
+
+void CCMenuItemLabel::removeAllChildrenWithCleanup(bool cleanup) {
+    m_pLabel = nullptr;
+    CCMenuItem::removeAllChildrenWithCleanup(cleanup);
+}
+
 void CCMenuItemLabel::activate() {
     if (!m_bEnabled) return;
     stopAllActions();
@@ -345,6 +357,22 @@ bool CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
     if (slot != nullptr) removeChild(slot, true);
     slot = pImage;
     return true;
+}
+
+// The images are not retained apart from being children: none may outlive its
+// place here.
+void CCMenuItemSprite::removeChild(CCNode* child, bool cleanup) {
+    if (child != nullptr) {
+        if (child == m_pNormalImage) m_pNormalImage = nullptr;
+        if (child == m_pSelectedImage) m_pSelectedImage = nullptr;
+        if (child == m_pDisabledImage) m_pDisabledImage = nullptr;
+    }
+    CCMenuItem::removeChild(child, cleanup);
+}
+
+void CCMenuItemSprite::removeAllChildrenWithCleanup(bool cleanup) {
+    m_pNormalImage = m_pSelectedImage = m_pDisabledImage = nullptr;
+    CCMenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 CCNode* CCMenuItemSprite::getNormalImage() { return m_pNormalImage; }

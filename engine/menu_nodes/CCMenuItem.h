@@ -86,6 +86,11 @@ public:
     void unselected() override;
     void setEnabled(bool enabled) override;
 
+    using CCMenuItem::removeChild;
+    // Taking the label off leaves the item without one.
+    void removeChild(CCNode* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
 protected:
     ccColor3B m_tDisabledColor;
     CCNode* m_pLabel;  // also a child
@@ -162,6 +167,11 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool bEnabled) override;
+
+    using CCMenuItem::removeChild;
+    // Taking an image off leaves its slot empty.
+    void removeChild(CCNode* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
 protected:
     virtual void updateImagesVisibility();

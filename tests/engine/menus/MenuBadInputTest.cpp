@@ -117,3 +117,48 @@ TEST_F(MenuBadInput, ImagesAndLabelsThatBelongElsewhereAreRefused) {
     made->release();
     elsewhere->release();
 }
+// A script may empty an item or take one of its images or its label off: the
+// item then goes on without it.
+TEST_F(MenuBadInput, ImagesAndLabelsTakenOffLeaveTheirSlots) {
+    struct Case {
+        const char* name;
+        std::function<void(CCNode* item, CCNode* shown)> takeOff;
+    };
+    const Case cases[] = {
+        {"all children", [](CCNode* item, CCNode*) { item->removeAllChildren(); }},
+        {"all children, no cleanup",
+         [](CCNode* item, CCNode*) { item->removeAllChildrenWithCleanup(false); }},
+        {"the child", [](CCNode* item, CCNode* shown) { item->removeChild(shown, true); }},
+        {"its own removal", [](CCNode*, CCNode* shown) { shown->removeFromParent(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* normal = sized(30, 10);
+        CCMenuItemSprite* item = CCMenuItemSprite::create(normal, sized(30, 10), sized(30, 10));
+        item->retain();
+        c.takeOff(item, normal);
+        TextNode* text = TextNode::create("label");
+        CCMenuItemLabel* label = CCMenuItemLabel::create(text);
+        label->retain();
+        c.takeOff(label, text);
+        drain();
+
+        EXPECT_EQ(item->getNormalImage(), nullptr);
+        EXPECT_EQ(label->getLabel(), nullptr);
+        exercise(item);
+        exercise(label);
+        label->setString("gone");
+        // New images and labels take the slots again.
+        item->setNormalImage(sized(8, 8));
+        item->setSelectedImage(sized(8, 8));
+        item->setDisabledImage(sized(8, 8));
+        label->setLabel(TextNode::create("back"));
+        EXPECT_EQ(item->getContentSize(), CCSize(8, 8));
+        EXPECT_EQ(label->getContentSize(), CCSize(40, 20));
+        exercise(item);
+        exercise(label);
+        item->release();
+        label->release();
+        drain();
+    }
+}
