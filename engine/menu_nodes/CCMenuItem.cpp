@@ -575,12 +575,21 @@ unsigned int CCMenuItemToggle::getSelectedIndex() { return m_uSelectedIndex; }
 void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
     CCMenuItem* item = subItemAt(index);
     if (index == m_uSelectedIndex || item == nullptr) return;
+    // The exit handler of the item shown and the enter handler of the next may
+    // take this toggle off (dropping its last owner), change the sub-items or
+    // switch again: the switch asked last is the one shown.
+    retain();
+    item->retain();
     m_uSelectedIndex = index;
     if (CCNode* current = getChildByTag(kCCCurrentItem)) current->removeFromParentAndCleanup(false);
-    addChild(item, 0, kCCCurrentItem);
-    const CCSize& s = item->getContentSize();
-    setContentSize(s);
-    item->setPosition(CCPoint(s.width / 2, s.height / 2));
+    if (m_uSelectedIndex == index) addChild(item, 0, kCCCurrentItem);
+    if (m_uSelectedIndex == index) {
+        const CCSize& s = item->getContentSize();
+        setContentSize(s);
+        item->setPosition(CCPoint(s.width / 2, s.height / 2));
+    }
+    item->release();
+    release();
 }
 
 CCArray* CCMenuItemToggle::getSubItems() { return m_pSubItems; }
@@ -592,8 +601,11 @@ void CCMenuItemToggle::setSubItems(CCArray* items) {
 }
 
 void CCMenuItemToggle::activate() {
+    // The switch may take this toggle off, dropping its last owner.
+    retain();
     if (m_bEnabled && subItemCount() > 0) setSelectedIndex((m_uSelectedIndex + 1) % subItemCount());
     CCMenuItem::activate();
+    release();
 }
 
 // Only the shown item (a child) follows: a script may make the toggle, or a

@@ -32,6 +32,30 @@ private:
     std::string m_text;
 };
 
+// An item of a fixed size whose enter and exit run what the test gives them, as
+// a script's node event handler does.
+class HandlerItem : public CCMenuItem {
+public:
+    static HandlerItem* create(float w, float h) {
+        HandlerItem* item = new HandlerItem();
+        item->initWithTarget(nullptr, nullptr);
+        item->setContentSize(CCSize(w, h));
+        item->autorelease();
+        return item;
+    }
+    void onEnter() override {
+        CCMenuItem::onEnter();
+        if (onEntered) onEntered();
+    }
+    void onExit() override {
+        CCMenuItem::onExit();
+        if (onExited) onExited();
+    }
+
+    std::function<void()> onEntered;
+    std::function<void()> onExited;
+};
+
 }  // namespace
 
 class MenuBadInput : public MenuTest {
@@ -159,6 +183,64 @@ TEST_F(MenuBadInput, ImagesAndLabelsTakenOffLeaveTheirSlots) {
         exercise(label);
         item->release();
         label->release();
+        drain();
+    }
+}
+
+// A toggle on the stage whose shown sub-item's exit or entered sub-item's enter
+// handler takes the toggle off (its last owner) or switches it again: the toggle
+// lives through its own switch, and the switch asked last is the one shown.
+TEST_F(MenuBadInput, ToggleSwitchedFromItsSubItemsHandlers) {
+    struct Case {
+        const char* name;
+        bool onExitOfShown;  // else on enter of the next one
+        bool takeOff;        // else switch to the last sub-item
+        void (*start)(CCMenuItemToggle*);
+    };
+    const Case cases[] = {
+        {"exit takes it off, activate", true, true, [](CCMenuItemToggle* t) { t->activate(); }},
+        {"exit takes it off, set index", true, true, [](CCMenuItemToggle* t) { t->setSelectedIndex(1); }},
+        {"enter takes it off", false, true, [](CCMenuItemToggle* t) { t->setSelectedIndex(1); }},
+        {"exit switches again", true, false, [](CCMenuItemToggle* t) { t->activate(); }},
+        {"enter switches again", false, false, [](CCMenuItemToggle* t) { t->setSelectedIndex(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* holder = CCNode::create();
+        scene->addChild(holder);
+        HandlerItem* items[3] = {HandlerItem::create(10, 8), HandlerItem::create(20, 8),
+                                 HandlerItem::create(30, 8)};
+        CCMenuItemToggle* toggle = CCMenuItemToggle::createWithTarget(nullptr, nullptr, items[0],
+                                                                      items[1], items[2], nullptr);
+        holder->addChild(toggle);
+        for (HandlerItem* item : items) item->retain();
+        drain();  // the holder alone keeps the toggle
+        std::function<void()> handler;
+        if (c.takeOff) {
+            handler = [holder] { holder->removeAllChildren(); };
+        } else {
+            handler = [toggle] { toggle->setSelectedIndex(2); };
+        }
+        (c.onExitOfShown ? items[0]->onExited : items[1]->onEntered) = [&handler] {
+            std::function<void()> once;
+            once.swap(handler);
+            if (once) once();
+        };
+        if (!c.takeOff) toggle->retain();
+        c.start(toggle);
+        if (!c.takeOff) {
+            EXPECT_EQ(toggle->getSelectedIndex(), 2u);
+            EXPECT_EQ(toggle->getChildrenCount(), 1u);
+            EXPECT_EQ(toggle->getChildByTag(kCCCurrentItem), items[2]);
+            EXPECT_EQ(toggle->getContentSize(), CCSize(30, 8));
+            toggle->release();
+        }
+        for (HandlerItem* item : items) {
+            item->onEntered = nullptr;
+            item->onExited = nullptr;
+            item->release();
+        }
+        scene->removeChild(holder, true);
         drain();
     }
 }
