@@ -258,7 +258,13 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         if (got == 0) break;
         total += static_cast<unsigned long>(got);
     }
-    // Closing the entry after reading it whole checks its CRC.
+    // Closing the entry checks its CRC only when it was read to the size its
+    // header claims: a member that ends before that would pass unchecked.
+    if (!failed && total != claimed) {
+        CCLog("CCFileUtils: member %s of %s holds %lu bytes where its header says %lu; refused",
+              pszFileName, pszZipFilePath, total, claimed);
+        failed = true;
+    }
     if (unzCloseCurrentFile(zip) != UNZ_OK) failed = true;
     unzClose(zip);
     if (failed) {
