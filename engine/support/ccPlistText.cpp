@@ -7,8 +7,10 @@
 
 namespace {
 
+// What the XML parser takes for white space (isspace): a vertical tab and a
+// form feed too.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 bool startsWith(const char* p, const char* end, const char* prefix) {

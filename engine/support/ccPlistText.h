@@ -11,7 +11,7 @@ class XMLDocument;
 }
 
 // The XML parser drops a text that holds blanks alone (spaces, tabs, line
-// breaks), so `<string> </string>` and `<key>\t</key>` read as empty. This
+// breaks, vertical tabs, form feeds), so `<string> </string>` and `<key>\t</key>` read as empty. This
 // returns the file's text with one blank of each such <string> or <key> (its
 // first space or tab, else its first line break) written as a character
 // reference (" " -> "&#32;"), which the parser reads back as that blank and

@@ -14,8 +14,11 @@
 
 #include "FilesTestSupport.h"
 #include "base/CCAutoreleasePool.h"
-#include "platform/CCFileUtils.h"
+#include "base/CCDictionary.h"
+#include "base/CCString.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "support/user_default/CCUserDefault.h"
 
 using files_test::TempDir;
 
@@ -29,6 +32,8 @@ protected:
     }
     void TearDown() override {
         CCSetLogObserver(nullptr, nullptr);
+        CCUserDefault::purgeSharedUserDefault();
+        files_test::removeTree(CCUserDefault::getStoreFilePath());
         CCFileUtils::purgeFileUtils();
         CCPoolManager::sharedPoolManager()->pop();
     }
@@ -122,4 +127,40 @@ TEST_F(SupportBadInput, ZipMembersThatHoldLessThanTheirHeadersSayAreRefused) {
     EXPECT_NE(data, nullptr);
     EXPECT_EQ(size, 0u);
     delete[] data;
+}
+
+// The XML reader takes a vertical tab and a form feed for blanks as it does a
+// space, and drops a text of blanks alone: a setting or a property-list string
+// or key of such blanks came back empty (or the key was lost).
+TEST_F(SupportBadInput, TextsOfEveryBlankTheXmlReaderDropsAreKept) {
+    const std::string kTexts[] = {"\v", "\f", "\f\f", " \v", "\t\f\n", "\r\v"};
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    CCDictionary* dict = new CCDictionary();
+    for (std::size_t i = 0; i < sizeof(kTexts) / sizeof(kTexts[0]); ++i) {
+        const std::string& text = kTexts[i];
+        defaults->setStringForKey(("value" + std::to_string(i)).c_str(), text);
+        defaults->setStringForKey(text.c_str(), "key " + std::to_string(i));
+        dict->setObject(CCString::create(text), "value" + std::to_string(i));
+        dict->setObject(CCString::create("key " + std::to_string(i)), text);
+    }
+    defaults->flush();
+    CCUserDefault::purgeSharedUserDefault();
+    defaults = CCUserDefault::sharedUserDefault();
+    ASSERT_TRUE(files()->writeToFile(dict, dir.path() + "blanks.plist"));
+    dict->release();
+    CCDictionary* read = files()->createCCDictionaryWithContentsOfFile(dir.path() + "blanks.plist");
+    ASSERT_NE(read, nullptr);
+    auto text = [read](const std::string& key) {
+        CCString* s = dynamic_cast<CCString*>(read->objectForKey(key));
+        return s != nullptr ? std::string(s->getCString()) : std::string("<absent>");
+    };
+    for (std::size_t i = 0; i < sizeof(kTexts) / sizeof(kTexts[0]); ++i) {
+        const std::string& blank = kTexts[i];
+        SCOPED_TRACE(testing::Message() << "text " << i);
+        EXPECT_EQ(defaults->getStringForKey(("value" + std::to_string(i)).c_str(), "<absent>"), blank);
+        EXPECT_EQ(defaults->getStringForKey(blank.c_str(), "<absent>"), "key " + std::to_string(i));
+        EXPECT_EQ(text("value" + std::to_string(i)), blank);
+        EXPECT_EQ(text(blank), "key " + std::to_string(i));
+    }
+    read->release();
 }
