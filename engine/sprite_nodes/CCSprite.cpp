@@ -404,6 +404,10 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag) {
             CCLog("CCSprite: a batched sprite only takes sprites of its batch node's texture");
             return;
         }
+        if (!CCSpriteBatchNode::holdsOnlySprites(childSprite)) {
+            CCLog("CCSprite: a batched sprite takes no sprite with nodes other than sprites below it");
+            return;
+        }
         if (!m_pobBatchNode->takesNestedSprites()) {
             CCLog("CCSprite: a tile of a tile layer takes no children");
             return;

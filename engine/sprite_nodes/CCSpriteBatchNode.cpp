@@ -26,7 +26,21 @@ bool sameTexture(CCSprite* sprite, CCTextureAtlas* atlas) {
     return mine != nullptr && theirs != nullptr && mine->getName() == theirs->getName();
 }
 
+// Said wherever a sprite with other nodes below it is refused.
+const char* const kNotOnlySprites =
+    "CCSpriteBatchNode: a sprite with nodes other than sprites below it cannot be batched";
+
 }  // namespace
+
+bool CCSpriteBatchNode::holdsOnlySprites(CCSprite* sprite) {
+    CCArray* children = sprite->getChildren();
+    const unsigned int count = children != nullptr ? children->count() : 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        CCSprite* child = dynamic_cast<CCSprite*>(children->objectAtIndex(i));
+        if (child == nullptr || !holdsOnlySprites(child)) return false;
+    }
+    return true;
+}
 
 CCSpriteBatchNode::CCSpriteBatchNode()
     : m_pobTextureAtlas(nullptr),
@@ -182,6 +196,10 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLog("CCSpriteBatchNode: only sprites of the batch node's texture can be added");
         return;
     }
+    if (!holdsOnlySprites(sprite)) {
+        CCLog("%s", kNotOnlySprites);
+        return;
+    }
     CCNode::addChild(child, zOrder, tag);
     appendChild(sprite);
 }
@@ -330,6 +348,10 @@ void CCSpriteBatchNode::increaseAtlasCapacity() {
 
 void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
     if (sprite == nullptr) return;
+    if (!holdsOnlySprites(sprite)) {
+        CCLog("%s", kNotOnlySprites);
+        return;
+    }
     m_bReorderChildDirty = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
@@ -349,6 +371,10 @@ void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
 
 void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index) {
     if (sprite == nullptr || index > m_pobDescendants->count()) return;
+    if (!holdsOnlySprites(sprite)) {
+        CCLog("%s", kNotOnlySprites);
+        return;
+    }
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
     sprite->setDirty(true);

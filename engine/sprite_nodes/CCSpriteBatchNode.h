@@ -40,6 +40,9 @@ public:
     // most the number of descendants.
     void insertChild(CCSprite* child, unsigned int index);
     void appendChild(CCSprite* sprite);
+    // Whether every node under the sprite is a sprite too: the batch node gives
+    // each a quad and walks them all as sprites, so it takes no other tree.
+    static bool holdsOnlySprites(CCSprite* sprite);
     // Whether its sprites may take sprites of their own. A tile layer's quads
     // are its tiles, in the tiles' order: its tile sprites take none.
     virtual bool takesNestedSprites() const { return true; }
