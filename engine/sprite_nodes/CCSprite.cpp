@@ -408,6 +408,11 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag) {
             CCLog("CCSprite: a batched sprite takes no sprite with nodes other than sprites below it");
             return;
         }
+        // The node would refuse it as a child, after its quad was taken.
+        if (childSprite->getParent() != nullptr || childSprite->getBatchNode() != nullptr) {
+            CCLog("CCSprite: a batched sprite takes no sprite that has a parent or a batch node already");
+            return;
+        }
         if (!m_pobBatchNode->takesNestedSprites()) {
             CCLog("CCSprite: a tile of a tile layer takes no children");
             return;

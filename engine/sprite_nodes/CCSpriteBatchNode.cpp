@@ -200,8 +200,17 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLog("%s", kNotOnlySprites);
         return;
     }
+    // Only a child gets a quad. The node refuses a sprite that has a parent,
+    // which a sprite being removed from here still has while it exits.
+    if (sprite->getParent() != nullptr) {
+        CCLog("CCSpriteBatchNode: the sprite already has a parent");
+        return;
+    }
+    // Its enter handler may take it off again (or add it anew).
+    sprite->retain();
     CCNode::addChild(child, zOrder, tag);
-    appendChild(sprite);
+    if (sprite->getParent() == this && sprite->getBatchNode() != this) appendChild(sprite);
+    sprite->release();
 }
 
 void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder) {

@@ -71,3 +71,90 @@ TEST_F(SpriteBadInput, ASpriteWithAPlainNodeBelowIsNotBatched) {
         expectHolds(b, 1);
     }
 }
+
+namespace {
+
+// A sprite that runs handlers as it enters and leaves the stage.
+class HandlerSprite : public CCSprite {
+public:
+    std::function<void(HandlerSprite*)> enterHandler;
+    std::function<void(HandlerSprite*)> exitHandler;
+    void onEnter() override {
+        CCSprite::onEnter();
+        if (enterHandler) enterHandler(this);
+    }
+    void onExit() override {
+        CCSprite::onExit();
+        if (exitHandler) exitHandler(this);
+    }
+};
+
+}  // namespace
+
+// A sprite that has a parent is refused as a child by a batch node or a batched
+// sprite, and gets no quad there either: it got one, so the batch node drew a
+// stray copy of it, and one moved between batch nodes without leaving the first
+// was held by both.
+TEST_F(SpriteBadInput, ASpriteWithAParentGetsNoQuad) {
+    struct Way {
+        const char* name;
+        bool toBatchedSprite;  // else to the batch node itself
+        bool fromOtherBatch;   // else from a plain node
+    };
+    const Way kWays[] = {
+        {"a plain node's sprite to a batch node", false, false},
+        {"another batch node's sprite to a batch node", false, true},
+        {"a plain node's sprite to a batched sprite", true, false},
+        {"another batch node's sprite to a batched sprite", true, true},
+    };
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        CCSpriteBatchNode* b = batch();
+        CCSprite* batched = sprite();
+        b->addChild(batched);
+        CCSpriteBatchNode* otherBatch = batch();
+        CCNode* holder = way.fromOtherBatch ? static_cast<CCNode*>(otherBatch) : CCNode::create();
+        CCSprite* moved = sprite();
+        holder->addChild(moved);
+
+        if (way.toBatchedSprite) {
+            batched->addChild(moved);
+        } else {
+            b->addChild(moved);
+        }
+        b->visit();
+        EXPECT_EQ(moved->getParent(), holder);
+        EXPECT_EQ(moved->getBatchNode(), way.fromOtherBatch ? otherBatch : nullptr);
+        expectHolds(b, 1);
+        expectHolds(otherBatch, way.fromOtherBatch ? 1 : 0);
+    }
+}
+
+// A running batch node gives no quad to a sprite that its own handlers keep
+// from being a child: one whose exit handler adds it back to the batch node it
+// is leaving (the node refused it, as it still had its parent), or one whose
+// enter handler takes it off again. The batch node drew a quad for each.
+TEST_F(SpriteBadInput, ASpriteItsHandlersKeepOutGetsNoQuad) {
+    for (const bool onExit : {true, false}) {
+        SCOPED_TRACE(onExit ? "added back on exit" : "taken off on enter");
+        CCSpriteBatchNode* b = batch();
+        b->onEnter();
+        b->addChild(sprite());
+        HandlerSprite* s = new HandlerSprite();
+        s->initWithTexture(tex, CCRect(0, 0, 2, 2));
+        s->autorelease();
+        if (onExit) {
+            s->exitHandler = [b](HandlerSprite* self) { b->addChild(self); };
+            b->addChild(s);
+            b->removeChild(s, true);
+        } else {
+            s->enterHandler = [](HandlerSprite* self) { self->removeFromParentAndCleanup(true); };
+            b->addChild(s);
+        }
+        b->visit();
+        EXPECT_EQ(s->getParent(), nullptr);
+        EXPECT_EQ(s->getBatchNode(), nullptr);
+        expectHolds(b, 1);
+        b->onExit();
+    }
+}
