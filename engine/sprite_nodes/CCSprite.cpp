@@ -434,7 +434,8 @@ void CCSprite::reorderChild(CCNode* pChild, int zOrder) {
 }
 
 void CCSprite::removeChild(CCNode* pChild, bool bCleanup) {
-    if (pChild == nullptr) return;
+    // Only a child of this sprite leaves; another node's sprite keeps its quad.
+    if (pChild == nullptr || pChild->getParent() != this) return;
     if (m_pobBatchNode != nullptr) {
         CCSprite* childSprite = dynamic_cast<CCSprite*>(pChild);
         if (childSprite != nullptr) m_pobBatchNode->removeSpriteFromAtlas(childSprite);

@@ -158,3 +158,41 @@ TEST_F(SpriteBadInput, ASpriteItsHandlersKeepOutGetsNoQuad) {
         b->onExit();
     }
 }
+
+// A batched sprite asked to remove a sprite that is not its child leaves it
+// alone: it took that sprite's quad out of its own batch node's atlas (another
+// batch node's sprite cost it the quad of its own at that index) and left the
+// sprite drawing on its own inside its batch node.
+TEST_F(SpriteBadInput, RemovingASpriteThatIsNotItsChildChangesNothing) {
+    enum Whose { kSibling, kSiblingsChild, kOtherBatchs };
+    const struct {
+        const char* name;
+        Whose whose;
+    } kCases[] = {{"a sibling", kSibling}, {"a sibling's child", kSiblingsChild}, {"another batch node's", kOtherBatchs}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCSpriteBatchNode* b = batch();
+        CCSprite* remover = sprite();
+        CCSprite* sibling = sprite();
+        b->addChild(remover);
+        b->addChild(sibling);
+        CCSpriteBatchNode* otherBatch = batch();
+        CCSprite* target = sibling;
+        if (c.whose == kSiblingsChild) {
+            target = sprite();
+            sibling->addChild(target);
+        } else if (c.whose == kOtherBatchs) {
+            target = sprite();
+            otherBatch->addChild(target);
+        }
+        CCNode* parent = target->getParent();
+        CCSpriteBatchNode* batchOfTarget = target->getBatchNode();
+
+        remover->removeChild(target, true);
+        b->visit();
+        EXPECT_EQ(target->getParent(), parent);
+        EXPECT_EQ(target->getBatchNode(), batchOfTarget);
+        expectHolds(b, c.whose == kSiblingsChild ? 3 : 2);
+        expectHolds(otherBatch, c.whose == kOtherBatchs ? 1 : 0);
+    }
+}
