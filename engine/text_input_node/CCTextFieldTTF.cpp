@@ -25,6 +25,20 @@ void setKeyboardOpen(bool open) {
 
 const char kBullet[] = "\xE2\x80\xA2";
 
+// Holds the field to the end of a call that asks its delegate: the delegate (a
+// script's screen) may take the field off the node that alone owns it, and the
+// call goes on with the field.
+class KeepField {
+public:
+    explicit KeepField(CCTextFieldTTF* field) : m_field(field) { m_field->retain(); }
+    ~KeepField() { m_field->release(); }
+    KeepField(const KeepField&) = delete;
+    KeepField& operator=(const KeepField&) = delete;
+
+private:
+    CCTextFieldTTF* m_field;
+};
+
 }  // namespace
 
 CCTextFieldTTF::CCTextFieldTTF()
@@ -76,12 +90,14 @@ bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fo
 }
 
 bool CCTextFieldTTF::attachWithIME() {
+    KeepField keep(this);
     const bool attached = CCIMEDelegate::attachWithIME();
     if (attached) setKeyboardOpen(true);
     return attached;
 }
 
 bool CCTextFieldTTF::detachWithIME() {
+    KeepField keep(this);
     const bool detached = CCIMEDelegate::detachWithIME();
     if (detached) setKeyboardOpen(false);
     return detached;
@@ -97,6 +113,7 @@ bool CCTextFieldTTF::canDetachWithIME() {
 
 void CCTextFieldTTF::insertText(const char* text, int len) {
     if (text == nullptr || len <= 0) return;
+    KeepField keep(this);
     std::string inserted(text, static_cast<size_t>(len));
     const size_t newline = inserted.find('\n');
     if (newline != std::string::npos) inserted.resize(newline);
@@ -115,6 +132,7 @@ void CCTextFieldTTF::insertText(const char* text, int len) {
 
 void CCTextFieldTTF::deleteBackward() {
     if (m_inputText.empty()) return;
+    KeepField keep(this);
     size_t start = m_inputText.size() - 1;
     while (start > 0 && isContinuationByte(static_cast<unsigned char>(m_inputText[start]))) --start;
     // A copy: a delegate that changes the field's text must not be left reading

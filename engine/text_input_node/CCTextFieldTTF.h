@@ -13,7 +13,8 @@
 class CCTextFieldTTF;
 
 // Every answer true means: refused (attach, detach) or handled by the delegate
-// (the field does not go on).
+// (the field does not go on). A delegate may let go of the field from any of
+// these: the field lives to the end of the call that asked.
 class CCTextFieldDelegate {
 public:
     virtual ~CCTextFieldDelegate() = default;

@@ -1,0 +1,126 @@
+// InputBadInputTest.cpp: the ways in of player input driven as scripts and the
+// objects they own drive them: text fields whose delegates let go of them in the
+// middle of a call, and what a game folder may put where the platform reads.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "nodes/CCNode.h"
+#include "platform/CCIMEDispatcher.h"
+#include "support/PausedDirectorFixture.h"
+#include "text_input_node/CCTextFieldTTF.h"
+
+namespace {
+
+// A delegate that runs what the test gives it from one of its calls, then
+// answers as a default delegate (the field goes on).
+struct HandsOff : CCTextFieldDelegate {
+    std::function<void()> onAttach;
+    std::function<void()> onDetach;
+    std::function<void(const std::string&)> onInsert;
+    std::function<void()> onDelete;
+
+    bool onTextFieldAttachWithIME(CCTextFieldTTF*) override {
+        if (onAttach) onAttach();
+        return false;
+    }
+    bool onTextFieldDetachWithIME(CCTextFieldTTF*) override {
+        if (onDetach) onDetach();
+        return false;
+    }
+    bool onTextFieldInsertText(CCTextFieldTTF*, const char* text, int len) override {
+        if (onInsert) onInsert(std::string(text, static_cast<size_t>(len)));
+        return false;
+    }
+    bool onTextFieldDeleteBackward(CCTextFieldTTF*, const char*, int) override {
+        if (onDelete) onDelete();
+        return false;
+    }
+};
+
+class InputBadInput : public PausedDirectorTest {
+protected:
+    InputBadInput() : PausedDirectorTest(64, 64) {}
+
+    void SetUp() override {
+        PausedDirectorTest::SetUp();
+        parent = new CCNode();
+    }
+    void TearDown() override {
+        // A field still attached lets go of the keyboard for the next test.
+        if (CCIMEDelegate* attached = ime()->attachedDelegate()) attached->detachWithIME();
+        parent->release();
+        PausedDirectorTest::TearDown();
+    }
+    static CCIMEDispatcher* ime() { return CCIMEDispatcher::sharedDispatcher(); }
+    static void type(const std::string& text) {
+        ime()->dispatchInsertText(text.data(), static_cast<int>(text.size()));
+    }
+
+    // A field whose only owner is the test's parent node (not the autorelease
+    // pool), so that taking it off the parent frees it.
+    CCTextFieldTTF* fieldOnParent(const char* text) {
+        CCTextFieldTTF* field = new CCTextFieldTTF();
+        EXPECT_TRUE(field->initWithPlaceHolder("name", "DejaVu Sans", 12));
+        field->setString(text);
+        parent->addChild(field);
+        field->release();
+        return field;
+    }
+
+    CCNode* parent = nullptr;
+};
+
+}  // namespace
+
+// A delegate (a script's screen, say) that takes the field off the screen, its
+// only owner, while it types, deletes, attaches or detaches: the field finishes
+// the call it is in, then goes, and the keyboard is not left on it.
+TEST_F(InputBadInput, ATextFieldLetGoByItsDelegateMidCallFinishesTheCall) {
+    struct Case {
+        const char* name;
+        std::function<void(HandsOff&, std::function<void()>)> arm;  // when to let go
+        std::function<void(CCTextFieldTTF*)> act;
+    };
+    const Case cases[] = {
+        {"typing", [](HandsOff& d, std::function<void()> go) { d.onInsert = [go](const std::string&) { go(); }; },
+         [](CCTextFieldTTF* field) {
+             field->attachWithIME();
+             type("xy");
+         }},
+        {"the newline that ends editing",
+         [](HandsOff& d, std::function<void()> go) {
+             d.onInsert = [go](const std::string& text) {
+                 if (text == "\n") go();
+             };
+         },
+         [](CCTextFieldTTF* field) {
+             field->attachWithIME();
+             type("\n");
+         }},
+        {"deleting", [](HandsOff& d, std::function<void()> go) { d.onDelete = go; },
+         [](CCTextFieldTTF* field) {
+             field->attachWithIME();
+             ime()->dispatchDeleteBackward();
+         }},
+        {"attaching", [](HandsOff& d, std::function<void()> go) { d.onAttach = go; },
+         [](CCTextFieldTTF* field) { field->attachWithIME(); }},
+        {"detaching", [](HandsOff& d, std::function<void()> go) { d.onDetach = go; },
+         [](CCTextFieldTTF* field) {
+             field->attachWithIME();
+             field->detachWithIME();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandsOff delegate;
+        CCTextFieldTTF* field = fieldOnParent("abc");
+        field->setDelegate(&delegate);
+        c.arm(delegate, [this, field] { parent->removeChild(field, true); });
+        c.act(field);
+        EXPECT_EQ(parent->getChildrenCount(), 0u);
+        EXPECT_EQ(ime()->attachedDelegate(), nullptr);
+        type("after");  // reaches no field
+    }
+}
