@@ -44,9 +44,11 @@ bool CCIMEDispatcher::attachDelegateWithIME(CCIMEDelegate* pDelegate) {
     if (pDelegate == nullptr || !isRegistered(pDelegate)) return false;
     if (m_pAttached != nullptr) {
         if (!m_pAttached->canDetachWithIME() || !pDelegate->canAttachWithIME()) return false;
+        // Either answer may have let go of the attached delegate: gone, it was
+        // unregistered and is told nothing more.
         CCIMEDelegate* old = m_pAttached;
         m_pAttached = nullptr;
-        old->didDetachWithIME();
+        if (old != nullptr) old->didDetachWithIME();
     } else if (!pDelegate->canAttachWithIME()) {
         return false;
     }

@@ -124,3 +124,33 @@ TEST_F(InputBadInput, ATextFieldLetGoByItsDelegateMidCallFinishesTheCall) {
         type("after");  // reaches no field
     }
 }
+
+// A field that takes the keyboard from another asks both delegates first; one
+// of them may take the field that has the keyboard off the screen (the other
+// field's delegate switching screens, or its own as it loses the keyboard). The
+// new field gets the keyboard and the gone one is told nothing more.
+TEST_F(InputBadInput, TheFieldWithTheKeyboardLetGoOfAsAnotherTakesIt) {
+    for (const bool byItsOwnDelegate : {false, true}) {
+        SCOPED_TRACE(byItsOwnDelegate ? "its own delegate, asked to detach" : "the new field's delegate");
+        HandsOff oldDelegate;
+        HandsOff newDelegate;
+        CCTextFieldTTF* old = fieldOnParent("old");
+        old->setDelegate(&oldDelegate);
+        ASSERT_TRUE(old->attachWithIME());
+        CCTextFieldTTF* taking = fieldOnParent("");
+        taking->setDelegate(&newDelegate);
+        const std::function<void()> letGo = [this, old] { parent->removeChild(old, true); };
+        if (byItsOwnDelegate) {
+            oldDelegate.onDetach = letGo;
+        } else {
+            newDelegate.onAttach = letGo;
+        }
+        EXPECT_TRUE(taking->attachWithIME());
+        EXPECT_EQ(ime()->attachedDelegate(), taking);
+        type("new");
+        EXPECT_STREQ(taking->getString(), "new");
+        EXPECT_EQ(parent->getChildrenCount(), 1u);
+        EXPECT_TRUE(taking->detachWithIME());
+        parent->removeChild(taking, true);
+    }
+}
