@@ -26,6 +26,10 @@ void loadGamepadMappings(PlatformWindow& window) {
     const std::string path = (std::filesystem::path(root) / "gamecontrollerdb.txt").string();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
+    // The platform library opens and reads the file to its end: a FIFO there held
+    // the window's opening until a writer came, and a folder or a device has no
+    // end or no mappings. Logged as the file utilities log such a file.
+    if (!CCFileUtils::isRegularFile(path)) return;
     std::string error;
     if (!window.addGamepadMappings(path, error)) std::printf("engine: %s\n", error.c_str());
 }

@@ -20,7 +20,8 @@ void gamepadButton(int id, bool down, const char* button);
 void gamepadAxis(int id, const char* axis, float value);
 
 // Adds the controller mappings of the game folder's gamecontrollerdb.txt to the
-// window's, when the file is there; a file that cannot be read is logged.
+// window's, when the file is there; a file that cannot be read, or that is no
+// regular file (a FIFO, a folder, a device), is logged and left alone.
 void loadGamepadMappings(PlatformWindow& window);
 
 // The design point (origin bottom left) shown at the window pixel, as a touch there

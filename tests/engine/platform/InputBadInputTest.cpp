@@ -3,12 +3,23 @@
 // middle of a call, and what a game folder may put where the platform reads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCIMEDispatcher.h"
+#include "platform/DesktopInput.h"
+#include "platform/EAGLView.h"
 #include "support/PausedDirectorFixture.h"
+#include "support/PeakAllocation.h"
+#include "support/SpecialFiles.h"
 #include "text_input_node/CCTextFieldTTF.h"
 
 namespace {
@@ -46,13 +57,16 @@ protected:
     void SetUp() override {
         PausedDirectorTest::SetUp();
         parent = new CCNode();
+        CCSetLogObserver(&InputBadInput::onLog, this);
     }
     void TearDown() override {
+        CCSetLogObserver(nullptr, nullptr);
         // A field still attached lets go of the keyboard for the next test.
         if (CCIMEDelegate* attached = ime()->attachedDelegate()) attached->detachWithIME();
         parent->release();
         PausedDirectorTest::TearDown();
     }
+    bool logged(const std::string& text) const { return log.find(text) != std::string::npos; }
     static CCIMEDispatcher* ime() { return CCIMEDispatcher::sharedDispatcher(); }
     static void type(const std::string& text) {
         ime()->dispatchInsertText(text.data(), static_cast<int>(text.size()));
@@ -69,7 +83,29 @@ protected:
         return field;
     }
 
+    // A fresh folder under the test's private TMPDIR; "" when none is made.
+    static std::string makeFolder(const char* prefix) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return "";
+        return pattern;
+    }
+    // Loads the controller mappings of a game folder, as the window does when
+    // it opens.
+    static void loadMappingsOf(const std::string& folder) {
+        const std::string root = CCFileUtils::getResourceRoot();
+        CCFileUtils::setResourceRoot(folder);
+        desktop_input::loadGamepadMappings(*EAGLView::sharedEGLView()->platformWindow());
+        CCFileUtils::setResourceRoot(root);
+    }
+
     CCNode* parent = nullptr;
+    std::string log;
+
+private:
+    static void onLog(const char* text, unsigned long size, void* context) {
+        static_cast<InputBadInput*>(context)->log.append(text, size);
+    }
 };
 
 }  // namespace
@@ -152,5 +188,27 @@ TEST_F(InputBadInput, TheFieldWithTheKeyboardLetGoOfAsAnotherTakesIt) {
         EXPECT_EQ(parent->getChildrenCount(), 1u);
         EXPECT_TRUE(taking->detachWithIME());
         parent->removeChild(taking, true);
+    }
+}
+
+// What a game folder may have in place of its gamecontrollerdb.txt: a FIFO (the
+// window would wait for a writer before it opened), a folder, a device or a
+// socket is refused with a line that says what it is, and the window opens.
+TEST_F(InputBadInput, AControllerMappingsFileThatIsNoRegularFileIsRefused) {
+    for (const SpecialFileKind& kind : specialFileKinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string folder = makeFolder("pad-mappings");
+        ASSERT_FALSE(folder.empty());
+        const std::string path = folder + "/gamecontrollerdb.txt";
+        ASSERT_TRUE(makeSpecialFile(kind, path));
+        log.clear();
+        {
+            FifoHangGuard guard({path}, std::chrono::seconds(20));
+            loadMappingsOf(folder);
+            EXPECT_FALSE(guard.released()) << "the window waited on the FIFO";
+        }
+        EXPECT_TRUE(logged(std::string("(") + kind.logged + ", not a regular file)")) << log;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
     }
 }
