@@ -5,10 +5,12 @@
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
 #include "input/CCMouseDispatcher.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "platform/PlatformWindow.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,6 +32,13 @@ void loadGamepadMappings(PlatformWindow& window) {
     // the window's opening until a writer came, and a folder or a device has no
     // end or no mappings. Logged as the file utilities log such a file.
     if (!CCFileUtils::isRegularFile(path)) return;
+    // The library reads the whole file into memory before it parses a line.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(kMaxGamepadMappingsBytes)) {
+        CCLog("%s: controller mappings of %ju bytes, more than the %lld read; none added", path.c_str(), size,
+              kMaxGamepadMappingsBytes);
+        return;
+    }
     std::string error;
     if (!window.addGamepadMappings(path, error)) std::printf("engine: %s\n", error.c_str());
 }

@@ -22,7 +22,9 @@ void gamepadAxis(int id, const char* axis, float value);
 // Adds the controller mappings of the game folder's gamecontrollerdb.txt to the
 // window's, when the file is there; a file that cannot be read, or that is no
 // regular file (a FIFO, a folder, a device), is logged and left alone.
+// A larger file is refused unread (the list of every known pad is under a megabyte).
 void loadGamepadMappings(PlatformWindow& window);
+constexpr long long kMaxGamepadMappingsBytes = 8LL * 1024 * 1024;
 
 // The design point (origin bottom left) shown at the window pixel, as a touch there
 // gives it.

@@ -212,3 +212,24 @@ TEST_F(InputBadInput, AControllerMappingsFileThatIsNoRegularFileIsRefused) {
         std::filesystem::remove_all(folder, ec);
     }
 }
+
+// A gamecontrollerdb.txt past the size any list of mappings has (the community's
+// list of every known pad is under a megabyte) is refused with a line before it
+// is read: the platform library read the whole file into memory at once.
+TEST_F(InputBadInput, AHugeControllerMappingsFileIsRefusedUnread) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocator hooks to count with";
+    const std::string folder = makeFolder("pad-mappings");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/gamecontrollerdb.txt";
+    std::ofstream(path) << "# mappings, then nothing but zero bytes\n";
+    ASSERT_EQ(truncate(path.c_str(), desktop_input::kMaxGamepadMappingsBytes + 1), 0);  // sparse
+    log.clear();
+    const long long peak = peak_allocation::measure([&] { loadMappingsOf(folder); });
+    EXPECT_LT(peak, 1024 * 1024);
+    EXPECT_TRUE(logged(path + ": controller mappings of " + std::to_string(desktop_input::kMaxGamepadMappingsBytes + 1) +
+                       " bytes, more than the " + std::to_string(desktop_input::kMaxGamepadMappingsBytes) +
+                       " read; none added"))
+        << log;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
