@@ -186,6 +186,12 @@ void CCTextFieldTTF::setString(const char* text) {
 
 const char* CCTextFieldTTF::getString() { return m_inputText.c_str(); }
 
+void CCTextFieldTTF::visit() {
+    // draw() asks the delegate, and the visit goes on after it with this field.
+    KeepField keep(this);
+    CCLabelTTF::visit();
+}
+
 void CCTextFieldTTF::draw() {
     if (m_pDelegate != nullptr && m_pDelegate->onDraw(this)) return;
     if (!m_inputText.empty()) {

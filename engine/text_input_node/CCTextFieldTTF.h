@@ -85,6 +85,8 @@ public:
     void setString(const char* text) override;
     const char* getString() override;
 
+    // Held while it is visited: its delegate's onDraw may take it off its parent.
+    void visit() override;
     void draw() override;
 
 protected:

@@ -31,6 +31,7 @@ struct HandsOff : CCTextFieldDelegate {
     std::function<void()> onDetach;
     std::function<void(const std::string&)> onInsert;
     std::function<void()> onDelete;
+    std::function<void()> onDrawn;
 
     bool onTextFieldAttachWithIME(CCTextFieldTTF*) override {
         if (onAttach) onAttach();
@@ -46,6 +47,10 @@ struct HandsOff : CCTextFieldDelegate {
     }
     bool onTextFieldDeleteBackward(CCTextFieldTTF*, const char*, int) override {
         if (onDelete) onDelete();
+        return false;
+    }
+    bool onDraw(CCTextFieldTTF*) override {
+        if (onDrawn) onDrawn();
         return false;
     }
 };
@@ -111,8 +116,8 @@ private:
 }  // namespace
 
 // A delegate (a script's screen, say) that takes the field off the screen, its
-// only owner, while it types, deletes, attaches or detaches: the field finishes
-// the call it is in, then goes, and the keyboard is not left on it.
+// only owner, while it types, deletes, attaches, detaches or is drawn: the field
+// finishes the call it is in, then goes, and the keyboard is not left on it.
 TEST_F(InputBadInput, ATextFieldLetGoByItsDelegateMidCallFinishesTheCall) {
     struct Case {
         const char* name;
@@ -147,6 +152,8 @@ TEST_F(InputBadInput, ATextFieldLetGoByItsDelegateMidCallFinishesTheCall) {
              field->attachWithIME();
              field->detachWithIME();
          }},
+        {"drawing", [](HandsOff& d, std::function<void()> go) { d.onDrawn = go; },
+         [this](CCTextFieldTTF*) { parent->visit(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
