@@ -5,6 +5,7 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCArray.h"
+#include "base/CCScopedRetain.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelProtocol.h"
 #include "label_nodes/CCLabelTTF.h"
@@ -578,8 +579,8 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
     // The exit handler of the item shown and the enter handler of the next may
     // take this toggle off (dropping its last owner), change the sub-items or
     // switch again: the switch asked last is the one shown.
-    retain();
-    item->retain();
+    ScopedRetain keepToggle(this);
+    ScopedRetain keepItem(item);
     m_uSelectedIndex = index;
     if (CCNode* current = getChildByTag(kCCCurrentItem)) current->removeFromParentAndCleanup(false);
     if (m_uSelectedIndex == index) addChild(item, 0, kCCCurrentItem);
@@ -588,8 +589,6 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
         setContentSize(s);
         item->setPosition(CCPoint(s.width / 2, s.height / 2));
     }
-    item->release();
-    release();
 }
 
 CCArray* CCMenuItemToggle::getSubItems() { return m_pSubItems; }
@@ -602,10 +601,9 @@ void CCMenuItemToggle::setSubItems(CCArray* items) {
 
 void CCMenuItemToggle::activate() {
     // The switch may take this toggle off, dropping its last owner.
-    retain();
+    ScopedRetain keep(this);
     if (m_bEnabled && subItemCount() > 0) setSelectedIndex((m_uSelectedIndex + 1) % subItemCount());
     CCMenuItem::activate();
-    release();
 }
 
 // Only the shown item (a child) follows: a script may make the toggle, or a

@@ -3,6 +3,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
 #include "base/CCArray.h"
+#include "base/CCScopedRetain.h"
 #include "math/MatrixStack.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -207,10 +208,9 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
         return;
     }
     // Its enter handler may take it off again (or add it anew).
-    sprite->retain();
+    ScopedRetain keep(sprite);
     CCNode::addChild(child, zOrder, tag);
     if (sprite->getParent() == this && sprite->getBatchNode() != this) appendChild(sprite);
-    sprite->release();
 }
 
 void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder) {

@@ -1,6 +1,7 @@
 // CCTextFieldTTF.cpp: the editable system-font label.
 #include "text_input_node/CCTextFieldTTF.h"
 
+#include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCIMEDispatcher.h"
@@ -25,19 +26,6 @@ void setKeyboardOpen(bool open) {
 
 const char kBullet[] = "\xE2\x80\xA2";
 
-// Holds the field to the end of a call that asks its delegate: the delegate (a
-// script's screen) may take the field off the node that alone owns it, and the
-// call goes on with the field.
-class KeepField {
-public:
-    explicit KeepField(CCTextFieldTTF* field) : m_field(field) { m_field->retain(); }
-    ~KeepField() { m_field->release(); }
-    KeepField(const KeepField&) = delete;
-    KeepField& operator=(const KeepField&) = delete;
-
-private:
-    CCTextFieldTTF* m_field;
-};
 
 }  // namespace
 
@@ -90,14 +78,14 @@ bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fo
 }
 
 bool CCTextFieldTTF::attachWithIME() {
-    KeepField keep(this);
+    ScopedRetain keep(this);  // the delegate may let go of this field
     const bool attached = CCIMEDelegate::attachWithIME();
     if (attached) setKeyboardOpen(true);
     return attached;
 }
 
 bool CCTextFieldTTF::detachWithIME() {
-    KeepField keep(this);
+    ScopedRetain keep(this);  // the delegate may let go of this field
     const bool detached = CCIMEDelegate::detachWithIME();
     if (detached) setKeyboardOpen(false);
     return detached;
@@ -113,7 +101,7 @@ bool CCTextFieldTTF::canDetachWithIME() {
 
 void CCTextFieldTTF::insertText(const char* text, int len) {
     if (text == nullptr || len <= 0) return;
-    KeepField keep(this);
+    ScopedRetain keep(this);  // the delegate may let go of this field
     std::string inserted(text, static_cast<size_t>(len));
     const size_t newline = inserted.find('\n');
     if (newline != std::string::npos) inserted.resize(newline);
@@ -132,7 +120,7 @@ void CCTextFieldTTF::insertText(const char* text, int len) {
 
 void CCTextFieldTTF::deleteBackward() {
     if (m_inputText.empty()) return;
-    KeepField keep(this);
+    ScopedRetain keep(this);  // the delegate may let go of this field
     size_t start = m_inputText.size() - 1;
     while (start > 0 && isContinuationByte(static_cast<unsigned char>(m_inputText[start]))) --start;
     // A copy: a delegate that changes the field's text must not be left reading
@@ -188,7 +176,7 @@ const char* CCTextFieldTTF::getString() { return m_inputText.c_str(); }
 
 void CCTextFieldTTF::visit() {
     // draw() asks the delegate, and the visit goes on after it with this field.
-    KeepField keep(this);
+    ScopedRetain keep(this);  // the delegate may let go of this field
     CCLabelTTF::visit();
 }
 

@@ -1,6 +1,7 @@
 // CCEditBoxImplLinux.cpp: editing reports in the owner protocol's order.
 #include "control/CCEditBoxImplLinux.h"
 
+#include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/EAGLView.h"
@@ -29,23 +30,10 @@ size_t utf8Offset(const std::string& text, int index) {
     return text.size();
 }
 
-// Keeps the owner's edit box alive for a report: a delegate or script handler
-// may take the box off the screen that alone holds it, and the report goes on
-// to its next listener with the same box.
-class KeepBox {
-public:
-    explicit KeepBox(CCEditBoxImpl* owner) : m_box(owner != nullptr ? owner->getCCEditBox() : nullptr) {
-        if (m_box != nullptr) m_box->retain();
-    }
-    ~KeepBox() {
-        if (m_box != nullptr) m_box->release();
-    }
-    KeepBox(const KeepBox&) = delete;
-    KeepBox& operator=(const KeepBox&) = delete;
-
-private:
-    CCEditBox* m_box;
-};
+// The owner's edit box, which a report holds: a delegate or script handler may
+// take the box off the screen that alone holds it, and the report goes on to
+// its next listener with the same box.
+CCEditBox* boxOf(CCEditBoxImpl* owner) { return owner != nullptr ? owner->getCCEditBox() : nullptr; }
 
 void setKeyboardOpen(bool open) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
@@ -181,7 +169,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing() {
             schedule_selector(EditBoxImplLinux::animationSelector), this, 0, 0, 0, false);
     }
     if (m_pEditBox == nullptr) return true;
-    KeepBox keep(m_pEditBox);
+    ScopedRetain keep(boxOf(m_pEditBox));
     if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) delegate->editingDidBegin(m_pEditBox->getCCEditBox());
     scriptEvent("began");
     return true;
@@ -190,7 +178,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing() {
 bool EditBoxImplLinux::textFieldShouldEndEditing() {
     m_editState = false;
     if (m_pEditBox == nullptr) return true;
-    KeepBox keep(m_pEditBox);
+    ScopedRetain keep(boxOf(m_pEditBox));
     // Refreshes the owner's shown text.
     const std::string text = m_pEditBox->getText() != nullptr ? m_pEditBox->getText() : "";
     m_pEditBox->setText(text.c_str());
@@ -220,7 +208,7 @@ bool EditBoxImplLinux::shouldChangeCharacters(int rangeLocation, int rangeLength
 
 void EditBoxImplLinux::textChanged() {
     if (m_pEditBox == nullptr) return;
-    KeepBox keep(m_pEditBox);
+    ScopedRetain keep(boxOf(m_pEditBox));
     if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
         const char* text = m_pEditBox->getText();
         delegate->textDidChange(m_pEditBox->getCCEditBox(), text != nullptr ? text : "");

@@ -1,22 +1,10 @@
-// ScopedRetain.h: keeps an object alive for the rest of a scope. Widgets and the
-// widget layer hold themselves (or a child) across calls into listeners and
-// script handlers, which may drop the last other reference. Also holdNode, the
-// way widgets keep the render nodes they point at.
+// ScopedRetain.h: what widgets use to hold objects. ScopedRetain keeps one alive
+// for the rest of a scope; holdNode is the way widgets keep the render nodes
+// they point at.
 #ifndef EXTENSIONS_GUI_SCOPEDRETAIN_H
 #define EXTENSIONS_GUI_SCOPEDRETAIN_H
 
-#include "base/CCObject.h"
-
-class ScopedRetain {
-public:
-    explicit ScopedRetain(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~ScopedRetain() { m_object->release(); }
-    ScopedRetain(const ScopedRetain&) = delete;
-    ScopedRetain& operator=(const ScopedRetain&) = delete;
-
-private:
-    CCObject* m_object;
-};
+#include "base/CCScopedRetain.h"
 
 // Points `field` at `node` (null or autoreleased), holding it and letting go of
 // what the field held. A widget holds every render node it keeps a pointer to:
