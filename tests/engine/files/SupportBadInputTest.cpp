@@ -18,6 +18,7 @@
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/CapturedLog.h"
 #include "support/user_default/CCUserDefault.h"
 
 using files_test::TempDir;
@@ -28,10 +29,8 @@ class SupportBadInput : public ::testing::Test {
 protected:
     void SetUp() override {
         files_test::resetFileUtils(dir.path());
-        CCSetLogObserver(&SupportBadInput::onLog, this);
     }
     void TearDown() override {
-        CCSetLogObserver(nullptr, nullptr);
         CCUserDefault::purgeSharedUserDefault();
         files_test::removeTree(CCUserDefault::getStoreFilePath());
         CCFileUtils::purgeFileUtils();
@@ -41,15 +40,10 @@ protected:
     CCFileUtils* files() { return CCFileUtils::sharedFileUtils(); }
 
     // Whether a line logged since the test began contains `part`.
-    bool logged(const std::string& part) const { return log.find(part) != std::string::npos; }
+    bool logged(const std::string& part) const { return log.has(part); }
 
     TempDir dir;
-    std::string log;
-
-private:
-    static void onLog(const char* text, unsigned long size, void* context) {
-        static_cast<SupportBadInput*>(context)->log.append(text, size);
-    }
+    CapturedLog log;
 };
 
 // An archive of one member, stored (method 0) or deflated.

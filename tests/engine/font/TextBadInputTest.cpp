@@ -16,6 +16,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/FontRasterizer.h"
 #include "support/PackedFileBytes.h"
+#include "support/CapturedLog.h"
 #include "support/PeakAllocation.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
@@ -45,23 +46,10 @@ void appendUtf8(std::string& s, char32_t c) {
 
 class TextBadInput : public RenderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        CCSetLogObserver(&TextBadInput::onLog, this);
-    }
-    void TearDown() override {
-        CCSetLogObserver(nullptr, nullptr);
-        RenderTest::TearDown();
-    }
     // Whether a line logged since the test began contains `part`.
-    bool logged(const std::string& part) const { return log.find(part) != std::string::npos; }
+    bool logged(const std::string& part) const { return log.has(part); }
 
-    std::string log;
-
-private:
-    static void onLog(const char* text, unsigned long size, void* context) {
-        static_cast<TextBadInput*>(context)->log.append(text, size);
-    }
+    CapturedLog log;
 };
 
 }  // namespace

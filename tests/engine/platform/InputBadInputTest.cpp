@@ -17,6 +17,7 @@
 #include "platform/CCIMEDispatcher.h"
 #include "platform/DesktopInput.h"
 #include "platform/EAGLView.h"
+#include "support/CapturedLog.h"
 #include "support/PausedDirectorFixture.h"
 #include "support/PeakAllocation.h"
 #include "support/SpecialFiles.h"
@@ -62,16 +63,14 @@ protected:
     void SetUp() override {
         PausedDirectorTest::SetUp();
         parent = new CCNode();
-        CCSetLogObserver(&InputBadInput::onLog, this);
     }
     void TearDown() override {
-        CCSetLogObserver(nullptr, nullptr);
         // A field still attached lets go of the keyboard for the next test.
         if (CCIMEDelegate* attached = ime()->attachedDelegate()) attached->detachWithIME();
         parent->release();
         PausedDirectorTest::TearDown();
     }
-    bool logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+    bool logged(const std::string& text) const { return log.has(text); }
     static CCIMEDispatcher* ime() { return CCIMEDispatcher::sharedDispatcher(); }
     static void type(const std::string& text) {
         ime()->dispatchInsertText(text.data(), static_cast<int>(text.size()));
@@ -105,12 +104,7 @@ protected:
     }
 
     CCNode* parent = nullptr;
-    std::string log;
-
-private:
-    static void onLog(const char* text, unsigned long size, void* context) {
-        static_cast<InputBadInput*>(context)->log.append(text, size);
-    }
+    CapturedLog log;
 };
 
 }  // namespace
