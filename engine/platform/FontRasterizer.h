@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class FontRasterizer {
 public:
@@ -44,6 +45,16 @@ public:
     // be loaded. Either out pointer may be null.
     bool measure(const std::string& utf8, const std::string& fontName, float sizePoints,
                  float maxWidth, float maxHeight, float* outWidth, float* outHeight);
+
+    // What measure() with the same arguments reports as the width of each
+    // prefix of utf8 that ends on a whole code point, all from one layout
+    // (measuring the prefixes one by one costs a square of the text's
+    // length): ends[k] is the byte length of the k-th prefix, widths[k] its
+    // width. A byte that starts no valid sequence is a code point of its own.
+    // False, with both empty, where measure() fails; both empty for empty text.
+    bool measurePrefixes(const std::string& utf8, const std::string& fontName, float sizePoints,
+                         float maxWidth, float maxHeight, std::vector<std::size_t>* ends,
+                         std::vector<float>* widths);
 
     enum class Align { Left, Center, Right };
 

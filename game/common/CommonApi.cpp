@@ -34,10 +34,13 @@ const char* const kValueFailed = "{\"value\":0}";
 
 CCArray* s_replies = nullptr;
 
-CommonApi::TextMeasurer s_measurer;
 // cutText measures in system fonts until a measurer is set; setting none
-// turns measuring off.
-bool s_systemFontMeasuring = true;
+// turns measuring off. At most one of the two is set.
+CommonApi::TextMeasurer s_measurer;
+bool systemFontPrefixes(const std::string& text, const std::vector<std::size_t>& ends,
+                        const char* fontName, int fontSize, float boxWidth,
+                        std::vector<float>* widths);
+CommonApi::PrefixMeasurer s_prefixMeasurer = systemFontPrefixes;
 bool s_warnedNoMeasurer = false;
 
 std::function<MoviePlayerViewController*()> s_playerFactory;
@@ -54,14 +57,7 @@ const char* autoreleasedText(const std::string& text) {
 // has no UTF-8 form and adds no width, so it could never be the answer: the
 // character that crosses the limit, an emoji included, is kept whole, and the
 // answer is always the text's own bytes up to a character boundary.
-//
-// The same answer as measuring every prefix in the box in turn, found faster:
-// wrapping only ever narrows a text's widest line and unwrapped widths only
-// grow with the prefix, so no prefix before the first one that is too wide
-// unwrapped can be too wide wrapped. A binary search finds that one and the
-// scan starts there, which keeps long texts from costing a square of their length.
-const char* cutWithSystemFont(const char* text, int width, const char* fontName, int fontSize) {
-    const std::string s(text);
+std::vector<std::size_t> characterEnds(const std::string& s) {
     std::vector<std::size_t> ends;
     for (std::size_t end = 0; end < s.size();) {
         // A stray continuation byte counts as one character.
@@ -69,37 +65,62 @@ const char* cutWithSystemFont(const char* text, int width, const char* fontName,
         while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
         ends.push_back(end);
     }
-    if (ends.empty()) return text;
+    return ends;
+}
+
+// Every prefix from one layout: a prefix lays out as the start of the whole
+// text, so nothing is measured twice. Widths, with the wrapping box, need not
+// grow with the prefix; each one is what measuring that prefix alone gives.
+bool systemFontPrefixes(const std::string& text, const std::vector<std::size_t>& ends,
+                        const char* fontName, int fontSize, float boxWidth,
+                        std::vector<float>* widths) {
     FontRasterizer* fonts = FontRasterizer::shared();
     const std::string font = fontName != nullptr ? fontName : "";
     const float size = static_cast<float>(fontSize);
+    std::vector<std::size_t> codePointEnds;
+    std::vector<float> codePointWidths;
+    if (!fonts->measurePrefixes(text, font, size, boxWidth, 2.0f * size, &codePointEnds,
+                                &codePointWidths))
+        return false;
+    widths->clear();
+    widths->reserve(ends.size());
+    std::size_t k = 0;
+    for (std::size_t end : ends) {
+        while (k < codePointEnds.size() && codePointEnds[k] < end) ++k;
+        if (k < codePointEnds.size() && codePointEnds[k] == end) {
+            widths->push_back(codePointWidths[k]);
+            continue;
+        }
+        // Not the end of a code point of the whole text: measured on its own.
+        float measured = 0;
+        if (!fonts->measure(text.substr(0, end), font, size, boxWidth, 2.0f * size, &measured,
+                            nullptr))
+            return false;
+        widths->push_back(measured);
+    }
+    return true;
+}
+
+// The cut with a measurer that weighs every prefix at once.
+const char* cutWithPrefixes(const char* text, int width, const char* fontName, int fontSize) {
+    const std::string s(text);
+    const std::vector<std::size_t> ends = characterEnds(s);
+    if (ends.empty()) return text;
+    std::vector<float> widths;
     const float boxWidth = 2.0f * static_cast<float>(width);
-    const double limit = static_cast<double>(width) - 10.0;
-    float measured = 0;
-    auto wider = [&](std::size_t end, bool wrapped) {
-        // A box width of 0 leaves the lines unwrapped.
-        fonts->measure(s.substr(0, end), font, size, wrapped ? boxWidth : 0.0f, 2.0f * size,
-                       &measured, nullptr);
-        return measured > limit;
-    };
-    if (!fonts->measure(s, font, size, 0.0f, 2.0f * size, &measured, nullptr)) {
+    if (!s_prefixMeasurer(s, ends, fontName, fontSize, boxWidth, &widths) ||
+        widths.size() != ends.size()) {
         if (!s_warnedNoMeasurer) {
             CCLog("CommonApi.cutText: cannot measure in font \"%s\" at size %d; text is not cut",
-                  font.c_str(), fontSize);
+                  fontName != nullptr ? fontName : "", fontSize);
             s_warnedNoMeasurer = true;
         }
         return text;
     }
-    if (measured <= limit) return text;
-    std::size_t lo = 0;
-    std::size_t hi = ends.size() - 1;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (wider(ends[mid], false)) hi = mid;
-        else lo = mid + 1;
-    }
-    for (std::size_t k = lo; k < ends.size(); ++k) {
-        if (wider(ends[k], true)) return autoreleasedText(s.substr(0, ends[k]));
+    const double limit = static_cast<double>(width) - 10.0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        if (widths[k] < 0) return text;
+        if (widths[k] > limit) return autoreleasedText(s.substr(0, ends[k]));
     }
     return text;
 }
@@ -252,14 +273,22 @@ void CommonApi::purgeAsyncResponse() {
 void CommonApi::setEditTextHeight(int) {}
 
 void CommonApi::setTextMeasurer(TextMeasurer measurer) {
-    s_systemFontMeasuring = false;
+    s_prefixMeasurer = nullptr;
     s_measurer = std::move(measurer);
     s_warnedNoMeasurer = false;
 }
 
+void CommonApi::setPrefixMeasurer(PrefixMeasurer measurer) {
+    s_measurer = nullptr;
+    s_prefixMeasurer = std::move(measurer);
+    s_warnedNoMeasurer = false;
+}
+
+CommonApi::PrefixMeasurer CommonApi::systemFontMeasurer() { return systemFontPrefixes; }
+
 const char* CommonApi::cutText(const char* text, int width, const char* fontName, int fontSize) {
     if (text == nullptr) return nullptr;
-    if (!s_measurer && s_systemFontMeasuring) return cutWithSystemFont(text, width, fontName, fontSize);
+    if (s_prefixMeasurer) return cutWithPrefixes(text, width, fontName, fontSize);
     if (!s_measurer) {
         if (!s_warnedNoMeasurer) {
             CCLog("CommonApi.cutText: no system-font measuring on this platform; text is not cut");
@@ -269,12 +298,7 @@ const char* CommonApi::cutText(const char* text, int width, const char* fontName
     }
     const std::string s(text);
     const double limit = static_cast<double>(width) - 10.0;
-    std::size_t end = 0;
-    while (end < s.size()) {
-        // Whole UTF-8 characters: a stray continuation byte counts as one.
-        std::size_t next = end + 1;
-        while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
-        end = next;
+    for (std::size_t end : characterEnds(s)) {
         const float measured = s_measurer(s.substr(0, end), fontName, fontSize);
         if (measured < 0) return text;
         if (measured > limit) return autoreleasedText(s.substr(0, end));

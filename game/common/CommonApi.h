@@ -6,8 +6,10 @@
 #ifndef GAME_COMMON_COMMONAPI_H
 #define GAME_COMMON_COMMONAPI_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CCArray;
 class CCNode;
@@ -45,10 +47,29 @@ public:
     // negative number when it cannot be measured.
     using TextMeasurer =
         std::function<float(const std::string& text, const char* fontName, int fontSize)>;
-    // cutText measures in the system fonts unless a measurer is set here;
-    // setting none (an empty function) turns measuring off, and cutText then
-    // returns the text whole.
+    // cutText measures in the system fonts unless a measurer is set here or
+    // with setPrefixMeasurer; setting none (an empty function) turns measuring
+    // off, and cutText then returns the text whole. cutText asks this measurer
+    // about each prefix in turn, up to the cut: a cost that grows with the
+    // square of the cut's length, so it suits short texts only.
     static void setTextMeasurer(TextMeasurer measurer);
+
+    // Measures, in one call, the prefixes of text that cutText weighs: fills
+    // widths with one entry per entry of ends (which rise, each falling
+    // between whole characters), the width in points of text's first ends[k]
+    // bytes in the named font at fontSize points, laid out in a box boxWidth
+    // points wide (lines wrap there; not a positive number: no wrapping) and
+    // twice fontSize tall. A negative width, or false, when the text cannot
+    // be measured.
+    using PrefixMeasurer = std::function<bool(
+        const std::string& text, const std::vector<std::size_t>& ends, const char* fontName,
+        int fontSize, float boxWidth, std::vector<float>* widths)>;
+    // Replaces the measurer, of either kind, that cutText uses; an empty
+    // function turns measuring off.
+    static void setPrefixMeasurer(PrefixMeasurer measurer);
+    // The measurer cutText starts with: the system fonts, all prefixes from
+    // one layout of the text.
+    static PrefixMeasurer systemFontMeasurer();
 
     // {"value":1,"exists":...,"size":...}; lives until the end of the frame.
     static const char* getFileInfo(const char* path);

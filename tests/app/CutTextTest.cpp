@@ -3,8 +3,11 @@
 // replace the measurer, and measuring stays off in their process afterwards.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "base/CCAutoreleasePool.h"
 #include "common/CommonApi.h"
@@ -132,6 +135,213 @@ TEST_F(CutTextTest, LongTextsCostNoSquareOfTheirLength) {
     EXPECT_LT(got.size(), 200000u);
     EXPECT_GT(widthOf(got, "DejaVu Sans", 12, width), width - 10.0f);
     EXPECT_LE(widthOf(got.substr(0, got.size() - 1), "DejaVu Sans", 12, width), width - 10.0f);
+}
+
+// Long and hostile texts (chat lines, news from the server) cut at the cost of
+// one layout, with the answers of measuring every prefix in turn. Tests that
+// replace the measurer put the system fonts back when they end.
+class CutText : public ::testing::Test {
+protected:
+    void SetUp() override { CCPoolManager::sharedPoolManager()->push(); }
+    void TearDown() override {
+        CommonApi::setPrefixMeasurer(CommonApi::systemFontMeasurer());
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+};
+
+// The byte lengths of the prefixes the layout weighs: every code point's end,
+// a byte that starts no valid sequence being a code point of its own.
+std::vector<std::size_t> codePointEnds(const std::string& s) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                                             : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool valid = len != 0 && i + len <= s.size();
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        // The texts below hold no overlong form, surrogate or value past U+10FFFF.
+        i += valid ? len : 1;
+        ends.push_back(i);
+    }
+    return ends;
+}
+
+// Texts where a line wraps, breaks or ends early, in scripts that wrap
+// differently, with bytes that are no UTF-8.
+const char* const kTexts[] = {
+    "The quick brown fox jumps over the lazy dog",
+    "a                                        xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+    "a\t\t\t\t\t\t\t\tbbbbbbbbbbbbbbbbbbbb cc",
+    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+    "你好世界，这是一个很长的句子　再见",
+    "Score: 得分 12345 分数 ok👍🏽👍🏽 done",
+    "two\r\nlines\rand\nmore lines\n\nend\n",
+    "\xE4\xBD\xA0\x80\x80\xFF stray \xC3 bytes \xE4\xBD \xF0\x9F\x98",
+    "zero\xE2\x80\x8Bwidth\xEF\xB8\x8Fjoin\xE2\x80\x8D" "ers",
+    "   leading spaces then words that wrap",
+};
+
+TEST_F(CutText, OneLayoutGivesEachPrefixTheWidthMeasuringItAloneGives) {
+    FontRasterizer* fonts = FontRasterizer::shared();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const char* text : kTexts) {
+        for (float box : {0.0f, -20.0f, nan, inf, 30.0f, 90.0f, 200.0f, 1e9f}) {
+            for (float height : {0.0f, 40.0f, 100.0f}) {
+                SCOPED_TRACE(testing::Message() << text << " box " << box << " height " << height);
+                std::vector<std::size_t> ends;
+                std::vector<float> widths;
+                ASSERT_TRUE(fonts->measurePrefixes(text, "DejaVu Sans", 20, box, height, &ends,
+                                                   &widths));
+                ASSERT_EQ(ends, codePointEnds(text));
+                ASSERT_EQ(widths.size(), ends.size());
+                for (std::size_t k = 0; k < ends.size(); ++k) {
+                    float alone = -1;
+                    ASSERT_TRUE(fonts->measure(std::string(text, ends[k]), "DejaVu Sans", 20, box,
+                                               height, &alone, nullptr));
+                    EXPECT_EQ(widths[k], alone) << "prefix of " << ends[k] << " bytes";
+                }
+            }
+        }
+    }
+    // The measurer cutText starts with gives the same widths, also for a
+    // prefix that ends inside a character of the whole text.
+    const std::string cjk = "你好 world";
+    const std::vector<std::size_t> someEnds{1, 2, 3, 6, 8, cjk.size()};
+    std::vector<float> got;
+    ASSERT_TRUE(CommonApi::systemFontMeasurer()(cjk, someEnds, "DejaVu Sans", 20, 60.0f, &got));
+    ASSERT_EQ(got.size(), someEnds.size());
+    for (std::size_t k = 0; k < someEnds.size(); ++k) {
+        float alone = -1;
+        fonts->measure(cjk.substr(0, someEnds[k]), "DejaVu Sans", 20, 60.0f, 40.0f, &alone, nullptr);
+        EXPECT_EQ(got[k], alone) << someEnds[k] << " bytes";
+    }
+
+    // As measure() itself: nothing to lay out, or no size to lay it out in.
+    std::vector<std::size_t> ends{1};
+    std::vector<float> widths{1};
+    EXPECT_TRUE(fonts->measurePrefixes("", "DejaVu Sans", 20, 0, 0, &ends, &widths));
+    EXPECT_TRUE(ends.empty() && widths.empty());
+    for (float size : {0.0f, -1.0f, nan, inf, FontRasterizer::kMaxSizePoints * 2}) {
+        EXPECT_FALSE(fonts->measurePrefixes("abc", "DejaVu Sans", size, 0, 0, &ends, &widths));
+        EXPECT_TRUE(ends.empty() && widths.empty());
+    }
+}
+
+TEST_F(CutText, CutsMatchMeasuringEveryPrefixForAnyWidth) {
+    for (const char* text : kTexts) {
+        for (int width : {INT_MIN, -50, 0, 10, 11, 25, 60, 100, 150, 400, INT_MAX}) {
+            for (int size : {12, 20}) {
+                SCOPED_TRACE(testing::Message() << text << " width " << width << " size " << size);
+                EXPECT_EQ(CommonApi::cutText(text, width, "DejaVu Sans", size),
+                          cutByEveryPrefix(text, width, "DejaVu Sans", size));
+            }
+        }
+    }
+    EXPECT_STREQ(CommonApi::cutText("", INT_MIN, "DejaVu Sans", 20), "");
+}
+
+TEST_F(CutText, SpacesHangingBeforeALongWordCostOneLayout) {
+    // The spaces push the word onto a second line the box has no room for, so
+    // every prefix past them is as narrow as "a" and the text comes back
+    // whole. Measured one prefix at a time from where the unwrapped line
+    // first grows too wide, this took a square of the length: hours for
+    // this text, where now it is one pass. No clock is read; a square cost
+    // fails on the suite's time limit.
+    const std::string text = "a" + std::string(40, ' ') + std::string(500000, 'x');
+    EXPECT_EQ(CommonApi::cutText(text.c_str(), 100, "DejaVu Sans", 20), text);
+    const std::string shortText = text.substr(0, 100);
+    EXPECT_EQ(CommonApi::cutText(shortText.c_str(), 100, "DejaVu Sans", 20), shortText);
+    EXPECT_EQ(cutByEveryPrefix(shortText, 100, "DejaVu Sans", 20), shortText);
+
+    // The measurer is asked once, about the text's own characters.
+    std::size_t calls = 0;
+    std::size_t measured = 0;
+    const CommonApi::PrefixMeasurer system = CommonApi::systemFontMeasurer();
+    CommonApi::setPrefixMeasurer([&](const std::string& s, const std::vector<std::size_t>& ends,
+                                     const char* font, int size, float box, std::vector<float>* w) {
+        ++calls;
+        measured += s.size();
+        return system(s, ends, font, size, box, w);
+    });
+    const std::string chat = "a" + std::string(40, ' ') + std::string(8000, 'x');
+    EXPECT_EQ(CommonApi::cutText(chat.c_str(), 100, "DejaVu Sans", 20), chat);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_LT(measured, 40 * chat.size());
+}
+
+// A width that grows by character but shrinks after "V" (as kerning can make
+// "AV" narrower than "A"), and cannot be found for a text holding "?".
+float synthetic(const std::string& text) {
+    if (text.find('?') != std::string::npos) return -1.0f;
+    float w = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        w += c < 0x80 ? 10.0f : 20.0f;
+        if (c == 'V') w -= 25.0f;
+    }
+    return w;
+}
+
+TEST_F(CutText, AMeasurerOfAllPrefixesCutsAsOneAskedAboutEachPrefix) {
+    struct Case {
+        const char* text;
+        int width;
+    };
+    const Case cases[] = {
+        {"abcdefgh", 50},        {"abcd", 50},          {"", 50},
+        {"你好世界再见", 40},    {"xyz", -100},         {"xyz", INT_MIN},
+        {"xyz", INT_MAX},        {"abcVVVVdef", 50},    {"abcdVVVVVV", 45},
+        {"ab?cdefgh", 30},       {"abcdef?gh", 30},     {"\xFF\x80\x80z\xC3zz", 30},
+        {"\x80\x80\x80\x80\x80", 5}, {"é\xE4\xBD 你\xF0\x9F", 45},
+    };
+    std::vector<std::string> perPrefix;
+    std::vector<bool> uncut;  // the text itself came back, not a copy
+    CommonApi::setTextMeasurer([](const std::string& text, const char*, int) {
+        return synthetic(text);
+    });
+    for (const Case& c : cases) {
+        const char* got = CommonApi::cutText(c.text, c.width, "F", 20);
+        perPrefix.push_back(got);
+        uncut.push_back(got == c.text);
+    }
+
+    std::size_t calls = 0;
+    CommonApi::setPrefixMeasurer([&](const std::string& text, const std::vector<std::size_t>& ends,
+                                     const char* font, int size, float, std::vector<float>* w) {
+        ++calls;
+        EXPECT_STREQ(font, "F");
+        EXPECT_EQ(size, 20);
+        for (std::size_t end : ends) w->push_back(synthetic(text.substr(0, end)));
+        return true;
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << cases[i].text << " width " << cases[i].width);
+        const char* got = CommonApi::cutText(cases[i].text, cases[i].width, "F", 20);
+        EXPECT_EQ(got, perPrefix[i]);
+        EXPECT_EQ(got == cases[i].text, uncut[i]);
+    }
+    EXPECT_EQ(calls, std::size(cases) - 1);  // the empty text needs no measuring
+
+    // A measurer that cannot measure, or answers for the wrong prefixes,
+    // leaves the text whole; so does none.
+    const char* text = "abcdefgh";
+    CommonApi::setPrefixMeasurer(
+        [](const std::string&, const std::vector<std::size_t>&, const char*, int, float,
+           std::vector<float>*) { return false; });
+    EXPECT_EQ(CommonApi::cutText(text, 30, "F", 20), text);
+    CommonApi::setPrefixMeasurer(
+        [](const std::string&, const std::vector<std::size_t>&, const char*, int, float,
+           std::vector<float>* w) {
+            w->assign(2, 100.0f);
+            return true;
+        });
+    EXPECT_EQ(CommonApi::cutText(text, 30, "F", 20), text);
+    CommonApi::setPrefixMeasurer(nullptr);
+    EXPECT_EQ(CommonApi::cutText(text, 30, "F", 20), text);
+    EXPECT_EQ(CommonApi::cutText(nullptr, 30, "F", 20), nullptr);
 }
 
 }  // namespace

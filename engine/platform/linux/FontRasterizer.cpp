@@ -92,7 +92,8 @@ bool isEngineFontName(const std::string& name) {
 
 // Strict UTF-8: overlong forms, surrogates and values past U+10FFFF are invalid,
 // and every byte that does not start a valid sequence becomes one U+FFFD.
-std::vector<char32_t> decodeUtf8(const std::string& s) {
+// ends, when given, gets the byte offset just past each code point.
+std::vector<char32_t> decodeUtf8(const std::string& s, std::vector<std::size_t>* ends = nullptr) {
     std::vector<char32_t> out;
     out.reserve(s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -103,6 +104,7 @@ std::vector<char32_t> decodeUtf8(const std::string& s) {
         const std::size_t len = ccUtf8SequenceLength(p + i, n - i, &cp);
         out.push_back(len != 0 ? cp : kReplacement);
         i += len != 0 ? len : 1;
+        if (ends != nullptr) ends->push_back(i);
     }
     return out;
 }
@@ -455,8 +457,12 @@ struct FontRasterizer::Impl {
         return {chain.faces.front(), 0};
     }
 
+    // prefixWidths, when given, gets for each code point the widest line of
+    // the text that ends with it, as laying out that prefix alone would give,
+    // and ends the byte offset just past the code point.
     void layoutText(Chain& chain, const std::string& utf8, double size, float maxWidth,
-                    float maxHeight, Layout& out);
+                    float maxHeight, Layout& out, std::vector<double>* prefixWidths = nullptr,
+                    std::vector<std::size_t>* ends = nullptr);
 
     float advanceEm(Chain& chain, char32_t c) {
         if (isZeroWidth(c)) return 0.0f;
@@ -516,8 +522,15 @@ bool FontRasterizer::hasFont(const std::string& fontName) {
 
 // The one layout behind measure() and draw(). Spaces never wrap: they hang
 // past the end of the line and do not count in its width.
+//
+// A line's breaks depend only on what comes before them, so a prefix lays out
+// as the start of the whole text: its lines are the whole text's lines up to
+// it, and its last, unfinished line is the one being laid out when it ends.
+// That is how one pass gives every prefix's width.
 void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, double size,
-                                      float maxWidth, float maxHeight, Layout& out) {
+                                      float maxWidth, float maxHeight, Layout& out,
+                                      std::vector<double>* prefixWidths,
+                                      std::vector<std::size_t>* ends) {
     const bool wraps = positiveFinite(maxWidth);
     const double boxWidth = maxWidth;
     out.lineHeight = static_cast<double>(chain.faces.front()->lineHeightEm) * size;
@@ -527,7 +540,7 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
         maxLines = std::max<std::size_t>(
             1, static_cast<std::size_t>(std::min(static_cast<double>(maxHeight) / out.lineHeight, 1e18)));
 
-    out.text = decodeUtf8(utf8);
+    out.text = decodeUtf8(utf8, ends);
     const std::vector<char32_t>& text = out.text;
     const double spaceAdvance = advanceEm(chain, ' ') * size;
 
@@ -546,6 +559,15 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
         out.widest = std::max(out.widest, lineWidth);
         out.lines.push_back({start, end, lineWidth});
     };
+    // The width of the first `length` code points (and of any shorter prefix
+    // not yet given one, such as the "\r" of a "\r\n" taken in one step): the
+    // lines ended so far and, as the end of the text would, the line under way.
+    auto recordPrefix = [&](std::size_t length) {
+        if (prefixWidths == nullptr) return;
+        double widest = out.widest;
+        if (out.lines.size() < maxLines && start < length) widest = std::max(widest, visible);
+        prefixWidths->resize(length, widest);
+    };
     for (std::size_t i = 0; i < text.size() && out.lines.size() < maxLines; ++i) {
         const char32_t c = text[i];
         if (c == '\n' || c == '\r') {
@@ -553,6 +575,7 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             width = visible = widthAtBreak = 0;
             start = breakAt = i + 1;
+            recordPrefix(i + 1);
             continue;
         }
         if (isSpace(c)) {
@@ -560,6 +583,7 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
             width += advances[i];
             breakAt = i + 1;
             widthAtBreak = visible;
+            recordPrefix(i + 1);
             continue;
         }
         const double advance = advanceEm(chain, c) * size;
@@ -591,7 +615,10 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
             breakAt = i + 1;
             widthAtBreak = visible;
         }
+        recordPrefix(i + 1);
     }
+    // Once the box has no room for more lines, nothing later adds width.
+    if (prefixWidths != nullptr) prefixWidths->resize(text.size(), out.widest);
     // A text ending in a line break adds no empty line after it.
     if (out.lines.size() < maxLines && start < text.size()) endLine(text.size(), visible);
 }
@@ -611,6 +638,24 @@ bool FontRasterizer::measure(const std::string& utf8, const std::string& fontNam
     if (outWidth != nullptr) *outWidth = static_cast<float>(layout.widest);
     if (outHeight != nullptr)
         *outHeight = static_cast<float>(static_cast<double>(layout.lines.size()) * layout.lineHeight);
+    return true;
+}
+
+bool FontRasterizer::measurePrefixes(const std::string& utf8, const std::string& fontName,
+                                     float sizePoints, float maxWidth, float maxHeight,
+                                     std::vector<std::size_t>* ends, std::vector<float>* widths) {
+    ends->clear();
+    widths->clear();
+    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
+    if (utf8.empty()) return true;
+    Impl::Chain* chain = m_impl->chain(fontName);
+    if (chain == nullptr || chain->faces.empty()) return false;
+
+    Layout layout;
+    std::vector<double> prefixWidths;
+    m_impl->layoutText(*chain, utf8, sizePoints, maxWidth, maxHeight, layout, &prefixWidths, ends);
+    widths->reserve(prefixWidths.size());
+    for (double w : prefixWidths) widths->push_back(static_cast<float>(w));
     return true;
 }
 
