@@ -59,7 +59,12 @@ std::string ccKeepBlankPlistTexts(const char* xml, std::size_t length) {
     static const char* const kClose[] = {"</string>", "</key>"};
     while (p < end) {
         if (*p != '<') {
-            out += *p++;
+            // Text and blanks between markup go over in one piece: a byte at a
+            // time was a fifth of the work of loading a large property list.
+            const void* tag = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+            const char* next = tag != nullptr ? static_cast<const char*>(tag) : end;
+            out.append(p, next);
+            p = next;
             continue;
         }
         const char* next = nullptr;
