@@ -1,10 +1,12 @@
 // lua_NumberTo.cpp: the scripts' NumberTo and ProgressTo tables. A nil self
 // skips the call; a self of another class raises a Lua error; a target of the
 // wrong class is kept but never written to, and a value that is no engine
-// object counts as no target.
+// object counts as no target. A duration that is not a finite number of
+// seconds >= 0 is taken as none, as for the engine's own actions.
 #include <tolua++.h>
 
 #include "GameScriptArgs.h"
+#include "LuaActionShims.h"
 #include "GameScriptRegistry.h"
 #include "action/NumberTo.h"
 #include "action/ProgressTo.h"
@@ -18,7 +20,7 @@ T* optionalSelf(lua_State* L, const char* constName) {
 }
 
 int lua_NumberTo_create(lua_State* L) {
-    NumberTo* action = NumberTo::create(gameScriptInt<float>(L, 2), gameScriptInt<float>(L, 3),
+    NumberTo* action = NumberTo::create(toluafix_duration(gameScriptInt<float>(L, 2)), gameScriptInt<float>(L, 3),
                                         gameScriptInt<float>(L, 4));
     toluafix_pushresult<NumberTo>(L, action, "NumberTo");
     return 1;
@@ -39,7 +41,7 @@ int lua_NumberTo_setTarget(lua_State* L) {
 }
 
 int lua_ProgressTo_create(lua_State* L) {
-    ProgressTo* action = ProgressTo::create(gameScriptInt<float>(L, 2), gameScriptInt<float>(L, 3),
+    ProgressTo* action = ProgressTo::create(toluafix_duration(gameScriptInt<float>(L, 2)), gameScriptInt<float>(L, 3),
                                             gameScriptInt<float>(L, 4));
     toluafix_pushresult<ProgressTo>(L, action, "ProgressTo");
     return 1;
