@@ -6,8 +6,8 @@
 #include <tolua++.h>
 
 #include "GameScriptArgs.h"
-#include "LuaActionShims.h"
 #include "GameScriptRegistry.h"
+#include "LuaActionShims.h"
 #include "action/NumberTo.h"
 #include "action/ProgressTo.h"
 
@@ -20,8 +20,8 @@ T* optionalSelf(lua_State* L, const char* constName) {
 }
 
 int lua_NumberTo_create(lua_State* L) {
-    NumberTo* action = NumberTo::create(toluafix_duration(gameScriptInt<float>(L, 2)), gameScriptInt<float>(L, 3),
-                                        gameScriptInt<float>(L, 4));
+    NumberTo* action = NumberTo::create(toluafix_duration(gameScriptInt<float>(L, 2)),
+                                        gameScriptInt<float>(L, 3), gameScriptInt<float>(L, 4));
     toluafix_pushresult<NumberTo>(L, action, "NumberTo");
     return 1;
 }
@@ -41,8 +41,8 @@ int lua_NumberTo_setTarget(lua_State* L) {
 }
 
 int lua_ProgressTo_create(lua_State* L) {
-    ProgressTo* action = ProgressTo::create(toluafix_duration(gameScriptInt<float>(L, 2)), gameScriptInt<float>(L, 3),
-                                            gameScriptInt<float>(L, 4));
+    ProgressTo* action = ProgressTo::create(toluafix_duration(gameScriptInt<float>(L, 2)),
+                                            gameScriptInt<float>(L, 3), gameScriptInt<float>(L, 4));
     toluafix_pushresult<ProgressTo>(L, action, "ProgressTo");
     return 1;
 }
