@@ -354,3 +354,7 @@ void CCDrawNode::clear() {
     m_nBufferCount = 0;
     m_bDirty = true;
 }
+
+void CCDrawNode::setBlendFunc(const ccBlendFunc& blendFunc) {
+    if (ccGLBlendFuncAccepted("CCDrawNode::setBlendFunc", blendFunc.src, blendFunc.dst)) m_sBlendFunc = blendFunc;
+}

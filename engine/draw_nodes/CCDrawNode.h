@@ -41,7 +41,7 @@ public:
     void clear();
 
     ccBlendFunc getBlendFunc() const { return m_sBlendFunc; }
-    void setBlendFunc(const ccBlendFunc& blendFunc) { m_sBlendFunc = blendFunc; }
+    void setBlendFunc(const ccBlendFunc& blendFunc);
     // Vertices queued (three per triangle).
     unsigned int getVertexCount() const { return m_nBufferCount; }
     const ccV2F_C4B_T2F* getVertices() const { return m_pBuffer; }

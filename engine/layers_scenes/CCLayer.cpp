@@ -853,3 +853,7 @@ void CCLayerMultiplex::showEnabledLayer() {
     CCLayer* layer = m_layers[m_nEnabledLayer];
     if (layer != nullptr && layer->getParent() != this) addChild(layer);
 }
+
+void CCLayerColor::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCLayerColor::setBlendFunc", blendFunc.src, blendFunc.dst)) m_tBlendFunc = blendFunc;
+}

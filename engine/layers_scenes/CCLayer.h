@@ -188,7 +188,7 @@ public:
     void changeWidthAndHeight(GLfloat w, GLfloat h);
 
     ccBlendFunc getBlendFunc() override { return m_tBlendFunc; }
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override;
 
     void setColor(const ccColor3B& color) override;
     void setOpacity(GLubyte opacity) override;

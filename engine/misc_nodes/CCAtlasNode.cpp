@@ -173,3 +173,7 @@ void CCAtlasNode::setOpacityModifyRGB(bool bValue) {
     m_bIsOpacityModifyRGB = bValue;
     setColor(oldColor);
 }
+
+void CCAtlasNode::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCAtlasNode::setBlendFunc", blendFunc.src, blendFunc.dst)) m_tBlendFunc = blendFunc;
+}

@@ -28,7 +28,7 @@ public:
     virtual CCTextureAtlas* getTextureAtlas() { return m_pTextureAtlas; }
     virtual void setTextureAtlas(CCTextureAtlas* textureAtlas);
     ccBlendFunc getBlendFunc() override { return m_tBlendFunc; }
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override;
     virtual unsigned int getQuadsToDraw() { return m_uQuadsToDraw; }
     virtual void setQuadsToDraw(unsigned int quadsToDraw) { m_uQuadsToDraw = quadsToDraw; }
     // Subclasses rebuild their quads here.

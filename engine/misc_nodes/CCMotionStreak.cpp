@@ -266,3 +266,7 @@ void CCMotionStreak::draw() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(m_uNuPoints * 2));
     CC_INCREMENT_GL_DRAWS(1);
 }
+
+void CCMotionStreak::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCMotionStreak::setBlendFunc", blendFunc.src, blendFunc.dst)) m_tBlendFunc = blendFunc;
+}

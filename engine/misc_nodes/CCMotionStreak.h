@@ -41,7 +41,7 @@ public:
 
     CCTexture2D* getTexture() override { return m_pTexture; }
     void setTexture(CCTexture2D* texture) override;
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override;
     ccBlendFunc getBlendFunc() override { return m_tBlendFunc; }
 
     // The ribbon's transparency comes from fading alone.

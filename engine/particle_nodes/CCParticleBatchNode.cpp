@@ -354,6 +354,8 @@ void CCParticleBatchNode::setTextureAtlas(CCTextureAtlas* atlas) {
     m_pTextureAtlas = atlas;
 }
 
-void CCParticleBatchNode::setBlendFunc(ccBlendFunc blendFunc) { m_tBlendFunc = blendFunc; }
+void CCParticleBatchNode::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCParticleBatchNode::setBlendFunc", blendFunc.src, blendFunc.dst)) m_tBlendFunc = blendFunc;
+}
 
 ccBlendFunc CCParticleBatchNode::getBlendFunc() { return m_tBlendFunc; }

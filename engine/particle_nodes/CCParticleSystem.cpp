@@ -22,6 +22,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
+#include "shaders/ccGLStateCache.h"
 #include "support/base64.h"
 #include "support/ccLogOnce.h"
 #include "support/ccNumberText.h"
@@ -901,6 +902,7 @@ void CCParticleSystem::setTexture(CCTexture2D* texture) {
 ccBlendFunc CCParticleSystem::getBlendFunc() { return m_tBlendFunc; }
 
 void CCParticleSystem::setBlendFunc(ccBlendFunc blendFunc) {
+    if (!ccGLBlendFuncAccepted("CCParticleSystem::setBlendFunc", blendFunc.src, blendFunc.dst)) return;
     if (m_tBlendFunc.src != blendFunc.src || m_tBlendFunc.dst != blendFunc.dst) {
         m_tBlendFunc = blendFunc;
         updateBlendFunc();

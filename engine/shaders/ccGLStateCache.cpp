@@ -2,6 +2,7 @@
 #include "shaders/ccGLStateCache.h"
 
 #include "math/MatrixStack.h"
+#include "platform/CCCommon.h"
 #include "shaders/ccQuadQueue.h"
 
 unsigned int g_uNumberOfDraws = 0;
@@ -78,6 +79,39 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
         s_blendDest = dfactor;
         ccGLSetBlending(sfactor, dfactor);
     }
+}
+
+bool ccGLIsBlendFactor(GLenum factor) {
+    switch (factor) {
+        case GL_ZERO:
+        case GL_ONE:
+        case GL_SRC_COLOR:
+        case GL_ONE_MINUS_SRC_COLOR:
+        case GL_SRC_ALPHA:
+        case GL_ONE_MINUS_SRC_ALPHA:
+        case GL_DST_ALPHA:
+        case GL_ONE_MINUS_DST_ALPHA:
+        case GL_DST_COLOR:
+        case GL_ONE_MINUS_DST_COLOR:
+        case GL_SRC_ALPHA_SATURATE:
+        case GL_CONSTANT_COLOR:
+        case GL_ONE_MINUS_CONSTANT_COLOR:
+        case GL_CONSTANT_ALPHA:
+        case GL_ONE_MINUS_CONSTANT_ALPHA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ccGLBlendFuncAccepted(const char* caller, GLenum sfactor, GLenum dfactor) {
+    if (ccGLIsBlendFactor(sfactor) && ccGLIsBlendFactor(dfactor)) return true;
+    // Once per place in a script: a script may set it every frame.
+    CCLogCallOncePerPlace("%s: (0x%X, 0x%X) holds a value that is no GL blend factor; the blend "
+                          "function is left as it was",
+                          caller != nullptr ? caller : "setBlendFunc", static_cast<unsigned>(sfactor),
+                          static_cast<unsigned>(dfactor));
+    return false;
 }
 
 void ccGLBlendResetToCache() {

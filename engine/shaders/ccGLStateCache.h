@@ -54,6 +54,14 @@ void ccGLDeleteProgram(GLuint program);
 
 // (GL_ONE, GL_ZERO) disables blending.
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor);
+// Whether glBlendFunc takes the factor, on either side.
+bool ccGLIsBlendFactor(GLenum factor);
+// Asked by every node's setBlendFunc before it takes a blend function: false,
+// with one line naming `caller` and the factors, when glBlendFunc would refuse
+// one of them. The node then keeps the function it has: drawing with the
+// refused one would leave GL_INVALID_ENUM for whichever caller next asks GL for
+// errors (a frame capture, a render texture's read of its pixels).
+bool ccGLBlendFuncAccepted(const char* caller, GLenum sfactor, GLenum dfactor);
 // Sets blending without consulting or changing the cache.
 void ccGLSetBlending(GLenum sfactor, GLenum dfactor);
 // Restores the engine's default blend function.

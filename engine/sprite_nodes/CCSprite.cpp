@@ -715,3 +715,7 @@ void CCSprite::setTexture(CCTexture2D* texture) {
         updateBlendFunc();
     }
 }
+
+void CCSprite::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCSprite::setBlendFunc", blendFunc.src, blendFunc.dst)) m_sBlendFunc = blendFunc;
+}

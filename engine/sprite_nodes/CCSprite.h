@@ -46,7 +46,7 @@ public:
     // CCTextureProtocol. A null texture stands for the shared 2x2 white texture.
     void setTexture(CCTexture2D* texture) override;
     CCTexture2D* getTexture() override { return m_pobTexture; }
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override;
     ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
 
     virtual CCSpriteBatchNode* getBatchNode() { return m_pobBatchNode; }

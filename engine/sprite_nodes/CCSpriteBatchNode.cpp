@@ -518,3 +518,7 @@ CCSpriteBatchNode* CCSpriteBatchNode::addChildWithoutQuad(CCSprite* child, unsig
     m_bReorderChildDirty = false;
     return this;
 }
+
+void CCSpriteBatchNode::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCSpriteBatchNode::setBlendFunc", blendFunc.src, blendFunc.dst)) m_blendFunc = blendFunc;
+}

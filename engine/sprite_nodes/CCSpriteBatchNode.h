@@ -57,7 +57,7 @@ public:
     // CCTextureProtocol.
     CCTexture2D* getTexture() override;
     void setTexture(CCTexture2D* texture) override;
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override;
     ccBlendFunc getBlendFunc() override { return m_blendFunc; }
 
     void visit() override;

@@ -696,3 +696,7 @@ CCArray* CCArmature::getShapeList() {
     }
     return m_pShapeList;
 }
+
+void CCArmature::setBlendFunc(ccBlendFunc blendFunc) {
+    if (ccGLBlendFuncAccepted("CCArmature::setBlendFunc", blendFunc.src, blendFunc.dst)) m_sBlendFunc = blendFunc;
+}

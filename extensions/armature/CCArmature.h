@@ -53,7 +53,7 @@ public:
     virtual void removeBone(CCBone* bone, bool recursion);
     virtual CCRect boundingBox();
     virtual void updateOffsetPoint();
-    void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override;
     ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
     // Retained; an animation initialised for another armature is refused (logged).
     virtual void setAnimation(CCArmatureAnimation* animation);
