@@ -35,6 +35,7 @@ CCAtlasNode::CCAtlasNode()
       m_tBlendFunc{0, 0},
       m_uQuadsToDraw(0),
       m_nUniformColor(0),
+      m_uUniformColorProgram(0),
       m_bIgnoreContentScaleFactor(false) {}
 
 CCAtlasNode::~CCAtlasNode() { CC_SAFE_RELEASE(m_pTextureAtlas); }
@@ -87,6 +88,7 @@ bool CCAtlasNode::initWithTexture(CCTexture2D* texture, unsigned int tileWidth,
                                         : nullptr);
     CCGLProgram* program = getShaderProgram();
     m_nUniformColor = program != nullptr ? program->getUniformLocationForName("u_color") : -1;
+    m_uUniformColorProgram = program != nullptr ? program->getProgram() : 0;
     return true;
 }
 
@@ -139,6 +141,10 @@ void CCAtlasNode::draw() {
     program->use();
     program->setUniformsForBuiltins();
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
+    if (program->getProgram() != m_uUniformColorProgram) {
+        m_nUniformColor = program->getUniformLocationForName("u_color");
+        m_uUniformColorProgram = program->getProgram();
+    }
     GLfloat colors[4] = {_displayedColor.r / 255.0f, _displayedColor.g / 255.0f,
                          _displayedColor.b / 255.0f, _displayedOpacity / 255.0f};
     program->setUniformLocationWith4fv(m_nUniformColor, colors, 1);

@@ -70,6 +70,9 @@ protected:
     ccBlendFunc m_tBlendFunc;
     unsigned int m_uQuadsToDraw;
     GLint m_nUniformColor;
+    // The program m_nUniformColor was looked up in: a script may give the node
+    // another program, where that location names another uniform or none.
+    GLuint m_uUniformColorProgram;
     bool m_bIgnoreContentScaleFactor;
 
 private:

@@ -10,11 +10,15 @@
 #include "armature/CCArmature.h"
 #include "base/CCPointExtension.h"
 #include "draw_nodes/CCDrawNode.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "layers_scenes/CCLayer.h"
 #include "misc_nodes/CCAtlasNode.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCMotionStreak.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
@@ -161,4 +165,51 @@ TEST_F(ShaderBadInput, UnknownBlendFactorsAreRefusedWhereTheyAreSet) {
         drawFrame(node);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+
+// A character-map label tints its glyphs through the u_color uniform of its
+// program. A script can hand it another node's program (getShaderProgram of a
+// sprite, a layer), and a clipping node with an alpha threshold gives its
+// stencil the alpha-test program; the tint then goes to that program's
+// u_color, or nowhere when it has none. The location found in the label's
+// first program named another uniform there, or none, and GL refused the
+// upload with GL_INVALID_OPERATION, left behind for the next caller to take
+// as its own.
+TEST_F(ShaderBadInput, CharMapLabelDrawsWithAnotherNodesProgram) {
+    CCLabelAtlas* label = new CCLabelAtlas();
+    label->autorelease();
+    // Items of 4 x 4: '0' red, '1' green, '2' blue, '3' white.
+    ASSERT_TRUE(label->initWithString("3333", makeQuadrantTexture(4), 4, 4, '0'));
+    label->setScale(4);  // 64 x 16 pixels
+    CCGLProgram* own = label->getShaderProgram();
+    ASSERT_NE(own, nullptr);
+    const char* const kOthers[] = {kCCShader_PositionTextureColor, kCCShader_PositionColor,
+                                   kCCShader_PositionLengthTexureColor, kCCShader_PositionTextureA8Color};
+    for (const char* key : kOthers) {
+        SCOPED_TRACE(key);
+        label->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(key));
+        label->setColor(ccc3(255, 0, 255));
+        drawFrame(label);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        clearGlErrors();
+    }
+    // Its own program back, the tint is the label's colour again.
+    label->setShaderProgram(own);
+    label->setColor(ccc3(0, 255, 0));
+    drawFrame(label);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(pixelNear(readPixel(40, 8), Pixel{0, 255, 0, 255}));
+
+    // The stencil of a clipping node with an alpha threshold.
+    CCLabelAtlas* stencil = new CCLabelAtlas();
+    stencil->autorelease();
+    ASSERT_TRUE(stencil->initWithString("3333", makeQuadrantTexture(4), 4, 4, '0'));
+    CCClippingNode* clipper = CCClippingNode::create(stencil);
+    clipper->setAlphaThreshold(0.5f);
+    clipper->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
+    drawFrame(clipper);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(pixelNear(readPixel(2, 2), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(2, 20), Pixel{0, 0, 0, 0}));
 }
