@@ -31,6 +31,38 @@ bool safeRelativeName(const char* name) {
     return true;
 }
 
+// Whether glRenderbufferStorage takes the format here: GL refuses any other
+// with GL_INVALID_ENUM, which stays for whichever caller next asks GL for
+// errors. Those it takes but cannot draw depth into are left to the
+// framebuffer's completeness check.
+bool isRenderbufferFormat(GLuint format) {
+    switch (format) {
+        case GL_RGBA4:
+        case GL_RGB5_A1:
+        case GL_RGB565:
+        case GL_DEPTH_COMPONENT16:
+        case GL_STENCIL_INDEX8:
+            return true;
+        default:
+            break;
+    }
+    struct ExtensionFormat {
+        GLuint format;
+        const char* extension;
+    };
+    static const ExtensionFormat kExtensionFormats[] = {
+        {GL_DEPTH_COMPONENT24_OES, "GL_OES_depth24"},
+        {GL_DEPTH_COMPONENT32_OES, "GL_OES_depth32"},
+        {GL_DEPTH24_STENCIL8_OES, "GL_OES_packed_depth_stencil"},
+        {GL_RGB8_OES, "GL_OES_rgb8_rgba8"},
+        {GL_RGBA8_OES, "GL_OES_rgb8_rgba8"},
+    };
+    for (const ExtensionFormat& known : kExtensionFormats) {
+        if (known.format == format) return CCConfiguration::sharedConfiguration()->checkForGLExtension(known.extension);
+    }
+    return false;
+}
+
 // An open begin: the render texture and the framebuffer bound before it.
 struct OpenBegin {
     CCRenderTexture* texture;
@@ -116,6 +148,10 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
 bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat,
                                              GLuint uDepthStencilFormat) {
     if (m_pTexture != nullptr) return false;
+    if (uDepthStencilFormat != 0 && !isRenderbufferFormat(uDepthStencilFormat)) {
+        CCLog("CCRenderTexture: 0x%X is no depth buffer format", uDepthStencilFormat);
+        return false;
+    }
     CCDirector* director = CCDirector::sharedDirector();
     const float scale = director->getContentScaleFactor();
     const float fw = static_cast<float>(w) * scale;

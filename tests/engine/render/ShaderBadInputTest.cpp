@@ -15,6 +15,7 @@
 #include "misc_nodes/CCAtlasNode.h"
 #include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCMotionStreak.h"
+#include "misc_nodes/CCRenderTexture.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/CCGLProgram.h"
@@ -212,4 +213,32 @@ TEST_F(ShaderBadInput, CharMapLabelDrawsWithAnotherNodesProgram) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(pixelNear(readPixel(2, 2), Pixel{255, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(readPixel(2, 20), Pixel{0, 0, 0, 0}));
+}
+
+
+// The depth buffer format of a render texture comes from scripts as a bare
+// number. One the renderbuffer does not take gives no render texture, as a
+// format it takes but cannot draw depth into does: GL refused it with
+// GL_INVALID_ENUM left behind for the next caller to take as its own.
+TEST_F(ShaderBadInput, RenderTextureRefusesUnknownDepthFormats) {
+    struct Format {
+        GLuint format;
+        bool made;
+    };
+    const Format kFormats[] = {
+        {0x1234, false},
+        {GL_RGBA, false},  // a texture format, not a renderbuffer one
+        {0xFFFFFFFFu, false},
+        {GL_RGBA4, false},  // a colour buffer has no depth to attach
+        {GL_STENCIL_INDEX8, false},
+        {GL_DEPTH_COMPONENT16, true},
+        {GL_DEPTH24_STENCIL8_OES, true},
+    };
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(testing::Message() << std::hex << f.format);
+        CCRenderTexture* rt = CCRenderTexture::create(16, 16, kCCTexture2DPixelFormat_RGBA8888, f.format);
+        EXPECT_EQ(rt != nullptr, f.made);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        clearGlErrors();
+    }
 }
