@@ -64,29 +64,6 @@ inline float randomMinus1To1() {
     return 2.0f * (static_cast<float>(rand()) / 2147483648.0f) - 1.0f;
 }
 
-bool isBlendFactor(int factor) {
-    switch (factor) {
-        case GL_ZERO:
-        case GL_ONE:
-        case GL_SRC_COLOR:
-        case GL_ONE_MINUS_SRC_COLOR:
-        case GL_SRC_ALPHA:
-        case GL_ONE_MINUS_SRC_ALPHA:
-        case GL_DST_ALPHA:
-        case GL_ONE_MINUS_DST_ALPHA:
-        case GL_DST_COLOR:
-        case GL_ONE_MINUS_DST_COLOR:
-        case GL_SRC_ALPHA_SATURATE:
-        case GL_CONSTANT_COLOR:
-        case GL_ONE_MINUS_CONSTANT_COLOR:
-        case GL_CONSTANT_ALPHA:
-        case GL_ONE_MINUS_CONSTANT_ALPHA:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Reads the values of a particle file. Particle files arrive with hot updates,
 // so a number that is not finite, does not fit, or names nothing is refused: the
 // first such key is remembered and the load fails with one log line naming it.
@@ -374,8 +351,8 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     m_fDuration = in.number("duration");
     const int blendSource = in.integer("blendFuncSource");
     const int blendDestination = in.integer("blendFuncDestination");
-    if (!isBlendFactor(blendSource)) in.refuse("blendFuncSource", in.text("blendFuncSource"));
-    if (!isBlendFactor(blendDestination)) {
+    if (!ccGLIsBlendFactor(static_cast<GLenum>(blendSource))) in.refuse("blendFuncSource", in.text("blendFuncSource"));
+    if (!ccGLIsBlendFactor(static_cast<GLenum>(blendDestination))) {
         in.refuse("blendFuncDestination", in.text("blendFuncDestination"));
     }
     m_tBlendFunc.src = static_cast<GLenum>(blendSource);
