@@ -71,10 +71,22 @@ int CCEGLViewProtocol::liveTouchCount() {
 void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
                                                 ResolutionPolicy resolutionPolicy) {
     if (width == 0.0f || height == 0.0f) return;
+    // Scripts reach this with any number. NaN, an infinity, a negative or a size
+    // so small that the frame over it is no finite scale would put every touch at
+    // NaN or mirrored, and give GL a viewport of negative width.
+    const float scaleX = m_obScreenSize.width / width;
+    const float scaleY = m_obScreenSize.height / height;
+    if (!(width > 0.0f && height > 0.0f) || !std::isfinite(width) || !std::isfinite(height) ||
+        !std::isfinite(scaleX) || !std::isfinite(scaleY)) {
+        CCLog("setDesignResolutionSize: refused %g x %g: not a size in points above 0 for the %g x %g frame; "
+              "the design resolution stays",
+              width, height, m_obScreenSize.width, m_obScreenSize.height);
+        return;
+    }
 
     m_obDesignResolutionSize.setSize(width, height);
-    m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
-    m_fScaleY = m_obScreenSize.height / m_obDesignResolutionSize.height;
+    m_fScaleX = scaleX;
+    m_fScaleY = scaleY;
 
     switch (resolutionPolicy) {
     case kResolutionNoBorder:

@@ -43,7 +43,8 @@ public:
     virtual CCSize getVisibleSize() const;
     virtual CCPoint getVisibleOrigin() const;
 
-    // A zero width or height is ignored.
+    // A zero width or height is ignored; NaN, an infinity, a negative, or a size
+    // that gives no finite scale to the frame is refused with a log line.
     virtual void setDesignResolutionSize(float width, float height,
                                          ResolutionPolicy resolutionPolicy);
     virtual const CCSize& getDesignResolutionSize() const;

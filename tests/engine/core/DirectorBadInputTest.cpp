@@ -1,0 +1,114 @@
+// DirectorBadInputTest.cpp: the view's design size as scripts set it
+// (view:setDesignResolutionSize), given numbers that are no size: NaN,
+// infinities, negatives and sizes too small for a float's scale.
+// What a touch on the window reaches and what GL is told must not change.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/CCSet.h"
+#include "input/CCTouch.h"
+#include "input/CCTouchDelegateProtocol.h"
+#include "platform/CCGL.h"
+#include "support/PausedDirectorFixture.h"
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// Where the touches a view reports land, in GL points.
+class TouchLog : public EGLTouchDelegate {
+public:
+    void touchesBegan(CCSet* touches, CCEvent*) override { note(touches); }
+    void touchesMoved(CCSet* touches, CCEvent*) override { note(touches); }
+    void touchesEnded(CCSet* touches, CCEvent*) override { note(touches); }
+    void touchesCancelled(CCSet* touches, CCEvent*) override { note(touches); }
+
+    CCPoint last = CCPoint(-1, -1);
+    int count = 0;
+
+private:
+    void note(CCSet* touches) {
+        for (CCSetIterator it = touches->begin(); it != touches->end(); ++it) {
+            last = static_cast<CCTouch*>(*it)->getLocation();
+            ++count;
+        }
+    }
+};
+
+// A director on a 64x96 headless view whose game chose a 32x48 design shown
+// whole: two window pixels a point.
+class DirectorBadInput : public PausedDirectorTest {
+protected:
+    DirectorBadInput() : PausedDirectorTest(64, 96) {}
+
+    void SetUp() override {
+        PausedDirectorTest::SetUp();
+        if (HasFatalFailure()) return;
+        view = CCEGLView::sharedOpenGLView();
+        view->setDesignResolutionSize(32, 48, kResolutionShowAll);
+        frame();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+
+    // The view and the director still show the 32x48 design at two pixels a
+    // point, GL took every call, and a tap at window pixel (20, 30) lands at
+    // point (10, 33).
+    void expectTheDesignKept() {
+        EXPECT_TRUE(view->getFrameSize().equals(CCSize(64, 96)));
+        EXPECT_TRUE(view->getDesignResolutionSize().equals(CCSize(32, 48)));
+        EXPECT_EQ(view->getResolutionPolicy(), kResolutionShowAll);
+        EXPECT_FLOAT_EQ(view->getScaleX(), 2);
+        EXPECT_FLOAT_EQ(view->getScaleY(), 2);
+        EXPECT_TRUE(view->getViewPortRect().equals(CCRect(0, 0, 64, 96)));
+        EXPECT_TRUE(director->getWinSize().equals(CCSize(32, 48)));
+        frame();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+        TouchLog touches;
+        EGLTouchDelegate* dispatcher = view->getTouchDelegate();
+        view->setTouchDelegate(&touches);
+        int id = 7;
+        float x = 20;
+        float y = 30;
+        view->handleTouchesBegin(1, &id, &x, &y);
+        view->handleTouchesEnd(1, &id, &x, &y);
+        view->setTouchDelegate(dispatcher);
+        EXPECT_EQ(touches.count, 2);
+        // Through the inverted projection matrix in floats: a hundredth off.
+        EXPECT_NEAR(touches.last.x, 10, 0.05);
+        EXPECT_NEAR(touches.last.y, 33, 0.05);
+    }
+
+    CCEGLView* view = nullptr;
+};
+
+// A design size that is not a number, infinite, negative, or so small that
+// the frame over it is no finite scale: the view turned it into a NaN or
+// mirrored scale. Touches then landed at NaN for good, reaching no node, the
+// director's window became NaN points, and a negative size gave GL a viewport
+// of negative width (GL_INVALID_VALUE) that left the old one in place.
+TEST_F(DirectorBadInput, ADesignSizeThatIsNoSizeIsRefusedWithALogLine) {
+    const CCSize kSizes[] = {{kNaN, 48}, {32, kNaN}, {-32, 48}, {32, -48}, {kInf, 48}, {32, -kInf}, {1e-40f, 48}};
+    const ResolutionPolicy kPolicies[] = {kResolutionExactFit, kResolutionNoBorder, kResolutionShowAll,
+                                          kResolutionFixedHeight, kResolutionFixedWidth};
+    for (const CCSize& size : kSizes) {
+        for (const ResolutionPolicy policy : kPolicies) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " policy " << policy);
+            testing::internal::CaptureStdout();
+            view->setDesignResolutionSize(size.width, size.height, policy);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("setDesignResolutionSize: refused"), std::string::npos) << log;
+            expectTheDesignKept();
+        }
+    }
+    // A zero width or height is ignored, as before.
+    testing::internal::CaptureStdout();
+    view->setDesignResolutionSize(0, 48, kResolutionExactFit);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    expectTheDesignKept();
+}
+
+}  // namespace
