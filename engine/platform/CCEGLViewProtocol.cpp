@@ -127,6 +127,13 @@ const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const { return m_obDe
 const CCSize& CCEGLViewProtocol::getFrameSize() const { return m_obScreenSize; }
 
 void CCEGLViewProtocol::setFrameSize(float width, float height) {
+    // The screen has pixels: any other number makes every scale to it NaN, zero or
+    // negative.
+    if (!(width > 0.0f && height > 0.0f) || !std::isfinite(width) || !std::isfinite(height)) {
+        CCLog("setFrameSize: refused %g x %g: not a size in pixels above 0; the frame stays %g x %g", width,
+              height, m_obScreenSize.width, m_obScreenSize.height);
+        return;
+    }
     m_obDesignResolutionSize = m_obScreenSize = CCSize(width, height);
 }
 

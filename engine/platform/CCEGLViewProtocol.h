@@ -37,7 +37,8 @@ public:
 
     // The screen in pixels.
     virtual const CCSize& getFrameSize() const;
-    // Sets the screen and the design resolution to the same size.
+    // Sets the screen and the design resolution to the same size. A size that is
+    // not a finite number of pixels above 0 is refused with a log line.
     virtual void setFrameSize(float width, float height);
 
     virtual CCSize getVisibleSize() const;

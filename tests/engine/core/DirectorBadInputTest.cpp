@@ -1,6 +1,7 @@
-// DirectorBadInputTest.cpp: the view's design size as scripts set it
-// (view:setDesignResolutionSize), given numbers that are no size: NaN,
-// infinities, negatives and sizes too small for a float's scale.
+// DirectorBadInputTest.cpp: the view's frame and design sizes as scripts set
+// them (view:setFrameSize, view:setDesignResolutionSize), given numbers that
+// are no size: NaN, infinities, negatives and sizes too small for a float's
+// scale.
 // What a touch on the window reaches and what GL is told must not change.
 #include <cmath>
 #include <limits>
@@ -109,6 +110,24 @@ TEST_F(DirectorBadInput, ADesignSizeThatIsNoSizeIsRefusedWithALogLine) {
     view->setDesignResolutionSize(0, 48, kResolutionExactFit);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     expectTheDesignKept();
+}
+
+// A frame size that is not a number, infinite, negative or zero: the view
+// took it as its screen, and the next design resolution scaled to NaN, zero or
+// a negative viewport: a tap landed at NaN and GL was given a viewport of
+// negative width, until a script set a real size again.
+TEST_F(DirectorBadInput, AFrameSizeThatIsNoSizeIsRefusedWithALogLine) {
+    const CCSize kSizes[] = {{kNaN, 96}, {64, kNaN}, {-64, 96}, {64, -96}, {kInf, 96}, {0, 96}, {0, 0}};
+    for (const CCSize& size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        testing::internal::CaptureStdout();
+        view->setFrameSize(size.width, size.height);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("setFrameSize: refused"), std::string::npos) << log;
+        // The game lays out again for the frame it was told of.
+        view->setDesignResolutionSize(32, 48, kResolutionShowAll);
+        expectTheDesignKept();
+    }
 }
 
 }  // namespace
