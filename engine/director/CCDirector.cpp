@@ -2,6 +2,7 @@
 #include "director/CCDirector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -770,6 +771,13 @@ CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
 }
 
 void CCDirector::setContentScaleFactor(float scaleFactor) {
+    // Scripts reach this with any number: every texture's size in points is its
+    // pixels divided by it.
+    if (!(scaleFactor > 0.0f) || !std::isfinite(scaleFactor)) {
+        CCLog("setContentScaleFactor: refused %g: not a finite number above 0; the factor stays %g", scaleFactor,
+              m_fContentScaleFactor);
+        return;
+    }
     if (scaleFactor != m_fContentScaleFactor) {
         m_fContentScaleFactor = scaleFactor;
         createStatsLabel();

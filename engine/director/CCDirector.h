@@ -177,6 +177,7 @@ public:
     CCPoint convertToUI(const CCPoint& obPoint);
 
     float getContentScaleFactor() { return m_fContentScaleFactor; }
+    // A factor that is not a finite number above 0 is refused with a log line.
     void setContentScaleFactor(float scaleFactor);
 
     // Drawn above the running scene.

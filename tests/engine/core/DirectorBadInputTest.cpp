@@ -11,6 +11,8 @@
 #include "input/CCTouch.h"
 #include "input/CCTouchDelegateProtocol.h"
 #include "platform/CCGL.h"
+#include "sprite_nodes/CCSprite.h"
+#include "textures/CCTexture2D.h"
 #include "support/PausedDirectorFixture.h"
 
 namespace {
@@ -128,6 +130,30 @@ TEST_F(DirectorBadInput, AFrameSizeThatIsNoSizeIsRefusedWithALogLine) {
         view->setDesignResolutionSize(32, 48, kResolutionShowAll);
         expectTheDesignKept();
     }
+}
+
+// A content scale factor that is not a finite number above 0: every texture
+// divided its pixels by it, so a sprite made of a 16x16 texture was infinite
+// or NaN points in size (and hit by no touch), and the window was NaN pixels.
+TEST_F(DirectorBadInput, AContentScaleFactorThatIsNoScaleIsRefusedWithALogLine) {
+    unsigned char pixels[16 * 16 * 4] = {};
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(pixels, kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
+    texture->autorelease();
+    director->setContentScaleFactor(2);
+    for (const float factor : {0.0f, -1.0f, kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(factor);
+        testing::internal::CaptureStdout();
+        director->setContentScaleFactor(factor);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("setContentScaleFactor: refused"), std::string::npos) << log;
+        EXPECT_FLOAT_EQ(director->getContentScaleFactor(), 2);
+        EXPECT_TRUE(director->getWinSizeInPixels().equals(CCSize(64, 96)));
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_TRUE(sprite->getContentSize().equals(CCSize(8, 8)));
+    }
+    director->setContentScaleFactor(1);
 }
 
 }  // namespace
