@@ -273,6 +273,20 @@ lua_State* resumedCoroutine(lua_State* L) {
     return co;
 }
 
+// Calls from the engine into scripts nested deeper than this are refused. A
+// handler that raises its own event again from inside itself, without end,
+// otherwise nests the engine's frames and the runtime's until the process runs
+// out of native stack: the runtime, unlike the reference one, sets no bound on
+// calls from C. No game nests more than a few.
+const int kMaxNestedCalls = 200;
+
+// Stands in for the function of a call refused for its depth: the refusal is
+// an error of that call, reported as any other.
+int refuseNestedCall(lua_State* L) {
+    return luaL_error(L, "script calls from the engine nested more than %d deep: the call is refused",
+                      kMaxNestedCalls);
+}
+
 // A Lua number as an int, truncated toward zero; out-of-range values wrap like
 // the 64-bit integer they truncate to, NaN gives 0 (a plain cast is undefined).
 int numberToInt(lua_Number v) { return toluafix_num<int>(v); }
@@ -529,6 +543,12 @@ int CCLuaStack::installTraceback(int functionIndex) {
     return functionIndex - 1;
 }
 
+void CCLuaStack::refuseWhenNestedTooDeep(int numArgs) {
+    if (m_callFromLua < kMaxNestedCalls) return;
+    lua_pushcfunction(m_state, refuseNestedCall);
+    lua_replace(m_state, -(numArgs + 2));
+}
+
 int CCLuaStack::executeFunction(int numArgs) {
     const int functionIndex = -(numArgs + 1);
     if (!lua_isfunction(m_state, functionIndex)) {
@@ -536,6 +556,7 @@ int CCLuaStack::executeFunction(int numArgs) {
         return 0;
     }
     const int traceback = installTraceback(functionIndex);
+    refuseWhenNestedTooDeep(numArgs);
 
     ++m_callFromLua;
     const int error = lua_pcall(m_state, numArgs, 1, traceback);
@@ -575,6 +596,7 @@ int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNumm
             return 0;
         }
         const int traceback = installTraceback(functionIndex);
+        refuseWhenNestedTooDeep(nNumArgs);
         ++m_callFromLua;
         const int error = lua_pcall(m_state, nNumArgs, nNummResults, traceback);
         --m_callFromLua;

@@ -78,6 +78,9 @@ public:
 private:
     // The traceback function below the function at index f, or 0 when none.
     int installTraceback(int functionIndex);
+    // Puts a function that raises the refusal in place of the one below the
+    // numArgs arguments at the top when calls already nest too deep.
+    void refuseWhenNestedTooDeep(int numArgs);
 
     lua_State* m_state;
     int m_callFromLua;
