@@ -172,6 +172,13 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
         powW = ccNextPOT(powW);
         powH = ccNextPOT(powH);
     }
+    // GL's largest side squared is gigabytes, held twice (the cleared pixels
+    // and GL's copy); no larger image than this is ever read or saved either.
+    if (static_cast<unsigned long long>(powW) * powH > CCImage::kMaxImagePixels) {
+        CCLog("CCRenderTexture: size %d x %d is %u x %u pixels, more than %lu; not made", w, h, powW, powH,
+              CCImage::kMaxImagePixels);
+        return false;
+    }
     std::vector<unsigned char> data;
     try {
         data.assign(static_cast<size_t>(powW) * powH * 4, 0);

@@ -21,8 +21,10 @@ public:
     CCRenderTexture();
     ~CCRenderTexture() override;
 
-    // Width and height in points. False/null when the buffer cannot be allocated
-    // or the framebuffer cannot be rendered to (formats without colour channels).
+    // Width and height in points. False/null when the buffer cannot be allocated,
+    // is larger than GL's largest texture or has more pixels than
+    // CCImage::kMaxImagePixels (logged), or the framebuffer cannot be rendered
+    // to (formats without colour channels).
     static CCRenderTexture* create(int w, int h, CCTexture2DPixelFormat eFormat,
                                    GLuint uDepthStencilFormat);
     static CCRenderTexture* create(int w, int h, CCTexture2DPixelFormat eFormat);
