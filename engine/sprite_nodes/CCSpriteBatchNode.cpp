@@ -89,7 +89,14 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
     m_blendFunc.src = CC_BLEND_SRC;
     m_blendFunc.dst = CC_BLEND_DST;
     if (capacity == 0) capacity = kDefaultSpriteBatchCapacity;
-    if (capacity > CCTextureAtlas::kMaxCapacity) capacity = CCTextureAtlas::kMaxCapacity;
+    // Past what an atlas can hold the number is no reservation a caller can
+    // mean (-1 from a script is 2^32 - 1); the full atlas would be hundreds of
+    // megabytes held from the start. The atlas grows as sprites come instead.
+    if (capacity > CCTextureAtlas::kMaxCapacity) {
+        CCLog("CCSpriteBatchNode: capacity %u is more than an atlas holds (%u); it starts at %u and grows",
+              capacity, CCTextureAtlas::kMaxCapacity, kDefaultSpriteBatchCapacity);
+        capacity = kDefaultSpriteBatchCapacity;
+    }
 
     // Built already: the sprites hold quads of the atlas that is replaced
     // here, so they leave the node first (a label's letters are laid out

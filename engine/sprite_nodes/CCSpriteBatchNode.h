@@ -19,6 +19,8 @@ public:
     ~CCSpriteBatchNode() override;
 
     // Autoreleased; a file that gives no texture makes a node that draws nothing.
+    // A capacity of 0, or one above CCTextureAtlas::kMaxCapacity (logged),
+    // starts at kDefaultSpriteBatchCapacity; the atlas grows as sprites come.
     static CCSpriteBatchNode* createWithTexture(CCTexture2D* tex,
                                                 unsigned int capacity = kDefaultSpriteBatchCapacity);
     static CCSpriteBatchNode* create(const char* fileImage,

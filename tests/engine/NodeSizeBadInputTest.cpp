@@ -53,3 +53,40 @@ TEST_F(SizeBadInput, RenderTextureLargerThanAnImage) {
                   "end"),
               "");
 }
+
+// A sprite batch node's capacity is a reservation of quads, its arrays and
+// GL's copy of them: past the most an atlas holds it is no reservation the
+// script can mean, and the node starts small and grows as sprites come.
+TEST_F(SizeBadInput, SpriteBatchCapacityBeyondTheAtlas) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no sanitizer allocator to count with";
+    // Held by the script across the frames: the pool drains at each.
+    ASSERT_EQ(run("rt = CCRenderTexture:create(4, 4) rt:retain() tex = rt:getSprite():getTexture()"), "");
+    struct Case {
+        const char* capacity;
+        bool logged;  // 1e300 is out of every integer's range and reads as 0: the default
+    };
+    const Case kCases[] = {{"2^31", true}, {"2^32 - 1", true}, {"-1", true}, {"1048577", true}, {"1e300", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.capacity);
+        CapturedLog log;
+        long long peak = 0;
+        EXPECT_EQ(runMeasured(std::string("b = CCSpriteBatchNode:createWithTexture(tex, ") + c.capacity +
+                                  ") b:retain() assert(b:getTextureAtlas():getCapacity() < 1000)",
+                              &peak),
+                  "");
+        EXPECT_LT(peak, 16 * kMiB);
+        EXPECT_EQ(log.has("CCSpriteBatchNode"), c.logged) << log;
+        // It holds as many sprites as one made with a capacity it can have.
+        EXPECT_EQ(run("for i = 1, 100 do b:addChild(CCSprite:createWithTexture(tex)) end b:visit() "
+                      "assert(b:getDescendants():count() == 100 and b:getTextureAtlas():getTotalQuads() == 100) "
+                      "b:release()"),
+                  "");
+    }
+    EXPECT_EQ(run("rt:release() rt, tex, b = nil, nil, nil"), "");
+    EXPECT_EQ(run("local t = CCRenderTexture:create(4, 4):getSprite():getTexture() "
+                  "for _, n in ipairs({ 1, 100, 5000 }) do "
+                  "  assert(CCSpriteBatchNode:createWithTexture(t, n):getTextureAtlas():getCapacity() == n) "
+                  "end "
+                  "assert(CCSpriteBatchNode:createWithTexture(t, 0):getTextureAtlas():getCapacity() == 29)"),
+              "");
+}
