@@ -50,7 +50,10 @@ public:
     bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown,
                            int nWidth = 0, int nHeight = 0, int nBitsPerComponent = 8);
 
-    // Renders text into the bitmap (white fill, no shadow, no stroke).
+    // Renders text into the bitmap (white fill, no shadow, no stroke). False,
+    // with a log line, for a text whose font size (in pixels) the rasteriser
+    // does not draw or whose bitmap (the text or the box, whichever is larger)
+    // is beyond kMaxImageSide or kMaxImagePixels.
     bool initWithString(const char* pText, int nWidth = 0, int nHeight = 0,
                         ETextAlign eAlignMask = kAlignCenter, const char* pFontName = nullptr,
                         int nSize = 0);

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/CCCommon.h"
 #include "platform/FontRasterizer.h"
 
 namespace {
@@ -36,6 +37,13 @@ bool CCImage::initWithStyledString(const char* pText, int nWidth, int nHeight,
     const float size = static_cast<float>(nSize);
     const int boxWidth = nWidth > 0 ? nWidth : 0;
     const int boxHeight = nHeight > 0 ? nHeight : 0;
+
+    // A script's font size may be anything; the rasteriser draws none outside this.
+    if (!text.empty() && !(size > 0 && size <= FontRasterizer::kMaxSizePoints)) {
+        CCLog("CCImage: no text image at a font size of %d pixels (1 to %.0f are drawn)", nSize,
+              static_cast<double>(FontRasterizer::kMaxSizePoints));
+        return false;
+    }
 
     FontRasterizer* fonts = FontRasterizer::shared();
     float textWidth = 0;
@@ -69,9 +77,12 @@ bool CCImage::initWithStyledString(const char* pText, int nWidth, int nHeight,
     const double height = sideFor(boxHeight, textHeight) + marginY;
     // Nothing to draw into (an empty text without a box), or more than a
     // texture can hold.
-    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide ||
-        width * height > static_cast<double>(kMaxImagePixels))
+    if (width < 1 || height < 1) return false;
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > static_cast<double>(kMaxImagePixels)) {
+        CCLog("CCImage: a text image of %.0f x %.0f pixels is more than %u a side or %lu in all; not drawn", width,
+              height, kMaxImageSide, kMaxImagePixels);
         return false;
+    }
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;

@@ -90,3 +90,37 @@ TEST_F(SizeBadInput, SpriteBatchCapacityBeyondTheAtlas) {
                   "assert(CCSpriteBatchNode:createWithTexture(t, 0):getTextureAtlas():getCapacity() == 29)"),
               "");
 }
+
+
+// A system-font label's text becomes one bitmap of its size, or of its box:
+// a font size or box no bitmap can have shows no text, and says why.
+TEST_F(SizeBadInput, TextLabelTooLargeForABitmap) {
+    struct Case {
+        const char* name;
+        const char* make;  // a label, or a widget, as `l`
+    };
+    const Case kCases[] = {
+        {"font size 2^31", "l = CCLabelTTF:create('abc', 'Arial', 2^31)"},
+        {"font size 1e300", "l = CCLabelTTF:create('abc', 'Arial', 1e300)"},
+        {"font size 20000", "l = CCLabelTTF:create('abc', 'Arial', 20000)"},
+        {"box 2^31 wide", "l = CCLabelTTF:create('abc', 'Arial', 12, CCSize(2^31, 10), 0)"},
+        {"box 2^32 - 1 square", "l = CCLabelTTF:create('abc', 'Arial', 12, CCSize(2^32 - 1, 2^32 - 1), 0)"},
+        {"box set later", "l = CCLabelTTF:create('abc', 'Arial', 12) l:setDimensions(CCSize(1e6, 1e6))"},
+        {"font size set later", "l = CCLabelTTF:create('abc', 'Arial', 12) l:setFontSize(1e6)"},
+        {"widget font size -1", "l = UILabel:create() l:setText('abc') l:setFontSize(-1)"},
+        {"widget area 2^31", "l = UILabel:create() l:setText('abc') l:setTextAreaSize(CCSize(2^31, 2^31))"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        EXPECT_EQ(run(std::string(c.make) + " l = nil"), "");
+        EXPECT_TRUE(log.has("text image")) << log;
+    }
+    // A label of a size a bitmap has draws its text as before, with no line.
+    CapturedLog log;
+    EXPECT_EQ(run("local l = CCLabelTTF:create('abc', 'Arial', 24, CCSize(300, 40), 0) "
+                  "local size = l:getContentSize() assert(size.width == 300 and size.height == 40) "
+                  "l = CCLabelTTF:create('abc', 'Arial', 24) assert(l:getContentSize().width > 10)"),
+              "");
+    EXPECT_EQ(log.text(), "");
+}
