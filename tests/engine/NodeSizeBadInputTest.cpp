@@ -4,7 +4,6 @@
 // gigabytes of memory; normal sizes work as before.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "support/CapturedLog.h"
