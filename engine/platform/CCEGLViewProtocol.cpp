@@ -14,6 +14,7 @@
 #include "input/CCTouchDelegateProtocol.h"
 #include "platform/CCGL.h"
 #include "shaders/ccQuadQueue.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 
@@ -165,13 +166,16 @@ bool CCEGLViewProtocol::rectInPixels(float x, float y, float w, float h, int pix
         if (!(values[i] >= INT_MIN && values[i] <= INT_MAX)) return false;
         pixels[i] = static_cast<int>(values[i]);
     }
-    return true;
+    // GL takes no box of negative width or height: it leaves GL_INVALID_VALUE
+    // for the next caller that asks for errors, and keeps the old box.
+    return pixels[2] >= 0 && pixels[3] >= 0;
 }
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
     int p[4];
     if (!rectInPixels(x, y, w, h, p)) {
-        CCLog("setViewPortInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
+        // Once per box: a scroll view of negative size asks for its box every frame.
+        CCLogOnce("setViewPortInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
         return;
     }
     ccQuadQueueFlush();
@@ -181,7 +185,7 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
     int p[4];
     if (!rectInPixels(x, y, w, h, p)) {
-        CCLog("setScissorInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
+        CCLogOnce("setScissorInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
         return;
     }
     ccQuadQueueFlush();

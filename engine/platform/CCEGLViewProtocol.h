@@ -53,7 +53,9 @@ public:
     virtual void setTouchDelegate(EGLTouchDelegate* pDelegate);
     EGLTouchDelegate* getTouchDelegate() const { return m_pDelegate; }
 
-    // In design points; converted through the scale factors and viewport.
+    // In design points; converted through the scale factors and viewport. A box
+    // with no whole pixels (not finite, beyond an int, of negative width or
+    // height) is refused with a log line, once per box.
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
     virtual bool isScissorEnabled();
@@ -83,7 +85,7 @@ protected:
     // The touches of ids that are tracked, updated and released from their slots.
     void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
     // A rectangle in points as whole pixels of the surface; false when a value
-    // has none (not finite, beyond an int).
+    // has none (not finite, beyond an int) or the width or height is negative.
     bool rectInPixels(float x, float y, float w, float h, int pixels[4]) const;
 
     EGLTouchDelegate* m_pDelegate;

@@ -1,7 +1,7 @@
 // DirectorBadInputTest.cpp: the view's frame and design sizes as scripts set
 // them (view:setFrameSize, view:setDesignResolutionSize), given numbers that
 // are no size: NaN, infinities, negatives and sizes too small for a float's
-// scale.
+// scale, and viewport and scissor boxes of negative size.
 // What a touch on the window reaches and what GL is told must not change.
 #include <cmath>
 #include <limits>
@@ -154,6 +154,45 @@ TEST_F(DirectorBadInput, AContentScaleFactorThatIsNoScaleIsRefusedWithALogLine) 
         EXPECT_TRUE(sprite->getContentSize().equals(CCSize(8, 8)));
     }
     director->setContentScaleFactor(1);
+}
+
+
+// A viewport or scissor box of negative width or height, as a script may ask
+// for one (view:setViewPortInPoints, view:setScissorInPoints): GL refused it
+// with GL_INVALID_VALUE, left behind for the next caller that asked GL for
+// errors, and kept the old box. A box of no size is a box GL takes.
+TEST_F(DirectorBadInput, AViewportOrScissorOfNegativeSizeIsRefusedWithALogLine) {
+    struct Box {
+        float x, y, w, h;
+    };
+    const Box kBad[] = {{0, 0, -8, 48}, {0, 0, 32, -1}, {4, 4, -0.6f, -0.6f}};
+    const auto box = [](GLenum which) {
+        GLint b[4] = {0, 0, 0, 0};
+        glGetIntegerv(which, b);
+        return CCRect(static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
+                      static_cast<float>(b[3]));
+    };
+    view->setScissorInPoints(2, 2, 8, 8);
+    for (const Box& b : kBad) {
+        SCOPED_TRACE(testing::Message() << b.x << ", " << b.y << ", " << b.w << ", " << b.h);
+        testing::internal::CaptureStdout();
+        view->setViewPortInPoints(b.x, b.y, b.w, b.h);
+        view->setScissorInPoints(b.x, b.y, b.w, b.h);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("setViewPortInPoints: refused"), std::string::npos) << log;
+        EXPECT_NE(log.find("setScissorInPoints: refused"), std::string::npos) << log;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(box(GL_VIEWPORT).equals(CCRect(0, 0, 64, 96)));
+        EXPECT_TRUE(box(GL_SCISSOR_BOX).equals(CCRect(4, 4, 16, 16)));
+    }
+    // Under a pixel of negative size truncates to none, and none is taken.
+    view->setViewPortInPoints(0, 0, -0.2f, 0);
+    view->setScissorInPoints(0, 0, 0, -0.4f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(box(GL_VIEWPORT).equals(CCRect(0, 0, 0, 0)));
+    EXPECT_TRUE(box(GL_SCISSOR_BOX).equals(CCRect(0, 0, 0, 0)));
+    director->setViewport();
+    expectTheDesignKept();
 }
 
 }  // namespace
