@@ -440,6 +440,15 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
 
 unsigned int CCSpriteBatchNode::rebuildIndexInOrder(CCNode* parent, unsigned int index) {
     if (parent == nullptr) return index;
+    // A script may hand any sprite's tree here: one with other nodes below it
+    // would have them walked as sprites.
+    if (parent != this) {
+        CCSprite* sprite = dynamic_cast<CCSprite*>(parent);
+        if (sprite == nullptr || !holdsOnlySprites(sprite)) {
+            CCLogCallOncePerPlace("%s", kNotOnlySprites);
+            return index;
+        }
+    }
     CCArray* children = parent->getChildren();
     CCObject* object = nullptr;
     CCARRAY_FOREACH(children, object) {

@@ -50,6 +50,8 @@ public:
     virtual bool takesNestedSprites() const { return true; }
     void removeSpriteFromAtlas(CCSprite* sprite);
     // Renumbers the subtree in draw order without moving quads; returns the next index.
+    // A tree with nodes other than sprites (or a parent that is none) is refused
+    // with a log line, and the index comes back as given.
     unsigned int rebuildIndexInOrder(CCNode* parent, unsigned int index);
     unsigned int highestAtlasIndexInChild(CCSprite* sprite);
     unsigned int lowestAtlasIndexInChild(CCSprite* sprite);

@@ -51,6 +51,9 @@ TEST_F(SpriteBadInput, ASpriteWithAPlainNodeBelowIsNotBatched) {
         {"addChild to a batched sprite", [](CCSpriteBatchNode*, CCSprite* s, CCSprite* tree) { s->addChild(tree); }},
         {"appendChild", [](CCSpriteBatchNode* b, CCSprite*, CCSprite* tree) { b->appendChild(tree); }},
         {"insertChild", [](CCSpriteBatchNode* b, CCSprite*, CCSprite* tree) { b->insertChild(tree, 0); }},
+        {"rebuildIndexInOrder", [](CCSpriteBatchNode* b, CCSprite*, CCSprite* tree) {
+             EXPECT_EQ(b->rebuildIndexInOrder(tree, 0), 0u);
+         }},
     };
     for (const Way& way : kWays) {
         SCOPED_TRACE(way.name);
