@@ -134,6 +134,10 @@ const CallBack kCallBacks[] = {
     {"a menu item's activation",
      "target = CCMenuItemFont:create('x') target:registerScriptTapHandler(function(tag) log[#log + 1] = 'tap' end)",
      "target:activate()", "tap"},
+    {"a copy of an action, which takes a handler id of its own",
+     "target = CCCallFunc:create(function() log[#log + 1] = 'called' end) target:retain() "
+     "cleanup = function() target:release() end",
+     "target:copy():release()", ""},
 };
 
 }  // namespace
@@ -160,6 +164,14 @@ TEST_F(CoroutineBadInput, HandlersRunByEngineCallsInsideACoroutine) {
             "local ok2, product, word = coroutine.resume(co, 6, 7) "
             "assert(ok2, product) assert(product == 42 and word == 'done', tostring(product)) "
             "assert(coroutine.status(co) == 'dead')" + check,
+            // A coroutine that only the resume call holds, which waits on a
+            // coroutine of its own that runs a whole collection: the waiting
+            // threads' values must stay marked.
+            "local r = {coroutine.resume(coroutine.create(function(x) " + call + " "
+            "  local ok, e = coroutine.resume(coroutine.create(function() collect() "
+            "    local t = {} for i = 1, 1000 do t[i] = {i} end end)) "
+            "  assert(ok, e) return x end), 'kept')} "
+            "assert(r[1] and r[2] == 'kept', tostring(r[2]))" + check,
             // Through coroutine.wrap, one coroutine inside another.
             "local v = coroutine.wrap(function() return coroutine.wrap(function(p) " + call +
                 " return p .. '!' end)('q') end)() assert(v == 'q!', tostring(v))" + check,

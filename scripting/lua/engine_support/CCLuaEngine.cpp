@@ -97,8 +97,11 @@ void CCLuaEngine::removeScriptHandler(int nHandler) {
 
 int CCLuaEngine::reallocateScriptHandler(int nHandler) {
     if (m_stack == nullptr) return -1;
+    // (A script's copy of an action asks for this: the stack below is its own.)
+    lua_State* L = m_stack->getLuaState();
+    const int top = lua_gettop(L);
     const int ret = m_stack->reallocateScriptHandler(nHandler);
-    m_stack->clean();
+    lua_settop(L, top);
     return ret;
 }
 
@@ -146,7 +149,6 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction) {
     }
     m_stack->pushString(event);
     const int ret = m_stack->executeFunctionByHandler(handler, 1);
-    m_stack->clean();
     return ret;
 }
 
@@ -157,7 +159,6 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
     if (handler <= 0) return 0;
     m_stack->pushString(pszName);
     const int ret = m_stack->executeFunctionByHandler(handler, 1);
-    m_stack->clean();
     return ret;
 }
 
@@ -182,7 +183,6 @@ int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
     }
     m_stack->pushCCObject(pMenuItem, type);
     const int ret = m_stack->executeFunctionByHandler(handler, 2);
-    m_stack->clean();
     return ret;
 }
 
@@ -200,7 +200,6 @@ int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarg
         }
     }
     const int ret = m_stack->executeFunctionByHandler(handler, nargs);
-    m_stack->clean();
     return ret;
 }
 
@@ -228,7 +227,6 @@ int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet*
         lua_rawseti(L, -2, index++);
     }
     const int ret = m_stack->executeFunctionByHandler(handler, 2);
-    m_stack->clean();
     return ret;
 }
 
@@ -244,7 +242,6 @@ int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch*
     m_stack->pushFloat(point.x);
     m_stack->pushFloat(point.y);
     const int ret = m_stack->executeFunctionByHandler(handler, 3);
-    m_stack->clean();
     return ret;
 }
 
@@ -268,7 +265,6 @@ int CCLuaEngine::executeLayerKeyboardEvent(CCLayer* pLayer, const CCKeyboardEven
     m_stack->pushBoolean(event.repeat);
     m_stack->pushString(event.modifiers);
     const int ret = m_stack->executeFunctionByHandler(entry->getHandler(), 4);
-    m_stack->clean();
     return ret;
 }
 
@@ -297,7 +293,6 @@ int CCLuaEngine::executeLayerMouseEvent(CCLayer* pLayer, const CCMouseEvent& eve
     m_stack->pushFloat(event.point.x);
     m_stack->pushFloat(event.point.y);
     const int ret = m_stack->executeFunctionByHandler(entry->getHandler(), nargs + 2);
-    m_stack->clean();
     return ret;
 }
 
@@ -317,7 +312,6 @@ int CCLuaEngine::executeLayerGamepadEvent(CCLayer* pLayer, const CCGamepadEvent&
         ++nargs;
     }
     const int ret = m_stack->executeFunctionByHandler(entry->getHandler(), nargs);
-    m_stack->clean();
     return ret;
 }
 
@@ -327,7 +321,6 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode) {
     if (TraceProfile::isOn()) return executeProfiledSchedule(nHandler, dt);
     m_stack->pushFloat(dt);
     const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
-    m_stack->clean();
     return ret;
 }
 
@@ -340,7 +333,6 @@ int CCLuaEngine::executeProfiledSchedule(int nHandler, float dt) {
     }
     m_stack->pushFloat(dt);
     const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
-    m_stack->clean();
     TraceProfile::span(name, start);
     return ret;
 }
@@ -354,7 +346,6 @@ int CCLuaEngine::executeKeypadHandler(int nHandler, int eventType) {
     else
         return 0;
     const int ret = m_stack->executeFunctionByHandler(nHandler, 1);
-    m_stack->clean();
     return ret;
 }
 
@@ -365,7 +356,6 @@ int CCLuaEngine::executeAccelerometerHandler(int nHandler, const CCAcceleration*
     m_stack->pushFloat(static_cast<float>(pAccelerationValue->z));
     m_stack->pushFloat(static_cast<float>(pAccelerationValue->timestamp));
     const int ret = m_stack->executeFunctionByHandler(nHandler, 4);
-    m_stack->clean();
     return ret;
 }
 
@@ -376,7 +366,6 @@ int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pE
         m_stack->pushCCObject(pEventSource, pEventSourceClassName != nullptr ? pEventSourceClassName : "CCObject");
     }
     const int ret = m_stack->executeFunctionByHandler(nHandler, pEventSource != nullptr ? 2 : 1);
-    m_stack->clean();
     return ret;
 }
 

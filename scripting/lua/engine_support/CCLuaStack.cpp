@@ -1,6 +1,7 @@
 // CCLuaStack.cpp: the Lua state and the calls into it.
 #include "CCLuaStack.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -577,12 +578,13 @@ int CCLuaStack::executeFunction(int numArgs) {
 }
 
 int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs) {
+    const int below = std::max(0, lua_gettop(m_state) - std::max(0, numArgs));
     int ret = 0;
     if (pushFunctionByHandler(nHandler)) {
         if (numArgs > 0) lua_insert(m_state, -(numArgs + 1));
         ret = executeFunction(numArgs);
     }
-    lua_settop(m_state, 0);
+    lua_settop(m_state, below);
     return ret;
 }
 

@@ -61,7 +61,11 @@ public:
     // the function's number (truncated) or boolean (1/0) result, else 0; errors
     // give 0 and are reported by the scripts' __G__TRACKBACK__ alone.
     virtual int executeFunction(int numArgs);
-    // Arguments already pushed; always ends with an empty stack.
+    // Arguments already pushed; ends with the stack as it was below them. An
+    // event may come while a script waits in an engine call, on the main
+    // thread or in a coroutine that the main thread waits on in resume: the
+    // values below are that script's, and a collection clears the slots of a
+    // waiting thread above its top.
     virtual int executeFunctionByHandler(int nHandler, int numArgs);
     // Results appended to resultArray last first (CCBool, CCDouble, CCString or
     // the userdata's object; other values are skipped). 1 unless resultArray is
