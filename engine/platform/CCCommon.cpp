@@ -25,7 +25,10 @@ void tellObserver(const char* data, size_t size) {
     if (s_observer != nullptr) s_observer(data, size, s_observerContext);
 }
 
-// The run's log file (-1: none).
+// The run's log file (-1: none). Held across each write to it, so that once
+// ccSetLogFile returns no thread still writes to the old descriptor: its
+// owner closes it then, and the number goes to the next file opened.
+std::mutex s_logFileMutex;
 int s_logFile = -1;
 
 // The last bytes logged, a ring: a crash report carries them.
@@ -67,7 +70,10 @@ void writeAll(const char* data, size_t size) {
     tellObserver(data, size);
     fflush(stdout);  // keep order with anything printed through stdio
     writeAllTo(STDOUT_FILENO, data, size);
-    if (s_logFile >= 0) writeAllTo(s_logFile, data, size);
+    {
+        std::lock_guard<std::mutex> lock(s_logFileMutex);
+        if (s_logFile >= 0) writeAllTo(s_logFile, data, size);
+    }
     keepTail(data, size);
 }
 
@@ -93,7 +99,10 @@ void logLine(const char* place, const char* pszFormat, va_list ap) {
 
 }  // namespace
 
-void ccSetLogFile(int fd) { s_logFile = fd; }
+void ccSetLogFile(int fd) {
+    std::lock_guard<std::mutex> lock(s_logFileMutex);
+    s_logFile = fd;
+}
 
 void ccWriteLogTail(int fd) {
     if (s_tailFull) {

@@ -25,7 +25,9 @@ void CCLogCallOncePerPlace(const char* pszFormat, ...) __attribute__((format(pri
 void CCLuaLog(const char* pszText);
 
 // Every line logged (CCLog, CCLogCall, CCLuaLog) is also written to fd, a file
-// the caller opened for appending and keeps open until it sets -1 again.
+// the caller opened for appending and keeps open until it sets -1 again. A
+// line another thread is writing to the old file is finished before this
+// returns, so the caller may close that file at once.
 void ccSetLogFile(int fd);
 
 // Writes the last lines logged (up to 8 kB, the oldest first) to fd, with
