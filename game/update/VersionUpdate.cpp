@@ -284,13 +284,22 @@ VersionUpdate::~VersionUpdate() {
 }
 
 bool VersionUpdate::busy(const char* call) {
+    if (workerRunning()) {
+        CCLog("VersionUpdate: %s refused: a download or unpack is still running", call);
+        return true;
+    }
+    return false;
+}
+
+bool VersionUpdate::workerRunning() {
     finishOnMainThread();
     if (m_busy) {
-        CCLog("VersionUpdate: %s refused: a download or unpack is still running", call);
         return true;
     }
     if (m_worker.joinable()) {
         m_worker.join();
+        // What it gave after clearing the flag.
+        finishOnMainThread();
     }
     return false;
 }
@@ -330,11 +339,10 @@ void VersionUpdate::recoverInterruptedUpdates() {
 }
 
 void VersionUpdate::setFirstSearchPath(const std::string& dir) {
-    finishOnMainThread();
     // Start-up: an update the last run committed but did not finish moving is
     // finished, one it did not commit is dropped, before anything loads from
     // the folder. Not while this run unpacks into it.
-    if (!m_busy) {
+    if (!workerRunning()) {
         PackageInstaller::recover(dir);
     }
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
@@ -525,16 +533,21 @@ void VersionUpdate::unzipWork(std::string zipPath, std::string sha256Hex, std::s
     std::string committed;
     const bool ok = PackageInstaller::stage(zipPath, sha256Hex, dir, &committed, &error);
     if (ok) {
-        // Read by the main thread once it sees the flag; the main thread
-        // reports the success once the files are in place.
+        // Read by the main thread once it sees the flag below; the main
+        // thread reports the success once the files are in place.
         m_committed = committed;
         m_committedInto = dir;
-        m_applyPending = true;
     } else {
         CCLog("VersionUpdate: %s not installed: %s", zipPath.c_str(), error.c_str());
+    }
+    // Done before the result is given, so that a script that sees it can act
+    // at once (a call then waits for this thread's last steps).
+    m_busy = false;
+    if (ok) {
+        m_applyPending = true;
+    } else {
         m_state = kUpdateFail;
     }
-    m_busy = false;
 }
 
 void VersionUpdate::resetState() {

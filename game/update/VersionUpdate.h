@@ -83,6 +83,9 @@ private:
 
     // True (and logged) when a worker is still running.
     bool busy(const char* call);
+    // True while a worker runs; one that has ended is joined first and what it
+    // left for the main thread applied.
+    bool workerRunning();
     // Applies what a finished worker left for the main thread.
     void finishOnMainThread();
     void startWorker(void (VersionUpdate::*work)(std::string, std::string, std::string),
@@ -103,6 +106,9 @@ private:
     double m_remoteSize;
 
     std::thread m_worker;
+    // Set as a worker starts; the worker clears it before it gives its result
+    // (the state, or a package to apply), so the result never shows while
+    // calls are still refused.
     std::atomic<bool> m_busy;
     std::atomic<bool> m_applyPending;
 
