@@ -3,6 +3,7 @@
 
 #include "AppDelegate.h"
 #include "PlatformAudioEngine.h"
+#include "animation/AnimationDataManager.h"
 #include "armature/utils/CCArmatureDataManager.h"
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
 #include "armature/utils/CCDataReaderHelper.h"
@@ -63,8 +64,9 @@ void GameReloader::reload() {
     CCPoolManager::sharedPoolManager()->pop();
 
     // Whatever the engine read from the game's files is read again: textures,
-    // sprite frames, animations, fonts, layouts, armatures, sounds, and the file
-    // look-ups themselves. Dropping it all costs a reload no more than what the
+    // sprite frames, animations (the engine's and the game's frame-animation
+    // files), fonts, layouts, armatures, sounds, and the file look-ups
+    // themselves. Dropping it all costs a reload no more than what the
     // game loads anyway, and nothing stale survives a save of any file.
     CCLabelBMFont::purgeCachedData();
     CCAnimationCache::purgeSharedAnimationCache();
@@ -74,6 +76,7 @@ void GameReloader::reload() {
     CCArmatureDataManager::purge();
     CCDataReaderHelper::purge();
     CCArmatureSpriteFrameHelper::purge();
+    AnimationDataManager::disposeAnimationDataManager();
     CCTextureCache::sharedTextureCache()->removeAllTextures();
     FontRasterizer::purge();
     GameAudio::Platform::SimpleAudioEngine::end();

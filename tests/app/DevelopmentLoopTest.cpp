@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DevelopmentLoopFixture.h"
+#include "game/animation/AnimationFileBuilder.h"
 #include "support/ChildProcess.h"
 #include "support/RunningGame.h"
 
@@ -315,6 +316,32 @@ TEST_F(DevelopmentLoopTest, AWatchedGameRestartsWithWhatWasSaved) {
     EXPECT_EQ(running.stop(), 0) << running.output();
     // Nothing of the runs before leaked (the leak check runs at exit).
     EXPECT_EQ(running.output().find("LeakSanitizer"), std::string::npos) << running.output();
+}
+
+// Saving a frame-animation file restarts the game with the file as saved: the
+// animation files the last run read are not kept across the restart.
+TEST_F(DevelopmentLoopTest, AWatchedGameRestartsWithTheAnimationFileSaved) {
+    const auto saveAnimation = [&](int fps) {
+        anim_test::AnimationFile file;
+        file.fps = static_cast<unsigned char>(fps);
+        file.layers = {{anim_test::hidden()}};
+        // As save() does: a new file moved over the old one.
+        anim_test::writeAnimation((game / "a.anim.saving").string(), file);
+        fs::rename(game / "a.anim.saving", game / "a.anim");
+    };
+    saveAnimation(10);
+    save(game / "script/Main.lua", R"(
+        local scene = CCScene:create()
+        local animation = Animation:create("a.anim", scene)
+        CCDirector:sharedDirector():runWithScene(scene)
+        print(string.format("animation at %d fps", animation:getFps()))
+    )");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("animation at 10 fps")) << running.output();
+    saveAnimation(20);
+    ASSERT_TRUE(running.waitFor("animation at 20 fps")) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
 // A hundred restarts leave memory where ten left it. The sanitizer keeps freed
