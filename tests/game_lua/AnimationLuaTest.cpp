@@ -17,6 +17,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 // The step scripts live with the other game scripts.
 #define LUA_TEST_SCRIPTS_DIR GAME_LUA_SCRIPTS_DIR
+#include "ScriptTestHost.h"
 #include "support/LuaSceneFixture.h"
 
 using namespace anim_test;
@@ -46,12 +47,7 @@ protected:
 
     static void SetUpTestSuite() {
         LuaStepScriptTest::SetUpTestSuite();
-        lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
-        // Another suite of this executable may have registered the services already.
-        lua_getglobal(L, "Animation");
-        const bool registered = lua_istable(L, -1);
-        lua_pop(L, 1);
-        if (!registered) tolua_Game_open(L);
+        openGameClassesOnce();
     }
 
     void beforeSteps() override {

@@ -7,6 +7,7 @@
 
 #include "script/GameScriptRegistry.h"
 #define LUA_TEST_SCRIPTS_DIR GAME_LUA_SCRIPTS_DIR
+#include "ScriptTestHost.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -15,12 +16,7 @@ class GameApiBadInput : public LuaSceneTest {
 protected:
     static void SetUpTestSuite() {
         LuaSceneTest::SetUpTestSuite();
-        lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
-        // Another suite of this executable may have registered the services already.
-        lua_getglobal(L, "NumberTo");
-        const bool registered = lua_istable(L, -1);
-        lua_pop(L, 1);
-        if (!registered) tolua_Game_open(L);
+        openGameClassesOnce();
     }
 
     void SetUp() override {

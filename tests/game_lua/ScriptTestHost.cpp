@@ -8,8 +8,10 @@
 
 #include "GameServerPeer.h"
 #include "HttpTestServer.h"
+#include "CCLuaEngine.h"
 #include "director/CCDirector.h"
 #include "scheduler/CCScheduler.h"
+#include "script/GameScriptRegistry.h"
 
 namespace {
 
@@ -100,4 +102,12 @@ void registerScriptTestHost(lua_State* L) {
 void setScriptTestServers(GameServerPeer* peer, HttpTestServer* http) {
     s_peer = peer;
     s_http = http;
+}
+
+void openGameClassesOnce() {
+    lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    lua_getglobal(L, "NumberTo");
+    const bool registered = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!registered) tolua_Game_open(L);
 }

@@ -17,6 +17,10 @@ class HttpTestServer;
 // yet), as a frame runs it.
 void registerScriptTestHost(lua_State* L);
 
+// Registers the game's classes (NumberTo, Animation, SocketConnection, ...) on
+// the shared engine's Lua state, unless another suite of this executable has.
+void openGameClassesOnce();
+
 // The servers the table talks to; null while no test runs. A call that needs
 // a missing server raises a Lua error.
 void setScriptTestServers(GameServerPeer* peer, HttpTestServer* http);
