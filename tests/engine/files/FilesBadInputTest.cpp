@@ -21,24 +21,12 @@ using files_test::TempDir;
 
 namespace {
 
-class FilesBadInput : public ::testing::Test {
+class FilesBadInput : public files_test::ScratchFilesTest {
 protected:
-    void SetUp() override { files_test::resetFileUtils(dir.path()); }
-    void TearDown() override {
-        CCUserDefault::purgeSharedUserDefault();
-        files_test::removeTree(CCUserDefault::getStoreFilePath());
-        CCFileUtils::purgeFileUtils();
-        CCPoolManager::sharedPoolManager()->pop();
-    }
-
-    CCFileUtils* files() { return CCFileUtils::sharedFileUtils(); }
-
     static std::string text(CCDictionary* dict, const std::string& key) {
         CCString* s = dynamic_cast<CCString*>(dict->objectForKey(key));
         return s != nullptr ? s->getCString() : "<absent>";
     }
-
-    TempDir dir;
 };
 
 // Texts of blanks alone (a separator, an indent, a line break): the XML reader

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
+#include "support/user_default/CCUserDefault.h"
 
 namespace files_test {
 
@@ -122,5 +124,16 @@ void resetFileUtils(const std::string& resourceRoot) {
     CCFileUtils::purgeFileUtils();
     CCFileUtils::setResourceRoot(resourceRoot);
 }
+
+void ScratchFilesTest::SetUp() { resetFileUtils(dir.path()); }
+
+void ScratchFilesTest::TearDown() {
+    CCUserDefault::purgeSharedUserDefault();
+    removeTree(CCUserDefault::getStoreFilePath());
+    CCFileUtils::purgeFileUtils();
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
+CCFileUtils* ScratchFilesTest::files() { return CCFileUtils::sharedFileUtils(); }
 
 }  // namespace files_test

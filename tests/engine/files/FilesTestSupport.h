@@ -3,8 +3,12 @@
 // tests running side by side never share settings or writable files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+class CCFileUtils;
 
 namespace files_test {
 
@@ -35,5 +39,17 @@ const std::string& processScratchDir();
 
 // Resolver state back to a fresh singleton with the given resource root.
 void resetFileUtils(const std::string& resourceRoot);
+
+// A test whose file utilities resolve in a scratch folder of its own; the
+// settings it writes and the file utilities go with it.
+class ScratchFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static CCFileUtils* files();
+
+    TempDir dir;
+};
 
 }  // namespace files_test

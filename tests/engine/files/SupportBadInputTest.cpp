@@ -25,24 +25,11 @@ using files_test::TempDir;
 
 namespace {
 
-class SupportBadInput : public ::testing::Test {
+class SupportBadInput : public files_test::ScratchFilesTest {
 protected:
-    void SetUp() override {
-        files_test::resetFileUtils(dir.path());
-    }
-    void TearDown() override {
-        CCUserDefault::purgeSharedUserDefault();
-        files_test::removeTree(CCUserDefault::getStoreFilePath());
-        CCFileUtils::purgeFileUtils();
-        CCPoolManager::sharedPoolManager()->pop();
-    }
-
-    CCFileUtils* files() { return CCFileUtils::sharedFileUtils(); }
-
     // Whether a line logged since the test began contains `part`.
     bool logged(const std::string& part) const { return log.has(part); }
 
-    TempDir dir;
     CapturedLog log;
 };
 
