@@ -286,10 +286,9 @@ tinyxml2::XMLElement* findLegacyEntry(const char* key, tinyxml2::XMLDocument* do
 void removeLegacyEntry(tinyxml2::XMLDocument* document, tinyxml2::XMLElement* node) {
     if (node == nullptr) return;
     node->Parent()->DeleteChild(node);
-    tinyxml2::XMLPrinter printer;
-    document->Print(&printer);
-    ccWriteFileAtomically(CCUserDefault::getXMLFilePath(), printer.CStr(),
-                          static_cast<std::size_t>(printer.CStrSize() - 1));
+    // The entries left keep their carriage returns, as the settings file does.
+    const std::string text = ccPrintPlistDocument(*document);
+    ccWriteFileAtomically(CCUserDefault::getXMLFilePath(), text.data(), text.size());
 }
 
 // The text of a legacy entry that still holds one; an entry without text is

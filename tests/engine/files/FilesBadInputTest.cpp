@@ -15,6 +15,7 @@
 #include "base/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "support/ccFileSystem.h"
 #include "support/user_default/CCUserDefault.h"
 
 using files_test::TempDir;
@@ -116,6 +117,23 @@ TEST_F(FilesBadInput, SettingsOfBlanksAloneSurviveAReload) {
         EXPECT_EQ(defaults->getStringForKey(blank.c_str(), "<absent>"), "key " + std::to_string(n));
         ++n;
     }
+}
+
+// Moving one value out of the legacy settings file saves the rest of it again:
+// a carriage return of a value still there was saved raw, and the XML reader
+// gave it back as a line feed when that value moved in turn.
+TEST_F(FilesBadInput, LegacySettingsKeepCarriageReturnsWhenTheFileIsSavedAgain) {
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    const std::string legacy = CCUserDefault::getXMLFilePath();
+    ASSERT_TRUE(ccCreateDirectories(legacy.substr(0, legacy.rfind('/'))));
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>"
+        "<first>1</first><crlf>a&#13;&#10;b</crlf><lone>&#13;</lone></userDefaultRoot>\n";
+    ASSERT_TRUE(ccWriteFileAtomically(legacy, xml.data(), xml.size()));
+    EXPECT_EQ(defaults->getIntegerForKey("first"), 1);
+    EXPECT_EQ(defaults->getStringForKey("crlf"), "a\r\nb");
+    EXPECT_EQ(defaults->getStringForKey("lone"), "\r");
+    files_test::removeTree(legacy);
 }
 
 // Counts the live instances, to show that a container let go of everything.
