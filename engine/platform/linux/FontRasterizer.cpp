@@ -14,6 +14,8 @@
 #include FT_STROKER_H
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -265,6 +267,16 @@ struct FontRasterizer::Impl {
         const std::string key = "game:" + path;
         auto it = faces.find(key);
         if (it != faces.end()) return it->second.get();
+        // Its size is looked at before it is read: a file of gigabytes (a
+        // sparse one takes no disk) would otherwise be held whole to be refused.
+        const int fd = CCFileUtils::openRegularFile(path, false);
+        if (fd >= 0) {
+            struct stat st;
+            const bool tooLarge = fstat(fd, &st) == 0 &&
+                                  static_cast<unsigned long long>(st.st_size) > kMaxFontFileSize;
+            close(fd);
+            if (tooLarge) return nullptr;
+        }
         unsigned long size = 0;
         std::unique_ptr<unsigned char[]> data(
             CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size));

@@ -5,6 +5,7 @@
 // either draws within bounds or falls back to the default fonts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/FontRasterizer.h"
 #include "support/CapturedLog.h"
+#include "support/PeakAllocation.h"
 #include "support/RenderTestSupport.h"
 #include "support/SpecialFiles.h"
 
@@ -445,3 +447,19 @@ TEST_F(FontFileBadInput, AFontFileReplacedWhileHeldKeepsDrawing) {
     EXPECT_FLOAT_EQ(after, 18);
 }
 
+TEST_F(FontFileBadInput, AFontFilePastTheLargestIsNotReadToBeRefused) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no sanitizer allocator to count with";
+    // 256 MB of nothing (a sparse file: no disk is used): it was read whole
+    // into memory before its size was looked at.
+    const std::string path = write("huge.ttf", fontTables(FontShape()));
+    ASSERT_EQ(truncate(path.c_str(), 256LL << 20), 0);
+    log.clear();
+    bool has = true;
+    const long long peak = peak_allocation::measure([&] { has = FontRasterizer::shared()->hasFont(path); });
+    EXPECT_FALSE(has);
+    EXPECT_LT(peak, 32ll << 20);
+    EXPECT_TRUE(log.has("no font \"" + path + "\"; using the default fonts")) << log;
+    float w = -1;
+    ASSERT_TRUE(FontRasterizer::shared()->measure("abc", path, 20, 0, 0, &w, nullptr));
+    EXPECT_FLOAT_EQ(w, defaultWidth("abc", 20));
+}
