@@ -294,6 +294,31 @@ void pushObject(lua_State* L, void* ptr, const char* type, const std::type_info*
     lua_settop(L, mt);
 }
 
+// The object's id, or the next one no other object shown to scripts holds.
+// The object counter wraps after 2^32 objects (days of a game that makes a few
+// hundred a frame) and hands out 0 and the ids of objects made at start-up that
+// still live: two objects under one id would share their records, and the
+// first to go would take the other's along, leaving its script value pointing
+// at freed memory when it went in turn.
+int freeRefid(lua_State* L, int uid, void* ptr) {
+    pushRegistryTable(L, kPtrMapping);
+    const bool known = lua_istable(L, -1);
+    unsigned int id = static_cast<unsigned int>(uid);
+    for (;;) {
+        if (id != 0) {
+            if (!known) break;
+            lua_pushinteger(L, static_cast<int>(id));
+            lua_rawget(L, -2);
+            const void* holder = lua_touserdata(L, -1);
+            lua_pop(L, 1);
+            if (holder == nullptr || holder == ptr) break;
+        }
+        ++id;
+    }
+    lua_pop(L, 1);
+    return static_cast<int>(id);
+}
+
 }  // namespace
 
 void toluafix_untag_object(lua_State* L, int idx) {
@@ -308,7 +333,8 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     }
     const PushHold hold(ptr, p_refid);
     if (*p_refid == 0) {
-        *p_refid = uid;
+        *p_refid = freeRefid(L, uid, ptr);
+        uid = *p_refid;
 
         pushRegistryTable(L, kPtrMapping);
         lua_pushinteger(L, uid);
