@@ -1,0 +1,81 @@
+// SceneFuzzTest.cpp: a seeded run of random scene-graph operations from a
+// script (tests/scripts/scene_fuzz.lua) under a running director: nodes of
+// every kind, actions, handlers that do operations of their own, timers,
+// scene changes, retains and releases, extreme values, purged caches, frames.
+// Errors the engine raises are expected; what fails is a crash or a report of
+// the address or undefined-behaviour checkers. The same seed gives the same
+// operations everywhere. SCENE_FUZZ_SEEDS (a count of seeds from 1) and
+// SCENE_FUZZ_STEPS run longer; SCENE_FUZZ_TRACE=1 names each operation on
+// standard error, for reducing what a run found.
+#include <cstdlib>
+#include <string>
+
+#include "platform/CCFileUtils.h"
+#include "support/LuaSceneFixture.h"
+
+namespace {
+
+class SceneFuzz : public LuaStepScriptTest {
+protected:
+    SceneFuzz() : LuaStepScriptTest("scene_fuzz.lua") {}
+
+    void beforeSteps() override {
+        folder = makeScriptFolder("scene-fuzz");
+        CCFileUtils* files = CCFileUtils::sharedFileUtils();
+        files->addSearchPath(folder.c_str());
+        files->addSearchPath(SAMPLE_RESOURCES_DIR "/res");
+    }
+    void afterSteps() override {
+        CCFileUtils::sharedFileUtils()->removeSearchPath(folder.c_str());
+        CCFileUtils::sharedFileUtils()->removeSearchPath(SAMPLE_RESOURCES_DIR "/res");
+    }
+
+    // Runs `count` operations from `seed`, with the frames and long scheduler
+    // steps the script asks for between them.
+    void fuzz(int seed, int count) {
+        const char* trace = std::getenv("SCENE_FUZZ_TRACE");
+        ASSERT_EQ(step("start", std::to_string(seed) + " " + std::to_string(count) +
+                                    (trace != nullptr && *trace != '\0' ? " trace" : "")),
+                  "");
+        for (;;) {
+            ASSERT_EQ(step("batch"), "");
+            lua_getglobal(L, "want");
+            const int want = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+            lua_pop(L, 1);
+            if (want == 0) break;
+            for (int i = 0; i < want; ++i) frame();
+            // A long step: actions and transitions run to their end.
+            for (int i = 0; i < -want; ++i) director->getScheduler()->update(0.5f);
+        }
+        run("want = nil done = nil");
+    }
+
+    std::string folder;
+};
+
+int fromEnvironment(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+// Eight hundred operations for each of three seeds, then the director still
+// runs a scene of its own and draws it.
+TEST_F(SceneFuzz, RandomOperationsFromScriptsNeverCrash) {
+    const int seeds = fromEnvironment("SCENE_FUZZ_SEEDS", 3);
+    const int steps = fromEnvironment("SCENE_FUZZ_STEPS", 800);
+    const int first = fromEnvironment("SCENE_FUZZ_FIRST", 1);
+    for (int seed = first; seed < first + seeds; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        fuzz(seed, steps);
+        if (HasFatalFailure()) return;
+        frame(2);
+    }
+    EXPECT_EQ(run("local scene = CCScene:create()\n"
+                  "scene:addChild(CCSprite:create('images/hero.png'))\n"
+                  "CCDirector:sharedDirector():replaceScene(scene)"),
+              "");
+    frame(3);
+    EXPECT_EQ(run("assert(CCDirector:sharedDirector():getRunningScene() ~= nil)"), "");
+}
+
+}  // namespace

@@ -1,0 +1,635 @@
+-- scene_fuzz.lua: a seeded run of random scene-graph operations. A pool of
+-- live objects (nodes of every kind, actions, scenes, widgets, an armature)
+-- takes operations picked from a small generator of our own, so the same seed
+-- gives the same operations everywhere: children added, removed, moved and
+-- reordered, cleanups, actions run and stopped, handlers that themselves do a
+-- random operation, timers, scene changes, extra retains (balanced here),
+-- setters with extreme values, purged caches and collections. Every operation
+-- runs under pcall: errors the engine raises are expected, a crash is not.
+-- The test steps frames when `want` says so (the script cannot step them).
+-- `dir` (set by the test) is a folder on the search paths; the sample game's
+-- resources are there too.
+local director = CCDirector:sharedDirector()
+local s = {}
+
+-- Park-Miller: every product stays below 2^53, exact in a double.
+local seed = 1
+local function rand(n)
+  seed = (seed * 16807) % 2147483647
+  return seed % n + 1
+end
+local function pick(list)
+  if #list == 0 then return nil end
+  return list[rand(#list)]
+end
+
+local pool = {}      -- objects the fuzzer holds one retain on
+local actions = {}   -- actions kept for stopAction, held the same way
+local scenes = {}    -- scenes made, held the same way
+local ghosts = {}   -- objects the fuzzer let go of, maybe gone
+local extra = {}     -- extra retains, each released at the end
+local entries = {}   -- scheduler entries
+local depth = 0      -- handler nesting: handlers do one operation, no deeper
+local trace = false  -- when true, each operation's name goes to standard error
+local files = {}
+local stacked = 1    -- scenes on the director's stack
+
+local function hold(list, o)
+  if o == nil then return nil end
+  o:retain()
+  list[#list + 1] = o
+  return o
+end
+
+local function write(name, text)
+  local f = assert(io.open(dir .. "/" .. name, "wb"))
+  f:write(text)
+  f:close()
+  return dir .. "/" .. name
+end
+
+local EXTREMES = { 0, -0.0, 1, -1, 0.5, 1e-38, 1e38, -1e38, 1 / 0, -1 / 0, 0 / 0, 2 ^ 31, -2 ^ 31, 2 ^ 32, 65535 }
+local function extreme() return EXTREMES[rand(#EXTREMES)] end
+local function small() return rand(7) - 4 end
+
+local randomOp -- forward
+
+-- A handler that does one random operation, once the nesting allows it.
+local function handler()
+  return function()
+    if depth >= 2 then return end
+    depth = depth + 1
+    pcall(randomOp, true)
+    depth = depth - 1
+  end
+end
+
+local makers = {
+  function() return CCNode:create() end,
+  function() return CCNodeRGBA:create() end,
+  function() return CCSprite:create("images/hero.png") end,
+  function() return CCSprite:create() end,
+  function() return CCSpriteBatchNode:create("images/sheet.png") end,
+  function()
+    local b = pick(pool)
+    if b ~= nil and tolua.type(b) == "CCSpriteBatchNode" then
+      return CCSprite:createWithTexture(b:getTexture(), CCRect(0, 0, 32, 32))
+    end
+    return CCSprite:create("images/sheet.png", CCRect(32, 0, 32, 32))
+  end,
+  function() return CCLabelTTF:create("fuzz", "DejaVu Sans", 10) end,
+  function() return CCLabelAtlas:create("123", "fonts/digits.png", 16, 24, string.byte("0")) end,
+  function() return CCLabelBMFont:create("abba", files.fnt) end,
+  function() return CCLayer:create() end,
+  function() return CCLayerColor:create(ccc4(10, 20, 30, 255), 20, 20) end,
+  function() return CCLayerGradient:create(ccc4(1, 2, 3, 4), ccc4(5, 6, 7, 8)) end,
+  function() return CCLayerMultiplex:create() end,
+  function() return CCMenu:create() end,
+  function()
+    local item = CCMenuItemFont:create("m")
+    item:registerScriptTapHandler(handler())
+    return item
+  end,
+  function() return CCMenuItemLabel:create(CCLabelTTF:create("l", "DejaVu Sans", 8)) end,
+  function() return CCMenuItemImage:create("images/ui-button.png", "images/ui-button-down.png") end,
+  function() return CCMenuItemSprite:create(CCSprite:create("images/hero.png"), CCSprite:create("images/hero.png")) end,
+  function() return CCMenuItemToggle:create(CCMenuItemFont:create("t")) end,
+  function() return CCParticleSystemQuad:create(files.plist) end,
+  function() return CCParticleSun:create() end,
+  function() return CCParticleBatchNode:create(files.ball, 10) end,
+  function() return CCProgressTimer:create(CCSprite:create("images/ui-progress.png")) end,
+  function() return CCClippingNode:create(CCDrawNode:create()) end,
+  function() return CCClippingNode:create() end,
+  function() return CCRenderTexture:create(16, 16) end,
+  function()
+    local d = CCDrawNode:create()
+    d:drawDot(ccp(4, 4), 3, ccc4f(1, 0, 0, 1))
+    return d
+  end,
+  function() return CCMotionStreak:create(0.5, 1, 4, ccc3(255, 0, 0), "images/ui-ball.png") end,
+  function() return CCArmature:create("walker") end,
+  function() return UILayer:create() end,
+  function() return CCScene:create() end,
+}
+
+local widgetMakers = {
+  function() return UIButton:create() end,
+  function() return UIImageView:create() end,
+  function() return UILabel:create() end,
+  function() return Layout:create() end,
+  function() return UIScrollView:create() end,
+  function() return UIHelper:instance():createWidgetFromJsonFile("layouts/options.json") end,
+}
+local widgets = {}
+
+local function node() return pick(pool) end
+
+local function makeAction(n)
+  local kind = rand(13)
+  if kind == 1 then return CCMoveBy:create(rand(3) * 0.02, ccp(small(), small())) end
+  if kind == 2 then return CCCallFunc:create(handler()) end
+  if kind == 3 then return CCCallFuncN:create(handler()) end
+  if kind == 4 then return CCDelayTime:create(rand(3) * 0.02) end
+  if kind == 5 then return CCFadeOut:create(0.03) end
+  if kind == 6 then return CCScaleTo:create(0.03, extreme()) end
+  if kind == 7 then return CCRotateBy:create(0.03, extreme()) end
+  if kind == 8 and n > 0 then
+    return CCSequence:createWithTwoActions(makeAction(n - 1), makeAction(n - 1))
+  end
+  if kind == 9 and n > 0 then
+    return CCSpawn:createWithTwoActions(makeAction(n - 1), makeAction(n - 1))
+  end
+  if kind == 10 and n > 0 then
+    local target = node()
+    if target ~= nil then return CCTargetedAction:create(target, makeAction(n - 1)) end
+  end
+  if kind == 11 and n > 0 then return CCRepeat:create(makeAction(n - 1), rand(3)) end
+  if kind == 12 then return CCHide:create() end
+  return CCTintTo:create(0.02, 1, 2, 3)
+end
+
+local function makeScene()
+  local scene = CCScene:create()
+  local n = node()
+  if n ~= nil and rand(2) == 1 then scene:addChild(n) end
+  return scene
+end
+
+local transitions = {
+  "CCTransitionFade", "CCTransitionCrossFade", "CCTransitionMoveInL", "CCTransitionSlideInB",
+  "CCTransitionRotoZoom", "CCTransitionShrinkGrow", "CCTransitionTurnOffTiles", "CCTransitionSplitCols",
+  "CCTransitionFadeTR",
+}
+
+local ops = {
+  { "create", 16, function()
+    hold(pool, makers[rand(#makers)]())
+  end },
+  { "widget", 2, function()
+    local w = hold(widgets, widgetMakers[rand(#widgetMakers)]())
+    local layer = pick(pool)
+    if rand(2) == 1 and layer ~= nil and tolua.type(layer) == "UILayer" then layer:addWidget(w) end
+  end },
+  { "widgetChild", 2, function()
+    local a, b = pick(widgets), pick(widgets)
+    if a ~= nil and b ~= nil then a:addChild(b) end
+  end },
+  { "widgetRemove", 2, function()
+    local w = pick(widgets)
+    if w == nil then return end
+    local k = rand(3)
+    if k == 1 then w:removeFromParent() elseif k == 2 then w:removeAllChildren()
+    else
+      local layer = pick(pool)
+      if layer ~= nil and tolua.type(layer) == "UILayer" then layer:removeWidgetAndCleanUp(w, rand(2) == 1) end
+    end
+  end },
+  { "addChild", 10, function()
+    local p, c = node(), node()
+    if p == nil or c == nil then return end
+    local k = rand(3)
+    if k == 1 then p:addChild(c) elseif k == 2 then p:addChild(c, small()) else p:addChild(c, extreme(), small()) end
+  end },
+  { "removeChild", 5, function()
+    local c = node()
+    if c == nil then return end
+    local p = c:getParent()
+    if p ~= nil then p:removeChild(c, rand(2) == 1) end
+  end },
+  { "removeFromParent", 4, function()
+    local c = node()
+    if c ~= nil then c:removeFromParentAndCleanup(rand(2) == 1) end
+  end },
+  { "removeAll", 2, function()
+    local p = node()
+    if p ~= nil then p:removeAllChildrenWithCleanup(rand(2) == 1) end
+  end },
+  { "removeByTag", 2, function()
+    local p = node()
+    if p ~= nil then p:removeChildByTag(small(), rand(2) == 1) end
+  end },
+  { "reparent", 4, function()
+    local c, p = node(), node()
+    if c == nil or p == nil then return end
+    c:retain()
+    c:removeFromParentAndCleanup(false)
+    local ok, err = pcall(p.addChild, p, c, small())
+    c:release()
+    if not ok then error(err) end
+  end },
+  { "reorder", 4, function()
+    local c = node()
+    if c == nil then return end
+    local p = c:getParent()
+    if p ~= nil then p:reorderChild(c, rand(2) == 1 and small() or extreme()) end
+  end },
+  { "cleanup", 2, function()
+    local n = node()
+    if n ~= nil then n:cleanup() end
+  end },
+  { "runAction", 8, function()
+    local n = node()
+    if n == nil then return end
+    local a = makeAction(2)
+    if rand(3) == 1 then a = CCRepeatForever:create(a) end
+    if rand(4) == 1 then a:setTag(small()) end
+    n:runAction(a)
+    if rand(2) == 1 then hold(actions, a) end
+  end },
+  { "runHeldAction", 2, function()
+    local n, a = node(), pick(actions)
+    if n ~= nil and a ~= nil then n:runAction(a) end
+  end },
+  { "stopAction", 4, function()
+    local n = node()
+    if n == nil then return end
+    local k = rand(4)
+    if k == 1 then n:stopAllActions()
+    elseif k == 2 then n:stopActionByTag(small())
+    elseif k == 3 then
+      local a = pick(actions)
+      if a ~= nil then n:stopAction(a) end
+    else
+      local a = pick(actions)
+      if a ~= nil then director:getActionManager():removeAction(a) end
+    end
+  end },
+  { "nodeHandler", 3, function()
+    local n = node()
+    if n == nil then return end
+    if rand(3) == 1 then n:unregisterScriptHandler() else n:registerScriptHandler(handler()) end
+  end },
+  { "update", 3, function()
+    local n = node()
+    if n == nil then return end
+    if rand(2) == 1 then n:unscheduleUpdate() else n:scheduleUpdateWithPriorityLua(handler(), small()) end
+  end },
+  { "schedule", 2, function()
+    local scheduler = director:getScheduler()
+    if rand(2) == 1 or #entries == 0 then
+      entries[#entries + 1] = scheduler:scheduleScriptFunc(handler(), rand(3) * 0.01, rand(4) == 1)
+    else
+      local i = rand(#entries)
+      scheduler:unscheduleScriptEntry(entries[i])
+      table.remove(entries, i)
+    end
+  end },
+  { "touch", 2, function()
+    local n = node()
+    if n == nil or n.registerScriptTouchHandler == nil then return end
+    n:registerScriptTouchHandler(handler(), rand(2) == 1, small(), rand(2) == 1)
+    n:setTouchEnabled(rand(3) ~= 1)
+  end },
+  { "tap", 2, function()
+    local n = node()
+    if n == nil then return end
+    if n.activate ~= nil then n:activate() end
+    if n.registerScriptTapHandler ~= nil then n:registerScriptTapHandler(handler()) end
+  end },
+  { "armature", 3, function()
+    local a = node()
+    if a == nil or tolua.type(a) ~= "CCArmature" then return end
+    local k = rand(5)
+    local anim = a:getAnimation()
+    if k == 1 then anim:play(rand(2) == 1 and "wave" or "nod", small(), small(), small())
+    elseif k == 2 then anim:bindingMovementFunc(handler())
+    elseif k == 3 then
+      local bone = a:getBone(pick({ "torso", "head", "armL", "armR", "legL", "legR" }))
+      if bone ~= nil then a:removeBone(bone, rand(2) == 1) end
+    elseif k == 4 then anim:playByIndex(small())
+    else anim:stop() end
+  end },
+  { "scene", 3, function()
+    -- The root scene is never popped: that ends the game.
+    if depth > 0 and rand(2) == 1 then return end
+    local k = rand(6)
+    if k == 1 then
+      director:pushScene(hold(scenes, makeScene()))
+      stacked = stacked + 1
+    elseif k == 2 then
+      if stacked > 1 then
+        stacked = stacked - 1
+        director:popScene()
+      end
+    elseif k == 3 then
+      director:replaceScene(hold(scenes, makeScene()))
+    elseif k == 4 then
+      local name = transitions[rand(#transitions)]
+      director:replaceScene(_G[name]:create(rand(3) * 0.02, hold(scenes, makeScene())))
+    elseif k == 5 then
+      local sc = pick(pool)
+      if sc ~= nil and tolua.type(sc) == "CCScene" and sc:getParent() == nil then
+        stacked = stacked + 1
+        director:pushScene(sc)
+      end
+    else
+      stacked = 1
+      director:popToRootScene()
+    end
+  end },
+  { "retain", 3, function()
+    local n = node()
+    if n ~= nil then hold(extra, n) end
+  end },
+  { "release", 3, function()
+    if #extra == 0 then return end
+    local i = rand(#extra)
+    local o = table.remove(extra, i)
+    o:release()
+  end },
+  { "drop", 3, function()
+    -- The fuzzer lets go of one of its objects: only the scene graph may
+    -- keep it now.
+    if #pool == 0 then return end
+    local o = table.remove(pool, rand(#pool))
+    o:release()
+    ghosts[#ghosts + 1] = o
+  end },
+  { "setter", 8, function()
+    local n = node()
+    if n == nil then return end
+    local k = rand(12)
+    if k == 1 then n:setScale(extreme())
+    elseif k == 2 then n:setPosition(extreme(), extreme())
+    elseif k == 3 then n:setRotation(extreme())
+    elseif k == 4 then n:setContentSize(CCSize(extreme(), extreme()))
+    elseif k == 5 then n:setAnchorPoint(ccp(extreme(), extreme()))
+    elseif k == 6 then n:setVisible(rand(2) == 1)
+    elseif k == 7 then n:setSkewX(extreme())
+    elseif k == 8 then n:setTag(extreme())
+    elseif k == 9 and n.setOpacity ~= nil then n:setOpacity(extreme())
+    elseif k == 10 and n.setString ~= nil then n:setString(pick({ "", "abab", "0123456789", string.rep("a", 300) }))
+    elseif k == 11 and n.setPercentage ~= nil then n:setPercentage(extreme())
+    elseif k == 12 and n.setTotalParticles ~= nil then n:setTotalParticles(rand(40) - 5)
+    end
+  end },
+  { "special", 4, function()
+    local n = node()
+    if n == nil then return end
+    local t = tolua.type(n)
+    local k = rand(4)
+    if t == "CCClippingNode" then
+      if k == 1 then n:setStencil(node()) else n:setInverted(rand(2) == 1) end
+    elseif t == "CCProgressTimer" then
+      if k == 1 then n:setSprite(CCSprite:create("images/hero.png")) else n:setType(small()) end
+    elseif t == "CCRenderTexture" then
+      if k == 1 then
+        n:beginWithClear(0, 0, 0, 1)
+        local other = node()
+        if other ~= nil and other ~= n then other:visit() end
+        n:endToLua()
+      else
+        n:clear(1, 0, 0, 1)
+      end
+    elseif t == "CCLayerMultiplex" then
+      local c = node()
+      if k == 1 and c ~= nil and tolua.type(c) ~= "CCScene" then n:addLayer(c) else n:switchTo(small()) end
+    elseif t == "CCMenu" then
+      if k == 1 then n:alignItemsVertically() else n:setEnabled(rand(2) == 1) end
+    elseif t == "CCSpriteBatchNode" or t == "CCLabelBMFont" then
+      local c = node()
+      if c ~= nil then n:removeChildAtIndex(small(), rand(2) == 1) end
+    elseif t == "CCParticleSystemQuad" or t == "CCParticleSun" then
+      if k == 1 then n:resetSystem() elseif k == 2 then n:stopSystem() else n:setAutoRemoveOnFinish(true) end
+    elseif t == "CCDrawNode" then
+      if k == 1 then n:clear() else n:drawSegment(ccp(0, 0), ccp(extreme(), 3), 2, ccc4f(0, 1, 0, 1)) end
+    elseif t == "CCMotionStreak" then
+      n:reset()
+    end
+  end },
+  { "follow", 1, function()
+    local n, target = node(), node()
+    if n ~= nil and target ~= nil then n:runAction(CCFollow:create(target)) end
+  end },
+  { "speed", 1, function()
+    local n = node()
+    if n ~= nil then n:runAction(CCSpeed:create(CCRepeatForever:create(makeAction(1)), extreme())) end
+  end },
+  { "pause", 1, function()
+    if rand(2) == 1 then director:pause() else director:resume() end
+  end },
+  { "purge", 1, function()
+    local k = rand(4)
+    if k == 1 then CCTextureCache:sharedTextureCache():removeUnusedTextures()
+    elseif k == 2 then CCSpriteFrameCache:sharedSpriteFrameCache():removeUnusedSpriteFrames()
+    elseif k == 3 then director:purgeCachedData()
+    else CCAnimationCache:sharedAnimationCache():removeAnimationByName("x") end
+  end },
+  { "ghost", 3, function()
+    -- A dropped object, maybe gone: methods on it are refused or work.
+    local g, n = pick(ghosts), node()
+    if g == nil then return end
+    local k = rand(6)
+    if k == 1 then g:getParent()
+    elseif k == 2 and n ~= nil then n:addChild(g)
+    elseif k == 3 then g:runAction(makeAction(1))
+    elseif k == 4 then g:removeFromParentAndCleanup(true)
+    elseif k == 5 and n ~= nil then g:addChild(n)
+    else g:cleanup() end
+  end },
+  { "setParent", 2, function()
+    local n = node()
+    if n ~= nil then n:setParent(rand(3) == 1 and nil or node()) end
+  end },
+  { "childrenArray", 2, function()
+    local n = node()
+    if n == nil then return end
+    local arr = n:getChildren()
+    if arr == nil then return end
+    local k = rand(3)
+    if k == 1 then arr:removeAllObjects() elseif k == 2 then arr:removeObjectAtIndex(0) else arr:addObject(CCNode:create()) end
+  end },
+  { "menuParts", 3, function()
+    local n, other = node(), node()
+    if n == nil or other == nil then return end
+    local t = tolua.type(n)
+    local k = rand(3)
+    if t == "CCMenuItemToggle" then
+      if k == 1 then n:addSubItem(other)
+      elseif k == 2 then n:setSelectedIndex(rand(2) == 1 and small() or extreme())
+      else
+        local items = n:getSubItems()
+        if items ~= nil then items:removeAllObjects() end
+      end
+    elseif t == "CCMenuItemSprite" or t == "CCMenuItemImage" then
+      if k == 1 then n:setNormalImage(other) elseif k == 2 then n:setSelectedImage(other) else n:setDisabledImage(other) end
+      n:selected()
+    elseif t == "CCMenuItemLabel" or t == "CCMenuItemFont" then
+      n:setLabel(other)
+    end
+  end },
+  { "actionManager", 3, function()
+    local m = director:getActionManager()
+    local n, a = node(), pick(actions)
+    local k = rand(6)
+    if k == 1 and n ~= nil and a ~= nil then m:addAction(a, n, rand(2) == 1)
+    elseif k == 2 and n ~= nil then m:removeAllActionsFromTarget(n)
+    elseif k == 3 and n ~= nil then m:pauseTarget(n)
+    elseif k == 4 and n ~= nil then m:resumeTarget(n)
+    elseif k == 5 then
+      local set = m:pauseAllRunningActions()
+      if set ~= nil and rand(2) == 1 then m:resumeTargets(set) end
+    elseif n ~= nil then m:removeActionByTag(small(), n) end
+  end },
+  { "actionTwice", 2, function()
+    local a, n = pick(actions), node()
+    if a == nil or n == nil then return end
+    local k = rand(3)
+    if k == 1 and a.reverse ~= nil then n:runAction(a:reverse())
+    elseif k == 2 and a.getDuration ~= nil then n:runAction(CCSequence:createWithTwoActions(a, a))
+    else n:runAction(CCRepeatForever:create(a)) end
+  end },
+  { "visit", 2, function()
+    local n = node()
+    if n == nil then return end
+    local k = rand(3)
+    if k == 1 then n:visit() elseif k == 2 then n:draw() else n:transform() end
+  end },
+  { "enterExit", 2, function()
+    local w = rand(2) == 1 and pick(widgets) or node()
+    if w == nil or w.onEnter == nil then return end
+    if rand(2) == 1 then w:onEnter() else w:onExit() end
+  end },
+  { "renderer", 2, function()
+    local w = pick(widgets)
+    if w == nil then return end
+    local k = rand(3)
+    local r
+    if k == 1 then r = w:getRenderer() elseif k == 2 then r = w:getVirtualRenderer()
+    else
+      local n = node()
+      if n ~= nil then w:addRenderer(n, small()) end
+    end
+    if r ~= nil then hold(pool, r) end
+  end },
+  { "bones", 2, function()
+    local a, b = node(), node()
+    if a == nil or b == nil or tolua.type(a) ~= "CCArmature" or tolua.type(b) ~= "CCArmature" then return end
+    local names = { "torso", "head", "armL", "armR", "legL", "legR" }
+    local bone = b:getBone(pick(names))
+    if bone == nil then return end
+    if rand(2) == 1 then a:addBone(bone, pick(names)) else a:changeBoneParent(bone, pick(names)) end
+  end },
+  { "observer", 2, function()
+    local center = CCNotificationCenter:sharedNotificationCenter()
+    local n = node()
+    local k = rand(3)
+    if k == 1 and n ~= nil then center:registerScriptObserver(n, handler(), "fuzz")
+    elseif k == 2 and n ~= nil then center:unregisterScriptObserver(n, "fuzz")
+    else center:postNotification("fuzz", n) end
+  end },
+  { "armatureData", 1, function()
+    local m = CCArmatureDataManager:sharedArmatureDataManager()
+    m:addArmatureFileInfo("armature/walker.png", "armature/walker.plist", "armature/walker.json")
+  end },
+  { "runningScene", 3, function()
+    local running = director:getRunningScene()
+    if running == nil then return end
+    local k = rand(6)
+    local n = node()
+    if k == 1 and n ~= nil then n:addChild(running)
+    elseif k == 2 then running:cleanup()
+    elseif k == 3 then running:removeAllChildrenWithCleanup(rand(2) == 1)
+    elseif k == 4 then
+      director:replaceScene(_G[transitions[rand(#transitions)]]:create(rand(3) * 0.02, running))
+    elseif k == 5 then
+      local t = hold(pool, _G[transitions[rand(#transitions)]]:create(rand(3) * 0.02, makeScene()))
+      if n ~= nil and rand(2) == 1 then n:addChild(t) end
+    elseif n ~= nil then running:addChild(n, small()) end
+  end },
+  { "gc", 2, function()
+    collectgarbage("collect")
+  end },
+  { "frame", 6, function()
+    if depth == 0 then want = rand(3) end
+  end },
+  { "advance", 2, function()
+    if depth == 0 then want = -(rand(3)) end
+  end },
+}
+
+local weights = 0
+for _, op in ipairs(ops) do weights = weights + op[2] end
+
+function randomOp(nested)
+  local r = rand(weights)
+  for _, op in ipairs(ops) do
+    r = r - op[2]
+    if r <= 0 then
+      if trace then io.stderr:write(nested and "  " or "", op[1], "\n") io.stderr:flush() end
+      return op[3]()
+    end
+  end
+end
+
+function s.build()
+  local function full(name) return CCFileUtils:sharedFileUtils():fullPathForFilename(name) end
+  files.sheet, files.ball = full("images/sheet.png"), full("images/ui-ball.png")
+  files.fnt = write("fuzz.fnt", table.concat({
+    'info face="T" size=32 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=0 aa=1 padding=0,0,0,0 spacing=1,1',
+    'common lineHeight=32 base=32 scaleW=64 scaleH=64 pages=1 packed=0', 'page id=0 file="' .. files.sheet .. '"', 'chars count=2',
+    'char id=97 x=0 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=15',
+    'char id=98 x=32 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=15', '' }, "\n"))
+  files.plist = write("fuzz.plist", '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+    .. "<key>maxParticles</key><integer>20</integer><key>particleLifespan</key><real>1</real>"
+    .. "<key>startParticleSize</key><real>4</real><key>finishParticleSize</key><real>-1</real>"
+    .. "<key>startColorAlpha</key><real>1</real><key>finishColorAlpha</key><real>1</real>"
+    .. "<key>duration</key><real>0.2</real><key>speed</key><real>10</real><key>angle</key><real>90</real>"
+    .. "<key>emissionRate</key><real>20</real>"
+    .. "<key>textureFileName</key><string>" .. files.ball .. "</string></dict></plist>\n")
+  CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo(
+    "armature/walker.png", "armature/walker.plist", "armature/walker.json")
+  director:runWithScene(CCScene:create())
+end
+
+local clear -- forward
+
+-- Starts a run: arg is "seed count" (and " trace" to keep the names).
+function s.start(arg)
+  local a, b, t = arg:match("^(%d+) (%d+)(.*)$")
+  seed, s.left = tonumber(a), tonumber(b)
+  trace = t ~= ""
+  clear()
+end
+
+-- Runs operations until one asks for frames (`want` > 0: that many frames,
+-- < 0: that many scheduler steps of a long delta) or the run is over
+-- (`want` = nil and `done` true).
+function s.batch()
+  want, done = nil, false
+  while s.left > 0 and want == nil do
+    s.left = s.left - 1
+    local ok, err = pcall(randomOp, false)
+    if not ok and trace then io.stderr:write("  error: ", tostring(err), "\n") end
+  end
+  done = s.left <= 0 and want == nil
+end
+
+function clear()
+  -- Handlers that run as things go do nothing: the lists stay as they are.
+  depth = 99
+  director:resume()
+  for _, e in ipairs(entries) do director:getScheduler():unscheduleScriptEntry(e) end
+  entries = {}
+  ghosts = {}
+  for _, o in ipairs(pool) do
+    CCNotificationCenter:sharedNotificationCenter():unregisterScriptObserver(o, "fuzz")
+  end
+  for _, list in ipairs({ extra, actions, scenes, widgets, pool }) do
+    for i = #list, 1, -1 do
+      local o = list[i]
+      list[i] = nil
+      -- Still held by the fuzzer, so still alive: take it out of the graph.
+      if o.removeFromParentAndCleanup ~= nil and list ~= extra then pcall(o.removeFromParentAndCleanup, o, true) end
+      if o.removeFromParent ~= nil and list == widgets then pcall(o.removeFromParent, o) end
+      o:release()
+    end
+  end
+  director:popToRootScene()
+  director:replaceScene(CCScene:create())
+  stacked = 1
+  depth = 0
+end
+s.teardown = clear
+
+return s
