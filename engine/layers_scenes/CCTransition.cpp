@@ -12,6 +12,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "actions/CCActionTiledGrid.h"
+#include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
 #include "input/CCTouchDispatcher.h"
@@ -300,6 +301,9 @@ void CCTransitionScene::onExit() {
 }
 
 void CCTransitionScene::cleanup() {
+    // Kept to the end: the actions the cleanup stops may hold the last
+    // reference to it (a transition only its running action kept).
+    ScopedRetain keep(this);
     const bool onStage = isPlaying();
     CCScene::cleanup();
     if (onStage) {
