@@ -11,24 +11,13 @@
 #include <string>
 
 #include "platform/CCFileUtils.h"
-#include "support/LuaSceneFixture.h"
+#include "SampleScriptFixture.h"
 
 namespace {
 
-class SceneFuzz : public LuaStepScriptTest {
+class SceneFuzz : public SampleScriptTest {
 protected:
-    SceneFuzz() : LuaStepScriptTest("scene_fuzz.lua") {}
-
-    void beforeSteps() override {
-        folder = makeScriptFolder("scene-fuzz");
-        CCFileUtils* files = CCFileUtils::sharedFileUtils();
-        files->addSearchPath(folder.c_str());
-        files->addSearchPath(SAMPLE_RESOURCES_DIR "/res");
-    }
-    void afterSteps() override {
-        CCFileUtils::sharedFileUtils()->removeSearchPath(folder.c_str());
-        CCFileUtils::sharedFileUtils()->removeSearchPath(SAMPLE_RESOURCES_DIR "/res");
-    }
+    SceneFuzz() : SampleScriptTest("scene_fuzz.lua", "scene-fuzz") {}
 
     // Runs `count` operations from `seed`, with the frames and long scheduler
     // steps the script asks for between them.
@@ -49,8 +38,6 @@ protected:
         }
         run("want = nil done = nil");
     }
-
-    std::string folder;
 };
 
 int fromEnvironment(const char* name, int fallback) {

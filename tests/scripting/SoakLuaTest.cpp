@@ -18,7 +18,7 @@
 #include "input/CCTouchDispatcher.h"
 #include "platform/CCFileUtils.h"
 #include "support/CCNotificationCenter.h"
-#include "support/LuaSceneFixture.h"
+#include "SampleScriptFixture.h"
 #include "textures/CCTextureCache.h"
 
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
@@ -60,20 +60,9 @@ std::string describe(const Counts& before, const Counts& after) {
     return out.str();
 }
 
-class SoakLua : public LuaStepScriptTest {
+class SoakLua : public SampleScriptTest {
 protected:
-    SoakLua() : LuaStepScriptTest("soak_test.lua") {}
-
-    void beforeSteps() override {
-        folder = makeScriptFolder("soak");
-        CCFileUtils* files = CCFileUtils::sharedFileUtils();
-        files->addSearchPath(folder.c_str());
-        files->addSearchPath(SAMPLE_RESOURCES_DIR "/res");
-    }
-    void afterSteps() override {
-        CCFileUtils::sharedFileUtils()->removeSearchPath(folder.c_str());
-        CCFileUtils::sharedFileUtils()->removeSearchPath(SAMPLE_RESOURCES_DIR "/res");
-    }
+    SoakLua() : SampleScriptTest("soak_test.lua", "soak") {}
 
     // Rounds of switches, each run until its transition is over and the
     // frame's pool is drained.
@@ -110,8 +99,6 @@ protected:
         }
         return counts;
     }
-
-    std::string folder;
 };
 
 // Every count but the heap is back exactly; the heap may differ by what the

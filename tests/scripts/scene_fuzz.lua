@@ -41,12 +41,8 @@ local function hold(list, o)
   return o
 end
 
-local function write(name, text)
-  local f = assert(io.open(dir .. "/" .. name, "wb"))
-  f:write(text)
-  f:close()
-  return dir .. "/" .. name
-end
+local sample = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sample_files.lua")
+local write = sample.write
 
 local EXTREMES = { 0, -0.0, 1, -1, 0.5, 1e-38, 1e38, -1e38, 1 / 0, -1 / 0, 0 / 0, 2 ^ 31, -2 ^ 31, 2 ^ 32, 65535 }
 local function extreme() return EXTREMES[rand(#EXTREMES)] end
@@ -563,13 +559,8 @@ function randomOp(nested)
 end
 
 function s.build()
-  local function full(name) return CCFileUtils:sharedFileUtils():fullPathForFilename(name) end
-  files.sheet, files.ball = full("images/sheet.png"), full("images/ui-ball.png")
-  files.fnt = write("fuzz.fnt", table.concat({
-    'info face="T" size=32 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=0 aa=1 padding=0,0,0,0 spacing=1,1',
-    'common lineHeight=32 base=32 scaleW=64 scaleH=64 pages=1 packed=0', 'page id=0 file="' .. files.sheet .. '"', 'chars count=2',
-    'char id=97 x=0 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=15',
-    'char id=98 x=32 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=15', '' }, "\n"))
+  files.sheet, files.ball = sample.images()
+  files.fnt = sample.font("fuzz.fnt", files.sheet)
   files.plist = write("fuzz.plist", '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
     .. "<key>maxParticles</key><integer>20</integer><key>particleLifespan</key><real>1</real>"
     .. "<key>startParticleSize</key><real>4</real><key>finishParticleSize</key><real>-1</real>"

@@ -11,12 +11,8 @@ local s = {}
 local files = {}
 local round = 0
 
-local function write(name, text)
-  local f = assert(io.open(dir .. "/" .. name, "wb"))
-  f:write(text)
-  f:close()
-  return dir .. "/" .. name
-end
+local sample = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sample_files.lua")
+local write = sample.write
 
 local function plist(body)
   return '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>' .. body .. '</dict></plist>\n'
@@ -24,13 +20,8 @@ end
 
 function s.build()
   -- "a" and "b" are the top two 32x32 cells of the sample's sheet.
-  local function full(name) return CCFileUtils:sharedFileUtils():fullPathForFilename(name) end
-  files.sheet, files.ball = full("images/sheet.png"), full("images/ui-ball.png")
-  files.fnt = write("soak.fnt", table.concat({
-    'info face="T" size=32 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=0 aa=1 padding=0,0,0,0 spacing=1,1',
-    'common lineHeight=32 base=32 scaleW=64 scaleH=64 pages=1 packed=0', 'page id=0 file="' .. files.sheet .. '"', 'chars count=2',
-    'char id=97 x=0 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=15',
-    'char id=98 x=32 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=15', '' }, "\n"))
+  files.sheet, files.ball = sample.images()
+  files.fnt = sample.font("soak.fnt", files.sheet)
   files.plist = write("soak.plist", plist(
     "<key>maxParticles</key><integer>30</integer><key>particleLifespan</key><real>2</real>"
     .. "<key>startParticleSize</key><real>4</real><key>finishParticleSize</key><real>-1</real>"
