@@ -12,26 +12,6 @@
 
 namespace {
 
-// A label whose size follows its text: 10 points per character, 20 high.
-class TextNode : public CCNodeRGBA, public CCLabelProtocol {
-public:
-    static TextNode* create(const char* text) {
-        TextNode* label = new TextNode();
-        label->init();
-        label->setString(text);
-        label->autorelease();
-        return label;
-    }
-    void setString(const char* text) override {
-        m_text = text != nullptr ? text : "";
-        setContentSize(CCSize(10.0f * static_cast<float>(m_text.size()), 20));
-    }
-    const char* getString() override { return m_text.c_str(); }
-
-private:
-    std::string m_text;
-};
-
 // An item of a fixed size whose enter and exit run what the test gives them, as
 // a script's node event handler does.
 class HandlerItem : public CCMenuItem {
@@ -108,9 +88,9 @@ TEST_F(MenuBadInput, ImagesAndLabelsThatBelongElsewhereAreRefused) {
     item->setSelectedImage(sized(30, 10));
     item->setDisabledImage(sized(30, 10));
 
-    CCMenuItemLabel* label = CCMenuItemLabel::create(TextNode::create("ok"));
+    CCMenuItemLabel* label = CCMenuItemLabel::create(FakeLabel::create("ok"));
     label->retain();
-    TextNode* foreignText = TextNode::create("foreign");
+    FakeLabel* foreignText = FakeLabel::create("foreign");
     elsewhere->addChild(foreignText);
     label->setLabel(foreignText);
     EXPECT_EQ(label->getLabel()->getParent(), label);
@@ -161,7 +141,7 @@ TEST_F(MenuBadInput, ImagesAndLabelsTakenOffLeaveTheirSlots) {
         CCMenuItemSprite* item = CCMenuItemSprite::create(normal, sized(30, 10), sized(30, 10));
         item->retain();
         c.takeOff(item, normal);
-        TextNode* text = TextNode::create("label");
+        FakeLabel* text = FakeLabel::create("label");
         CCMenuItemLabel* label = CCMenuItemLabel::create(text);
         label->retain();
         c.takeOff(label, text);
@@ -176,7 +156,7 @@ TEST_F(MenuBadInput, ImagesAndLabelsTakenOffLeaveTheirSlots) {
         item->setNormalImage(sized(8, 8));
         item->setSelectedImage(sized(8, 8));
         item->setDisabledImage(sized(8, 8));
-        label->setLabel(TextNode::create("back"));
+        label->setLabel(FakeLabel::create("back"));
         EXPECT_EQ(item->getContentSize(), CCSize(8, 8));
         EXPECT_EQ(label->getContentSize(), CCSize(40, 20));
         exercise(item);

@@ -16,26 +16,6 @@
 
 namespace {
 
-// A label whose size follows its text: 10 points per character, 20 high.
-class FakeLabel : public CCNodeRGBA, public CCLabelProtocol {
-public:
-    static FakeLabel* create(const char* text) {
-        FakeLabel* label = new FakeLabel();
-        label->init();
-        label->setString(text);
-        label->autorelease();
-        return label;
-    }
-    void setString(const char* text) override {
-        m_text = text;
-        setContentSize(CCSize(10.0f * static_cast<float>(m_text.size()), 20));
-    }
-    const char* getString() override { return m_text.c_str(); }
-
-private:
-    std::string m_text;
-};
-
 class TapRecordingEngine : public StubScriptEngine {
 public:
     explicit TapRecordingEngine(CallLog& log) : m_log(log) {}

@@ -14,6 +14,7 @@
 #include "director/CCDirector.h"
 #include "scheduler/CCScheduler.h"
 #include "input/CCTouchDispatcher.h"
+#include "label_nodes/CCLabelProtocol.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "menu_nodes/CCMenu.h"
@@ -22,6 +23,26 @@
 #include "script_support/CCScriptSupport.h"
 #include "support/HeadlessView.h"
 #include "support/PausedDirectorFixture.h"
+
+// A label whose size follows its text: 10 points per character, 20 high.
+class FakeLabel : public CCNodeRGBA, public CCLabelProtocol {
+public:
+    static FakeLabel* create(const char* text) {
+        FakeLabel* label = new FakeLabel();
+        label->init();
+        label->setString(text);
+        label->autorelease();
+        return label;
+    }
+    void setString(const char* text) override {
+        m_text = text != nullptr ? text : "";
+        setContentSize(CCSize(10.0f * static_cast<float>(m_text.size()), 20));
+    }
+    const char* getString() override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
 
 // Geometry compares within FLT_EPSILON, as the engine's equals does.
 inline bool operator==(const CCPoint& a, const CCPoint& b) { return a.equals(b); }
