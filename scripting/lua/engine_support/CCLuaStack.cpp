@@ -277,8 +277,8 @@ lua_State* resumedCoroutine(lua_State* L) {
 // Calls from the engine into scripts nested deeper than this are refused. A
 // handler that raises its own event again from inside itself, without end,
 // otherwise nests the engine's frames and the runtime's until the process runs
-// out of native stack: the runtime, unlike the reference one, sets no bound on
-// calls from C. No game nests more than a few.
+// out of native stack: the runtime, unlike standard Lua 5.1 (which stops at
+// 200), sets no bound on calls from C. No game nests more than a few.
 const int kMaxNestedCalls = 200;
 
 // Stands in for the function of a call refused for its depth: the refusal is
