@@ -358,6 +358,18 @@ void CCTransitionScene::stopOwnActions() {
     }
 }
 
+CCRenderTexture* CCTransitionScene::createWindowTexture() {
+    const CCSize s = winSize();
+    // Beyond INT_MAX the conversion is undefined; GL takes no such size anyway.
+    const float limit = 2147483648.0f;
+    if (!(s.width > -limit && s.width < limit && s.height > -limit && s.height < limit)) {
+        CCLog("CCTransitionScene: the window of %g x %g points has no picture size", static_cast<double>(s.width),
+              static_cast<double>(s.height));
+        return nullptr;
+    }
+    return CCRenderTexture::create(static_cast<int>(s.width), static_cast<int>(s.height));
+}
+
 void CCTransitionScene::runOnScene(CCNode* scene, CCAction* action, bool grid) {
     if (scene == nullptr || action == nullptr) return;
     if (grid) {
@@ -707,10 +719,9 @@ void CCTransitionCrossFade::draw() {}
 
 namespace {
 
-// A render texture of the window's size holding one visit of the scene, its
-// sprite centred; null when the texture cannot be made.
-CCRenderTexture* pictureOf(CCScene* scene, const CCSize& s) {
-    CCRenderTexture* picture = CCRenderTexture::create(static_cast<int>(s.width), static_cast<int>(s.height));
+// A render texture of the window's size (made by the caller) holding one
+// visit of the scene, its sprite centred; null when the texture is null.
+CCRenderTexture* pictureOf(CCRenderTexture* picture, CCScene* scene, const CCSize& s) {
     if (picture == nullptr) return nullptr;
     picture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
     picture->setPosition(CCPoint(s.width / 2, s.height / 2));
@@ -728,8 +739,8 @@ void CCTransitionCrossFade::onEnter() {
     if (!isPlaying()) return;
     const CCSize s = winSize();
     CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 0, 0), s.width, s.height);
-    CCRenderTexture* inPicture = layer != nullptr ? pictureOf(m_pInScene, s) : nullptr;
-    CCRenderTexture* outPicture = inPicture != nullptr ? pictureOf(m_pOutScene, s) : nullptr;
+    CCRenderTexture* inPicture = layer != nullptr ? pictureOf(createWindowTexture(), m_pInScene, s) : nullptr;
+    CCRenderTexture* outPicture = inPicture != nullptr ? pictureOf(createWindowTexture(), m_pOutScene, s) : nullptr;
     if (outPicture == nullptr) {
         // Without both pictures nothing would ever call finish (and touches
         // would stay off): hand over at once.

@@ -8,6 +8,7 @@
 
 class CCAction;
 class CCActionInterval;
+class CCRenderTexture;
 
 // Left and up share a value, as do right and down.
 enum tOrientation {
@@ -119,6 +120,10 @@ protected:
     // Stops the actions it runs on its scenes and on itself, and its timers,
     // and ends the run of its grid action.
     void stopOwnActions();
+    // A render texture of the window's size, for a picture of a scene; null
+    // when none can be made, a window wider or taller than any int among them
+    // (a script's design resolution of 1e20).
+    static CCRenderTexture* createWindowTexture();
 
     CCScene* m_pInScene;
     CCScene* m_pOutScene;

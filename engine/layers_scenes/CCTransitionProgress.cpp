@@ -84,7 +84,7 @@ void CCTransitionProgress::onEnter() {
     setupTransition();
 
     const CCSize s = winSize();
-    CCRenderTexture* texture = CCRenderTexture::create(static_cast<int>(s.width), static_cast<int>(s.height));
+    CCRenderTexture* texture = createWindowTexture();
     if (texture != nullptr) {
         texture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
         texture->setPosition(CCPoint(s.width / 2, s.height / 2));
