@@ -11,6 +11,7 @@
 #include "nodes/CCCamera.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
+#include "platform/CCConfiguration.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -72,6 +73,15 @@ bool CCGridBase::initWithSize(const CCSize& gridSize) {
     const CCSize s = director->getWinSizeInPixels();
     const float fw = s.width > 0 ? s.width : 0;
     const float fh = s.height > 0 ? s.height : 0;
+    // A window larger than any texture (a script's design resolution) has no
+    // grid texture: its pixel count may not even fit an int, and its
+    // power-of-two size would be gigabytes, cleared before GL refuses it.
+    const float maxSide = static_cast<float>(CCConfiguration::sharedConfiguration()->getMaxTextureSize());
+    if (!(fw <= maxSide && fh <= maxSide)) {
+        CCLog("CCGridBase: the window of %g x %g pixels is larger than the largest texture (%g)",
+              static_cast<double>(fw), static_cast<double>(fh), static_cast<double>(maxSide));
+        return false;
+    }
     const unsigned int potWide = ccNextPOT(static_cast<unsigned int>(fw));
     const unsigned int potHigh = ccNextPOT(static_cast<unsigned int>(fh));
     if (potWide == 0 || potHigh == 0 || fw < 1 || fh < 1) {

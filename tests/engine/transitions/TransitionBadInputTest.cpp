@@ -10,6 +10,7 @@
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
+#include "layers_scenes/CCTransitionPageTurn.h"
 #include "layers_scenes/CCTransitionProgress.h"
 #include "platform/CCEGLView.h"
 #include "support/PausedDirectorFixture.h"
@@ -63,6 +64,39 @@ TEST_F(TransitionBadInput, APictureTransitionInAWindowBeyondAnyTextureHandsOver)
         frames(4);
         EXPECT_EQ(director->getRunningScene(), next);
         EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    }
+}
+
+const Kind kGridKinds[] = {
+    {"turn off tiles", [](float t, CCScene* s) { return CCTransitionTurnOffTiles::create(t, s); }},
+    {"split columns", [](float t, CCScene* s) { return CCTransitionSplitCols::create(t, s); }},
+    {"fade tiles", [](float t, CCScene* s) { return CCTransitionFadeTR::create(t, s); }},
+    {"page turn", [](float t, CCScene* s) { return CCTransitionPageTurn::create(t, s, false); }},
+};
+
+// The grid transitions take a texture of the window's size in pixels: in a
+// window beyond any whole number of pixels, or beyond the largest texture GL
+// makes (whose power-of-two size would be tens of gigabytes), the grid is not
+// made and the transition still hands over.
+TEST_F(TransitionBadInput, AGridTransitionInAWindowBeyondAnyTextureHandsOver) {
+    struct Design {
+        float w, h;
+    };
+    const Design kDesigns[] = {{100000, 70000}, {1e20f, 1e20f}};
+    director->runWithScene(CCScene::create());
+    frames(1);
+    for (const Design& design : kDesigns) {
+        CCEGLView::sharedOpenGLView()->setDesignResolutionSize(design.w, design.h, kResolutionExactFit);
+        for (const Kind& kind : kGridKinds) {
+            SCOPED_TRACE(testing::Message() << kind.name << " in " << design.w << " x " << design.h);
+            CCScene* next = CCScene::create();
+            CCTransitionScene* transition = kind.create(0.2f, next);
+            ASSERT_NE(transition, nullptr);
+            director->replaceScene(transition);
+            frames(8);
+            EXPECT_EQ(director->getRunningScene(), next);
+            EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+        }
     }
 }
 
