@@ -1,6 +1,7 @@
 // CCGrid.cpp: the grid base, the grid of shared vertices and the tiled grid.
 #include "effects/CCGrid.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +148,13 @@ void CCGridBase::setActive(bool bActive) {
 
 void CCGridBase::set2DProjection() {
     const CCSize size = CCDirector::sharedDirector()->getWinSizeInPixels();
-    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    // A script's design resolution may make the window wider than any int
+    // since the grid was made; GL clamps the viewport to its largest anyway.
+    auto side = [](float pixels) -> GLsizei {
+        if (!(pixels > 0)) return 0;
+        return pixels < 2147483648.0f ? static_cast<GLsizei>(pixels) : INT_MAX;
+    };
+    glViewport(0, 0, side(size.width), side(size.height));
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadIdentity();
     kmMat4 orthoMatrix;

@@ -100,4 +100,23 @@ TEST_F(TransitionBadInput, AGridTransitionInAWindowBeyondAnyTextureHandsOver) {
     }
 }
 
+// A grid transition under way when a script's design resolution makes the
+// window wider than any whole number of pixels: its grid, made for the old
+// window, is still drawn, and the transition ends.
+TEST_F(TransitionBadInput, AGridTransitionUnderWayWhenTheWindowGrowsBeyondAnyIntEnds) {
+    director->runWithScene(CCScene::create());
+    frames(1);
+    for (const Kind& kind : kGridKinds) {
+        SCOPED_TRACE(kind.name);
+        CCEGLView::sharedOpenGLView()->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
+        CCScene* next = CCScene::create();
+        director->replaceScene(kind.create(0.2f, next));
+        frames(2);
+        ASSERT_TRUE(director->getRunningScene()->isTransitionScene());
+        CCEGLView::sharedOpenGLView()->setDesignResolutionSize(3e9f, 1e20f, kResolutionExactFit);
+        frames(8);
+        EXPECT_EQ(director->getRunningScene(), next);
+    }
+}
+
 }  // namespace
