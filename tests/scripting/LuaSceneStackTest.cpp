@@ -7,9 +7,17 @@
 // its enter to its exit, and only below running nodes under a scene the
 // director shows; only such layers take input); every scene and layer the
 // script made is gone once the stage settles on a plain scene, and once the
-// director ends. Then the routes that once left a node running off the stage.
+// director ends. Then the routes that once left a node running off the stage,
+// and a seeded sweep of every transition with hostile arguments.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "effects/CCGrid.h"
 #include "input/CCTouchDispatcher.h"
@@ -19,6 +27,7 @@
 #include "script/GameScriptRegistry.h"
 #include "support/LuaSceneFixture.h"
 #include "support/StageCheck.h"
+#include "support/user_default/CCUserDefault.h"
 #include "tolua_fix.h"
 
 namespace {
@@ -653,6 +662,90 @@ TEST_F(LuaNodeStage, ANodeTakenOffAsItEntersOrEnteredAsItExitsLeavesTheStageAndI
     run("touched, touchedBy, stage, inputLayer, popup, exiting, family, runs, runningOnes = nil\n"
         "root, base, side, C, D, N, K, K1, K2, kept, after = nil");
     recordedEvents();
+}
+
+// Every transition, the grid, event and text-field delegate tables, the
+// settings store and the particle presets swept with hostile arguments; the
+// transitions made are shown, pushed and popped, and used as the selves of the
+// node and scene functions, with frames between the classes so that they run
+// and end. The settings go to a scratch folder of the test's own.
+class LuaTransitionSweep : public LuaTransitionRules {
+protected:
+    static int stackDepth(lua_State* L) {
+        lua_pushnumber(L, CCDirector::sharedDirector()->getSceneStackDepth());
+        return 1;
+    }
+};
+
+// The settings store's folders (XDG config and cache) moved to a fresh
+// folder for the guard's life, then put back and the folder removed.
+class ScratchSettings {
+public:
+    ScratchSettings() {
+        const char* tmp = std::getenv("TMPDIR");
+        m_dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/transition-sweep-XXXXXX";
+        if (mkdtemp(m_dir.data()) == nullptr) m_dir.clear();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value != nullptr ? value : "");
+            if (!m_dir.empty()) setenv(name, m_dir.c_str(), 1);
+        }
+        CCUserDefault::purgeSharedUserDefault();
+    }
+    ~ScratchSettings() {
+        CCUserDefault::purgeSharedUserDefault();
+        for (const auto& saved : m_saved) {
+            if (saved.second.empty()) unsetenv(saved.first.c_str());
+            else setenv(saved.first.c_str(), saved.second.c_str(), 1);
+        }
+        std::error_code ignored;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
+    }
+    const std::string& dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+TEST_F(LuaTransitionSweep, EveryTransitionWithHostileArgumentsEndsOnAPlainScene) {
+    ScratchSettings settings;
+    const std::string& scratch = settings.dir();
+    ASSERT_FALSE(scratch.empty());
+    // Settings of an older version, where the store takes keys from: numbers
+    // beyond any int or float, empty and nested entries, under the keys the
+    // sweep uses.
+    CCUserDefault::sharedUserDefault();
+    const std::string legacy = CCUserDefault::getXMLFilePath();
+    if (legacy.compare(0, scratch.size(), scratch) == 0) {
+        std::filesystem::create_directories(std::filesystem::path(legacy).parent_path());
+        std::ofstream(legacy) << "<?xml version=\"1.0\"?>\n<userDefaultRoot><a>99999999999999999999</a>"
+                                 "<a>1e999</a><a>-nan</a><a/><b><a>1</a></b></userDefaultRoot>\n";
+    }
+    lua_register(L, "stackDepth", stackDepth);
+    director->pause();
+    ASSERT_EQ(loadSteps("transitions_sweep_test.lua"), "");
+    ASSERT_EQ(step("build"), "");
+    frames(1);
+    ASSERT_EQ(run("classCount = steps.count()"), "");
+    lua_getglobal(L, "classCount");
+    const int count = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    EXPECT_GT(count, 40);
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_EQ(step("round", std::to_string(round)), "");
+        for (int i = 1; i <= count; ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", class " << i);
+            ASSERT_EQ(step("sweep", std::to_string(i)), "");
+            frames(1 + (i + round) % 6);
+        }
+    }
+    ASSERT_EQ(step("settle"), "");
+    frames(20);
+    EXPECT_EQ(step("check"), "");
+    EXPECT_EQ(step("teardown"), "");
+    frames(2);
+    run("classCount, stackDepth, CURRENT = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LuaPlainTransition,
