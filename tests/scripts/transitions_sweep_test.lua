@@ -118,6 +118,9 @@ local plainValues = {
   kCCTransitionOrientationRightOver, function() end, {},
 }
 
+-- The last step's pool, not retained: most of its objects are gone since.
+local previous = {}
+
 -- The pool of a step, made afresh: the stage has moved since the last one.
 local function pool()
   local running = director:getRunningScene()
@@ -178,7 +181,21 @@ local function pool()
   values[#values + 1] = settings
   selves[#selves + 1] = settings
   -- The transitions made so far, the newest first, and a preset.
-  for i = #made, math.max(1, #made - 12), -1 do add(made[i]) end
+  for i = #made, math.max(1, #made - 12), -1 do
+    add(made[i])
+    -- The scene it shows: a scene already in a transition.
+    if random(2) == 1 then add(inOf[made[i]]) end
+  end
+  -- The grids the transitions and their scenes show now.
+  for i = #made, math.max(1, #made - 6), -1 do
+    for _, node in ipairs({ made[i], inOf[made[i]] }) do
+      local shown = alive(node) and node:getGrid()
+      if shown then
+        values[#values + 1] = shown
+        selves[#selves + 1] = shown
+      end
+    end
+  end
   -- Actions a page turn made, with the sizes it was given.
   for i = #actions, math.max(1, #actions - 4), -1 do values[#values + 1] = actions[i] end
   add(CCParticleSun:create())
@@ -186,6 +203,17 @@ local function pool()
     values[#values + 1] = o
     selves[#selves + 1] = o
   end
+  -- Objects of the last step, most of them gone: dead selves and arguments.
+  for _ = 1, math.min(6, #previous) do
+    local o = previous[random(#previous)]
+    values[#values + 1] = o
+    selves[#selves + 1] = o
+  end
+  previous = {}
+  for _, v in ipairs(values) do
+    if type(v) == "userdata" then previous[#previous + 1] = v end
+  end
+  if random(4) == 1 then collectgarbage() end
   return values, selves
 end
 
@@ -242,6 +270,7 @@ function s.sweep(which)
     local size = designSizes[random(#designSizes)]
     view:setDesignResolutionSize(size[1], size[2], kResolutionExactFit)
   end
+  if random(4) == 1 then director:setContentScaleFactor(({ 1, 1e30, 1e-30, 3, 1e9, 0.5 })[random(6)]) end
   local values, selves = pool()
   local isNodePass = isNodeClass[name]
   local onResult
@@ -283,6 +312,10 @@ function s.sweep(which)
       if type(v) == "userdata" then
         objectsFirst[#objectsFirst + 1] = v
         objectsFirst[#objectsFirst + 1] = v
+        -- Grids three times more: a node's grid may be another's.
+        if tolua.type(v) == "CCGridBase" then
+          for _ = 1, 3 do objectsFirst[#objectsFirst + 1] = v end
+        end
       end
     end
     values = objectsFirst
@@ -297,7 +330,7 @@ function s.sweep(which)
   if isTransitionClass[name] then
     -- Then arguments of the types a create takes, with hostile values: most
     -- of these calls make a transition.
-    local typed = { 0 / 0, 1 / 0, -1 / 0, -1, 0, 1e300, 2 ^ 31, 0.05, 0.1, 0.3, kCCTransitionOrientationLeftOver,
+    local typed = { 0 / 0, 1 / 0, -1 / 0, -1, 0, 1e300, 3e38, 1e-45, 2 ^ 31, 0.05, 0.1, 0.3, kCCTransitionOrientationLeftOver,
       kCCTransitionOrientationRightOver, -7, 2 ^ 40, true, false, ccc3(255, 255, 255) }
     for _, v in ipairs(values) do
       if type(v) == "userdata" and alive(v) then typed[#typed + 1] = v end
@@ -314,6 +347,7 @@ end
 -- Then a plain scene: the stage settles on it.
 function s.settle()
   view:setDesignResolutionSize(64, 96, kResolutionExactFit)
+  director:setContentScaleFactor(1)
   settled = sceneWithContent()
   director:replaceScene(settled)
 end
@@ -327,7 +361,7 @@ end
 
 function s.teardown()
   for _, object in ipairs(kept) do object:release() end
-  kept, made, actions = {}, {}, {}
+  kept, made, actions, previous = {}, {}, {}, {}
   settled = nil
   CCUserDefault:sharedUserDefault():flush()
 end
