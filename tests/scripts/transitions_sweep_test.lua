@@ -268,7 +268,7 @@ function s.sweep(which)
   local name = classes[tonumber(which)]
   if random(3) == 1 then
     local size = designSizes[random(#designSizes)]
-    view:setDesignResolutionSize(size[1], size[2], kResolutionExactFit)
+    view:setDesignResolutionSize(size[1], size[2], random(5) - 1)
   end
   if random(4) == 1 then director:setContentScaleFactor(({ 1, 1e30, 1e-30, 3, 1e9, 0.5 })[random(6)]) end
   local values, selves = pool()
@@ -332,6 +332,8 @@ function s.sweep(which)
     -- of these calls make a transition.
     local typed = { 0 / 0, 1 / 0, -1 / 0, -1, 0, 1e300, 3e38, 1e-45, 2 ^ 31, 0.05, 0.1, 0.3, kCCTransitionOrientationLeftOver,
       kCCTransitionOrientationRightOver, -7, 2 ^ 40, true, false, ccc3(255, 255, 255) }
+    -- A colour of numbers no channel holds, should the colour take them.
+    pcall(function() typed[#typed + 1] = ccc3(1e300, -5, 0 / 0) end)
     for _, v in ipairs(values) do
       if type(v) == "userdata" and alive(v) then typed[#typed + 1] = v end
     end
