@@ -120,6 +120,9 @@ local plainValues = {
 
 -- The last step's pool, not retained: most of its objects are gone since.
 local previous = {}
+-- The scenes that ran at the last steps (retained): the out scenes of the
+-- transitions that run now.
+local ranBefore = {}
 
 -- The pool of a step, made afresh: the stage has moved since the last one.
 local function pool()
@@ -139,6 +142,11 @@ local function pool()
     if alive(object) then objects[#objects + 1] = object end
   end
   add(running)
+  for _, scene in ipairs(ranBefore) do add(scene) end
+  if alive(running) and running ~= ranBefore[#ranBefore] then
+    ranBefore[#ranBefore + 1] = keep(running)
+    if #ranBefore > 4 then table.remove(ranBefore, 1) end
+  end
   add(sceneWithContent())
   add(CCScene:create())
   -- A scene that is another node's child.
@@ -363,7 +371,7 @@ end
 
 function s.teardown()
   for _, object in ipairs(kept) do object:release() end
-  kept, made, actions, previous = {}, {}, {}, {}
+  kept, made, actions, previous, ranBefore = {}, {}, {}, {}, {}
   settled = nil
   CCUserDefault:sharedUserDefault():flush()
 end
