@@ -278,6 +278,12 @@ function s.sweep(which)
     local size = designSizes[random(#designSizes)]
     view:setDesignResolutionSize(size[1], size[2], random(5) - 1)
   end
+  if random(6) == 1 then
+    local size = ({ { 64, 96 }, { 1e20, 1e20 }, { 1, 1 }, { 1e-30, 1e-30 }, { 3e9, 7 } })[random(5)]
+    view:setFrameSize(size[1], size[2])
+    local design = designSizes[random(#designSizes)]
+    view:setDesignResolutionSize(design[1], design[2], random(5) - 1)
+  end
   if random(4) == 1 then director:setContentScaleFactor(({ 1, 1e30, 1e-30, 3, 1e9, 0.5 })[random(6)]) end
   local values, selves = pool()
   local isNodePass = isNodeClass[name]
@@ -356,6 +362,7 @@ end
 
 -- Then a plain scene: the stage settles on it.
 function s.settle()
+  view:setFrameSize(64, 96)
   view:setDesignResolutionSize(64, 96, kResolutionExactFit)
   director:setContentScaleFactor(1)
   settled = sceneWithContent()
