@@ -121,8 +121,8 @@ protected:
     // and ends the run of its grid action.
     void stopOwnActions();
     // A render texture of the window's size, for a picture of a scene; null
-    // when none can be made, a window wider or taller than any int among them
-    // (a script's design resolution of 1e20).
+    // when none can be made: among those, a window of more points a side than
+    // an int holds (a script's design resolution of 1e20), logged.
     static CCRenderTexture* createWindowTexture();
 
     CCScene* m_pInScene;
