@@ -284,6 +284,7 @@ function s.sweep(which)
     local design = designSizes[random(#designSizes)]
     view:setDesignResolutionSize(design[1], design[2], random(5) - 1)
   end
+  if random(5) == 1 then director:getScheduler():setTimeScale(({ 1, 0, 3e38, 1e30, 1e-30, 2 })[random(6)]) end
   if random(4) == 1 then director:setContentScaleFactor(({ 1, 1e30, 1e-30, 3, 1e9, 0.5 })[random(6)]) end
   local values, selves = pool()
   local isNodePass = isNodeClass[name]
@@ -365,6 +366,7 @@ function s.settle()
   view:setFrameSize(64, 96)
   view:setDesignResolutionSize(64, 96, kResolutionExactFit)
   director:setContentScaleFactor(1)
+  director:getScheduler():setTimeScale(1)
   settled = sceneWithContent()
   director:replaceScene(settled)
 end
