@@ -7,12 +7,14 @@
 -- drawn by a generator with a fixed seed. The transitions made are shown with
 -- replaceScene and pushScene, sometimes popped, and used as the selves and
 -- arguments of the node and scene functions; the presets go onto the stage
--- and into the transitions. The test runs frames between the classes, so the
+-- and into the transitions. Between classes the frame size, design
+-- resolution, content scale and the scheduler's time scale now and then take
+-- values no game uses. The test runs frames between the classes, so the
 -- transitions run and end, and at the end checks that the stage settles on a
 -- plain scene with touches on. A call may fail with a Lua error; none may
 -- crash, hang or trip the sanitizers. stackDepth() (set by the test) is the
--- depth of the director's scene stack; `dir` is the test's scratch folder,
--- where the settings store writes.
+-- depth of the director's scene stack; the test moves the settings store's
+-- folders to a scratch folder of its own, with settings of an older version.
 local director = CCDirector:sharedDirector()
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local sweep = dofile(here .. "support/sweep.lua")
