@@ -1,8 +1,10 @@
 // LuaArmatureTest.cpp: the armature bindings driven by tests/scripts/armature_test.lua,
-// armature_speed_test.lua and armature_reinit_test.lua through the real Lua host,
+// armature_speed_test.lua, armature_reinit_test.lua and armature_sweep_test.lua through the real Lua host,
 // with exports written to a temporary folder.
 #include <stdlib.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,31 @@ const char* kHero = R"({
    {"name":"once","dr":4,"to":0,"lp":false,"mov_bone_data":[
      {"name":"root","frame_data":[{"fi":0,"x":0,"dI":-1},{"fi":4,"x":8,"dI":-1}]}]}]}]
 })";
+
+// "knight": body shows head.png (display 0), the armature hero (1) or fader (2);
+// hand, its child, shows walker (0) or limb.png (1). "stand" shows hero and
+// walker; "swap" goes through every display of both and hides the body.
+const char* kKnight = R"({
+ "armature_data":[{"name":"knight","version":0.3,"bone_data":[
+   {"name":"body","display_data":[{"displayType":0,"name":"head.png"},{"displayType":1,"name":"hero"},
+     {"displayType":1,"name":"fader"}]},
+   {"name":"hand","parent":"body","x":4,"display_data":[{"displayType":1,"name":"walker"},
+     {"displayType":0,"name":"limb.png"}]}]}],
+ "animation_data":[{"name":"knight","mov_data":[
+   {"name":"stand","dr":4,"to":0,"lp":true,"mov_bone_data":[
+     {"name":"body","frame_data":[{"fi":0,"dI":1},{"fi":4,"dI":1}]},
+     {"name":"hand","frame_data":[{"fi":0,"dI":0},{"fi":4,"dI":0}]}]},
+   {"name":"swap","dr":6,"to":0,"lp":true,"mov_bone_data":[
+     {"name":"body","frame_data":[{"fi":0,"dI":0},{"fi":2,"dI":1},{"fi":4,"dI":2},{"fi":6,"dI":-1}]},
+     {"name":"hand","frame_data":[{"fi":0,"dI":1},{"fi":3,"dI":0},{"fi":6,"dI":1}]}]}]}]
+})";
+
+std::string readSample(const std::string& name) {
+    std::ifstream in(std::string(SAMPLE_ARMATURE_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace
 
@@ -65,4 +92,20 @@ TEST_F(LuaArmatureTest, SpeedsAndStepsNoClockCanCountLeaveTheArmaturePlaying) {
 
 TEST_F(LuaArmatureTest, InitsRunAgainOnArmaturesOnAStageAndRefuseTheirOwnBonesAsHosts) {
     EXPECT_EQ(runScript("armature_reinit_test.lua"), "");
+}
+
+TEST_F(LuaArmatureTest, EveryArmatureFunctionTakesHostileSelvesAndArguments) {
+    for (const char* name : {"walker.json", "walker.plist", "walker.png"}) {
+        const std::string text = readSample(name);
+        ASSERT_FALSE(text.empty()) << name;
+        armature_test::writeText(m_dir, name, text);
+    }
+    armature_test::writeText(m_dir, "knight.json", kKnight);
+    const std::string error = runScript("armature_sweep_test.lua");
+    EXPECT_EQ(error, "");
+    if (!error.empty()) {
+        eval("return tostring(CURRENT)");
+        ADD_FAILURE() << "while calling " << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
 }
