@@ -9,7 +9,7 @@
 -- bones show the armatures hero, fader and walker as children. It sets frame()
 -- (one display-link pass).
 local sweep = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "support/sweep.lua")
-local classes = { "CCArmature", "CCArmatureAnimation", "CCArmatureDataManager", "CCNode", "CCNodeRGBA" }
+local classes = { "CCArmature", "CCArmatureAnimation", "CCArmatureDataManager", "CCNode", "CCNodeRGBA", "CCRGBAProtocol" }
 local files = { "hero.json", "fader.json", "walker.json", "knight.json" }
 -- An object kept as its own user object is a cycle the script made, held by
 -- design; the sweep leaves it out.
@@ -116,6 +116,14 @@ local function build()
     offPlaying:getBone("arm"), gone, CCDelayTime:create(1),
   })
   for _, h in ipairs(handlers) do values[#values + 1] = h end
+  -- Actions an armature may be given: grid effects, and calls that build it
+  -- again or take it off the stage.
+  local actions = {
+    CCWaves3D:create(0.05, CCSize(4, 4), 2, 5), CCShakyTiles3D:create(0.05, CCSize(3, 3), 2, true),
+    CCSequence:createWithTwoActions(CCDelayTime:create(0.02), CCCallFunc:create(function() stopped:init("knight") end)),
+    CCCallFunc:create(function() fader:removeFromParentAndCleanup(true) end), CCRotateBy:create(0.05, 0 / 0),
+  }
+  for _, a in ipairs(actions) do values[#values + 1] = a end
   local armatures = { onStage, stopped, paused, offPlaying, offKnight, fader, bare, CCArmature:new_local() }
   local animations = { loose, CCArmatureAnimation:new_local() }
   for _, a in ipairs(armatures) do
@@ -124,6 +132,7 @@ local function build()
   end
   local others = { gone, manager(), CCNode:create(), stopped:getBone("root"), CCPoint(1, 2), armatures[1], animations[1] }
   local own = { CCArmature = armatures, CCArmatureAnimation = animations, CCNode = armatures, CCNodeRGBA = armatures,
+    CCRGBAProtocol = armatures,
     CCArmatureDataManager = { manager(), manager(), manager() } }
   local chosen = {}
   for _, o in ipairs(own[current] or {}) do chosen[#chosen + 1] = o end
