@@ -16,7 +16,6 @@ local files = { "hero.json", "fader.json", "walker.json", "knight.json" }
 local skipped = sweep.skipping({ setUserObject = true })
 local random = sweep.random(2718)
 local director = CCDirector:sharedDirector()
-local dt = 1 / 60
 
 local function manager() return CCArmatureDataManager:sharedArmatureDataManager() end
 
@@ -67,6 +66,7 @@ end
 -- are mostly of the class being swept, with some of other kinds and dead ones.
 local values, narrow, selves = {}, {}, {}
 local current
+local builds = 0
 local function refill(list, items)
   for i = #list, 1, -1 do list[i] = nil end
   for _, item in ipairs(items) do list[#list + 1] = item end
@@ -125,6 +125,13 @@ local function build()
   }
   for _, a in ipairs(actions) do values[#values + 1] = a end
   local armatures = { onStage, stopped, paused, offPlaying, offKnight, fader, bare, CCArmature:new_local() }
+  -- Each armature's animation is armed with a handler, which runs when its
+  -- movement completes or loops; the choice turns with every pool.
+  builds = builds + 1
+  for i, a in ipairs(armatures) do
+    local animation = a:getAnimation()
+    if animation then animation:bindingMovementFunc(handlers[(i + builds) % #handlers + 1]) end
+  end
   local animations = { loose, CCArmatureAnimation:new_local() }
   for _, a in ipairs(armatures) do
     local animation = a:getAnimation()
@@ -154,16 +161,21 @@ local function build()
   end
 end
 
--- Frames and steps that run the handlers given, then a fresh pool: the one
--- before may be gone in part.
+-- Steps long enough to end the movements and run the handlers given, frames,
+-- then a fresh pool: the one before may be gone in part.
 local function settle()
   reload()
+  -- The handlers may take armatures off the stage: the list is taken first.
+  local stepped = {}
   for _, a in ipairs({ scene, offstage }) do
     local children = a:getChildren()
     for i = 0, (children and children:count() or 0) - 1 do
       local node = children:objectAtIndex(i)
-      if tolua.type(node) == "CCArmature" then pcall(CCArmature.update, node, dt) end
+      if tolua.type(node) == "CCArmature" then stepped[#stepped + 1] = node end
     end
+  end
+  for _, node in ipairs(stepped) do
+    for _ = 1, 3 do pcall(CCArmature.update, node, 0.1) end
   end
   frame()
   frame()
@@ -185,7 +197,11 @@ for _, class in ipairs(classes) do
   end
 end
 assert(calls > 10000, "the sweep made " .. calls .. " calls")
--- What is left still plays, draws and loads.
+-- The last pool goes (its armed handlers would clear the stage), and what is
+-- left still plays, draws and loads.
+scene:removeAllChildrenWithCleanup(true)
+offstage:removeAllChildrenWithCleanup(true)
+frame()
 reload()
 local last = armature("knight", scene, "swap")
 for _ = 1, 3 do frame() end
