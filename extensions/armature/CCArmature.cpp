@@ -316,8 +316,13 @@ bool CCArmature::init(const char* name) {
     }
 
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    // Off the stage, once the frame's pool has drained, the update entry may be
+    // all that holds the armature (a script still reaches it): letting go of the
+    // entry would free it here.
+    retain();
     unscheduleUpdate();
     scheduleUpdate();
+    release();
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
     return true;

@@ -1,0 +1,46 @@
+// ArmatureSweepFoundTest.cpp: faults the scripted sweep of the armature
+// functions ran into, each reduced to the few calls that show it.
+#include <gtest/gtest.h>
+
+#include "ArmatureRuntimeFixture.h"
+#include "director/CCDirector.h"
+#include "scheduler/CCScheduler.h"
+
+namespace {
+
+// One bone, root; "move" loops over 10 frames.
+const char* kSolo = R"({
+ "armature_data":[{"name":"solo","version":0.3,"bone_data":[{"name":"root","x":10}]}],
+ "animation_data":[{"name":"solo","mov_data":[
+   {"name":"move","dr":10,"to":0,"lp":true,"mov_bone_data":[
+     {"name":"root","frame_data":[{"fi":0,"x":0,"dI":-1},{"fi":10,"x":10,"dI":-1}]}]}]}]
+})";
+
+}  // namespace
+
+class ArmatureSweepFound : public ArmatureRuntimeTest {};
+
+// An armature off the stage is held by its update entry in the scheduler once
+// the frame's pool drains; a script still reaches it and may build it again.
+// An empty armature (no bones, so no children) was freed by its own init,
+// which let go of that entry and then went on in freed memory.
+TEST_F(ArmatureSweepFound, AnArmatureHeldOnlyByTheSchedulerIsBuiltAgain) {
+    load(kSolo);
+    CCArmature* armature = CCArmature::create();
+    ASSERT_NE(armature, nullptr);
+    const unsigned int heldBefore = armature->retainCount();
+    drainPool();
+    ASSERT_EQ(armature->retainCount(), heldBefore - 1) << "only the scheduler holds it";
+
+    EXPECT_TRUE(armature->init("solo"));
+    ASSERT_NE(armature->getBone("root"), nullptr);
+    armature->getAnimation()->play("move");
+    step(armature, 3);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "move");
+    drainPool();
+    EXPECT_EQ(armature->retainCount(), 1u) << "held by the scheduler alone again";
+    // Let go: the entry goes while the test holds the armature.
+    armature->retain();
+    armature->unscheduleUpdate();
+    armature->release();
+}
