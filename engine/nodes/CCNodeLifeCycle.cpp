@@ -247,22 +247,27 @@ void CCNode::scheduleUpdateWithPriority(int priority) {
 }
 
 void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority) {
+    // Held while its entry is replaced: see unscheduleUpdate.
+    retain();
     unscheduleUpdate();
     m_nUpdateScriptHandler = nHandler;
     if (m_pScheduler) {
         m_pScheduler->scheduleUpdateForTarget(this, priority, !m_stage.isRunning());
     }
+    release();
 }
 
 void CCNode::unscheduleUpdate() {
-    if (m_pScheduler) {
-        m_pScheduler->unscheduleUpdateForTarget(this);
-    }
     if (m_nUpdateScriptHandler) {
         if (CCScriptEngineProtocol* engine = currentScriptEngine()) {
             engine->removeScriptHandler(m_nUpdateScriptHandler);
         }
         m_nUpdateScriptHandler = 0;
+    }
+    // Last: off the stage, the update entry may be all that holds the node (a
+    // script still reaches it), and the node goes with it.
+    if (m_pScheduler) {
+        m_pScheduler->unscheduleUpdateForTarget(this);
     }
 }
 

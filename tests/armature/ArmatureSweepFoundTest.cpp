@@ -44,3 +44,27 @@ TEST_F(ArmatureSweepFound, AnArmatureHeldOnlyByTheSchedulerIsBuiltAgain) {
     armature->unscheduleUpdate();
     armature->release();
 }
+
+// The same armature off the stage, held by its update entry alone, given a
+// script's update function or unscheduled by a script: the entry went first,
+// taking the armature with it, and the armature was then written to.
+TEST_F(ArmatureSweepFound, AnArmatureHeldOnlyByTheSchedulerChangesItsUpdate) {
+    load(kSolo);
+    // Unscheduled, nothing holds it any more: it goes, and nothing touches it after.
+    CCArmature* dropped = CCArmature::create("solo");
+    ASSERT_NE(dropped, nullptr);
+    drainPool();
+    ASSERT_EQ(dropped->retainCount(), 1u) << "only the scheduler holds it";
+    dropped->unscheduleUpdate();
+
+    // Scheduled again (with no script function: 0), the new entry holds it.
+    CCArmature* moved = CCArmature::create("solo");
+    ASSERT_NE(moved, nullptr);
+    drainPool();
+    ASSERT_EQ(moved->retainCount(), 1u) << "only the scheduler holds it";
+    moved->scheduleUpdateWithPriorityLua(0, 3);
+    EXPECT_EQ(moved->retainCount(), 1u);
+    moved->retain();
+    moved->unscheduleUpdate();
+    moved->release();
+}
