@@ -179,10 +179,13 @@ void CCNode::unregisterScriptHandler() {
 
 void CCNode::setActionManager(CCActionManager* actionManager) {
     if (actionManager != m_pActionManager) {
+        // Held while its actions go, which may hold the last reference (see setScheduler).
+        retain();
         stopAllActions();
         CC_SAFE_RETAIN(actionManager);
         CC_SAFE_RELEASE(m_pActionManager);
         m_pActionManager = actionManager;
+        release();
     }
 }
 
@@ -225,10 +228,14 @@ unsigned int CCNode::numberOfRunningActions() {
 
 void CCNode::setScheduler(CCScheduler* scheduler) {
     if (scheduler != m_pScheduler) {
+        // Off the stage, the entries may be all that holds the node (a script
+        // still reaches it): it is held while they go.
+        retain();
         unscheduleAllSelectors();
         CC_SAFE_RETAIN(scheduler);
         CC_SAFE_RELEASE(m_pScheduler);
         m_pScheduler = scheduler;
+        release();
     }
 }
 

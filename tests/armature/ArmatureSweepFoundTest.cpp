@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ArmatureRuntimeFixture.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionManager.h"
 #include "director/CCDirector.h"
 #include "scheduler/CCScheduler.h"
 
@@ -67,4 +69,36 @@ TEST_F(ArmatureSweepFound, AnArmatureHeldOnlyByTheSchedulerChangesItsUpdate) {
     moved->retain();
     moved->unscheduleUpdate();
     moved->release();
+}
+
+// An armature off the stage held by its scheduler entries or its running
+// action alone, handed another scheduler or action manager (or none) by a
+// script: the entries went, taking the armature with them, and the new one
+// was then stored in freed memory.
+TEST_F(ArmatureSweepFound, AnArmatureHeldOnlyByItsEntriesTakesAnotherSchedulerOrActionManager) {
+    load(kSolo);
+    struct Case {
+        const char* name;
+        bool byAction;  // held by its action (unscheduled) instead of its update entry
+        void (*change)(CCArmature*);
+    };
+    const Case kCases[] = {
+        {"no scheduler", false, [](CCArmature* a) { a->setScheduler(nullptr); }},
+        {"no action manager", true, [](CCArmature* a) { a->setActionManager(nullptr); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCArmature* armature = CCArmature::create("solo");
+        ASSERT_NE(armature, nullptr);
+        if (c.byAction) {
+            armature->runAction(CCDelayTime::create(5));
+            armature->retain();
+            armature->unscheduleUpdate();
+            armature->release();
+        }
+        drainPool();
+        ASSERT_EQ(armature->retainCount(), 1u) << "only its entry holds it";
+        // Nothing holds it after the change: it goes, and nothing touches it after.
+        c.change(armature);
+    }
 }
