@@ -67,6 +67,9 @@ end
 local values, narrow, selves = {}, {}, {}
 local current
 local builds = 0
+-- Armatures made before the last frames and added nowhere: their update
+-- entries alone hold them now.
+local adrift = {}
 local function refill(list, items)
   for i = #list, 1, -1 do list[i] = nil end
   for _, item in ipairs(items) do list[#list + 1] = item end
@@ -125,6 +128,7 @@ local function build()
   }
   for _, a in ipairs(actions) do values[#values + 1] = a end
   local armatures = { onStage, stopped, paused, offPlaying, offKnight, fader, bare, CCArmature:new_local() }
+  for _, a in ipairs(adrift) do armatures[#armatures + 1] = a end
   -- Each armature's animation is armed with a handler, which runs when its
   -- movement completes or loops; the choice turns with every pool.
   builds = builds + 1
@@ -177,6 +181,7 @@ local function settle()
   for _, node in ipairs(stepped) do
     for _ = 1, 3 do pcall(CCArmature.update, node, 0.1) end
   end
+  adrift = { CCArmature:create(), CCArmature:create("hero") }
   frame()
   frame()
   scene:removeAllChildrenWithCleanup(true)
