@@ -48,6 +48,8 @@ public:
     bool dispatchKey(bool down, const std::string& name, bool toReceivers = true);
 
     bool isKeyDown(const std::string& name) const { return m_down.count(name) != 0; }
+    // Whether the receivers heard the key go down and have not heard it go up yet.
+    bool isKeyDownForReceivers(const std::string& name) const { return m_told.count(name) != 0; }
     // The modifiers held now, as an event gives them.
     std::string modifiers() const;
 

@@ -7,6 +7,7 @@
 #include "director/CCDirector.h"
 #include "director/ScriptErrorOverlay.h"
 #include "platform/CCEGLView.h"
+#include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
@@ -641,20 +642,51 @@ void EAGLView::onTextEditing(const char* utf8) {
     }
 }
 
+bool EAGLView::fieldTakesKey(PlatformKey key) {
+    if (!isFirstResponder()) return false;
+    // The window reports a press to the layers before it reports it here: a layer that
+    // opened a field on hearing it (Return opening a chat line) had the press, which
+    // is not typed into that field too. The field takes the key's next press.
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    CCKeyboardDispatcher* keys = director != nullptr ? director->getKeyboardDispatcher() : nullptr;
+    if (keys == nullptr) return true;
+    // The keys the window reports as each.
+    const char* names[2] = {nullptr, nullptr};
+    switch (key) {
+    case PlatformKey::Backspace:
+        names[0] = "backspace";
+        break;
+    case PlatformKey::Return:
+        names[0] = "return";
+        names[1] = "kp_enter";
+        break;
+    case PlatformKey::Back:
+        names[0] = "escape";
+        names[1] = "back";
+        break;
+    case PlatformKey::Menu:
+        break;
+    }
+    for (const char* name : names) {
+        if (name != nullptr && keys->isKeyDownForReceivers(name)) return false;
+    }
+    return true;
+}
+
 void EAGLView::onKey(PlatformKey key) {
     // The developer looks at the error shown on screen: the key puts it away.
     if (ScriptErrorOverlay::dismissOnKey()) return;
     switch (key) {
     case PlatformKey::Backspace:
-        if (isFirstResponder()) deleteBackward();
+        if (fieldTakesKey(key)) deleteBackward();
         break;
     case PlatformKey::Return:
-        if (isFirstResponder()) insertText("\n");
+        if (fieldTakesKey(key)) insertText("\n");
         break;
     case PlatformKey::Back:
         // A text field that has the keyboard takes the back key to close it, as a
         // phone's keyboard does; the next one reaches the layers.
-        if (isFirstResponder()) {
+        if (fieldTakesKey(key)) {
             closeKeyboard();
         } else {
             dispatchKeypad(kTypeBackClicked);

@@ -203,6 +203,8 @@ private:
     void forwardTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
     void dropAndForward(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
     void dispatchKeypad(int key);
+    // Whether a text field has the keyboard and the press of the key is its own.
+    bool fieldTakesKey(PlatformKey key);
     void closeKeyboard();
     void postKeyboardNotifications(bool show);
     void lifecycle(EAGLViewLifecycleEvent event);

@@ -1,0 +1,132 @@
+// DesktopInputBadInputTest.cpp: the window's keys, mouse and gamepads reaching
+// receivers that change the world while they are told: open a text field with the
+// key they hear, raise events of their own, and leave in the middle of a delivery.
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PlatformTestSupport.h"
+#include "input/CCKeyboardDispatcher.h"
+#include "input/CCKeypadDispatcher.h"
+#include "platform/CCIMEDispatcher.h"
+
+namespace {
+
+// A key receiver (a layer with the keyboard enabled) that runs what the test gives it.
+class Keys : public CCObject, public CCKeyboardDelegate {
+public:
+    void keyboardEvent(const CCKeyboardEvent& event) override {
+        if (onKey) onKey(event);
+    }
+    std::function<void(const CCKeyboardEvent&)> onKey;
+};
+
+class Keypad : public CCObject, public CCKeypadDelegate {
+public:
+    explicit Keypad(CallLog& log) : m_log(log) {}
+    void keyBackClicked() override { m_log.add("keypad back"); }
+    void keyMenuClicked() override { m_log.add("keypad menu"); }
+
+private:
+    CallLog& m_log;
+};
+
+// A text field that closes the keyboard when it stops editing and, as the engine's
+// fields do, stops editing at a new line.
+class Field : public CCIMEDelegate {
+public:
+    explicit Field(CallLog& log) : m_log(log) {}
+
+protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void didAttachWithIME() override { CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true); }
+    void didDetachWithIME() override {
+        m_log.add("field closed");
+        CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    }
+    void insertText(const char* text, int len) override {
+        const std::string typed(text, static_cast<size_t>(len));
+        m_log.add("typed " + (typed == "\n" ? std::string("newline") : typed));
+        if (typed == "\n") detachWithIME();
+    }
+    void deleteBackward() override { m_log.add("typed backspace"); }
+
+private:
+    CallLog& m_log;
+};
+
+class DesktopInputBadInput : public SurfaceTest {
+protected:
+    void SetUp() override {
+        SurfaceTest::SetUp();
+        keyboard = CCDirector::sharedDirector()->getKeyboardDispatcher();
+        ASSERT_NE(keyboard, nullptr);
+    }
+
+    // A press and release of the key, as the window reports them.
+    static void pushKey(SDL_Scancode code, SDL_Keycode sym) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = sym;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        event.type = SDL_KEYUP;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    CCKeyboardDispatcher* keyboard = nullptr;
+    CallLog log;
+};
+
+// A game that opens its chat field when Return (or another key the field also takes)
+// goes down: the press that opened the field is the layer's, and is neither typed
+// into the field (which a new line would close again at once) nor taken by it.
+TEST_F(DesktopInputBadInput, TheKeyThatOpensATextFieldIsNotTypedIntoIt) {
+    struct Case {
+        SDL_Scancode code;
+        SDL_Keycode sym;
+        const char* name;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, "return", {"layer down return", "layer up return"}},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, "kp_enter", {"layer down kp_enter", "layer up kp_enter"}},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, "backspace", {"layer down backspace", "layer up backspace"}},
+        // Escape reached the layers, so it reaches the keypad's receivers as well.
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, "escape", {"layer down escape", "keypad back", "layer up escape"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Field field(log);
+        Keys* layer = new Keys();
+        Keypad* keypad = new Keypad(log);
+        layer->onKey = [&](const CCKeyboardEvent& event) {
+            log.add(std::string("layer ") + (event.down ? "down " : "up ") + event.name);
+            if (event.down && std::string(event.name) == c.name) field.attachWithIME();
+        };
+        keyboard->addDelegate(layer);
+        CCDirector::sharedDirector()->getKeypadDispatcher()->addDelegate(keypad);
+        pushKey(c.code, c.sym);
+        m_view->pollEvents();
+        EXPECT_EQ(log.calls, c.heard);
+        EXPECT_TRUE(m_view->isFirstResponder());
+
+        // The next press is the field's.
+        log.clear();
+        pushKey(c.code, c.sym);
+        m_view->pollEvents();
+        EXPECT_FALSE(log.calls.empty());
+        EXPECT_NE(log.calls.front().rfind("layer", 0), 0u) << log.calls.front();
+        field.detachWithIME();
+        keyboard->removeDelegate(layer);
+        CCDirector::sharedDirector()->getKeypadDispatcher()->removeDelegate(keypad);
+        layer->release();
+        keypad->release();
+    }
+}
+
+}  // namespace
