@@ -42,16 +42,34 @@ bool CCGamepadDispatcher::dispatchConnected(int id, bool connected) {
         deliver(event);
     } else {
         // A pad pulled out with a button held: the game hears it let go, as it
-        // would from a pad still there.
-        const std::set<std::string> down = m_pads[id].down;
-        for (const std::string& button : down) dispatchButton(id, false, button);
-        for (const std::string& axis : axisNames()) dispatchAxis(id, axis, 0);
+        // would from a pad still there. A receiver may press another of its buttons
+        // meanwhile, which goes up too; one that pressed again at every release would
+        // hold the pad forever, hence a few rounds at most.
+        for (int round = 0; round < kLetGoRounds; ++round) {
+            const auto pad = m_pads.find(id);
+            if (pad == m_pads.end() || isAtRest(pad->second)) break;
+            const std::set<std::string> down = pad->second.down;
+            for (const std::string& button : down) dispatchButton(id, false, button);
+            for (const std::string& axis : axisNames()) dispatchAxis(id, axis, 0);
+        }
+        // A receiver that pulled it out meanwhile had it reported gone.
+        if (!isConnected(id)) {
+            release();
+            return true;
+        }
         m_pads.erase(id);
         event.kind = CCGamepadEvent::Disconnected;
         deliver(event);
     }
     release();
     return true;
+}
+
+bool CCGamepadDispatcher::isAtRest(const Pad& pad) {
+    return pad.down.empty() && std::all_of(pad.axes.begin(), pad.axes.end(),
+                                           [](const std::pair<const std::string, float>& axis) {
+                                               return axis.second == 0;
+                                           });
 }
 
 bool CCGamepadDispatcher::dispatchButton(int id, bool down, const std::string& button) {

@@ -64,6 +64,9 @@ private:
         std::set<std::string> down;
         std::map<std::string, float> axes;
     };
+    // No button down and every axis centred.
+    static bool isAtRest(const Pad& pad);
+    static constexpr int kLetGoRounds = 4;
     CCInputReceivers<CCGamepadDelegate> m_receivers;
     std::map<int, Pad> m_pads;
 };

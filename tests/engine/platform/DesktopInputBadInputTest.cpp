@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
@@ -21,6 +22,14 @@ public:
         if (onKey) onKey(event);
     }
     std::function<void(const CCKeyboardEvent&)> onKey;
+};
+
+class Pads : public CCObject, public CCGamepadDelegate {
+public:
+    void gamepadEvent(const CCGamepadEvent& event) override {
+        if (onEvent) onEvent(event);
+    }
+    std::function<void(const CCGamepadEvent&)> onEvent;
 };
 
 class Keypad : public CCObject, public CCKeypadDelegate {
@@ -63,7 +72,9 @@ protected:
     void SetUp() override {
         SurfaceTest::SetUp();
         keyboard = CCDirector::sharedDirector()->getKeyboardDispatcher();
+        gamepads = CCDirector::sharedDirector()->getGamepadDispatcher();
         ASSERT_NE(keyboard, nullptr);
+        ASSERT_NE(gamepads, nullptr);
     }
 
     // A press and release of the key, as the window reports them.
@@ -78,6 +89,7 @@ protected:
     }
 
     CCKeyboardDispatcher* keyboard = nullptr;
+    CCGamepadDispatcher* gamepads = nullptr;
     CallLog log;
 };
 
@@ -126,6 +138,58 @@ TEST_F(DesktopInputBadInput, TheKeyThatOpensATextFieldIsNotTypedIntoIt) {
         CCDirector::sharedDirector()->getKeypadDispatcher()->removeDelegate(keypad);
         layer->release();
         keypad->release();
+    }
+}
+
+// A pad pulled out while buttons are held: its receivers hear each held button go up
+// and then the pad go, once, whatever they do meanwhile: pull the pad out themselves
+// (a game that feeds its own pad events), or press another button of it.
+TEST_F(DesktopInputBadInput, APadPulledOutIsReportedGoneOnceWithNothingHeld) {
+    struct Case {
+        const char* what;
+        std::function<void(CCGamepadDispatcher*, const CCGamepadEvent&)> onUp;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"pulled out by a receiver",
+         [](CCGamepadDispatcher* pads, const CCGamepadEvent& event) {
+             if (std::string(event.name) == "a") pads->dispatchConnected(event.id, false);
+         },
+         {"up a", "up b", "axis leftx 0", "disconnected"}},
+        {"pressed by a receiver",
+         [](CCGamepadDispatcher* pads, const CCGamepadEvent& event) {
+             if (std::string(event.name) == "a") pads->dispatchButton(event.id, true, "x");
+         },
+         {"up a", "down x", "up b", "axis leftx 0", "up x", "disconnected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        Pads* receiver = new Pads();
+        bool pulling = false;
+        receiver->onEvent = [&](const CCGamepadEvent& event) {
+            if (!pulling) return;
+            static const char* const kinds[] = {"connected", "disconnected", "down", "up", "axis"};
+            std::string line = kinds[event.kind];
+            if (event.kind != CCGamepadEvent::Connected && event.kind != CCGamepadEvent::Disconnected) {
+                line += std::string(" ") + event.name;
+            }
+            if (event.kind == CCGamepadEvent::Axis) line += " " + std::to_string(static_cast<int>(event.value));
+            log.add(line);
+            if (event.kind == CCGamepadEvent::Up) c.onUp(gamepads, event);
+        };
+        gamepads->addDelegate(receiver);
+        ASSERT_TRUE(gamepads->dispatchConnected(0, true));
+        gamepads->dispatchButton(0, true, "a");
+        gamepads->dispatchButton(0, true, "b");
+        gamepads->dispatchAxis(0, "leftx", 1);
+        pulling = true;
+        gamepads->dispatchConnected(0, false);
+        pulling = false;
+        EXPECT_EQ(log.calls, c.heard);
+        EXPECT_FALSE(gamepads->isConnected(0));
+        gamepads->removeDelegate(receiver);
+        receiver->release();
     }
 }
 
