@@ -57,9 +57,16 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     }
     // Return, say, closes a text field with its down: its up then comes with no field,
     // and no layer heard its down.
-    const bool tell = down ? toReceivers : m_told.erase(name) != 0;
-    if (!tell) return true;
-    if (down) m_told.insert(name);
+    std::set<CCKeyboardDelegate*> heard;
+    if (down) {
+        if (!toReceivers) return true;
+        m_told[name];
+    } else {
+        const auto told = m_told.find(name);
+        if (told == m_told.end()) return true;
+        heard.swap(told->second);
+        m_told.erase(told);
+    }
     const std::string held = modifiers();
     CCKeyboardEvent event;
     event.down = down;
@@ -68,7 +75,23 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     event.modifiers = held.c_str();
     // A receiver may end the director, which releases the dispatcher.
     retain();
-    m_receivers.forEach([&event](CCKeyboardDelegate* delegate) { delegate->keyboardEvent(event); });
+    m_receivers.forEach([this, &event, &heard, &name](CCKeyboardDelegate* delegate) {
+        if (event.down) {
+            // Before it is told: a receiver that leaves as it hears the key is
+            // forgotten by its leaving.
+            const auto told = m_told.find(name);
+            if (told != m_told.end()) told->second.insert(delegate);
+        } else if (heard.count(delegate) == 0) {
+            return;
+        }
+        delegate->keyboardEvent(event);
+    });
     release();
     return true;
+}
+
+void CCKeyboardDispatcher::removeDelegate(CCKeyboardDelegate* delegate) {
+    m_receivers.remove(delegate);
+    // Its address may be a new receiver's next, which heard none of these downs.
+    for (auto& told : m_told) told.second.erase(delegate);
 }

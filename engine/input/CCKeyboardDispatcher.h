@@ -3,6 +3,7 @@
 #ifndef ENGINE_INPUT_CCKEYBOARDDISPATCHER_H
 #define ENGINE_INPUT_CCKEYBOARDDISPATCHER_H
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,14 +38,15 @@ public:
 
     // Null, a delegate that is no CCObject and one registered already are ignored.
     void addDelegate(CCKeyboardDelegate* delegate) { m_receivers.add(delegate); }
-    void removeDelegate(CCKeyboardDelegate* delegate) { m_receivers.remove(delegate); }
+    void removeDelegate(CCKeyboardDelegate* delegate);
 
     // A key went down or up. A down of a key that is down already is a repeat; an up
     // of a key that is not down does nothing. The keys down are tracked either way;
     // the receivers are told of a down only when toReceivers (a text field holding the
     // keyboard takes the keys instead), and of an up when they were told of its down,
-    // so that they never hear an up alone nor miss the up of a key they hold. False
-    // for a name that is not a key name.
+    // so that they never hear an up alone nor miss the up of a key they hold: the up
+    // goes to the receivers that heard a down of the key and are still registered.
+    // False for a name that is not a key name.
     bool dispatchKey(bool down, const std::string& name, bool toReceivers = true);
 
     bool isKeyDown(const std::string& name) const { return m_down.count(name) != 0; }
@@ -56,8 +58,9 @@ public:
 private:
     CCInputReceivers<CCKeyboardDelegate> m_receivers;
     std::set<std::string> m_down;
-    // The keys down whose down the receivers were told of.
-    std::set<std::string> m_told;
+    // The keys down whose down the receivers were told of, and the receivers that
+    // heard a down of each.
+    std::map<std::string, std::set<CCKeyboardDelegate*>> m_told;
 };
 
 #endif

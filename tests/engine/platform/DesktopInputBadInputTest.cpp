@@ -193,4 +193,40 @@ TEST_F(DesktopInputBadInput, APadPulledOutIsReportedGoneOnceWithNothingHeld) {
     }
 }
 
+// The layers change while a key is held: the scene it replaced, the layer that was
+// there hears its down, the new scene's layer joins. A layer hears a key go up only
+// when it heard it go down; one that joined as the key was held hears it go up once
+// it heard a repeat of its down.
+TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAKeyWasHeldHearsNoLoneRelease) {
+    Keys* menu = new Keys();
+    Keys* game = new Keys();
+    const auto hear = [&](const char* who) {
+        return [this, who](const CCKeyboardEvent& event) {
+            log.add(std::string(who) + (event.down ? " down " : " up ") + event.name + (event.repeat ? " again" : ""));
+        };
+    };
+    menu->onKey = [&](const CCKeyboardEvent& event) {
+        hear("menu")(event);
+        // Return starts the game: the menu's scene goes, the game's comes.
+        if (event.down && std::string(event.name) == "return") {
+            keyboard->removeDelegate(menu);
+            keyboard->addDelegate(game);
+        }
+    };
+    game->onKey = hear("game");
+    keyboard->addDelegate(menu);
+    keyboard->dispatchKey(true, "a");
+    keyboard->dispatchKey(true, "return");
+    keyboard->dispatchKey(true, "a");  // held: a repeat, which the game hears
+    keyboard->dispatchKey(false, "return");
+    keyboard->dispatchKey(false, "a");
+    keyboard->dispatchKey(true, "return");
+    keyboard->dispatchKey(false, "return");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"menu down a", "menu down return", "game down a again",
+                                                   "game up a", "game down return", "game up return"}));
+    keyboard->removeDelegate(game);
+    menu->release();
+    game->release();
+}
+
 }  // namespace
