@@ -2,6 +2,9 @@
 // their keys and buttons held down by one at a time.
 #include "platform/TouchSources.h"
 
+#include <iterator>
+#include <string>
+
 #include "platform/InputScript.h"
 
 bool TouchSources::held(int id) const {
@@ -37,6 +40,15 @@ bool TouchSources::pass(Source source, const std::string& what, bool down) {
         m_down[source].erase(what);
     }
     return m_down[source == File ? Window : File].count(what) == 0;
+}
+
+void TouchSources::letGoOfPad(int id) {
+    const std::string prefix = "pad " + std::to_string(id) + " ";
+    for (std::set<std::string>& down : m_down) {
+        for (auto it = down.begin(); it != down.end();) {
+            it = it->compare(0, prefix.size(), prefix) == 0 ? down.erase(it) : std::next(it);
+        }
+    }
 }
 
 void TouchSources::Door::onTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[],

@@ -46,7 +46,10 @@ public:
             }
         }
         void onMouseMove(float x, float y) override { m_next->onMouseMove(x, y); }
-        void onGamepadConnected(int id, bool connected) override { m_next->onGamepadConnected(id, connected); }
+        void onGamepadConnected(int id, bool connected) override {
+            if (!connected) m_owner.letGoOfPad(id);
+            m_next->onGamepadConnected(id, connected);
+        }
         void onGamepadButton(int id, bool down, const char* button) override {
             if (m_owner.pass(m_source, "pad " + std::to_string(id) + " " + button, down)) {
                 m_next->onGamepadButton(id, down, button);
@@ -78,6 +81,9 @@ public:
     // Whether a press or release of a key or button ("key a", "mouse 2", "pad 0 a") by
     // the source is passed on: not while the other source holds it down.
     bool pass(Source source, const std::string& what, bool down);
+    // A pad pulled out lets go of its buttons, whichever source held them: the pad
+    // that takes its id next has them up.
+    void letGoOfPad(int id);
 
 private:
     bool held(int id) const;

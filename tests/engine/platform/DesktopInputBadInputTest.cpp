@@ -12,6 +12,7 @@
 #include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
+#include "platform/TouchSources.h"
 
 namespace {
 
@@ -227,6 +228,65 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAKeyWasHeldHearsNoLoneRelease)
     keyboard->removeDelegate(game);
     menu->release();
     game->release();
+}
+
+// What passes a door of the window and an input file: the pads' buttons.
+class PadButtons : public PlatformEventSink {
+public:
+    explicit PadButtons(CallLog& log) : m_log(log) {}
+    void onTouches(PlatformTouchPhase, int, const int[], const float[], const float[]) override {}
+    void onTextInput(const char*) override {}
+    void onTextEditing(const char*) override {}
+    void onKey(PlatformKey) override {}
+    void onKeyboardKey(bool, const char*) override {}
+    void onMouseWheel(float, float, float, float) override {}
+    void onMouseButton(bool, int, float, float) override {}
+    void onMouseMove(float, float) override {}
+    void onGamepadConnected(int id, bool connected) override {
+        m_log.add("pad " + std::to_string(id) + (connected ? " connected" : " disconnected"));
+    }
+    void onGamepadButton(int id, bool down, const char* button) override {
+        m_log.add("pad " + std::to_string(id) + (down ? " down " : " up ") + button);
+    }
+    void onGamepadAxis(int, const char*, float) override {}
+    void onFocusChanged(bool) override {}
+    void onMinimisedChanged(bool) override {}
+    void onResized() override {}
+    void onQuitRequested() override {}
+
+private:
+    CallLog& m_log;
+};
+
+// A pad pulled out with a button held lets go of it: the pad that next takes its id
+// (another pad of the window's, or an input file's) has that button up, and its press
+// reaches the game.
+TEST(DesktopInputSources, APadPulledOutMidPressHoldsNoButtonForTheNextPadOfItsId) {
+    for (const TouchSources::Source next : {TouchSources::File, TouchSources::Window}) {
+        SCOPED_TRACE(next == TouchSources::File ? "then a file's pad" : "then another pad of the window's");
+        CallLog log;
+        PadButtons sink(log);
+        TouchSources sources;
+        sources.window(sink).onGamepadConnected(0, true);
+        sources.window(sink).onGamepadButton(0, true, "a");
+        sources.window(sink).onGamepadConnected(0, false);
+        TouchSources::Door& door = next == TouchSources::File ? sources.file(sink) : sources.window(sink);
+        door.onGamepadConnected(0, true);
+        door.onGamepadButton(0, true, "a");
+        door.onGamepadButton(0, false, "a");
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"pad 0 connected", "pad 0 down a", "pad 0 disconnected",
+                                                       "pad 0 connected", "pad 0 down a", "pad 0 up a"}));
+    }
+    // The file's pad pulled out; the window's pad 0 is then pressed.
+    CallLog log;
+    PadButtons sink(log);
+    TouchSources sources;
+    sources.file(sink).onGamepadConnected(0, true);
+    sources.file(sink).onGamepadButton(0, true, "start");
+    sources.file(sink).onGamepadConnected(0, false);
+    sources.window(sink).onGamepadConnected(0, true);
+    sources.window(sink).onGamepadButton(0, true, "start");
+    EXPECT_EQ(log.calls.back(), "pad 0 down start");
 }
 
 }  // namespace
