@@ -77,10 +77,13 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     retain();
     m_receivers.forEach([this, &event, &heard, &name](CCKeyboardDelegate* delegate) {
         if (event.down) {
+            // A receiver let go of the key as it heard it: those after it are told
+            // of neither.
+            const auto told = m_told.find(name);
+            if (told == m_told.end()) return;
             // Before it is told: a receiver that leaves as it hears the key is
             // forgotten by its leaving.
-            const auto told = m_told.find(name);
-            if (told != m_told.end()) told->second.insert(delegate);
+            told->second.insert(delegate);
         } else if (heard.count(delegate) == 0) {
             return;
         }

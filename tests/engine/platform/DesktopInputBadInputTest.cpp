@@ -230,6 +230,31 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAKeyWasHeldHearsNoLoneRelease)
     game->release();
 }
 
+// A receiver that lets go of the key it hears go down (a game's own key repeater or
+// macro): the receivers after it are told of neither, rather than of a down that
+// never goes up.
+TEST_F(DesktopInputBadInput, AKeyLetGoAsItIsHeardGoingDownIsNotLeftHeld) {
+    Keys* first = new Keys();
+    Keys* second = new Keys();
+    first->onKey = [&](const CCKeyboardEvent& event) {
+        log.add(std::string("first ") + (event.down ? "down " : "up ") + event.name);
+        if (event.down) keyboard->dispatchKey(false, event.name);
+    };
+    second->onKey = [&](const CCKeyboardEvent& event) {
+        log.add(std::string("second ") + (event.down ? "down " : "up ") + event.name);
+    };
+    keyboard->addDelegate(first);
+    keyboard->addDelegate(second);
+    keyboard->dispatchKey(true, "a");
+    keyboard->dispatchKey(false, "a");  // the window's own release: up already
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"first down a", "first up a"}));
+    EXPECT_FALSE(keyboard->isKeyDown("a"));
+    keyboard->removeDelegate(first);
+    keyboard->removeDelegate(second);
+    first->release();
+    second->release();
+}
+
 // What passes a door of the window and an input file: the pads' buttons.
 class PadButtons : public PlatformEventSink {
 public:
