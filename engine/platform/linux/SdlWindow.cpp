@@ -350,7 +350,10 @@ private:
             if (const char* name = keyNameOfScancode(event.key.keysym.scancode)) sink.onKeyboardKey(false, name);
             break;
         case SDL_KEYDOWN:
-            if (togglesFullscreen(event.key)) {
+            // A repeat of a key that went down as the game's (Return held, then Alt)
+            // is still the game's.
+            if (togglesFullscreen(event.key) &&
+                (event.key.repeat == 0 || swallowed_.count(event.key.keysym.scancode) != 0)) {
                 // The window's own keys: the game hears neither their press nor
                 // their release.
                 swallowed_.insert(event.key.keysym.scancode);

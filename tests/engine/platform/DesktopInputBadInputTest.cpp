@@ -255,6 +255,65 @@ TEST_F(DesktopInputBadInput, AKeyLetGoAsItIsHeardGoingDownIsNotLeftHeld) {
     second->release();
 }
 
+// A window of the player's (not headless: F11 and Alt with Return are its own), on
+// the off-screen driver, which needs no display server.
+class DesktopInputWindow : public PoolTest {
+protected:
+    void SetUp() override {
+        PoolTest::SetUp();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        EAGLView::setHeadless(false);
+        m_view = EAGLView::viewWithFrame(CCRect(0, 0, 64, 96), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES,
+                                         false, nullptr, false, 0);
+        EAGLView::setHeadless(true);
+        ASSERT_NE(m_view, nullptr);
+        m_view->retain();
+        CCEGLView::sharedOpenGLView()->updateFrameSizeFromSurface();
+        keyboard = CCDirector::sharedDirector()->getKeyboardDispatcher();
+        ASSERT_NE(keyboard, nullptr);
+    }
+    void TearDown() override {
+        closeHeadlessView(m_view);
+        PoolTest::TearDown();
+    }
+    static void pushKey(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod, int repeat) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = mod;
+        event.key.repeat = static_cast<Uint8>(repeat);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    EAGLView* m_view = nullptr;
+    CCKeyboardDispatcher* keyboard = nullptr;
+    CallLog log;
+};
+
+// Return held, then Alt: the held key's repeats come with Alt as well, and are still
+// the game's own key, not the window's Alt with Return; its release reaches the game.
+TEST_F(DesktopInputWindow, AKeyHeldAsAltGoesDownStillGoesUpForTheGame) {
+    ASSERT_NE(m_view->platformWindow(), nullptr);
+    ASSERT_FALSE(m_view->platformWindow()->isHeadless());
+    Keys* layer = new Keys();
+    layer->onKey = [&](const CCKeyboardEvent& event) {
+        log.add(std::string(event.down ? "down " : "up ") + event.name + (event.repeat ? " again" : ""));
+    };
+    keyboard->addDelegate(layer);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, 0, 0);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, 0);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, 1);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, 0);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_LALT, SDLK_LALT, 0, 0);
+    m_view->pollEvents();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"down return", "down lalt", "down return again", "up return",
+                                                   "up lalt"}));
+    EXPECT_FALSE(keyboard->isKeyDown("return"));
+    keyboard->removeDelegate(layer);
+    layer->release();
+}
+
 // What passes a door of the window and an input file: the pads' buttons.
 class PadButtons : public PlatformEventSink {
 public:
