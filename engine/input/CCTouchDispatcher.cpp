@@ -166,6 +166,9 @@ void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate) {
 
 void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsigned int uPhase) {
     if (pTouches == nullptr || uPhase > kCCTouchCancelled) return;
+    // A receiver may raise touches of its own: the lists stay as they are, and the
+    // changes wait, until the outermost delivery is over.
+    const bool outermost = !m_bLocked;
     m_bLocked = true;
     // A delegate may unregister (or end the director) inside its call; the dispatcher
     // must outlive this dispatch.
@@ -240,6 +243,10 @@ void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsign
     }
 
     if (copied) working->release();
+    if (!outermost) {
+        release();
+        return;
+    }
     m_bLocked = false;
 
     if (m_bToRemove) {

@@ -13,6 +13,9 @@
 #include "input/CCKeypadDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/TouchSources.h"
+#include "base/CCSet.h"
+#include "input/CCTouch.h"
+#include "input/CCTouchDispatcher.h"
 
 namespace {
 
@@ -253,6 +256,66 @@ TEST_F(DesktopInputBadInput, AKeyLetGoAsItIsHeardGoingDownIsNotLeftHeld) {
     keyboard->removeDelegate(second);
     first->release();
     second->release();
+}
+
+// A touch receiver that runs what the test gives it when a touch begins, and claims it.
+class Toucher : public CCObject, public CCTouchDelegate {
+public:
+    bool ccTouchBegan(CCTouch* touch, CCEvent*) override {
+        ++began;
+        if (onBegan) onBegan(touch);
+        return true;
+    }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { ++ended; }
+    std::function<void(CCTouch*)> onBegan;
+    int began = 0;
+    int ended = 0;
+};
+
+// A touch receiver that leaves (its layer goes) and then raises a touch of its own
+// (a game's pointer emulation), or raises it and then leaves: the raised touch is
+// delivered and over before the first one's delivery goes on, and the leaving is
+// made once that delivery is over, not under it.
+TEST_F(DesktopInputBadInput, ATouchReceiverThatLeavesAndRaisesATouchAsItIsTold) {
+    for (const bool leaveFirst : {true, false}) {
+        SCOPED_TRACE(leaveFirst ? "leaves, then raises" : "raises, then leaves");
+        CCTouchDispatcher* touches = new CCTouchDispatcher();
+        touches->init();
+        Toucher* first = new Toucher();
+        Toucher* second = new Toucher();
+        touches->addTargetedDelegate(first, 0, false);
+        touches->addTargetedDelegate(second, 1, false);
+        // As at the next frame: the dispatcher alone holds the handlers.
+        CCPoolManager::sharedPoolManager()->getCurReleasePool()->clear();
+        CCTouch* raised = new CCTouch();
+        raised->setTouchInfo(1, 5, 5);
+        first->onBegan = [&](CCTouch* touch) {
+            if (touch == raised) return;
+            if (leaveFirst) touches->removeDelegate(first);
+            CCSet* set = new CCSet();
+            set->addObject(raised);
+            touches->touchesBegan(set, nullptr);
+            touches->touchesEnded(set, nullptr);
+            set->release();
+            if (!leaveFirst) touches->removeDelegate(first);
+        };
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(0, 10, 10);
+        CCSet* set = new CCSet();
+        set->addObject(touch);
+        touches->touchesBegan(set, nullptr);
+        touches->touchesEnded(set, nullptr);
+        // The raised touch reached both; the first touch reached both and ended for
+        // the one that stayed.
+        EXPECT_EQ(second->began, 2);
+        EXPECT_EQ(second->ended, 2);
+        set->release();
+        touch->release();
+        raised->release();
+        touches->release();
+        first->release();
+        second->release();
+    }
 }
 
 // A window of the player's (not headless: F11 and Alt with Return are its own), on
