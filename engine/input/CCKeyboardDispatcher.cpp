@@ -24,6 +24,13 @@ const std::vector<std::string>& CCKeyboardDispatcher::keyNames() {
     return names;
 }
 
+namespace {
+
+// Every receiver is a CCObject: the receivers refuse any other.
+CCObject* objectOf(CCKeyboardDelegate* delegate) { return dynamic_cast<CCObject*>(delegate); }
+
+}  // namespace
+
 bool CCKeyboardDispatcher::isKeyName(const std::string& name) {
     const std::vector<std::string>& names = keyNames();
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -81,20 +88,19 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
             // of neither.
             const auto told = m_told.find(name);
             if (told == m_told.end()) return;
-            // Before it is told: a receiver that leaves as it hears the key is
-            // forgotten by its leaving.
-            told->second.insert(delegate);
+            if (told->second.insert(delegate).second) objectOf(delegate)->retain();
         } else if (heard.count(delegate) == 0) {
             return;
         }
         delegate->keyboardEvent(event);
     });
+    for (CCKeyboardDelegate* delegate : heard) objectOf(delegate)->release();
     release();
     return true;
 }
 
-void CCKeyboardDispatcher::removeDelegate(CCKeyboardDelegate* delegate) {
-    m_receivers.remove(delegate);
-    // Its address may be a new receiver's next, which heard none of these downs.
-    for (auto& told : m_told) told.second.erase(delegate);
+CCKeyboardDispatcher::~CCKeyboardDispatcher() {
+    for (const auto& told : m_told) {
+        for (CCKeyboardDelegate* delegate : told.second) objectOf(delegate)->release();
+    }
 }

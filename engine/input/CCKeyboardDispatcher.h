@@ -29,6 +29,11 @@ public:
 
 class CCKeyboardDispatcher : public CCObject {
 public:
+    CCKeyboardDispatcher() = default;
+    ~CCKeyboardDispatcher() override;
+    CCKeyboardDispatcher(const CCKeyboardDispatcher&) = delete;
+    CCKeyboardDispatcher& operator=(const CCKeyboardDispatcher&) = delete;
+
     // The key names, lower case: letters a-z, digits 0-9, f1-f24, the arrows (left,
     // right, up, down), the modifiers (lshift, rshift, lctrl, rctrl, lalt, ralt, lgui,
     // rgui), the keypad's keys (kp_0-kp_9, kp_enter, ...) and the rest by their US
@@ -38,14 +43,15 @@ public:
 
     // Null, a delegate that is no CCObject and one registered already are ignored.
     void addDelegate(CCKeyboardDelegate* delegate) { m_receivers.add(delegate); }
-    void removeDelegate(CCKeyboardDelegate* delegate);
+    void removeDelegate(CCKeyboardDelegate* delegate) { m_receivers.remove(delegate); }
 
     // A key went down or up. A down of a key that is down already is a repeat; an up
     // of a key that is not down does nothing. The keys down are tracked either way;
     // the receivers are told of a down only when toReceivers (a text field holding the
     // keyboard takes the keys instead), and of an up when they were told of its down,
     // so that they never hear an up alone nor miss the up of a key they hold: the up
-    // goes to the receivers that heard a down of the key and are still registered.
+    // goes to the receivers that heard a down of the key and are registered then
+    // (each is held until then, so that no other receiver takes its place meanwhile).
     // False for a name that is not a key name.
     bool dispatchKey(bool down, const std::string& name, bool toReceivers = true);
 
@@ -59,7 +65,7 @@ private:
     CCInputReceivers<CCKeyboardDelegate> m_receivers;
     std::set<std::string> m_down;
     // The keys down whose down the receivers were told of, and the receivers that
-    // heard a down of each.
+    // heard a down of each, retained.
     std::map<std::string, std::set<CCKeyboardDelegate*>> m_told;
 };
 

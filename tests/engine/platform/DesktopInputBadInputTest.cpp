@@ -226,8 +226,15 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAKeyWasHeldHearsNoLoneRelease)
     keyboard->dispatchKey(false, "a");
     keyboard->dispatchKey(true, "return");
     keyboard->dispatchKey(false, "return");
+    // A layer that leaves and joins again as the key is held (moved to another
+    // parent) heard its down, and hears it go up.
+    keyboard->dispatchKey(true, "b");
+    keyboard->removeDelegate(game);
+    keyboard->addDelegate(game);
+    keyboard->dispatchKey(false, "b");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"menu down a", "menu down return", "game down a again",
-                                                   "game up a", "game down return", "game up return"}));
+                                                   "game up a", "game down return", "game up return",
+                                                   "game down b", "game up b"}));
     keyboard->removeDelegate(game);
     menu->release();
     game->release();
