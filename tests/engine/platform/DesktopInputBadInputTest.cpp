@@ -1,6 +1,7 @@
-// DesktopInputBadInputTest.cpp: the window's keys, mouse and gamepads reaching
+// DesktopInputBadInputTest.cpp: the window's keys, touches, mouse and gamepads reaching
 // receivers that change the world while they are told: open a text field with the
-// key they hear, raise events of their own, and leave in the middle of a delivery.
+// key they hear, raise events of their own, leave in the middle of a delivery, or
+// take the place of others while a key or button is held.
 #include <SDL.h>
 
 #include <functional>
@@ -8,14 +9,14 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "base/CCSet.h"
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDispatcher.h"
-#include "platform/CCIMEDispatcher.h"
-#include "platform/TouchSources.h"
-#include "base/CCSet.h"
 #include "input/CCTouch.h"
 #include "input/CCTouchDispatcher.h"
+#include "platform/CCIMEDispatcher.h"
+#include "platform/TouchSources.h"
 
 namespace {
 
