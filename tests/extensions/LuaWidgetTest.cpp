@@ -99,6 +99,24 @@ TEST_F(LuaWidgetTest, EveryWidgetKindTakesHostileArgumentsBetweenFramesAndTouche
         frame();
         view->handleTouchesEnd(1, &id, &x, &y);
         frame();
+        // Drags across the view from a few places, some cut short: scrolling
+        // containers take the touch over from the widgets on them.
+        for (int from = 0; from < 4; ++from) {
+            float dx = static_cast<float>(from * 17 % 64), dy = static_cast<float>((from * 29 + i * 5) % 96);
+            view->handleTouchesBegin(1, &id, &dx, &dy);
+            for (int step = 0; step < 3; ++step) {
+                dx += from % 2 == 0 ? 9.0f : 0.0f;
+                dy += from % 2 == 0 ? 0.0f : 11.0f;
+                view->handleTouchesMove(1, &id, &dx, &dy);
+                frame();
+            }
+            if (from == 3) {
+                view->handleTouchesCancel(1, &id, &dx, &dy);
+            } else {
+                view->handleTouchesEnd(1, &id, &dx, &dy);
+            }
+        }
+        frame(3);
     }
     EXPECT_EQ(step("finish"), "");
     frame(2);

@@ -16,10 +16,11 @@ steps.classes = {
   "UILayer", "UIRootWidget", "UIHelper", "UIScrollInterface", "UICCLabelAtlas", "UICCTextField",
 }
 -- Calls that hand the script references to give back or free ones it does not
--- hold: the helper's purge deletes the instance the script keeps as a self.
-local skipped = sweep.skipping({ purgeUIHelper = true })
+-- hold. The helper's purge is swept: the helper the script keeps becomes a dead
+-- value, and instance() makes a new one.
+local skipped = sweep.skipping()
 local random = sweep.random(20261217)
-local trials = 16
+local trials = 24
 local held = {}        -- retained by the script until finish()
 local values, selves, layer, scene, drawn, moved
 local onEvent          -- the handler of every widget's events, below
@@ -121,6 +122,9 @@ function steps.build()
   for _, w in ipairs(kinds.UILabelAtlas) do kind("UICCLabelAtlas", w:getVirtualRenderer()) end
   for _, w in ipairs(kinds.UITextField) do kind("UICCTextField", w:getVirtualRenderer()) end
   kinds.CCTextFieldTTF = kinds.UICCTextField
+  -- The sheet's frames, for the calls that load by frame name (texture type 1).
+  helper:addSpriteFrame("sheet.plist")
+  local texture = CCTextureCache:sharedTextureCache():addImage(dir .. "/digits.png")
   local node = hold(CCNode:create())
   local sprite = hold(CCSprite:create())
   values = {
@@ -134,7 +138,7 @@ function steps.build()
     CCSize(-1, -1), CCSize(1e30, 0), CCSize(0/0, 2), CCSize(0, 0), CCSize(1e9, 1e9),
     CCRect(0/0, 0, -5, 1e30), CCRect(0, 0, 2, 2), CCRect(-10, -10, 1e9, 1e9), CCRect(1, 1, 0, 0),
     ccColor3B(), ccColor3B(255, 0, 9), ccBlendFunc(), function() end, {},
-    UIMargin(1, 2, 3, 4), CCArray:create(), CCDelayTime:create(1), node, sprite, helper,
+    UIMargin(1, 2, 3, 4), CCArray:create(), CCDelayTime:create(1), node, sprite, helper, texture,
     otherLayer, layer, layer:getRootWidget(), atlas, field, field2,
   }
   selves = { helper, otherLayer, layer, layer:getRootWidget(), atlas, field, field2, node, sprite,
@@ -199,11 +203,15 @@ local depth = 0
 function onEvent(_, sender)
   if depth > 0 or values == nil then return end
   depth = depth + 1
-  for _ = 1, 2 do
+  for _ = 1, 3 do
+    -- Half of the calls go to the sender itself, by its own class or a base.
     local name = steps.classes[random(#steps.classes)]
+    local own = random(2) == 1 and sender ~= nil and tolua.type(sender)
+    if own and _G[own] ~= nil then name = own end
+    if random(4) == 1 and own then name = ({ "UIWidget", "Layout" })[random(2)] end
     local fnames = sweep.functionNames(_G[name], skipped)
     if #fnames > 0 then
-      local list = selvesFor(name)
+      local list = own and { sender } or selvesFor(name)
       local args = { list[random(#list)] }
       for k = 2, random(4) do args[k] = values[random(#values)] end
       pcall(_G[name][fnames[random(#fnames)]], unpack(args, 1, 4))
@@ -220,6 +228,8 @@ function steps.sweep(i)
   local name = steps.classes[tonumber(i)]
   local class = _G[name]
   local own = selvesFor(name)
+  -- The layer back on the stage when a call took it off.
+  pcall(function() if layer:getParent() == nil then scene:addChild(layer) end end)
   for _, fname in ipairs(sweep.functionNames(class, skipped)) do
     local f = class[fname]
     for trial = 1, trials do
