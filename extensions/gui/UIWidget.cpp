@@ -209,6 +209,9 @@ UIWidget* UIWidget::getChildByName(const char* name) {
 UIWidget* UIWidget::getChildByTag(int tag) { return UIHelper::instance()->seekWidgetByTag(this, tag); }
 
 void UIWidget::disableUpdate() {
+    // The scheduler may be the widget's last owner: unscheduling would free it
+    // before its children are reached.
+    ScopedRetain keep(this);
     if (m_pScheduler != nullptr) m_pScheduler->unscheduleUpdateForTarget(this);
     if (m_children == nullptr) return;
     CCObject* child = nullptr;
