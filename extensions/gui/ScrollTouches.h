@@ -59,7 +59,8 @@ public:
         switch (handleState) {
             case 0: container->beginDrag(touchPoint); break;
             case 1:
-                if (travelled(sender, touchPoint, travel) > slop) {
+                // A script may report a move with no child: nothing has travelled.
+                if (sender != nullptr && travelled(sender, touchPoint, travel) > slop) {
                     sender->setFocused(false);
                     container->continueDrag(touchPoint);
                 }

@@ -25,25 +25,49 @@ struct Case {
 // its children in freed memory.
 const Case kLastOwnerScheduler[] = {
     {"a panel with a child",
-     "local w = Layout:create() w:addChild(UIWidget:create()) w:setUpdateEnabled(true) kept = w", "kept:disableUpdate()"},
+     "local w = Layout:create() w:addChild(UIWidget:create()) w:setUpdateEnabled(true) kept = w",
+     "kept:disableUpdate()"},
     {"a list view, updated from the start", "kept = UIListView:create()", "kept:disableUpdate()"},
     {"a text field", "kept = UITextField:create() kept:setUpdateEnabled(true)", "kept:disableUpdate()"},
 };
+
+// The scrolling containers are told of their children's touches by the
+// children; a script may tell them of a move with no child at all.
+const char* const kNoSender =
+    "for state = 0, 2 do kept:checkChildInfo(state, nil, CCPoint(30, 30)) end";
+const Case kChildTouchWithoutChild[] = {
+    {"scroll view",
+     "kept = UIScrollView:create() kept:setDirection(1) kept:setSize(CCSize(20, 20)) layer:addWidget(kept)",
+     kNoSender},
+    {"list view", "kept = UIListView:create() kept:setDirection(2) kept:setSize(CCSize(20, 20)) layer:addWidget(kept)",
+     kNoSender},
+    {"page view", "kept = UIPageView:create() kept:setSize(CCSize(20, 20)) layer:addWidget(kept)", kNoSender},
+    {"drag panel", "kept = UIDragPanel:create() kept:setSize(CCSize(20, 20)) layer:addWidget(kept)", kNoSender},
+};
+
+const char* const kStage = R"(
+    local scene = CCScene:create()
+    layer = UILayer:create()
+    scene:addChild(layer)
+    local director = CCDirector:sharedDirector()
+    if director:getRunningScene() ~= nil then director:replaceScene(scene) else director:runWithScene(scene) end
+)";
 
 }  // namespace
 
 class WidgetKindsBadInput : public LuaSceneTest {
 protected:
     void TearDown() override {
-        run("kept = nil");
+        run("kept = nil layer = nil");
         UIHelper::purgeUIHelper();
         LuaSceneTest::TearDown();
     }
 
+    // Each case's chunks run with `layer`, a UILayer on a fresh running scene.
     void runCases(const Case* begin, const Case* end) {
         for (const Case* c = begin; c != end; ++c) {
             SCOPED_TRACE(c->what);
-            ASSERT_EQ(run(c->make), "");
+            ASSERT_EQ(run(std::string(kStage) + c->make), "");
             frame(2);
             EXPECT_EQ(run(c->use), "");
             frame(2);
@@ -53,4 +77,8 @@ protected:
 
 TEST_F(WidgetKindsBadInput, AWidgetLetGoByTheSchedulerStopsItsUpdatesSafely) {
     runCases(std::begin(kLastOwnerScheduler), std::end(kLastOwnerScheduler));
+}
+
+TEST_F(WidgetKindsBadInput, AScrollingContainerToldOfAChildTouchWithNoChildIgnoresIt) {
+    runCases(std::begin(kChildTouchWithoutChild), std::end(kChildTouchWithoutChild));
 }
