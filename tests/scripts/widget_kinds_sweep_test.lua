@@ -1,6 +1,7 @@
 -- widget_kinds_sweep_test.lua: every bound function of the concrete widget
 -- classes (buttons, labels, bars, fields, the scrolling containers, the layer,
--- its root and the helper), called with selves of every kind and arguments drawn
+-- its root and the helper), and the functions they inherit from the widget and
+-- layout tables, called with selves of every kind and arguments drawn
 -- from a pool of hostile values (a fixed seed, so a failure repeats). Step
 -- script: build() makes the widgets, some on a UILayer of the running scene and
 -- some held by the script alone; sweep(i) sweeps the i-th class, and the test
@@ -221,24 +222,51 @@ function onEvent(_, sender)
   depth = depth - 1
 end
 
+-- The bases whose functions are swept too with selves of the class: what a
+-- widget inherits meets each kind's own state (its textures, its pages...).
+local widgetBases, layoutBases = { "UIWidget" }, { "UIWidget", "Layout" }
+local bases = {
+  UIButton = widgetBases, UICheckBox = widgetBases, UIImageView = widgetBases, UILabel = widgetBases,
+  UILabelAtlas = widgetBases, UILabelBMFont = widgetBases, UILoadingBar = widgetBases, UISlider = widgetBases,
+  UITextField = widgetBases, UIZoomButton = { "UIWidget", "UIButton" }, UIScrollView = layoutBases,
+  UIListView = layoutBases, UIPageView = layoutBases, UIDragPanel = layoutBases, UIRootWidget = layoutBases,
+  UILayer = { "CCLayer" }, UICCLabelAtlas = { "CCLabelAtlas" }, UICCTextField = { "CCTextFieldTTF" },
+}
+
+-- Each (index, table name, function name) of the named tables, in order.
+local function eachFunction(names)
+  local list = {}
+  for _, t in ipairs(names) do
+    for _, fname in ipairs(sweep.functionNames(_G[t], skipped)) do list[#list + 1] = { t, fname } end
+  end
+  local i = 0
+  return function()
+    i = i + 1
+    if list[i] == nil then return nil end
+    return i, list[i][1], list[i][2]
+  end
+end
+
 -- Sweeps the i-th class: each call whose error names the kind of a self or an
 -- argument is made again with a value of that kind, a few times, so that the
 -- calls get past the bindings' checks into the widgets.
 function steps.sweep(i)
   local name = steps.classes[tonumber(i)]
-  local class = _G[name]
   local own = selvesFor(name)
   -- The layer back on the stage when a call took it off.
   pcall(function() if layer:getParent() == nil then scene:addChild(layer) end end)
-  for _, fname in ipairs(sweep.functionNames(class, skipped)) do
-    local f = class[fname]
+  local tables = { name }
+  for _, base in ipairs(bases[name] or {}) do tables[#tables + 1] = base end
+  for _, tname, fname in eachFunction(tables) do
+    local fclass = _G[tname]
+    local f = fclass[fname]
     for trial = 1, trials do
       local args, n = {}, random(7) - 1
-      args[1] = trial <= 2 and class or own[random(#own)]
+      args[1] = trial <= 2 and fclass or own[random(#own)]
       n = n + 1
       for k = 2, n do args[k] = values[random(#values)] end
       for attempt = 1, 8 do
-        CURRENT = name .. "." .. fname .. " trial " .. trial .. " attempt " .. attempt
+        CURRENT = name .. " " .. tname .. "." .. fname .. " trial " .. trial .. " attempt " .. attempt
         local ok, err = pcall(f, unpack(args, 1, n))
         if ok then break end
         err = tostring(err)
