@@ -96,6 +96,8 @@ void UIImageView::setDoubleClickEnabled(bool able) {
 }
 
 bool UIImageView::onTouchBegan(const CCPoint& touchPoint) {
+    // The press handler may let go of the view's last owner.
+    ScopedRetain keep(this);
     const bool passed = UIWidget::onTouchBegan(touchPoint);
     if (m_bDoubleClickEnabled) {
         m_fClickTimeInterval = 0.0f;

@@ -31,6 +31,16 @@ const Case kLastOwnerScheduler[] = {
     {"a text field", "kept = UITextField:create() kept:setUpdateEnabled(true)", "kept:disableUpdate()"},
 };
 
+// A press handler may let go of the widget's last owner (here the scheduler);
+// the widget's own press handling runs on after the handler returns.
+const Case kPressHandlerDropsTheWidget[] = {
+    {"image view counting double clicks",
+     "kept = UIImageView:create() kept:setDoubleClickEnabled(true) kept:setTouchEnabled(true) "
+     "kept:setUpdateEnabled(true) kept:registerEventScript(function(name, sender) "
+     "  if name == 'pushDown' then sender:setUpdateEnabled(false) end end)",
+     "kept:onTouchBegan(CCPoint(0, 0))"},
+};
+
 // The scrolling containers are told of their children's touches by the
 // children; a script may tell them of a move with no child at all.
 const char* const kNoSender =
@@ -81,4 +91,8 @@ TEST_F(WidgetKindsBadInput, AWidgetLetGoByTheSchedulerStopsItsUpdatesSafely) {
 
 TEST_F(WidgetKindsBadInput, AScrollingContainerToldOfAChildTouchWithNoChildIgnoresIt) {
     runCases(std::begin(kChildTouchWithoutChild), std::end(kChildTouchWithoutChild));
+}
+
+TEST_F(WidgetKindsBadInput, AWidgetWhosePressHandlerLetsItGoFinishesThePressSafely) {
+    runCases(std::begin(kPressHandlerDropsTheWidget), std::end(kPressHandlerDropsTheWidget));
 }
