@@ -99,7 +99,11 @@ function steps.build()
   end
   local offStage = widgets()
   for _, w in ipairs(offStage) do hold(w) end
-  for _, list in ipairs({ onStage, offStage }) do
+  -- Widgets whose only owner, once the frame's pool drains, is the scheduler
+  -- that updates them.
+  local loose = widgets()
+  for _, w in ipairs(loose) do w:setUpdateEnabled(true) end
+  for _, list in ipairs({ onStage, offStage, loose }) do
     for _, w in ipairs(list) do w:registerEventScript(function(...) onEvent(...) end) end
   end
   drawn, moved = { scene }, {}
@@ -144,7 +148,7 @@ function steps.build()
   }
   selves = { helper, otherLayer, layer, layer:getRootWidget(), atlas, field, field2, node, sprite,
     CCPoint(1, 2) }
-  for _, list in ipairs({ onStage, offStage }) do
+  for _, list in ipairs({ onStage, offStage, loose }) do
     for _, w in ipairs(list) do
       values[#values + 1] = w
       selves[#selves + 1] = w
