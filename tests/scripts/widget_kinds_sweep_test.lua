@@ -222,7 +222,9 @@ function onEvent(_, sender)
       pcall(_G[name][fnames[random(#fnames)]], unpack(args, 1, 4))
     end
   end
+  -- The sender's parent or the scheduler may be its last owner.
   if random(4) == 1 and sender ~= nil then pcall(sender.removeFromParent, sender) end
+  if random(4) == 1 and sender ~= nil then pcall(sender.setUpdateEnabled, sender, false) end
   depth = depth - 1
 end
 
