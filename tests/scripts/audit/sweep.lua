@@ -57,6 +57,35 @@ local function sweepClasses(tmp, first, last)
   sweep.run({ classes = part, skipped = skipped, random = random, values = values, selves = selves, label = true })
 end
 
+-- The generator of every sweep reaches every value of a small range about
+-- equally often, alone and in pairs of successive draws, from each seed the
+-- sweeps start from: the argument counts and pool values all get drawn.
+cases.generator = function()
+  for _, seed in ipairs({ 17, 61, 1515, 1717, 2020, 4242, 6161, 12345 }) do
+    for n = 2, 8 do
+      local draw, counts = sweep.random(seed), {}
+      for _ = 1, 300 do
+        local v = draw(n)
+        assert(v >= 1 and v <= n and v == math.floor(v), "seed " .. seed .. " drew " .. v .. " of " .. n)
+        counts[v] = (counts[v] or 0) + 1
+      end
+      for v = 1, n do
+        local c = counts[v] or 0
+        assert(c >= 150 / n and c <= 450 / n, "seed " .. seed .. " drew " .. v .. " of " .. n .. " " .. c .. " times in 300")
+      end
+    end
+    for n = 2, 5 do
+      local draw, seen = sweep.random(seed), {}
+      for _ = 1, 400 do seen[draw(n) * 10 + draw(n)] = true end
+      for a = 1, n do
+        for b = 1, n do
+          assert(seen[a * 10 + b], "seed " .. seed .. " never drew " .. a .. " then " .. b .. " of " .. n)
+        end
+      end
+    end
+  end
+end
+
 cases.sweep1 = function(tmp) sweepClasses(tmp, 1, 8) end
 cases.sweep2 = function(tmp) sweepClasses(tmp, 9, 17) end
 cases.sweep3 = function(tmp) sweepClasses(tmp, 18, 26) end

@@ -8,11 +8,17 @@
 -- in every test (the director's purge drops them).
 local sweep = {}
 
--- A generator of whole numbers from 1 to n, from a fixed seed.
+-- A generator of whole numbers from 1 to n, from a fixed seed: a linear
+-- congruential generator modulo 2^31 whose draws come from its high bits (bits
+-- 16 to 30), as its low bits repeat with short periods. The product is made of
+-- two parts that each stay below 2^53, so that the state is exact in doubles
+-- (a whole product would lose its low bits to rounding).
+local MULTIPLIER_LOW, MULTIPLIER_HIGH = 1103515245 % 65536, math.floor(1103515245 / 65536)
 function sweep.random(seed)
+  seed = math.floor(seed) % 2147483648
   return function(n)
-    seed = (seed * 1103515245 + 12345) % 2147483648
-    return seed % n + 1
+    seed = (seed * MULTIPLIER_LOW + (seed * MULTIPLIER_HIGH % 32768) * 65536 + 12345) % 2147483648
+    return math.floor(seed / 65536) % n + 1
   end
 end
 
