@@ -817,6 +817,11 @@ bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers) {
 
 void CCLayerMultiplex::addLayer(CCLayer* layer) {
     if (layer == nullptr) return;
+    // It could never be shown, and holding itself the multiplex would never go.
+    if (layer == this) {
+        CCLog("CCLayerMultiplex::addLayer: a multiplex cannot be one of its own layers");
+        return;
+    }
     layer->retain();
     m_layers.push_back(layer);
 }
