@@ -33,7 +33,16 @@ void UICCLabelAtlas::draw() {
     CCAtlasNode::draw();
 }
 
-void UICCLabelAtlas::updateDisplayedOpacity(GLubyte opacity) { CCAtlasNode::setOpacity(opacity); }
+void UICCLabelAtlas::updateDisplayedOpacity(GLubyte opacity) {
+    // The label takes the opacity it is given as its own. With its own cascade
+    // on, setting it would ask for the displayed opacity again, without end:
+    // the cascade is off while it is set, and then reaches its children.
+    const bool cascade = isCascadeOpacityEnabled();
+    setCascadeOpacityEnabled(false);
+    CCAtlasNode::setOpacity(opacity);
+    setCascadeOpacityEnabled(cascade);
+    if (cascade) CCNodeRGBA::updateDisplayedOpacity(255);
+}
 
 UILabelAtlas::UILabelAtlas() : m_pLaberAtlasRenderer(nullptr) {}
 

@@ -55,6 +55,21 @@ const Case kChildTouchWithoutChild[] = {
     {"drag panel", "kept = UIDragPanel:create() kept:setSize(CCSize(20, 20)) layer:addWidget(kept)", kNoSender},
 };
 
+// A character-map label takes its ancestors' cascading opacity as its own;
+// with its own cascade on too, setting that opacity asked for it again.
+const Case kLabelAtlasCascadingItself[] = {
+    {"its own opacity set",
+     "kept = UILabelAtlas:create() layer:addWidget(kept) "
+     "node = kept:getVirtualRenderer() CCNodeRGBA.setCascadeOpacityEnabled(node, true)",
+     "CCNodeRGBA.setOpacity(node, 100)"},
+    {"an ancestor's cascading opacity",
+     "kept = UILabelAtlas:create() layer:addWidget(kept) "
+     "node = kept:getVirtualRenderer() CCNodeRGBA.setCascadeOpacityEnabled(node, true) "
+     "parent = node:getParent() CCNodeRGBA.setCascadeOpacityEnabled(parent, true)",
+     "CCNodeRGBA.setOpacity(parent, 50) "
+     "assert(CCNodeRGBA.getOpacity(node) == 50, 'the label took ' .. CCNodeRGBA.getOpacity(node))"},
+};
+
 const char* const kStage = R"(
     local scene = CCScene:create()
     layer = UILayer:create()
@@ -68,7 +83,7 @@ const char* const kStage = R"(
 class WidgetKindsBadInput : public LuaSceneTest {
 protected:
     void TearDown() override {
-        run("kept = nil layer = nil");
+        run("kept = nil layer = nil node = nil parent = nil");
         UIHelper::purgeUIHelper();
         LuaSceneTest::TearDown();
     }
@@ -95,4 +110,8 @@ TEST_F(WidgetKindsBadInput, AScrollingContainerToldOfAChildTouchWithNoChildIgnor
 
 TEST_F(WidgetKindsBadInput, AWidgetWhosePressHandlerLetsItGoFinishesThePressSafely) {
     runCases(std::begin(kPressHandlerDropsTheWidget), std::end(kPressHandlerDropsTheWidget));
+}
+
+TEST_F(WidgetKindsBadInput, ALabelAtlasCascadingItsOwnOpacityTakesItOnce) {
+    runCases(std::begin(kLabelAtlasCascadingItself), std::end(kLabelAtlasCascadingItself));
 }
