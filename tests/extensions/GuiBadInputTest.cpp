@@ -8,26 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "gui/UIHelper.h"
-#include "support/LuaSceneFixture.h"
+#include "GuiScriptCases.h"
 
 namespace {
 
-// Each case's `make` and `use` chunks run with `layer`, a UILayer on a fresh
-// running scene, and the globals `make` left.
-struct Case {
-    const char* what;
-    const char* make;
-    const char* use;
-};
-
-const char* const kStage = R"(
-    local scene = CCScene:create()
-    layer = UILayer:create()
-    scene:addChild(layer)
-    local director = CCDirector:sharedDirector()
-    if director:getRunningScene() ~= nil then director:replaceScene(scene) else director:runWithScene(scene) end
-)";
+using Case = gui_test::ScriptCase;
 
 // A widget's render nodes are children of the node that getRenderer gives
 // scripts; a script may take them all off it. The widget goes on using the
@@ -114,23 +99,9 @@ const Case kLoopsRefused[] = {
 
 }  // namespace
 
-class GuiBadInput : public LuaSceneTest {
+class GuiBadInput : public gui_test::GuiScriptCases {
 protected:
-    void TearDown() override {
-        run("w = nil layer = nil added = nil");
-        UIHelper::purgeUIHelper();
-        LuaSceneTest::TearDown();
-    }
-
-    void runCases(const Case* begin, const Case* end) {
-        for (const Case* c = begin; c != end; ++c) {
-            SCOPED_TRACE(c->what);
-            ASSERT_EQ(run(std::string(kStage) + c->make), "");
-            frame(2);
-            EXPECT_EQ(run(c->use), "");
-            frame(2);
-        }
-    }
+    GuiBadInput() : GuiScriptCases("w, added") {}
 };
 
 TEST_F(GuiBadInput, WidgetsKeepTheRenderNodesAScriptTakesOff) {

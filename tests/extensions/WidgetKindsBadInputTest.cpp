@@ -9,16 +9,11 @@
 #include <iterator>
 #include <string>
 
-#include "gui/UIHelper.h"
-#include "support/LuaSceneFixture.h"
+#include "GuiScriptCases.h"
 
 namespace {
 
-struct Case {
-    const char* what;
-    const char* make;
-    const char* use;
-};
+using Case = gui_test::ScriptCase;
 
 // A widget whose updates are on is held by the scheduler; when that is its last
 // owner, turning the updates off lets it go, and the widget must not go on to
@@ -70,34 +65,11 @@ const Case kLabelAtlasCascadingItself[] = {
      "assert(CCNodeRGBA.getOpacity(node) == 50, 'the label took ' .. CCNodeRGBA.getOpacity(node))"},
 };
 
-const char* const kStage = R"(
-    local scene = CCScene:create()
-    layer = UILayer:create()
-    scene:addChild(layer)
-    local director = CCDirector:sharedDirector()
-    if director:getRunningScene() ~= nil then director:replaceScene(scene) else director:runWithScene(scene) end
-)";
-
 }  // namespace
 
-class WidgetKindsBadInput : public LuaSceneTest {
+class WidgetKindsBadInput : public gui_test::GuiScriptCases {
 protected:
-    void TearDown() override {
-        run("kept = nil layer = nil node = nil parent = nil");
-        UIHelper::purgeUIHelper();
-        LuaSceneTest::TearDown();
-    }
-
-    // Each case's chunks run with `layer`, a UILayer on a fresh running scene.
-    void runCases(const Case* begin, const Case* end) {
-        for (const Case* c = begin; c != end; ++c) {
-            SCOPED_TRACE(c->what);
-            ASSERT_EQ(run(std::string(kStage) + c->make), "");
-            frame(2);
-            EXPECT_EQ(run(c->use), "");
-            frame(2);
-        }
-    }
+    WidgetKindsBadInput() : GuiScriptCases("kept, node, parent") {}
 };
 
 TEST_F(WidgetKindsBadInput, AWidgetLetGoByTheSchedulerStopsItsUpdatesSafely) {
