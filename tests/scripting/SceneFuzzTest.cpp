@@ -4,20 +4,30 @@
 // scene changes, retains and releases, extreme values, purged caches, frames.
 // Errors the engine raises are expected; what fails is a crash or a report of
 // the address or undefined-behaviour checkers. The same seed gives the same
-// operations everywhere. SCENE_FUZZ_SEEDS (a count of seeds from 1) and
+// operations everywhere, and the same frame times: the game clock is stepped a
+// sixtieth of a second a frame, so a run does not depend on the machine's load. SCENE_FUZZ_SEEDS (a count of seeds from 1) and
 // SCENE_FUZZ_STEPS run longer; SCENE_FUZZ_TRACE=1 names each operation on
 // standard error, for reducing what a run found.
 #include <cstdlib>
 #include <string>
 
 #include "platform/CCFileUtils.h"
+#include "platform/CCTime.h"
 #include "SampleScriptFixture.h"
 
 namespace {
 
 class SceneFuzz : public SampleScriptTest {
 protected:
-    SceneFuzz() : SampleScriptTest("scene_fuzz.lua", "scene-fuzz") {}
+    SceneFuzz() : SampleScriptTest("scene_fuzz.lua", "scene-fuzz") { CCTime::setSteppedClock(true); }
+    ~SceneFuzz() override { CCTime::setSteppedClock(false); }
+
+    void tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            CCTime::stepClock(1.0 / 60);
+            frame();
+        }
+    }
 
     // Runs `count` operations from `seed`, with the frames and long scheduler
     // steps the script asks for between them.
@@ -32,7 +42,7 @@ protected:
             const int want = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
             lua_pop(L, 1);
             if (want == 0) break;
-            for (int i = 0; i < want; ++i) frame();
+            tick(want);
             // A long step: actions and transitions run to their end.
             for (int i = 0; i < -want; ++i) director->getScheduler()->update(0.5f);
         }
@@ -55,13 +65,13 @@ TEST_F(SceneFuzz, RandomOperationsFromScriptsNeverCrash) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         fuzz(seed, steps);
         if (HasFatalFailure()) return;
-        frame(2);
+        tick(2);
     }
     EXPECT_EQ(run("local scene = CCScene:create()\n"
                   "scene:addChild(CCSprite:create('images/hero.png'))\n"
                   "CCDirector:sharedDirector():replaceScene(scene)"),
               "");
-    frame(3);
+    tick(3);
     EXPECT_EQ(run("assert(CCDirector:sharedDirector():getRunningScene() ~= nil)"), "");
 }
 
