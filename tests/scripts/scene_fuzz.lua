@@ -378,8 +378,14 @@ local ops = {
         n:clear(1, 0, 0, 1)
       end
     elseif t == "CCLayerMultiplex" then
+      -- A multiplex keeps the layers it is given: given itself, or another
+      -- multiplex that may be given it back, it keeps itself for good.
       local c = node()
-      if k == 1 and c ~= nil and tolua.type(c) ~= "CCScene" then n:addLayer(c) else n:switchTo(small()) end
+      if k == 1 and c ~= nil and tolua.type(c) ~= "CCScene" and tolua.type(c) ~= "CCLayerMultiplex" then
+        n:addLayer(c)
+      else
+        n:switchTo(small())
+      end
     elseif t == "CCMenu" then
       if k == 1 then n:alignItemsVertically() else n:setEnabled(rand(2) == 1) end
     elseif t == "CCSpriteBatchNode" or t == "CCLabelBMFont" then
@@ -581,6 +587,7 @@ function s.start(arg)
   seed, s.left = tonumber(a), tonumber(b)
   trace = t ~= ""
   clear()
+  depth = 0
 end
 
 -- Runs operations until one asks for frames (`want` > 0: that many frames,
@@ -619,7 +626,8 @@ function clear()
   director:popToRootScene()
   director:replaceScene(CCScene:create())
   stacked = 1
-  depth = 0
+  -- Handlers still on nodes that go in the next frames stay quiet until the
+  -- next run: an object they made now would keep the fuzzer's retain for good.
 end
 s.teardown = clear
 
