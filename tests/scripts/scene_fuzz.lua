@@ -447,7 +447,9 @@ local ops = {
     local t = tolua.type(n)
     local k = rand(3)
     if t == "CCMenuItemToggle" then
-      if k == 1 then n:addSubItem(other)
+      -- As a multiplex, a toggle given itself as a sub item keeps itself.
+      if k == 1 then
+        if other ~= n then n:addSubItem(other) end
       elseif k == 2 then n:setSelectedIndex(rand(2) == 1 and small() or extreme())
       else
         local items = n:getSubItems()
