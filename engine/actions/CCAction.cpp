@@ -60,6 +60,10 @@ void CCAction::startWithTarget(CCNode* aTarget) {
 
 void CCAction::stop() { m_pTarget = nullptr; }
 
+void CCAction::forgetTarget(CCNode* pNode) {
+    if (m_pTarget == pNode) m_pTarget = nullptr;
+}
+
 bool CCAction::isDone() { return true; }
 
 void CCAction::step(float dt) { CC_UNUSED_PARAM(dt); }
@@ -123,6 +127,11 @@ void CCSpeed::startWithTarget(CCNode* pTarget) {
 void CCSpeed::stop() {
     m_pInnerAction->stop();
     CCAction::stop();
+}
+
+void CCSpeed::forgetTarget(CCNode* pNode) {
+    if (m_pInnerAction != nullptr) m_pInnerAction->forgetTarget(pNode);
+    CCAction::forgetTarget(pNode);
 }
 
 void CCSpeed::setSpeed(float fSpeed) {

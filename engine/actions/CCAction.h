@@ -34,6 +34,10 @@ public:
     virtual void startWithTarget(CCNode* pTarget);
     // Clears the target; the original target stays set.
     virtual void stop();
+    // Clears the target where it is pNode, here and in every action this one
+    // holds: the node is going, and another action that holds this one may
+    // still step it.
+    virtual void forgetTarget(CCNode* pNode);
     // dt: seconds since the last frame.
     virtual void step(float dt);
     // time: the progress hook; 0..1 for timed actions.
@@ -97,6 +101,7 @@ public:
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
     void stop() override;
+    void forgetTarget(CCNode* pNode) override;
     void step(float dt) override;
     bool isDone() override;
     // Autoreleased; null when the inner action has no reverse.

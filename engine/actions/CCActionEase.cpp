@@ -92,6 +92,11 @@ void CCActionEase::stop() {
     CCActionInterval::stop();
 }
 
+void CCActionEase::forgetTarget(CCNode* pNode) {
+    if (m_pInner != nullptr) m_pInner->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
+}
+
 void CCActionEase::update(float time) { m_pInner->update(time); }
 
 CCActionInterval* CCActionEase::reverse() {

@@ -23,6 +23,7 @@ public:
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
     void stop() override;
+    void forgetTarget(CCNode* pNode) override;
     void update(float time) override;
     CCActionInterval* reverse() override;
 

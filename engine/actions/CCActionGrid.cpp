@@ -186,6 +186,11 @@ void CCAccelDeccelAmplitude::startWithTarget(CCNode* pTarget) {
     m_pOther->startWithTarget(pTarget);
 }
 
+void CCAccelDeccelAmplitude::forgetTarget(CCNode* pNode) {
+    if (m_pOther != nullptr) m_pOther->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
+}
+
 float CCAccelDeccelAmplitude::amplitudeAt(float time) const {
     float f = time * 2;
     if (f > 1) f = 1 - (f - 1);

@@ -100,6 +100,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     void update(float time) override;
     CCFiniteTimeAction* reverse() override;
 

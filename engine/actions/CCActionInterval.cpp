@@ -202,6 +202,13 @@ void CCSequence::stop() {
     CCActionInterval::stop();
 }
 
+void CCSequence::forgetTarget(CCNode* pNode) {
+    for (CCFiniteTimeAction* action : m_pActions) {
+        if (action != nullptr) action->forgetTarget(pNode);
+    }
+    CCActionInterval::forgetTarget(pNode);
+}
+
 void CCSequence::update(float t) {
     int found = 0;
     float newT = 0.0f;
@@ -315,6 +322,11 @@ void CCRepeat::stop() {
     CCActionInterval::stop();
 }
 
+void CCRepeat::forgetTarget(CCNode* pNode) {
+    if (m_pInnerAction != nullptr) m_pInnerAction->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
+}
+
 void CCRepeat::update(float t) {
     // Summed in floats, the last deadline can land a hair above 1 (0.1 s ten
     // times ends at 1.0000001): the end of the action always ends the last round.
@@ -410,6 +422,11 @@ CCObject* CCRepeatForever::copyWithZone(CCZone* pZone) {
 void CCRepeatForever::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
     m_pInnerAction->startWithTarget(pTarget);
+}
+
+void CCRepeatForever::forgetTarget(CCNode* pNode) {
+    if (m_pInnerAction != nullptr) m_pInnerAction->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
 }
 
 void CCRepeatForever::step(float dt) {
@@ -518,6 +535,12 @@ void CCSpawn::stop() {
     CCActionInterval::stop();
 }
 
+void CCSpawn::forgetTarget(CCNode* pNode) {
+    if (m_pOne != nullptr) m_pOne->forgetTarget(pNode);
+    if (m_pTwo != nullptr) m_pTwo->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
+}
+
 void CCSpawn::update(float t) {
     if (m_pOne) {
         m_pOne->update(t);
@@ -605,6 +628,11 @@ void CCReverseTime::stop() {
     CCActionInterval::stop();
 }
 
+void CCReverseTime::forgetTarget(CCNode* pNode) {
+    if (m_pOther != nullptr) m_pOther->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
+}
+
 void CCReverseTime::update(float t) {
     if (m_pOther) {
         m_pOther->update(1 - t);
@@ -689,6 +717,11 @@ void CCTargetedAction::stop() {
         m_pAction->stop();
     }
     m_bRunning = false;
+}
+
+void CCTargetedAction::forgetTarget(CCNode* pNode) {
+    if (m_pAction != nullptr) m_pAction->forgetTarget(pNode);
+    CCActionInterval::forgetTarget(pNode);
 }
 
 void CCTargetedAction::update(float t) {

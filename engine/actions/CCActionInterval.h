@@ -55,6 +55,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     void stop() override;
     void update(float t) override;
     // Null when either child has no reverse.
@@ -82,6 +83,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     void stop() override;
     void update(float t) override;
     bool isDone() override;
@@ -114,6 +116,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     void step(float dt) override;
     bool isDone() override;
     // Null when the inner action has no reverse.
@@ -138,6 +141,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     void stop() override;
     void update(float t) override;
     // Null when either child has no reverse.
@@ -171,6 +175,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     void stop() override;
     void update(float t) override;
     // An autoreleased copy of the inner action.
@@ -193,6 +198,7 @@ public:
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
+    void forgetTarget(CCNode* pNode) override;
     // Stops the inner action only: this action's own target stays set.
     void stop() override;
     void update(float t) override;

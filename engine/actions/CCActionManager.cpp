@@ -50,13 +50,12 @@ void CCActionManager::actionAllocWithHashElement(_hashElement* pElement) {
 }
 
 // An action taken off its target without a stop keeps pointing at the node,
-// which only the element kept alive. Another action that holds the same object
-// (a sequence running on another node) may still update it: it must find no
-// node there. The action inside its own step keeps its node until it returns.
+// which only the element kept alive, and so may the actions it holds. Another
+// action that holds the same object (a sequence or repeat running on another
+// node) may still update it or them: they must find no node there. The action
+// inside its own step keeps its node until it returns.
 static void leaveTarget(CCAction* action, _hashElement* pElement) {
-    if (action != pElement->currentAction && action->getTarget() == static_cast<CCNode*>(pElement->target)) {
-        action->setTarget(nullptr);
-    }
+    if (action != pElement->currentAction) action->forgetTarget(static_cast<CCNode*>(pElement->target));
 }
 
 void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pElement) {

@@ -31,4 +31,27 @@ TEST_F(FuzzFound, TransitionKeptOnlyByItsActionIsCleanedUp) {
     EXPECT_EQ(run("assert(not pcall(fuzzed.getParent, fuzzed), 'the transition is gone')"), "");
 }
 
+// An action that a repeat on one node holds, run again on another node, and
+// taken off that node as it goes: the repeat still stepped the action inside,
+// which still moved the node that was gone.
+TEST_F(FuzzFound, ActionHeldByARepeatElsewhereLeavesTheNodeThatGoes) {
+    ASSERT_EQ(run("local scene = CCDirector:sharedDirector():getRunningScene()\n"
+                  "fuzzed = { gone = CCNode:create(), stays = CCNode:create(),\n"
+                  "  held = CCRepeatForever:create(CCMoveBy:create(0.05, ccp(1, 1))) }\n"
+                  "fuzzed.gone:retain()\n"
+                  "fuzzed.held:retain()\n"
+                  "scene:addChild(fuzzed.gone)\n"
+                  "scene:addChild(fuzzed.stays)\n"
+                  "fuzzed.stays:runAction(CCRepeatForever:create(fuzzed.held))\n"
+                  "fuzzed.gone:runAction(fuzzed.held)"),
+              "");
+    frame();
+    EXPECT_EQ(run("fuzzed.gone:removeFromParentAndCleanup(true)\n"
+                  "fuzzed.gone:release()\n"
+                  "fuzzed.gone = nil"),
+              "");
+    frame(3);
+    EXPECT_EQ(run("fuzzed.held:release()"), "");
+}
+
 }  // namespace
