@@ -1,11 +1,13 @@
 // SceneFuzzTest.cpp: a seeded run of random scene-graph operations from a
 // script (tests/scripts/scene_fuzz.lua) under a running director: nodes of
 // every kind, actions, handlers that do operations of their own, timers,
-// scene changes, retains and releases, extreme values, purged caches, frames.
-// Errors the engine raises are expected; what fails is a crash or a report of
-// the address or undefined-behaviour checkers. The same seed gives the same
-// operations everywhere, and the same frame times: the game clock is stepped a
-// sixtieth of a second a frame, so a run does not depend on the machine's load. SCENE_FUZZ_SEEDS (a count of seeds from 1) and
+// scene changes, retains and releases, extreme values, purged caches, frames,
+// fingers on the view by the window's path. Errors the engine raises are
+// expected; what fails is a crash or a report of the address or
+// undefined-behaviour checkers. The same seed gives the same operations
+// everywhere, and the same frame times: the game clock is stepped a sixtieth
+// of a second a frame, so a run does not depend on the machine's load.
+// SCENE_FUZZ_SEEDS (a count of seeds from SCENE_FUZZ_FIRST, 1 by default) and
 // SCENE_FUZZ_STEPS run longer; SCENE_FUZZ_TRACE=1 names each operation on
 // standard error, for reducing what a run found.
 #include <cstdlib>
@@ -17,10 +19,21 @@
 
 namespace {
 
+int touch(lua_State* L);
+
 class SceneFuzz : public SampleScriptTest {
 protected:
     SceneFuzz() : SampleScriptTest("scene_fuzz.lua", "scene-fuzz") { CCTime::setSteppedClock(true); }
     ~SceneFuzz() override { CCTime::setSteppedClock(false); }
+
+    void beforeSteps() override {
+        SampleScriptTest::beforeSteps();
+        lua_register(L, "touch", touch);
+    }
+    void afterSteps() override {
+        run("touch = nil");
+        SampleScriptTest::afterSteps();
+    }
 
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
@@ -49,6 +62,26 @@ protected:
         run("want = nil done = nil");
     }
 };
+
+// touch(phase, id, x, y): a finger on the view as the window reports it, in
+// the view's pixels; phase 1 down, 2 moved, 3 up, anything else cancelled.
+int touch(lua_State* L) {
+    const int phase = static_cast<int>(luaL_checkinteger(L, 1));
+    int id = static_cast<int>(luaL_checkinteger(L, 2));
+    float x = static_cast<float>(luaL_checknumber(L, 3));
+    float y = static_cast<float>(luaL_checknumber(L, 4));
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (phase == 1) {
+        view->handleTouchesBegin(1, &id, &x, &y);
+    } else if (phase == 2) {
+        view->handleTouchesMove(1, &id, &x, &y);
+    } else if (phase == 3) {
+        view->handleTouchesEnd(1, &id, &x, &y);
+    } else {
+        view->handleTouchesCancel(1, &id, &x, &y);
+    }
+    return 0;
+}
 
 int fromEnvironment(const char* name, int fallback) {
     const char* value = std::getenv(name);

@@ -33,6 +33,7 @@ local depth = 0      -- handler nesting: handlers do one operation, no deeper
 local trace = false  -- when true, each operation's name goes to standard error
 local files = {}
 local stacked = 1    -- scenes on the director's stack
+local fingers = {}   -- fingers down on the view: id -> { x, y }
 
 local function hold(list, o)
   if o == nil then return nil end
@@ -115,6 +116,10 @@ local widgetMakers = {
   function() return Layout:create() end,
   function() return UIScrollView:create() end,
   function() return UIHelper:instance():createWidgetFromJsonFile("layouts/options.json") end,
+  function() return UICheckBox:create() end,
+  function() return UISlider:create() end,
+  function() return UILoadingBar:create() end,
+  function() return UITextField:create() end,
 }
 local widgets = {}
 
@@ -541,6 +546,78 @@ local ops = {
       if n ~= nil and rand(2) == 1 then n:addChild(t) end
     elseif n ~= nil then running:addChild(n, small()) end
   end },
+  { "press", 3, function()
+    -- A finger on the view, as the window reports it: never from a handler,
+    -- as the window never calls into one. Half the time on a node.
+    if depth > 0 then return end
+    local id = rand(2) - 1
+    local at = fingers[id]
+    if at == nil then
+      local x, y = rand(64) - 1, rand(96) - 1
+      local n = node()
+      if n ~= nil and rand(2) == 1 then
+        local size = n:getContentSize()
+        local p = director:convertToUI(n:convertToWorldSpace(ccp(size.width / 2, size.height / 2)))
+        -- The window reports no finger off every screen.
+        if math.abs(p.x) < 1000 and math.abs(p.y) < 1000 then x, y = p.x, p.y end
+      end
+      fingers[id] = { x, y }
+      touch(1, id, x, y)
+    else
+      local k = rand(3)
+      if k == 1 then
+        at[1], at[2] = at[1] + small() * 3, at[2] + small() * 3
+        touch(2, id, at[1], at[2])
+      else
+        fingers[id] = nil
+        touch(k == 2 and 3 or 4, id, at[1], at[2])
+      end
+    end
+  end },
+  { "widgetTouch", 2, function()
+    local w = pick(widgets)
+    if w == nil then return end
+    local k = rand(6)
+    local p = ccp(rand(64) - 1, rand(96) - 1)
+    if k == 1 then
+      w:setTouchEnabled(rand(3) ~= 1)
+      if rand(3) == 1 then w:unregisterEventScript() else w:registerEventScript(handler()) end
+    elseif k == 2 then w:onTouchBegan(p)
+    elseif k == 3 then w:onTouchMoved(p)
+    elseif k == 4 then w:onTouchEnded(p)
+    elseif k == 5 then w:onTouchCancelled(p)
+    else w:onTouchLongClicked(p) end
+  end },
+  { "text", 3, function()
+    -- Labels whose text changes as a game's scores and names do.
+    local texts = { "", "7", tostring(rand(100000)), "h\195\169llo w\195\182rld", "\230\151\165\230\156\172",
+      string.rep("ab ", 40), "a\nb", "\255\254" }
+    local text = texts[rand(#texts)]
+    if rand(2) == 1 then
+      local n = node()
+      if n ~= nil and n.setString ~= nil then n:setString(text) end
+      return
+    end
+    local w = pick(widgets)
+    if w == nil then return end
+    if w.setText ~= nil then w:setText(text)
+    elseif w.setTitleText ~= nil then w:setTitleText(text)
+    elseif w.setPercent ~= nil then w:setPercent(rand(121) - 11)
+    elseif w.setSelectedState ~= nil then w:setSelectedState(rand(2) == 1) end
+  end },
+  { "burst", 2, function()
+    -- A short effect left to take itself off when done, as games fire them.
+    local p = node()
+    if p == nil then return end
+    local e = rand(2) == 1 and CCParticleSystemQuad:create(files.plist) or CCParticleExplosion:create()
+    e:setAutoRemoveOnFinish(true)
+    e:setDuration(rand(3) * 0.05)
+    p:addChild(e, small())
+  end },
+  { "timeScale", 1, function()
+    local scales = { 1, 1, 0.5, 2, 0, 10, extreme() }
+    director:getScheduler():setTimeScale(scales[rand(#scales)])
+  end },
   { "gc", 2, function()
     collectgarbage("collect")
   end },
@@ -609,6 +686,9 @@ function clear()
   -- Handlers that run as things go do nothing: the lists stay as they are.
   depth = 99
   director:resume()
+  director:getScheduler():setTimeScale(1)
+  for id, at in pairs(fingers) do touch(4, id, at[1], at[2]) end
+  fingers = {}
   for _, e in ipairs(entries) do director:getScheduler():unscheduleScriptEntry(e) end
   entries = {}
   ghosts = {}
