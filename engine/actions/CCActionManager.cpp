@@ -2,6 +2,7 @@
 #include "actions/CCActionManager.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <uthash.h>
 
@@ -178,6 +179,11 @@ void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget) {
     if (!element) {
         return;
     }
+    // Releasing an action may run a destructor that comes back here for the
+    // same target (a widget kept only by a call-back among the actions removes
+    // the child whose node runs them): the list is emptied and the element
+    // settled before any release, and the target kept until the releases end.
+    std::vector<CCObject*> dropped;
     if (element->actions) {
         if (element->currentAction && ccArrayContainsObject(element->actions, element->currentAction) &&
             !element->currentActionSalvaged) {
@@ -187,13 +193,18 @@ void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget) {
         for (unsigned int i = 0; i < element->actions->num; ++i) {
             leaveTarget(static_cast<CCAction*>(element->actions->arr[i]), element);
         }
-        ccArrayRemoveAllObjects(element->actions);
+        dropped.assign(element->actions->arr, element->actions->arr + element->actions->num);
+        element->actions->num = 0;
     }
+    pTarget->retain();
     if (m_pCurrentTarget == element) {
         m_bCurrentTargetSalvaged = true;
     } else {
         deleteHashElement(element);
     }
+    // The last first, as the list was emptied before.
+    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) (*it)->release();
+    pTarget->release();
 }
 
 void CCActionManager::removeAction(CCAction* pAction) {

@@ -1,5 +1,10 @@
 // FuzzFoundTest.cpp: short sequences of scene-graph operations from scripts
 // that once crashed the game, each as the script that shows it.
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionManager.h"
+#include "gui/UIWidget.h"
+#include "nodes/CCNode.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -52,6 +57,28 @@ TEST_F(FuzzFound, ActionHeldByARepeatElsewhereLeavesTheNodeThatGoes) {
               "");
     frame(3);
     EXPECT_EQ(run("fuzzed.held:release()"), "");
+}
+
+// A widget kept only by a call-back at the end of an action that runs on its
+// child's node (a scroll view's bounce does so): taking that node's actions
+// off let the widget go, whose own removal of the child took the same node's
+// actions off again, inside the first removal, which then went on in the
+// freed list and crashed the game.
+TEST_F(FuzzFound, WidgetKeptByItsChildsActionGoesWhenTheActionsAreTakenOff) {
+    UIWidget* parent = UIWidget::create();
+    UIWidget* child = UIWidget::create();
+    parent->retain();
+    parent->addChild(child);
+    CCNode* node = child->getRenderer();
+    node->retain();
+    node->runAction(CCSequence::createWithTwoActions(CCDelayTime::create(10),
+                                                     CCCallFunc::create(parent, nullptr)));
+    frame();
+    parent->release();  // only the call-back keeps the widget now
+    CCActionManager* actions = director->getActionManager();
+    actions->removeAllActionsFromTarget(node);
+    EXPECT_EQ(actions->numberOfRunningActionsInTarget(node), 0u);
+    node->release();
 }
 
 }  // namespace
