@@ -67,7 +67,11 @@ void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pEl
         pElement->currentActionSalvaged = true;
     }
     leaveTarget(action, pElement);
-    ccArrayRemoveObjectAtIndex(pElement->actions, uIndex, true);
+    // Let go of last, with the target kept until then: its destructor may come
+    // back for this target (see removeAllActionsFromTarget).
+    ccArrayRemoveObjectAtIndex(pElement->actions, uIndex, false);
+    CCObject* target = pElement->target;
+    target->retain();
 
     // The index wraps below 0 on purpose: the walk adds one before the next step.
     if (pElement->actionIndex >= uIndex) {
@@ -80,6 +84,8 @@ void CCActionManager::removeActionAtIndex(unsigned int uIndex, _hashElement* pEl
             deleteHashElement(pElement);
         }
     }
+    action->release();
+    target->release();
 }
 
 void CCActionManager::pauseTarget(CCObject* pTarget) {

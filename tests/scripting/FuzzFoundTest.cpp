@@ -81,4 +81,24 @@ TEST_F(FuzzFound, WidgetKeptByItsChildsActionGoesWhenTheActionsAreTakenOff) {
     node->release();
 }
 
+// The same with that one action stopped alone, beside another on the node.
+TEST_F(FuzzFound, WidgetKeptByItsChildsActionGoesWhenThatActionStops) {
+    UIWidget* parent = UIWidget::create();
+    UIWidget* child = UIWidget::create();
+    parent->retain();
+    parent->addChild(child);
+    CCNode* node = child->getRenderer();
+    node->retain();
+    CCAction* bounce =
+        CCSequence::createWithTwoActions(CCDelayTime::create(10), CCCallFunc::create(parent, nullptr));
+    node->runAction(CCDelayTime::create(10));
+    node->runAction(bounce);
+    frame();
+    parent->release();  // only the call-back keeps the widget now
+    CCActionManager* actions = director->getActionManager();
+    actions->removeAction(bounce);
+    EXPECT_EQ(actions->numberOfRunningActionsInTarget(node), 0u);
+    node->release();
+}
+
 }  // namespace
