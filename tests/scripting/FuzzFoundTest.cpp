@@ -1,5 +1,6 @@
 // FuzzFoundTest.cpp: short sequences of scene-graph operations from scripts
-// that once crashed the game, each as the script that shows it.
+// that once crashed the game, each as the script that shows it, or as the
+// native calls a widget makes where no script call builds the same shape.
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
