@@ -76,14 +76,8 @@ for _, name in ipairs(transitionClasses) do
   tables[name] = wrapped
 end
 
--- A generator of whole numbers from 1 to n on a prime modulus: the low bits of
--- sweep.random's repeat with a short period, which would fix the argument
--- count of every create to one or two values.
-local state = 4099
-local function random(n)
-  state = state * 16807 % 2147483647
-  return state % n + 1
-end
+-- The generator of whole numbers from 1 to n, started again by each round.
+local random = sweep.random(4099)
 -- Objects the script keeps across frames (retained), and the transitions made.
 local kept, made, actions = {}, {}, {}
 local calls = 0
@@ -259,7 +253,7 @@ end
 
 -- Each round starts the generator from its own seed.
 function s.round(seed)
-  state = 4099 + 7919 * tonumber(seed)
+  random = sweep.random(4099 + 7919 * tonumber(seed))
 end
 
 function s.count()
