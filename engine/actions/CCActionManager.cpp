@@ -24,14 +24,42 @@ struct _hashElement {
     UT_hash_handle hh;
 };
 
+// A walk over the targets. The element it goes to next may be deleted by a
+// release on the way (a target freed whose destructor takes another target's
+// actions off): the deletion moves the walk on to the element after it.
+struct _walkCursor {
+    _hashElement* next;
+    _walkCursor* outer;
+};
+
+namespace {
+class WalkScope {
+public:
+    explicit WalkScope(_walkCursor*& walks) : m_walks(walks), m_cursor{nullptr, walks} { m_walks = &m_cursor; }
+    ~WalkScope() { m_walks = m_cursor.outer; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+    _walkCursor& cursor() { return m_cursor; }
+
+private:
+    _walkCursor*& m_walks;
+    _walkCursor m_cursor;
+};
+}  // namespace
+
 CCActionManager::CCActionManager()
-    : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false) {}
+    : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false), m_pWalks(nullptr) {}
 
 CCActionManager::~CCActionManager() { removeAllActions(); }
 
 void CCActionManager::deleteHashElement(_hashElement* pElement) {
     CCObject* target = pElement->target;
     ccArray* actions = pElement->actions;
+    for (_walkCursor* walk = m_pWalks; walk != nullptr; walk = walk->outer) {
+        if (walk->next == pElement) {
+            walk->next = static_cast<_hashElement*>(pElement->hh.next);
+        }
+    }
     HASH_DEL(m_pTargets, pElement);
     free(pElement);
     // The element is gone before anything is released: a destructor run by the
@@ -281,6 +309,7 @@ void CCActionManager::takeOffMovedAction(_hashElement* pElement) {
 
 void CCActionManager::update(float dt) {
     TraceSpan span("actions");
+    WalkScope walk(m_pWalks);
     for (_hashElement* elt = m_pTargets; elt != nullptr;) {
         m_pCurrentTarget = elt;
         m_bCurrentTargetSalvaged = false;
@@ -331,11 +360,13 @@ void CCActionManager::update(float dt) {
             }
         }
 
-        elt = static_cast<_hashElement*>(elt->hh.next);
+        // Freeing this target may delete the next element: the cursor moves on then.
+        walk.cursor().next = static_cast<_hashElement*>(elt->hh.next);
 
         if (m_bCurrentTargetSalvaged && (!m_pCurrentTarget->actions || m_pCurrentTarget->actions->num == 0)) {
             deleteHashElement(m_pCurrentTarget);
         }
+        elt = walk.cursor().next;
     }
     m_pCurrentTarget = nullptr;
 }

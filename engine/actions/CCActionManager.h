@@ -10,6 +10,7 @@ class CCAction;
 class CCNode;
 class CCSet;
 struct _hashElement;
+struct _walkCursor;
 
 class CCActionManager : public CCObject {
 public:
@@ -56,6 +57,8 @@ private:
     _hashElement* m_pTargets;
     _hashElement* m_pCurrentTarget;
     bool m_bCurrentTargetSalvaged;
+    // The walks over the targets under way, innermost first.
+    _walkCursor* m_pWalks;
 };
 
 #endif

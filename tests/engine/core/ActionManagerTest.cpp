@@ -30,6 +30,9 @@ public:
         if (m_log) {
             m_log->push_back(m_name + ".dead");
         }
+        if (onDead) {
+            onDead();
+        }
     }
     void step(float dt) override {
         if (m_log) {
@@ -60,11 +63,36 @@ public:
     float lastT = -1;
     std::function<void()> onStep;
     std::function<void()> onStop;
+    std::function<void()> onDead;
 
 private:
     std::vector<std::string>* m_log = nullptr;
     std::string m_name;
 };
+
+// Runs a call when it goes, as a widget or a script handler kept by a node does
+// when the node is freed.
+class OnDead : public CCObject {
+public:
+    explicit OnDead(std::function<void()> f) : m_f(std::move(f)) {}
+    ~OnDead() override {
+        if (m_f) {
+            m_f();
+        }
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+bool logged(const std::vector<std::string>& log, const std::string& what) {
+    for (const std::string& line : log) {
+        if (line == what) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class ActionManagerTest : public CoreTest {
 protected:
@@ -120,6 +148,71 @@ TEST_F(ActionManagerTest, ActionRemovingAllOfItsTargetsActionsFromItsStepOrStop)
         EXPECT_EQ(manager->getTargetCount(), 0u);
         EXPECT_EQ(node->retainCount(), 1u);
         node->release();
+    }
+}
+
+// The first target's action, its stop, its release or the first node going
+// changes the target the walk comes to next (and the one after).
+TEST_F(ActionManagerTest, ReleasesDuringTheWalkMayChangeTheTargetsThatFollow) {
+    enum When { kStep, kStop, kActionGoes, kNodeGoes };
+    enum What { kRemoveAllOfNext, kRemoveNextsAction, kPauseNext, kResumeNext, kRemoveAll };
+    for (When when : {kStep, kStop, kActionGoes, kNodeGoes}) {
+        for (What what : {kRemoveAllOfNext, kRemoveNextsAction, kPauseNext, kResumeNext, kRemoveAll}) {
+            SCOPED_TRACE(testing::Message() << "when " << when << ", what " << what);
+            std::vector<std::string> log;
+            CCNode* first = new CCNode();
+            CCNode* next = new CCNode();
+            CCNode* last = new CCNode();
+            Probe* a = Probe::create(when == kStep ? 10.0f : 0.0f, &log, "a");
+            Probe* b = Probe::create(10, &log, "b");
+            manager->addAction(a, first, false);
+            manager->addAction(b, next, what == kResumeNext);
+            manager->addAction(Probe::create(10, &log, "c"), last, false);
+            CCPoolManager::sharedPoolManager()->pop();  // the manager holds the actions alone
+            manager->update(0.1f);  // a finishes in the next frame
+            log.clear();
+
+            std::function<void()> change = [&, what] {
+                switch (what) {
+                    case kRemoveAllOfNext: manager->removeAllActionsFromTarget(next); break;
+                    case kRemoveNextsAction: manager->removeAction(b); break;
+                    case kPauseNext: manager->pauseTarget(next); break;
+                    case kResumeNext: manager->resumeTarget(next); break;
+                    case kRemoveAll: manager->removeAllActions(); break;
+                }
+            };
+            switch (when) {
+                case kStep: a->onStep = [&] { a->onStep = nullptr; change(); }; break;
+                case kStop: a->onStop = change; break;
+                case kActionGoes: a->onDead = change; break;
+                case kNodeGoes: {
+                    OnDead* kept = new OnDead(change);
+                    first->setUserObject(kept);
+                    kept->release();
+                    first->release();  // the manager holds it alone
+                    first = nullptr;
+                    break;
+                }
+            }
+            manager->update(0.1f);
+
+            const bool nextRuns = what == kResumeNext;
+            const bool lastRuns = what != kRemoveAll;
+            EXPECT_EQ(logged(log, "b.step"), nextRuns);
+            EXPECT_EQ(logged(log, "c.step"), lastRuns);
+            EXPECT_EQ(manager->numberOfRunningActionsInTarget(next), what == kPauseNext || nextRuns ? 1u : 0u);
+            EXPECT_EQ(manager->numberOfRunningActionsInTarget(last), lastRuns ? 1u : 0u);
+            manager->update(0.1f);
+            manager->removeAllActions();
+            EXPECT_EQ(manager->getTargetCount(), 0u);
+            EXPECT_EQ(next->retainCount(), 1u);
+            EXPECT_EQ(last->retainCount(), 1u);
+            if (first) {
+                first->release();
+            }
+            next->release();
+            last->release();
+        }
     }
 }
 
