@@ -197,10 +197,12 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
 }
 
 void CCActionManager::removeAllActions() {
+    WalkScope walk(m_pWalks);
     for (_hashElement* element = m_pTargets; element != nullptr;) {
         CCObject* target = element->target;
-        element = static_cast<_hashElement*>(element->hh.next);
+        walk.cursor().next = static_cast<_hashElement*>(element->hh.next);
         removeAllActionsFromTarget(target);
+        element = walk.cursor().next;
     }
 }
 

@@ -216,6 +216,37 @@ TEST_F(ActionManagerTest, ReleasesDuringTheWalkMayChangeTheTargetsThatFollow) {
     }
 }
 
+// Taking every action off when a target freed on the way takes the target after
+// it off too (or all of them).
+TEST_F(ActionManagerTest, RemovingAllActionsWhenAFreedTargetTakesOthersOff) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all" : "the next");
+        CCNode* first = new CCNode();
+        CCNode* next = new CCNode();
+        CCNode* last = new CCNode();
+        manager->addAction(Probe::create(10), first, false);
+        manager->addAction(Probe::create(10), next, false);
+        manager->addAction(Probe::create(10), last, false);
+        CCPoolManager::sharedPoolManager()->pop();
+        OnDead* kept = new OnDead([&, all] {
+            if (all) {
+                manager->removeAllActions();
+            } else {
+                manager->removeAllActionsFromTarget(next);
+            }
+        });
+        first->setUserObject(kept);
+        kept->release();
+        first->release();  // the manager holds it alone
+        manager->removeAllActions();
+        EXPECT_EQ(manager->getTargetCount(), 0u);
+        EXPECT_EQ(next->retainCount(), 1u);
+        EXPECT_EQ(last->retainCount(), 1u);
+        next->release();
+        last->release();
+    }
+}
+
 TEST_F(ActionManagerTest, FinishedActionIsStoppedAndItsTargetReleasedAtTheEndOfItsTurn) {
     std::vector<std::string> log;
     CCNode* node = new CCNode();
