@@ -24,41 +24,38 @@ struct _hashElement {
     UT_hash_handle hh;
 };
 
+namespace {
 // A walk over the targets. The element it goes to next may be deleted by a
 // release on the way (a target freed whose destructor takes another target's
-// actions off): the deletion moves the walk on to the element after it.
-struct _walkCursor {
-    _hashElement* next;
-    _walkCursor* outer;
-};
-
-namespace {
+// actions off): the deletion moves the walk on to the element after it. The
+// walks under way (one may run inside another) keep their next elements in
+// the manager, innermost last.
 class WalkScope {
 public:
-    explicit WalkScope(_walkCursor*& walks) : m_walks(walks), m_cursor{nullptr, walks} { m_walks = &m_cursor; }
-    ~WalkScope() { m_walks = m_cursor.outer; }
+    explicit WalkScope(std::vector<_hashElement*>& walks) : m_walks(walks), m_index(walks.size()) {
+        m_walks.push_back(nullptr);
+    }
+    ~WalkScope() { m_walks.pop_back(); }
     WalkScope(const WalkScope&) = delete;
     WalkScope& operator=(const WalkScope&) = delete;
-    _walkCursor& cursor() { return m_cursor; }
+    _hashElement*& next() { return m_walks[m_index]; }
 
 private:
-    _walkCursor*& m_walks;
-    _walkCursor m_cursor;
+    std::vector<_hashElement*>& m_walks;
+    size_t m_index;
 };
 }  // namespace
 
 CCActionManager::CCActionManager()
-    : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false), m_pWalks(nullptr) {}
+    : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false) {}
 
 CCActionManager::~CCActionManager() { removeAllActions(); }
 
 void CCActionManager::deleteHashElement(_hashElement* pElement) {
     CCObject* target = pElement->target;
     ccArray* actions = pElement->actions;
-    for (_walkCursor* walk = m_pWalks; walk != nullptr; walk = walk->outer) {
-        if (walk->next == pElement) {
-            walk->next = static_cast<_hashElement*>(pElement->hh.next);
-        }
+    for (_hashElement*& next : m_walkNext) {
+        if (next == pElement) next = static_cast<_hashElement*>(pElement->hh.next);
     }
     HASH_DEL(m_pTargets, pElement);
     free(pElement);
@@ -197,12 +194,12 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
 }
 
 void CCActionManager::removeAllActions() {
-    WalkScope walk(m_pWalks);
+    WalkScope walk(m_walkNext);
     for (_hashElement* element = m_pTargets; element != nullptr;) {
         CCObject* target = element->target;
-        walk.cursor().next = static_cast<_hashElement*>(element->hh.next);
+        walk.next() = static_cast<_hashElement*>(element->hh.next);
         removeAllActionsFromTarget(target);
-        element = walk.cursor().next;
+        element = walk.next();
     }
 }
 
@@ -311,7 +308,7 @@ void CCActionManager::takeOffMovedAction(_hashElement* pElement) {
 
 void CCActionManager::update(float dt) {
     TraceSpan span("actions");
-    WalkScope walk(m_pWalks);
+    WalkScope walk(m_walkNext);
     for (_hashElement* elt = m_pTargets; elt != nullptr;) {
         m_pCurrentTarget = elt;
         m_bCurrentTargetSalvaged = false;
@@ -363,12 +360,12 @@ void CCActionManager::update(float dt) {
         }
 
         // Freeing this target may delete the next element: the cursor moves on then.
-        walk.cursor().next = static_cast<_hashElement*>(elt->hh.next);
+        walk.next() = static_cast<_hashElement*>(elt->hh.next);
 
         if (m_bCurrentTargetSalvaged && (!m_pCurrentTarget->actions || m_pCurrentTarget->actions->num == 0)) {
             deleteHashElement(m_pCurrentTarget);
         }
-        elt = walk.cursor().next;
+        elt = walk.next();
     }
     m_pCurrentTarget = nullptr;
 }

@@ -4,13 +4,14 @@
 #ifndef ENGINE_ACTIONS_CCACTIONMANAGER_H
 #define ENGINE_ACTIONS_CCACTIONMANAGER_H
 
+#include <vector>
+
 #include "base/CCObject.h"
 
 class CCAction;
 class CCNode;
 class CCSet;
 struct _hashElement;
-struct _walkCursor;
 
 class CCActionManager : public CCObject {
 public:
@@ -57,8 +58,8 @@ private:
     _hashElement* m_pTargets;
     _hashElement* m_pCurrentTarget;
     bool m_bCurrentTargetSalvaged;
-    // The walks over the targets under way, innermost first.
-    _walkCursor* m_pWalks;
+    // The next element of each walk over the targets under way, innermost last.
+    std::vector<_hashElement*> m_walkNext;
 };
 
 #endif
