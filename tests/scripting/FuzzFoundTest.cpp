@@ -22,6 +22,27 @@ protected:
         run("fuzzed = nil");
         LuaSceneTest::TearDown();
     }
+
+    // A widget whose child's node runs `others` and then a bounce, an action
+    // that ends by calling back into the widget (given in `bounce` when asked);
+    // after a frame that call-back is the widget's only owner. The node is
+    // retained for the caller.
+    CCNode* nodeOfAWidgetKeptByItsAction(CCAction** bounce = nullptr, CCAction* others = nullptr) {
+        UIWidget* parent = UIWidget::create();
+        UIWidget* child = UIWidget::create();
+        parent->retain();
+        parent->addChild(child);
+        CCNode* node = child->getRenderer();
+        node->retain();
+        CCAction* action =
+            CCSequence::createWithTwoActions(CCDelayTime::create(10), CCCallFunc::create(parent, nullptr));
+        if (others != nullptr) node->runAction(others);
+        node->runAction(action);
+        if (bounce != nullptr) *bounce = action;
+        frame();
+        parent->release();  // only the call-back keeps the widget now
+        return node;
+    }
 };
 
 // A transition that only its running action keeps, cleaned up by a script:
@@ -66,16 +87,7 @@ TEST_F(FuzzFound, ActionHeldByARepeatElsewhereLeavesTheNodeThatGoes) {
 // actions off again, inside the first removal, which then went on in the
 // freed list and crashed the game.
 TEST_F(FuzzFound, WidgetKeptByItsChildsActionGoesWhenTheActionsAreTakenOff) {
-    UIWidget* parent = UIWidget::create();
-    UIWidget* child = UIWidget::create();
-    parent->retain();
-    parent->addChild(child);
-    CCNode* node = child->getRenderer();
-    node->retain();
-    node->runAction(CCSequence::createWithTwoActions(CCDelayTime::create(10),
-                                                     CCCallFunc::create(parent, nullptr)));
-    frame();
-    parent->release();  // only the call-back keeps the widget now
+    CCNode* node = nodeOfAWidgetKeptByItsAction();
     CCActionManager* actions = director->getActionManager();
     actions->removeAllActionsFromTarget(node);
     EXPECT_EQ(actions->numberOfRunningActionsInTarget(node), 0u);
@@ -84,18 +96,8 @@ TEST_F(FuzzFound, WidgetKeptByItsChildsActionGoesWhenTheActionsAreTakenOff) {
 
 // The same with that one action stopped alone, beside another on the node.
 TEST_F(FuzzFound, WidgetKeptByItsChildsActionGoesWhenThatActionStops) {
-    UIWidget* parent = UIWidget::create();
-    UIWidget* child = UIWidget::create();
-    parent->retain();
-    parent->addChild(child);
-    CCNode* node = child->getRenderer();
-    node->retain();
-    CCAction* bounce =
-        CCSequence::createWithTwoActions(CCDelayTime::create(10), CCCallFunc::create(parent, nullptr));
-    node->runAction(CCDelayTime::create(10));
-    node->runAction(bounce);
-    frame();
-    parent->release();  // only the call-back keeps the widget now
+    CCAction* bounce = nullptr;
+    CCNode* node = nodeOfAWidgetKeptByItsAction(&bounce, CCDelayTime::create(10));
     CCActionManager* actions = director->getActionManager();
     actions->removeAction(bounce);
     EXPECT_EQ(actions->numberOfRunningActionsInTarget(node), 0u);
