@@ -151,6 +151,17 @@ inline T toluafix_num(lua_Number v) {
     }
 }
 
+// An index into a fixed array field (kmMat4's mat), as the bounds check after
+// it takes it: the number truncated toward zero, or -1 for a number that no int
+// holds (beyond 32 bits, the infinities, NaN), which the check refuses. The
+// conversion of toluafix_num keeps the low bits instead, so 2^32 + 5 would
+// reach element 5 and NaN element 0.
+inline int toluafix_array_index(lua_Number v) {
+    const double t = std::trunc(v);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return -1;
+    return static_cast<int>(t);
+}
+
 // Argument narg as a number, def when absent: the runtime's own conversion,
 // inline, as every wrapper with a number argument calls it. An absent argument
 // reads as nil, which converts to 0, so a default of 0 needs no look at the

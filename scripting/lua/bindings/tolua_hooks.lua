@@ -771,7 +771,9 @@ local function rewrite(text)
   -- Number results go straight to the stack: the runtime's own push does no more.
   text = string.gsub(text, "tolua_pushnumber%(tolua_S,", "lua_pushnumber(tolua_S,")
 
-  -- Array indices stay checked in release builds.
+  -- Array indices stay checked in release builds, on the whole number given:
+  -- one past what an int holds must not wrap round into the array.
+  text = string.gsub(text, "tolua_index = %(int%)toluafix_num<int>%(", "tolua_index = toluafix_array_index(")
   text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
 
   -- Overloaded names: the first variant checks the kinds of its arguments; the
