@@ -38,6 +38,10 @@ bool decodePng(const unsigned char* data, size_t length, Decoded& out, bool stra
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
+    // Without this, 16-bit samples of a file that names no gamma are taken as
+    // linear light and brightened on the way to 8 bits (0x8080 became 186);
+    // every other picture, and every other decoder, keeps the stored values.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     unsigned char* pixels = allocatePixels(image.width, image.height);
     if (pixels == nullptr) {
         png_image_free(&image);

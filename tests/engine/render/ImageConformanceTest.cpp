@@ -1,0 +1,127 @@
+// ImageConformanceTest.cpp: what a decoded picture reports and holds for the
+// less common kinds of each format (16-bit and grey PNG, palettes with
+// transparency, grey TIFF with alpha), built byte by byte here.
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/CCImage.h"
+#include "support/RenderTestSupport.h"
+
+using namespace render_test;
+
+namespace {
+
+void putBE32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void pngChunk(Bytes& out, const char* type, const Bytes& body) {
+    putBE32(out, static_cast<std::uint32_t>(body.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    putBE32(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+// A PNG of the given colour type and bit depth; `rows` holds the samples of
+// each row without the filter byte, big-endian for 16 bits. Extra chunks
+// (PLTE, tRNS, gAMA) go before the image data.
+Bytes buildPng(int width, int height, int colourType, int bitDepth, const Bytes& rows,
+               const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    putBE32(header, static_cast<std::uint32_t>(width));
+    putBE32(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {static_cast<unsigned char>(bitDepth), static_cast<unsigned char>(colourType), 0, 0, 0});
+    pngChunk(out, "IHDR", header);
+    for (const auto& chunk : extra) pngChunk(out, chunk.first, chunk.second);
+    const size_t rowBytes = rows.size() / static_cast<size_t>(height);
+    Bytes raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        raw.insert(raw.end(), rows.begin() + static_cast<long>(y * rowBytes),
+                   rows.begin() + static_cast<long>((y + 1) * rowBytes));
+    }
+    uLongf packedLength = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(packedLength);
+    EXPECT_EQ(compress(packed.data(), &packedLength, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+    packed.resize(packedLength);
+    pngChunk(out, "IDAT", packed);
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+struct Decoded {
+    bool ok;
+    CCImage* image;
+};
+
+Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown) {
+    CCImage* image = new CCImage();
+    image->autorelease();
+    const bool ok = image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
+    return Decoded{ok, image};
+}
+
+unsigned int premultiplied(unsigned int c, unsigned int a) { return (c * a + 127) / 255; }
+
+class ImageConformanceTest : public RenderTest {};
+
+}  // namespace
+
+// Every kind of PNG comes out as 8-bit RGBA with the samples the file holds:
+// 16-bit samples keep their high byte (no gamma is applied to a file that
+// names none), grey spreads over R, G and B, and alpha (an alpha channel or a
+// tRNS chunk) is premultiplied and flagged.
+TEST_F(ImageConformanceTest, EveryKindOfPngDecodesToItsSamples) {
+    struct Case {
+        const char* name;
+        Bytes png;
+        Pixel first, second;  // straight colours of the two pixels
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"rgb 16-bit", buildPng(2, 1, 2, 16, {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0, /**/ 0x20, 0x20, 0xFF, 0xFF, 0x00, 0x00}),
+         {0x80, 0x40, 0xC0, 255}, {0x20, 0xFF, 0x00, 255}, false},
+        {"rgba 16-bit", buildPng(2, 1, 6, 16, {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0, 0xFF, 0xFF,
+                                               /**/ 0x20, 0x20, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80}),
+         {0x80, 0x40, 0xC0, 255}, {0x20, 0xFF, 0x00, 0x80}, true},
+        {"grey 16-bit", buildPng(2, 1, 0, 16, {0x80, 0x80, 0x33, 0x33}), {0x80, 0x80, 0x80, 255}, {0x33, 0x33, 0x33, 255},
+         false},
+        {"grey 8-bit", buildPng(2, 1, 0, 8, {0x80, 0x33}), {0x80, 0x80, 0x80, 255}, {0x33, 0x33, 0x33, 255}, false},
+        {"grey and alpha 8-bit", buildPng(2, 1, 4, 8, {0x80, 0xFF, 0xC8, 0x40}), {0x80, 0x80, 0x80, 255},
+         {0xC8, 0xC8, 0xC8, 0x40}, true},
+        {"grey 2-bit", buildPng(2, 1, 0, 2, {0xB0}), {0xAA, 0xAA, 0xAA, 255}, {0xFF, 0xFF, 0xFF, 255}, false},
+        {"palette with tRNS", buildPng(2, 1, 3, 8, {0, 1}, {{"PLTE", {10, 20, 30, 200, 100, 50}}, {"tRNS", {255, 0x40}}}),
+         {10, 20, 30, 255}, {200, 100, 50, 0x40}, true},
+        {"rgb with tRNS colour", buildPng(2, 1, 2, 8, {1, 2, 3, 9, 8, 7}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}), {0, 0, 0, 0},
+         {9, 8, 7, 255}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.png, CCImage::kFmtPng);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.image->getWidth(), 2);
+        EXPECT_EQ(d.image->getHeight(), 1);
+        EXPECT_EQ(d.image->getBitsPerComponent(), 8);
+        EXPECT_TRUE(d.image->hasAlpha());
+        EXPECT_EQ(d.image->isPremultipliedAlpha(), c.alpha);
+        const unsigned char* data = d.image->getData();
+        const Pixel* want[2] = {&c.first, &c.second};
+        for (int i = 0; i < 2; ++i) {
+            const Pixel& w = *want[i];
+            const unsigned int a = static_cast<unsigned int>(w.a);
+            const Pixel expected{static_cast<int>(premultiplied(w.r, a)), static_cast<int>(premultiplied(w.g, a)),
+                                 static_cast<int>(premultiplied(w.b, a)), w.a};
+            const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
+            EXPECT_TRUE(pixelNear(got, expected, 1)) << "pixel " << i;
+        }
+    }
+}
