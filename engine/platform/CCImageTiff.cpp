@@ -72,9 +72,17 @@ bool decodeTiff(const unsigned char* data, size_t length, Decoded& out) {
     uint32_t height = 0;
     uint16_t extraCount = 0;
     uint16_t* extraTypes = nullptr;
+    uint16_t photometric = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    // The RGBA reader premultiplies straight alpha for colour pictures only: a
+    // grey one comes back with its grey as stored, which is done here.
+    const bool straightGrey = extraCount > 0 && extraTypes != nullptr &&
+                              extraTypes[0] == EXTRASAMPLE_UNASSALPHA &&
+                              (photometric == PHOTOMETRIC_MINISBLACK ||
+                               photometric == PHOTOMETRIC_MINISWHITE);
     char message[1024];
     if (!decodableSize(width, height) || !TIFFRGBAImageOK(tiff, message)) {
         TIFFClose(tiff);
@@ -98,6 +106,12 @@ bool decodeTiff(const unsigned char* data, size_t length, Decoded& out) {
         pixels[i * 4 + 1] = static_cast<unsigned char>(TIFFGetG(abgr));
         pixels[i * 4 + 2] = static_cast<unsigned char>(TIFFGetB(abgr));
         pixels[i * 4 + 3] = static_cast<unsigned char>(TIFFGetA(abgr));
+        if (straightGrey) {
+            const unsigned int a = pixels[i * 4 + 3];
+            for (int c = 0; c < 3; ++c) {
+                pixels[i * 4 + c] = static_cast<unsigned char>((pixels[i * 4 + c] * a + 127) / 255);
+            }
+        }
     }
     delete[] raster;
 

@@ -125,3 +125,90 @@ TEST_F(ImageConformanceTest, EveryKindOfPngDecodesToItsSamples) {
         }
     }
 }
+
+namespace {
+
+// A one-row TIFF: `samples` per pixel of `bits` bits (8 or 16, 16 stored in
+// the machine's order as libtiff expects), photometric `photometric`, with
+// one extra sample of kind `extra` when the pixels have one more sample than
+// the colour needs.
+Bytes buildTiff(int width, int samples, int bits, int photometric, int extra, const Bytes& row) {
+    const std::string path = makeTempDir("tiff-kinds") + "/picture.tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr) return Bytes();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(samples));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(photometric));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const int colour = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    if (samples > colour) {
+        const uint16_t kind = static_cast<uint16_t>(extra);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    TIFFWriteScanline(tiff, const_cast<unsigned char*>(row.data()), 0, 0);
+    TIFFClose(tiff);
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes samples16(std::initializer_list<std::uint16_t> values) {
+    Bytes out;
+    for (std::uint16_t v : values) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&v);
+        out.insert(out.end(), p, p + 2);
+    }
+    return out;
+}
+
+}  // namespace
+
+// TIFF the same way: whatever the photometric, depth and kind of alpha, the
+// picture holds premultiplied colour exactly when it says so. A file whose
+// alpha is already associated keeps its colour as stored.
+TEST_F(ImageConformanceTest, EveryKindOfTiffHoldsWhatItReports) {
+    struct Case {
+        const char* name;
+        Bytes tiff;
+        Pixel first, second;  // the colours the picture should hold, premultiplied where it has alpha
+        bool alpha;
+    };
+    const int kGrey = PHOTOMETRIC_MINISBLACK;
+    const int kRgb = PHOTOMETRIC_RGB;
+    const Case cases[] = {
+        {"grey", buildTiff(2, 1, 8, kGrey, 0, {0x80, 0x33}), {0x80, 0x80, 0x80, 255}, {0x33, 0x33, 0x33, 255}, false},
+        {"grey and straight alpha", buildTiff(2, 2, 8, kGrey, EXTRASAMPLE_UNASSALPHA, {0x80, 0xFF, 0xC8, 0x40}),
+         {0x80, 0x80, 0x80, 255}, {0x32, 0x32, 0x32, 0x40}, true},
+        {"grey and associated alpha", buildTiff(2, 2, 8, kGrey, EXTRASAMPLE_ASSOCALPHA, {0x80, 0xFF, 0x32, 0x40}),
+         {0x80, 0x80, 0x80, 255}, {0x32, 0x32, 0x32, 0x40}, true},
+        {"white-is-zero grey and straight alpha",
+         buildTiff(2, 2, 8, PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_UNASSALPHA, {0x7F, 0xFF, 0x37, 0x40}),
+         {0x80, 0x80, 0x80, 255}, {0x32, 0x32, 0x32, 0x40}, true},
+        {"rgb and straight alpha", buildTiff(2, 4, 8, kRgb, EXTRASAMPLE_UNASSALPHA, {10, 20, 30, 255, 200, 100, 50, 0x80}),
+         {10, 20, 30, 255}, {100, 50, 25, 0x80}, true},
+        {"rgb and associated alpha", buildTiff(2, 4, 8, kRgb, EXTRASAMPLE_ASSOCALPHA, {10, 20, 30, 255, 100, 50, 25, 0x80}),
+         {10, 20, 30, 255}, {100, 50, 25, 0x80}, true},
+        {"rgb 16-bit and straight alpha",
+         buildTiff(2, 4, 16, kRgb, EXTRASAMPLE_UNASSALPHA,
+                   samples16({0x0A00, 0x1400, 0x1E00, 0xFFFF, 0xC800, 0x6400, 0x3200, 0x8000})),
+         {10, 20, 30, 255}, {100, 50, 25, 0x80}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.tiff, CCImage::kFmtTiff);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.image->getWidth(), 2);
+        EXPECT_EQ(d.image->getHeight(), 1);
+        EXPECT_EQ(d.image->getBitsPerComponent(), 8);
+        EXPECT_TRUE(d.image->hasAlpha());
+        EXPECT_EQ(d.image->isPremultipliedAlpha(), c.alpha);
+        const unsigned char* data = d.image->getData();
+        const Pixel* want[2] = {&c.first, &c.second};
+        for (int i = 0; i < 2; ++i) {
+            const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
+            EXPECT_TRUE(pixelNear(got, *want[i], 1)) << "pixel " << i;
+        }
+    }
+}
