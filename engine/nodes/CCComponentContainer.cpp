@@ -1,6 +1,7 @@
 // CCComponentContainer.cpp: the per-node registry of named components.
 #include "nodes/CCComponentContainer.h"
 
+#include <string>
 #include <vector>
 
 #include "base/CCDictionary.h"
@@ -62,8 +63,10 @@ void CCComponentContainer::removeAll() {
     if (m_pComponents == nullptr) {
         return;
     }
-    // The dictionary drops each component exactly once; a held copy of the list
-    // keeps them alive through their onExit.
+    // One by one in their order: each is taken out, told and let go before the
+    // next, so one that leaves still reaches those that have not. A held copy
+    // of the list keeps them alive through their onExit, and the dictionary
+    // drops each exactly once; one that an earlier one took off has left already.
     std::vector<CCComponent*> components;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pComponents, element) {
@@ -71,10 +74,13 @@ void CCComponentContainer::removeAll() {
         com->retain();
         components.push_back(com);
     }
-    m_pComponents->removeAllObjects();
     for (CCComponent* com : components) {
-        com->onExit();
-        com->setOwner(nullptr);
+        const std::string name = com->getName();
+        if (m_pComponents->objectForKey(name) == com) {
+            m_pComponents->removeObjectForKey(name);
+            com->onExit();
+            com->setOwner(nullptr);
+        }
         com->release();
     }
     m_pOwner->unscheduleUpdate();

@@ -1,6 +1,7 @@
 // ImageConformanceTest.cpp: what a decoded picture reports and holds for the
 // less common kinds of each format (16-bit and grey PNG, palettes with
-// transparency, grey TIFF with alpha), built byte by byte here.
+// transparency, grey TIFF with alpha), built byte by byte here; and what a
+// node's components see of each other as they are taken off.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "nodes/CCComponent.h"
+#include "nodes/CCNode.h"
 #include "platform/CCImage.h"
 #include "support/RenderTestSupport.h"
 
@@ -99,6 +102,10 @@ TEST_F(ImageConformanceTest, EveryKindOfPngDecodesToItsSamples) {
         {"grey and alpha 8-bit", buildPng(2, 1, 4, 8, {0x80, 0xFF, 0xC8, 0x40}), {0x80, 0x80, 0x80, 255},
          {0xC8, 0xC8, 0xC8, 0x40}, true},
         {"grey 2-bit", buildPng(2, 1, 0, 2, {0xB0}), {0xAA, 0xAA, 0xAA, 255}, {0xFF, 0xFF, 0xFF, 255}, false},
+        {"grey and alpha 16-bit", buildPng(2, 1, 4, 16, {0x80, 0x80, 0xFF, 0xFF, 0xC8, 0xC8, 0x40, 0x40}),
+         {0x80, 0x80, 0x80, 255}, {0xC8, 0xC8, 0xC8, 0x40}, true},
+        {"palette", buildPng(2, 1, 3, 8, {1, 0}, {{"PLTE", {10, 20, 30, 200, 100, 50}}}), {200, 100, 50, 255},
+         {10, 20, 30, 255}, false},
         {"palette with tRNS", buildPng(2, 1, 3, 8, {0, 1}, {{"PLTE", {10, 20, 30, 200, 100, 50}}, {"tRNS", {255, 0x40}}}),
          {10, 20, 30, 255}, {200, 100, 50, 0x40}, true},
         {"rgb with tRNS colour", buildPng(2, 1, 2, 8, {1, 2, 3, 9, 8, 7}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}), {0, 0, 0, 0},
@@ -216,5 +223,66 @@ TEST_F(ImageConformanceTest, EveryKindOfTiffHoldsWhatItReports) {
             const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
             EXPECT_TRUE(pixelNear(got, *want[i], 1)) << "pixel " << i;
         }
+    }
+}
+
+namespace {
+
+// Notes, as it leaves, which of the node's components it can still reach.
+class SiblingWatcher : public CCComponent {
+public:
+    static SiblingWatcher* create(const char* name, std::string* log, const char* removeOnExit = nullptr) {
+        SiblingWatcher* com = new SiblingWatcher();
+        com->init();
+        com->setName(name);
+        com->m_log = log;
+        com->m_removeOnExit = removeOnExit;
+        com->autorelease();
+        return com;
+    }
+    void onExit() override {
+        CCNode* owner = getOwner();
+        *m_log += std::string(getName()) + (owner != nullptr ? " leaves, sees" : " leaves without owner, sees");
+        for (const char* name : {"a", "b", "c"}) {
+            if (owner != nullptr && owner->getComponent(name) != nullptr) *m_log += std::string(" ") + name;
+        }
+        *m_log += "; ";
+        if (owner != nullptr && m_removeOnExit != nullptr) owner->removeComponent(m_removeOnExit);
+    }
+
+private:
+    std::string* m_log = nullptr;
+    const char* m_removeOnExit = nullptr;
+};
+
+}  // namespace
+
+// Taking every component off goes through them one by one in the order they
+// were added: each is taken out of the node, told, and let go before the next,
+// so one that leaves still reaches those not yet gone (and may take one off
+// itself, which then leaves once).
+TEST_F(ImageConformanceTest, ComponentsLeaveOneByOneInTheirOrder) {
+    struct Case {
+        const char* name;
+        const char* removedByA;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"plain", nullptr, "a leaves, sees b c; b leaves, sees c; c leaves, sees; "},
+        {"a takes c off", "c", "a leaves, sees b c; c leaves, sees b c; b leaves, sees; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log;
+        CCNode* node = CCNode::create();
+        node->retain();
+        for (const char* name : {"a", "b", "c"}) {
+            ASSERT_TRUE(node->addComponent(
+                SiblingWatcher::create(name, &log, std::string(name) == "a" ? c.removedByA : nullptr)));
+        }
+        node->removeAllComponents();
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(node->getComponent("a"), nullptr);
+        node->release();
     }
 }
