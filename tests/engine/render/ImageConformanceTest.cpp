@@ -4,7 +4,10 @@
 // node's components see of each other as they are taken off.
 #include <gtest/gtest.h>
 
+#include <stdio.h>  // jpeglib.h needs FILE declared first
+#include <jpeglib.h>
 #include <tiffio.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -222,6 +225,95 @@ TEST_F(ImageConformanceTest, EveryKindOfTiffHoldsWhatItReports) {
         for (int i = 0; i < 2; ++i) {
             const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
             EXPECT_TRUE(pixelNear(got, *want[i], 1)) << "pixel " << i;
+        }
+    }
+}
+
+namespace {
+
+// A flat 8 x 8 JPEG of `components` samples per pixel (1 grey, 3 RGB, 4 CMYK
+// written with the Adobe marker, inverted as such files store it).
+Bytes buildJpeg(int components, const Bytes& sample) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row;
+    for (int x = 0; x < 8; ++x) row.insert(row.end(), sample.begin(), sample.end());
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+Bytes buildLossyWebp(const Bytes& rgba) {
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeRGBA(rgba.data(), 8, 8, 8 * 4, 90, &output);
+    Bytes out(output, output + size);
+    WebPFree(output);
+    return out;
+}
+
+Bytes flat(const Bytes& sample, int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) out.insert(out.end(), sample.begin(), sample.end());
+    return out;
+}
+
+}  // namespace
+
+// The lossy formats: every kind says 8 bits, has alpha, and is premultiplied
+// never (JPEG has no alpha; WebP decodes straight), and holds its colour
+// within what the compression loses.
+TEST_F(ImageConformanceTest, EveryKindOfJpegAndWebpReportsTheSameWay) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        CCImage::EImageFormat format;
+        Pixel colour;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"jpeg rgb", buildJpeg(3, {200, 100, 50}), CCImage::kFmtJpg, {200, 100, 50, 255}, 3},
+        {"jpeg grey", buildJpeg(1, {90}), CCImage::kFmtJpg, {90, 90, 90, 255}, 1},
+        // Adobe CMYK is stored inverted: 255 is no ink. No ink but 50% black.
+        {"jpeg cmyk", buildJpeg(4, {255, 255, 255, 127}), CCImage::kFmtJpg, {127, 127, 127, 255}, 3},
+        {"webp lossless", encodeWebp(8, 8, flat({200, 100, 50, 128}, 64)), CCImage::kFmtWebp, {200, 100, 50, 128}, 0},
+        {"webp lossy", buildLossyWebp(flat({200, 100, 50, 255}, 64)), CCImage::kFmtWebp, {200, 100, 50, 255}, 6},
+        {"webp lossy with alpha", buildLossyWebp(flat({200, 100, 50, 128}, 64)), CCImage::kFmtWebp,
+         {200, 100, 50, 128}, 6},
+        {"webp found by its bytes", encodeWebp(8, 8, flat({200, 100, 50, 128}, 64)), CCImage::kFmtUnKnown,
+         {200, 100, 50, 128}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.bytes, c.format);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.image->getWidth(), 8);
+        EXPECT_EQ(d.image->getHeight(), 8);
+        EXPECT_EQ(d.image->getDataLen(), 64);
+        EXPECT_EQ(d.image->getBitsPerComponent(), 8);
+        EXPECT_TRUE(d.image->hasAlpha());
+        EXPECT_FALSE(d.image->isPremultipliedAlpha());
+        const unsigned char* data = d.image->getData();
+        for (int i : {0, 27, 63}) {
+            const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
+            EXPECT_TRUE(pixelNear(got, c.colour, c.tolerance)) << "pixel " << i;
         }
     }
 }
