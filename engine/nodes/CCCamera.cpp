@@ -11,7 +11,9 @@ CCCamera::CCCamera() : m_uRebuildCount(0) { init(); }
 CCCamera::~CCCamera() = default;
 
 const char* CCCamera::description() {
-    char buffer[128];
+    // Room for three of the longest floats "%.2f" writes (-FLT_MAX is 43
+    // characters), so that no centre a script sets is cut off.
+    char buffer[192];
     snprintf(buffer, sizeof(buffer), "<CCCamera | center = (%.2f,%.2f,%.2f)>", m_fCenterX, m_fCenterY,
              m_fCenterZ);
     m_sDescription = buffer;

@@ -1,7 +1,7 @@
 // ImageConformanceTest.cpp: what a decoded picture reports and holds for the
 // less common kinds of each format (16-bit and grey PNG, palettes with
-// transparency, grey TIFF with alpha), built byte by byte here; and what a
-// node's components see of each other as they are taken off.
+// transparency, grey TIFF with alpha), built byte by byte here; what a
+// node's components see of each other as they are taken off; the camera's text.
 #include <gtest/gtest.h>
 
 #include <stdio.h>  // jpeglib.h needs FILE declared first
@@ -10,11 +10,13 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "nodes/CCCamera.h"
 #include "nodes/CCComponent.h"
 #include "nodes/CCNode.h"
 #include "platform/CCImage.h"
@@ -377,4 +379,24 @@ TEST_F(ImageConformanceTest, ComponentsLeaveOneByOneInTheirOrder) {
         EXPECT_EQ(node->getComponent("a"), nullptr);
         node->release();
     }
+}
+
+// The camera describes its centre whatever floats a script gave it.
+TEST_F(ImageConformanceTest, CameraDescriptionShowsAnyCentre) {
+    CCCamera* camera = new CCCamera();
+    const std::string max = "340282346638528859811704183484516925440.00";
+    struct Case {
+        float x, y, z;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, "<CCCamera | center = (0.00,0.00,0.00)>"},
+        {1.5f, -2.25f, 415.0f, "<CCCamera | center = (1.50,-2.25,415.00)>"},
+        {-FLT_MAX, -FLT_MAX, -FLT_MAX, "<CCCamera | center = (-" + max + ",-" + max + ",-" + max + ")>"},
+    };
+    for (const Case& c : cases) {
+        camera->setCenterXYZ(c.x, c.y, c.z);
+        EXPECT_EQ(std::string(camera->description()), c.text);
+    }
+    camera->release();
 }
