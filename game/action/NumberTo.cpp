@@ -71,7 +71,10 @@ void NumberTo::startWithTarget(CCNode* pTarget) { CCActionInterval::startWithTar
 
 void NumberTo::update(float time) {
     if (m_textTarget == nullptr) return;
-    const float value = isDone() ? m_to : m_from + (m_to - m_from) * time;
+    // The end shows `to` itself, whatever rounding the product gives: the end
+    // of the action's own clock, or t = 1 from a sequence or repeat that
+    // ends it without running that clock.
+    const float value = isDone() || time == 1.0f ? m_to : m_from + (m_to - m_from) * time;
     std::string text = m_prefix != nullptr ? m_prefix->getCString() : "";
     text += std::to_string(truncatedInt(value));
     switch (m_kind) {

@@ -1,0 +1,95 @@
+// GameConformanceTest.cpp: the game's counting-number action and frame-animation
+// player checked for the answers scripts rely on where the engine's other
+// actions drive them: inside sequences and repeats, across skipped frames.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "action/NumberTo.h"
+#include "actions/CCActionInterval.h"
+#include "animation/Animation.h"
+#include "animation/AnimationDataManager.h"
+#include "game/animation/AnimationFileBuilder.h"
+#include "gui/UILabel.h"
+#include "nodes/CCNode.h"
+#include "support/PausedDirectorFixture.h"
+
+namespace {
+
+class GameConformanceTest : public PausedDirectorTest {
+protected:
+    GameConformanceTest() : PausedDirectorTest(64, 64) {}
+
+    void SetUp() override {
+        PausedDirectorTest::SetUp();
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/game-conformance-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override {
+        AnimationDataManager::disposeAnimationDataManager();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        PausedDirectorTest::TearDown();
+    }
+
+    // An animation file of one layer hidden in every frame: it loads nothing
+    // and draws nothing, so only the container moves.
+    std::string hiddenFile(const std::string& name, int frames, unsigned char fps) {
+        anim_test::AnimationFile f;
+        f.fps = fps;
+        f.layers = {std::vector<anim_test::Record>(static_cast<std::size_t>(frames), anim_test::hidden())};
+        const std::string path = dir + "/" + name;
+        anim_test::writeAnimation(path, f);
+        return path;
+    }
+
+    std::string dir;
+};
+
+// The last step of a count shows its end value exactly, also where a sequence
+// or a repeat ends it (they pass t = 1 without the count's own clock running
+// out), and for ranges whose float arithmetic does not land on it.
+TEST_F(GameConformanceTest, ACountEndsOnItsLastNumberInsideSequencesAndRepeats) {
+    struct Case {
+        float from, to;
+        const char* last;
+    };
+    const Case cases[] = {
+        {0, 100, "100"},
+        {-9.9f, 120, "120"},         // -9.9 + 129.9 rounds to 119.99999
+        {100000000, 3, "3"},         // the distance rounds to 1e8, and 1e8 - 1e8 is 0
+        {-1000000000, 1, "1"},
+        {12.5f, -40, "-40"},
+    };
+    enum class Wrap { Sequence, Repeat };
+    for (const Case& c : cases) {
+        for (Wrap wrap : {Wrap::Sequence, Wrap::Repeat}) {
+            SCOPED_TRACE(testing::Message() << c.from << " to " << c.to
+                                            << (wrap == Wrap::Sequence ? " in a sequence" : " repeated"));
+            UILabel* label = UILabel::create();
+            NumberTo* count = NumberTo::create(0.5f, c.from, c.to);
+            count->setPrefix("n=");
+            count->setTarget(kNtoUILabel, label);
+            CCActionInterval* outer = wrap == Wrap::Sequence
+                                          ? static_cast<CCActionInterval*>(
+                                                CCSequence::createWithTwoActions(count, CCDelayTime::create(0.5f)))
+                                          : static_cast<CCActionInterval*>(CCRepeat::create(count, 2));
+            CCNode* host = CCNode::create();
+            outer->startWithTarget(host);
+            outer->step(0);
+            // Steps that never land on the count's end: it is reached from inside.
+            for (int i = 0; i < 8 && !outer->isDone(); ++i) outer->step(0.15f);
+            EXPECT_TRUE(outer->isDone());
+            EXPECT_EQ(std::string(label->getStringValue()), std::string("n=") + c.last);
+        }
+    }
+}
+
+}  // namespace
