@@ -193,8 +193,14 @@ void Animation::update(float t) {
     const unsigned int count = m_pData->getFrameCount();
     const float product = t * static_cast<float>(count);
     if (product >= static_cast<float>(count)) {
-        // The end (t = 1 among others): the frame shown last stays.
+        // The end (t = 1 among others): the frame shown last stays. A move or
+        // rotation whose last frames a long frame skipped still ends on its
+        // target in this pass, rather than running again in the next one.
         m_frameIndex = static_cast<int>(count);
+        if (count > 0) {
+            applyMove(count - 1);
+            applyRotation(count - 1);
+        }
         return;
     }
     // Scripts may call update with any number: below 0, and NaN, is frame 0.

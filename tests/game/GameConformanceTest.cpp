@@ -92,4 +92,35 @@ TEST_F(GameConformanceTest, ACountEndsOnItsLastNumberInsideSequencesAndRepeats) 
     }
 }
 
+// A move or a turn of the container over the whole file reaches its target in
+// the first pass even when a long frame skips the last frames, and the next
+// pass of a repeat leaves the container there.
+TEST_F(GameConformanceTest, AMoveReachesItsTargetWhenTheLastFramesAreSkipped) {
+    const std::string file = hiddenFile("walk.anim", 10, 10);  // 1 second
+    CCNode* parent = CCNode::create();
+    Animation* walk = Animation::create(file.c_str(), parent);
+    ASSERT_NE(walk, nullptr);
+    CCNode* container = walk->getContainer();
+    container->setPosition(CCPoint(5, 5));
+    container->setRotation(10);
+    walk->move(CCPoint(95, 50), 0, -1);
+    walk->rotate(100, 0, -1);
+
+    CCRepeat* twice = CCRepeat::create(walk, 2);
+    twice->startWithTarget(parent);
+    twice->step(0);
+    // Frames 4 and 8 of the first pass, then one long frame into the second.
+    for (float dt : {0.42f, 0.42f}) twice->step(dt);
+    EXPECT_NEAR(container->getPositionX(), 85, 1e-3);
+    twice->step(0.42f);
+    EXPECT_NEAR(container->getPositionX(), 95, 1e-3) << "the first pass ended";
+    EXPECT_NEAR(container->getPositionY(), 50, 1e-3);
+    EXPECT_NEAR(container->getRotation(), 100, 1e-3);
+    for (int i = 0; i < 3; ++i) {
+        twice->step(0.2f);
+        EXPECT_NEAR(container->getPositionX(), 95, 1e-3) << "the second pass does not move it";
+        EXPECT_NEAR(container->getRotation(), 100, 1e-3);
+    }
+}
+
 }  // namespace
