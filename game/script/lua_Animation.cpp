@@ -30,8 +30,8 @@ T* valueArg(lua_State* L, int index, const char* constName) {
 int lua_Animation_create(lua_State* L) {
     const char* fileName = gameScriptString(L, 2);
     CCNode* parent = gameScriptObject<CCNode>(L, 3, "const CCNode");
-    if (fileName == nullptr || parent == nullptr) return 0;
-    toluafix_pushresult<Animation>(L, Animation::create(fileName, parent), "Animation");
+    Animation* animation = fileName != nullptr && parent != nullptr ? Animation::create(fileName, parent) : nullptr;
+    toluafix_pushresult<Animation>(L, animation, "Animation");
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // GameApiBadInputLuaTest.cpp: the counting-number and progress actions, the
-// utility API and the channel account commands as a hot-updated script may
-// misuse them, in the real host over a running director.
+// frame animations' create, the utility API and the channel account commands
+// as a hot-updated script may misuse them, in the real host over a running
+// director.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +76,21 @@ TEST_F(GameApiBadInput, ActionsWithoutAFiniteDurationEndAtOnce) {
             assert(label:getStringValue() == "7", what .. "the label shows " .. label:getStringValue())
             assert(timer:getPercentage() == 60, what .. "the timer is at " .. timer:getPercentage())
             assert(layer:numberOfRunningActions() == 0, what .. layer:numberOfRunningActions() .. " actions run on")
+        end
+    )"),
+              "");
+}
+
+// A create skipped for a nil name or parent gives nil, one value as for a file
+// that cannot play, so that it can be passed on as an argument.
+TEST_F(GameApiBadInput, ASkippedAnimationCreateStillGivesNil) {
+    EXPECT_EQ(run(R"(
+        for _, args in ipairs({{nil, layer}, {"walk.anim", nil}, {nil, nil}, {"missing.anim", layer}}) do
+            local what = tostring(args[1]) .. ", " .. tostring(args[2])
+            assert(select("#", Animation:create(args[1], args[2])) == 1, what .. ": no value")
+            local list = {}
+            table.insert(list, Animation:create(args[1], args[2]))
+            assert(#list == 0, what)
         end
     )"),
               "");
