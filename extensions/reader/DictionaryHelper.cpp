@@ -25,8 +25,14 @@ int DictionaryHelper::getIntValue_json(cs::CSJsonDictionary* root, const char* k
 float DictionaryHelper::getFloatValue_json(cs::CSJsonDictionary* root, const char* key) {
     if (root == nullptr) return 0.0f;
     const double value = root->getItemFloatValue(key, 0.0);
-    // Narrowing a double beyond the float range is undefined.
-    if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX)) return 0.0f;
+    // Halfway between the largest float and the next power of two: below it a
+    // double rounds to a finite float (the largest one printed at a float's
+    // full precision, 3.40282347e+38, reads a little above it), from it on to
+    // infinity. Narrowing a double beyond the float range is undefined, so the
+    // largest float is given by hand.
+    const double roundsToInfinity = 3.4028235677973366e38;
+    if (!std::isfinite(value) || std::fabs(value) >= roundsToInfinity) return 0.0f;
+    if (std::fabs(value) > static_cast<double>(FLT_MAX)) return value < 0 ? -FLT_MAX : FLT_MAX;
     return static_cast<float>(value);
 }
 

@@ -5,7 +5,9 @@
 
 #include <stdlib.h>
 
+#include <cfloat>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "game/animation/AnimationFileBuilder.h"
 #include "gui/UILabel.h"
 #include "nodes/CCNode.h"
+#include "reader/CSJsonDictionary.h"
+#include "reader/DictionaryHelper.h"
 #include "support/PausedDirectorFixture.h"
 
 namespace {
@@ -120,6 +124,34 @@ TEST_F(GameConformanceTest, AMoveReachesItsTargetWhenTheLastFramesAreSkipped) {
         twice->step(0.2f);
         EXPECT_NEAR(container->getPositionX(), 95, 1e-3) << "the second pass does not move it";
         EXPECT_NEAR(container->getRotation(), 100, 1e-3);
+    }
+}
+
+// The facade narrows a number to the nearest float: printed at a float's full
+// precision, the largest float reads as a double a little above it, and it is
+// still that float; only what rounds past it is out of range.
+TEST(GameJsonConformanceTest, FloatLookupsRoundToTheNearestFloatUpToTheLargest) {
+    struct Case {
+        const char* text;
+        float want;
+    };
+    const Case cases[] = {
+        {"3.40282347e+38", FLT_MAX},
+        {"-3.40282347e+38", -FLT_MAX},
+        {"3.4028235e38", FLT_MAX},
+        {"3.4028234663852886e38", FLT_MAX},
+        {"0.1", 0.1f},
+        {"1e-50", 0.0f},
+        {"3.4028235677973362e38", FLT_MAX},
+        {"3.4028235677973366e38", 0.0f},  // halfway to the next power of two: rounds past it
+        {"3.5e38", 0.0f},                 // beyond: the default
+        {"-1e300", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cs::CSJsonDictionary d;
+        d.initWithDescription((std::string(R"({"v":)") + c.text + "}").c_str());
+        EXPECT_EQ(DictionaryHelper::shareHelper()->getFloatValue_json(&d, "v"), c.want);
     }
 }
 
