@@ -1,13 +1,13 @@
 // GameConformanceTest.cpp: the game's counting-number action and frame-animation
 // player checked for the answers scripts rely on where the engine's other
-// actions drive them: inside sequences and repeats, across skipped frames.
+// actions drive them (inside sequences and repeats, across skipped frames), and
+// the layout dictionary's float lookups at the edge of the float range.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <cfloat>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
