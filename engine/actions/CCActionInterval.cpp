@@ -365,7 +365,10 @@ void CCRepeat::update(float t) {
         if (!lastRoundEnded) m_pInnerAction->update(1.0f);
         m_pInnerAction->stop();
     } else {
-        m_pInnerAction->update(t - (m_fNextDt - share));
+        // The round under way began at next deadline - share: the inner action
+        // is told how far through that round t is, as in the first branch.
+        const float into = t - (m_fNextDt - share);
+        m_pInnerAction->update(share > 0 ? std::min(1.0f, std::max(0.0f, into / share)) : 1.0f);
     }
 }
 

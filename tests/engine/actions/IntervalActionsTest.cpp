@@ -180,7 +180,7 @@ TEST_F(IntervalActionsTest, RepeatCompletesSkippedRoundsInOneFrame) {
     } updates[] = {
         {0.2f, {"A.update(0.6000)"}, false},
         {0.9f,
-         {"A.update(1.0000)", "A.stop", "A.start", "A.update(1.0000)", "A.stop", "A.start", "A.update(0.2333)"},
+         {"A.update(1.0000)", "A.stop", "A.start", "A.update(1.0000)", "A.stop", "A.start", "A.update(0.7000)"},
          false},
         {1.0f, {"A.update(1.0000)", "A.stop"}, true},
     };
@@ -190,6 +190,31 @@ TEST_F(IntervalActionsTest, RepeatCompletesSkippedRoundsInOneFrame) {
         repeat->update(u.t);
         EXPECT_EQ(log, u.expected);
         EXPECT_EQ(repeat->isDone(), u.done);
+    }
+}
+
+// The frame that ends a round starts the next one where the time has got to
+// in it: a move by repeated goes on along its line through every round's end,
+// where it used to fall back for a frame to a share of its progress.
+TEST_F(IntervalActionsTest, ARepeatedMoveFollowsItsPathAcrossRoundEnds) {
+    const struct {
+        unsigned int times;
+        float dt;
+    } cases[] = {{3, 0.3f}, {4, 0.25f}, {2, 0.7f}, {5, 0.45f}, {3, 1.2f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.times << " rounds, steps of " << c.dt);
+        CCNode* node = CCNode::create();
+        CCRepeat* repeat = CCRepeat::create(CCMoveBy::create(1, CCPoint(100, 0)), c.times);
+        repeat->startWithTarget(node);
+        repeat->step(0);
+        float elapsed = 0;
+        for (int i = 0; i < 100 && !repeat->isDone(); ++i) {
+            repeat->step(c.dt);
+            elapsed += c.dt;
+            const float expected = 100 * std::min(elapsed, static_cast<float>(c.times));
+            EXPECT_NEAR(node->getPosition().x, expected, 0.01f) << "after " << elapsed << " s";
+        }
+        EXPECT_TRUE(repeat->isDone());
     }
 }
 
