@@ -475,3 +475,81 @@ TEST_F(ArmatureConformanceTest, FrameIntervalAndStopReachEveryTween) {
     animation->playByIndex();
     EXPECT_EQ(animation->getCurrentMovementID(), "go");
 }
+
+// A display built while its bone stood elsewhere (every display but the
+// first pose's is built before the bone's first update), then shown by a
+// switch while the bone stands still: it is placed by the bone's current
+// transform from the next frame on, as the display shown all along is.
+TEST_F(ArmatureConformanceTest, ADisplayShownWhileItsBoneStandsStillIsPlacedByTheBone) {
+    enum Kind { kSprite, kNestedArmature, kCollider };
+    const Kind kKinds[] = {kSprite, kNestedArmature};
+    for (Kind kind : kKinds) {
+        SCOPED_TRACE(kind == kSprite ? "sprite" : kind == kNestedArmature ? "nested armature" : "collider");
+        CCArmature* armature = CCArmature::create("rig");
+        ASSERT_NE(armature, nullptr);
+        cpSpace* space = cpSpaceNew();
+        cpBody* body = cpSpaceAddBody(space, cpBodyNew(1, 1));
+        if (kind == kCollider) armature->setBody(body);
+        CCBone* root = armature->getBone("root");
+        CCBone* limb = armature->getBone("limb");
+        CCBone* hand = armature->getBone("hand");
+        if (kind == kCollider) limb->switchDisplay(-1, true);
+        // The root moves once, then everything stands still.
+        root->getTweenData()->x = 5;
+        root->getTweenData()->skewX = 0.3f;
+        root->setTransformDirty(true);
+        step(armature, 2);
+
+        switch (kind) {
+            case kSprite: {
+                limb->switchDisplay(1, true);
+                step(armature, 1);
+                CCSkin* skin = dynamic_cast<CCSkin*>(limb->getDisplayManager()->getDisplayNode());
+                ASSERT_NE(skin, nullptr);
+                const CCAffineTransform want =
+                    CCAffineTransformConcat(skin->getSkinTransform(), limb->nodeToArmatureTransform());
+                const CCAffineTransform got = skin->nodeToParentTransform();
+                EXPECT_NEAR(got.a, want.a, 1e-4);
+                EXPECT_NEAR(got.c, want.c, 1e-4);
+                EXPECT_NEAR(got.tx, want.tx, 1e-4);
+                EXPECT_NEAR(got.ty, want.ty, 1e-4);
+                break;
+            }
+            case kNestedArmature: {
+                hand->switchDisplay(0, true);
+                step(armature, 1);
+                ASSERT_NE(hand->getChildArmature(), nullptr);
+                const CCBaseData* edge = hand->getChildArmature()->getBone("edge")->getWorldInfo();
+                const CCAffineTransform h = hand->nodeToArmatureTransform();
+                EXPECT_NEAR(edge->x, 6 * h.a + hand->getWorldInfo()->x, 1e-4);
+                EXPECT_NEAR(edge->y, 6 * h.b + hand->getWorldInfo()->y, 1e-4);
+                EXPECT_NEAR(edge->skewX, hand->getWorldInfo()->skewX, 1e-5);
+                break;
+            }
+            case kCollider: {
+                limb->switchDisplay(0, true);
+                step(armature, 1);
+                cpShape* shape =
+                    static_cast<ColliderBody*>(limb->getColliderBodyList()->objectAtIndex(0))->getShape();
+                ASSERT_NE(shape, nullptr);
+                CCAffineTransform t = limb->getDisplayManager()->getDisplayNode()->nodeToParentTransform();
+                const CCPoint anchor = CCPointApplyAffineTransform(ccp(2, 2), t);
+                t.tx = anchor.x;
+                t.ty = anchor.y;
+                t = CCAffineTransformConcat(t, armature->nodeToParentTransform());
+                cpShapeCacheBB(shape);
+                for (const CCPoint& corner : {ccp(-2, -2), ccp(2, -2), ccp(0, 2)}) {
+                    const CCPoint want = CCPointApplyAffineTransform(corner, t);
+                    cpPointQueryInfo info;
+                    EXPECT_NEAR(cpShapePointQuery(shape, cpv(want.x, want.y), &info), 0, 1e-3)
+                        << corner.x << ", " << corner.y;
+                }
+                break;
+            }
+        }
+        armature->setBody(nullptr);
+        cpSpaceRemoveBody(space, body);
+        cpBodyFree(body);
+        cpSpaceFree(space);
+    }
+}

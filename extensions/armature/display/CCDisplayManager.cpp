@@ -118,6 +118,10 @@ void CCDisplayManager::setCurrentDecorativeDisplay(CCDecorativeDisplay* display)
     }
     m_pDisplayRenderNode->retain();
     m_pDisplayRenderNode->setVisible(m_bVisible);
+    // The node was placed (if ever) where the bone stood when it was last
+    // shown or built; a display is refreshed only in a frame that moves its
+    // bone, so a bone that stands still would leave it there.
+    m_pBone->setTransformDirty(true);
 }
 
 CCDecorativeDisplay* CCDisplayManager::getDecorativeDisplay(int index) {
