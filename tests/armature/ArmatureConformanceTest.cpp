@@ -54,6 +54,25 @@ const char* kSparks =
     "<key>maxParticles</key><string>5</string><key>duration</key><real>0.5</real>"
     "<key>particleLifespan</key><real>1</real></dict></plist>\n";
 
+// Where a collider's corners should be: the contour of red's texture put
+// where the skin shown now is drawn (the skin's transform moved to its
+// anchor, then the armature's).
+void expectColliderOnSkin(CCArmature* armature, CCBone* bone) {
+    cpShape* shape = static_cast<ColliderBody*>(bone->getColliderBodyList()->objectAtIndex(0))->getShape();
+    ASSERT_NE(shape, nullptr);
+    CCAffineTransform t = bone->getDisplayManager()->getDisplayNode()->nodeToParentTransform();
+    const CCPoint anchor = CCPointApplyAffineTransform(ccp(2, 2), t);
+    t.tx = anchor.x;
+    t.ty = anchor.y;
+    t = CCAffineTransformConcat(t, armature->nodeToParentTransform());
+    cpShapeCacheBB(shape);
+    for (const CCPoint& corner : {ccp(-2, -2), ccp(2, -2), ccp(0, 2)}) {
+        const CCPoint want = CCPointApplyAffineTransform(corner, t);
+        cpPointQueryInfo info;
+        EXPECT_NEAR(cpShapePointQuery(shape, cpv(want.x, want.y), &info), 0, 1e-3) << corner.x << ", " << corner.y;
+    }
+}
+
 class ArmatureConformanceTest : public ArmatureRuntimeTest {
 protected:
     void SetUp() override {
@@ -65,7 +84,6 @@ protected:
 };
 
 }  // namespace
-
 
 TEST_F(ArmatureConformanceTest, BoneWorldValuesAndZOrderFoldTheRestValuesFromVersionPointThree) {
     struct Case {
@@ -482,7 +500,7 @@ TEST_F(ArmatureConformanceTest, FrameIntervalAndStopReachEveryTween) {
 // transform from the next frame on, as the display shown all along is.
 TEST_F(ArmatureConformanceTest, ADisplayShownWhileItsBoneStandsStillIsPlacedByTheBone) {
     enum Kind { kSprite, kNestedArmature, kCollider };
-    const Kind kKinds[] = {kSprite, kNestedArmature};
+    const Kind kKinds[] = {kSprite, kNestedArmature, kCollider};
     for (Kind kind : kKinds) {
         SCOPED_TRACE(kind == kSprite ? "sprite" : kind == kNestedArmature ? "nested armature" : "collider");
         CCArmature* armature = CCArmature::create("rig");
@@ -529,21 +547,7 @@ TEST_F(ArmatureConformanceTest, ADisplayShownWhileItsBoneStandsStillIsPlacedByTh
             case kCollider: {
                 limb->switchDisplay(0, true);
                 step(armature, 1);
-                cpShape* shape =
-                    static_cast<ColliderBody*>(limb->getColliderBodyList()->objectAtIndex(0))->getShape();
-                ASSERT_NE(shape, nullptr);
-                CCAffineTransform t = limb->getDisplayManager()->getDisplayNode()->nodeToParentTransform();
-                const CCPoint anchor = CCPointApplyAffineTransform(ccp(2, 2), t);
-                t.tx = anchor.x;
-                t.ty = anchor.y;
-                t = CCAffineTransformConcat(t, armature->nodeToParentTransform());
-                cpShapeCacheBB(shape);
-                for (const CCPoint& corner : {ccp(-2, -2), ccp(2, -2), ccp(0, 2)}) {
-                    const CCPoint want = CCPointApplyAffineTransform(corner, t);
-                    cpPointQueryInfo info;
-                    EXPECT_NEAR(cpShapePointQuery(shape, cpv(want.x, want.y), &info), 0, 1e-3)
-                        << corner.x << ", " << corner.y;
-                }
+                expectColliderOnSkin(armature, limb);
                 break;
             }
         }
@@ -552,4 +556,36 @@ TEST_F(ArmatureConformanceTest, ADisplayShownWhileItsBoneStandsStillIsPlacedByTh
         cpBodyFree(body);
         cpSpaceFree(space);
     }
+}
+
+
+// The shapes are moved in the frame their bone moves, onto the skin as it is
+// drawn in that frame, and stay on it when the bone stops.
+TEST_F(ArmatureConformanceTest, ColliderShapesLieOnTheSkinDrawnInTheSameFrame) {
+    CCArmature* armature = CCArmature::create("rig");
+    ASSERT_NE(armature, nullptr);
+    cpSpace* space = cpSpaceNew();
+    cpBody* body = cpSpaceAddBody(space, cpBodyNew(1, 1));
+    armature->setBody(body);
+    CCBone* root = armature->getBone("root");
+    CCBone* limb = armature->getBone("limb");
+    struct Move {
+        float x, skewX, scaleY;
+    };
+    const Move kMoves[] = {{5, 0, 1}, {9, 0.3f, 1}, {9, 0.3f, 2}, {-4, -1, 1.5f}};
+    for (const Move& m : kMoves) {
+        SCOPED_TRACE(testing::Message() << "root at " << m.x << " skew " << m.skewX << " scale " << m.scaleY);
+        root->getTweenData()->x = m.x;
+        root->getTweenData()->skewX = m.skewX;
+        root->getTweenData()->scaleY = m.scaleY;
+        root->setTransformDirty(true);
+        step(armature, 1);
+        expectColliderOnSkin(armature, limb);
+        step(armature, 2);  // standing still
+        expectColliderOnSkin(armature, limb);
+    }
+    armature->setBody(nullptr);
+    cpSpaceRemoveBody(space, body);
+    cpBodyFree(body);
+    cpSpaceFree(space);
 }

@@ -115,15 +115,6 @@ void CCDisplayBuilder::refreshDisplay(CCBone* bone, CCDecorativeDisplay* display
     if (display == nullptr || display->getDisplayData() == nullptr) return;
     CCNode* node = display->getDisplay();
     if (node == nullptr) return;
-    CCColliderDetector* detector = display->getColliderDetector();
-    if (dirty && detector != nullptr && detector->getBody() != nullptr && bone->getArmature() != nullptr) {
-        CCAffineTransform t = node->nodeToParentTransform();
-        const CCPoint anchor = CCPointApplyAffineTransform(node->getAnchorPointInPoints(), t);
-        t.tx = anchor.x;
-        t.ty = anchor.y;
-        t = CCAffineTransformConcat(t, bone->getArmature()->nodeToParentTransform());
-        detector->applyTransform(t);
-    }
     switch (display->getDisplayData()->displayType) {
         case kCCArmatureDisplaySprite: refreshSpriteDisplay(bone, static_cast<CCSkin*>(node), dt, dirty); break;
         case kCCArmatureDisplayArmature:
@@ -133,6 +124,18 @@ void CCDisplayBuilder::refreshDisplay(CCBone* bone, CCDecorativeDisplay* display
             refreshParticleDisplay(bone, static_cast<CCParticleSystem*>(node), dt, dirty);
             break;
         default: node->setAdditionalTransform(bone->nodeToArmatureTransform()); break;
+    }
+    // After the node took this frame's place: moved from the node's place
+    // before, the shapes would stay a frame behind it, and where it stood
+    // one frame before the bone stopped.
+    CCColliderDetector* detector = display->getColliderDetector();
+    if (dirty && detector != nullptr && detector->getBody() != nullptr && bone->getArmature() != nullptr) {
+        CCAffineTransform t = node->nodeToParentTransform();
+        const CCPoint anchor = CCPointApplyAffineTransform(node->getAnchorPointInPoints(), t);
+        t.tx = anchor.x;
+        t.ty = anchor.y;
+        t = CCAffineTransformConcat(t, bone->getArmature()->nodeToParentTransform());
+        detector->applyTransform(t);
     }
 }
 
