@@ -189,12 +189,19 @@ void CCBone::refreshDisplayColor() {
     CCNode* display = m_pDisplayManager->getDisplayNode();
     CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(display);
     if (rgba == nullptr) return;
+    // An easing that overshoots (back, elastic) carries the tween's channels
+    // past 0 and 255: the display stays at the end passed instead of
+    // wrapping round to the other one.
+    auto channel = [](GLubyte displayed, int tween) {
+        const long long value = static_cast<long long>(displayed) * tween / 255;
+        return static_cast<GLubyte>(value < 0 ? 0 : value > 255 ? 255 : value);
+    };
     ccColor3B color;
-    color.r = static_cast<GLubyte>(_displayedColor.r * m_pTweenData->r / 255);
-    color.g = static_cast<GLubyte>(_displayedColor.g * m_pTweenData->g / 255);
-    color.b = static_cast<GLubyte>(_displayedColor.b * m_pTweenData->b / 255);
+    color.r = channel(_displayedColor.r, m_pTweenData->r);
+    color.g = channel(_displayedColor.g, m_pTweenData->g);
+    color.b = channel(_displayedColor.b, m_pTweenData->b);
     rgba->setColor(color);
-    rgba->setOpacity(static_cast<GLubyte>(_displayedOpacity * m_pTweenData->a / 255));
+    rgba->setOpacity(channel(_displayedOpacity, m_pTweenData->a));
 }
 
 void CCBone::setOpacity(GLubyte opacity) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArmatureRuntimeFixture.h"
@@ -588,4 +589,51 @@ TEST_F(ArmatureConformanceTest, ColliderShapesLieOnTheSkinDrawnInTheSameFrame) {
     cpSpaceRemoveBody(space, body);
     cpBodyFree(body);
     cpSpaceFree(space);
+}
+
+// Easing curves that overshoot (back, elastic) carry a fade past its ends:
+// the tween's colour goes above 255 or below 0 for a few frames. The shown
+// sprite then stays at the end it passed, fully opaque or fully clear, instead
+// of flashing the other way.
+TEST_F(ArmatureConformanceTest, AColourEasedPastItsEndsShowsTheEndItPassed) {
+    load(R"({"armature_data":[{"name":"glow","version":0.3,"bone_data":[
+        {"name":"g","display_data":[{"displayType":0,"name":"red.png"}]}]}],
+      "animation_data":[{"name":"glow","mov_data":[
+        {"name":"out","dr":20,"to":0,"lp":false,"mov_bone_data":[{"name":"g","frame_data":[
+          {"fi":0,"dI":0,"color":[{"a":255,"r":255,"g":0,"b":255}]},
+          {"fi":20,"dI":0,"color":[{"a":0,"r":0,"g":255,"b":255}]}]}]}]}]})");
+    struct Case {
+        int easing;
+        const char* name;
+    };
+    const Case kCases[] = {{25, "back in"}, {26, "back out"}, {27, "back in-out"}, {22, "elastic in"},
+                           {23, "elastic out"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCArmature* armature = CCArmature::create("glow");
+        ASSERT_NE(armature, nullptr);
+        CCBone* bone = armature->getBone("g");
+        armature->getAnimation()->play("out", 0, -1, 0, c.easing);
+        int overshoots = 0;
+        for (int frame = 0; frame < 24; ++frame) {
+            step(armature, 1);
+            const CCFrameData* tween = bone->getTweenData();
+            CCRGBAProtocol* shown = dynamic_cast<CCRGBAProtocol*>(bone->getDisplayManager()->getDisplayNode());
+            ASSERT_NE(shown, nullptr);
+            SCOPED_TRACE(testing::Message() << "frame " << frame << ": a " << tween->a << " r " << tween->r << " g "
+                                            << tween->g);
+            if (tween->a > 255 || tween->a < 0) ++overshoots;
+            const std::pair<int, int> kChannels[] = {{tween->a, shown->getOpacity()},
+                                                     {tween->r, shown->getColor().r},
+                                                     {tween->g, shown->getColor().g}};
+            for (const auto& channel : kChannels) {
+                if (channel.first > 255) {
+                    EXPECT_EQ(channel.second, 255);
+                } else if (channel.first < 0) {
+                    EXPECT_EQ(channel.second, 0);
+                }
+            }
+        }
+        EXPECT_GT(overshoots, 0) << "the curve never left the range";
+    }
 }
