@@ -637,3 +637,30 @@ TEST_F(ArmatureConformanceTest, AColourEasedPastItsEndsShowsTheEndItPassed) {
         EXPECT_GT(overshoots, 0) << "the curve never left the range";
     }
 }
+
+// A bone given its data again builds its displays again: it goes on showing
+// the display of the same index, from the new list.
+TEST_F(ArmatureConformanceTest, ABoneGivenItsDataAgainShowsTheSameDisplayFromTheNewList) {
+    const int kShown[] = {-1, 0, 1, 2};
+    for (int shown : kShown) {
+        SCOPED_TRACE(testing::Message() << "showing " << shown);
+        CCArmature* armature = CCArmature::create("rig");
+        ASSERT_NE(armature, nullptr);
+        CCBone* limb = armature->getBone("limb");
+        limb->switchDisplay(shown, true);
+        limb->setBoneData(limb->getBoneData());
+        drainPool();
+        CCDisplayManager* displays = limb->getDisplayManager();
+        EXPECT_EQ(displays->getCurrentDisplayIndex(), shown);
+        EXPECT_TRUE(displays->isDisplayForced());
+        EXPECT_EQ(displays->getDisplayNode() != nullptr, shown >= 0);
+        if (shown >= 0) {
+            EXPECT_EQ(displays->getCurrentDecorativeDisplay(), displays->getDecorativeDisplay(shown));
+            EXPECT_EQ(displays->getDisplayNode(), displays->getDecorativeDisplay(shown)->getDisplay());
+        }
+        step(armature, 2);
+        limb->switchDisplay(shown == 1 ? 0 : 1, true);
+        step(armature, 2);
+        drawFrame(armature);
+    }
+}

@@ -49,6 +49,11 @@ bool CCDisplayManager::init(CCBone* bone) {
 }
 
 void CCDisplayManager::buildDisplayList(CCBoneData* boneData) {
+    // The display shown now goes with the old list: the same index of the
+    // new list is shown in its place, when there is one.
+    const int shown = m_iDisplayIndex;
+    if (m_pCurrentDecoDisplay != nullptr || m_pDisplayRenderNode != nullptr) setCurrentDecorativeDisplay(nullptr);
+    m_iDisplayIndex = -1;
     CC_SAFE_RELEASE(m_pDecoDisplayList);
     m_pDecoDisplayList = new CCArray();
     m_pDecoDisplayList->init();
@@ -59,6 +64,9 @@ void CCDisplayManager::buildDisplayList(CCBoneData* boneData) {
         display->setDisplayData(static_cast<CCDisplayData*>(object));
         CCDisplayBuilder::buildDisplay(m_pBone, display);
         m_pDecoDisplayList->addObject(display);
+    }
+    if (shown >= 0 && static_cast<unsigned int>(shown) < m_pDecoDisplayList->count()) {
+        switchDisplay(shown, m_bForceChangeDisplay);
     }
 }
 
