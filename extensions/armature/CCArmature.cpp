@@ -667,7 +667,11 @@ void CCArmature::giveBodyTo(CCBone* bone) {
     CCObject* item = nullptr;
     CCARRAY_FOREACH(bone->getDisplayManager()->getDecorativeDisplayList(), item) {
         CCColliderDetector* detector = static_cast<CCDecorativeDisplay*>(item)->getColliderDetector();
-        if (detector != nullptr) detector->setBody(m_pBody);
+        if (detector == nullptr) continue;
+        detector->setBody(m_pBody);
+        // New shapes are made at the contour's own place: the bone's next
+        // frame puts them on its display even if neither it nor the armature moves.
+        if (m_pBody != nullptr) bone->setTransformDirty(true);
     }
 }
 

@@ -664,3 +664,32 @@ TEST_F(ArmatureConformanceTest, ABoneGivenItsDataAgainShowsTheSameDisplayFromThe
         drawFrame(armature);
     }
 }
+
+// A body attached to an armature that stands still (on the stage for a while,
+// its bones at rest): its shapes lie on the skins from the next frame, as
+// they do for an armature that moves.
+TEST_F(ArmatureConformanceTest, ShapesMadeForAStandingArmatureLieOnItsSkins) {
+    CCArmature* armature = CCArmature::create("rig");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(ccp(30, 40));
+    armature->nodeToParentTransform();
+    step(armature, 3);
+    cpSpace* space = cpSpaceNew();
+    cpBody* body = cpSpaceAddBody(space, cpBodyNew(1, 1));
+    CCBone* limb = armature->getBone("limb");
+    // A second body takes the shapes over from the first, in place too.
+    for (int attach = 0; attach < 2; ++attach) {
+        SCOPED_TRACE(attach == 0 ? "first body" : "second body");
+        cpBody* next = attach == 0 ? body : cpSpaceAddBody(space, cpBodyNew(1, 1));
+        armature->setBody(next);
+        step(armature, 1);
+        expectColliderOnSkin(armature, limb);
+    }
+    cpBody* second = armature->getBody();
+    armature->setBody(nullptr);
+    for (cpBody* b : {body, second}) {
+        cpSpaceRemoveBody(space, b);
+        cpBodyFree(b);
+    }
+    cpSpaceFree(space);
+}
