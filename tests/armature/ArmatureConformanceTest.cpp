@@ -156,12 +156,14 @@ TEST_F(ArmatureConformanceTest, BoneColourIsItsDisplayedColourTimesTheTweenColou
     EXPECT_EQ(skin->getColor().g, 51);
     EXPECT_EQ(skin->getOpacity(), 100);
 
-    // A display shown later starts with the bone's displayed colour.
+    // A display shown later is coloured as the one it replaces.
     limb->switchDisplay(1, true);
     CCSkin* other = dynamic_cast<CCSkin*>(limb->getDisplayManager()->getDisplayNode());
     ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getColor().r, 128);
     EXPECT_EQ(other->getColor().g, 51);
-    EXPECT_EQ(other->getOpacity(), 255);
+    EXPECT_EQ(other->getColor().b, 0);
+    EXPECT_EQ(other->getOpacity(), 100);
 }
 
 TEST_F(ArmatureConformanceTest, BoneTreeLinksTransformsAndZOrder) {
@@ -692,4 +694,35 @@ TEST_F(ArmatureConformanceTest, ShapesMadeForAStandingArmatureLieOnItsSkins) {
         cpBodyFree(b);
     }
     cpSpaceFree(space);
+}
+
+// The key frames' colour is applied on top of the bone's at whatever display
+// the bone shows: a display shown by a switch after the movement that dimmed
+// the bone has ended is as dim as the one it replaces.
+TEST_F(ArmatureConformanceTest, ADisplayShownAfterAColouredMovementEndedTakesItsColour) {
+    load(R"({"armature_data":[{"name":"dim","version":0.3,"bone_data":[
+        {"name":"g","display_data":[{"displayType":0,"name":"red.png"},{"displayType":0,"name":"red.png"}]}]}],
+      "animation_data":[{"name":"dim","mov_data":[
+        {"name":"out","dr":4,"to":0,"lp":false,"mov_bone_data":[{"name":"g","frame_data":[
+          {"fi":0,"dI":0,"color":[{"a":255,"r":255,"g":255,"b":255}]},
+          {"fi":4,"dI":0,"color":[{"a":64,"r":128,"g":255,"b":0}]}]}]}]}]})");
+    CCArmature* armature = CCArmature::create("dim");
+    ASSERT_NE(armature, nullptr);
+    armature->setOpacity(200);
+    CCBone* bone = armature->getBone("g");
+    armature->getAnimation()->play("out");
+    step(armature, 8);
+    ASSERT_TRUE(armature->getAnimation()->isComplete());
+    CCRGBAProtocol* before = dynamic_cast<CCRGBAProtocol*>(bone->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(before, nullptr);
+    bone->switchDisplay(1, true);
+    CCRGBAProtocol* after = dynamic_cast<CCRGBAProtocol*>(bone->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, before);
+    // 200 x 64 / 255 = 50.2; 255 x 128 / 255 = 128.
+    EXPECT_EQ(before->getOpacity(), 50);
+    EXPECT_EQ(after->getOpacity(), before->getOpacity());
+    EXPECT_EQ(after->getColor().r, 128);
+    EXPECT_EQ(after->getColor().g, 255);
+    EXPECT_EQ(after->getColor().b, 0);
 }

@@ -120,12 +120,15 @@ void CCDisplayManager::setCurrentDecorativeDisplay(CCDecorativeDisplay* display)
     } else if (CCParticleSystemQuad* particles = dynamic_cast<CCParticleSystemQuad*>(m_pDisplayRenderNode)) {
         particles->resetSystem();
     }
+    m_pDisplayRenderNode->retain();
+    m_pDisplayRenderNode->setVisible(m_bVisible);
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pDisplayRenderNode)) {
         rgba->setColor(m_pBone->getDisplayedColor());
         rgba->setOpacity(m_pBone->getDisplayedOpacity());
+        // With the key frames' colour on top, as the display it replaces had:
+        // the tween colours the display only when its colour changes.
+        if (m_pBone->getDisplayManager() == this) m_pBone->refreshDisplayColor();
     }
-    m_pDisplayRenderNode->retain();
-    m_pDisplayRenderNode->setVisible(m_bVisible);
     // The node was placed (if ever) where the bone stood when it was last
     // shown or built; a display is refreshed only in a frame that moves its
     // bone, so a bone that stands still would leave it there.
