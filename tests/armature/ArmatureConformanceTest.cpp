@@ -1,7 +1,9 @@
 // ArmatureConformanceTest.cpp: the answers the armature runtime gives to
 // correct use, value by value: bone world values and colours, display
 // switching and the shown node, skin transforms and quads, collider shapes
-// moved with their bone, and the movement clock's parameters and events.
+// moved with their bone, and the movement clock's parameters and events; and
+// what a display shown while its bone stands still, a colour eased past its
+// ends, a bone given its data again and a body attached late look like.
 #include <gtest/gtest.h>
 
 #include <chipmunk/chipmunk.h>
@@ -26,8 +28,10 @@
 namespace {
 
 // "rig": root at rest (10, 20, z 2, scale 2 x 0.5); limb under root, showing
-// red.png (0), red.jpg (1) or sparks (2); tip under limb. "go" loops 10 frames
-// with a blend-in of 4 and scale 3; "hop" plays 6 frames once with easing 3.
+// red.png (0), red.jpg (1) or sparks (2); tip under limb; hand under root,
+// showing the "blade" armature. "go" loops 10 frames with a blend-in of 4 and
+// scale 3; "hop" plays 6 frames once with easing 3. red's texture carries a
+// triangle contour around its centre.
 const char* kRig = R"({
  "armature_data":[{"name":"rig","version":0.3,"bone_data":[
    {"name":"root","x":10,"y":20,"z":2,"cX":2,"cY":0.5},
