@@ -139,6 +139,12 @@ std::size_t s_textureBytes = 0;
 
 std::size_t CCTexture2D::totalTextureBytes() { return s_textureBytes; }
 
+void CCTexture2D::countBytes(std::size_t bytes) {
+    s_textureBytes -= m_uBytes;
+    m_uBytes = bytes;
+    s_textureBytes += bytes;
+}
+
 CCTexture2D::~CCTexture2D() {
     s_textureBytes -= m_uBytes;
     CC_SAFE_RELEASE(m_pShaderProgram);
@@ -195,15 +201,13 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    s_textureBytes -= m_uBytes;
-    m_uBytes = 0;
+    countBytes(0);
     if (knownFormat(pixelFormat) && kFormats[pixelFormat].format != 0) {
         const FormatInfo& info = kFormats[pixelFormat];
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info.format),
                      static_cast<GLsizei>(pixelsWide), static_cast<GLsizei>(pixelsHigh), 0,
                      info.format, info.type, data);
-        m_uBytes = static_cast<std::size_t>(bytesPerRow) * pixelsHigh;
-        s_textureBytes += m_uBytes;
+        countBytes(static_cast<std::size_t>(bytesPerRow) * pixelsHigh);
     }
 
     m_tContentSize = contentSize;
@@ -313,6 +317,7 @@ bool CCTexture2D::initWithPVRFile(const char* file, const char** error) {
     pvr->setRetainName(true);
     if (m_uName) ccGLDeleteTexture(m_uName);
     m_uName = pvr->getName();
+    countBytes(pvr->getUploadedBytes());
     m_fMaxS = 1.0f;
     m_fMaxT = 1.0f;
     m_uPixelsWide = pvr->getWidth();

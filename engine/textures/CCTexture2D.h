@@ -116,6 +116,8 @@ private:
     bool m_bHasMipmaps;
     CCGLProgram* m_pShaderProgram;
     std::size_t m_uBytes = 0;  // of GL memory, counted in totalTextureBytes
+    // Makes bytes this texture's share of totalTextureBytes.
+    void countBytes(std::size_t bytes);
 };
 
 #endif  // ENGINE_TEXTURES_CCTEXTURE2D_H

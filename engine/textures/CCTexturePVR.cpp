@@ -554,6 +554,7 @@ bool CCTexturePVR::createGLTexture() {
 
     unsigned int w = m_uWidth;
     unsigned int h = m_uHeight;
+    m_uUploadedBytes = 0;
     for (unsigned int i = 0; i < m_uNumberOfMipmaps; ++i) {
         unsigned char* bytes = m_asMipmaps[i].address;
         const GLsizei datalen = static_cast<GLsizei>(m_asMipmaps[i].len);
@@ -575,8 +576,11 @@ bool CCTexturePVR::createGLTexture() {
         const GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
             m_pszLoadError = "refused by GL";
+            m_uUploadedBytes = 0;
             return false;
         }
+        m_uUploadedBytes += info.compressed ? static_cast<std::size_t>(datalen)
+                                            : static_cast<std::size_t>(w) * h * info.bpp / 8;
         w = std::max(w >> 1, 1u);
         h = std::max(h >> 1, 1u);
     }

@@ -4,6 +4,8 @@
 #ifndef ENGINE_TEXTURES_CCTEXTUREPVR_H
 #define ENGINE_TEXTURES_CCTEXTUREPVR_H
 
+#include <cstddef>
+
 #include "base/CCObject.h"
 #include "platform/CCGL.h"
 #include "textures/CCTexture2D.h"
@@ -53,6 +55,8 @@ public:
     // Version 3 files state their own premultiplication.
     bool isForcedPremultipliedAlpha() const { return m_bForcePremultipliedAlpha; }
     unsigned int getNumberOfMipmaps() const { return m_uNumberOfMipmaps; }
+    // Bytes of GL memory the levels of the last texture made take.
+    std::size_t getUploadedBytes() const { return m_uUploadedBytes; }
     CCTexture2DPixelFormat getFormat() const { return m_eFormat; }
     bool isRetainName() const { return m_bRetainName; }
     // Set: the destructor leaves the GL texture to whoever adopted it.
@@ -80,6 +84,7 @@ private:
     CCTexture2DPixelFormat m_eFormat;
     const ccPVRTexturePixelFormatInfo* m_pPixelFormatInfo;
     const char* m_pszLoadError;
+    std::size_t m_uUploadedBytes = 0;
 };
 
 // ETC1 ".pkm" files: no decoder on this platform.

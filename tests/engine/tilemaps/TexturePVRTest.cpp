@@ -181,6 +181,34 @@ TEST_F(TexturePVRTest, PremultipliedAlphaAndCacheKeys) {
     CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
 }
 
+// The run's profile counts the GL memory of textures read from PVR files as
+// it does that of pictures: every level's bytes while the texture lives, none
+// after, and a texture made again from a file gives up what it held before.
+TEST_F(TexturePVRTest, TextureBytesCountEveryLevelOfAFile) {
+    const struct {
+        const Format* format;
+        uint32_t levels;
+        size_t bytes;  // 4x4, then 2x2, then 1x1
+    } cases[] = {{&kFormats[1], 3, (16 + 4 + 1) * 4}, {&kFormats[1], 1, 16 * 4},
+                 {&kFormats[5], 3, (16 + 4 + 1) * 3}, {&kFormats[6], 2, 16 + 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format->name << ", " << c.levels << " levels");
+        const std::string path =
+            write("bytes.pvr", pvrV3(c.format->v3Low, c.format->v3High, 4, 4, c.levels, 0, payload(*c.format)));
+        const std::size_t before = CCTexture2D::totalTextureBytes();
+        CCTexture2D* texture = new CCTexture2D();
+        ASSERT_TRUE(texture->initWithPVRFile(path.c_str()));
+        EXPECT_EQ(CCTexture2D::totalTextureBytes(), before + c.bytes);
+        Bytes pixels(8 * 8 * 4, 0x80);
+        ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSize(8, 8)));
+        EXPECT_EQ(CCTexture2D::totalTextureBytes(), before + pixels.size());
+        ASSERT_TRUE(texture->initWithPVRFile(path.c_str()));
+        EXPECT_EQ(CCTexture2D::totalTextureBytes(), before + c.bytes) << "made again from the file";
+        texture->release();
+        EXPECT_EQ(CCTexture2D::totalTextureBytes(), before);
+    }
+}
+
 // The upload binds through the state cache: a texture bound before the load
 // is bound again when next asked for.
 TEST_F(TexturePVRTest, LoadingKeepsTheBoundTextureCacheTrue) {
