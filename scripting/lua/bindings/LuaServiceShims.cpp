@@ -30,8 +30,9 @@ const char* lua_CCImage_getData(CCImage* self) {
     const unsigned char* data = self->getData();
     if (data == nullptr) return nullptr;
     static thread_local std::string text;
-    const int length = self->getDataLen();
-    const size_t bound = length > 0 ? static_cast<size_t>(length) : 0;
+    // getDataLen counts pixels; the buffer holds 4 bytes for each.
+    const int pixels = self->getDataLen();
+    const size_t bound = pixels > 0 ? static_cast<size_t>(pixels) * 4 : 0;
     text.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), bound));
     return text.c_str();
 }

@@ -1,8 +1,8 @@
 // SupportConformanceTest.cpp: the answers the support services give for the
 // inputs resource files and the GPU hand them: the configuration's keys before
 // and after the GPU facts are read, the brace notation with numbers in every
-// spelling the C library reads, and the XML event walk over character data,
-// entities and markup-like text.
+// spelling the C library reads, the XML event walk over character data,
+// entities and markup-like text, and an image's pixels as scripts read them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "platform/CCGL.h"
 #include "platform/CCSAXParser.h"
 #include "support/HeadlessView.h"
+#include "support/LuaTestFixture.h"
 
 namespace {
 
@@ -256,6 +257,33 @@ TEST(SaxMarkup, CharacterDataEntitiesAndMarkupInsideText) {
         EXPECT_FALSE(parser.hasError()) << parser.getError();
         EXPECT_EQ(recorder.lines, c.events);
     }
+}
+
+// An image's pixels reach a script as text: the bytes of its buffer (4 per
+// pixel) up to the first zero byte, and never more than the buffer holds.
+using ImagePixelsFromScripts = LuaHostTest;
+
+TEST_F(ImagePixelsFromScripts, TheTextRunsToTheFirstZeroByteOfTheWholeBuffer) {
+    EXPECT_EQ(runLuaChunk(L, R"(
+        local pixels = {
+            { "\1\2\3\4\5\6\7\8\9\10\0\12\13\14\15\16", 10 },
+            { "\255\0\0\255" .. ("\1"):rep(12), 1 },
+            { ("\7"):rep(15) .. "\0", 15 },
+            { ("\9"):rep(16), 16 },
+            { "\0" .. ("\9"):rep(15), 0 },
+        }
+        for i, case in ipairs(pixels) do
+            local image = CCImage:new_local()
+            assert(image:initWithImageData(case[1], 16, CCImage.kFmtRawData, 2, 2, 8), i)
+            local text = image:getData()
+            assert(text == case[1]:sub(1, case[2]),
+                   "case " .. i .. ": " .. #text .. " bytes, not " .. case[2])
+        end
+        local wide = CCImage:new_local()
+        assert(wide:initWithImageData(("\200"):rep(4 * 64 * 3), 4 * 64 * 3, CCImage.kFmtRawData, 64, 3, 8))
+        assert(#wide:getData() == 4 * 64 * 3, #wide:getData())
+    )"),
+              "");
 }
 
 }  // namespace
