@@ -571,3 +571,50 @@ TEST_F(LayoutConformanceTest, SizesBelowZeroOrHugeLoadAndDraw) {
         }
     }
 }
+
+// A panel's colour lies below its background image, which lies below its
+// children, whose own colours and images lie above the panel's; with
+// clipping on, whatever reaches past the panel is cut at its edge.
+TEST_F(LayoutConformanceTest, ColourImageAndChildrenDrawInTheirOrder) {
+    writeGrid("yellow.png", 8, 8, 1, 1, [](int, int) { return Pixel{255, 255, 0, 255}; });
+    const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255},
+        none{0, 0, 0, 0};
+    for (int colorType : {LAYOUT_COLOR_SOLID, LAYOUT_COLOR_GRADIENT}) {
+        for (bool clip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "colour type " << colorType << (clip ? ", clipping" : ""));
+            Layout* panel = Layout::create();
+            panel->setSize(CCSize(56, 56));
+            panel->setClippingEnabled(clip);
+            panel->setBackGroundColorType(colorType);
+            panel->setBackGroundColor(ccc3(255, 0, 0));
+            panel->setBackGroundColor(ccc3(255, 0, 0), ccc3(255, 0, 0));
+            panel->setBackGroundImage("images/bg.png");  // green 16 x 16 on 20..36
+            Layout* box = Layout::create();               // blue on 30..50
+            box->setSize(CCSize(20, 20));
+            box->setPosition(CCPoint(30, 30));
+            box->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+            box->setBackGroundColor(ccc3(0, 0, 255));
+            Layout* past = Layout::create();  // blue on 48..64, past the panel's edge at 56
+            past->setSize(CCSize(16, 4));
+            past->setPosition(CCPoint(48, 2));
+            past->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+            past->setBackGroundColor(ccc3(0, 0, 255));
+            UIImageView* icon = UIImageView::create();  // yellow on 6..14
+            icon->loadTexture("yellow.png");
+            icon->setPosition(CCPoint(10, 10));
+            panel->addChild(box);
+            panel->addChild(past);
+            panel->addChild(icon);
+            draw(panel->getRenderer());
+            EXPECT_EQ(pixel(3, 40), red);
+            EXPECT_EQ(pixel(24, 24), green);
+            EXPECT_EQ(pixel(33, 33), blue) << "a child over the background image";
+            EXPECT_EQ(pixel(45, 45), blue);
+            EXPECT_EQ(pixel(10, 10), yellow);
+            EXPECT_EQ(pixel(54, 54), red);
+            EXPECT_EQ(pixel(52, 3), blue);
+            EXPECT_EQ(pixel(60, 3), clip ? none : blue);
+            EXPECT_EQ(pixel(60, 60), none);
+        }
+    }
+}
