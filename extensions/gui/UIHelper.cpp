@@ -81,8 +81,10 @@ UIWidget* UIHelper::createWidgetFromJsonFile(const char* fileName) {
 
 void UIHelper::addSpriteFrame(const char* fileName) {
     if (fileName == nullptr || fileName[0] == '\0' || m_textureFiles == nullptr) return;
-    if (indexOfName(m_textureFiles, fileName) >= 0) return;
-    m_textureFiles->addObject(CCString::create(fileName));
+    if (indexOfName(m_textureFiles, fileName) < 0) m_textureFiles->addObject(CCString::create(fileName));
+    // A recorded sheet is handed to the cache again: the cache skips a sheet it
+    // holds, and loads one it has let go since (unused frames dropped, or the
+    // cache purged), which layouts read from now on need.
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(fileName);
 }
 

@@ -20,7 +20,8 @@ public:
     void init();
     // The root widget of the file, null when it cannot be read. Autoreleased.
     UIWidget* createWidgetFromJsonFile(const char* fileName);
-    // Loads a sprite sheet into the sprite-frame cache once per name.
+    // Records a sprite sheet once per name and has the sprite-frame cache load it
+    // (the cache loads it again only once it has let it go).
     void addSpriteFrame(const char* fileName);
     // Removes the frames of a recorded sheet from the sprite-frame cache.
     void removeSpriteFrame(const char* fileName);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "base/CCPointExtension.h"
 #include "base/ccTypes.h"
@@ -232,11 +233,14 @@ UIWidget* CCSGUIReader::readDocument(const char* fileName) {
     m_strFilePath = "images/";
     UIHelper* uiHelper = UIHelper::instance();
     const int textures = helper()->getArrayCount_json(document.get(), "textures");
+    // A sheet named again in the same list is not handed over again: one that
+    // cannot be read would be tried once per entry.
+    std::set<std::string> sheets;
     for (int i = 0; i < textures; ++i) {
         // An entry that is no string, or names a file outside the tree, is skipped.
         const char* file = helper()->getStringValueFromArray_json(document.get(), "textures", i);
         const std::string sheet = documentFileName(file);
-        if (!sheet.empty()) uiHelper->addSpriteFrame(sheet.c_str());
+        if (!sheet.empty() && sheets.insert(sheet).second) uiHelper->addSpriteFrame(sheet.c_str());
     }
 
     const float designWidth = helper()->getFloatValue_json(document.get(), "designWidth");

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -617,4 +618,50 @@ TEST_F(LayoutConformanceTest, ColourImageAndChildrenDrawInTheirOrder) {
             EXPECT_EQ(pixel(60, 60), none);
         }
     }
+}
+
+// A layout lists the sheets its frames come from. When the frame cache has let
+// a sheet go (its unused frames dropped, or the whole cache purged, as games do
+// between screens), the next layout that lists the sheet loads it again.
+TEST_F(LayoutConformanceTest, ASheetTheFrameCacheLetGoIsLoadedAgainByTheNextLayout) {
+    gui_test::writeText(path("images/ui.plist"), gui_test::sheetPlist(gui_test::frame("cell.png", 0, 0, 8, 8), "bg.png"));
+    const std::string doc = R"({"version": "1.0.0.0", "designWidth": 64, "designHeight": 64,
+        "textures": ["ui.plist"], "widgetTree": {"classname": "Panel", "children": [{"classname": "ImageView",
+        "options": {"name": "icon", "fileNameData": {"resourceType": 1, "path": "cell.png"}}}]}})";
+    const std::function<void()> dropSheets[] = {
+        [] { CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames(); },
+        [] { CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames(); },
+        [] { CCSpriteFrameCache::purgeSharedSpriteFrameCache(); },
+    };
+    int way = 0;
+    for (const auto& drop : dropSheets) {
+        SCOPED_TRACE(way++);
+        UIWidget* first = load("screen.json", doc);
+        ASSERT_NE(first, nullptr);
+        EXPECT_FLOAT_EQ(first->getChildByName("icon")->getContentSize().width, 8);
+        drop();
+        testing::internal::CaptureStdout();
+        UIWidget* again = load("screen.json", doc);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(again, nullptr);
+        EXPECT_FLOAT_EQ(again->getChildByName("icon")->getContentSize().width, 8) << out;
+        EXPECT_EQ(UIHelper::instance()->getTextureFiles()->count(), 1u) << "recorded once";
+    }
+
+    // A sheet that an update brings after a first read of the layout.
+    const std::string late = R"({"version": "1.0.0.0", "designWidth": 64, "designHeight": 64,
+        "textures": ["late.plist"], "widgetTree": {"classname": "ImageView",
+        "options": {"fileNameData": {"resourceType": 1, "path": "late.png"}}}})";
+    testing::internal::CaptureStdout();
+    UIWidget* before = load("late.json", late);
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(before, nullptr);
+    EXPECT_FLOAT_EQ(before->getContentSize().width, 0);
+    gui_test::writeText(path("images/late.plist"), gui_test::sheetPlist(gui_test::frame("late.png", 0, 0, 4, 4), "bg.png"));
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    UIWidget* after = load("late.json", late);
+    ASSERT_NE(after, nullptr);
+    EXPECT_FLOAT_EQ(after->getContentSize().width, 4);
 }
