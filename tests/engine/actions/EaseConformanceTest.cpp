@@ -1,0 +1,490 @@
+// EaseConformanceTest.cpp: every ease curve and its reverse, the armature's
+// easing table, the spline at its segment ends and the grid effects' vertices
+// and tiles at chosen times, each against its curve worked out again here in
+// double precision from the formulas the classes document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions/CCActionCatmullRom.h"
+#include "actions/CCActionEase.h"
+#include "actions/CCActionGrid3D.h"
+#include "actions/CCActionPageTurn3D.h"
+#include "actions/CCActionTiledGrid.h"
+#include "armature/utils/CCEasing.h"
+#include "GridTestSupport.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// The progress the ease hands its inner action, which records it.
+class Recorder : public CCActionInterval {
+public:
+    static Recorder* create(float duration) {
+        Recorder* r = new Recorder();
+        r->initWithDuration(duration);
+        r->autorelease();
+        return r;
+    }
+    void update(float t) override { last = t; }
+    CCFiniteTimeAction* reverse() override { return Recorder::create(m_fDuration); }
+    float last = -100;
+};
+
+using Curve = std::function<double(double)>;
+using MakeEase = std::function<CCActionInterval*(CCActionInterval*)>;
+
+double bounce(double t) {
+    if (t < 1 / 2.75) return 7.5625 * t * t;
+    if (t < 2 / 2.75) {
+        const double w = t - 1.5 / 2.75;
+        return 7.5625 * w * w + 0.75;
+    }
+    if (t < 2.5 / 2.75) {
+        const double w = t - 2.25 / 2.75;
+        return 7.5625 * w * w + 0.9375;
+    }
+    const double w = t - 2.625 / 2.75;
+    return 7.5625 * w * w + 0.984375;
+}
+
+Curve power(double rate) {
+    return [rate](double t) { return std::pow(t, rate); };
+}
+
+Curve powerInOut(double rate) {
+    return [rate](double t) {
+        const double u = 2 * t;
+        return u < 1 ? std::pow(u, rate) / 2 : 1 - std::pow(2 - u, rate) / 2;
+    };
+}
+
+Curve elasticIn(double period) {
+    return [period](double t) {
+        if (t == 0 || t == 1) return t;
+        const double v = t - 1;
+        return -std::pow(2, 10 * v) * std::sin((v - period / 4) * 2 * kPi / period);
+    };
+}
+
+Curve elasticOut(double period) {
+    return [period](double t) {
+        if (t == 0 || t == 1) return t;
+        return std::pow(2, -10 * t) * std::sin((t - period / 4) * 2 * kPi / period) + 1;
+    };
+}
+
+Curve elasticInOut(double period) {
+    return [period](double t) {
+        if (t == 0 || t == 1) return t;
+        const double v = 2 * t - 1;
+        const double wave = std::sin((v - period / 4) * 2 * kPi / period);
+        return v < 0 ? -0.5 * std::pow(2, 10 * v) * wave : std::pow(2, -10 * v) * wave / 2 + 1;
+    };
+}
+
+const Curve kLinear = [](double t) { return t; };
+const Curve kExpoIn = [](double t) { return t == 0 ? 0 : std::pow(2, 10 * (t - 1)) - 0.001; };
+const Curve kExpoOut = [](double t) { return t == 1 ? 1 : 1 - std::pow(2, -10 * t); };
+const Curve kExpoInOut = [](double t) {
+    const double v = 2 * t - 1;
+    return v < 0 ? std::pow(2, 10 * v) / 2 : (2 - std::pow(2, -10 * v)) / 2;
+};
+const Curve kSineIn = [](double t) { return 1 - std::cos(t * kPi / 2); };
+const Curve kSineOut = [](double t) { return std::sin(t * kPi / 2); };
+const Curve kSineInOut = [](double t) { return (1 - std::cos(t * kPi)) / 2; };
+const Curve kBounceIn = [](double t) { return 1 - bounce(1 - t); };
+const Curve kBounceOut = [](double t) { return bounce(t); };
+const Curve kBounceInOut = [](double t) { return t < 0.5 ? (1 - bounce(1 - 2 * t)) / 2 : bounce(2 * t - 1) / 2 + 0.5; };
+const double kOvershoot = 1.70158;
+const double kInOutOvershoot = 1.70158 * 1.525;
+const Curve kBackIn = [](double t) { return t * t * ((kOvershoot + 1) * t - kOvershoot); };
+const Curve kBackOut = [](double t) {
+    const double v = t - 1;
+    return v * v * ((kOvershoot + 1) * v + kOvershoot) + 1;
+};
+const Curve kBackInOut = [](double t) {
+    const double u = 2 * t;
+    if (u < 1) return u * u * ((kInOutOvershoot + 1) * u - kInOutOvershoot) / 2;
+    const double v = u - 2;
+    return v * v * ((kInOutOvershoot + 1) * v + kInOutOvershoot) / 2 + 1;
+};
+
+const float kTimes[] = {0, 0.25f, 0.5f, 0.75f, 0.9f, 1};
+
+// Compares what the ease hands its inner action at each time with the curve.
+void expectCurve(CCActionInterval* ease, Recorder* inner, const Curve& curve) {
+    ease->startWithTarget(CCNode::create());
+    for (float t : kTimes) {
+        SCOPED_TRACE(testing::Message() << "t = " << t);
+        ease->update(t);
+        EXPECT_NEAR(inner->last, curve(t), 2e-6);
+    }
+}
+
+class EaseConformanceTest : public GridFixture {};
+
+}  // namespace
+
+// Each ease at the quarters of its run, then its reverse around the reversed
+// inner action: the curve of the reverse's class with the reverse's parameter.
+TEST_F(EaseConformanceTest, EveryEaseAndItsReverseFollowTheirCurves) {
+    struct Case {
+        const char* name;
+        MakeEase make;
+        Curve curve;
+        Curve reversed;  // null: no reverse
+    };
+    const Case kCases[] = {
+        {"ease", [](CCActionInterval* a) { return CCActionEase::create(a); }, kLinear, kLinear},
+        {"rate 3", [](CCActionInterval* a) { return CCEaseRateAction::create(a, 3); }, kLinear, kLinear},
+        {"in 2", [](CCActionInterval* a) { return CCEaseIn::create(a, 2); }, power(2), power(0.5)},
+        {"in 0.5", [](CCActionInterval* a) { return CCEaseIn::create(a, 0.5f); }, power(0.5), power(2)},
+        {"in 3", [](CCActionInterval* a) { return CCEaseIn::create(a, 3); }, power(3), power(1.0 / 3)},
+        {"out 2", [](CCActionInterval* a) { return CCEaseOut::create(a, 2); }, power(0.5), power(2)},
+        {"out 4", [](CCActionInterval* a) { return CCEaseOut::create(a, 4); }, power(0.25), power(4)},
+        {"in-out 2", [](CCActionInterval* a) { return CCEaseInOut::create(a, 2); }, powerInOut(2), powerInOut(2)},
+        {"in-out 3", [](CCActionInterval* a) { return CCEaseInOut::create(a, 3); }, powerInOut(3), powerInOut(3)},
+        {"in-out 0.5", [](CCActionInterval* a) { return CCEaseInOut::create(a, 0.5f); }, powerInOut(0.5),
+         powerInOut(0.5)},
+        {"exponential in", [](CCActionInterval* a) { return CCEaseExponentialIn::create(a); }, kExpoIn, kExpoOut},
+        {"exponential out", [](CCActionInterval* a) { return CCEaseExponentialOut::create(a); }, kExpoOut, kExpoIn},
+        {"exponential in-out", [](CCActionInterval* a) { return CCEaseExponentialInOut::create(a); }, kExpoInOut,
+         kExpoInOut},
+        {"sine in", [](CCActionInterval* a) { return CCEaseSineIn::create(a); }, kSineIn, kSineOut},
+        {"sine out", [](CCActionInterval* a) { return CCEaseSineOut::create(a); }, kSineOut, kSineIn},
+        {"sine in-out", [](CCActionInterval* a) { return CCEaseSineInOut::create(a); }, kSineInOut, kSineInOut},
+        {"elastic", [](CCActionInterval* a) { return CCEaseElastic::create(a, 0.4f); }, kLinear, nullptr},
+        {"elastic in 0.3", [](CCActionInterval* a) { return CCEaseElasticIn::create(a, 0.3f); }, elasticIn(0.3f),
+         elasticOut(0.3f)},
+        {"elastic in 0.45", [](CCActionInterval* a) { return CCEaseElasticIn::create(a, 0.45f); },
+         elasticIn(0.45f), elasticOut(0.45f)},
+        {"elastic out 0.3", [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.3f); },
+         elasticOut(0.3f), elasticIn(0.3f)},
+        {"elastic out 0.7", [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.7f); },
+         elasticOut(0.7f), elasticIn(0.7f)},
+        {"elastic in-out 0.3", [](CCActionInterval* a) { return CCEaseElasticInOut::create(a, 0.3f); },
+         elasticInOut(0.3f), elasticInOut(0.3f)},
+        {"elastic in-out 0.6", [](CCActionInterval* a) { return CCEaseElasticInOut::create(a, 0.6f); },
+         elasticInOut(0.6f), elasticInOut(0.6f)},
+        {"elastic in-out 0", [](CCActionInterval* a) { return CCEaseElasticInOut::create(a, 0); },
+         elasticInOut(0.45000002f), elasticInOut(0.45000002f)},
+        {"bounce", [](CCActionInterval* a) { return CCEaseBounce::create(a); }, kLinear, kLinear},
+        {"bounce in", [](CCActionInterval* a) { return CCEaseBounceIn::create(a); }, kBounceIn, kBounceOut},
+        {"bounce out", [](CCActionInterval* a) { return CCEaseBounceOut::create(a); }, kBounceOut, kBounceIn},
+        {"bounce in-out", [](CCActionInterval* a) { return CCEaseBounceInOut::create(a); }, kBounceInOut,
+         kBounceInOut},
+        {"back in", [](CCActionInterval* a) { return CCEaseBackIn::create(a); }, kBackIn, kBackOut},
+        {"back out", [](CCActionInterval* a) { return CCEaseBackOut::create(a); }, kBackOut, kBackIn},
+        {"back in-out", [](CCActionInterval* a) { return CCEaseBackInOut::create(a); }, kBackInOut, kBackInOut},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Recorder* inner = Recorder::create(2);
+        CCActionInterval* ease = c.make(inner);
+        ASSERT_NE(ease, nullptr);
+        expectCurve(ease, inner, c.curve);
+
+        CCActionEase* reversed = dynamic_cast<CCActionEase*>(ease->reverse());
+        if (!c.reversed) {
+            EXPECT_EQ(reversed, nullptr);
+            continue;
+        }
+        ASSERT_NE(reversed, nullptr);
+        Recorder* reversedInner = dynamic_cast<Recorder*>(reversed->getInnerAction());
+        ASSERT_NE(reversedInner, nullptr);
+        EXPECT_NE(reversedInner, inner);
+        SCOPED_TRACE("reversed");
+        expectCurve(reversed, reversedInner, c.reversed);
+    }
+}
+
+// The armature's easing types at the quarters of a span, with begin 0, change 1
+// and duration 1 as the key-frame tween calls them.
+TEST_F(EaseConformanceTest, ArmatureEasingTypesFollowTheirCurves) {
+    const double s = 1.70158;
+    const double k = s * 1.525;
+    const auto inOut = [](double t, const std::function<double(double)>& in) {
+        return t < 0.5 ? in(2 * t) / 2 : 1 - in(2 - 2 * t) / 2;
+    };
+    const auto elastic = [](double p, double q) {  // amplitude 1, so the phase shift is q / 4
+        return -std::pow(2, 10 * (p - 1)) * std::sin(((p - 1) - q / 4) * 2 * kPi / q);
+    };
+    const Curve kTypes[] = {
+        /* 0 */ kLinear,
+        /* 1 */ [](double t) { return 1 - std::cos(t * kPi / 2); },
+        /* 2 */ kSineInOut,
+        /* 3 */ [](double t) { return std::sin(t * kPi / 2); },
+        /* 4 */ [](double t) { return t * t; },
+        /* 5 */ [](double t) { return 1 - (1 - t) * (1 - t); },
+        /* 6 */ [inOut](double t) { return inOut(t, [](double u) { return u * u; }); },
+        /* 7 */ [](double t) { return t * t * t; },
+        /* 8 */ [](double t) { return 1 - std::pow(1 - t, 3); },
+        /* 9 */ [inOut](double t) { return inOut(t, [](double u) { return u * u * u; }); },
+        /* 10 */ [](double t) { return std::pow(t, 4); },
+        /* 11 */ [](double t) { return 1 - std::pow(1 - t, 4); },
+        /* 12 */ [inOut](double t) { return inOut(t, [](double u) { return std::pow(u, 4); }); },
+        /* 13 */ [](double t) { return std::pow(t, 5); },
+        /* 14 */ [](double t) { return 1 - std::pow(1 - t, 5); },
+        /* 15 */ [inOut](double t) { return inOut(t, [](double u) { return std::pow(u, 5); }); },
+        /* 16 */ [](double t) { return t == 0 ? 0 : std::pow(2, 10 * (t - 1)); },
+        /* 17 */ [](double t) { return t == 1 ? 1 : 1 - std::pow(2, -10 * t); },
+        /* 18 */
+        [](double t) {
+            if (t == 0 || t == 1) return t;
+            return t < 0.5 ? std::pow(2, 10 * (2 * t - 1)) / 2 : (2 - std::pow(2, -10 * (2 * t - 1))) / 2;
+        },
+        /* 19 */ [](double t) { return 1 - std::sqrt(1 - t * t); },
+        /* 20 */ [](double t) { return std::sqrt(1 - (t - 1) * (t - 1)); },
+        /* 21 */ [inOut](double t) { return inOut(t, [](double u) { return 1 - std::sqrt(1 - u * u); }); },
+        /* 22 */ [elastic](double t) { return t == 0 || t == 1 ? t : elastic(t, 0.3); },
+        /* 23 */
+        [](double t) {
+            return t == 0 || t == 1 ? t : std::pow(2, -10 * t) * std::sin((t - 0.3 / 4) * 2 * kPi / 0.3) + 1;
+        },
+        /* 24 */
+        [](double t) {
+            if (t == 0 || t == 1) return t;
+            const double q = 0.3 * 1.5;
+            const double e = 2 * t - 1;
+            const double wave = std::sin((e - q / 4) * 2 * kPi / q);
+            return e < 0 ? -0.5 * std::pow(2, 10 * e) * wave : std::pow(2, -10 * e) * wave / 2 + 1;
+        },
+        /* 25 */ [s](double t) { return t * t * ((s + 1) * t - s); },
+        /* 26 */ [s](double t) { return (t - 1) * (t - 1) * ((s + 1) * (t - 1) + s) + 1; },
+        /* 27 */
+        [k](double t) {
+            const double v = 2 * t;
+            if (v < 1) return v * v * ((k + 1) * v - k) / 2;
+            const double w = v - 2;
+            return (w * w * ((k + 1) * w + k) + 2) / 2;
+        },
+        /* 28 */ kBounceIn,
+        /* 29 */ kBounceOut,
+        /* 30 */ [](double t) { return t < 0.5 ? (1 - bounce(1 - 2 * t)) / 2 : bounce(2 * t - 1) / 2 + 0.5; },
+    };
+    const int kCount = static_cast<int>(sizeof(kTypes) / sizeof(kTypes[0]));
+    ASSERT_EQ(kCount, 31);
+    for (int type = -1; type <= 32; ++type) {
+        const Curve& curve = type >= 0 && type < kCount ? kTypes[type] : kTypes[2];
+        for (float t : kTimes) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " at " << t);
+            EXPECT_NEAR(CCEasing::ease(0, 1, t, 1, type), curve(t), 2e-6);
+        }
+    }
+    // The begin and change given are not used: the curve runs from 0 to 1.
+    EXPECT_FLOAT_EQ(CCEasing::ease(5, 10, 0.5f, 1, 4), 0.25f);
+}
+
+// A spline's target sits on each control point at the end of its segment, for
+// any tension; the By form is offset by where the node started.
+TEST_F(EaseConformanceTest, SplinesMeetTheirPointsAtSegmentEnds) {
+    const CCPoint kPoints[] = {CCPoint(0, 0), CCPoint(30, 10), CCPoint(60, -20), CCPoint(90, 40), CCPoint(120, 0)};
+    for (float tension : {0.0f, 0.5f, 1.0f, -1.0f, 3.0f}) {
+        CCPointArray* array = CCPointArray::create(5);
+        for (const CCPoint& p : kPoints) array->addControlPoint(p);
+        CCNode* to = CCNode::create();
+        CCNode* by = CCNode::create();
+        by->setPosition(CCPoint(5, 7));
+        CCCardinalSplineTo* moveTo = CCCardinalSplineTo::create(4, array, tension);
+        CCCardinalSplineBy* moveBy = CCCardinalSplineBy::create(4, array, tension);
+        moveTo->startWithTarget(to);
+        moveBy->startWithTarget(by);
+        for (unsigned int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(testing::Message() << "tension " << tension << ", point " << k);
+            const float t = static_cast<float>(k) / 4;
+            moveTo->update(t);
+            moveBy->update(t);
+            EXPECT_NEAR(to->getPositionX(), kPoints[k].x, 1e-4);
+            EXPECT_NEAR(to->getPositionY(), kPoints[k].y, 1e-4);
+            EXPECT_NEAR(by->getPositionX(), kPoints[k].x + 5, 1e-4);
+            EXPECT_NEAR(by->getPositionY(), kPoints[k].y + 7, 1e-4);
+        }
+        // Half way along the second segment: the points before and after it
+        // weigh in by (1 - tension) / 2.
+        moveTo->update(0.375f);
+        const double sw = (1 - tension) / 2;
+        const double lt = 0.5, t2 = lt * lt, t3 = t2 * lt;
+        const double b1 = sw * (2 * t2 - t3 - lt), b2 = sw * (t2 - t3) + (2 * t3 - 3 * t2 + 1);
+        const double b3 = (3 * t2 - 2 * t3) + sw * (t3 - 2 * t2 + lt), b4 = sw * (t3 - t2);
+        EXPECT_NEAR(to->getPositionX(), 0 * b1 + 30 * b2 + 60 * b3 + 90 * b4, 1e-4) << tension;
+        EXPECT_NEAR(to->getPositionY(), 0 * b1 + 10 * b2 + -20 * b3 + 40 * b4, 1e-4) << tension;
+    }
+}
+
+namespace {
+
+struct Vertex {
+    double x, y, z;
+};
+
+// The flat grid of a 64 x 48 node: cells of 16 x 16 on a 4 x 3 grid.
+Vertex flat(unsigned int i, unsigned int j) { return {16.0 * i, 16.0 * j, 0}; }
+
+void expectVertex(const ccVertex3F& got, const Vertex& expected) {
+    EXPECT_NEAR(got.x, expected.x, 1e-3) << "x";
+    EXPECT_NEAR(got.y, expected.y, 1e-3) << "y";
+    EXPECT_NEAR(got.z, expected.z, 1e-3) << "z";
+}
+
+}  // namespace
+
+// The 3D effects on a 4 x 3 grid over the 64 x 48 node: chosen vertices at
+// chosen times against the shapes worked out from the flat vertices.
+TEST_F(EaseConformanceTest, GridEffectsBendTheirVertices) {
+    using Make = std::function<CCActionInterval*()>;
+    struct Case {
+        const char* name;
+        Make make;
+        float t;
+        unsigned int i, j;
+        Vertex expected;
+    };
+    const auto wavesAt = [](unsigned int i, unsigned int j, double t, double count, double amp, bool horizontal,
+                          bool vertical) {
+        Vertex q = flat(i, j);
+        const double w = t * kPi * count * 2;
+        if (vertical) q.x = q.x + std::sin(w + q.y * 0.01) * amp;
+        if (horizontal) q.y = q.y + std::sin(w + q.x * 0.01) * amp;
+        return q;
+    };
+    const auto twirl = [](unsigned int i, unsigned int j, double t, double cx, double cy, double twirls, double amp) {
+        const Vertex p = flat(i, j);
+        const double a = i - 2.0, b = j - 1.5;
+        const double alpha = std::sqrt(a * a + b * b) * std::cos(kPi / 2 + t * kPi * twirls * 2) * (amp * 0.1);
+        const double dx = p.x - cx, dy = p.y - cy;
+        return Vertex{cx + std::cos(alpha) * dx + std::sin(alpha) * dy, cy + std::cos(alpha) * dy - std::sin(alpha) * dx,
+                      0};
+    };
+    const auto lens = [](unsigned int i, unsigned int j, double cx, double cy, double radius) {
+        const Vertex p = flat(i, j);
+        const double d = std::hypot(cx - p.x, cy - p.y);
+        const double length = std::exp(std::log((radius - d) / radius) * 0.7) * radius;
+        return Vertex{p.x, p.y, length * 0.7};
+    };
+    const auto ripple = [](unsigned int i, unsigned int j, double t, double cx, double cy, double radius,
+                           double count, double amp) {
+        const Vertex p = flat(i, j);
+        const double r = radius - std::hypot(cx - p.x, cy - p.y);
+        return Vertex{p.x, p.y, (r / radius) * (r / radius) * std::sin(t * kPi * count * 2 + r * 0.1) * amp};
+    };
+    const auto pageTurn = [](unsigned int i, unsigned int j, double t) {
+        const Vertex p = flat(i, j);
+        const double tt = t > 0.25 ? t - 0.25 : 0;
+        const double ay = -100 - 500 * tt * tt;
+        const double theta = kPi / 2 - kPi / 2 * std::sqrt(t);
+        const double R = std::hypot(p.x, p.y - ay);
+        const double r = R * std::sin(theta);
+        const double beta = std::asin(p.x / R) / std::sin(theta);
+        const double z = r * (1 - std::cos(beta)) * std::cos(theta) / 7;
+        return Vertex{r * std::sin(beta), R + ay - r * (1 - std::cos(beta)) * std::sin(theta), z < 0.5 ? 0.5 : z};
+    };
+    // The flips work on one cell over the whole node: (0, 0) is (0, 0) and
+    // (1, 1) is (64, 48).
+    const double half = std::cos(kPi / 4);
+    const double fx = 64 - 64 * half, fy = 48 - 48 * half;
+    const Case kCases[] = {
+        {"waves 3D", [] { return CCWaves3D::create(1, CCSize(4, 3), 2, 5); }, 0.25f, 1, 2,
+         {16, 32, std::sin(kPi + 0.48) * 5}},
+        {"waves 3D", [] { return CCWaves3D::create(1, CCSize(4, 3), 3, 2); }, 0.1f, 4, 3,
+         {64, 48, std::sin(0.1 * kPi * 6 + 1.12) * 2}},
+        {"waves both ways", [] { return CCWaves::create(1, CCSize(4, 3), 1, 4, true, true); }, 0.25f, 2, 1,
+         wavesAt(2, 1, 0.25, 1, 4, true, true)},
+        {"waves horizontal", [] { return CCWaves::create(1, CCSize(4, 3), 1, 4, true, false); }, 0.25f, 2, 1,
+         wavesAt(2, 1, 0.25, 1, 4, true, false)},
+        {"waves vertical", [] { return CCWaves::create(1, CCSize(4, 3), 1, 4, false, true); }, 0.25f, 2, 1,
+         wavesAt(2, 1, 0.25, 1, 4, false, true)},
+        {"liquid", [] { return CCLiquid::create(1, CCSize(4, 3), 2, 3); }, 0.3f, 1, 2,
+         {16 + std::sin(0.3 * kPi * 4 + 0.16) * 3, 32 + std::sin(0.3 * kPi * 4 + 0.32) * 3, 0}},
+        {"twirl", [] { return CCTwirl::create(1, CCSize(4, 3), CCPoint(32, 24), 1, 2); }, 0.1f, 3, 2,
+         twirl(3, 2, 0.1, 32, 24, 1, 2)},
+        {"twirl", [] { return CCTwirl::create(1, CCSize(4, 3), CCPoint(10, 5), 2, 3); }, 0.3f, 0, 3,
+         twirl(0, 3, 0.3, 10, 5, 2, 3)},
+        {"ripple", [] { return CCRipple3D::create(1, CCSize(4, 3), CCPoint(32, 16), 30, 2, 6); }, 0.5f, 1, 1,
+         ripple(1, 1, 0.5, 32, 16, 30, 2, 6)},
+        {"lens", [] { return CCLens3D::create(1, CCSize(4, 3), CCPoint(30, 20), 25); }, 0.5f, 1, 1,
+         lens(1, 1, 30, 20, 25)},
+        {"flip x, left edge", [] { return CCFlipX3D::create(1); }, 0.5f, 0, 1, {fx, 48, 16}},
+        {"flip x, right edge", [] { return CCFlipX3D::create(1); }, 0.5f, 1, 0, {64 - fx, 0, -16}},
+        {"flip y, bottom edge", [] { return CCFlipY3D::create(1); }, 0.5f, 1, 0, {64, fy, 12}},
+        {"flip y, top edge", [] { return CCFlipY3D::create(1); }, 0.5f, 0, 1, {0, 48 - fy, -12}},
+        {"page turn", [] { return CCPageTurn3D::create(1, CCSize(4, 3)); }, 0.5f, 2, 1, pageTurn(2, 1, 0.5)},
+        {"page turn", [] { return CCPageTurn3D::create(1, CCSize(4, 3)); }, 0.8f, 4, 3, pageTurn(4, 3, 0.8)},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.t << ", vertex (" << c.i << ", " << c.j << ")");
+        runTo(node, c.make(), c.t);
+        CCGrid3D* grid = dynamic_cast<CCGrid3D*>(node->getGrid());
+        ASSERT_NE(grid, nullptr);
+        expectVertex(grid->vertexAt(c.i, c.j), c.expected);
+    }
+}
+
+// The tiled effects on a 4 x 3 grid of 16 x 16 tiles: every corner of chosen
+// tiles at chosen times.
+TEST_F(EaseConformanceTest, TiledEffectsMoveTheirTiles) {
+    using Make = std::function<CCActionInterval*()>;
+    struct Case {
+        const char* name;
+        Make make;
+        float t;
+        unsigned int i, j;
+        // The corners bl, br, tl, tr move by (dx, dy) towards the tile's centre
+        // (off: every coordinate is 0) and lift by dz.
+        bool off;
+        double dx, dy, dz;
+    };
+    const double up = (1 - std::pow(1 / 1.5, 6)) * 8;      // up tiles at 0.5, row 1
+    const double down = (1 - std::pow(1.5 / 2, 6)) * 8;    // down tiles at 0.5, row 2
+    const double bl = (1 - std::pow(3.5 / 4, 6)) * 8;      // bottom-left tiles at 0.5, tile (2, 2)
+    const double jump = std::sin(kPi * 0.25) * 4;          // jumps at 0.125
+    const double wave = std::sin(0.25 * kPi * 2 + 0.48) * 5;  // tile waves at 0.25, tile (2, 1)
+    const Case kCases[] = {
+        {"fade up, passed row", [] { return CCFadeOutUpTiles::create(1, CCSize(4, 3)); }, 0.5f, 1, 0, true, 0, 0, 0},
+        {"fade up, shrinking row", [] { return CCFadeOutUpTiles::create(1, CCSize(4, 3)); }, 0.5f, 3, 1, false, 0,
+         up, 0},
+        {"fade up, row to come", [] { return CCFadeOutUpTiles::create(1, CCSize(4, 3)); }, 0.5f, 2, 2, false, 0, 0,
+         0},
+        {"fade down, bottom row", [] { return CCFadeOutDownTiles::create(1, CCSize(4, 3)); }, 0.5f, 0, 0, false, 0,
+         0, 0},
+        {"fade down, shrinking row", [] { return CCFadeOutDownTiles::create(1, CCSize(4, 3)); }, 0.5f, 1, 2, false,
+         0, down, 0},
+        {"fade down, all gone", [] { return CCFadeOutDownTiles::create(1, CCSize(4, 3)); }, 1, 1, 1, true, 0, 0, 0},
+        {"fade bottom-left, origin", [] { return CCFadeOutBLTiles::create(1, CCSize(4, 3)); }, 1, 0, 0, false, 0, 0,
+         0},
+        {"fade bottom-left, shrinking", [] { return CCFadeOutBLTiles::create(1, CCSize(4, 3)); }, 0.5f, 2, 2, false,
+         bl, bl, 0},
+        {"fade bottom-left, whole", [] { return CCFadeOutBLTiles::create(1, CCSize(4, 3)); }, 0.5f, 1, 1, false, 0,
+         0, 0},
+        {"jumps, even tile", [] { return CCJumpTiles3D::create(1, CCSize(4, 3), 1, 4); }, 0.125f, 2, 0, false, 0, 0,
+         jump},
+        {"jumps, odd tile", [] { return CCJumpTiles3D::create(1, CCSize(4, 3), 1, 4); }, 0.125f, 1, 2, false, 0, 0,
+         -jump},
+        {"tile waves", [] { return CCWavesTiles3D::create(1, CCSize(4, 3), 1, 5); }, 0.25f, 2, 1, false, 0, 0, wave},
+        {"turn off, start", [] { return CCTurnOffTiles::create(1, CCSize(4, 3), 3); }, 0, 3, 2, false, 0, 0, 0},
+        {"turn off, end", [] { return CCTurnOffTiles::create(1, CCSize(4, 3), 3); }, 1, 3, 2, true, 0, 0, 0},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.t << ", tile (" << c.i << ", " << c.j << ")");
+        runTo(node, c.make(), c.t);
+        CCTiledGrid3D* grid = dynamic_cast<CCTiledGrid3D*>(node->getGrid());
+        ASSERT_NE(grid, nullptr);
+        const ccQuad3& q = grid->tileAt(c.i, c.j);
+        const double x0 = 16.0 * c.i, y0 = 16.0 * c.j;
+        const Vertex expected[4] = {{x0 + c.dx, y0 + c.dy, c.dz},
+                                    {x0 + 16 - c.dx, y0 + c.dy, c.dz},
+                                    {x0 + c.dx, y0 + 16 - c.dy, c.dz},
+                                    {x0 + 16 - c.dx, y0 + 16 - c.dy, c.dz}};
+        const ccVertex3F* corners[4] = {&q.bl, &q.br, &q.tl, &q.tr};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            expectVertex(*corners[k], c.off ? Vertex{0, 0, 0} : expected[k]);
+        }
+    }
+}
