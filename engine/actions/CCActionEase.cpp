@@ -50,6 +50,17 @@ CCObject* copyEase(CCZone* pZone, CCActionInterval* inner, float param) {
     return z.copy();
 }
 
+// The elastic curves take sinf((v - period / 4) * pi * 2 / period) for v
+// within about -1..1: a period so large, or so close to 0, that this phase
+// overflows gives NaN. 0 stands for the default period.
+bool usablePeriod(float period) {
+    if (period == 0) return true;
+    if (!std::isfinite(period)) return false;
+    const float size = fabsf(period);
+    const float phase = (2 + size / 4) * kPi * 2;
+    return std::isfinite(phase) && std::isfinite(phase / size);
+}
+
 CCActionInterval* reversedInner(CCActionInterval* inner) { return dynamic_cast<CCActionInterval*>(inner->reverse()); }
 
 }  // namespace
@@ -271,9 +282,7 @@ CCEaseElastic* CCEaseElastic::create(CCActionInterval* pAction, float fPeriod) {
 }
 
 bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod) {
-    // The curves divide by the period inside a sine: one that is not a finite
-    // number gives NaN.
-    if (!std::isfinite(fPeriod)) {
+    if (!usablePeriod(fPeriod)) {
         CCLog("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
         return false;
     }

@@ -185,7 +185,8 @@ TEST_F(ActionBadInput, ActionInTwoTimelines) {
 
 // An ease bends the progress it hands its inner action with its rate or period.
 // A rate that is not a number or below 0 (the first progress, 0, raised to a
-// negative power is infinite) or a period that is not a finite number made that
+// negative power is infinite) or a period that is not a finite number, or so
+// large or so small that the phase of the elastic wave overflows, made that
 // progress infinite or NaN, and a move kept the node there for good: such a
 // parameter is refused. The edges that do give a curve still end the move.
 TEST_F(ActionBadInput, EaseParameters) {
@@ -201,11 +202,15 @@ TEST_F(ActionBadInput, EaseParameters) {
         {"CCEaseInOut", "-0.5", true},        {"CCEaseIn", "-1 / 0", true},
         {"CCEaseElasticIn", "0 / 0", true},   {"CCEaseElasticOut", "1 / 0", true},
         {"CCEaseElasticInOut", "-1 / 0", true},
+        {"CCEaseElasticOut", "3e38", true},   {"CCEaseElasticIn", "-3e38", true},
+        {"CCEaseElasticInOut", "3e38", true}, {"CCEaseElasticIn", "1e-40", true},
+        {"CCEaseElasticOut", "-1e-40", true}, {"CCEaseElasticInOut", "1e-40", true},
         {"CCEaseIn", "0", false},             {"CCEaseOut", "0", false},
         {"CCEaseIn", "1 / 0", false},
         {"CCEaseOut", "1 / 0", false},        {"CCEaseInOut", "0.5", false},
         {"CCEaseElasticIn", "0", false},      {"CCEaseElasticOut", "0", false},
         {"CCEaseElasticInOut", "0", false},   {"CCEaseElasticIn", "-0.3", false},
+        {"CCEaseElasticOut", "1e30", false},  {"CCEaseElasticInOut", "1e-30", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.ease) + "(" + c.parameter + ")");
