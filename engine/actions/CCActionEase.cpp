@@ -293,6 +293,14 @@ bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod) {
     return true;
 }
 
+void CCEaseElastic::setPeriod(float fPeriod) {
+    if (!usablePeriod(fPeriod)) {
+        CCLog("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
+        return;
+    }
+    m_fPeriod = fPeriod;
+}
+
 CCObject* CCEaseElastic::copyWithZone(CCZone* pZone) { return copyEase<CCEaseElastic>(pZone, m_pInner, m_fPeriod); }
 
 CCActionInterval* CCEaseElastic::reverse() { return nullptr; }

@@ -145,12 +145,15 @@ class CCEaseElastic : public CCActionEase {
 public:
     CCEaseElastic() : m_fPeriod(0.3f) {}
 
-    // Autoreleased; null when pAction is null.
+    // Autoreleased; null when pAction is null or the period is one the curves
+    // cannot use (not finite, or so large or so close to 0 that the wave's
+    // phase overflows). 0 stands for the default period.
     static CCEaseElastic* create(CCActionInterval* pAction, float fPeriod = 0.3f);
     bool initWithAction(CCActionInterval* pAction, float fPeriod = 0.3f);
 
     float getPeriod() const { return m_fPeriod; }
-    void setPeriod(float fPeriod) { m_fPeriod = fPeriod; }
+    // A period the curves cannot use is refused (logged); the ease keeps its own.
+    void setPeriod(float fPeriod);
 
     CCObject* copyWithZone(CCZone* pZone) override;
     // Null: the elastic base has no reverse.

@@ -231,6 +231,33 @@ TEST_F(ActionBadInput, EaseParameters) {
     }
 }
 
+// A script may change an elastic ease's period while it runs. A period its
+// curve cannot use (not a finite number, or one whose wave's phase overflows)
+// put the move at NaN and the node stayed there for good: such a period is
+// refused and the ease keeps the one it had. A usable one takes effect.
+TEST_F(ActionBadInput, ElasticPeriodSetWhileRunning) {
+    struct Case {
+        const char* period;
+        const char* kept;  // what getPeriod reports afterwards
+    };
+    const Case kCases[] = {{"0 / 0", "0.4"}, {"1 / 0", "0.4"}, {"-1 / 0", "0.4"}, {"3e38", "0.4"},
+                           {"1e-40", "0.4"}, {"0.25", "0.25"}, {"-0.5", "-0.5"}};
+    for (const char* ease : {"CCEaseElasticIn", "CCEaseElasticOut", "CCEaseElasticInOut"}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(ease) + ":setPeriod(" + c.period + ")");
+            EXPECT_EQ(run(std::string("local a = nodeAt(0, 0) local ease = ") + ease +
+                          ":create(CCMoveBy:create(0.3, CCPoint(10, 0)), 0.4) a:runAction(ease) steps(1, 0.05) "
+                          "ease:setPeriod(" + c.period + ") "
+                          "assert(math.abs(ease:getPeriod() - " + c.kept + ") < 1e-6, 'period ' .. ease:getPeriod()) "
+                          "steps(6) assert(a:numberOfRunningActions() == 0) "
+                          "local x, y = a:getPosition() assert(x == 10 and y == 0, x .. ', ' .. y) "
+                          "scene:removeAllChildrenWithCleanup(true)"),
+                      "");
+            frame();
+        }
+    }
+}
+
 // A frame animation lasts its delay per unit times its units times its loops.
 // A delay that is not a finite number (or one infinite delay times no units)
 // made that duration NaN or infinite: the animation never ended, and nothing
