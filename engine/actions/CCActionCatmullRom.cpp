@@ -198,6 +198,10 @@ void CCCardinalSplineTo::update(float time) {
     CCPoint pp3 = m_pPoints->getControlPointAtIndex(p + 2);
 
     CCPoint newPos = ccCardinalSplineAt(pp0, pp1, pp2, pp3, m_fTension, lt);
+    // A tension or points so large that the weighted sum overflows give no
+    // place: the node stays where it is (and any move made by others meanwhile
+    // is carried along at the next step) rather than going to NaN for good.
+    if (!std::isfinite(newPos.x) || !std::isfinite(newPos.y)) return;
 
     // Moves made by others since the last update are carried along.
     const CCPoint diff = ccpSub(m_pTarget->getPosition(), m_previousPosition);

@@ -258,6 +258,43 @@ TEST_F(ActionBadInput, ElasticPeriodSetWhileRunning) {
     }
 }
 
+// A spline weighs its control points by terms that grow with the tension. A
+// tension or points so large that these products overflow made the curve
+// infinite or NaN between the points, and as the spline carries along moves
+// made by others since its last step, the node stayed at NaN for good. The node now keeps its
+// place on such steps and still ends on the last point.
+TEST_F(ActionBadInput, SplineWhoseCurveOverflows) {
+    struct Case {
+        const char* action;  // over the points in pts, from (5, 7)
+        const char* points;
+        const char* end;
+    };
+    const Case kCases[] = {
+        {"CCCardinalSplineTo:create(0.4, pts, 1e38)", "{0, 0}, {100, 0}, {100, 100}", "100, 100"},
+        {"CCCardinalSplineTo:create(0.4, pts, -3e37)", "{0, 0}, {100, 0}, {100, 100}, {0, 100}", "0, 100"},
+        {"CCCardinalSplineBy:create(0.4, pts, 1e38)", "{0, 0}, {100, 0}, {100, 100}", "105, 107"},
+        {"CCCatmullRomTo:create(0.4, pts)", "{0, 0}, {3.3e38, 0}, {3.3e38, 0}, {100, 100}", "100, 100"},
+        {"CCCatmullRomBy:create(0.4, pts)", "{0, 0}, {0, -3.3e38}, {0, -3.3e38}, {10, 10}", "15, 17"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_EQ(run(std::string("local a = nodeAt(5, 7) local pts = CCPointArray:create(0) "
+                                  "for _, p in ipairs({ ") +
+                          c.points +
+                          " }) do pts:addControlPoint(CCPoint(p[1], p[2])) end "
+                          "local spline = " +
+                          c.action +
+                          " a:runAction(spline) "
+                          "for _ = 1, 12 do advance(0.05) local x, y = a:getPosition() "
+                          "  assert(x - x == 0 and y - y == 0, x .. ', ' .. y) end "
+                          "assert(a:numberOfRunningActions() == 0) "
+                          "local x, y = a:getPosition() assert(x .. ', ' .. y == '" +
+                          c.end + "', x .. ', ' .. y) scene:removeAllChildrenWithCleanup(true)"),
+                  "");
+        frame();
+    }
+}
+
 // A frame animation lasts its delay per unit times its units times its loops.
 // A delay that is not a finite number (or one infinite delay times no units)
 // made that duration NaN or infinite: the animation never ended, and nothing
