@@ -29,11 +29,13 @@ CCGridRandom::CCGridRandom() : m_engine(seedSource()()) {}
 
 int CCGridRandom::shake(int range) {
     if (range == 0) return 0;
+    // The remainder of a draw (never negative) by twice the range keeps the
+    // draw's sign, whatever the range's sign; computed wide, as twice the range
+    // may not fit an int.
     const long long span = 2LL * range;
-    const long long mag = span < 0 ? -span : span;
-    long long r = static_cast<long long>(next()) % mag;
-    if (span < 0) r = -r;
-    return static_cast<int>(r - range);
+    const long long r = static_cast<long long>(next()) % (span < 0 ? -span : span);
+    const long long offset = r - range;
+    return offset > INT_MAX ? INT_MAX : static_cast<int>(offset);
 }
 
 // CCGridAction

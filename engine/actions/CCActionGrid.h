@@ -24,8 +24,9 @@ public:
     void seed(unsigned int s) { m_engine.seed(s == 0 ? 1u : s); }
     // A whole number in [0, 2^31 - 2].
     int next() { return static_cast<int>(m_engine()) - 1; }
-    // A draw in [-range, range - 1] for a range > 0, the other way for a negative
-    // one, and 0 for a range of 0.
+    // A draw's remainder by twice the range, less the range: in [-range,
+    // range - 1] for a range > 0, in [-range, -3 * range - 1] for a negative
+    // one (the remainder of a draw is never negative), and 0 for a range of 0.
     int shake(int range);
 
 private:

@@ -488,3 +488,69 @@ TEST_F(EaseConformanceTest, TiledEffectsMoveTheirTiles) {
         }
     }
 }
+
+// A shake adds the draw's remainder by twice the range, less the range: within
+// [-range, range - 1]. The remainder of a draw (never negative) keeps the sign
+// of the draw, so for a negative range every offset lies in
+// [-range, -3 * range - 1]: the picture shifts up and right, it is not mirrored.
+TEST_F(EaseConformanceTest, ShakesOffsetEveryCoordinateByTheRemainderLessTheRange) {
+    struct Case {
+        const char* name;
+        std::function<CCActionInterval*(int range)> make;
+        bool tiled;
+    };
+    const Case kCases[] = {
+        {"shaky 3D", [](int range) { return CCShaky3D::create(1, CCSize(4, 3), range, true); }, false},
+        {"shaky tiles", [](int range) { return CCShakyTiles3D::create(1, CCSize(4, 3), range, true); }, true},
+        {"shattered tiles", [](int range) { return CCShatteredTiles3D::create(1, CCSize(4, 3), range, true); }, true},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        for (int range : {3, -3, 1, -1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", range " << range);
+            const int low = -range;
+            const int high = range > 0 ? range - 1 : -3 * range - 1;
+            runTo(node, c.make(range), 0.5f);
+            // Every offset of every coordinate, against the flat grid.
+            std::vector<double> offsets;
+            if (c.tiled) {
+                CCTiledGrid3D* grid = dynamic_cast<CCTiledGrid3D*>(node->getGrid());
+                ASSERT_NE(grid, nullptr);
+                for (unsigned int i = 0; i < 4; ++i) {
+                    for (unsigned int j = 0; j < 3; ++j) {
+                        const ccQuad3& q = grid->tileAt(i, j);
+                        const ccQuad3& o = grid->originalTileAt(i, j);
+                        for (const auto& pair : {std::make_pair(&q.bl, &o.bl), std::make_pair(&q.br, &o.br),
+                                                 std::make_pair(&q.tl, &o.tl), std::make_pair(&q.tr, &o.tr)}) {
+                            offsets.push_back(pair.first->x - pair.second->x);
+                            offsets.push_back(pair.first->y - pair.second->y);
+                            offsets.push_back(pair.first->z - pair.second->z);
+                        }
+                    }
+                }
+            } else {
+                CCGrid3D* grid = dynamic_cast<CCGrid3D*>(node->getGrid());
+                ASSERT_NE(grid, nullptr);
+                for (unsigned int i = 0; i <= 4; ++i) {
+                    for (unsigned int j = 0; j <= 3; ++j) {
+                        const ccVertex3F& q = grid->vertexAt(i, j);
+                        offsets.push_back(q.x - 16.0 * i);
+                        offsets.push_back(q.y - 16.0 * j);
+                        offsets.push_back(q.z);
+                    }
+                }
+            }
+            double least = offsets.front(), most = offsets.front();
+            for (double d : offsets) {
+                EXPECT_EQ(d, std::floor(d)) << "a whole number";
+                least = std::min(least, d);
+                most = std::max(most, d);
+            }
+            EXPECT_GE(least, low);
+            EXPECT_LE(most, high);
+            // Dozens of draws over a handful of values reach both ends.
+            EXPECT_EQ(least, low);
+            EXPECT_EQ(most, high);
+        }
+    }
+}
