@@ -539,3 +539,44 @@ TEST_F(ArmatureDisplayTest, DISABLED_AHostedArmatureDrawnAloneHoldsNoMoreMemoryT
     EXPECT_LT(hosted, unhosted + 1024) << "without a host: +" << unhosted << " KiB";
     host->release();
 }
+
+// Overshooting easing types (back, elastic) carry a colour span past its ends:
+// a fade from 0 to 255 eased with a back-out curve reaches an alpha of about
+// 280 before it settles, and one eased with back-in dips below 0 first. The
+// display shows such a channel at its end of the range; it wrapped around
+// before (an alpha of 280 showed as 24, nearly invisible, in mid-fade).
+TEST_F(ArmatureDisplayTest, OvershootingColourSpansShowAtTheEndsOfTheRange) {
+    struct Case {
+        const char* name;
+        int easing;
+    };
+    const Case kCases[] = {{"back out", 26}, {"back in", 25}, {"elastic out", 23}, {"back in-out", 27}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string easing = std::to_string(c.easing);
+        load(R"({"armature_data":[{"name":"glow)" + easing + R"(","version":0.3,"bone_data":[
+            {"name":"body","display_data":[{"displayType":0,"name":"red.png"}]}]}],
+          "animation_data":[{"name":"glow)" + easing + R"(","mov_data":[
+            {"name":"in","dr":10,"to":0,"lp":false,"twE":10000,"mov_bone_data":[
+              {"name":"body","frame_data":[
+                {"fi":0,"dI":0,"twE":)" + easing + R"(,"color":[{"a":0,"r":0,"g":255,"b":255}]},
+                {"fi":10,"dI":0,"color":[{"a":255,"r":255,"g":255,"b":255}]}]}]}]}]})");
+        CCArmature* armature = CCArmature::create(("glow" + easing).c_str());
+        ASSERT_NE(armature, nullptr);
+        CCBone* body = armature->getBone("body");
+        armature->getAnimation()->play("in");
+        bool overshot = false;
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(frame);
+            step(armature);
+            CCSkin* skin = dynamic_cast<CCSkin*>(body->getDisplayManager()->getDisplayNode());
+            ASSERT_NE(skin, nullptr);
+            const CCFrameData* tween = body->getTweenData();
+            overshot = overshot || tween->a > 255 || tween->a < 0;
+            EXPECT_EQ(skin->getOpacity(), std::max(0, std::min(255, tween->a)));
+            EXPECT_EQ(skin->getColor().r, std::max(0, std::min(255, tween->r)));
+        }
+        EXPECT_TRUE(overshot) << "the curve leaves 0..1";
+        EXPECT_EQ(body->getTweenData()->a, 255) << "the fade ends opaque";
+    }
+}
