@@ -14,6 +14,13 @@
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionPageTurn3D.h"
 #include "actions/CCActionTiledGrid.h"
+#include "armature/CCArmature.h"
+#include "armature/CCBone.h"
+#include "armature/animation/CCArmatureAnimation.h"
+#include "armature/animation/CCTween.h"
+#include "armature/datas/CCDatas.h"
+#include "armature/utils/CCArmatureDataManager.h"
+#include "armature/utils/CCDataReaderHelper.h"
 #include "armature/utils/CCEasing.h"
 #include "GridTestSupport.h"
 
@@ -553,4 +560,47 @@ TEST_F(EaseConformanceTest, ShakesOffsetEveryCoordinateByTheRemainderLessTheRang
             EXPECT_EQ(most, high);
         }
     }
+}
+
+// A key-frame span from x 0 to x 100 over 10 frames, its first key frame eased
+// by one type and the movement by another: the movement's easing replaces the
+// key frame's unless it is 10000, 0 makes the span linear, and a key frame's
+// 10000 holds the bone at the key frame's values for the whole span.
+TEST_F(EaseConformanceTest, ArmatureSpansTakeTheMovementsEasingFirst) {
+    struct Case {
+        int movement, keyFrame;
+        int used;  // -1: the span does not move
+    };
+    const Case kCases[] = {{10000, 4, 4},  {10000, 26, 26}, {10000, 0, 0},  {7, 4, 7},
+                           {0, 4, 0},      {18, 10000, -1}, {10000, 10000, -1}, {10000, 45, 45},
+                           {29, 0, 29}};
+    int made = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "movement " << c.movement << ", key frame " << c.keyFrame);
+        const std::string name = "eased" + std::to_string(made++);
+        const std::string text = R"({"armature_data":[{"name":")" + name + R"(","version":0.3,"bone_data":[
+            {"name":"b"}]}],
+          "animation_data":[{"name":")" + name + R"(","mov_data":[
+            {"name":"m","dr":10,"to":0,"lp":false,"twE":)" + std::to_string(c.movement) + R"(,"mov_bone_data":[
+              {"name":"b","frame_data":[{"fi":0,"x":0,"dI":-1,"twE":)" + std::to_string(c.keyFrame) + R"(},
+                                        {"fi":10,"x":100,"dI":-1}]}]}]}]})";
+        CCDataReaderHelper::addDataFromJson(text.data(), text.size());
+        CCArmature* armature = CCArmature::create(name.c_str());
+        ASSERT_NE(armature, nullptr);
+        CCBone* bone = armature->getBone("b");
+        ASSERT_NE(bone, nullptr);
+        armature->getAnimation()->play("m");
+        const float dt = armature->getAnimation()->getAnimationInternal();
+        int moved = 0;
+        for (int frame = 0; frame < 9; ++frame) {
+            armature->update(dt);
+            const float percent = bone->getTween()->getCurrentPercent();
+            if (percent <= 0 || percent >= 1) continue;
+            ++moved;
+            const double expected = c.used < 0 ? 0 : 100.0 * CCEasing::ease(0, 1, percent, 1, c.used);
+            EXPECT_NEAR(bone->getTweenData()->x, expected, 1e-3) << "at " << percent;
+        }
+        EXPECT_GT(moved, 5);
+    }
+    CCArmatureDataManager::purge();
 }
