@@ -26,7 +26,9 @@ void CCPageTurn3D::update(float time) {
     const float tt = std::max(0.0f, time - 0.25f);
     const float deltaAy = tt * tt * 500;
     const float ay = -100 - deltaAy;
-    const float deltaTheta = -1.5707964f * sqrtf(time);
+    // An overshooting ease runs the turn slightly before its start: the page
+    // lies flat there, as at the start (the root of a negative time is NaN).
+    const float deltaTheta = -1.5707964f * sqrtf(time > 0 ? time : 0);
     const float theta = 1.5707964f + deltaTheta;
     const float sinTheta = sinf(theta);
     const float cosTheta = cosf(theta);

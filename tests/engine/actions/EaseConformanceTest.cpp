@@ -604,3 +604,39 @@ TEST_F(EaseConformanceTest, ArmatureSpansTakeTheMovementsEasingFirst) {
     }
     CCArmatureDataManager::purge();
 }
+
+// Under an overshooting ease a page turn runs slightly before its start (back
+// in) or past its end (back out, elastic out). Before its start the page lies
+// flat as at the start, instead of every vertex going to NaN (the page
+// vanished while the ease wound up); past its end it stays a finite shape.
+TEST_F(EaseConformanceTest, PageTurnUnderAnOvershootingEaseStaysAPage) {
+    struct Case {
+        const char* name;
+        std::function<CCActionInterval*(CCActionInterval*)> ease;
+        float t;
+        bool flat;
+    };
+    const Case kCases[] = {
+        {"back in, winding up", [](CCActionInterval* a) { return CCEaseBackIn::create(a); }, 0.2f, true},
+        {"back in-out, winding up", [](CCActionInterval* a) { return CCEaseBackInOut::create(a); }, 0.1f, true},
+        {"elastic in, early", [](CCActionInterval* a) { return CCEaseElasticIn::create(a, 0.3f); }, 0.3f, false},
+        {"back out, past the end", [](CCActionInterval* a) { return CCEaseBackOut::create(a); }, 0.6f, false},
+        {"elastic out, past the end", [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.3f); }, 0.1f,
+         false},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        runTo(node, c.ease(CCPageTurn3D::create(1, CCSize(4, 3))), c.t);
+        CCGrid3D* grid = dynamic_cast<CCGrid3D*>(node->getGrid());
+        ASSERT_NE(grid, nullptr);
+        for (unsigned int i = 0; i <= 4; ++i) {
+            for (unsigned int j = 0; j <= 3; ++j) {
+                SCOPED_TRACE(testing::Message() << "vertex (" << i << ", " << j << ")");
+                const ccVertex3F& v = grid->vertexAt(i, j);
+                ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+                if (c.flat) expectVertex(v, {16.0 * i, 16.0 * j, 0.5});
+            }
+        }
+    }
+}
