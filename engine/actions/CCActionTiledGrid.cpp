@@ -249,6 +249,10 @@ void CCFadeOutTRTiles::transformTile(const CCPoint& pos, float distance) {
 
 void CCFadeOutTRTiles::update(float time) {
     if (targetGrid() == nullptr) return;
+    // An ease that winds up before it starts (back in) gives a time below 0:
+    // nothing has faded yet. Taken as it is, the tiles at the fade's start
+    // (0 divided by a negative size) went off for that while.
+    if (time < 0) time = 0;
     const unsigned int w = cols(m_sGridSize);
     const unsigned int h = rows(m_sGridSize);
     for (unsigned int i = 0; i < w; ++i) {

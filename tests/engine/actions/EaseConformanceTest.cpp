@@ -640,3 +640,35 @@ TEST_F(EaseConformanceTest, PageTurnUnderAnOvershootingEaseStaysAPage) {
         }
     }
 }
+
+// A fade-out of tiles under an ease that winds up before it starts: while the
+// eased time is below 0 nothing has faded yet, so every tile shows whole. The
+// corner (or row) nearest the fade's start went off there before, a flicker of
+// a missing tile as the ease wound up.
+TEST_F(EaseConformanceTest, TileFadesWindingUpShowEveryTile) {
+    struct Case {
+        const char* name;
+        std::function<CCActionInterval*()> make;
+    };
+    const Case kCases[] = {
+        {"top-right", [] { return CCFadeOutTRTiles::create(1, CCSize(4, 3)); }},
+        {"bottom-left", [] { return CCFadeOutBLTiles::create(1, CCSize(4, 3)); }},
+        {"up", [] { return CCFadeOutUpTiles::create(1, CCSize(4, 3)); }},
+        {"down", [] { return CCFadeOutDownTiles::create(1, CCSize(4, 3)); }},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        for (float t : {0.1f, 0.2f, 0.3f}) {
+            SCOPED_TRACE(testing::Message() << c.name << " under back in at " << t);
+            runTo(node, CCEaseBackIn::create(c.make()), t);
+            CCTiledGrid3D* grid = dynamic_cast<CCTiledGrid3D*>(node->getGrid());
+            ASSERT_NE(grid, nullptr);
+            for (unsigned int i = 0; i < 4; ++i) {
+                for (unsigned int j = 0; j < 3; ++j) {
+                    EXPECT_EQ(std::memcmp(&grid->tileAt(i, j), &grid->originalTileAt(i, j), sizeof(ccQuad3)), 0)
+                        << "tile (" << i << ", " << j << ")";
+                }
+            }
+        }
+    }
+}
