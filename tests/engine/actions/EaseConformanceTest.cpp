@@ -672,3 +672,46 @@ TEST_F(EaseConformanceTest, TileFadesWindingUpShowEveryTile) {
         }
     }
 }
+
+// Spans whose ends differ in what they show or in whether they tween: a span
+// with a hidden end holds the shown end's pose, and a key frame that does not
+// tween is copied into the bone, which keeps it for the whole span.
+TEST_F(EaseConformanceTest, ArmatureSpansHoldAShownEndOrAKeyFrameThatDoesNotTween) {
+    struct Case {
+        const char* name;
+        const char* first;  // key frame 0; key frame 10 is second
+        const char* second;
+        double heldX;  // the bone's x all through the span
+    };
+    const Case kCases[] = {
+        {"hidden, then shown", R"("x":0,"dI":-1)", R"("x":100,"dI":0)", 100},
+        {"shown, then hidden", R"("x":20,"dI":0)", R"("x":100,"dI":-1)", 20},
+        {"no tween", R"("x":30,"dI":-1,"tweenFrame":false)", R"("x":100,"dI":-1)", 30},
+    };
+    int made = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "held" + std::to_string(made++);
+        const std::string text = R"({"armature_data":[{"name":")" + name + R"(","version":0.3,"bone_data":[
+            {"name":"b","display_data":[{"displayType":0,"name":"none.png"}]}]}],
+          "animation_data":[{"name":")" + name + R"(","mov_data":[
+            {"name":"m","dr":10,"to":0,"lp":false,"twE":10000,"mov_bone_data":[
+              {"name":"b","frame_data":[{"fi":0,)" + c.first + R"(},{"fi":10,)" + c.second + R"(}]}]}]}]})";
+        CCDataReaderHelper::addDataFromJson(text.data(), text.size());
+        CCArmature* armature = CCArmature::create(name.c_str());
+        ASSERT_NE(armature, nullptr);
+        CCBone* bone = armature->getBone("b");
+        armature->getAnimation()->play("m");
+        const float dt = armature->getAnimation()->getAnimationInternal();
+        int inSpan = 0;
+        for (int frame = 0; frame < 9; ++frame) {
+            armature->update(dt);
+            const float percent = bone->getTween()->getCurrentPercent();
+            if (percent <= 0 || percent >= 1) continue;
+            ++inSpan;
+            EXPECT_FLOAT_EQ(bone->getTweenData()->x, c.heldX) << "at " << percent;
+        }
+        EXPECT_GT(inSpan, 5);
+    }
+    CCArmatureDataManager::purge();
+}
