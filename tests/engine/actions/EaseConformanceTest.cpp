@@ -715,3 +715,43 @@ TEST_F(EaseConformanceTest, ArmatureSpansHoldAShownEndOrAKeyFrameThatDoesNotTwee
     }
     CCArmatureDataManager::purge();
 }
+
+namespace {
+// Frame events as "name@key frame".
+class FrameEvents : public CCObject {
+public:
+    void onFrame(CCBone*, const char* name, int origin, int) { seen.push_back(std::string(name) + "@" + std::to_string(origin)); }
+    std::vector<std::string> seen;
+};
+}  // namespace
+
+// A frame that jumps over key frames still fires the event of every key frame
+// it passes, once.
+TEST_F(EaseConformanceTest, ArmatureFrameJumpsFireEveryPassedKeyFrameOnce) {
+    const std::string text = R"({"armature_data":[{"name":"jumps","version":0.3,"bone_data":[{"name":"b"}]}],
+      "animation_data":[{"name":"jumps","mov_data":[
+        {"name":"m","dr":8,"to":0,"lp":false,"twE":10000,"mov_bone_data":[
+          {"name":"b","frame_data":[{"fi":0,"dI":-1},{"fi":2,"dI":-1,"evt":"two"},
+            {"fi":4,"dI":-1,"evt":"four"},{"fi":6,"dI":-1,"evt":"six"},{"fi":8,"dI":-1}]}]}]}]})";
+    CCDataReaderHelper::addDataFromJson(text.data(), text.size());
+    CCArmature* armature = CCArmature::create("jumps");
+    ASSERT_NE(armature, nullptr);
+    FrameEvents* events = new FrameEvents();
+    armature->getAnimation()->setFrameEventCallFunc(events, frameEvent_selector(FrameEvents::onFrame));
+    armature->getAnimation()->play("m");
+    // One frame per interval; a step of more than a second would be dropped.
+    const float dt = armature->getAnimation()->getAnimationInternal();
+    ASSERT_LE(dt * 4, 1.0f);
+    armature->update(dt);  // the blend-in (of no frames) ends
+    armature->update(dt);
+    EXPECT_TRUE(events->seen.empty());
+    armature->update(dt * 2);  // 1 -> 3: past "two"
+    EXPECT_EQ(events->seen, std::vector<std::string>({"two@2"}));
+    armature->update(dt * 4);  // 3 -> 7: past "four" and "six"
+    EXPECT_EQ(events->seen, std::vector<std::string>({"two@2", "four@4", "six@6"}));
+    armature->update(dt);
+    EXPECT_EQ(events->seen.size(), 3u);
+    armature->getAnimation()->setFrameEventCallFunc(nullptr, nullptr);
+    events->release();
+    CCArmatureDataManager::purge();
+}
