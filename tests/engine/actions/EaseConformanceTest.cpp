@@ -755,3 +755,25 @@ TEST_F(EaseConformanceTest, ArmatureFrameJumpsFireEveryPassedKeyFrameOnce) {
     events->release();
     CCArmatureDataManager::purge();
 }
+
+// A looping track with a start delay runs its loop that share ahead: with a
+// delay of 0.5 the bone starts half way along its track and wraps from there
+// (the frame that completes a loop shows the last key frame).
+TEST_F(EaseConformanceTest, ArmatureLoopWithADelayStartsThatShareAlong) {
+    const std::string text = R"({"armature_data":[{"name":"late","version":0.3,"bone_data":[{"name":"b"}]}],
+      "animation_data":[{"name":"late","mov_data":[
+        {"name":"m","dr":10,"to":0,"lp":true,"twE":10000,"mov_bone_data":[
+          {"name":"b","dl":0.5,"frame_data":[{"fi":0,"x":0,"dI":-1},{"fi":10,"x":100,"dI":-1}]}]}]}]})";
+    CCDataReaderHelper::addDataFromJson(text.data(), text.size());
+    CCArmature* armature = CCArmature::create("late");
+    ASSERT_NE(armature, nullptr);
+    CCBone* bone = armature->getBone("b");
+    armature->getAnimation()->play("m");
+    const float dt = armature->getAnimation()->getAnimationInternal();
+    const double kExpected[] = {50, 60, 70, 80, 90, 100, 10, 20};
+    for (double x : kExpected) {
+        armature->update(dt);
+        EXPECT_NEAR(bone->getTweenData()->x, x, 1e-3);
+    }
+    CCArmatureDataManager::purge();
+}
