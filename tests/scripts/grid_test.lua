@@ -95,6 +95,36 @@ function s.badInput()
   end
   expect(CCSplitRows:create(1, 0), nil)
   expect(CCSplitCols:create(1, 1e12), nil)
+  -- Every other effect with a size: the same sizes give nil, never a grid that
+  -- cannot be made or indexed.
+  local makers = {
+    function(size) return CCLens3D:create(1, size, CCPoint(1, 1), 5) end,
+    function(size) return CCRipple3D:create(1, size, CCPoint(1, 1), 5, 1, 1) end,
+    function(size) return CCShaky3D:create(1, size, 1, true) end,
+    function(size) return CCLiquid:create(1, size, 1, 1) end,
+    function(size) return CCWaves:create(1, size, 1, 1, true, true) end,
+    function(size) return CCTwirl:create(1, size, CCPoint(1, 1), 1, 1) end,
+    function(size) return CCPageTurn3D:create(1, size) end,
+    function(size) return CCShatteredTiles3D:create(1, size, 1, true) end,
+    function(size) return CCShuffleTiles:create(1, size, 1) end,
+    function(size) return CCFadeOutTRTiles:create(1, size) end,
+    function(size) return CCFadeOutBLTiles:create(1, size) end,
+    function(size) return CCFadeOutUpTiles:create(1, size) end,
+    function(size) return CCFadeOutDownTiles:create(1, size) end,
+    function(size) return CCTurnOffTiles:create(1, size) end,
+    function(size) return CCTurnOffTiles:create(1, size, 3) end,
+    function(size) return CCWavesTiles3D:create(1, size, 1, 1) end,
+    function(size) return CCJumpTiles3D:create(1, size, 1, 1) end,
+  }
+  for k, make in ipairs(makers) do
+    for _, size in ipairs({ CCSize(0, 4), CCSize(4, -1), CCSize(1 / 0, 2), CCSize(2, 0 / 0), CCSize(1e9, 1),
+                            CCSize(2.5, 2), CCSize(300, 300) }) do
+      expect(make(size), nil, "effect " .. k .. " of " .. size.width .. "x" .. size.height)
+    end
+    expect(make(CCSize(4, 4)) ~= nil, true, "effect " .. k .. " of 4x4")
+  end
+  expect(CCSplitRows:create(1, -1), nil)
+  expect(CCSplitCols:create(1, 70000), nil)
   expect(CCAccelAmplitude:create(nil, 1), nil)
 
   -- Accessors before the effect runs, outside its grid, or on a grid of the other kind.
