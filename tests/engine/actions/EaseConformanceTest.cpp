@@ -1,10 +1,13 @@
 // EaseConformanceTest.cpp: every ease curve and its reverse, the armature's
-// easing table, the spline at its segment ends and the grid effects' vertices
-// and tiles at chosen times, each against its curve worked out again here in
-// double precision from the formulas the classes document.
+// easing table and key-frame spans, the spline at its segment ends and the grid
+// effects' vertices and tiles at chosen times, each against its curve worked
+// out again here in double precision from the formulas the classes document;
+// and the effects run under eases that overshoot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
