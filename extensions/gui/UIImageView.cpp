@@ -125,6 +125,8 @@ void UIImageView::onTouchEnded(const CCPoint& touchPoint) {
 void UIImageView::doubleClickEvent() {}
 
 void UIImageView::checkDoubleClick(float dt) {
+    // The release handler may let go of the view's last owner (close its panel).
+    ScopedRetain keep(this);
     if (m_bStartCheckDoubleClick) {
         m_fClickTimeInterval += dt;
         if (m_fClickTimeInterval >= kDoubleClickWindow && m_nClickCount > 0) {

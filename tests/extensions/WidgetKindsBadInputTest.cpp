@@ -26,14 +26,22 @@ const Case kLastOwnerScheduler[] = {
     {"a text field", "kept = UITextField:create() kept:setUpdateEnabled(true)", "kept:disableUpdate()"},
 };
 
-// A press handler may let go of the widget's last owner (here the scheduler);
-// the widget's own press handling runs on after the handler returns.
+// A press (or tap) handler may let go of the widget's last owner (the scheduler,
+// or the panel it sits in); the widget's own handling runs on after the handler
+// returns.
 const Case kPressHandlerDropsTheWidget[] = {
     {"image view counting double clicks",
      "kept = UIImageView:create() kept:setDoubleClickEnabled(true) kept:setTouchEnabled(true) "
      "kept:setUpdateEnabled(true) kept:registerEventScript(function(name, sender) "
      "  if name == 'pushDown' then sender:setUpdateEnabled(false) end end)",
      "kept:onTouchBegan(CCPoint(0, 0))"},
+    // The clock hands a single tap's release on a later call, after its window.
+    {"image view releasing a single tap from its double-click clock",
+     "local panel = Layout:create() layer:addWidget(panel) kept = UIImageView:create() panel:addChild(kept) "
+     "kept:setDoubleClickEnabled(true) kept:registerEventScript(function(name, sender) "
+     "  if name == 'releaseUp' then sender:removeFromParent() end end) "
+     "kept:onTouchBegan(CCPoint(0, 0)) kept:onTouchEnded(CCPoint(0, 0)) kept:checkDoubleClick(250)",
+     "kept:checkDoubleClick(16)"},
 };
 
 // The scrolling containers are told of their children's touches by the
