@@ -128,7 +128,9 @@ void UILoadingBar::barRendererScaleChangedWithSize() {
         if (m_bScale9Enabled) {
             setScale9Scale();
         } else {
-            const CCSize textureSize = m_pBarRenderer->getContentSize();
+            // The sprite shows only the percent's part of its texture: the
+            // stretch is that of the whole texture to the whole length.
+            const CCSize textureSize = m_barRendererTextureSize;
             if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
                 m_pBarRenderer->setScale(1.0f);
                 return;
