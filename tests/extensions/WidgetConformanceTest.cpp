@@ -77,6 +77,187 @@ protected:
     TouchRecorder* m_recorder = nullptr;
 };
 
+TEST_F(WidgetConformanceTest, ANewWidgetStartsFromItsDocumentedValues) {
+    UIWidget* w = UIWidget::create();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isBright());
+    EXPECT_FALSE(w->isTouchEnabled());
+    EXPECT_FALSE(w->isFocused());
+    EXPECT_FALSE(w->isUpdateEnabled());
+    EXPECT_EQ(w->getZOrder(), 0);
+    EXPECT_EQ(w->getBrightStyle(), BRIGHT_NORMAL);
+    EXPECT_FLOAT_EQ(w->getAnchorPoint().x, 0.5f);
+    EXPECT_FLOAT_EQ(w->getAnchorPoint().y, 0.5f);
+    EXPECT_EQ(w->getWidgetType(), WidgetTypeWidget);
+    EXPECT_EQ(w->getActionTag(), 0);
+    EXPECT_EQ(w->getSizeType(), SIZE_ABSOLUTE);
+    EXPECT_EQ(w->getPositionType(), POSITION_ABSOLUTE);
+    EXPECT_EQ(w->getLayoutParameter(), nullptr);
+    EXPECT_EQ(w->getParent(), nullptr);
+    EXPECT_EQ(w->getVirtualRenderer(), w->getRenderer());
+    EXPECT_TRUE(w->isCascadeColorEnabled());
+    EXPECT_TRUE(w->isCascadeOpacityEnabled());
+    EXPECT_FALSE(w->isFlipX());
+    EXPECT_FALSE(w->isRunning());
+}
+
+// Each phase: focus and look first, then the report to the parent, then the
+// event (listener before script); a cancelled touch reports nothing upwards.
+TEST_F(WidgetConformanceTest, TouchPhasesReachTheParentBeforeTheirEvents) {
+    ReportingPanel* panel = ReportingPanel::create(&log);
+    panel->setName("panel");
+    panel->setSize(CCSize(64, 64));
+    UIButton* button = UIButton::create();
+    button->setName("b");
+    button->loadTextureNormal(path("box.png").c_str());
+    button->setPosition(CCPoint(20, 20));
+    panel->addChild(button);
+    listen(button);
+
+    struct Step {
+        const char* phase;
+        float x, y;
+        const char* heard;
+        int style;
+    };
+    const Step steps[] = {
+        {"began", 20, 20, "report0:b b:0 9:pushDown", BRIGHT_HIGHLIGHT},
+        {"moved out", 40, 20, "report1:b b:1 9:move", BRIGHT_NORMAL},
+        {"moved in", 21, 21, "report1:b b:1 9:move", BRIGHT_HIGHLIGHT},
+        {"ended", 21, 21, "report2:b b:2 9:releaseUp", BRIGHT_NORMAL},
+        {"began", 20, 20, "report0:b b:0 9:pushDown", BRIGHT_HIGHLIGHT},
+        {"cancelled", 20, 20, "b:3 9:cancelUp", BRIGHT_NORMAL},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.phase);
+        log.entries.clear();
+        const CCPoint p(s.x, s.y);
+        const std::string phase = s.phase;
+        if (phase == "began") button->onTouchBegan(p);
+        else if (phase == "ended") button->onTouchEnded(p);
+        else if (phase == "cancelled") button->onTouchCancelled(p);
+        else button->onTouchMoved(p);
+        EXPECT_EQ(log.joined(), s.heard);
+        EXPECT_EQ(button->getBrightStyle(), s.style);
+        EXPECT_EQ(button->getPressedRenderer()->isVisible(), s.style == BRIGHT_HIGHLIGHT);
+    }
+    EXPECT_FLOAT_EQ(button->getTouchStartPos().x, 20);
+    EXPECT_FLOAT_EQ(button->getTouchMovePos().x, 21);
+    EXPECT_FLOAT_EQ(button->getTouchEndPos().x, 21);
+    button->unregisterEventScript();
+}
+
+// What the layer's hit test picks: the deepest, topmost widget that is enabled
+// and touch enabled under the point, whatever its visibility; a parent that
+// takes no touches lets the search through to its children.
+TEST_F(WidgetConformanceTest, TheLayerPicksTheDeepestClaimingWidget) {
+    UILayer* layer = UILayer::create();
+    ASSERT_NE(layer, nullptr);
+    Layout* panel = Layout::create();
+    panel->setName("panel");
+    panel->setSize(CCSize(40, 40));
+    layer->addWidget(panel);
+    UIWidget* child = UIWidget::create();
+    child->setName("child");
+    child->ignoreContentAdaptWithSize(false);
+    child->setSize(CCSize(10, 10));
+    child->setPosition(CCPoint(10, 10));
+    panel->addChild(child);
+
+    struct Case {
+        const char* what;
+        bool panelTouch, childTouch, childVisible, childEnabled, panelVisible;
+        float x;
+        bool claimed;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"the child over a panel taking no touches", false, true, true, true, true, 10, true, "child:0"},
+        {"the child over a touch-enabled panel", true, true, true, true, true, 10, true, "child:0"},
+        {"an invisible child", true, true, false, true, true, 10, true, "child:0"},
+        {"the child of an invisible panel", true, true, true, true, false, 10, true, "child:0"},
+        {"a child taking no touches", true, false, true, true, true, 10, true, "panel:0"},
+        {"a disabled child", true, true, true, false, true, 10, true, "panel:0"},
+        {"the panel's empty area", true, true, true, true, true, 30, true, "panel:0"},
+        {"the empty area of an invisible panel", true, true, true, true, false, 30, true, "panel:0"},
+        {"the empty area of a panel taking no touches", false, true, true, true, true, 30, false, ""},
+        {"outside everything", true, true, true, true, true, 50, false, ""},
+    };
+    TouchRecorder* recorder = new TouchRecorder(log);
+    panel->addTouchEventListener(recorder, toucheventselector(TouchRecorder::onTouch));
+    child->addTouchEventListener(recorder, toucheventselector(TouchRecorder::onTouch));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.entries.clear();
+        panel->setTouchEnabled(c.panelTouch);
+        child->setTouchEnabled(c.childTouch);
+        child->setVisible(c.childVisible);
+        child->setEnabled(c.childEnabled);
+        panel->setVisible(c.panelVisible);
+        CCTouch touch;
+        touch.setTouchInfo(0, c.x, 64 - c.x);  // view points: y runs down the 64-point view
+        EXPECT_EQ(layer->ccTouchBegan(&touch, nullptr), c.claimed);
+        layer->ccTouchEnded(&touch, nullptr);
+        const std::string heard = log.joined();
+        EXPECT_EQ(heard.substr(0, heard.find(' ')), c.heard);
+    }
+    recorder->release();
+}
+
+// The title of a new button is empty, in the default system font at size 12;
+// the font answers are the title's, through either name of the setters.
+TEST_F(WidgetConformanceTest, AButtonAnswersForItsTitle) {
+    UIButton* button = UIButton::create();
+    EXPECT_STREQ(button->getTitleText(), "");
+    EXPECT_STREQ(button->getTitleFontName(), "Helvetica");
+    EXPECT_FLOAT_EQ(button->getTitleFontSize(), 12.0f);
+    EXPECT_EQ(button->getTitleRenderer()->getZOrder(), 1);
+    EXPECT_EQ(button->getNormalRenderer()->getZOrder(), 0);
+    button->setText("go");
+    button->setFontName("Thonburi");
+    button->setFontSize(30);
+    button->setTextColor(10, 20, 30);
+    EXPECT_STREQ(button->getTitleText(), "go");
+    EXPECT_STREQ(button->getTitleFontName(), "Thonburi");
+    EXPECT_FLOAT_EQ(button->getTitleFontSize(), 30.0f);
+    EXPECT_EQ(button->getTitleColor().g, 20);
+
+    UILabel* label = UILabel::create();
+    CCLabelTTF* text = static_cast<CCLabelTTF*>(label->getVirtualRenderer());
+    EXPECT_STREQ(text->getFontName(), "Helvetica");
+    EXPECT_FLOAT_EQ(text->getFontSize(), 12.0f);
+    label->setFontSize(17);
+    label->setFontName("Thonburi");
+    label->setTextAreaSize(CCSize(90, 0));
+    label->setTextVerticalAlignment(kCCVerticalTextAlignmentBottom);
+    label->setText("a few words");
+    EXPECT_FLOAT_EQ(text->getFontSize(), 17.0f);
+    EXPECT_STREQ(text->getFontName(), "Thonburi");
+    EXPECT_FLOAT_EQ(text->getDimensions().width, 90);
+    EXPECT_EQ(text->getVerticalAlignment(), kCCVerticalTextAlignmentBottom);
+    EXPECT_EQ(label->getStringLength(), 11);
+    EXPECT_FLOAT_EQ(label->getSize().width, text->getContentSize().width);
+}
+
+// In nine-slice mode every look is stretched to the button's size, not only
+// the one shown; the button's content size stays its normal image's.
+TEST_F(WidgetConformanceTest, ANineSliceButtonGivesEveryLookItsSize) {
+    UIButton* button = UIButton::create();
+    button->loadTextures(path("box.png").c_str(), path("box.png").c_str(), path("box.png").c_str());
+    button->setScale9Size(CCSize(120, 30));
+    for (CCNode* look : {button->getNormalRenderer(), button->getPressedRenderer(), button->getDisabledRenderer()}) {
+        CCScale9Sprite* image = dynamic_cast<CCScale9Sprite*>(look);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FLOAT_EQ(image->getPreferredSize().width, 120);
+        EXPECT_FLOAT_EQ(image->getPreferredSize().height, 30);
+    }
+    EXPECT_FLOAT_EQ(button->getSize().width, 120);
+    EXPECT_FLOAT_EQ(button->getContentSize().width, 20);
+    EXPECT_FLOAT_EQ(button->getContentSize().height, 10);
+}
+
 // A loading bar of its own size is stretched from its whole texture, whatever
 // part of it the percent shows: a size that changes (here when the bar enters a
 // running panel, as a screen read from a layout file does) keeps the shown part
