@@ -96,6 +96,9 @@ void UISlider::loadBarTexture(const char* fileName, int texType) {
         return;
     }
     barRendererScaleChangedWithSize();
+    // The bar may have given the slider its size and length: a progress bar
+    // loaded before it follows them.
+    progressBarRendererScaleChangedWithSize();
 }
 
 void UISlider::loadProgressBarTexture(const char* fileName, int texType) {

@@ -6,6 +6,7 @@
 // slider's and the loading bar's ranges.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "GuiTestSupport.h"
@@ -293,4 +294,38 @@ TEST_F(WidgetConformanceTest, ALoadingBarStretchedToItsSizeShowsItsPercentOfIt) 
         EXPECT_FLOAT_EQ(image->getScaleY(), 0.5f);
     }
     panel->onExit();
+}
+
+// A slider's textures may come in any order: however they came, its progress
+// bar starts at the bar's left end and covers the percent of it.
+TEST_F(WidgetConformanceTest, ASliderShowsItsProgressWhateverOrderItsTexturesCameIn) {
+    const std::string bar = path("bar.png");  // 300 x 20
+    struct Order {
+        const char* what;
+        std::function<void(UISlider*)> load;
+    };
+    const Order orders[] = {
+        {"bar, then progress",
+         [&](UISlider* s) {
+             s->loadBarTexture(bar.c_str());
+             s->loadProgressBarTexture(bar.c_str());
+         }},
+        {"progress, then bar",
+         [&](UISlider* s) {
+             s->loadProgressBarTexture(bar.c_str());
+             s->loadBarTexture(bar.c_str());
+         }},
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.what);
+        UISlider* slider = UISlider::create();
+        order.load(slider);
+        slider->setPercent(40);
+        CCNode* progress = slider->getProgressBarRenderer();
+        EXPECT_FLOAT_EQ(slider->getBarLength(), 300);
+        EXPECT_FLOAT_EQ(progress->getScaleX() * progress->getContentSize().width, 120);
+        EXPECT_FLOAT_EQ(progress->getScaleY(), 1);
+        EXPECT_FLOAT_EQ(progress->getPositionX(), -150);
+        EXPECT_FLOAT_EQ(slider->getSlidBallRenderer()->getPositionX(), -30);
+    }
 }
