@@ -114,8 +114,10 @@ void UIButton::loadStateTexture(CCNode* renderer, const char* name, int texType,
                                 int* typeField, CCSize* textureSize, bool normal) {
     if (!loadWidgetImage(this, renderer, m_bScale9Enabled, name, texType, nameField, typeField)) return;
     *textureSize = renderer->getContentSize();
-    setAnchorPoint(m_anchorPoint);
+    // The size first: re-applying the anchor places the title at the centre
+    // of the size the image gives the button.
     updateScale(renderer, *textureSize, normal);
+    setAnchorPoint(m_anchorPoint);
 }
 
 void UIButton::loadTextureNormal(const char* normal, int texType) {

@@ -329,3 +329,19 @@ TEST_F(WidgetConformanceTest, ASliderShowsItsProgressWhateverOrderItsTexturesCam
         EXPECT_FLOAT_EQ(slider->getSlidBallRenderer()->getPositionX(), -30);
     }
 }
+
+// A button's title sits at its centre once its normal image has given it its
+// size, whatever its anchor.
+TEST_F(WidgetConformanceTest, AButtonTitleSitsAtTheCentreOfItsImage) {
+    const CCPoint anchors[] = {{0.5f, 0.5f}, {0, 0}, {1, 1}, {0.25f, 0.75f}};
+    for (const CCPoint& anchor : anchors) {
+        SCOPED_TRACE(testing::Message() << "anchor " << anchor.x << ", " << anchor.y);
+        UIButton* button = UIButton::create();
+        button->setAnchorPoint(anchor);
+        button->setTitleText("ok");
+        button->loadTextureNormal(path("box.png").c_str());  // 20 x 10
+        const CCPoint title = button->getTitleRenderer()->getPosition();
+        EXPECT_FLOAT_EQ(title.x, 20 * (0.5f - anchor.x));
+        EXPECT_FLOAT_EQ(title.y, 10 * (0.5f - anchor.y));
+    }
+}
