@@ -78,6 +78,9 @@ void UICheckBox::loadTextures(const char* backGround, const char* backGroundSele
 
 void UICheckBox::loadSprite(CCSprite* sprite, int* texTypeField, const char* name, int texType) {
     if (!loadWidgetImage(this, sprite, false, name, texType, nullptr, texTypeField)) return;
+    // Loading centres the sprite's anchor: it takes the widget's again, so that
+    // the box is drawn over the rectangle that takes its touches.
+    sprite->setAnchorPoint(m_anchorPoint);
     adaptSprite(sprite, sprite == m_pBackGroundBoxRenderer);
 }
 

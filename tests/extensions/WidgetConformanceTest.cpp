@@ -345,3 +345,28 @@ TEST_F(WidgetConformanceTest, AButtonTitleSitsAtTheCentreOfItsImage) {
         EXPECT_FLOAT_EQ(title.y, 10 * (0.5f - anchor.y));
     }
 }
+
+// A check box is drawn over the rectangle that takes its touches, whether its
+// anchor was set before or after its images were loaded.
+TEST_F(WidgetConformanceTest, ACheckBoxIsDrawnWhereItIsHit) {
+    for (bool anchorFirst : {true, false}) {
+        SCOPED_TRACE(anchorFirst ? "anchor, then images" : "images, then anchor");
+        UICheckBox* box = UICheckBox::create();
+        const std::string image = path("box.png");  // 20 x 10, grey
+        if (anchorFirst) box->setAnchorPoint(CCPoint(0, 0));
+        box->loadTextures(image.c_str(), image.c_str(), image.c_str(), image.c_str(), image.c_str());
+        if (!anchorFirst) box->setAnchorPoint(CCPoint(0, 0));
+        box->setSelectedState(true);
+        box->setPosition(CCPoint(30, 30));
+        EXPECT_TRUE(box->hitTest(CCPoint(48, 38)));
+        EXPECT_FALSE(box->hitTest(CCPoint(22, 22)));
+        draw(box->getRenderer());
+        EXPECT_EQ(pixel(48, 38).a, 255) << "inside the hit rectangle";
+        EXPECT_EQ(pixel(22, 22).a, 0) << "outside it";
+        for (CCSprite* sprite : {box->getBackGroundBox(), box->getBackGroundSelectedBox(), box->getFrontCross(),
+                                 box->getBackGroundDisabledBox(), box->getFrontCrossDisabled()}) {
+            EXPECT_FLOAT_EQ(sprite->getAnchorPoint().x, 0);
+            EXPECT_FLOAT_EQ(sprite->getAnchorPoint().y, 0);
+        }
+    }
+}
