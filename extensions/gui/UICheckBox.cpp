@@ -125,7 +125,14 @@ void UICheckBox::onSizeChanged() {
 void UICheckBox::setSelectedState(bool selected) {
     if (selected == m_bIsSelected) return;
     m_bIsSelected = selected;
-    if (m_pFrontCrossRenderer != nullptr) m_pFrontCrossRenderer->setVisible(m_bIsSelected);
+    if (m_pFrontCrossRenderer == nullptr) return;
+    if (m_bBright) {
+        m_pFrontCrossRenderer->setVisible(m_bIsSelected);
+        return;
+    }
+    // The disabled look shows the disabled cross, and only while selected.
+    m_pFrontCrossRenderer->setVisible(false);
+    m_pFrontCrossDisabledRenderer->setVisible(m_bIsSelected);
 }
 
 void UICheckBox::addEventListener(CCObject* target, SEL_SelectedStateEvent selector) {

@@ -370,3 +370,30 @@ TEST_F(WidgetConformanceTest, ACheckBoxIsDrawnWhereItIsHit) {
         }
     }
 }
+
+// The cross a check box shows follows its state in every look: the disabled
+// look shows the disabled cross while selected and no cross otherwise.
+TEST_F(WidgetConformanceTest, ACheckBoxShowsTheCrossOfItsStateInEveryLook) {
+    UICheckBox* box = UICheckBox::create();
+    const std::string image = path("box.png");
+    box->loadTextures(image.c_str(), image.c_str(), image.c_str(), image.c_str(), image.c_str());
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        bool cross, disabledCross;
+    };
+    const Step steps[] = {
+        {"selected", [&] { box->setSelectedState(true); }, true, false},
+        {"disabled", [&] { box->setBright(false); }, false, true},
+        {"unselected while disabled", [&] { box->setSelectedState(false); }, false, false},
+        {"selected while disabled", [&] { box->setSelectedState(true); }, false, true},
+        {"bright again", [&] { box->setBright(true); }, true, false},
+        {"pressed", [&] { box->setBrightStyle(BRIGHT_HIGHLIGHT); }, true, false},
+        {"unselected while pressed", [&] { box->setSelectedState(false); }, false, false},
+    };
+    for (const Step& s : steps) {
+        s.apply();
+        EXPECT_EQ(box->getFrontCross()->isVisible(), s.cross) << s.what;
+        EXPECT_EQ(box->getFrontCrossDisabled()->isVisible(), s.disabledCross) << s.what;
+    }
+}
