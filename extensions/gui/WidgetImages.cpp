@@ -64,8 +64,23 @@ bool loadImage(CCNode* node, bool scale9, const char* name, int texType) {
 void takeWidgetLook(CCNode* node, UIWidget* widget) {
     CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(node);
     if (rgba == nullptr) return;
-    rgba->setColor(widget->getColor());
-    rgba->setOpacity(static_cast<GLubyte>(widget->getOpacity()));
+    // An image on the widget's render node (or about to be put there) gets the
+    // widget's colour and opacity from the render node's cascade. Made its own
+    // as well, they would count twice from the next change on: a widget faded
+    // out while its images loaded would stay invisible when faded in again.
+    CCNode* renderer = widget->getRenderer();
+    CCRGBAProtocol* look = dynamic_cast<CCRGBAProtocol*>(renderer);
+    const bool onRenderer = node->getParent() == nullptr || node->getParent() == renderer;
+    if (look != nullptr && onRenderer && look->isCascadeColorEnabled()) {
+        rgba->updateDisplayedColor(look->getDisplayedColor());
+    } else {
+        rgba->setColor(widget->getColor());
+    }
+    if (look != nullptr && onRenderer && look->isCascadeOpacityEnabled()) {
+        rgba->updateDisplayedOpacity(look->getDisplayedOpacity());
+    } else {
+        rgba->setOpacity(static_cast<GLubyte>(widget->getOpacity()));
+    }
 }
 
 bool loadWidgetImage(UIWidget* widget, CCNode* node, bool scale9, const char* name, int texType,

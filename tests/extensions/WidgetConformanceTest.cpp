@@ -397,3 +397,60 @@ TEST_F(WidgetConformanceTest, ACheckBoxShowsTheCrossOfItsStateInEveryLook) {
         EXPECT_EQ(box->getFrontCrossDisabled()->isVisible(), s.disabledCross) << s.what;
     }
 }
+
+// A widget's images show its colour and opacity once, whether they were set
+// before or after the images were loaded: a widget faded out, given its images,
+// then faded in shows them fully.
+TEST_F(WidgetConformanceTest, ImagesLoadedWhileAWidgetIsFadedShowItsLookOnce) {
+    const std::string image = path("box.png");
+    const char* name = image.c_str();
+    struct Kind {
+        const char* what;
+        std::function<UIWidget*()> make;              // the widget, images not loaded
+        std::function<void(UIWidget*)> load;          // loads its images
+        std::function<CCNode*(UIWidget*)> shownImage; // one of the images loaded
+    };
+    const Kind kinds[] = {
+        {"button", [] { return UIButton::create(); },
+         [&](UIWidget* w) { static_cast<UIButton*>(w)->loadTextures(name, name, name); },
+         [](UIWidget* w) { return static_cast<UIButton*>(w)->getNormalRenderer(); }},
+        {"nine-slice button", [] { return UIZoomButton::create(); },
+         [&](UIWidget* w) { static_cast<UIButton*>(w)->loadTextures(name, name, name); },
+         [](UIWidget* w) { return static_cast<UIButton*>(w)->getNormalRenderer(); }},
+        {"image view", [] { return UIImageView::create(); },
+         [&](UIWidget* w) { static_cast<UIImageView*>(w)->loadTexture(name); },
+         [](UIWidget* w) { return w->getVirtualRenderer(); }},
+        {"check box", [] { return UICheckBox::create(); },
+         [&](UIWidget* w) { static_cast<UICheckBox*>(w)->loadTextures(name, name, name, name, name); },
+         [](UIWidget* w) { return static_cast<CCNode*>(static_cast<UICheckBox*>(w)->getBackGroundBox()); }},
+        {"slider", [] { return UISlider::create(); },
+         [&](UIWidget* w) {
+             UISlider* s = static_cast<UISlider*>(w);
+             s->loadBarTexture(name);
+             s->loadSlidBallTextures(name, name, name);
+         },
+         [](UIWidget* w) { return static_cast<UISlider*>(w)->getBarRenderer(); }},
+        {"loading bar", [] { return UILoadingBar::create(); },
+         [&](UIWidget* w) { static_cast<UILoadingBar*>(w)->loadTexture(name); },
+         [](UIWidget* w) { return w->getVirtualRenderer(); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        UIWidget* w = kind.make();
+        w->setOpacity(0);
+        w->setColor(ccc3(100, 150, 200));
+        kind.load(w);
+        CCRGBAProtocol* shown = dynamic_cast<CCRGBAProtocol*>(kind.shownImage(w));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getDisplayedOpacity(), 0) << "loaded while faded out";
+        EXPECT_EQ(shown->getDisplayedColor().g, 150);
+        w->setOpacity(255);
+        w->setColor(ccWHITE);
+        EXPECT_EQ(shown->getDisplayedOpacity(), 255) << "faded in";
+        EXPECT_EQ(shown->getDisplayedColor().g, 255);
+        w->setOpacity(128);
+        w->setColor(ccc3(100, 150, 200));
+        EXPECT_EQ(shown->getDisplayedOpacity(), 128) << "half faded";
+        EXPECT_EQ(shown->getDisplayedColor().b, 200);
+    }
+}
