@@ -7,6 +7,7 @@
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
+#include "nodes/CCNodeRGBA.h"
 #include "sprite_nodes/CCSprite.h"
 
 using namespace widget_images;
@@ -83,7 +84,14 @@ void UISlider::initRenderer() {
     m_pSlidBallPressedRenderer->setVisible(false);
     holdNode(m_pSlidBallDisabledRenderer, CCSprite::create());
     m_pSlidBallDisabledRenderer->setVisible(false);
-    holdNode(m_pSlidBallRenderer, CCNode::create());
+    // A node that passes the widget's colour and opacity on to the ball's looks:
+    // a faded slider fades its ball too.
+    CCNodeRGBA* ball = CCNodeRGBA::create();
+    if (ball != nullptr) {
+        ball->setCascadeColorEnabled(true);
+        ball->setCascadeOpacityEnabled(true);
+    }
+    holdNode(m_pSlidBallRenderer, ball);
     m_pSlidBallRenderer->addChild(m_pSlidBallNormalRenderer);
     m_pSlidBallRenderer->addChild(m_pSlidBallPressedRenderer);
     m_pSlidBallRenderer->addChild(m_pSlidBallDisabledRenderer);

@@ -64,19 +64,20 @@ bool loadImage(CCNode* node, bool scale9, const char* name, int texType) {
 void takeWidgetLook(CCNode* node, UIWidget* widget) {
     CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(node);
     if (rgba == nullptr) return;
-    // An image on the widget's render node (or about to be put there) gets the
-    // widget's colour and opacity from the render node's cascade. Made its own
-    // as well, they would count twice from the next change on: a widget faded
-    // out while its images loaded would stay invisible when faded in again.
-    CCNode* renderer = widget->getRenderer();
-    CCRGBAProtocol* look = dynamic_cast<CCRGBAProtocol*>(renderer);
-    const bool onRenderer = node->getParent() == nullptr || node->getParent() == renderer;
-    if (look != nullptr && onRenderer && look->isCascadeColorEnabled()) {
+    // An image whose parent cascades (the widget's render node, or a node of
+    // the widget's own on it; no parent yet means the render node, where the
+    // image is about to go) gets the widget's colour and opacity from that
+    // cascade. Made its own as well, they would count twice from the next
+    // change on: a widget faded out while its images loaded would stay
+    // invisible when faded in again.
+    CCNode* parent = node->getParent() != nullptr ? node->getParent() : widget->getRenderer();
+    CCRGBAProtocol* look = dynamic_cast<CCRGBAProtocol*>(parent);
+    if (look != nullptr && look->isCascadeColorEnabled()) {
         rgba->updateDisplayedColor(look->getDisplayedColor());
     } else {
         rgba->setColor(widget->getColor());
     }
-    if (look != nullptr && onRenderer && look->isCascadeOpacityEnabled()) {
+    if (look != nullptr && look->isCascadeOpacityEnabled()) {
         rgba->updateDisplayedOpacity(look->getDisplayedOpacity());
     } else {
         rgba->setOpacity(static_cast<GLubyte>(widget->getOpacity()));

@@ -430,6 +430,9 @@ TEST_F(WidgetConformanceTest, ImagesLoadedWhileAWidgetIsFadedShowItsLookOnce) {
              s->loadSlidBallTextures(name, name, name);
          },
          [](UIWidget* w) { return static_cast<UISlider*>(w)->getBarRenderer(); }},
+        {"slider's ball", [] { return UISlider::create(); },
+         [&](UIWidget* w) { static_cast<UISlider*>(w)->loadSlidBallTextures(name, name, name); },
+         [](UIWidget* w) { return static_cast<CCNode*>(static_cast<UISlider*>(w)->getSlidBallNormal()); }},
         {"loading bar", [] { return UILoadingBar::create(); },
          [&](UIWidget* w) { static_cast<UILoadingBar*>(w)->loadTexture(name); },
          [](UIWidget* w) { return w->getVirtualRenderer(); }},
