@@ -36,6 +36,9 @@ void UILabelBMFont::setFntFile(const char* fileName) {
                                                 CCPointZero)) {
         return;
     }
+    // Initialising the text node made it white and opaque: it takes the
+    // widget's colour and opacity again.
+    widget_images::takeWidgetLook(m_pLabelBMFontRenderer, this);
     setAnchorPoint(m_anchorPoint);
     updateLabelScale();
     m_bFntFileHasInit = true;

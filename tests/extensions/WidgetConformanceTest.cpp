@@ -17,6 +17,8 @@
 #include "gui/UIImageView.h"
 #include "gui/UIInputManager.h"
 #include "gui/UILabel.h"
+#include "gui/UILabelAtlas.h"
+#include "gui/UILabelBMFont.h"
 #include "gui/UILayer.h"
 #include "gui/UILoadingBar.h"
 #include "gui/UISlider.h"
@@ -455,5 +457,39 @@ TEST_F(WidgetConformanceTest, ImagesLoadedWhileAWidgetIsFadedShowItsLookOnce) {
         w->setColor(ccc3(100, 150, 200));
         EXPECT_EQ(shown->getDisplayedOpacity(), 128) << "half faded";
         EXPECT_EQ(shown->getDisplayedColor().b, 200);
+    }
+}
+
+// A bitmap-font or character-map label given its font while faded out (or
+// tinted) stays so: the new font does not bring back full opacity.
+TEST_F(WidgetConformanceTest, LabelsGivenTheirFontWhileFadedStayFaded) {
+    writeGrid("glyphs.png", 16, 16, 1, 1, [](int, int) { return gui_test::Pixel{255, 255, 255, 255}; });
+    gui_test::writeText(path("font.fnt"),
+                        "info face=\"T\" size=8\ncommon lineHeight=8 base=8 scaleW=16 scaleH=16 pages=1\n"
+                        "page id=0 file=\"glyphs.png\"\nchars count=1\n"
+                        "char id=97 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0 chnl=15\n");
+    struct Kind {
+        const char* what;
+        UIWidget* widget;
+        std::function<void()> load;
+    };
+    UILabelBMFont* bmFont = UILabelBMFont::create();
+    UILabelAtlas* atlas = UILabelAtlas::create();
+    const std::string font = path("font.fnt"), map = path("glyphs.png");
+    const Kind kinds[] = {
+        {"bitmap-font label", bmFont, [&] { bmFont->setFntFile(font.c_str()); }},
+        {"character-map label", atlas, [&] { atlas->setProperty("a", map.c_str(), 8, 8, "a"); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        kind.widget->setOpacity(0);
+        kind.widget->setColor(ccc3(100, 150, 200));
+        kind.load();
+        CCRGBAProtocol* text = dynamic_cast<CCRGBAProtocol*>(kind.widget->getVirtualRenderer());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getDisplayedOpacity(), 0);
+        EXPECT_EQ(text->getDisplayedColor().g, 150);
+        kind.widget->setOpacity(255);
+        EXPECT_EQ(text->getDisplayedOpacity(), 255);
     }
 }
