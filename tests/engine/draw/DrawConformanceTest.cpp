@@ -1,0 +1,396 @@
+// DrawConformanceTest.cpp: the answers the drawing classes give for correct use,
+// checked in tables: the atlas's quad order and dirty flag after each edit and
+// the ranges it draws, the built-in uniforms a program receives, the draw
+// node's border on screen, nested and inverted clipping, and the motion
+// streak's rule for appending points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "DrawTestSupport.h"
+#include "director/CCDirector.h"
+#include "draw_nodes/CCDrawNode.h"
+#include "layers_scenes/CCLayer.h"
+#include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCMotionStreak.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+
+using namespace render_test;
+
+namespace {
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kNone{0, 0, 0, 0};
+
+class DrawConformanceTest : public DrawTest {};
+
+void clearTarget() {
+    glClearColor(0, 0, 0, 0);
+    CCDirector::clearFrame();
+}
+
+// ---------------------------------------------------------------- atlas
+
+// A quad whose top-left x names it (0 = 'A'), so an order reads as letters.
+ccV3F_C4B_T2F_Quad namedQuad(int letter) {
+    ccV3F_C4B_T2F_Quad q;
+    std::memset(&q, 0, sizeof(q));
+    q.tl.vertices.x = static_cast<float>(letter);
+    return q;
+}
+
+std::string letters(CCTextureAtlas* atlas, unsigned int count) {
+    std::string out;
+    const ccV3F_C4B_T2F_Quad* quads = atlas->getQuads();
+    for (unsigned int i = 0; i < count; ++i) {
+        const float x = quads[i].tl.vertices.x;
+        out += quads[i].tl.vertices.y != 0 || x < 0 || x > 25 ? '?' : static_cast<char>('A' + static_cast<int>(x));
+    }
+    return out;
+}
+
+TEST_F(DrawConformanceTest, AtlasEditsGiveTheQuadOrderTotalAndDirtyFlag) {
+    // Each edit starts from ABCDEF in an atlas of 8 with the dirty flag clear.
+    // "order" lists every slot of the capacity (zeroed slots read as 'A').
+    struct Case {
+        const char* name;
+        void (*edit)(CCTextureAtlas*);
+        const char* order;
+        unsigned int total;
+        bool dirty;
+    };
+    static ccV3F_C4B_T2F_Quad z = namedQuad(25);
+    const Case cases[] = {
+        {"updateQuad past the end", [](CCTextureAtlas* a) { a->updateQuad(&z, 7); }, "ABCDEFAZ", 8, true},
+        {"insertQuad in the middle", [](CCTextureAtlas* a) { a->insertQuad(&z, 2); }, "ABZCDEFA", 7, true},
+        {"insertQuad at the end", [](CCTextureAtlas* a) { a->insertQuad(&z, 6); }, "ABCDEFZA", 7, true},
+        {"insertQuadFromIndex forwards", [](CCTextureAtlas* a) { a->insertQuadFromIndex(1, 4); }, "ACDEBFAA", 6,
+         true},
+        {"insertQuadFromIndex backwards", [](CCTextureAtlas* a) { a->insertQuadFromIndex(5, 0); }, "FABCDEAA", 6,
+         true},
+        {"insertQuadFromIndex to itself", [](CCTextureAtlas* a) { a->insertQuadFromIndex(3, 3); }, "ABCDEFAA", 6,
+         false},
+        {"removeQuadAtIndex", [](CCTextureAtlas* a) { a->removeQuadAtIndex(1); }, "ACDEFFAA", 5, true},
+        {"removeQuadsStartingAt", [](CCTextureAtlas* a) { a->removeQuadsStartingAt(1, 3); }, "AEFDEFAA", 3, true},
+        {"removeAllQuads", [](CCTextureAtlas* a) { a->removeAllQuads(); }, "ABCDEFAA", 0, false},
+        {"moveQuadsFromIndex block forwards", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(0, 2, 3); },
+         "CDEABFAA", 6, true},
+        {"moveQuadsFromIndex block backwards", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(3, 2, 1); },
+         "ADEBCFAA", 6, true},
+        {"moveQuadsFromIndex to the same place", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(2, 2, 2); },
+         "ABCDEFAA", 6, false},
+        {"moveQuadsFromIndex tail up", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(4, 6); }, "ABCDEFEF", 6,
+         false},
+        {"moveQuadsFromIndex tail down", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(3, 1); }, "ADEFEFAA", 6,
+         false},
+        {"fillWithEmptyQuadsFromIndex", [](CCTextureAtlas* a) { a->fillWithEmptyQuadsFromIndex(4, 2); },
+         "ABCDAAAA", 6, false},
+        {"increaseTotalQuadsWith", [](CCTextureAtlas* a) { a->increaseTotalQuadsWith(2); }, "ABCDEFAA", 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(makeQuadrantTexture(1), 8);
+        ASSERT_NE(atlas, nullptr);
+        for (int i = 0; i < 6; ++i) {
+            ccV3F_C4B_T2F_Quad q = namedQuad(i);
+            atlas->insertQuad(&q, static_cast<unsigned int>(i));
+        }
+        atlas->setDirty(false);
+        c.edit(atlas);
+        EXPECT_EQ(atlas->getTotalQuads(), c.total);
+        EXPECT_EQ(atlas->isDirty(), c.dirty);
+        EXPECT_EQ(letters(atlas, 8), c.order);  // getQuads marks it dirty: read last
+        EXPECT_TRUE(atlas->isDirty());
+    }
+}
+
+// Four quads side by side, each a quarter of the target wide, textured red.
+CCTextureAtlas* quarterColumns(unsigned int capacity) {
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(makeQuadrantTexture(2), capacity);
+    for (int i = 0; i < 4; ++i) {
+        ccV3F_C4B_T2F_Quad q;
+        std::memset(&q, 0, sizeof(q));
+        const float x0 = i * kTargetWidth / 4.0f, x1 = x0 + kTargetWidth / 4.0f;
+        q.bl.vertices = vertex3(x0, 0, 0);
+        q.br.vertices = vertex3(x1, 0, 0);
+        q.tl.vertices = vertex3(x0, kTargetHeight, 0);
+        q.tr.vertices = vertex3(x1, kTargetHeight, 0);
+        q.bl.texCoords = q.br.texCoords = q.tl.texCoords = q.tr.texCoords = tex2(0.1f, 0.1f);
+        q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = ccc4(255, 255, 255, 255);
+        atlas->updateQuad(&q, static_cast<unsigned int>(i));
+    }
+    return atlas;
+}
+
+TEST_F(DrawConformanceTest, AtlasDrawsTheRangeAskedForAndWhatAShrinkKept) {
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
+    // Which of the four columns each draw lights ('x' lit, '.' not).
+    struct Case {
+        const char* name;
+        void (*draw)(CCTextureAtlas*);
+        const char* columns;
+    };
+    const Case cases[] = {
+        {"drawQuads", [](CCTextureAtlas* a) { a->drawQuads(); }, "xxxx"},
+        {"the first two", [](CCTextureAtlas* a) { a->drawNumberOfQuads(2); }, "xx.."},
+        {"two from the second", [](CCTextureAtlas* a) { a->drawNumberOfQuads(2, 1); }, ".xx."},
+        {"the last alone", [](CCTextureAtlas* a) { a->drawNumberOfQuads(1, 3); }, "...x"},
+        {"none", [](CCTextureAtlas* a) { a->drawNumberOfQuads(0, 1); }, "...."},
+        {"a small draw, then all", [](CCTextureAtlas* a) {
+             a->drawNumberOfQuads(1, 0);
+             a->drawQuads();
+         }, "xxxx"},
+        {"shrunk below its count", [](CCTextureAtlas* a) {
+             ASSERT_TRUE(a->resizeCapacity(2));
+             a->drawQuads();
+         }, "xx.."},
+        {"shrunk, grown and refilled at the end", [](CCTextureAtlas* a) {
+             ASSERT_TRUE(a->resizeCapacity(3));
+             ASSERT_TRUE(a->resizeCapacity(6));
+             EXPECT_EQ(a->getTotalQuads(), 3u);
+             ccV3F_C4B_T2F_Quad q = a->getQuads()[0];
+             for (ccV3F_C4B_T2F* v : {&q.bl, &q.br, &q.tl, &q.tr}) v->vertices.x += 3 * kTargetWidth / 4.0f;
+             a->insertQuad(&q, 3);
+             a->drawQuads();
+         }, "xxxx"},
+        {"a quad removed from the middle", [](CCTextureAtlas* a) {
+             a->drawQuads();
+             a->removeQuadAtIndex(1);
+             clearTarget();
+             a->drawQuads();
+         }, "x.xx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCTextureAtlas* atlas = quarterColumns(4);
+        clearTarget();
+        program->use();
+        program->setUniformsForBuiltins();
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+        c.draw(atlas);
+        glFinish();
+        std::string got;
+        for (int i = 0; i < 4; ++i) got += readPixel(i * kTargetWidth / 4 + kTargetWidth / 8, 32) == kRed ? 'x' : '.';
+        EXPECT_EQ(got, c.columns);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// ---------------------------------------------------------------- programs
+
+const char* const kClockVertex =
+    "attribute vec4 a_position;\n"
+    "varying vec4 v_color;\n"
+    "void main() {\n"
+    "    gl_Position = CC_MVPMatrix * a_position;\n"
+    "    v_color = CC_Time + CC_SinTime + CC_CosTime + CC_Random01;\n"
+    "}\n";
+const char* const kClockFragment =
+    "varying vec4 v_color;\n"
+    "void main() { gl_FragColor = v_color; }\n";
+
+void uniformValues(CCGLProgram* program, const char* name, float out[4]) {
+    glGetUniformfv(program->getProgram(), glGetUniformLocation(program->getProgram(), name), out);
+}
+
+TEST_F(DrawConformanceTest, BuiltInUniformsCarryTheClockAndRandomValues) {
+    CCGLProgram* program = new CCGLProgram();
+    ASSERT_TRUE(program->initWithVertexShaderByteArray(kClockVertex, kClockFragment));
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+
+    CCDirector* director = CCDirector::sharedDirector();
+    const float t = static_cast<float>(static_cast<double>(director->getTotalFrames()) * director->getAnimationInterval());
+    std::srand(12345);
+    const float scale = 1.0f / 2147483648.0f;
+    float random[4];
+    for (float& r : random) r = static_cast<float>(std::rand()) * scale;
+    std::srand(12345);
+    program->use();
+    program->setUniformsForBuiltins();
+
+    struct Case {
+        const char* name;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"CC_Time", {t / 10, t, t * 2, t * 4}},
+        {"CC_SinTime", {t / 8, t / 4, t / 2, std::sin(t)}},
+        {"CC_CosTime", {t / 8, t / 4, t / 2, std::cos(t)}},
+        {"CC_Random01", {random[0], random[1], random[2], random[3]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float got[4] = {-1, -1, -1, -1};
+        uniformValues(program, c.name, got);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(got[i], c.expected[i]) << "component " << i;
+    }
+
+    // The sampler of every built-in textured program reads unit 0.
+    for (const char* key : {kCCShader_PositionTextureColor, kCCShader_PositionTextureColorAlphaTest,
+                            kCCShader_PositionTexture, kCCShader_PositionTexture_uColor,
+                            kCCShader_PositionTextureA8Color}) {
+        SCOPED_TRACE(key);
+        CCGLProgram* builtIn = CCShaderCache::sharedShaderCache()->programForKey(key);
+        GLint unit = -1;
+        glGetUniformiv(builtIn->getProgram(), builtIn->getUniformLocation(kCCUniformSampler), &unit);
+        EXPECT_EQ(unit, 0);
+    }
+    program->release();
+}
+
+// ---------------------------------------------------------------- draw node
+
+TEST_F(DrawConformanceTest, DrawNodeBorderStraddlesTheEdge) {
+    // A square from 16 to 48, clockwise, with a blue border 4 units to each side
+    // of its edges: the border runs from 12 to 20 and 44 to 52, the fill between.
+    const CCPoint square[4] = {CCPoint(16, 16), CCPoint(16, 48), CCPoint(48, 48), CCPoint(48, 16)};
+    CCDrawNode* node = CCDrawNode::create();
+    ASSERT_NE(node, nullptr);
+    node->drawPolygon(square, 4, ccc4f(1, 0, 0, 1), 4, ccc4f(0, 0, 1, 1));
+    // The texture coordinates across the border run from -n inside to n outside
+    // (n the edge's outward normal): the left edge's first triangle.
+    const ccV2F_C4B_T2F* v = node->getVertices();
+    EXPECT_FLOAT_EQ(v[6].texCoords.u, 1.0f);
+    EXPECT_FLOAT_EQ(v[7].texCoords.u, 1.0f);
+    EXPECT_FLOAT_EQ(v[8].texCoords.u, -1.0f);
+    EXPECT_FLOAT_EQ(v[8].texCoords.v, 0.0f);
+    drawFrame(node);
+    const Pixel blue{0, 0, 255, 255};
+    struct Probe {
+        int x;
+        Pixel expected;
+    };
+    const Probe row[] = {{10, kNone}, {13, blue}, {18, blue}, {22, kRed}, {32, kRed},
+                         {42, kRed},  {46, blue}, {50, blue}, {54, kNone}};
+    for (const Probe& p : row) {
+        SCOPED_TRACE(p.x);
+        EXPECT_EQ(readPixel(p.x, 32), p.expected);
+        EXPECT_EQ(readPixel(32, p.x), p.expected);
+    }
+}
+
+// ---------------------------------------------------------------- clipping
+
+// A filled rectangle, clockwise, for stencils.
+CCDrawNode* box(float x0, float y0, float x1, float y1) {
+    CCDrawNode* node = CCDrawNode::create();
+    const CCPoint v[4] = {CCPoint(x0, y0), CCPoint(x0, y1), CCPoint(x1, y1), CCPoint(x1, y0)};
+    node->drawPolygon(v, 4, ccc4f(1, 1, 1, 1), 0, ccc4f(0, 0, 0, 0));
+    return node;
+}
+
+TEST_F(DrawConformanceTest, NestedClippingCombinesInversion) {
+    // Outer stencil: the left half; inner stencil: the bottom half. Probes at
+    // the four quadrants' centres: bottom left, bottom right, top left, top right.
+    struct Case {
+        bool outerInverted, innerInverted;
+        const char* lit;  // quadrants in that order
+    };
+    const Case cases[] = {
+        {false, false, "x..."},
+        {true, false, ".x.."},
+        {false, true, "..x."},
+        {true, true, "...x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outerInverted << c.innerInverted);
+        CCClippingNode* outer = CCClippingNode::create(box(0, 0, 32, 64));
+        outer->setInverted(c.outerInverted);
+        CCClippingNode* inner = CCClippingNode::create(box(0, 0, 64, 32));
+        inner->setInverted(c.innerInverted);
+        inner->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
+        outer->addChild(inner);
+        drawFrame(outer);
+        std::string got;
+        for (const CCPoint& p : {CCPoint(16, 16), CCPoint(48, 16), CCPoint(16, 48), CCPoint(48, 48)}) {
+            got += readPixel(static_cast<int>(p.x), static_cast<int>(p.y)) == kRed ? 'x' : '.';
+        }
+        EXPECT_EQ(got, c.lit);
+    }
+}
+
+TEST_F(DrawConformanceTest, ClippingPastTheStencilBitsLeavesTheLayersToTheRest) {
+    // Eight nested nodes clip to the left half; a ninth, whose stencil is the
+    // bottom half, does not clip. A sibling drawn after the nest clips again.
+    CCNode* root = CCNode::create();
+    CCNode* parent = root;
+    for (int i = 0; i < 8; ++i) {
+        CCClippingNode* clipper = CCClippingNode::create(box(0, 0, 32, 64));
+        parent->addChild(clipper);
+        parent = clipper;
+    }
+    CCClippingNode* ninth = CCClippingNode::create(box(0, 0, 64, 32));
+    ninth->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
+    parent->addChild(ninth);
+    CCClippingNode* sibling = CCClippingNode::create(box(32, 0, 64, 32));
+    sibling->addChild(CCLayerColor::create(ccc4(0, 255, 0, 255), 64, 64));
+    root->addChild(sibling);
+    drawFrame(root);
+    EXPECT_EQ(readPixel(16, 48), kRed);                     // the ninth's content, unclipped
+    EXPECT_EQ(readPixel(16, 16), kRed);
+    EXPECT_EQ(readPixel(48, 48), kNone);                    // the eight still clip
+    EXPECT_EQ(readPixel(48, 16), (Pixel{0, 255, 0, 255}));  // the sibling's own stencil
+}
+
+TEST_F(DrawConformanceTest, InvertedClippingWithAnAlphaThreshold) {
+    // 16 x 16, opaque in the middle 8 x 8, transparent around, drawn at 24..40.
+    std::vector<unsigned char> pixels(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y) {
+        for (int x = 4; x < 12; ++x) std::memset(&pixels[(y * 16 + x) * 4], 255, 4);
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
+    texture->setAliasTexParameters();
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    texture->release();
+    sprite->setPosition(CCPoint(32, 32));
+    CCClippingNode* clipper = CCClippingNode::create(sprite);
+    clipper->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
+    clipper->setInverted(true);
+    clipper->setAlphaThreshold(0.5f);
+    drawFrame(clipper);
+    EXPECT_EQ(readPixel(32, 32), kNone);  // the opaque middle is cut out
+    EXPECT_EQ(readPixel(25, 25), kRed);   // the transparent border is not
+    EXPECT_EQ(readPixel(5, 5), kRed);
+}
+
+// ---------------------------------------------------------------- streak
+
+TEST_F(DrawConformanceTest, StreakAppendsOnlyPastTheMinimumFromTheLastTwoPoints) {
+    // Stroke 10 and minimum segment -1: 2 units, squared 4; from the
+    // second-to-last point the squared distance must reach 8.
+    struct Case {
+        const char* name;
+        CCPoint next;
+        unsigned int points;
+    };
+    const Case cases[] = {
+        {"far from both", CCPoint(6, 0), 3},
+        {"2 units from the last, 3 from the one before", CCPoint(3, 2), 3},
+        {"far from the last, near the one before", CCPoint(1.5f, 2.0f), 2},
+        {"exactly the minimum from the last", CCPoint(5, 0), 3},
+        {"just short of the minimum", CCPoint(4.9f, 0), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCMotionStreak* streak = CCMotionStreak::create(1, -1, 10, ccc3(255, 255, 255), makeQuadrantTexture(2));
+        ASSERT_NE(streak, nullptr);
+        for (const CCPoint& p : {CCPoint(0, 0), CCPoint(3, 0), c.next}) {
+            streak->setPosition(p);
+            streak->update(0.001f);
+        }
+        EXPECT_EQ(streak->getNumberOfPoints(), c.points);
+        streak->unscheduleUpdate();
+    }
+}
+
+}  // namespace
