@@ -247,6 +247,80 @@ TEST_F(DrawConformanceTest, BuiltInUniformsCarryTheClockAndRandomValues) {
     program->release();
 }
 
+// Draws the whole target with a built-in program from client arrays: every
+// vertex has the colour and texture coordinate given, the texture is one pixel.
+void fillWithProgram(CCGLProgram* program, GLuint texture, ccColor4B color, ccTex2F texCoord) {
+    program->use();
+    program->setUniformsForBuiltins();
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    ccGLBindTexture2D(texture);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    const ccVertex2F positions[4] = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+    const ccColor4B colors[4] = {color, color, color, color};
+    const ccTex2F texCoords[4] = {texCoord, texCoord, texCoord, texCoord};
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+}
+
+TEST_F(DrawConformanceTest, EachBuiltInProgramGivesItsFragmentResult) {
+    // Texel (200, 100, 50, 128); vertex colour (128, 255, 64, 192); uniform
+    // colour (0.5, 0.25, 1, 1); alpha threshold 0.4 or 0.6 against the texel's
+    // 0.5. Products are of the values as fractions of 255.
+    const unsigned char texel[4] = {200, 100, 50, 128};
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(texel, kCCTexture2DPixelFormat_RGBA8888, 1, 1, CCSize(1, 1)));
+    const ccColor4B vertexColor = ccc4(128, 255, 64, 192);
+    auto mul = [](int a, int b) { return (a * b + 127) / 255; };
+    const Pixel cleared{1, 2, 3, 4};
+    struct Case {
+        const char* key;
+        float alphaThreshold;  // below 0: not set
+        ccTex2F texCoord;
+        Pixel expected;
+    };
+    const Case cases[] = {
+        {kCCShader_PositionTextureColor, -1, {0.5f, 0.5f},
+         {mul(200, 128), mul(100, 255), mul(50, 64), mul(128, 192)}},
+        {kCCShader_PositionTextureColorAlphaTest, 0.4f, {0.5f, 0.5f},
+         {mul(200, 128), mul(100, 255), mul(50, 64), mul(128, 192)}},
+        {kCCShader_PositionTextureColorAlphaTest, 0.6f, {0.5f, 0.5f}, cleared},
+        {kCCShader_PositionColor, -1, {0.5f, 0.5f}, {128, 255, 64, 192}},
+        {kCCShader_PositionTexture, -1, {0.5f, 0.5f}, {200, 100, 50, 128}},
+        {kCCShader_PositionTexture_uColor, -1, {0.5f, 0.5f}, {100, 25, 50, 128}},
+        {kCCShader_PositionTextureA8Color, -1, {0.5f, 0.5f}, {128, 255, 64, mul(192, 128)}},
+        {kCCShader_Position_uColor, -1, {0.5f, 0.5f}, {128, 64, 255, 255}},
+        // Premultiplied by the vertex alpha, kept inside the unit circle of
+        // texture coordinates.
+        {kCCShader_PositionLengthTexureColor, -1, {0.6f, 0.0f}, {mul(128, 192), 192, mul(64, 192), 192}},
+        {kCCShader_PositionLengthTexureColor, -1, {0.8f, 0.8f}, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.alphaThreshold);
+        CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(c.key);
+        ASSERT_NE(program, nullptr);
+        program->use();
+        const GLint uColor = program->getUniformLocationForName("u_color");
+        if (uColor != -1) program->setUniformLocationWith4f(uColor, 0.5f, 0.25f, 1.0f, 1.0f);
+        const GLint pointSize = program->getUniformLocationForName("u_pointSize");
+        if (pointSize != -1) program->setUniformLocationWith1f(pointSize, 1.0f);
+        if (c.alphaThreshold >= 0) {
+            const GLint threshold = program->getUniformLocationForName(kCCUniformAlphaTestValue);
+            ASSERT_NE(threshold, -1);
+            program->setUniformLocationWith1f(threshold, c.alphaThreshold);
+        }
+        glClearColor(1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 4 / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fillWithProgram(program, texture->getName(), vertexColor, c.texCoord);
+        // The programs compute at low precision: a step of 2 either way.
+        EXPECT_TRUE(pixelNear(readPixel(32, 32), c.expected, 2));
+    }
+    texture->release();
+}
+
 // ---------------------------------------------------------------- draw node
 
 TEST_F(DrawConformanceTest, DrawNodeBorderStraddlesTheEdge) {
