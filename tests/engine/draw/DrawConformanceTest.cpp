@@ -19,6 +19,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -435,6 +436,83 @@ TEST_F(DrawConformanceTest, InvertedClippingWithAnAlphaThreshold) {
     EXPECT_EQ(readPixel(32, 32), kNone);  // the opaque middle is cut out
     EXPECT_EQ(readPixel(25, 25), kRed);   // the transparent border is not
     EXPECT_EQ(readPixel(5, 5), kRed);
+}
+
+// A white square texture, 20 x 20.
+CCTexture2D* whiteSquare() {
+    std::vector<unsigned char> pixels(20 * 20 * 4, 255);
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 20, 20, CCSize(20, 20));
+    texture->autorelease();
+    return texture;
+}
+
+TEST_F(DrawConformanceTest, EveryKindOfStencilClipsAlike) {
+    // Each stencil covers 10..30 on both axes; the content is sprites of one
+    // texture and a colour layer, which share draws where they can.
+    struct Case {
+        const char* name;
+        CCNode* (*make)();
+    };
+    const Case cases[] = {
+        {"draw node", [] { return static_cast<CCNode*>(box(10, 10, 30, 30)); }},
+        {"colour layer", [] {
+             CCLayerColor* layer = CCLayerColor::create(ccc4(255, 255, 255, 255), 20, 20);
+             layer->setPosition(CCPoint(10, 10));
+             return static_cast<CCNode*>(layer);
+         }},
+        {"sprite", [] {
+             CCSprite* sprite = CCSprite::createWithTexture(whiteSquare());
+             sprite->setPosition(CCPoint(20, 20));
+             return static_cast<CCNode*>(sprite);
+         }},
+        {"sprites in a batch", [] {
+             CCTexture2D* texture = whiteSquare();
+             CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 4);
+             for (int i = 0; i < 2; ++i) {
+                 CCSprite* half = CCSprite::createWithTexture(texture, CCRect(0, 0, 10, 20));
+                 half->setPosition(CCPoint(15.0f + 10 * i, 20));
+                 batch->addChild(half);
+             }
+             return static_cast<CCNode*>(batch);
+         }},
+        {"a node holding two halves", [] {
+             CCNode* holder = CCNode::create();
+             holder->addChild(box(10, 10, 20, 30));
+             CCSprite* right = CCSprite::createWithTexture(whiteSquare(), CCRect(0, 0, 10, 20));
+             right->setPosition(CCPoint(25, 20));
+             holder->addChild(right);
+             return holder;
+         }},
+    };
+    for (bool inverted : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (inverted ? ", inverted" : ""));
+            CCNode* root = CCNode::create();
+            CCSprite* before = CCSprite::createWithTexture(makeQuadrantTexture(2));
+            before->setPosition(CCPoint(60, 60));
+            root->addChild(before);  // queued before the clipping node
+            CCClippingNode* clipper = CCClippingNode::create(c.make());
+            clipper->setInverted(inverted);
+            for (int i = 0; i < 4; ++i) {
+                CCSprite* content = CCSprite::createWithTexture(whiteSquare());
+                content->setColor(ccc3(255, 0, 0));
+                content->setPosition(CCPoint(10.0f + 20 * (i % 2), 10.0f + 20 * (i / 2)));
+                clipper->addChild(content);  // together they cover 0..40
+            }
+            root->addChild(clipper);
+            drawFrame(root);
+            const Pixel inside = inverted ? kNone : kRed;
+            const Pixel outside = inverted ? kRed : kNone;
+            EXPECT_EQ(readPixel(12, 12), inside);
+            EXPECT_EQ(readPixel(27, 27), inside);
+            EXPECT_EQ(readPixel(17, 25), inside);
+            EXPECT_EQ(readPixel(5, 20), outside);
+            EXPECT_EQ(readPixel(35, 35), outside);
+            EXPECT_EQ(readPixel(20, 33), outside);
+            EXPECT_EQ(readPixel(60, 60).a, 255) << "the sprite drawn before";
+        }
+    }
 }
 
 // ---------------------------------------------------------------- streak
