@@ -185,7 +185,8 @@ public:
     virtual void onEnterTransitionDidFinish();
     virtual void onExit();
     virtual void onExitTransitionDidStart();
-    // Removes the node's actions and schedules, then its children's.
+    // Removes the node's actions and schedules, then its children's and those of
+    // the node it draws without being its parent (getOwnedDrawing).
     virtual void cleanup();
 
     // Empty in CCNode: subclasses draw themselves here.

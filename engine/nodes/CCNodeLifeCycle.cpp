@@ -160,6 +160,10 @@ void CCNode::cleanup() {
             }
         }
     }
+    // What this node runs without being its parent (a clipping node's stencil)
+    // is cleaned up with it, as a child is: its actions and schedules would
+    // otherwise hold it, paused, for the rest of the run.
+    if (CCNode* owned = getOwnedDrawing()) cleanupAfterExit(owned);
     release();
 }
 

@@ -11,11 +11,13 @@
 #include <string>
 
 #include "DrawTestSupport.h"
+#include "actions/CCActionProperty.h"
 #include "director/CCDirector.h"
 #include "draw_nodes/CCDrawNode.h"
 #include "layers_scenes/CCLayer.h"
 #include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCMotionStreak.h"
+#include "scheduler/CCScheduler.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
@@ -512,6 +514,36 @@ TEST_F(DrawConformanceTest, EveryKindOfStencilClipsAlike) {
             EXPECT_EQ(readPixel(20, 33), outside);
             EXPECT_EQ(readPixel(60, 60).a, 255) << "the sprite drawn before";
         }
+    }
+}
+
+TEST_F(DrawConformanceTest, RemovingAClippingNodeWithCleanupStopsItsStencil) {
+    // The stencil runs an action and a per-frame update, as an animated
+    // stencil does. Removed with cleanup, the clipping node takes them away
+    // with its own; removed without, they are kept (paused) for its return.
+    for (bool cleanup : {true, false}) {
+        SCOPED_TRACE(cleanup ? "with cleanup" : "without cleanup");
+        CCNode* stage = CCNode::create();
+        stage->onEnter();
+        CCNode* stencil = box(10, 10, 30, 30);
+        stencil->retain();
+        CCClippingNode* clipper = CCClippingNode::create(stencil);
+        stage->addChild(clipper);
+        stencil->runAction(CCRotateBy::create(10, 360));
+        stencil->scheduleUpdate();
+        ASSERT_TRUE(stencil->isRunning());
+        ASSERT_EQ(stencil->numberOfRunningActions(), 1u);
+
+        stage->removeChild(clipper, cleanup);
+        EXPECT_FALSE(stencil->isRunning());
+        EXPECT_EQ(stencil->numberOfRunningActions(), cleanup ? 0u : 1u);
+        EXPECT_EQ(CCDirector::sharedDirector()->getScheduler()->isTargetPaused(stencil), !cleanup);
+        if (!cleanup) {
+            stencil->stopAllActions();
+            stencil->unscheduleUpdate();
+        }
+        stage->onExit();
+        stencil->release();
     }
 }
 
