@@ -210,8 +210,12 @@ TEST_F(DrawConformanceTest, BuiltInUniformsCarryTheClockAndRandomValues) {
     ASSERT_TRUE(program->link());
     program->updateUniforms();
 
+    // A few frames on, so that the clock is not at 0.
     CCDirector* director = CCDirector::sharedDirector();
-    const float t = static_cast<float>(static_cast<double>(director->getTotalFrames()) * director->getAnimationInterval());
+    for (int i = 0; i < 37; ++i) director->drawScene();
+    ASSERT_GE(director->getTotalFrames(), 37u);
+    const double frames = director->getTotalFrames();
+    const float t = static_cast<float>(frames * director->getAnimationInterval());
     std::srand(12345);
     const float scale = 1.0f / 2147483648.0f;
     float random[4];
