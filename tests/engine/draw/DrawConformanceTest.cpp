@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DrawTestSupport.h"
 #include "actions/CCActionProperty.h"
@@ -326,6 +328,35 @@ TEST_F(DrawConformanceTest, EachBuiltInProgramGivesItsFragmentResult) {
         EXPECT_TRUE(pixelNear(readPixel(32, 32), c.expected, 2));
     }
     texture->release();
+}
+
+// ---------------------------------------------------------------- primitives
+
+TEST_F(DrawConformanceTest, CircleOfFourSegmentsIsItsFourCorners) {
+    // Radius 20 around (32.5, 32.5): the corners lie on pixel centres, so the
+    // edges between them pass through the centres of the probed pixels.
+    struct Case {
+        const char* name;
+        float angle, scaleX, scaleY;
+        bool lineToCentre;
+        std::vector<std::pair<int, int>> lit, dark;
+    };
+    const float quarter = static_cast<float>(M_PI) / 2;
+    const Case cases[] = {
+        {"a diamond", 0, 1, 1, false, {{42, 42}, {22, 42}, {22, 22}, {42, 22}, {52, 32}}, {{42, 32}, {32, 32}}},
+        {"with the spoke back to the centre", 0, 1, 1, true, {{42, 42}, {42, 32}, {35, 32}}, {{32, 42}, {26, 32}}},
+        {"started a quarter turn on", quarter, 1, 1, false, {{42, 42}, {32, 52}}, {{42, 32}}},
+        {"twice as wide", 0, 2, 1, false, {{3, 32}, {61, 32}, {42, 42}, {52, 37}}, {{42, 37}, {12, 32}, {32, 32}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearScreen();
+        const float r = c.scaleX == 2 ? 15.0f : 20.0f;
+        ccDrawCircle(CCPoint(32.5f, 32.5f), r, c.angle, 4, c.lineToCentre, c.scaleX, c.scaleY);
+        for (const auto& p : c.lit) EXPECT_GT(litPixels(p.first - 1, p.second - 1, p.first + 2, p.second + 2), 0)
+            << p.first << "," << p.second;
+        for (const auto& p : c.dark) EXPECT_EQ(readPixel(p.first, p.second), kNone) << p.first << "," << p.second;
+    }
 }
 
 // ---------------------------------------------------------------- draw node
