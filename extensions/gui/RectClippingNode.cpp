@@ -1,6 +1,8 @@
 // RectClippingNode.cpp: the rectangular stencil and the three ways of visiting.
 #include "gui/RectClippingNode.h"
 
+#include <algorithm>
+
 #include "base/ccTypes.h"
 #include "draw_nodes/CCDrawNode.h"
 
@@ -27,9 +29,19 @@ void RectClippingNode::drawStencil() {
     rect[1] = CCPoint(m_clippingSize.width, 0);
     rect[2] = CCPoint(m_clippingSize.width, m_clippingSize.height);
     rect[3] = CCPoint(0, m_clippingSize.height);
+    // A polygon without a border is drawn with a fringe half a unit wide
+    // beyond its edges, and the stencil takes every pixel the fringe touches:
+    // drawn half a unit inside the rectangle, the polygon with its fringe
+    // covers the rectangle exactly, so nothing shows past its edges. A side
+    // of a unit or less keeps a sliver of the polygon, which a polygon of no
+    // width (or turned inside out) would lose.
+    const float side = std::min(m_clippingSize.width, m_clippingSize.height);
+    const float inset = side > 1 ? 0.5f : side > 0 ? side * 0.495f : 0.0f;
+    const CCPoint drawn[4] = {CCPoint(rect[0].x + inset, rect[0].y + inset), CCPoint(rect[1].x - inset, rect[1].y + inset),
+                              CCPoint(rect[2].x - inset, rect[2].y - inset), CCPoint(rect[3].x + inset, rect[3].y - inset)};
     const ccColor4F green = {0, 1, 0, 1};
     m_pInnerStencil->clear();
-    m_pInnerStencil->drawPolygon(rect, 4, green, 0, green);
+    m_pInnerStencil->drawPolygon(drawn, 4, green, 0, green);
 }
 
 bool RectClippingNode::init() {

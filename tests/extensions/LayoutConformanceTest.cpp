@@ -620,6 +620,43 @@ TEST_F(LayoutConformanceTest, ColourImageAndChildrenDrawInTheirOrder) {
     }
 }
 
+// A clipping panel cuts its children at its very edges: not a pixel of them
+// shows past any side of it, and the pixels along each edge inside it show.
+TEST_F(LayoutConformanceTest, ClippingCutsAtEachEdgeOfThePanel) {
+    const Pixel blue{0, 0, 255, 255}, none{0, 0, 0, 0};
+    const struct {
+        float x, y, size, scale;
+    } cases[] = {{20, 20, 20, 1}, {8, 12, 16, 2}, {0, 0, 30, 1}, {5, 9, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at (" << c.x << ", " << c.y << "), scale " << c.scale);
+        Layout* panel = Layout::create();
+        panel->setSize(CCSize(c.size, c.size));
+        panel->setPosition(CCPoint(c.x, c.y));
+        panel->setScale(c.scale);
+        panel->setClippingEnabled(true);
+        Layout* cover = Layout::create();  // reaches past every side of the panel
+        cover->setSize(CCSize(200, 200));
+        cover->setPosition(CCPoint(-100, -100));
+        cover->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+        cover->setBackGroundColor(ccc3(0, 0, 255));
+        panel->addChild(cover);
+        draw(panel->getRenderer());
+        const int left = static_cast<int>(c.x), bottom = static_cast<int>(c.y);
+        const int right = static_cast<int>(c.x + c.size * c.scale) - 1, top = static_cast<int>(c.y + c.size * c.scale) - 1;
+        const int midX = (left + right) / 2, midY = (bottom + top) / 2;
+        for (const auto& inside : {std::make_pair(left, midY), std::make_pair(right, midY), std::make_pair(midX, bottom),
+                                   std::make_pair(midX, top), std::make_pair(left, bottom), std::make_pair(right, top)}) {
+            EXPECT_EQ(pixel(inside.first, inside.second), blue) << "inside at " << inside.first << ", " << inside.second;
+        }
+        for (const auto& outside : {std::make_pair(left - 1, midY), std::make_pair(right + 1, midY),
+                                    std::make_pair(midX, bottom - 1), std::make_pair(midX, top + 1),
+                                    std::make_pair(left - 1, bottom - 1), std::make_pair(right + 1, top + 1)}) {
+            if (outside.first < 0 || outside.second < 0) continue;
+            EXPECT_EQ(pixel(outside.first, outside.second), none) << "outside at " << outside.first << ", " << outside.second;
+        }
+    }
+}
+
 // A layout lists the sheets its frames come from. When the frame cache has let
 // a sheet go (its unused frames dropped, or the whole cache purged, as games do
 // between screens), the next layout that lists the sheet loads it again.
