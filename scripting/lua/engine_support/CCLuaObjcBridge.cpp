@@ -201,6 +201,10 @@ int CCLuaObjcBridge::callObjcStaticMethod(lua_State* L) {
     } catch (const std::exception& e) {
         CCLog("EXCEPTION THROW: %s", e.what());
         return pushResult(L, false, kLuaBridgeErrorExceptionOccurred);
+    } catch (...) {
+        // Anything else thrown would otherwise reach the script as a Lua error.
+        CCLog("EXCEPTION THROW: an exception that is no std::exception");
+        return pushResult(L, false, kLuaBridgeErrorExceptionOccurred);
     }
 
     lua_pushboolean(L, 1);

@@ -1,0 +1,222 @@
+// HostConformanceTest.cpp: the answers of the Lua host checked case by case:
+// which file `require` reads for a module name and in which folder it looks
+// first, and the static-method bridge's signatures and failure codes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "CCLuaObjcBridge.h"
+#include "support/CapturedLog.h"
+#include "support/LuaTestFixture.h"
+#include "tolua_fix.h"
+
+namespace {
+
+// A folder of its own under the test process's private TMPDIR (outside the
+// writable folder), which the test main removes when the process ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        m_path = std::string(tmp != nullptr ? tmp : "/tmp") + "/host-XXXXXX";
+        if (mkdtemp(m_path.data()) == nullptr) m_path.clear();
+    }
+
+    const std::string& path() const { return m_path; }
+
+    // Writes the file (its folders made as needed).
+    void write(const std::string& name, const std::string& bytes) const {
+        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+            ::mkdir((m_path + "/" + name.substr(0, slash)).c_str(), 0700);
+        }
+        std::ofstream(m_path + "/" + name, std::ios::binary) << bytes;
+    }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+class HostConformance : public LuaHostTest {
+protected:
+    std::string run(const std::string& code) { return runLuaChunk(L, code); }
+
+    // A handler id for the function the chunk returns.
+    int handler(const char* code) {
+        eval(code);
+        const int id = toluafix_ref_function(L, lua_gettop(L), 0);
+        lua_settop(L, 0);
+        return id;
+    }
+};
+
+namespace {
+
+struct ModuleCase {
+    const char* module;
+    // What require gives (as tostring shows it), or the start of its error.
+    const char* result;
+    bool raises;
+};
+
+// Every module returns the name of the folder it was read from and its file.
+const ModuleCase kModules[] = {
+    {"hc.ui.main", "first:hc/ui/main.lua", false},
+    {"hc.ui.main.lua", "first:hc/ui/main.lua", false},  // the suffix goes before the dots turn
+    {"hc.a.luab.c", "first:hc/a.lua", false},            // cut at the last ".lua", wherever it is
+    {"hc.both", "first:hc/both.lua", false},             // the folder searched first wins
+    {"hc.onlysecond", "second:hc/onlysecond.lua", false},
+    {"hc.compiled", "compiled in the game folder", false},
+    {"hc.empty", "true", false},       // an empty file returns nothing
+    {"hc.novalue", "true", false},     // nor does a module without a return
+    {"hc.fails", "hc/fails.lua:1: failed while running", true},
+    {"hc.syntax", "error loading module hc.syntax from file hc/syntax.lua :\n\t", true},
+};
+
+}  // namespace
+
+// The module loader turns a module name into the file it reads, through the
+// game's search paths in their order, and loads source text and precompiled
+// chunks from the game's folders alike.
+TEST_F(HostConformance, RequireReadsTheFileTheModuleNameNames) {
+    const ScratchFolder first;
+    const ScratchFolder second;
+    ASSERT_FALSE(first.path().empty());
+    ASSERT_FALSE(second.path().empty());
+    for (const char* name : {"hc/ui/main.lua", "hc/a.lua", "hc/both.lua"}) {
+        first.write(name, std::string("return 'first:") + name + "'");
+    }
+    second.write("hc/both.lua", "return 'second:hc/both.lua'");
+    second.write("hc/onlysecond.lua", "return 'second:hc/onlysecond.lua'");
+    first.write("hc/empty.lua", "");
+    first.write("hc/novalue.lua", "local unused = 1");
+    first.write("hc/fails.lua", "error('failed while running')");
+    first.write("hc/syntax.lua", "return return");
+    eval("return string.dump(function() return 'compiled in the game folder' end)");
+    size_t size = 0;
+    const char* dumped = lua_tolstring(L, -1, &size);
+    first.write("hc/compiled.lua", std::string(dumped, size));
+    lua_settop(L, 0);
+
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    files->addSearchPath(first.path().c_str());
+    files->addSearchPath(second.path().c_str());
+    for (const ModuleCase& c : kModules) {
+        SCOPED_TRACE(c.module);
+        lua_pushstring(L, c.module);
+        lua_setglobal(L, "MODULE");
+        eval("local ok, r = pcall(require, MODULE) package.loaded[MODULE] = nil MODULE = nil "
+             "return (ok and '' or 'error:') .. tostring(r)");
+        const std::string got = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        const std::string expected = std::string(c.raises ? "error:" : "") + c.result;
+        if (c.raises) {
+            EXPECT_EQ(got.substr(0, expected.size()), expected) << got;
+        } else {
+            EXPECT_EQ(got, expected);
+        }
+    }
+    files->removeSearchPath(second.path().c_str());
+    files->removeSearchPath(first.path().c_str());
+    files->purgeCachedEntries();
+}
+
+namespace {
+
+struct BridgeCase {
+    const char* call;
+    // tostring of the two results, joined by a space.
+    const char* results;
+    // What the method saw: "none" (no dictionary), else its keys in order.
+    const char* seen;
+};
+
+const BridgeCase kBridgeCases[] = {
+    {"B('Shop', 'price', {item = 'gem'})", "true 5", "item"},
+    {"B('Shop', 'price', nil)", "false -5", ""},          // the form without a table is not registered
+    {"B('Shop', 'open', nil)", "true nil", "none"},
+    {"B('Shop', 'open', 12)", "true nil", "none"},        // a value that is no table is no argument
+    {"B('Shop', 'open', {})", "false -5", ""},
+    {"B('Shop', 'price:', {item = 'gem'})", "false -5", ""},
+    {"B('Shop', 'sell', nil)", "false -5", ""},
+    {"B('Nobody', 'open', nil)", "false -2", ""},
+    {"B('Shop', 'price', {[1] = 'gem'})", "false -1", ""},
+    {"B('Shop', 'price', {item = 'gem'}, 4)", "false -1", ""},
+    {"B('Shop', nil, nil)", "false -1", ""},
+};
+
+// A method that throws an exception that is no std::exception.
+struct NotAStdException {
+    int code;
+};
+
+}  // namespace
+
+// The bridge answers every call with two values; the method is reached only in
+// the form the call names, and whatever it throws comes back as -4 and a log
+// line, never as a Lua error.
+TEST_F(HostConformance, StaticMethodBridgeSignaturesAndCodes) {
+    CCLuaObjcBridge::unregisterAll();
+    std::string seen;
+    CCLuaObjcBridge::registerStaticMethod("Shop", "price:", [&seen](const CCLuaObjcValue* args) {
+        if (args == nullptr) {
+            seen = "none";
+            return CCLuaObjcValue::integer(-1);
+        }
+        seen.clear();
+        for (const std::string& key : args->keys()) seen += key;
+        const CCLuaObjcValue* item = args->find("item");
+        return CCLuaObjcValue::integer(item != nullptr && item->stringValue() == "gem" ? 5 : 1);
+    });
+    CCLuaObjcBridge::registerStaticMethod("Shop", "open", [&seen](const CCLuaObjcValue* args) {
+        seen = args == nullptr ? "none" : "a dictionary";
+        return CCLuaObjcValue();
+    });
+    for (const BridgeCase& c : kBridgeCases) {
+        SCOPED_TRACE(c.call);
+        seen.clear();
+        eval((std::string("local B = CCLuaObjcBridge.callStaticMethod "
+                          "local r = {pcall(function() return select('#', ") + c.call + "), " + c.call + " end)} "
+             "if not r[1] then return 'raised: ' .. tostring(r[2]) end "
+             "return (r[2] == 2 and '' or 'count ' .. r[2] .. ': ') .. tostring(r[3]) .. ' ' .. tostring(r[4])")
+                 .c_str());
+        EXPECT_STREQ(lua_tostring(L, -1), c.results);
+        EXPECT_EQ(seen, c.seen);
+        lua_settop(L, 0);
+    }
+
+    CCLuaObjcBridge::registerStaticMethod("Device", "std", [](const CCLuaObjcValue*) -> CCLuaObjcValue {
+        throw std::runtime_error("no battery");
+    });
+    CCLuaObjcBridge::registerStaticMethod("Device", "int", [](const CCLuaObjcValue*) -> CCLuaObjcValue {
+        throw 7;
+    });
+    CCLuaObjcBridge::registerStaticMethod("Device", "own:", [](const CCLuaObjcValue*) -> CCLuaObjcValue {
+        throw NotAStdException{3};
+    });
+    const struct {
+        const char* call;
+        const char* logged;
+    } kThrows[] = {
+        {"B('Device', 'std', nil)", "EXCEPTION THROW: no battery"},
+        {"B('Device', 'int', nil)", "EXCEPTION THROW: "},
+        {"B('Device', 'own', {a = 1})", "EXCEPTION THROW: "},
+    };
+    for (const auto& t : kThrows) {
+        SCOPED_TRACE(t.call);
+        CapturedLog log;
+        eval((std::string("local B = CCLuaObjcBridge.callStaticMethod "
+                          "local r = {pcall(function() return ") + t.call + " end)} "
+             "return tostring(r[1]) .. ' ' .. tostring(r[2]) .. ' ' .. tostring(r[3])")
+                 .c_str());
+        EXPECT_STREQ(lua_tostring(L, -1), "true false -4");
+        EXPECT_TRUE(log.has(t.logged)) << log;
+        lua_settop(L, 0);
+    }
+    CCLuaObjcBridge::unregisterAll();
+}
