@@ -142,6 +142,9 @@ const BridgeCase kBridgeCases[] = {
     {"B('Shop', 'open', nil)", "true nil", "none"},
     {"B('Shop', 'open', 12)", "true nil", "none"},        // a value that is no table is no argument
     {"B('Shop', 'open', {})", "false -5", ""},
+    // The name written with its colon and no table: the method that takes a
+    // table gets one, with nothing in it.
+    {"B('Shop', 'price:', nil)", "true 1", ""},
     {"B('Shop', 'price:', {item = 'gem'})", "false -5", ""},
     {"B('Shop', 'sell', nil)", "false -5", ""},
     {"B('Nobody', 'open', nil)", "false -2", ""},

@@ -192,12 +192,16 @@ int CCLuaObjcBridge::callObjcStaticMethod(lua_State* L) {
     if (hasArgs && !tableToDictionary(L, 3, args)) {
         return pushResult(L, false, kLuaBridgeErrorInvalidParameters);
     }
+    // A method that takes the table, named with its colon by a call without
+    // one, gets an empty dictionary: it is never handed null.
+    const bool takesTable = !selector.empty() && selector.back() == ':';
+    if (takesTable && !hasArgs) args = CCLuaObjcValue::dictionary();
 
     // A copy: the method may register or unregister methods while it runs.
     const StaticMethod fn = method->second;
     CCLuaObjcValue result;
     try {
-        result = fn(hasArgs ? &args : nullptr);
+        result = fn(takesTable ? &args : nullptr);
     } catch (const std::exception& e) {
         CCLog("EXCEPTION THROW: %s", e.what());
         return pushResult(L, false, kLuaBridgeErrorExceptionOccurred);

@@ -59,7 +59,8 @@ public:
     };
 
     // A method named "name" takes no argument (args is null); one named
-    // "name:" takes the dictionary built from the script's table.
+    // "name:" takes the dictionary built from the script's table (never null:
+    // an empty one when a script names it with its colon and passes no table).
     using StaticMethod = std::function<CCLuaObjcValue(const CCLuaObjcValue* args)>;
 
     static void registerStaticMethod(const std::string& className, const std::string& methodName,
