@@ -1,6 +1,8 @@
 // HostConformanceTest.cpp: the answers of the Lua host checked case by case:
 // which file `require` reads for a module name and in which folder it looks
-// first, and the static-method bridge's signatures and failure codes.
+// first, the static-method bridge's signatures and failure codes, and the
+// engine's calls into scripts that guard their globals with a metatable that
+// raises.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,4 +224,34 @@ TEST_F(HostConformance, StaticMethodBridgeSignaturesAndCodes) {
         lua_settop(L, 0);
     }
     CCLuaObjcBridge::unregisterAll();
+}
+
+// Scripts may guard their globals with a metatable whose __index raises for a
+// name never set. The engine reads globals of its own (the scripts' error
+// handler, a global function it is asked to run) outside any script: such a
+// read must not end the game, and a name the metatable does give is found.
+TEST_F(HostConformance, GlobalsGuardedByAMetatableThatRaises) {
+    ASSERT_EQ(run("__G__TRACKBACK__ = nil reported = nil "
+                  "function answer() return 6 end "
+                  "setmetatable(_G, {__index = function(_, name) error('undeclared global ' .. name, 2) end})"),
+              "");
+    const int ok = handler("return function(a, b) return a + b end");
+    const int fails = handler("return function() error('handler failed') end");
+    lua_pushinteger(L, 3);
+    lua_pushinteger(L, 4);
+    EXPECT_EQ(stack->executeFunctionByHandler(ok, 2), 7);
+    EXPECT_EQ(stack->executeFunctionByHandler(fails, 0), 0);
+    EXPECT_EQ(engine->executeGlobalFunction("answer"), 6);
+    EXPECT_EQ(engine->executeGlobalFunction("never_declared"), 0);
+    EXPECT_EQ(engine->executeString("return answer() + 1"), 7);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    // The error handler given through the metatable is used.
+    ASSERT_EQ(run("setmetatable(_G, {__index = {__G__TRACKBACK__ = function(m) rawset(_G, 'reported', m) end}})"),
+              "");
+    EXPECT_EQ(stack->executeFunctionByHandler(fails, 0), 0);
+    EXPECT_EQ(run("assert(tostring(reported):find('handler failed', 1, true), tostring(reported))"), "");
+    EXPECT_EQ(run("setmetatable(_G, nil) reported = nil answer = nil"), "");
+    stack->removeScriptHandler(ok);
+    stack->removeScriptHandler(fails);
 }

@@ -274,6 +274,29 @@ lua_State* resumedCoroutine(lua_State* L) {
     return co;
 }
 
+// Called protected by pushGlobal: the global named by its argument.
+int readGlobal(lua_State* L) {
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+// Pushes the global of that name as a script reads it (a metatable of the
+// globals may give it), or nil when reading it raises: scripts may guard their
+// globals with an __index that raises for a name never set, and the engine
+// reads globals outside any protected call, where an error ends the process.
+void pushGlobal(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1) || lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) return;
+    lua_pop(L, 2);
+    lua_pushcfunction(L, readGlobal);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
 // Calls from the engine into scripts nested deeper than this are refused. A
 // handler that raises its own event again from inside itself, without end,
 // otherwise nests the engine's frames and the runtime's until the process runs
@@ -435,7 +458,7 @@ int CCLuaStack::executeScriptFile(const char* filename) {
 }
 
 int CCLuaStack::executeGlobalFunction(const char* functionName) {
-    lua_getglobal(m_state, functionName != nullptr ? functionName : "");
+    pushGlobal(m_state, functionName != nullptr ? functionName : "");
     if (!lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
         return 0;
@@ -535,7 +558,7 @@ int CCLuaStack::installTraceback(int functionIndex) {
         lua_insert(m_state, functionIndex - 1);
         return functionIndex - 1;
     }
-    lua_getglobal(m_state, "__G__TRACKBACK__");
+    pushGlobal(m_state, "__G__TRACKBACK__");
     if (!lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
         return 0;
