@@ -1,8 +1,8 @@
 // HostConformanceTest.cpp: the answers of the Lua host checked case by case:
 // which file `require` reads for a module name and in which folder it looks
-// first, the static-method bridge's signatures and failure codes, and the
-// engine's calls into scripts that guard their globals with a metatable that
-// raises.
+// first, what the engine's script calls answer, the static-method bridge's
+// signatures and failure codes, and the engine's calls into scripts that guard
+// their globals with a metatable that raises.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +224,78 @@ TEST_F(HostConformance, StaticMethodBridgeSignaturesAndCodes) {
         lua_settop(L, 0);
     }
     CCLuaObjcBridge::unregisterAll();
+}
+
+namespace {
+
+struct ScriptFileCase {
+    const char* file;
+    const char* bytes;
+    int result;
+    // What the one "[LUA ERROR] " line that a failure logs holds; "" when
+    // nothing is logged.
+    const char* logged;
+};
+
+const ScriptFileCase kScriptFiles[] = {
+    {"hc/values.lua", "ran = 'values' return 5, 6", 0, ""},
+    {"hc/nothing.lua", "ran = 'nothing'", 0, ""},
+    {"hc/shebang.lua", "#!/usr/bin/env lua\nran = 'shebang'", 0, ""},
+    {"hc/bom.lua", "\xEF\xBB\xBFran = 'bom'", 0, ""},
+    {"hc/raises.lua", "ran = 'raises' error('stopped here')", 1, "hc/raises.lua:1: stopped here"},
+    {"hc/syntax.lua", "ran = = 1", 1, "hc/syntax.lua:1: "},
+    {"hc/missing.lua", nullptr, 1, "hc/missing.lua"},
+};
+
+}  // namespace
+
+// What the engine's script calls answer: a script file 0 when it ran to its end
+// (whatever it returns) and 1, with one log line, when it could not be loaded
+// or raised; a global function its result as a number; and the Lua stack empty
+// after each.
+TEST_F(HostConformance, EngineScriptCallAnswers) {
+    const ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    for (const ScriptFileCase& c : kScriptFiles) {
+        if (c.bytes != nullptr) folder.write(c.file, c.bytes);
+    }
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    files->addSearchPath(folder.path().c_str());
+    for (const ScriptFileCase& c : kScriptFiles) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(run("ran = nil"), "");
+        CapturedLog log;
+        EXPECT_EQ(engine->executeScriptFile(c.file), c.result);
+        EXPECT_EQ(lua_gettop(L), 0);
+        const std::string& text = log.text();
+        const size_t at = text.find("[LUA ERROR] ");
+        if (*c.logged == '\0') {
+            EXPECT_EQ(at, std::string::npos) << text;
+            EXPECT_EQ(run("assert(ran ~= nil, 'the file did not run')"), "");
+        } else {
+            EXPECT_NE(at, std::string::npos) << text;
+            EXPECT_EQ(text.find("[LUA ERROR] ", at + 1), std::string::npos) << "logged once: " << text;
+            EXPECT_NE(text.find(c.logged, at), std::string::npos) << text;
+        }
+    }
+    files->removeSearchPath(folder.path().c_str());
+    files->purgeCachedEntries();
+
+    const struct {
+        const char* global;
+        int result;
+    } kGlobals[] = {{"hc_seven", 7}, {"hc_text", 12}, {"hc_yes", 1}, {"hc_table", 0},
+                    {"hc_number", 0}, {"hc_fails", 0}, {"hc_unset", 0}};
+    ASSERT_EQ(run("function hc_seven() return 7.9 end function hc_text() return '12' end "
+                  "function hc_yes() return true end hc_table = {} hc_number = 3 "
+                  "function hc_fails() error('no') end"),
+              "");
+    for (const auto& g : kGlobals) {
+        SCOPED_TRACE(g.global);
+        EXPECT_EQ(engine->executeGlobalFunction(g.global), g.result);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_EQ(run("hc_seven, hc_text, hc_yes, hc_table, hc_number, hc_fails, ran = nil"), "");
 }
 
 // Scripts may guard their globals with a metatable whose __index raises for a
