@@ -1,17 +1,21 @@
 // HostConformanceTest.cpp: the answers of the Lua host checked case by case:
 // which file `require` reads for a module name and in which folder it looks
 // first, what the engine's script calls answer, the static-method bridge's
-// signatures and failure codes, and the engine's calls into scripts that guard
-// their globals with a metatable that raises.
+// signatures and failure codes, the engine's calls into scripts that guard
+// their globals with a metatable that raises, and events whose pushes run a
+// script's finalizer that raises.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "CCLuaObjcBridge.h"
+#include "base/CCArray.h"
+#include "base/CCString.h"
 #include "support/CapturedLog.h"
 #include "support/LuaTestFixture.h"
 #include "tolua_fix.h"
@@ -326,4 +330,59 @@ TEST_F(HostConformance, GlobalsGuardedByAMetatableThatRaises) {
     EXPECT_EQ(run("setmetatable(_G, nil) reported = nil answer = nil"), "");
     stack->removeScriptHandler(ok);
     stack->removeScriptHandler(fails);
+}
+
+// A script's finalizer (__gc) that raises runs in whichever allocation on the
+// Lua state reaches the collector's next step. For an event that is one of
+// the event's own pushes (its name, an argument's text), made
+// outside any protected call: the error is logged there and that event answers
+// 0, and the game and the events after it go on.
+TEST_F(HostConformance, FinalizerErrorsInAnEventsPushesAreLogged) {
+    const int h = handler("return function() calls = calls + 1 return 1 end");
+    const struct {
+        const char* what;
+        std::function<int(int)> fire;
+    } kEvents[] = {
+        {"an event named anew each time",
+         [&](int i) { return engine->executeEvent(h, (std::to_string(i) + std::string(4000, 'e')).c_str()); }},
+        {"an event with a text argument",
+         [&](int i) {
+             CCArray* args = CCArray::create();
+             args->addObject(CCString::create(std::to_string(i) + std::string(4000, 'a')));
+             return engine->executeEventWithArgs(h, args);
+         }},
+    };
+    for (const auto& e : kEvents) {
+        SCOPED_TRACE(e.what);
+        // A collector that steps at every allocation check, and garbage whose
+        // finalizer raises.
+        ASSERT_EQ(run("calls = 0 finalized = false collectgarbage('collect') "
+                      "collectgarbage('setpause', 0) collectgarbage('setstepmul', 10000) "
+                      "do local p = newproxy(true) "
+                      "  getmetatable(p).__gc = function() finalized = true error('finalizer failed') end end"),
+                  "");
+        CapturedLog log;
+        int fired = 0;
+        int answered = 0;
+        for (; fired < 20000; ++fired) {
+            answered += e.fire(fired);
+            lua_getglobal(L, "finalized");
+            const bool finalized = lua_toboolean(L, -1) != 0;
+            lua_settop(L, 0);
+            if (finalized) break;
+        }
+        ASSERT_LT(fired, 20000) << "the finalizer never ran";
+        for (int i = 0; i < 3; ++i) answered += e.fire(fired + 1 + i);
+        EXPECT_EQ(run("collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)"), "");
+        EXPECT_TRUE(log.has("[LUA ERROR] ")) << log;
+        EXPECT_TRUE(log.has("finalizer failed")) << log;
+        eval("return calls");
+        const int calls = static_cast<int>(lua_tointeger(L, -1));
+        lua_settop(L, 0);
+        EXPECT_EQ(answered, calls) << "each call of the handler answers 1";
+        EXPECT_GE(calls, fired + 3) << "at most the event whose push raised is lost";
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_EQ(run("calls = nil finalized = nil"), "");
+    stack->removeScriptHandler(h);
 }
