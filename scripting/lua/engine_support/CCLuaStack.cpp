@@ -285,10 +285,15 @@ int readGlobal(lua_State* L) {
 // globals with an __index that raises for a name never set, and the engine
 // reads globals outside any protected call, where an error ends the process.
 void pushGlobal(lua_State* L, const char* name) {
+    if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) {
+        lua_getfield(L, LUA_GLOBALSINDEX, name);
+        return;
+    }
+    lua_pop(L, 1);
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_isnil(L, -1) || lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) return;
-    lua_pop(L, 2);
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
     lua_pushcfunction(L, readGlobal);
     lua_pushstring(L, name);
     if (lua_pcall(L, 1, 1, 0) != 0) {
