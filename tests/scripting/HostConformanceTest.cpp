@@ -1,6 +1,7 @@
 // HostConformanceTest.cpp: the answers of the Lua host checked case by case:
 // which file `require` reads for a module name and in which folder it looks
-// first, what the engine's script calls answer, the static-method bridge's
+// first, handler ids and handlers removed while they run, what the engine's
+// script calls answer, the static-method bridge's
 // signatures and failure codes, the engine's calls into scripts that guard
 // their globals with a metatable that raises, and events whose pushes run a
 // script's finalizer that raises.
@@ -228,6 +229,70 @@ TEST_F(HostConformance, StaticMethodBridgeSignaturesAndCodes) {
         lua_settop(L, 0);
     }
     CCLuaObjcBridge::unregisterAll();
+}
+
+namespace {
+
+int removeHandler(lua_State* L) {
+    CCLuaEngine::defaultEngine()->removeScriptHandler(static_cast<int>(luaL_checkinteger(L, 1)));
+    return 0;
+}
+
+// Runs the handler from native code, with the arguments after its id; its
+// answer. The argument is read again after the call: the caller's values stay.
+int callHandler(lua_State* L) {
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    CCLuaStack* stack = CCLuaEngine::defaultEngine()->getLuaStack();
+    const int count = lua_gettop(L) - 1;
+    for (int i = 2; i <= count + 1; ++i) lua_pushvalue(L, i);
+    const int answer = stack->executeFunctionByHandler(id, count);
+    lua_pushinteger(L, answer);
+    lua_pushinteger(L, lua_gettop(L) == count + 2 && luaL_checkinteger(L, 1) == id ? 1 : 0);
+    return 2;
+}
+
+}  // namespace
+
+// Handler ids count up from one registration to the next and are never given
+// again; a handler removed while it runs (by itself, or by a handler it runs)
+// finishes its call, and its id then calls nothing. Calls nest: a handler's
+// handler answers its caller, and an error in the inner one stops it alone.
+TEST_F(HostConformance, HandlerIdsAndHandlersRemovedWhileTheyRun) {
+    lua_register(L, "removeHandler", removeHandler);
+    lua_register(L, "callHandler", callHandler);
+    const int first = handler("return function() return 1 end");
+    const int second = handler("return function() return 2 end");
+    EXPECT_EQ(second, first + 1);
+    stack->removeScriptHandler(second);
+    const int third = handler("return function() return 3 end");
+    EXPECT_EQ(third, second + 1) << "a removed id is not given again";
+
+    lua_pushinteger(L, first);
+    lua_setglobal(L, "OTHER");
+    const int self = handler("return function(id) removeHandler(id) collectgarbage('collect') "
+                             "local t = {} for i = 1, 100 do t[i] = i end return #t end");
+    const int outer = handler("return function(id, a) "
+                              "  local inner, kept = callHandler(OTHER) "
+                              "  removeHandler(OTHER) "
+                              "  local again = callHandler(OTHER) "
+                              "  local failed = callHandler(id + 1, 'x') "
+                              "  return inner * 1000 + kept * 100 + again * 10 + failed + a end");
+    const int failing = handler("return function(x) error('inner failed ' .. x) end");
+    ASSERT_EQ(failing, outer + 1);
+
+    lua_pushinteger(L, self);
+    EXPECT_EQ(stack->executeFunctionByHandler(self, 1), 100);
+    EXPECT_FALSE(stack->pushFunctionByHandler(self));
+    lua_pushinteger(L, self);
+    EXPECT_EQ(stack->executeFunctionByHandler(self, 1), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    lua_pushinteger(L, outer);
+    lua_pushinteger(L, 5);
+    EXPECT_EQ(stack->executeFunctionByHandler(outer, 2), 1105) << "inner 1, kept 1, removed 0, failed 0, plus 5";
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(run("OTHER = nil removeHandler = nil callHandler = nil"), "");
+    for (const int id : {third, outer, failing}) stack->removeScriptHandler(id);
 }
 
 namespace {
