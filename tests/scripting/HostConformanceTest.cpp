@@ -1,10 +1,10 @@
 // HostConformanceTest.cpp: the answers of the Lua host checked case by case:
 // which file `require` reads for a module name and in which folder it looks
 // first, handler ids and handlers removed while they run, what the engine's
-// script calls answer, the static-method bridge's
-// signatures and failure codes, the engine's calls into scripts that guard
-// their globals with a metatable that raises, and events whose pushes run a
-// script's finalizer that raises.
+// script calls answer, the static-method bridge's signatures and failure
+// codes, the engine's calls into scripts that guard their globals with a
+// metatable that raises, and events whose pushes run a script's finalizer
+// that raises.
 #include <sys/stat.h>
 #include <unistd.h>
 
