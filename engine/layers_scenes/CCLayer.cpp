@@ -673,11 +673,14 @@ bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end
 void CCLayerGradient::updateColor() {
     CCLayerColor::updateColor();
 
-    const float h = std::sqrt(m_AlongVector.x * m_AlongVector.x + m_AlongVector.y * m_AlongVector.y);
-    if (h == 0) return;
+    // In double: squared in float, a vector shorter than about 1e-19 has length 0
+    // and one longer than about 1e19 an infinite one, and either lost its direction.
+    const double h = std::hypot(static_cast<double>(m_AlongVector.x), static_cast<double>(m_AlongVector.y));
+    // A vector with an infinite or NaN coordinate has no direction either.
+    if (!(h > 0) || !std::isfinite(h)) return;
 
     const float c = std::sqrt(2.0f);
-    CCPoint u(m_AlongVector.x / h, m_AlongVector.y / h);
+    CCPoint u(static_cast<float>(m_AlongVector.x / h), static_cast<float>(m_AlongVector.y / h));
     if (m_bCompressedInterpolation) {
         const float h2 = 1 / (std::fabs(u.x) + std::fabs(u.y));
         u = CCPoint(u.x * h2 * c, u.y * h2 * c);
@@ -730,6 +733,12 @@ void CCLayerGradient::setEndOpacity(GLubyte o) {
 const CCPoint& CCLayerGradient::getVector() { return m_AlongVector; }
 
 void CCLayerGradient::setVector(const CCPoint& alongVector) {
+    if (!std::isfinite(alongVector.x) || !std::isfinite(alongVector.y)) {
+        // A script may set it every frame: said once for each place that does.
+        CCLogCallOncePerPlace(
+            "CCLayerGradient::setVector: the vector (%g, %g) has no direction; the layer shows its plain colour",
+            alongVector.x, alongVector.y);
+    }
     m_AlongVector = alongVector;
     updateColor();
 }

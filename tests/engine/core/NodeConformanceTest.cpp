@@ -2,10 +2,12 @@
 // matrices worked out by hand, child order and tags, the colour cascade across
 // node and layer kinds, the colour and gradient layers' corners and the multiplex.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/support/CoreTestFixture.h"
+#include "support/CapturedLog.h"
 
 #include "base/CCAffineTransform.h"
 #include "base/CCArray.h"
@@ -454,6 +456,63 @@ TEST_F(LayerConformanceTest, GradientCornersAlongTheVector) {
             EXPECT_NEAR(col[i].g, 0, 1e-6f);
             EXPECT_NEAR(col[i].b, 1 - k.t[i], 1e-5f);
             EXPECT_NEAR(col[i].a, k.t[i], 1e-5f);
+        }
+    }
+}
+
+TEST_F(LayerConformanceTest, GradientDirectionDoesNotDependOnTheVectorsLength) {
+    // Only the direction counts: a vector a script computed from a tiny drag,
+    // or scaled up, gives the corners of the unit vector along it.
+    struct Case {
+        float vx, vy;
+        float ux, uy;  // the unit vector along it
+    };
+    const Case cases[] = {
+        {1e-25f, 0, 1, 0},          // squared, its length is below what a float holds
+        {0, -3e-24f, 0, -1},
+        {3e-30f, -4e-30f, 0.6f, -0.8f},
+        {1e20f, 0, 1, 0},           // squared, above what a float holds
+        {-3e25f, 4e25f, -0.6f, 0.8f},
+        {2e38f, 2e38f, 1, 1},
+    };
+    for (bool compressed : {true, false}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "vector " << k.vx << "," << k.vy << (compressed ? " compressed" : ""));
+            CCLayerGradient* scaled =
+                CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 0), CCPoint(k.vx, k.vy));
+            CCLayerGradient* unit = CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 0), CCPoint(k.ux, k.uy));
+            scaled->setCompressedInterpolation(compressed);
+            unit->setCompressedInterpolation(compressed);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_NEAR(scaled->getSquareColors()[i].r, unit->getSquareColors()[i].r, 1e-5f);
+                EXPECT_NEAR(scaled->getSquareColors()[i].b, unit->getSquareColors()[i].b, 1e-5f);
+                EXPECT_NEAR(scaled->getSquareColors()[i].a, unit->getSquareColors()[i].a, 1e-5f);
+            }
+        }
+    }
+}
+
+TEST_F(LayerConformanceTest, GradientWithoutADirectionShowsItsPlainColour) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CCPoint vectors[] = {CCPoint(0, 0), CCPoint(inf, 0), CCPoint(0, -inf), CCPoint(nan, 1), CCPoint(1, nan)};
+    for (const CCPoint& v : vectors) {
+        SCOPED_TRACE(testing::Message() << "vector " << v.x << "," << v.y);
+        CCLayerGradient* layer = CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 0));
+        layer->setOpacity(102);
+        CapturedLog log;
+        layer->setVector(v);
+        if (v.x != 0 || v.y != 0) {
+            EXPECT_TRUE(log.has("CCLayerGradient::setVector")) << log;
+        }
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const ccColor4F& c = layer->getSquareColors()[i];
+            EXPECT_FLOAT_EQ(c.r, 1.0f);
+            EXPECT_FLOAT_EQ(c.g, 0.0f);
+            EXPECT_FLOAT_EQ(c.b, 0.0f);
+            EXPECT_FLOAT_EQ(c.a, 0.4f);
         }
     }
 }
