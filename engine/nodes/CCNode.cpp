@@ -554,7 +554,8 @@ CCAffineTransform CCNode::nodeToParentTransform() {
 
 void CCNode::setAdditionalTransform(const CCAffineTransform& additionalTransform) {
     m_sAdditionalTransform = additionalTransform;
-    m_bTransformDirty = true;
+    // It changes the geometry as any setter does: the inverse is rebuilt too.
+    m_bTransformDirty = m_bInverseDirty = true;
     m_bAdditionalTransformDirty = true;
 }
 

@@ -199,6 +199,24 @@ TEST_F(NodeConformanceTest, EverySetterRebuildsTheCachedTransformAndItsInverse) 
     }
 }
 
+TEST_F(NodeConformanceTest, InverseFollowsAnAdditionalTransform) {
+    // A bone's node is given its additional transform each frame after its
+    // inverse was asked for: the inverse must undo what the node now draws with.
+    CCNode* node = CCNode::create();
+    node->setPosition(CCPoint(10, 20));
+    node->nodeToParentTransform();
+    node->parentToNodeTransform();
+    node->setAdditionalTransform(CCAffineTransformMake(2, 0, 0, 2, 5, -3));
+    const CCAffineTransform t = node->nodeToParentTransform();
+    expectTransformNear(t, CCAffineTransformMake(2, 0, 0, 2, 25, 37));
+    expectTransformNear(node->parentToNodeTransform(), CCAffineTransformInvert(t));
+    // Asked first, the inverse takes the additional transform in as well.
+    node->setAdditionalTransform(CCAffineTransformMake(1, 0, 0, 1, 1, 1));
+    const CCAffineTransform inverse = node->parentToNodeTransform();
+    expectTransformNear(inverse, CCAffineTransformInvert(node->nodeToParentTransform()));
+    expectPointNear(CCPointApplyAffineTransform(CCPoint(11, 21), inverse), 0, 0);
+}
+
 TEST_F(NodeConformanceTest, ConversionsWalkEveryAncestor) {
     // root: moved and doubled; mid: turned a quarter clockwise; leaf: anchored in its middle.
     CCNode* root = CCNode::create();
