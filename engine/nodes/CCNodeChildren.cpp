@@ -269,6 +269,11 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
     if (!child) {
         return;
     }
+    // Its own parent would neither sort it again nor know its new z.
+    if (child->m_pParent != this) {
+        CCLogCallOncePerPlace("CCNode::reorderChild: the node is not a child of this one");
+        return;
+    }
     m_bReorderChildDirty = true;
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->_setZOrder(zOrder);

@@ -307,6 +307,38 @@ TEST_F(NodeConformanceTest, ChildrenKeepArrivalOrderUntilDrawnThenSortStably) {
     EXPECT_EQ(log, (std::vector<std::string>{"3", "6", "2", "4", "1", "0", "5"}));
 }
 
+TEST_F(NodeConformanceTest, ReorderingSomeoneElsesChildChangesNothing) {
+    // A script handing the wrong parent a node: its own parent would not sort
+    // it again, and would draw it where its new z says it is not.
+    std::vector<std::string> log;
+    CCNode* parent = CCNode::create();
+    CCNode* stranger = CCNode::create();
+    OrderNode* a = OrderNode::create(&log, "a");
+    OrderNode* b = OrderNode::create(&log, "b");
+    OrderNode* grandchild = OrderNode::create(&log, "grandchild");
+    parent->addChild(a);
+    parent->addChild(b);
+    a->addChild(grandchild);
+    parent->visit();
+    log.clear();
+
+    CapturedLog logged;
+    stranger->reorderChild(b, -1);
+    parent->reorderChild(grandchild, 3);
+    EXPECT_TRUE(logged.has("CCNode::reorderChild")) << logged;
+    EXPECT_EQ(b->getZOrder(), 0);
+    EXPECT_EQ(b->getOrderOfArrival(), 0u);
+    EXPECT_EQ(grandchild->getZOrder(), 0);
+    parent->visit();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "grandchild", "b"}));
+
+    // Its own parent still reorders it.
+    log.clear();
+    parent->reorderChild(b, -1);
+    parent->visit();
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "grandchild"}));
+}
+
 TEST_F(NodeConformanceTest, DuplicateTagsFindTheFirstInArrayOrder) {
     std::vector<std::string> log;
     CCNode* parent = CCNode::create();
