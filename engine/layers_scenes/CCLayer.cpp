@@ -811,16 +811,24 @@ bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params) {
 bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers) {
     if (!CCLayer::init() || arrayOfLayers == nullptr || arrayOfLayers->count() == 0) return false;
     m_layers.reserve(arrayOfLayers->count());
+    bool anyLayer = false;
     CCObject* object = nullptr;
     CCARRAY_FOREACH(arrayOfLayers, object) {
         CCLayer* layer = dynamic_cast<CCLayer*>(object);
-        if (layer == nullptr) continue;
-        layer->retain();
+        // Its place stays, empty, so that the layers after it keep the indices
+        // the caller knows them by.
+        if (layer == nullptr) {
+            CCLogCall("CCLayerMultiplex::createWithArray: item %u is not a layer; its place stays empty",
+                      static_cast<unsigned int>(m_layers.size()));
+        } else {
+            layer->retain();
+            anyLayer = true;
+        }
         m_layers.push_back(layer);
     }
-    if (m_layers.empty()) return false;
+    if (!anyLayer) return false;
     m_nEnabledLayer = 0;
-    addChild(m_layers[0]);
+    showEnabledLayer();
     return true;
 }
 

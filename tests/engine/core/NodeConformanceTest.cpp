@@ -628,4 +628,34 @@ TEST_F(LayerConformanceTest, MultiplexShowsOneLayerAtATime) {
     EXPECT_EQ(one->getLayerCount(), 1u);
 }
 
+TEST_F(LayerConformanceTest, MultiplexFromAnArrayKeepsTheArraysIndices) {
+    // A script's array with something that is not a layer in it: the layers
+    // keep the indices the script knows them by.
+    CCLayer* a = CCLayer::create();
+    CCLayer* b = CCLayer::create();
+    CCArray* layers = CCArray::create(a, CCNode::create(), b, nullptr);
+    CapturedLog log;
+    CCLayerMultiplex* multiplex = CCLayerMultiplex::createWithArray(layers);
+    ASSERT_NE(multiplex, nullptr);
+    EXPECT_TRUE(log.has("CCLayerMultiplex::createWithArray")) << log;
+    EXPECT_EQ(multiplex->getLayerCount(), 3u);
+    EXPECT_EQ(a->getParent(), multiplex);
+    multiplex->switchTo(2);
+    EXPECT_EQ(multiplex->getEnabledLayer(), 2u);
+    EXPECT_EQ(b->getParent(), multiplex);
+    EXPECT_EQ(a->getParent(), nullptr);
+    multiplex->switchTo(1);  // the place of the stranger is empty: ignored
+    EXPECT_EQ(multiplex->getEnabledLayer(), 2u);
+    EXPECT_EQ(b->getParent(), multiplex);
+
+    // Led by something else, nothing shows until a switch to a layer.
+    CCLayerMultiplex* late = CCLayerMultiplex::createWithArray(CCArray::create(CCNode::create(), a, nullptr));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->getChildrenCount(), 0u);
+    late->switchTo(1);
+    EXPECT_EQ(a->getParent(), late);
+    // Without a single layer there is nothing to show.
+    EXPECT_EQ(CCLayerMultiplex::createWithArray(CCArray::create(CCNode::create(), nullptr)), nullptr);
+}
+
 }  // namespace
