@@ -154,10 +154,13 @@ int CCNode::getZOrder() { return m_nZOrder; }
 void CCNode::_setZOrder(int z) { m_nZOrder = z; }
 
 void CCNode::setZOrder(int z) {
-    _setZOrder(z);
+    // The parent is asked while this node still has its old z: sprites and
+    // batches skip a reorder to the z their child already has, and would
+    // leave it where it was.
     if (m_pParent) {
         m_pParent->reorderChild(this, z);
     }
+    _setZOrder(z);
 }
 
 float CCNode::getVertexZ() { return m_fVertexZ; }

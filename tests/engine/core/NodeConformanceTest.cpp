@@ -16,6 +16,8 @@
 #include "layers_scenes/CCScene.h"
 #include "nodes/CCNode.h"
 #include "nodes/CCNodeRGBA.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/RenderTestSupport.h"
 
 namespace {
@@ -656,6 +658,43 @@ TEST_F(LayerConformanceTest, MultiplexFromAnArrayKeepsTheArraysIndices) {
     EXPECT_EQ(a->getParent(), late);
     // Without a single layer there is nothing to show.
     EXPECT_EQ(CCLayerMultiplex::createWithArray(CCArray::create(CCNode::create(), nullptr)), nullptr);
+}
+
+TEST_F(LayerConformanceTest, SetZOrderMovesAChildOfASpriteOrABatch) {
+    // Sprites and batches skip a reorder to the z a child already has: the
+    // child's own setZOrder must still move it.
+    std::vector<std::string> log;
+    CCSprite* sprite = CCSprite::create();
+    OrderNode* a = OrderNode::create(&log, "a");
+    OrderNode* b = OrderNode::create(&log, "b");
+    sprite->addChild(a);
+    sprite->addChild(b);
+    sprite->visit();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+    log.clear();
+    a->setZOrder(1);
+    EXPECT_EQ(a->getZOrder(), 1);
+    sprite->visit();
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
+
+    CCTexture2D* texture = render_test::makeQuadrantTexture(4);
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 4);
+    CCSprite* s[3];
+    for (CCSprite*& one : s) {
+        one = CCSprite::createWithTexture(texture);
+        batch->addChild(one);
+    }
+    batch->visit();
+    s[0]->setZOrder(2);
+    s[2]->setZOrder(-1);
+    batch->visit();
+    CCArray* children = batch->getChildren();
+    EXPECT_EQ(children->objectAtIndex(0), s[2]);
+    EXPECT_EQ(children->objectAtIndex(1), s[1]);
+    EXPECT_EQ(children->objectAtIndex(2), s[0]);
+    EXPECT_EQ(s[2]->getAtlasIndex(), 0u);
+    EXPECT_EQ(s[1]->getAtlasIndex(), 1u);
+    EXPECT_EQ(s[0]->getAtlasIndex(), 2u);
 }
 
 }  // namespace
