@@ -283,6 +283,53 @@ TEST_F(NodeConformanceTest, VertexZAndTheMatrixOfADrawnNode) {
     EXPECT_FLOAT_EQ(node->seen.mat[15], 1);
 }
 
+TEST_F(NodeConformanceTest, NodesDrawWithTheirWorldTransform) {
+    // What a node draws with (the matrix stack) and what it converts points with
+    // (its ancestors' transforms walked up) are the same placement.
+    class Probe : public CCNode {
+    public:
+        void draw() override { kmGLGetMatrix(KM_GL_MODELVIEW, &seen); }
+        kmMat4 seen{};
+    };
+    const Geometry chain[] = {
+        {100, 50, 200, 100, 0.5f, 0.5f, 0, 0, 2, 2, 0, 0, true},
+        {10, -4, 30, 20, 0.25f, 0.75f, 30, 45, 1.5f, -1, 10, 0, false},
+        {3, 7, 8, 6, 1, 0, -60, -60, 0.5f, 0.5f, 0, 20, false},
+    };
+    CCNode* parent = nullptr;
+    std::vector<Probe*> probes;
+    for (const Geometry& g : chain) {
+        Probe* node = new Probe();
+        node->autorelease();
+        node->setContentSize(CCSize(g.w, g.h));
+        node->setAnchorPoint(CCPoint(g.ax, g.ay));
+        node->setPosition(CCPoint(g.px, g.py));
+        node->setRotationX(g.rotX);
+        node->setRotationY(g.rotY);
+        node->setScale(g.scaleX, g.scaleY);
+        node->setSkewX(g.skewX);
+        node->setSkewY(g.skewY);
+        node->ignoreAnchorPointForPosition(g.ignoreAnchor);
+        if (parent) parent->addChild(node);
+        parent = node;
+        probes.push_back(node);
+    }
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    probes[0]->visit();
+    for (size_t i = 0; i < probes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CCAffineTransform world = probes[i]->nodeToWorldTransform();
+        const kmMat4& m = probes[i]->seen;
+        expectTransformNear(CCAffineTransformMake(m.mat[0], m.mat[1], m.mat[4], m.mat[5], m.mat[12], m.mat[13]),
+                            world);
+        // And a point goes there and back.
+        const CCPoint p = probes[i]->convertToWorldSpace(CCPoint(2, 5));
+        expectPointNear(p, world.a * 2 + world.c * 5 + world.tx, world.b * 2 + world.d * 5 + world.ty);
+        expectPointNear(probes[i]->convertToNodeSpace(p), 2, 5);
+    }
+}
+
 TEST_F(NodeConformanceTest, ChildrenKeepArrivalOrderUntilDrawnThenSortStably) {
     std::vector<std::string> log;
     CCNode* parent = CCNode::create();
