@@ -665,9 +665,17 @@ bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end
     m_endColor.b = end.b;
     m_cEndOpacity = end.a;
     m_cStartOpacity = start.a;
+    warnIfNoDirection("CCLayerGradient::initWithColor", v);
     m_AlongVector = v;
     m_bCompressedInterpolation = true;
     return CCLayerColor::initWithColor(ccc4(start.r, start.g, start.b, 255));
+}
+
+void CCLayerGradient::warnIfNoDirection(const char* call, const CCPoint& v) {
+    if (std::isfinite(v.x) && std::isfinite(v.y)) return;
+    // A script may set it every frame: said once for each place that does.
+    CCLogCallOncePerPlace("%s: the vector (%g, %g) has no direction; the layer shows its plain colour", call, v.x,
+                          v.y);
 }
 
 void CCLayerGradient::updateColor() {
@@ -733,12 +741,7 @@ void CCLayerGradient::setEndOpacity(GLubyte o) {
 const CCPoint& CCLayerGradient::getVector() { return m_AlongVector; }
 
 void CCLayerGradient::setVector(const CCPoint& alongVector) {
-    if (!std::isfinite(alongVector.x) || !std::isfinite(alongVector.y)) {
-        // A script may set it every frame: said once for each place that does.
-        CCLogCallOncePerPlace(
-            "CCLayerGradient::setVector: the vector (%g, %g) has no direction; the layer shows its plain colour",
-            alongVector.x, alongVector.y);
-    }
+    warnIfNoDirection("CCLayerGradient::setVector", alongVector);
     m_AlongVector = alongVector;
     updateColor();
 }

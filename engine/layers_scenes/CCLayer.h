@@ -237,6 +237,8 @@ public:
 
 protected:
     void updateColor() override;
+    // Logs a vector with an infinite or NaN coordinate: it gives no gradient.
+    static void warnIfNoDirection(const char* call, const CCPoint& v);
 
     ccColor3B m_startColor;
     ccColor3B m_endColor;

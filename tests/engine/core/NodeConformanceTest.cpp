@@ -614,6 +614,13 @@ TEST_F(LayerConformanceTest, GradientWithoutADirectionShowsItsPlainColour) {
             EXPECT_FLOAT_EQ(c.a, 0.4f);
         }
     }
+    // Made with such a vector, it says so as well.
+    CapturedLog log;
+    CCLayerGradient* made = CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 0), CCPoint(0, nan));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(log.has("CCLayerGradient::initWithColor")) << log;
+    EXPECT_FLOAT_EQ(made->getSquareColors()[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(made->getSquareColors()[3].b, 0.0f);
 }
 
 TEST_F(LayerConformanceTest, GradientOpacitiesAndSetters) {
