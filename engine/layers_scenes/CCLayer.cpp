@@ -609,6 +609,16 @@ void CCLayerColor::setOpacity(GLubyte opacity) {
     updateColor();
 }
 
+void CCLayerColor::updateDisplayedColor(const ccColor3B& parentColor) {
+    CCLayerRGBA::updateDisplayedColor(parentColor);
+    updateColor();
+}
+
+void CCLayerColor::updateDisplayedOpacity(GLubyte parentOpacity) {
+    CCLayerRGBA::updateDisplayedOpacity(parentOpacity);
+    updateColor();
+}
+
 // CCLayerGradient
 
 CCLayerGradient::CCLayerGradient()

@@ -192,6 +192,9 @@ public:
 
     void setColor(const ccColor3B& color) override;
     void setOpacity(GLubyte opacity) override;
+    // What a cascading parent passes on is drawn too, not only stored.
+    void updateDisplayedColor(const ccColor3B& parentColor) override;
+    void updateDisplayedOpacity(GLubyte parentOpacity) override;
 
     // The four corners' vertices and colours, as drawn (for tests and subclasses).
     const ccVertex2F* getSquareVertices() const { return m_pSquareVertices; }

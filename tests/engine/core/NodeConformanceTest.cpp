@@ -477,6 +477,36 @@ TEST_F(LayerConformanceTest, ColourCascadeAcrossNodeAndLayerKinds) {
     EXPECT_EQ(leaf->getDisplayedOpacity(), 51);
 }
 
+// A colour or gradient layer under a parent that passes its opacity and colour
+// on draws with what it then shows: a menu fading out takes its background
+// layer with it.
+TEST_F(LayerConformanceTest, ColourLayersDrawWhatAFadingParentPassesOn) {
+    CCLayerColor* plain = CCLayerColor::create(ccc4(255, 255, 255, 255), 10, 10);
+    CCLayerGradient* gradient = CCLayerGradient::create(ccc4(255, 255, 255, 255), ccc4(255, 255, 255, 255));
+    for (CCLayerColor* layer : {plain, static_cast<CCLayerColor*>(gradient)}) {
+        SCOPED_TRACE(layer == plain ? "colour layer" : "gradient layer");
+        CCNodeRGBA* parent = CCNodeRGBA::create();
+        parent->setCascadeOpacityEnabled(true);
+        parent->setCascadeColorEnabled(true);
+        parent->addChild(layer);
+        parent->setOpacity(51);
+        parent->setColor(ccc3(255, 0, 102));
+        EXPECT_EQ(layer->getDisplayedOpacity(), 51);
+        for (int i = 0; i < 4; ++i) {
+            const ccColor4F& c = layer->getSquareColors()[i];
+            EXPECT_FLOAT_EQ(c.a, 51 / 255.0f) << "corner " << i;
+            if (layer != plain) continue;  // a gradient's end colour is its own
+            EXPECT_FLOAT_EQ(c.r, 1.0f) << "corner " << i;
+            EXPECT_FLOAT_EQ(c.g, 0.0f) << "corner " << i;
+            EXPECT_FLOAT_EQ(c.b, 102 / 255.0f) << "corner " << i;
+        }
+        parent->setOpacity(255);
+        parent->setColor(ccc3(255, 255, 255));
+        EXPECT_FLOAT_EQ(layer->getSquareColors()[0].a, 1.0f);
+        EXPECT_FLOAT_EQ(layer->getSquareColors()[3].g, 1.0f);
+    }
+}
+
 TEST_F(LayerConformanceTest, LayersAndScenesStartCentredOnTheWindow) {
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
     CCNode* made[] = {CCLayer::create(), CCLayerRGBA::create(), CCLayerColor::create(), CCScene::create(),
