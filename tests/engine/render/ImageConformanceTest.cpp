@@ -4,8 +4,6 @@
 // node's components see of each other as they are taken off; the camera's text.
 #include <gtest/gtest.h>
 
-#include <stdio.h>  // jpeglib.h needs FILE declared first
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
@@ -233,36 +231,6 @@ TEST_F(ImageConformanceTest, EveryKindOfTiffHoldsWhatItReports) {
 
 namespace {
 
-// A flat 8 x 8 JPEG of `components` samples per pixel (1 grey, 3 RGB, 4 CMYK
-// written with the Adobe marker, inverted as such files store it).
-Bytes buildJpeg(int components, const Bytes& sample) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row;
-    for (int x = 0; x < 8; ++x) row.insert(row.end(), sample.begin(), sample.end());
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    free(buffer);
-    return out;
-}
-
 Bytes buildLossyWebp(const Bytes& rgba) {
     uint8_t* output = nullptr;
     const size_t size = WebPEncodeRGBA(rgba.data(), 8, 8, 8 * 4, 90, &output);
@@ -291,10 +259,10 @@ TEST_F(ImageConformanceTest, EveryKindOfJpegAndWebpReportsTheSameWay) {
         int tolerance;
     };
     const Case cases[] = {
-        {"jpeg rgb", buildJpeg(3, {200, 100, 50}), CCImage::kFmtJpg, {200, 100, 50, 255}, 3},
-        {"jpeg grey", buildJpeg(1, {90}), CCImage::kFmtJpg, {90, 90, 90, 255}, 1},
+        {"jpeg rgb", encodeJpeg(8, 8, flat({200, 100, 50}, 64), 3), CCImage::kFmtJpg, {200, 100, 50, 255}, 3},
+        {"jpeg grey", encodeJpeg(8, 8, flat({90}, 64), 1), CCImage::kFmtJpg, {90, 90, 90, 255}, 1},
         // Adobe CMYK is stored inverted: 255 is no ink. No ink but 50% black.
-        {"jpeg cmyk", buildJpeg(4, {255, 255, 255, 127}), CCImage::kFmtJpg, {127, 127, 127, 255}, 3},
+        {"jpeg cmyk", encodeJpeg(8, 8, flat({255, 255, 255, 127}, 64), 4), CCImage::kFmtJpg, {127, 127, 127, 255}, 3},
         {"webp lossless", encodeWebp(8, 8, flat({200, 100, 50, 128}, 64)), CCImage::kFmtWebp, {200, 100, 50, 128}, 0},
         {"webp lossy", buildLossyWebp(flat({200, 100, 50, 255}, 64)), CCImage::kFmtWebp, {200, 100, 50, 255}, 6},
         {"webp lossy with alpha", buildLossyWebp(flat({200, 100, 50, 128}, 64)), CCImage::kFmtWebp,

@@ -102,7 +102,7 @@ Bytes encodePng(int width, int height, int channels, const Bytes& pixels) {
     return out;
 }
 
-Bytes encodeJpeg(int width, int height, const Bytes& rgb) {
+Bytes encodeJpeg(int width, int height, const Bytes& samples, int components) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -112,14 +112,14 @@ Bytes encodeJpeg(int width, int height, const Bytes& rgb) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rgb.data()) +
-                       static_cast<size_t>(info.next_scanline) * width * 3;
+        JSAMPROW row = const_cast<unsigned char*>(samples.data()) +
+                       static_cast<size_t>(info.next_scanline) * width * components;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

@@ -28,7 +28,9 @@ Bytes solidPixels(int width, int height, ccColor4B color);
 
 // Encoders; `channels` is 3 (RGB) or 4 (RGBA, straight alpha).
 Bytes encodePng(int width, int height, int channels, const Bytes& pixels);
-Bytes encodeJpeg(int width, int height, const Bytes& rgb);
+// A JPEG of the samples, `components` a pixel: 3 RGB, 1 grey, 4 CMYK (written
+// with the Adobe marker, inverted as such files store it).
+Bytes encodeJpeg(int width, int height, const Bytes& samples, int components = 3);
 Bytes encodeTiff(int width, int height, int channels, const Bytes& pixels);
 Bytes encodeWebp(int width, int height, const Bytes& rgba);
 // Uncompressed, 24 or 32 bits, rows stored bottom to top.
