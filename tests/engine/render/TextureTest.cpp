@@ -282,15 +282,8 @@ TEST_F(TextureTest, AtlasUploadsLazilyAndCompletely) {
     // Two quads side by side, each covering half the target, fully textured red
     // (the top-left quadrant of the texture).
     for (int i = 0; i < 2; ++i) {
-        ccV3F_C4B_T2F_Quad q;
-        std::memset(&q, 0, sizeof(q));
-        const float x0 = i * kTargetWidth / 2.0f, x1 = x0 + kTargetWidth / 2.0f;
-        q.bl.vertices = vertex3(x0, 0, 0);
-        q.br.vertices = vertex3(x1, 0, 0);
-        q.tl.vertices = vertex3(x0, kTargetHeight, 0);
-        q.tr.vertices = vertex3(x1, kTargetHeight, 0);
-        q.bl.texCoords = q.br.texCoords = q.tl.texCoords = q.tr.texCoords = tex2(0.1f, 0.1f);
-        q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = ccc4(255, 255, 255, 255);
+        const float x0 = i * kTargetWidth / 2.0f;
+        ccV3F_C4B_T2F_Quad q = columnQuad(x0, x0 + kTargetWidth / 2.0f);
         atlas->updateQuad(&q, static_cast<unsigned int>(i));
     }
     program->use();

@@ -8,6 +8,7 @@
 #include <webp/encode.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -100,6 +101,18 @@ Bytes encodePng(int width, int height, int channels, const Bytes& pixels) {
     EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
     out.resize(size);
     return out;
+}
+
+ccV3F_C4B_T2F_Quad columnQuad(float x0, float x1) {
+    ccV3F_C4B_T2F_Quad q;
+    std::memset(&q, 0, sizeof(q));
+    q.bl.vertices = vertex3(x0, 0, 0);
+    q.br.vertices = vertex3(x1, 0, 0);
+    q.tl.vertices = vertex3(x0, kTargetHeight, 0);
+    q.tr.vertices = vertex3(x1, kTargetHeight, 0);
+    q.bl.texCoords = q.br.texCoords = q.tl.texCoords = q.tr.texCoords = tex2(0.1f, 0.1f);
+    q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = ccc4(255, 255, 255, 255);
+    return q;
 }
 
 Bytes encodeJpeg(int width, int height, const Bytes& samples, int components) {

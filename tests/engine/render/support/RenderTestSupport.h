@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ccTypes.h"
+#include "textures/ccVertexTypes.h"
 #include "platform/CCGL.h"
 
 class CCNode;
@@ -22,6 +23,11 @@ const int kTargetWidth = 64;
 const int kTargetHeight = 64;
 
 using Bytes = std::vector<unsigned char>;
+
+// A white quad from x0 to x1 across the whole target's height, every corner
+// sampling the texture at (0.1, 0.1): the top-left quadrant of a quadrant
+// texture.
+ccV3F_C4B_T2F_Quad columnQuad(float x0, float x1);
 
 // Pixels as R, G, B, A rows top to bottom (what CCImage holds).
 Bytes solidPixels(int width, int height, ccColor4B color);
