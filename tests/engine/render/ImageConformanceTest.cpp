@@ -78,6 +78,23 @@ Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown)
 
 unsigned int premultiplied(unsigned int c, unsigned int a) { return (c * a + 127) / 255; }
 
+// A decoded picture of two pixels side by side: 8 bits, RGBA, flagged
+// premultiplied as `premultipliedAlpha` says, holding first and second (to 1).
+void expectTwoPixels(const Decoded& d, bool premultipliedAlpha, const Pixel& first, const Pixel& second) {
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.image->getWidth(), 2);
+    EXPECT_EQ(d.image->getHeight(), 1);
+    EXPECT_EQ(d.image->getBitsPerComponent(), 8);
+    EXPECT_TRUE(d.image->hasAlpha());
+    EXPECT_EQ(d.image->isPremultipliedAlpha(), premultipliedAlpha);
+    const unsigned char* data = d.image->getData();
+    const Pixel* want[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
+        EXPECT_TRUE(pixelNear(got, *want[i], 1)) << "pixel " << i;
+    }
+}
+
 class ImageConformanceTest : public RenderTest {};
 
 }  // namespace
@@ -116,23 +133,13 @@ TEST_F(ImageConformanceTest, EveryKindOfPngDecodesToItsSamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d = decode(c.png, CCImage::kFmtPng);
-        ASSERT_TRUE(d.ok);
-        EXPECT_EQ(d.image->getWidth(), 2);
-        EXPECT_EQ(d.image->getHeight(), 1);
-        EXPECT_EQ(d.image->getBitsPerComponent(), 8);
-        EXPECT_TRUE(d.image->hasAlpha());
-        EXPECT_EQ(d.image->isPremultipliedAlpha(), c.alpha);
-        const unsigned char* data = d.image->getData();
-        const Pixel* want[2] = {&c.first, &c.second};
-        for (int i = 0; i < 2; ++i) {
-            const Pixel& w = *want[i];
+        const auto premultipliedPixel = [](const Pixel& w) {
             const unsigned int a = static_cast<unsigned int>(w.a);
-            const Pixel expected{static_cast<int>(premultiplied(w.r, a)), static_cast<int>(premultiplied(w.g, a)),
-                                 static_cast<int>(premultiplied(w.b, a)), w.a};
-            const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
-            EXPECT_TRUE(pixelNear(got, expected, 1)) << "pixel " << i;
-        }
+            return Pixel{static_cast<int>(premultiplied(w.r, a)), static_cast<int>(premultiplied(w.g, a)),
+                         static_cast<int>(premultiplied(w.b, a)), w.a};
+        };
+        expectTwoPixels(decode(c.png, CCImage::kFmtPng), c.alpha, premultipliedPixel(c.first),
+                        premultipliedPixel(c.second));
     }
 }
 
@@ -213,19 +220,7 @@ TEST_F(ImageConformanceTest, EveryKindOfTiffHoldsWhatItReports) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d = decode(c.tiff, CCImage::kFmtTiff);
-        ASSERT_TRUE(d.ok);
-        EXPECT_EQ(d.image->getWidth(), 2);
-        EXPECT_EQ(d.image->getHeight(), 1);
-        EXPECT_EQ(d.image->getBitsPerComponent(), 8);
-        EXPECT_TRUE(d.image->hasAlpha());
-        EXPECT_EQ(d.image->isPremultipliedAlpha(), c.alpha);
-        const unsigned char* data = d.image->getData();
-        const Pixel* want[2] = {&c.first, &c.second};
-        for (int i = 0; i < 2; ++i) {
-            const Pixel got{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
-            EXPECT_TRUE(pixelNear(got, *want[i], 1)) << "pixel " << i;
-        }
+        expectTwoPixels(decode(c.tiff, CCImage::kFmtTiff), c.alpha, c.first, c.second);
     }
 }
 
