@@ -370,7 +370,14 @@ local ops = {
     local t = tolua.type(n)
     local k = rand(4)
     if t == "CCClippingNode" then
-      if k == 1 then n:setStencil(node()) else n:setInverted(rand(2) == 1) end
+      -- A clipping node keeps its stencil: given a transition whose scene
+      -- holds the clipping node, it keeps itself for good.
+      if k == 1 then
+        local c = node()
+        if c == nil or not tolua.type(c):find("^CCTransition") then n:setStencil(c) end
+      else
+        n:setInverted(rand(2) == 1)
+      end
     elseif t == "CCProgressTimer" then
       if k == 1 then n:setSprite(CCSprite:create("images/hero.png")) else n:setType(small()) end
     elseif t == "CCRenderTexture" then
