@@ -390,14 +390,11 @@ local ops = {
         n:clear(1, 0, 0, 1)
       end
     elseif t == "CCLayerMultiplex" then
-      -- A multiplex keeps the layers it is given: given itself, or another
-      -- multiplex that may be given it back, it keeps itself for good.
-      local c = node()
-      if k == 1 and c ~= nil and tolua.type(c) ~= "CCScene" and tolua.type(c) ~= "CCLayerMultiplex" then
-        n:addLayer(c)
-      else
-        n:switchTo(small())
-      end
+      -- A multiplex keeps the layers it is given: given itself, another
+      -- multiplex that may be given it back, or any layer the fuzzer holds,
+      -- which may come to hold the multiplex, it keeps itself for good. It is
+      -- given layers made for it.
+      if k == 1 then n:addLayer(CCLayerColor:create(ccc4(40, 50, 60, 255), 8, 8)) else n:switchTo(small()) end
     elseif t == "CCMenu" then
       if k == 1 then n:alignItemsVertically() else n:setEnabled(rand(2) == 1) end
     elseif t == "CCSpriteBatchNode" or t == "CCLabelBMFont" then
