@@ -105,7 +105,9 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations) {
         CCArray* frameNames = entry.frames;
         const float delay = entry.delay;
 
-        CCArray* frames = CCArray::createWithCapacity(frameNames->count());
+        // Owned here, not autoreleased: its frames hold the cache's sprite frames,
+        // which must be unused again once the animation has its copies.
+        CCArray* frames = new CCArray(frameNames->count());
         for (unsigned int i = 0; i < frameNames->count(); ++i) {
             CCString* frameName = dynamic_cast<CCString*>(frameNames->objectAtIndex(i));
             CCSpriteFrame* spriteFrame =
@@ -123,9 +125,11 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations) {
         }
         if (frames->count() == 0) {
             CCLog("CCAnimationCache: animation \"%s\" has none of its frames; not added", name);
+            frames->release();
             continue;
         }
         addAnimation(CCAnimation::create(frames, delay, 1), name);
+        frames->release();
     }
 }
 
@@ -150,7 +154,7 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
         const bool restoreOriginalFrame =
             entry.dict->valueForKey("restoreOriginalFrame")->boolValue();
 
-        CCArray* frames = CCArray::createWithCapacity(frameList->count());
+        CCArray* frames = new CCArray(frameList->count());
         for (unsigned int i = 0; i < frameList->count(); ++i) {
             CCDictionary* frameDict = stringKeyedDictionary(frameList->objectAtIndex(i));
             if (frameDict == nullptr) {
@@ -189,6 +193,7 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
         animation->setRestoreOriginalFrame(restoreOriginalFrame);
         addAnimation(animation, name);
         animation->release();
+        frames->release();
     }
 }
 
