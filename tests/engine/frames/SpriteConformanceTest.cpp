@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FramesTestSupport.h"
 #include "base/CCArray.h"
@@ -15,9 +16,11 @@
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
 
 using namespace frames_test;
 
@@ -88,6 +91,94 @@ void expectQuad(CCSprite* sprite, const Look& look, float w, float h, float fact
     EXPECT_EQ(sprite->isFlipY(), look.flipY);
 }
 
+struct QuadCase {
+    const char* name;
+    float factor;
+    std::function<void(CCSprite*, CCTexture2D*)> steps;
+    Look look;
+};
+
+std::vector<QuadCase> quadCases() {
+    // Trimmed frames in pixels: 10x20 of 16x24 at (3,-2); the same turned.
+    const auto trimmed = [](CCTexture2D* t) {
+        return CCSpriteFrame::createWithTexture(t, CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24));
+    };
+    const auto turned = [](CCTexture2D* t) {
+        return CCSpriteFrame::createWithTexture(t, CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50));
+    };
+    return {
+        {"trimmed frame", 1, [=](CCSprite* s, CCTexture2D* t) { s->setDisplayFrame(trimmed(t)); },
+         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), false, false}},
+        {"trimmed frame then flip X",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setDisplayFrame(trimmed(t));
+             s->setFlipX(true);
+         },
+         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), true, false}},
+        {"flip X and Y then trimmed frame",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setFlipX(true);
+             s->setFlipY(true);
+             s->setDisplayFrame(trimmed(t));
+         },
+         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), true, true}},
+        {"turned frame", 1, [=](CCSprite* s, CCTexture2D* t) { s->setDisplayFrame(turned(t)); },
+         {CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50), false, false}},
+        {"turned frame flipped both ways",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setDisplayFrame(turned(t));
+             s->setFlipY(true);
+             s->setFlipX(true);
+         },
+         {CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50), true, true}},
+        {"flip Y then turned frame",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setFlipY(true);
+             s->setDisplayFrame(turned(t));
+         },
+         {CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50), false, true}},
+        {"turned frame then a plain rect keeps the frame's offset",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setDisplayFrame(turned(t));
+             s->setTextureRect(CCRect(0, 0, 8, 6));
+         },
+         {CCRect(0, 0, 8, 6), false, CCPoint(-1, 5), CCSize(8, 6), false, false}},
+        {"flip X twice",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setDisplayFrame(trimmed(t));
+             s->setFlipX(true);
+             s->setFlipX(true);
+             s->setFlipX(false);
+         },
+         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), false, false}},
+        {"trimmed frame at content scale 2",
+         2,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setDisplayFrame(trimmed(t));
+             s->setFlipX(true);
+         },
+         {CCRect(20, 4, 5, 10), false, CCPoint(1.5f, -1), CCSize(8, 12), true, false}},
+        {"turned frame at content scale 2",
+         2,
+         [=](CCSprite* s, CCTexture2D* t) { s->setDisplayFrame(turned(t)); },
+         {CCRect(5, 10, 15, 20), true, CCPoint(-0.5f, 2.5f), CCSize(18, 25), false, false}},
+        {"rect with untrimmed size, flipped",
+         1,
+         [=](CCSprite* s, CCTexture2D* t) {
+             s->setTexture(t);
+             s->setFlipY(true);
+             s->setTextureRect(CCRect(16, 32, 20, 10), true, CCSize(30, 30));
+         },
+         {CCRect(16, 32, 20, 10), true, CCPoint(0, 0), CCSize(30, 30), false, true}},
+    };
+}
+
 class SpriteConformanceTest : public FramesTest {
 protected:
     void SetUp() override {
@@ -100,91 +191,8 @@ protected:
 }  // namespace
 
 TEST_F(SpriteConformanceTest, QuadFollowsEveryOrderOfFramesRectsAndFlips) {
-    struct Case {
-        const char* name;
-        float factor;
-        std::function<void(CCSprite*, CCTexture2D*)> steps;
-        Look look;
-    };
-    // Trimmed frames in pixels: 10x20 of 16x24 at (3,-2); the same turned.
-    const auto trimmed = [](CCTexture2D* t) {
-        return CCSpriteFrame::createWithTexture(t, CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24));
-    };
-    const auto turned = [](CCTexture2D* t) {
-        return CCSpriteFrame::createWithTexture(t, CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50));
-    };
-    const Case cases[] = {
-        {"trimmed frame", 1, [&](CCSprite* s, CCTexture2D* t) { s->setDisplayFrame(trimmed(t)); },
-         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), false, false}},
-        {"trimmed frame then flip X",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setDisplayFrame(trimmed(t));
-             s->setFlipX(true);
-         },
-         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), true, false}},
-        {"flip X and Y then trimmed frame",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setFlipX(true);
-             s->setFlipY(true);
-             s->setDisplayFrame(trimmed(t));
-         },
-         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), true, true}},
-        {"turned frame", 1, [&](CCSprite* s, CCTexture2D* t) { s->setDisplayFrame(turned(t)); },
-         {CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50), false, false}},
-        {"turned frame flipped both ways",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setDisplayFrame(turned(t));
-             s->setFlipY(true);
-             s->setFlipX(true);
-         },
-         {CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50), true, true}},
-        {"flip Y then turned frame",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setFlipY(true);
-             s->setDisplayFrame(turned(t));
-         },
-         {CCRect(10, 20, 30, 40), true, CCPoint(-1, 5), CCSize(36, 50), false, true}},
-        {"turned frame then a plain rect keeps the frame's offset",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setDisplayFrame(turned(t));
-             s->setTextureRect(CCRect(0, 0, 8, 6));
-         },
-         {CCRect(0, 0, 8, 6), false, CCPoint(-1, 5), CCSize(8, 6), false, false}},
-        {"flip X twice",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setDisplayFrame(trimmed(t));
-             s->setFlipX(true);
-             s->setFlipX(true);
-             s->setFlipX(false);
-         },
-         {CCRect(40, 8, 10, 20), false, CCPoint(3, -2), CCSize(16, 24), false, false}},
-        {"trimmed frame at content scale 2",
-         2,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setDisplayFrame(trimmed(t));
-             s->setFlipX(true);
-         },
-         {CCRect(20, 4, 5, 10), false, CCPoint(1.5f, -1), CCSize(8, 12), true, false}},
-        {"turned frame at content scale 2",
-         2,
-         [&](CCSprite* s, CCTexture2D* t) { s->setDisplayFrame(turned(t)); },
-         {CCRect(5, 10, 15, 20), true, CCPoint(-0.5f, 2.5f), CCSize(18, 25), false, false}},
-        {"rect with untrimmed size, flipped",
-         1,
-         [&](CCSprite* s, CCTexture2D* t) {
-             s->setTexture(t);
-             s->setFlipY(true);
-             s->setTextureRect(CCRect(16, 32, 20, 10), true, CCSize(30, 30));
-         },
-         {CCRect(16, 32, 20, 10), true, CCPoint(0, 0), CCSize(30, 30), false, true}},
-    };
-    for (const Case& c : cases) {
+    const std::vector<QuadCase> cases = quadCases();
+    for (const QuadCase& c : cases) {
         SCOPED_TRACE(c.name);
         CCDirector::sharedDirector()->setContentScaleFactor(c.factor);
         CCTexture2D* sheet = texture("sheet.png");
@@ -193,6 +201,35 @@ TEST_F(SpriteConformanceTest, QuadFollowsEveryOrderOfFramesRectsAndFlips) {
         c.steps(sprite, sheet);
         EXPECT_EQ(sprite->getTexture(), sheet);
         expectQuad(sprite, c.look, 256, 128, c.factor);
+        CCDirector::sharedDirector()->setContentScaleFactor(1);
+    }
+}
+
+// Inside a batch node the same quad lands in the atlas, moved to the sprite's
+// place, once the batch node has the sprite update its transform.
+TEST_F(SpriteConformanceTest, BatchedQuadMatchesTheSelfRenderedOne) {
+    for (const QuadCase& c : quadCases()) {
+        SCOPED_TRACE(c.name);
+        CCDirector::sharedDirector()->setContentScaleFactor(c.factor);
+        CCTexture2D* sheet = texture("sheet.png");
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(sheet, 4);
+        CCSprite* sprite = CCSprite::createWithTexture(sheet);
+        batch->addChild(sprite);
+        sprite->setPosition(CCPoint(100, 50));
+        c.steps(sprite, sheet);
+        sprite->updateTransform();
+        ASSERT_NE(sprite->getAtlasIndex(), CCSpriteIndexNotInitialized);
+        const ccV3F_C4B_T2F_Quad got = batch->getTextureAtlas()->getQuads()[sprite->getAtlasIndex()];
+        ccV3F_C4B_T2F_Quad want = expectedQuad(c.look, 256, 128, c.factor);
+        const float dx = 100 - c.look.untrimmed.width * 0.5f, dy = 50 - c.look.untrimmed.height * 0.5f;
+        for (ccV3F_C4B_T2F* corner : {&want.bl, &want.br, &want.tl, &want.tr}) {
+            corner->vertices.x += dx;
+            corner->vertices.y += dy;
+        }
+        expectCorner(got.bl, want.bl, "bl");
+        expectCorner(got.br, want.br, "br");
+        expectCorner(got.tl, want.tl, "tl");
+        expectCorner(got.tr, want.tr, "tr");
         CCDirector::sharedDirector()->setContentScaleFactor(1);
     }
 }
