@@ -339,9 +339,12 @@ void UIScrollView::update(float dt) {
 
 void UIScrollView::raiseEdgeEvent(int edge) {
     ScopedRetain hold(this);
-    if (m_pEdgeListeners[edge] != nullptr && m_pfnEdgeSelectors[edge] != nullptr) {
-        (m_pEdgeListeners[edge]->*m_pfnEdgeSelectors[edge])(this);
-    }
+    // Taken out of the arrays before the call: the bounds check of the sanitising
+    // build misreads an index used inside a call through a member pointer and
+    // stops the process.
+    CCObject* const target = m_pEdgeListeners[edge];
+    const SEL_ScrollToEdgeEvent selector = m_pfnEdgeSelectors[edge];
+    if (target != nullptr && selector != nullptr) (target->*selector)(this);
     if (m_pEventListener != nullptr && m_pfnEventSelector != nullptr) {
         (m_pEventListener->*m_pfnEventSelector)(this, static_cast<ScrollviewEventType>(edge));
     }

@@ -1,0 +1,227 @@
+// ScrollConformanceTest.cpp: the answers of the scrolling containers checked
+// case by case: the drag panel's clamping at each edge and corner with the berth
+// it names, the scroll view's end events and their order, the page view's pages
+// after removals, and the horizontal list view's recycling both ways.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "base/CCArray.h"
+#include "base/CCPointExtension.h"
+#include "gui/Layout.h"
+#include "gui/UIDragPanel.h"
+#include "gui/UILayer.h"
+#include "gui/UIListView.h"
+#include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
+#include "layers_scenes/CCScene.h"
+
+using gui_test::EventLog;
+using gui_test::RecordingEngine;
+
+namespace {
+
+// Writes down the native scroll-view events: "<end>" for an end listener,
+// "all:<code>" for the general one.
+class EdgeRecorder : public CCObject {
+public:
+    explicit EdgeRecorder(EventLog& log) : m_log(log) {}
+    void onTop(CCObject*) { m_log.entries.push_back("top"); }
+    void onBottom(CCObject*) { m_log.entries.push_back("bottom"); }
+    void onLeft(CCObject*) { m_log.entries.push_back("left"); }
+    void onRight(CCObject*) { m_log.entries.push_back("right"); }
+    void onAny(CCObject*, ScrollviewEventType type) { m_log.entries.push_back("all:" + std::to_string(type)); }
+
+private:
+    EventLog& m_log;
+};
+
+// Accepts every refill inside the data and records the indices asked for.
+class ListFiller : public CCObject {
+public:
+    explicit ListFiller(int length) : m_length(length) {}
+    void onEvent(CCObject* sender, ListViewEventType type) {
+        UIListView* list = static_cast<UIListView*>(sender);
+        if (type != LISTVIEW_EVENT_UPDATE_CHILD) return;
+        const int index = list->getUpdateDataIndex();
+        updates.push_back(index);
+        list->setUpdateSuccess(index >= 0 && index < m_length);
+    }
+    std::vector<int> updates;
+
+private:
+    int m_length;
+};
+
+}  // namespace
+
+class ScrollConformanceTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        engine = new RecordingEngine(log);
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        layer = UILayer::create();
+        CCScene* scene = CCScene::create();
+        scene->addChild(layer);
+        director->runWithScene(scene);
+        frame();
+    }
+
+    // Adds the widget to the running layer and gives it script handler 1.
+    template <typename T>
+    T* shown(T* widget) {
+        layer->addWidget(widget);
+        widget->registerEventScript(1);
+        return widget;
+    }
+
+    EventLog log;
+    RecordingEngine* engine = nullptr;
+    UILayer* layer = nullptr;
+};
+
+// A 400 x 400 container at (-100, -100) in a 200 x 200 panel without bounce,
+// dragged past one or two edges: it stops on them and the berth is named.
+TEST_F(ScrollConformanceTest, DragPanelClampsAtEachEdgeAndCornerAndNamesTheBerth) {
+    struct Case {
+        CCPoint drag;
+        CCPoint position;
+        const char* event;
+    };
+    const Case cases[] = {
+        {ccp(150, 150), ccp(0, 0), "1:berthToLeftBottom"},
+        {ccp(150, -150), ccp(0, -200), "1:berthToLeftTop"},
+        {ccp(-150, 150), ccp(-200, 0), "1:berthToRightBottom"},
+        {ccp(-150, -150), ccp(-200, -200), "1:berthToRightTop"},
+        {ccp(150, 30), ccp(0, -70), "1:berthToLeft"},
+        {ccp(-150, 30), ccp(-200, -70), "1:berthToRight"},
+        {ccp(30, -150), ccp(-70, -200), "1:berthToTop"},
+        {ccp(30, 150), ccp(-70, 0), "1:berthToBottom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drag (" << c.drag.x << ", " << c.drag.y << ")");
+        UIDragPanel* panel = shown(UIDragPanel::create());
+        panel->setSize(CCSize(200, 200));
+        panel->setInnerContainerSize(CCSize(400, 400));
+        panel->setInnerContainerPosition(ccp(-100, -100), false);
+        log.entries.clear();
+        panel->onTouchBegan(ccp(100, 100));
+        panel->onTouchMoved(ccpAdd(ccp(100, 100), c.drag));
+        EXPECT_EQ(panel->getInnerContainerPosition().x, c.position.x);
+        EXPECT_EQ(panel->getInnerContainerPosition().y, c.position.y);
+        EXPECT_EQ(log.entries.back(), c.event);
+        panel->onTouchEnded(ccp(100, 100));
+        layer->removeWidget(panel);
+    }
+}
+
+// Each end event goes to that end's listener, then the general listener, then
+// the script; scrollToTop and scrollToBottom only meet an end in a vertical view.
+TEST_F(ScrollConformanceTest, ScrollViewEndEventsReachListenersInOrder) {
+    UIScrollView* view = shown(UIScrollView::create());
+    view->setSize(CCSize(100, 100));
+    view->setInnerContainerSize(CCSize(100, 400));
+    EdgeRecorder* recorder = new EdgeRecorder(log);
+    recorder->autorelease();
+    view->addScrollToTopListener(recorder, scrolltoedgeselector(EdgeRecorder::onTop));
+    view->addScrollToBottomListener(recorder, scrolltoedgeselector(EdgeRecorder::onBottom));
+    view->addScrollToLeftListener(recorder, scrolltoedgeselector(EdgeRecorder::onLeft));
+    view->addScrollToRightListener(recorder, scrolltoedgeselector(EdgeRecorder::onRight));
+    view->addEventListener(recorder, scrollvieweventselector(EdgeRecorder::onAny));
+
+    view->scrollToBottom();
+    EXPECT_EQ(view->getInnerContainer()->getPosition().y, -200) << "a quarter of the height";
+    view->scrollToTop();
+    EXPECT_EQ(view->getInnerContainer()->getPosition().y, -300);
+    EXPECT_EQ(log.joined(), "bottom all:1 1:scrollToBottom top all:0 1:scrollToTop");
+
+    // Horizontally the same calls meet no end and move along x by the whole height.
+    log.entries.clear();
+    view->setDirection(SCROLLVIEW_DIR_HORIZONTAL);
+    view->setInnerContainerSize(CCSize(400, 100));
+    view->scrollToTop();
+    EXPECT_EQ(view->getInnerContainer()->getPosition().x, -100);
+    EXPECT_EQ(log.joined(), "");
+    view->onTouchBegan(ccp(50, 50));
+    view->onTouchMoved(ccp(90, 50));
+    EXPECT_EQ(view->getInnerContainer()->getPosition().x, -60);
+    view->onTouchMoved(ccp(10, 50));
+    view->onTouchMoved(ccp(-400, 50));
+    EXPECT_EQ(log.joined(), "1:pushDown 1:move 1:move 1:move right all:3 1:scrollToRight");
+    view->onTouchEnded(ccp(-400, 50));
+}
+
+// Removing pages keeps the current page at x = 0, or the last one when the
+// current index falls past the end; the neighbours stand one width apart.
+TEST_F(ScrollConformanceTest, PageViewKeepsItsPagesInPlaceAfterRemovals) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setSize(CCSize(320, 100));
+    std::vector<Layout*> pages;
+    for (int i = 0; i < 4; ++i) {
+        pages.push_back(Layout::create());
+        view->addPage(pages.back());
+    }
+    view->scrollToPage(3);
+    for (int i = 0; i < 5; ++i) frame(0.1f);
+    ASSERT_EQ(pages[3]->getPosition().x, 0);
+    view->removePageAtIndex(3);
+    EXPECT_EQ(view->getCurPageIndex(), 2);
+    EXPECT_EQ(pages[2]->getPosition().x, 0);
+    EXPECT_EQ(pages[0]->getPosition().x, -640);
+    view->removePage(pages[0]);
+    EXPECT_EQ(view->getCurPageIndex(), 1);
+    EXPECT_EQ(pages[1]->getPosition().x, -320);
+    EXPECT_EQ(pages[2]->getPosition().x, 0);
+    // A drag to the left on the last page keeps it on the view's right edge.
+    view->setTouchEnabled(true);
+    view->onTouchBegan(ccp(200, 50));
+    view->onTouchMoved(ccp(100, 50));
+    EXPECT_EQ(pages[2]->getPosition().x, 0);
+    view->onTouchEnded(ccp(100, 50));
+    view->removePageAtIndex(5);
+    view->removePageAtIndex(-1);
+    EXPECT_EQ(view->getPages()->count(), 2u);
+}
+
+// A horizontal list of ten 50-wide containers in a 300-wide view: a drag of one
+// spacing to the left refills the first item as data 10 behind the last; the
+// drag back refills it as data 0 in front, and the spares past the right edge
+// ask for data before the first, which is refused.
+TEST_F(ScrollConformanceTest, HorizontalListViewRecyclesBothWays) {
+    UIListView* list = shown(UIListView::create());
+    list->setDirection(LISTVIEW_DIR_HORIZONTAL);
+    list->setSize(CCSize(300, 100));
+    std::vector<Layout*> items;
+    for (int i = 0; i < 10; ++i) {
+        items.push_back(Layout::create());
+        items.back()->setSize(CCSize(50, 100));
+        items.back()->setPosition(ccp(50 * i, 0));
+        list->addChild(items.back());
+    }
+    ListFiller* filler = new ListFiller(100);
+    filler->autorelease();
+    list->addEventListener(filler, listvieweventselector(ListFiller::onEvent));
+    list->initChildWithDataLength(100);
+    ASSERT_EQ(list->getItemSpacing(), 50);
+
+    list->onTouchBegan(ccp(200, 50));
+    list->onTouchMoved(ccp(150, 50));
+    EXPECT_EQ(items[0]->getPosition().x, 450) << "relinked one spacing right of the last";
+    EXPECT_EQ(items[1]->getPosition().x, 0);
+    EXPECT_EQ(list->getBegin(), 1);
+    EXPECT_EQ(list->getEnd(), 10);
+    EXPECT_EQ(filler->updates, std::vector<int>{10});
+
+    list->onTouchMoved(ccp(200, 50));
+    EXPECT_EQ(items[0]->getPosition().x, 0);
+    for (int i = 1; i < 10; ++i) EXPECT_EQ(items[i]->getPosition().x, 50 * i) << "item " << i;
+    EXPECT_EQ(list->getBegin(), 0);
+    EXPECT_EQ(list->getEnd(), 9);
+    EXPECT_EQ(filler->updates, (std::vector<int>{10, 0, -1, -1, -1, -1}));
+    EXPECT_EQ(list->getItemPool()->objectAtIndex(0), items[0]);
+    EXPECT_EQ(list->getItemPool()->lastObject(), items[9]);
+    list->onTouchEnded(ccp(200, 50));
+}
