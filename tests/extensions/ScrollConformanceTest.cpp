@@ -225,3 +225,40 @@ TEST_F(ScrollConformanceTest, HorizontalListViewRecyclesBothWays) {
     EXPECT_EQ(list->getItemPool()->lastObject(), items[9]);
     list->onTouchEnded(ccp(200, 50));
 }
+
+// A vertical list scrolled up by two spacings and pulled back by one: the two
+// items refilled last come back as data 1 and 0, stacked above the view's top in
+// data order, while the spares below ask for data before the first.
+TEST_F(ScrollConformanceTest, VerticalListViewPulledBackRefillsTheTopInDataOrder) {
+    UIListView* list = shown(UIListView::create());
+    list->setSize(CCSize(100, 300));
+    std::vector<Layout*> items;
+    for (int i = 0; i < 10; ++i) {
+        items.push_back(Layout::create());
+        items.back()->setSize(CCSize(100, 50));
+        items.back()->setPosition(ccp(0, 250 - 50 * i));
+        list->addChild(items.back());
+    }
+    ListFiller* filler = new ListFiller(100);
+    filler->autorelease();
+    list->addEventListener(filler, listvieweventselector(ListFiller::onEvent));
+    list->initChildWithDataLength(100);
+
+    list->onTouchBegan(ccp(50, 100));
+    list->onTouchMoved(ccp(50, 150));
+    list->onTouchMoved(ccp(50, 200));
+    EXPECT_EQ(list->getBegin(), 2);
+    EXPECT_EQ(list->getEnd(), 11);
+    EXPECT_EQ(items[0]->getPosition().y, -150);
+    EXPECT_EQ(items[1]->getPosition().y, -200);
+
+    list->onTouchMoved(ccp(50, 150));
+    EXPECT_EQ(filler->updates, (std::vector<int>{10, 11, 1, 0, -1, -1, -1}));
+    EXPECT_EQ(list->getBegin(), 0);
+    EXPECT_EQ(list->getEnd(), 9);
+    EXPECT_EQ(items[0]->getPosition().y, 300);
+    EXPECT_EQ(items[1]->getPosition().y, 250);
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(items[i]->getPosition().y, 300 - 50 * i) << "item " << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(list->getItemPool()->objectAtIndex(i), items[i]) << "pool " << i;
+    list->onTouchEnded(ccp(50, 150));
+}
