@@ -262,3 +262,29 @@ TEST_F(ScrollConformanceTest, VerticalListViewPulledBackRefillsTheTopInDataOrder
     for (int i = 0; i < 10; ++i) EXPECT_EQ(list->getItemPool()->objectAtIndex(i), items[i]) << "pool " << i;
     list->onTouchEnded(ccp(50, 150));
 }
+
+// After a glide has finished the panel moves with no easing: an animated offset
+// keeps the container in place for the whole duration and then jumps there.
+TEST_F(ScrollConformanceTest, DragPanelAnimatedOffsetAfterAGlideJumpsAtTheEnd) {
+    UIDragPanel* panel = shown(UIDragPanel::create());
+    panel->setSize(CCSize(200, 200));
+    panel->setInnerContainerSize(CCSize(600, 600));
+    panel->setInnerContainerPosition(ccp(-200, -200), false);
+    panel->onTouchBegan(ccp(100, 100));
+    frame(0.25f);
+    panel->onTouchMoved(ccp(90, 100));
+    panel->onTouchEnded(ccp(90, 100));
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    ASSERT_EQ(panel->getMoveType(), DRAGPANEL_MOVE_TYPE_NONE);
+    const float x = panel->getInnerContainerPosition().x;
+
+    panel->setInnerContainerOffset(ccp(-50, 0), true);
+    frame(0.25f);
+    frame(0.25f);
+    EXPECT_EQ(panel->getInnerContainerPosition().x, x);
+    frame(0.25f);
+    EXPECT_EQ(panel->getInnerContainerPosition().x, x - 50);
+    // Past the far edge the offset is clamped, animated or not.
+    panel->setInnerContainerOffset(ccp(-1000, 0), false);
+    EXPECT_EQ(panel->getInnerContainerPosition().x, -400);
+}
