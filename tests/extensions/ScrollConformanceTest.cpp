@@ -288,3 +288,42 @@ TEST_F(ScrollConformanceTest, DragPanelAnimatedOffsetAfterAGlideJumpsAtTheEnd) {
     panel->setInnerContainerOffset(ccp(-1000, 0), false);
     EXPECT_EQ(panel->getInnerContainerPosition().x, -400);
 }
+
+// Pages inserted before the current one push it and those behind it right by a
+// width each while the current index stays; pages made for a widget go last.
+TEST_F(ScrollConformanceTest, PageViewInsertsAndCreatesPagesAroundTheCurrentOne) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setSize(CCSize(320, 100));
+    std::vector<Layout*> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(Layout::create());
+        view->addPage(pages.back());
+    }
+    view->scrollToPage(1);
+    for (int i = 0; i < 4; ++i) frame(0.1f);
+    ASSERT_EQ(pages[1]->getPosition().x, 0);
+
+    Layout* inserted = Layout::create();
+    inserted->setSize(CCSize(10, 10));
+    view->insertPage(inserted, 1);
+    EXPECT_EQ(view->getCurPageIndex(), 1);
+    EXPECT_EQ(inserted->getPosition().x, 0);
+    EXPECT_TRUE(inserted->getSize().equals(CCSize(320, 100)));
+    EXPECT_EQ(pages[0]->getPosition().x, -320);
+    EXPECT_EQ(pages[1]->getPosition().x, 320);
+    EXPECT_EQ(pages[2]->getPosition().x, 640);
+
+    view->insertPage(inserted, 0);
+    view->insertPage(nullptr, 0);
+    EXPECT_EQ(view->getPages()->count(), 4u);
+
+    UIWidget* label = UIWidget::create();
+    view->addWidgetToPage(label, 7, false);
+    EXPECT_EQ(label->getParent(), nullptr);
+    view->addWidgetToPage(label, 7, true);
+    ASSERT_EQ(view->getPages()->count(), 5u);
+    Layout* made = static_cast<Layout*>(view->getPages()->lastObject());
+    EXPECT_EQ(label->getParent(), made);
+    EXPECT_EQ(made->getPosition().x, 960);
+    EXPECT_TRUE(made->getSize().equals(CCSize(320, 100)));
+}
