@@ -327,3 +327,46 @@ TEST_F(ScrollConformanceTest, PageViewInsertsAndCreatesPagesAroundTheCurrentOne)
     EXPECT_EQ(made->getPosition().x, 960);
     EXPECT_TRUE(made->getSize().equals(CCSize(320, 100)));
 }
+
+// A horizontal list pulled past its first item (or, at the end of its data, past
+// its last) moves a quarter of each step and springs back after the release.
+TEST_F(ScrollConformanceTest, HorizontalListViewBouncesBackFromEitherEnd) {
+    struct Case {
+        int length;
+        float pull;    // each step
+        int steps;
+        int item;      // whose left edge is checked
+        float pulled;  // where the drag leaves it
+        float left;    // where it settles
+    };
+    const Case cases[] = {
+        {100, 40, 4, 0, 40, 0},
+        {10, -40, 8, 9, 220, 250},  // five steps bring the last item in, three pull past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pull " << c.pull);
+        UIListView* list = shown(UIListView::create());
+        list->setDirection(LISTVIEW_DIR_HORIZONTAL);
+        list->setSize(CCSize(300, 100));
+        std::vector<Layout*> items;
+        for (int i = 0; i < 10; ++i) {
+            items.push_back(Layout::create());
+            items.back()->setSize(CCSize(50, 100));
+            items.back()->setPosition(ccp(50 * i, 0));
+            list->addChild(items.back());
+        }
+        list->initChildWithDataLength(c.length);
+        list->onTouchBegan(ccp(150, 50));
+        frame(0.05f);
+        for (int i = 1; i <= c.steps; ++i) list->onTouchMoved(ccp(150 + c.pull * i, 50));
+        EXPECT_FLOAT_EQ(items[c.item]->getLeftInParent(), c.pulled) << "a quarter of each step past the end";
+        EXPECT_TRUE(list->isOverscrolledWhileDragging());
+        frame(0.05f);
+        list->onTouchEnded(ccp(150 + c.pull * c.steps, 50));
+        ASSERT_TRUE(list->isAutoScrolling());
+        for (int i = 0; i < 12; ++i) frame(0.04f);
+        EXPECT_NEAR(items[c.item]->getLeftInParent(), c.left, 1e-3);
+        EXPECT_TRUE(list->isBounceReady());
+        layer->removeWidget(list);
+    }
+}
