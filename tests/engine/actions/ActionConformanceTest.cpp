@@ -12,6 +12,7 @@
 #include "actions/CCActionProperty.h"
 #include "base/CCPointExtension.h"
 #include "base/CCSet.h"
+#include "director/CCDirector.h"
 #include "nodes/CCNodeRGBA.h"
 
 namespace {
@@ -280,6 +281,39 @@ TEST_F(ActionConformanceTest, ManagerAnswersByTagAndByPause) {
     EXPECT_EQ(log, (Log{"a1bis.update(0.0300)"}));
     EXPECT_EQ(manager->numberOfRunningActionsInTarget(b), 0u);
     manager->release();
+}
+
+TEST_F(ActionConformanceTest, FollowKeepsTheFollowedNodeInViewWithinItsBoundary) {
+    // A 480 x 320 screen. A world wider but lower than the screen is centred
+    // vertically (both vertical bounds at 60) and clamped horizontally.
+    CCDirector::sharedDirector()->setWinSize(CCSize(480, 320));
+    const struct {
+        const char* name;
+        CCRect world;
+        CCPoint hero;
+        CCPoint expected;
+    } cases[] = {
+        {"no boundary: centred", CCRectZero, CCPoint(1000, -50), CCPoint(-760, 210)},
+        {"wide, low world: left edge", CCRect(0, 0, 1000, 200), CCPoint(100, 500), CCPoint(0, 60)},
+        {"wide, low world: inside", CCRect(0, 0, 1000, 200), CCPoint(600, 0), CCPoint(-360, 60)},
+        {"wide, low world: right edge", CCRect(0, 0, 1000, 200), CCPoint(5000, 0), CCPoint(-520, 60)},
+        {"world offset from the origin", CCRect(100, 50, 1000, 1000), CCPoint(0, 0), CCPoint(-100, -50)},
+        {"world no larger than the screen: never moves", CCRect(0, 0, 480, 320), CCPoint(900, 900),
+         CCPoint(7, 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* layer = CCNode::create();
+        layer->setPosition(CCPoint(7, 7));
+        CCNode* hero = CCNode::create();
+        hero->setPosition(c.hero);
+        CCFollow* follow = CCFollow::create(hero, c.world);
+        follow->startWithTarget(layer);
+        follow->step(0.1f);
+        EXPECT_FLOAT_EQ(layer->getPosition().x, c.expected.x);
+        EXPECT_FLOAT_EQ(layer->getPosition().y, c.expected.y);
+        follow->stop();
+    }
 }
 
 }  // namespace
