@@ -118,6 +118,20 @@ TEST_F(ActionConformanceTest, PropertyActionsAtStartMiddleAndEndAndTheirReverses
         CCNodeRGBA* node = CCNodeRGBA::create();
         c.setup(node);
         CCFiniteTimeAction* action = c.make();
+        action->setTag(5);
+
+        // A copy made before the start gives the same values and keeps the tag.
+        CCFiniteTimeAction* copy = static_cast<CCFiniteTimeAction*>(action->copy()->autorelease());
+        EXPECT_EQ(copy->getTag(), 5);
+        EXPECT_EQ(copy->getDuration(), action->getDuration());
+        CCNodeRGBA* other = CCNodeRGBA::create();
+        c.setup(other);
+        copy->startWithTarget(other);
+        for (const float t : {0.0f, 0.5f, 1.0f}) {
+            copy->update(t);
+        }
+        EXPECT_FLOAT_EQ(c.read(other), c.at1) << "copy at t = 1";
+
         action->startWithTarget(node);
         action->update(0);
         EXPECT_FLOAT_EQ(c.read(node), c.at0) << "t = 0";
