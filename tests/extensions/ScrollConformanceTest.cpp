@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "StagedWidgetTest.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
 #include "gui/Layout.h"
@@ -57,31 +58,7 @@ private:
 
 }  // namespace
 
-class ScrollConformanceTest : public GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        engine = new RecordingEngine(log);
-        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-        layer = UILayer::create();
-        CCScene* scene = CCScene::create();
-        scene->addChild(layer);
-        director->runWithScene(scene);
-        frame();
-    }
-
-    // Adds the widget to the running layer and gives it script handler 1.
-    template <typename T>
-    T* shown(T* widget) {
-        layer->addWidget(widget);
-        widget->registerEventScript(1);
-        return widget;
-    }
-
-    EventLog log;
-    RecordingEngine* engine = nullptr;
-    UILayer* layer = nullptr;
-};
+class ScrollConformanceTest : public StagedWidgetTest {};
 
 // A 400 x 400 container at (-100, -100) in a 200 x 200 panel without bounce,
 // dragged past one or two edges: it stops on them and the berth is named.

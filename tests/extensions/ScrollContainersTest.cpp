@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "StagedWidgetTest.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
 #include "gui/Layout.h"
@@ -21,27 +22,8 @@
 using gui_test::EventLog;
 using gui_test::RecordingEngine;
 
-class ScrollContainersTest : public GuiTest {
+class ScrollContainersTest : public StagedWidgetTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        engine = new RecordingEngine(log);
-        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-        layer = UILayer::create();
-        CCScene* scene = CCScene::create();
-        scene->addChild(layer);
-        director->runWithScene(scene);
-        frame();
-    }
-
-    // Adds the widget to the running layer and gives it script handler 1.
-    template <typename T>
-    T* shown(T* widget) {
-        layer->addWidget(widget);
-        widget->registerEventScript(1);
-        return widget;
-    }
-
     void frames(int n, float dt) {
         for (int i = 0; i < n; ++i) frame(dt);
     }
@@ -62,9 +44,6 @@ protected:
         return n;
     }
 
-    EventLog log;
-    RecordingEngine* engine = nullptr;
-    UILayer* layer = nullptr;
 };
 
 TEST_F(ScrollContainersTest, ScrollViewInnerContainerIsAtLeastTheViewAndTopAligned) {
