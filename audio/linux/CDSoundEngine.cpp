@@ -417,6 +417,8 @@ float CDSoundEngine::masterGain() const {
 }
 
 void CDSoundEngine::setMasterGain(float gain) {
+    // Below 0 is silence: the library would refuse it and keep the gain it had.
+    if (gain < 0.0f) gain = 0.0f;
     if (mute_) {
         preMuteGain_ = gain;
         return;

@@ -42,6 +42,9 @@ float CDSoundSource::pitch() {
 }
 
 void CDSoundSource::setGain(float gain) {
+    // The library refuses a gain below 0 and keeps the one it had (full, for a new
+    // source); a fade in from silence asks for a hair below 0 at its start.
+    if (gain < 0.0f) gain = 0.0f;
     if (mute_) {
         preMuteGain_ = gain;
         return;
