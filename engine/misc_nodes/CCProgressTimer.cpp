@@ -185,7 +185,8 @@ void CCProgressTimer::updateProgress() {
 void CCProgressTimer::updateRadial() {
     if (!m_pSprite) return;
     const float alpha = m_fPercentage / 100.f;
-    const float angle = 2.f * static_cast<float>(M_PI) * (m_bReverseDirection ? alpha : 1.0f - alpha);
+    const float fullTurn = 2.f * static_cast<float>(M_PI);
+    const float angle = fullTurn * (m_bReverseDirection ? alpha : 1.0f - alpha);
 
     // The sweep's ray from the midpoint, starting at 12 o'clock.
     const CCPoint topMid(m_tMidpoint.x, 1.f);
@@ -193,7 +194,10 @@ void CCProgressTimer::updateRadial() {
 
     int index = 0;
     CCPoint hit = CCPointZero;
-    if (alpha == 0.f) {
+    // Below about 3e-6 % the clockwise turn 2π(1 - alpha) rounds to the float
+    // 2π, which lies past a true full turn: the sweep would stop just left of
+    // 12 o'clock and the fan cover the whole sprite. It has not left the top.
+    if (alpha == 0.f || (!m_bReverseDirection && angle >= fullTurn)) {
         hit = topMid;
         index = 0;
     } else if (alpha == 1.f) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actions/CCActionEase.h"
 #include "actions/CCActionProgressTimer.h"
 #include "misc_nodes/CCProgressTimer.h"
 #include "nodes/CCNode.h"
@@ -102,6 +103,60 @@ TEST_F(ProgressTimerTest, RadialSweepsByPercentageDirectionAndMidpoint) {
         }
         expectQuadrants(timer, c.tl, c.tr, c.bl, c.br);
     }
+}
+
+// The fan's vertices in sprite points (the sprite is 32x32, midpoint centred)
+// from empty to full, at the smallest and largest percentages a float holds
+// and past the range, both ways round.
+TEST_F(ProgressTimerTest, RadialFanFromEmptyToFull) {
+    struct Case {
+        float percent;
+        bool reverse;
+        int vertices;
+        float hitX, hitY;  // the last vertex
+    };
+    const Case cases[] = {
+        {0, false, 3, 16, 32},
+        {-5, false, 3, 16, 32},
+        // A sliver right of 12 o'clock, not the whole sprite.
+        {1e-6f, false, 3, 16, 32},
+        {1e-7f, false, 3, 16, 32},
+        {1e-6f, true, 3, 16, 32},
+        {50, false, 5, 16, 0},
+        {50, true, 5, 16, 0},
+        {99.99999f, false, 7, 16, 32},
+        {100, false, 7, 16, 32},
+        {150, true, 7, 16, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.percent << "% reverse " << c.reverse);
+        CCProgressTimer* timer = makeTimer();
+        timer->setReverseProgress(c.reverse);
+        timer->setPercentage(1);
+        timer->setPercentage(c.percent);
+        ASSERT_EQ(timer->getVertexDataCount(), c.vertices);
+        const ccV2F_C4B_T2F* v = timer->getVertexData();
+        EXPECT_NEAR(v[0].vertices.x, 16, 1e-4);
+        EXPECT_NEAR(v[0].vertices.y, 16, 1e-4);
+        EXPECT_NEAR(v[1].vertices.x, 16, 1e-4);
+        EXPECT_NEAR(v[1].vertices.y, 32, 1e-4);
+        EXPECT_NEAR(v[c.vertices - 1].vertices.x, c.hitX, 1e-3);
+        EXPECT_NEAR(v[c.vertices - 1].vertices.y, c.hitY, 1e-3);
+        if (c.vertices == 5) {
+            // Corners clockwise from the top right, or anticlockwise from the top left.
+            EXPECT_NEAR(v[2].vertices.x, c.reverse ? 0 : 32, 1e-4);
+            EXPECT_NEAR(v[3].vertices.y, 0, 1e-4);
+        }
+    }
+
+    // A steep ease in starts a cooldown wipe at such a percentage on its first frame.
+    CCProgressTimer* timer = makeTimer();
+    CCActionInterval* wipe = CCEaseIn::create(CCProgressFromTo::create(1, 0, 100), 5);
+    wipe->startWithTarget(timer);
+    wipe->update(1.0f / 60);
+    EXPECT_GT(timer->getPercentage(), 0.0f);
+    EXPECT_EQ(timer->getVertexDataCount(), 3);
+    expectQuadrants(timer, false, false, false, false);
 }
 
 TEST_F(ProgressTimerTest, BarsGrowFromTheMidpointAndReversedBarsCutTheBoxOut) {
