@@ -229,11 +229,7 @@ void CCProgressTimer::updateRadial() {
         hit = ccpAdd(m_tMidpoint, ccpMult(ccpSub(percentagePt, m_tMidpoint), minT));
     }
 
-    bool sameIndexCount = true;
-    if (m_nVertexDataCount != index + 3) {
-        sameIndexCount = false;
-        dropVertexData();
-    }
+    if (m_nVertexDataCount != index + 3) dropVertexData();
     if (!m_pVertexData) {
         m_nVertexDataCount = index + 3;
         m_pVertexData = static_cast<ccV2F_C4B_T2F*>(calloc(m_nVertexDataCount, sizeof(ccV2F_C4B_T2F)));
@@ -244,16 +240,17 @@ void CCProgressTimer::updateRadial() {
     }
     updateColor();
 
-    if (!sameIndexCount) {
-        m_pVertexData[0].texCoords = textureCoordFromAlphaPoint(m_tMidpoint);
-        m_pVertexData[0].vertices = vertexFromAlphaPoint(m_tMidpoint);
-        m_pVertexData[1].texCoords = textureCoordFromAlphaPoint(topMid);
-        m_pVertexData[1].vertices = vertexFromAlphaPoint(topMid);
-        for (int i = 0; i < index; ++i) {
-            const CCPoint alphaPoint = boundaryTexCoord(static_cast<char>(i));
-            m_pVertexData[i + 2].texCoords = textureCoordFromAlphaPoint(alphaPoint);
-            m_pVertexData[i + 2].vertices = vertexFromAlphaPoint(alphaPoint);
-        }
+    // Written on every rebuild, not only when the count changes: the midpoint
+    // and setReverseDirection change without dropping the fan, and a fan of the
+    // same count would keep the old centre and the other direction's corners.
+    m_pVertexData[0].texCoords = textureCoordFromAlphaPoint(m_tMidpoint);
+    m_pVertexData[0].vertices = vertexFromAlphaPoint(m_tMidpoint);
+    m_pVertexData[1].texCoords = textureCoordFromAlphaPoint(topMid);
+    m_pVertexData[1].vertices = vertexFromAlphaPoint(topMid);
+    for (int i = 0; i < index; ++i) {
+        const CCPoint alphaPoint = boundaryTexCoord(static_cast<char>(i));
+        m_pVertexData[i + 2].texCoords = textureCoordFromAlphaPoint(alphaPoint);
+        m_pVertexData[i + 2].vertices = vertexFromAlphaPoint(alphaPoint);
     }
     m_pVertexData[m_nVertexDataCount - 1].texCoords = textureCoordFromAlphaPoint(hit);
     m_pVertexData[m_nVertexDataCount - 1].vertices = vertexFromAlphaPoint(hit);

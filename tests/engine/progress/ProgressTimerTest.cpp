@@ -159,6 +159,42 @@ TEST_F(ProgressTimerTest, RadialFanFromEmptyToFull) {
     expectQuadrants(timer, false, false, false, false);
 }
 
+// The midpoint and setReverseDirection change no geometry by themselves; the
+// next percentage draws the fan about the new midpoint and the other way round,
+// though the fan keeps its number of vertices.
+TEST_F(ProgressTimerTest, RadialFanFollowsAMidpointOrDirectionSetMeanwhile) {
+    struct Case {
+        const char* name;
+        void (*change)(CCProgressTimer*);
+        float before, after;
+        float fan[5][2];  // midpoint, top, corners, hit: after the change
+        int vertices;
+    };
+    const Case cases[] = {
+        {"midpoint lowered",
+         [](CCProgressTimer* t) { t->setMidpoint(CCPoint(0.5f, 0.25f)); },
+         20, 21, {{16, 8}, {16, 32}, {32, 32}, {32, 0}, {0, 0}}, 4},
+        {"direction reversed",
+         [](CCProgressTimer* t) { t->setReverseDirection(true); },
+         50, 50.5f, {{16, 16}, {16, 32}, {0, 32}, {0, 0}, {0, 0}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCProgressTimer* timer = makeTimer();
+        timer->setPercentage(c.before);
+        const int count = timer->getVertexDataCount();
+        c.change(timer);
+        timer->setPercentage(c.after);
+        ASSERT_EQ(timer->getVertexDataCount(), count);
+        ASSERT_EQ(count, c.vertices);
+        const ccV2F_C4B_T2F* v = timer->getVertexData();
+        for (int i = 0; i < c.vertices - 1; ++i) {
+            EXPECT_NEAR(v[i].vertices.x, c.fan[i][0], 1e-4) << "vertex " << i;
+            EXPECT_NEAR(v[i].vertices.y, c.fan[i][1], 1e-4) << "vertex " << i;
+        }
+    }
+}
+
 TEST_F(ProgressTimerTest, BarsGrowFromTheMidpointAndReversedBarsCutTheBoxOut) {
     struct Case {
         CCPoint midpoint;
