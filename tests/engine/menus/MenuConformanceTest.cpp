@@ -1,0 +1,257 @@
+// MenuConformanceTest.cpp: menus whose items or state change while a touch is
+// tracked, toggles and label items driven by touches, the grid layouts with
+// uneven rows and columns, and the sizes and colours of the item kinds.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MenuTestSupport.h"
+#include "base/CCArray.h"
+#include "base/CCInteger.h"
+
+namespace {
+
+// A and B are 80x40 at (-100, 0) and (100, 0) of a menu centred on the 480x320
+// screen: A covers x 100..180, B x 300..380, both y 140..180.
+const CCPoint kOnA(140, 160);
+const CCPoint kOnB(340, 160);
+
+}  // namespace
+
+class MenuConformance : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        target = new TapTarget(log);
+        scene->addChild(LoggingLayer::create(log), -1);
+    }
+    void TearDown() override {
+        target->release();
+        MenuTest::TearDown();
+    }
+
+    CCMenu* makeMenu() {
+        a = LoggingItem::create("A", log);
+        b = LoggingItem::create("B", log);
+        a->setTag(1);
+        b->setTag(2);
+        a->setTarget(target, menu_selector(TapTarget::tapped));
+        b->setTarget(target, menu_selector(TapTarget::tapped));
+        a->setPosition(CCPoint(-100, 0));
+        b->setPosition(CCPoint(100, 0));
+        CCMenu* menu = CCMenu::create(a, b, nullptr);
+        scene->addChild(menu);
+        return menu;
+    }
+
+    CallLog log;
+    TapTarget* target = nullptr;
+    LoggingItem* a = nullptr;
+    LoggingItem* b = nullptr;
+};
+
+// A touch that began on A goes on with the menu and its items changed under
+// it: the menu's own state does not stop the touch it tracks; the items are
+// hit as they are at each step.
+TEST_F(MenuConformance, ChangesWhileATouchIsTracked) {
+    struct Case {
+        const char* name;
+        std::function<void(CCMenu*)> change;
+        CCPoint moveTo;
+        Calls expected;  // after "A.selected"
+    };
+    const Case cases[] = {
+        {"menu disabled", [](CCMenu* m) { m->setEnabled(false); }, kOnA,
+         {"A.unselected", "A.activate", "tap1"}},
+        {"menu hidden", [](CCMenu* m) { m->setVisible(false); }, kOnA,
+         {"A.unselected", "A.activate", "tap1"}},
+        {"A disabled, then hit again", [this](CCMenu*) { a->setEnabled(false); }, kOnA,
+         {"A.unselected"}},
+        {"A hidden, then hit again", [this](CCMenu*) { a->setVisible(false); }, kOnA,
+         {"A.unselected"}},
+        {"B disabled, then moved onto", [this](CCMenu*) { b->setEnabled(false); }, kOnB,
+         {"A.unselected"}},
+        {"B moved under the finger", [this](CCMenu*) { b->setPosition(CCPoint(-100, 0)); }, kOnA,
+         {"A.unselected", "A.activate", "tap1"}},
+        {"A moved away, B under the finger",
+         [this](CCMenu*) {
+             a->setPosition(CCPoint(0, 100));
+             b->setPosition(CCPoint(-100, 0));
+         },
+         kOnA, {"A.unselected", "B.selected", "B.unselected", "B.activate", "tap2"}},
+        {"menu moved", [](CCMenu* m) { m->setPosition(CCPoint(40, 160)); }, kOnA,
+         {"A.unselected", "B.selected", "B.unselected", "B.activate", "tap2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeChildByTag(7, true);
+        CCMenu* menu = makeMenu();
+        menu->setTag(7);
+        log.calls.clear();
+        touch(kCCTouchBegan, kOnA.x, kOnA.y);
+        c.change(menu);
+        touch(kCCTouchMoved, c.moveTo.x, c.moveTo.y);
+        touch(kCCTouchEnded, c.moveTo.x, c.moveTo.y);
+        Calls expected{"A.selected"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(log.calls, expected);
+        EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
+    }
+}
+
+// A menu that left the stage in the middle of a touch and came back takes the
+// next touch; the touch that was going on ends nothing.
+TEST_F(MenuConformance, AMenuBackOnTheStageTakesTheNextTouch) {
+    CCMenu* menu = makeMenu();
+    menu->retain();
+    touch(kCCTouchBegan, kOnA.x, kOnA.y);
+    scene->removeChild(menu, false);
+    touch(kCCTouchEnded, kOnA.x, kOnA.y);
+    scene->addChild(menu);
+    menu->release();
+    tap(kOnB.x, kOnB.y);
+    EXPECT_EQ(log.calls, (Calls{"A.selected", "A.unselected", "B.selected", "B.unselected",
+                                "B.activate", "tap2"}));
+}
+
+// A toggle in a menu: each tap passes the press to the shown sub-item, then
+// shows the next one, which the next tap presses.
+TEST_F(MenuConformance, TogglesTappedInAMenu) {
+    LoggingItem* on = LoggingItem::create("on", log, 80, 40);
+    LoggingItem* off = LoggingItem::create("off", log, 60, 30);
+    CCMenuItemToggle* toggle = CCMenuItemToggle::createWithTarget(
+        target, menu_selector(TapTarget::tapped), on, off, nullptr);
+    toggle->setTag(5);
+    toggle->setPosition(CCPoint(-100, 0));
+    scene->addChild(CCMenu::create(toggle, nullptr));
+
+    tap(kOnA.x, kOnA.y);
+    EXPECT_EQ(log.calls, (Calls{"on.selected", "on.unselected", "tap5"}));
+    EXPECT_EQ(toggle->getSelectedIndex(), 1u);
+    EXPECT_EQ(toggle->getChildByTag(kCCCurrentItem), off);
+    EXPECT_EQ(on->getParent(), nullptr);
+    EXPECT_EQ(toggle->getContentSize(), CCSize(60, 30));
+    EXPECT_EQ(off->getPosition(), CCPoint(30, 15));
+
+    // Now 60x30 about (-100, 0): x 110..170, y 145..175.
+    log.calls.clear();
+    tap(105, 160);
+    EXPECT_EQ(log.calls, (Calls{"layer.began", "layer.ended"}));
+    log.calls.clear();
+    tap(110, 145);
+    EXPECT_EQ(log.calls, (Calls{"off.selected", "off.unselected", "tap5"}));
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    EXPECT_EQ(toggle->getChildByTag(kCCCurrentItem), on);
+
+    // Disabled, with its sub-items: the touch passes on and nothing switches.
+    toggle->setEnabled(false);
+    EXPECT_FALSE(on->isEnabled());
+    EXPECT_FALSE(off->isEnabled());
+    log.calls.clear();
+    tap(kOnA.x, kOnA.y);
+    EXPECT_EQ(log.calls, (Calls{"layer.began", "layer.ended"}));
+    toggle->activate();
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+}
+
+// A label item pressed in a menu zooms from its own scale, goes back when the
+// finger slides off, and is back at its scale at once when tapped.
+TEST_F(MenuConformance, LabelItemsZoomUnderTheFinger) {
+    CCMenuItemLabel* item = CCMenuItemLabel::create(FakeLabel::create("Playing"));
+    item->setScale(2);  // 70x20 at scale 2: x 170..310, y 140..180
+    scene->addChild(CCMenu::create(item, nullptr));
+    frame();
+    touch(kCCTouchBegan, 240, 160);
+    frame(0);
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(item->getScale(), 2.4f);
+    touch(kCCTouchMoved, 20, 20);
+    frame(0);
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(item->getScale(), 2);
+    touch(kCCTouchMoved, 240, 160);
+    frame(0);
+    frame(0.05f);
+    touch(kCCTouchEnded, 240, 160);
+    EXPECT_FLOAT_EQ(item->getScale(), 2);
+    EXPECT_EQ(item->numberOfRunningActions(), 0u);
+}
+
+class MenuGridConformance : public MenuTest {
+protected:
+    CCMenu* menuOf(const std::vector<CCSize>& sizes) {
+        CCMenu* menu = CCMenu::create();
+        for (const CCSize& s : sizes) {
+            CCMenuItem* item = CCMenuItem::create();
+            item->setContentSize(s);
+            menu->addChild(item);
+        }
+        return menu;
+    }
+    static std::vector<CCPoint> positions(CCMenu* menu) {
+        std::vector<CCPoint> out;
+        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i) {
+            out.push_back(
+                static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition());
+        }
+        return out;
+    }
+    static CCArray* counts(std::initializer_list<int> values) {
+        CCArray* array = CCArray::create();
+        for (int v : values) array->addObject(CCInteger::create(v));
+        return array;
+    }
+};
+
+// Rows of different lengths each spread over the full width; columns of
+// different heights each start at their own recorded height.
+TEST_F(MenuGridConformance, UnevenRowsAndColumns) {
+    const std::vector<CCSize> sizes{{30, 10}, {20, 20}, {20, 25.5f}, {20, 15}};
+
+    // Heights: row 0 is 10, row 1 is 25 (25.5 truncated); -5 + 15 + 30 = 40, y from 20.
+    CCMenu* columns = menuOf(sizes);
+    columns->alignItemsInColumnsWithArray(counts({1, 3}));
+    EXPECT_EQ(positions(columns),
+              (std::vector<CCPoint>{{0, 15}, {-120, -5}, {0, -7.75f}, {120, -2.5f}}));
+
+    // Column 0 is 30 wide and -5 + 15 + 25 + 30 = 65 high (30.5 truncated), column 1
+    // 20 wide and 15 high; total width -10 + 40 + 30 = 60, x from -30.
+    CCMenu* rows = menuOf(sizes);
+    rows->alignItemsInRowsWithArray(counts({3, 1}));
+    EXPECT_EQ(positions(rows),
+              (std::vector<CCPoint>{{-15, -95}, {-15, -115}, {-15, -145}, {15, -145}}));
+
+    // One row of two on the 480-point width: a third of the width apart.
+    CCMenu* pair = menuOf({{40, 20}, {40, 20}});
+    pair->alignItemsInColumnsWithArray(counts({2}));
+    EXPECT_EQ(positions(pair), (std::vector<CCPoint>{{-80, 0}, {80, 0}}));
+}
+
+// What each item kind measures, and the colour a disabled label item shows.
+TEST_F(MenuConformance, ItemSizesAndDisabledColours) {
+    CCNode* normal = CCNode::create();
+    normal->setContentSize(CCSize(64, 24));
+    CCNode* selected = CCNode::create();
+    selected->setContentSize(CCSize(70, 30));
+    CCMenuItemSprite* sprite = CCMenuItemSprite::create(normal, selected, nullptr);
+    EXPECT_EQ(sprite->getContentSize(), CCSize(64, 24));
+    EXPECT_EQ(sprite->getAnchorPoint(), CCPoint(0.5f, 0.5f));
+    EXPECT_EQ(normal->getAnchorPoint(), CCPoint(0, 0));
+    EXPECT_EQ(selected->getAnchorPoint(), CCPoint(0, 0));
+    sprite->setSelectedImage(CCNode::create());  // only the normal image sizes the item
+    EXPECT_EQ(sprite->getContentSize(), CCSize(64, 24));
+
+    FakeLabel* label = FakeLabel::create("Start");
+    label->setColor(ccc3(200, 100, 50));
+    CCMenuItemLabel* item = CCMenuItemLabel::create(label);
+    EXPECT_EQ(item->getContentSize(), CCSize(50, 20));
+    EXPECT_EQ(item->rect(), CCRect(-25, -10, 50, 20));
+    item->setDisabledColor(ccc3(10, 20, 30));
+    item->setEnabled(false);
+    EXPECT_EQ(label->getColor(), ccc3(10, 20, 30));
+    item->setEnabled(false);  // no change: the backup stays the label's colour
+    item->setEnabled(true);
+    EXPECT_EQ(label->getColor(), ccc3(200, 100, 50));
+    item->setString("Go");
+    EXPECT_EQ(item->getContentSize(), CCSize(20, 20));
+}
