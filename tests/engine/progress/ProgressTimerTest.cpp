@@ -9,6 +9,7 @@
 #include "misc_nodes/CCProgressTimer.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/RenderTestSupport.h"
 
@@ -191,6 +192,49 @@ TEST_F(ProgressTimerTest, RadialFanFollowsAMidpointOrDirectionSetMeanwhile) {
         for (int i = 0; i < c.vertices - 1; ++i) {
             EXPECT_NEAR(v[i].vertices.x, c.fan[i][0], 1e-4) << "vertex " << i;
             EXPECT_NEAR(v[i].vertices.y, c.fan[i][1], 1e-4) << "vertex " << i;
+        }
+    }
+}
+
+// A sprite whose frame is stored turned a quarter in its texture: full, the
+// timer shows what the sprite shows, and each part of the sweep the sprite's
+// own corner.
+TEST_F(ProgressTimerTest, RotatedFramesShowAsTheSpriteDoes) {
+    CCTexture2D* texture = makeQuadrantTexture(16);
+    CCSprite* plain = CCSprite::createWithSpriteFrame(CCSpriteFrame::createWithTexture(
+        texture, CCRect(0, 0, 32, 32), true, CCPointZero, CCSize(32, 32)));
+    plain->setPosition(CCPoint(32, 32));
+    drawFrame(plain);
+    const int probes[4][2] = {{24, 40}, {40, 40}, {24, 24}, {40, 24}};
+    Pixel sprite[4];
+    for (int i = 0; i < 4; ++i) sprite[i] = readPixel(probes[i][0], probes[i][1]);
+    ASSERT_FALSE(sprite[0] == sprite[1]);
+
+    struct Case {
+        CCProgressTimerType type;
+        float percent;
+        bool shown[4];  // top left, top right, bottom left, bottom right
+    };
+    const Case cases[] = {
+        {kCCProgressTimerTypeRadial, 100, {true, true, true, true}},
+        {kCCProgressTimerTypeRadial, 25, {false, true, false, false}},
+        {kCCProgressTimerTypeRadial, 75, {false, true, true, true}},
+        {kCCProgressTimerTypeBar, 50, {true, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.percent);
+        CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithSpriteFrame(
+            CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 32, 32), true, CCPointZero,
+                                             CCSize(32, 32))));
+        timer->setPosition(CCPoint(32, 32));
+        timer->setType(c.type);
+        timer->setMidpoint(c.type == kCCProgressTimerTypeBar ? CCPoint(0, 0) : CCPoint(0.5f, 0.5f));
+        timer->setBarChangeRate(CCPoint(1, 0));
+        timer->setPercentage(c.percent);
+        drawFrame(timer);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(readPixel(probes[i][0], probes[i][1]), c.shown[i] ? sprite[i] : kNone)
+                << "probe " << i;
         }
     }
 }
