@@ -304,12 +304,14 @@ void CCProgressTimer::updateBar() {
             m_pVertexData = static_cast<ccV2F_C4B_T2F*>(calloc(8, sizeof(ccV2F_C4B_T2F)));
             if (!m_pVertexData) return;
             m_nVertexDataCount = 8;
-            const CCPoint outer[4] = {CCPoint(0, 1), CCPoint(0, 0), CCPoint(1, 1), CCPoint(1, 0)};
-            const int at[4] = {0, 1, 6, 7};
-            for (int i = 0; i < 4; ++i) {
-                m_pVertexData[at[i]].texCoords = textureCoordFromAlphaPoint(outer[i]);
-                m_pVertexData[at[i]].vertices = vertexFromAlphaPoint(outer[i]);
-            }
+        }
+        // The sprite's edges, written on every rebuild like the box: the sprite
+        // may have taken another frame since the first one.
+        const CCPoint outer[4] = {CCPoint(0, 1), CCPoint(0, 0), CCPoint(1, 1), CCPoint(1, 0)};
+        const int at[4] = {0, 1, 6, 7};
+        for (int i = 0; i < 4; ++i) {
+            m_pVertexData[at[i]].texCoords = textureCoordFromAlphaPoint(outer[i]);
+            m_pVertexData[at[i]].vertices = vertexFromAlphaPoint(outer[i]);
         }
         const CCPoint inner[4] = {CCPoint(min.x, max.y), CCPoint(min.x, min.y), CCPoint(max.x, max.y),
                                   CCPoint(max.x, min.y)};

@@ -239,6 +239,36 @@ TEST_F(ProgressTimerTest, RotatedFramesShowAsTheSpriteDoes) {
     }
 }
 
+// The sprite's frame changed under a timer: the next percentage draws every
+// kind of timer over the new frame, the part a reversed bar keeps included.
+TEST_F(ProgressTimerTest, ANewFrameOfTheSpriteShowsAtTheNextPercentage) {
+    struct Case {
+        CCProgressTimerType type;
+        bool reverse;
+    };
+    const Case cases[] = {{kCCProgressTimerTypeRadial, false},
+                          {kCCProgressTimerTypeBar, false},
+                          {kCCProgressTimerTypeBar, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " reverse " << c.reverse);
+        CCProgressTimer* timer = makeTimer();
+        timer->setType(c.type);
+        timer->setReverseProgress(c.reverse);
+        timer->setMidpoint(CCPoint(0, 0.5f));
+        timer->setBarChangeRate(CCPoint(1, 0));
+        timer->setPercentage(99);
+        // The top-right quadrant alone, 16x16, drawn at the bottom left of the
+        // sprite's 32x32 box (the frame's own size is not the timer's).
+        timer->getSprite()->setTextureRect(CCRect(16, 0, 16, 16));
+        timer->setPercentage(c.reverse ? 1 : 100);
+        drawFrame(timer);
+        EXPECT_EQ(readPixel(20, 20), kGreen);
+        EXPECT_EQ(readPixel(28, 28), kGreen);
+        EXPECT_EQ(readPixel(40, 40), kNone);
+        EXPECT_EQ(readPixel(40, 24), kNone);
+    }
+}
+
 TEST_F(ProgressTimerTest, BarsGrowFromTheMidpointAndReversedBarsCutTheBoxOut) {
     struct Case {
         CCPoint midpoint;
