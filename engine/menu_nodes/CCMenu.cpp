@@ -203,15 +203,25 @@ void CCMenu::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     m_eState = kCCMenuStateWaiting;
 }
 
-void CCMenu::onExit() {
-    if (m_eState == kCCMenuStateTrackingTouch) {
-        if (m_pSelectedItem != nullptr) {
-            m_pSelectedItem->unselected();
-            m_pSelectedItem = nullptr;
-        }
-        m_eState = kCCMenuStateWaiting;
+void CCMenu::cancelTracking() {
+    if (m_eState != kCCMenuStateTrackingTouch) return;
+    if (m_pSelectedItem != nullptr) {
+        m_pSelectedItem->unselected();
+        m_pSelectedItem = nullptr;
     }
+    m_eState = kCCMenuStateWaiting;
+}
+
+void CCMenu::onExit() {
+    cancelTracking();
     CCLayerRGBA::onExit();
+}
+
+// The touch dispatcher forgets the touch this menu claimed when the menu stops
+// listening, so its end never comes: the menu would refuse every later touch.
+void CCMenu::setTouchEnabled(bool value) {
+    if (!value) cancelTracking();
+    CCLayerRGBA::setTouchEnabled(value);
 }
 
 void CCMenu::alignItemsVertically() { alignItemsVerticallyWithPadding(kDefaultPadding); }

@@ -65,6 +65,10 @@ public:
 
     // A touch in progress is cancelled for the selected item.
     void onExit() override;
+    // Turning touches off (as a new touch priority or mode does on the way)
+    // cancels a touch in progress as leaving the stage does: its end will not
+    // reach this menu.
+    void setTouchEnabled(bool value) override;
 
     void setOpacityModifyRGB(bool bValue) override { (void)bValue; }
     bool isOpacityModifyRGB() override { return false; }
@@ -81,6 +85,9 @@ protected:
     // The first visible, enabled item (in children order) whose area, edges
     // included, holds the touch; null when none.
     CCMenuItem* itemForTouch(CCTouch* touch);
+    // Ends a touch in progress without an activation: the selected item is
+    // unselected and forgotten.
+    void cancelTracking();
 
     bool m_bEnabled;
     int m_eState;

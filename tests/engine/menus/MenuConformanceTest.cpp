@@ -114,6 +114,40 @@ TEST_F(MenuConformance, AMenuBackOnTheStageTakesTheNextTouch) {
                                 "B.activate", "tap2"}));
 }
 
+// Touches turned off (or the handler registered anew) while a touch is
+// tracked: that touch never ends here, so the press ends at once; the menu
+// takes the next touch once it hears touches again.
+TEST_F(MenuConformance, TouchesTurnedOffWhileTracked) {
+    struct Case {
+        const char* name;
+        std::function<void(CCMenu*)> off;
+        std::function<void(CCMenu*)> on;
+    };
+    const Case cases[] = {
+        {"touch disabled and enabled again", [](CCMenu* m) { m->setTouchEnabled(false); },
+         [](CCMenu* m) { m->setTouchEnabled(true); }},
+        {"touch priority changed", [](CCMenu* m) { m->setTouchPriority(-200); },
+         [](CCMenu*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeChildByTag(7, true);
+        CCMenu* menu = makeMenu();
+        menu->setTag(7);
+        log.calls.clear();
+        touch(kCCTouchBegan, kOnA.x, kOnA.y);
+        c.off(menu);
+        EXPECT_EQ(log.calls, (Calls{"A.selected", "A.unselected"}));
+        EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
+        EXPECT_FALSE(a->isSelected());
+        touch(kCCTouchEnded, kOnA.x, kOnA.y);
+        c.on(menu);
+        log.calls.clear();
+        tap(kOnB.x, kOnB.y);
+        EXPECT_EQ(log.calls, (Calls{"B.selected", "B.unselected", "B.activate", "tap2"}));
+    }
+}
+
 // A toggle in a menu: each tap passes the press to the shown sub-item, then
 // shows the next one, which the next tap presses.
 TEST_F(MenuConformance, TogglesTappedInAMenu) {
