@@ -195,7 +195,9 @@ void CCMenuItemLabel::selected() {
 }
 
 void CCMenuItemLabel::unselected() {
-    if (!m_bEnabled) return;
+    // Disabled while pressed, it still goes back to its scale: kept zoomed, its
+    // next press would take the zoomed scale as its own.
+    if (!m_bEnabled && !m_bSelected) return;
     CCMenuItem::unselected();
     stopActionByTag(kCCZoomActionTag);
     CCAction* zoomOut = CCScaleTo::create(kZoomDuration, m_fOriginalScale);

@@ -211,6 +211,33 @@ TEST_F(MenuConformance, LabelItemsZoomUnderTheFinger) {
     EXPECT_EQ(item->numberOfRunningActions(), 0u);
 }
 
+// An item may be disabled at any time: a label item disabled while pressed
+// goes back to its scale when the finger lifts (and is not activated), so
+// the next press zooms from its own scale again.
+TEST_F(MenuConformance, ALabelItemDisabledWhilePressedReturnsToItsScale) {
+    CCMenuItemLabel* item = CCMenuItemLabel::create(FakeLabel::create("Playing"));
+    scene->addChild(CCMenu::create(item, nullptr));
+    frame();
+    touch(kCCTouchBegan, 240, 160);
+    frame(0);
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(item->getScale(), 1.2f);
+    item->setEnabled(false);
+    touch(kCCTouchEnded, 240, 160);
+    frame(0);
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(item->getScale(), 1);
+    EXPECT_FALSE(item->isSelected());
+
+    item->setEnabled(true);
+    touch(kCCTouchBegan, 240, 160);
+    frame(0);
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(item->getScale(), 1.2f);
+    touch(kCCTouchEnded, 240, 160);
+    EXPECT_FLOAT_EQ(item->getScale(), 1);
+}
+
 class MenuGridConformance : public MenuTest {
 protected:
     CCMenu* menuOf(const std::vector<CCSize>& sizes) {
