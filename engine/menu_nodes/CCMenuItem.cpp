@@ -420,6 +420,11 @@ void CCMenuItemSprite::selected() {
 void CCMenuItemSprite::unselected() {
     CCMenuItem::unselected();
     if (m_pNormalImage == nullptr) return;
+    // Disabled while pressed: released, it looks as it does disabled at rest.
+    if (!m_bEnabled && m_pDisabledImage != nullptr) {
+        updateImagesVisibility();
+        return;
+    }
     m_pNormalImage->setVisible(true);
     if (m_pSelectedImage != nullptr) m_pSelectedImage->setVisible(false);
     if (m_pDisabledImage != nullptr) m_pDisabledImage->setVisible(false);

@@ -238,6 +238,31 @@ TEST_F(MenuConformance, ALabelItemDisabledWhilePressedReturnsToItsScale) {
     EXPECT_FLOAT_EQ(item->getScale(), 1);
 }
 
+// An image item disabled while pressed shows its disabled image once the
+// finger lifts, as one disabled at rest does.
+TEST_F(MenuConformance, AnImageItemDisabledWhilePressedShowsItsDisabledImage) {
+    CCNode* images[3];
+    for (CCNode*& image : images) {
+        image = CCNode::create();
+        image->setContentSize(CCSize(80, 40));
+    }
+    CCMenuItemSprite* item = CCMenuItemSprite::create(images[0], images[1], images[2]);
+    scene->addChild(CCMenu::create(item, nullptr));
+    auto shown = [&]() {
+        std::string s;
+        for (int i = 0; i < 3; ++i) s += images[i]->isVisible() ? "nsd"[i] : '-';
+        return s;
+    };
+    touch(kCCTouchBegan, 240, 160);
+    EXPECT_EQ(shown(), "-s-");
+    item->setEnabled(false);
+    EXPECT_EQ(shown(), "--d");
+    touch(kCCTouchEnded, 240, 160);
+    EXPECT_EQ(shown(), "--d");
+    item->setEnabled(true);
+    EXPECT_EQ(shown(), "n--");
+}
+
 class MenuGridConformance : public MenuTest {
 protected:
     CCMenu* menuOf(const std::vector<CCSize>& sizes) {
