@@ -65,6 +65,8 @@ TEST_F(MenuConformance, ChangesWhileATouchIsTracked) {
          {"A.unselected", "A.activate", "tap1"}},
         {"menu hidden", [](CCMenu* m) { m->setVisible(false); }, kOnA,
          {"A.unselected", "A.activate", "tap1"}},
+        {"handler priority changed", [](CCMenu* m) { m->setHandlerPriority(-200); }, kOnA,
+         {"A.unselected", "A.activate", "tap1"}},
         {"A disabled, then hit again", [this](CCMenu*) { a->setEnabled(false); }, kOnA,
          {"A.unselected"}},
         {"A hidden, then hit again", [this](CCMenu*) { a->setVisible(false); }, kOnA,
