@@ -472,8 +472,13 @@ void SocketConnection::setHeartBeatInterval(long milliseconds) {
         milliseconds = 0;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Beats starting: the first is due one interval from now. While they run,
+    // the next stays due an interval after the last one, however often the
+    // scripts set the interval again.
+    if (m_heartBeatInterval >= kNoHeartBeat) {
+        m_lastBeat = Clock::now();
+    }
     m_heartBeatInterval = milliseconds;
-    m_lastBeat = Clock::now();
 }
 
 void SocketConnection::startHeartBeat(bool now) {

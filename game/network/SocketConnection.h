@@ -79,8 +79,9 @@ public:
     // changes what later heartbeats send. A holder that retained it keeps it
     // past dispose, as a plain request.
     Request* getHeartBeat();
-    // The first periodic heartbeat leaves one interval after this call;
-    // kNoHeartBeat turns them off.
+    // When beats were off, the first periodic heartbeat leaves one interval
+    // after this call; while they run, the next leaves one interval after the
+    // last. kNoHeartBeat turns them off.
     void setHeartBeatInterval(long milliseconds);
     // True queues the heartbeat at once (without moving the periodic timer).
     void startHeartBeat(bool now);
