@@ -247,7 +247,9 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
 int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
     auto* download = static_cast<Download*>(user);
     if (total > 0 && download->accepted) {
-        long long percent = received * 100 / total;
+        // The share in doubles, times 100, cut: the figure scripts have always
+        // been shown (29 of 100 bytes read 28, as 0.29 * 100 is 28.999...).
+        double percent = static_cast<double>(received) / static_cast<double>(total) * 100.0;
         percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
         *download->progress = static_cast<signed char>(percent);
     }

@@ -1,16 +1,23 @@
 // ServiceConformanceTest.cpp: the game's network services give the answers
 // their callers are promised, against real peers on 127.0.0.1: the heartbeat's
-// pace while a script keeps touching its interval.
+// pace while a script keeps touching its interval, and the download's progress
+// figure part-way.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "DownloadFixture.h"
 #include "GameServerPeer.h"
+#include "HttpTestServer.h"
 #include "SocketFixture.h"
+#include "UpdateTestSupport.h"
+#include "ZipWriter.h"
 #include "network/Request.h"
 #include "network/SocketConnection.h"
+#include "update/VersionUpdate.h"
 
 namespace {
 
@@ -60,6 +67,47 @@ TEST_F(HeartBeatConformanceTest, SettingTheIntervalAgainDoesNotHoldBeatsBack) {
         connection()->setHeartBeatInterval(SocketConnection::kNoHeartBeat);
         // A beat queued as the interval was turned off may still come.
         peer.readFrame(1200ms);
+    }
+}
+
+class ProgressConformanceTest : public DownloadFixture {};
+
+// The progress byte is the received share of the total as the scripts have
+// always shown it: received / total * 100 in doubles, cut to an integer, so
+// 29 of 100 bytes read 28 (0.29 * 100 is 28.999...). Each case holds the body
+// at a point until the client has reported it.
+TEST_F(ProgressConformanceTest, PartWayProgressIsTheShareTimesOneHundredCut) {
+    struct Case {
+        size_t size;
+        size_t at;
+        int progress;
+    };
+    const Case cases[] = {{100, 29, 28}, {100, 58, 57}, {300, 87, 28}, {300, 150, 50}, {7, 3, 42}};
+    HttpTestServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << " of " << c.size);
+        ASSERT_TRUE(writeFile(m_file, ""));
+        const std::string path = "/p" + std::to_string(c.size) + "-" + std::to_string(c.at);
+        const std::string body = remoteFile(c.size);
+        server.setFile(path, body);
+        std::atomic<int> seen{-1};
+        VersionUpdate* update = m_update;
+        server.setBodyHook(path, c.at, [&seen, update] {
+            // The limits only guard a client that never reports.
+            const auto giveUp = std::chrono::steady_clock::now() + 20s;
+            while (update->getProgress() == 0 && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(2ms);
+            }
+            // The bytes came in one piece on the loopback; a later report of
+            // the same bytes gives the same figure.
+            std::this_thread::sleep_for(100ms);
+            seen = update->getProgress();
+        });
+        m_update->downloadAssertFile(server.url(path).c_str(), 5, m_file.c_str(), nullptr);
+        EXPECT_EQ(finish(), kUpdateSuccess);
+        EXPECT_EQ(seen, c.progress);
+        EXPECT_EQ(m_update->getProgress(), 100);
+        EXPECT_EQ(readFile(m_file), body);
     }
 }
 
