@@ -32,10 +32,11 @@ Response* responseSelf(lua_State* L) { return toluafix_toself<Response>(L, "cons
     __builtin_unreachable();
 }
 
-// A position argument in 0..limit; anything else (NaN included) raises.
+// A position argument that cuts toward zero into 0..limit; anything else (NaN
+// included) raises.
 int positionArgument(lua_State* L, const char* type, int limit) {
     const double value = gameScriptNumber(L, 2);
-    if (!(value >= 0 && value < limit + 1.0)) {
+    if (!(value > -1.0 && value < limit + 1.0)) {
         luaL_error(L, "%s position %f outside 0..%d", type, value, limit);
     }
     return static_cast<int>(value);

@@ -60,6 +60,23 @@ local cases = {
     end, gives = 0},
     {"response position past the frame", function() response:setPosition(7) end,
         err = "outside 0..6"},
+    -- Positions are cut toward zero before the check: just above -1 is 0.
+    {"position -0.5 is 0", function()
+        req:setPosition(-0.5)
+        local p = req:getPosition()
+        req:setPosition(4)
+        return p
+    end, gives = 0},
+    {"position -0.999 is 0", function()
+        req:setPosition(-0.999)
+        local p = req:getPosition()
+        req:setPosition(4)
+        return p
+    end, gives = 0},
+    {"response position -0.5 is 0", function()
+        response:setPosition(-0.5)
+        return response:getPosition()
+    end, gives = 0},
 
     -- Writes that do not fit.
     {"a text longer than the buffer", function() req:writeUtf8(big) end, err = "Request overflow"},
