@@ -151,7 +151,10 @@ void SocketConnection::connectThreadMain(std::string ip, unsigned short port, in
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     // Only a dotted IPv4 address is understood; scripts resolve names with getIp.
-    const bool parsed = inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1;
+    // It may end at white space, with anything after it, as an address read
+    // from a line of a text does ("10.0.0.2\n").
+    const std::string dotted = ip.substr(0, ip.find_first_of(" \t\n\v\f\r"));
+    const bool parsed = inet_pton(AF_INET, dotted.c_str(), &address.sin_addr) == 1;
 
     m_socketState = kConnectWait;
     // Why the connect failed, for the log line; null once connected.

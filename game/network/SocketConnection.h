@@ -51,7 +51,8 @@ public:
     static SocketConnection* getInstance();
 
     // Closes any earlier socket and connects to a dotted IPv4 address from a
-    // new connect thread. Returns 0.
+    // new connect thread. The address may end at white space (what follows
+    // is ignored). Returns 0.
     int connect(const char* ip, unsigned short port);
 
     // Queues a copy of the request's bytes (up to its position); the request

@@ -1,7 +1,7 @@
 // ServiceConformanceTest.cpp: the game's network services give the answers
-// their callers are promised, against real peers on 127.0.0.1: the heartbeat's
-// pace while a script keeps touching its interval, and the download's progress
-// figure part-way.
+// their callers are promised, against real peers on 127.0.0.1: the server
+// addresses a connect understands, the heartbeat's pace while a script keeps
+// touching its interval, and the download's progress figure part-way.
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -23,6 +23,41 @@ namespace {
 
 using namespace std::chrono_literals;
 typedef std::chrono::steady_clock Clock;
+
+class ConnectConformanceTest : public SocketFixture {};
+
+// A dotted address may end with white space and whatever follows it, as an
+// address taken from a line of a text (a server list, a version text) does;
+// the address itself must still be the whole dotted text before it.
+TEST_F(ConnectConformanceTest, ADottedAddressMayEndAtWhiteSpace) {
+    struct Case {
+        const char* name;
+        std::string address;
+        signed char state;
+    };
+    const Case cases[] = {
+        {"a line's end", "127.0.0.1\n", kConnectSuccess},
+        {"a line's end with a carriage return", "127.0.0.1\r\n", kConnectSuccess},
+        {"a space", "127.0.0.1 ", kConnectSuccess},
+        {"a tab and a comment", "127.0.0.1\t# the game server", kConnectSuccess},
+        {"white space first", " 127.0.0.1", kConnectFail},
+        {"a letter after the address", "127.0.0.1x", kConnectFail},
+        {"a fifth part", "127.0.0.1.5 ", kConnectFail},
+    };
+    GameServerPeer peer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection()->connect(c.address.c_str(), peer.port());
+        EXPECT_TRUE(waitUntil([&] {
+            const signed char state = connection()->getSocketState();
+            return state == kConnectSuccess || state == kConnectFail || state == kSocketFail;
+        }));
+        EXPECT_EQ(connection()->getSocketState(), c.state);
+        if (connection()->getSocketState() == kConnectSuccess) {
+            EXPECT_TRUE(peer.accept());
+        }
+    }
+}
 
 class HeartBeatConformanceTest : public SocketFixture {};
 
