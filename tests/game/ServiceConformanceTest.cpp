@@ -15,6 +15,7 @@
 #include "SocketFixture.h"
 #include "UpdateTestSupport.h"
 #include "ZipWriter.h"
+#include "base/CCArray.h"
 #include "network/Request.h"
 #include "network/SocketConnection.h"
 #include "update/VersionUpdate.h"
@@ -57,6 +58,32 @@ TEST_F(ConnectConformanceTest, ADottedAddressMayEndAtWhiteSpace) {
             EXPECT_TRUE(peer.accept());
         }
     }
+}
+
+// Requests and a heartbeat queued before the first connect, and after a
+// connect that failed, wait in the queue and leave in order, one a cycle,
+// once a connect succeeds.
+TEST_F(ConnectConformanceTest, RequestsQueuedWhileNotConnectedLeaveOnceConnected) {
+    Request* beat = connection()->getHeartBeat();
+    beat->setPosition(4);
+    beat->writeInt(7);
+    Request* first = makeRequest(1);
+    Request* second = makeRequest(2);
+    connection()->send(first);
+    connection()->startHeartBeat(true);
+    connection()->connect("127.0.0.1", closedLoopbackPort());
+    ASSERT_TRUE(waitUntil([&] { return connection()->getSocketState() == kConnectFail; }));
+    connection()->send(second);
+    EXPECT_EQ(connection()->getAllRequest()->count(), 3u);
+
+    GameServerPeer peer;
+    connectTo(peer);
+    for (int value : {1, 7, 2}) {
+        EXPECT_EQ(peer.readFrame(), GameServerPeer::frame(std::string("\0\0\0", 3) + char(value)));
+    }
+    EXPECT_TRUE(waitUntil([&] { return connection()->getAllRequest()->count() == 0; }));
+    first->release();
+    second->release();
 }
 
 class HeartBeatConformanceTest : public SocketFixture {};
