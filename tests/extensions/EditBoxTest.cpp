@@ -7,7 +7,9 @@
 
 #include "GuiTestSupport.h"
 #include "control/CCEditBoxImplLinux.h"
+#include "platform/CCEGLView.h"
 #include "platform/CCIMEDispatcher.h"
+#include "platform/EAGLView.h"
 
 namespace {
 
@@ -93,4 +95,29 @@ TEST_F(EditBoxTest, LengthLimitCountsCharacters) {
     EXPECT_GT(r.origin.x, 0.0f);
     EXPECT_FLOAT_EQ(r.size.width, 40 - 2 * r.origin.x);
     EXPECT_FLOAT_EQ(r.size.height, 12 - 2 * r.origin.y);
+}
+
+// The inset is 5 design points times the view's scale, in the window's units.
+TEST_F(EditBoxTest, TheTextAreaInsetFollowsTheViewScaleAndTheWindowScale) {
+    struct Case {
+        float design, windowScale, inset;
+    };
+    const Case cases[] = {{32, 2, 5}, {64, 2, 2.5f}, {64, 1, 5}, {16, 1, 20}};
+    std::vector<std::string> log;
+    Owner owner(nullptr, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.design << " at " << c.windowScale);
+        CCEGLView::sharedOpenGLView()->setDesignResolutionSize(c.design, c.design, kResolutionExactFit);
+        EAGLView::sharedEGLView()->setContentScaleFactor(c.windowScale);
+        const CCRect r = glue->textRectForBounds(CCRect(10, 20, 100, 50));
+        EXPECT_FLOAT_EQ(r.origin.x, 10 + c.inset);
+        EXPECT_FLOAT_EQ(r.origin.y, 20 + c.inset);
+        EXPECT_FLOAT_EQ(r.size.width, 100 - 2 * c.inset);
+        EXPECT_FLOAT_EQ(r.size.height, 50 - 2 * c.inset);
+        const CCRect editing = glue->editingRectForBounds(CCRect(10, 20, 100, 50));
+        EXPECT_FLOAT_EQ(editing.origin.x, r.origin.x);
+        EXPECT_FLOAT_EQ(editing.size.height, r.size.height);
+    }
 }

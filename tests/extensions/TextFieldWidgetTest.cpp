@@ -215,3 +215,73 @@ TEST_F(TextFieldWidgetTest, AnArmedFieldKeepsTheSceneAboveAShownKeyboard) {
     frame(0.2f);
     EXPECT_EQ(scene->getPosition().y, 0);
 }
+
+// All four keyboard events of one frame arrive on the next, in the order attach,
+// detach, insert, delete.
+TEST_F(TextFieldWidgetTest, OneFrameOfKeyboardEventsArrivesInItsFixedOrder) {
+    UITextField* widget = shown();
+    UICCTextField* field = widget->getTextRenderer();
+    field->setDeleteBackward(true);
+    field->setInsertText(true);
+    field->setDetachWithIME(true);
+    field->setAttachWithIME(true);
+    frame(0.016f);
+    EXPECT_EQ(log.joined(), "1:attachWithIME 1:detachWithIME 1:insertText 1:deleteBackward");
+    log.entries.clear();
+    frame(0.016f);
+    EXPECT_EQ(log.joined(), "") << "each flag is cleared once it is told";
+}
+
+// A text wider than the field keeps its end inside the field, and the cursor
+// follows the end of the text.
+TEST_F(TextFieldWidgetTest, ALongTextKeepsItsEndInsideAndTheCursorFollows) {
+    UITextField* widget = shown();
+    UICCTextField* field = widget->getTextRenderer();
+    CCLabelTTF* cursor = widget->getCursor();
+    widget->setSize(CCSize(30, 20));
+    widget->setText("a rather long line of text");
+    const float wide = field->getContentSize().width;
+    ASSERT_GT(wide, 30);
+    EXPECT_FLOAT_EQ(field->getPositionX(), 30 - wide);
+    EXPECT_FLOAT_EQ(cursor->getPositionX(), field->getPositionX() + wide * (1 - field->getAnchorPoint().x) +
+                                               cursor->getContentSize().width * cursor->getAnchorPoint().x);
+    widget->setText("a");
+    EXPECT_FLOAT_EQ(field->getPositionX(), 0);
+    EXPECT_FLOAT_EQ(cursor->getPositionX(), field->getContentSize().width * (1 - field->getAnchorPoint().x) +
+                                               cursor->getContentSize().width * cursor->getAnchorPoint().x);
+
+    // Colour and opacity reach the text, not the cursor.
+    const ccColor3B cursorColour = cursor->getColor();
+    widget->setColor(ccc3(10, 20, 30));
+    widget->setOpacity(90);
+    EXPECT_EQ(field->getColor().g, 20);
+    EXPECT_EQ(field->getOpacity(), 90);
+    EXPECT_EQ(cursor->getColor().g, cursorColour.g);
+    widget->setAnchorPoint(ccp(0.25f, 0.75f));
+    EXPECT_FLOAT_EQ(field->getAnchorPoint().x, 0.25f);
+    EXPECT_FLOAT_EQ(cursor->getAnchorPoint().y, 0.75f);
+}
+
+// An armed field that the keyboard does not cover leaves the scene where it is,
+// and the hiding keyboard still moves the scene back to where it was when the
+// field was made.
+TEST_F(TextFieldWidgetTest, AnUncoveredFieldStillMovesTheSceneBackWhenTheKeyboardHides) {
+    UITextField* widget = shown();
+    widget->setPosition(ccp(32, 200));
+    UICCTextField* field = widget->getTextRenderer();
+    CCScene* scene = director->getRunningScene();
+    scene->setPosition(ccp(5, 7));
+    field->setSceneShiftArmed(true);
+    CCIMEKeyboardNotificationInfo info;
+    info.end = CCRect(0, 0, 64, 30);
+    info.duration = 0.1f;
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillShow(info);
+    frame(0.2f);
+    EXPECT_EQ(scene->getPosition().x, 5);
+    EXPECT_EQ(scene->getPosition().y, 7);
+    CCIMEDispatcher::sharedDispatcher()->dispatchKeyboardWillHide(info);
+    frame(0.05f);
+    frame(0.1f);
+    EXPECT_NEAR(scene->getPosition().x, 0, 1e-3);
+    EXPECT_NEAR(scene->getPosition().y, 0, 1e-3);
+}
