@@ -643,7 +643,13 @@ void CCLabelBMFont::updateLabel() {
             }
             CCSprite* sprite = i < static_cast<int>(sprites.size()) ? sprites[i] : nullptr;
             if (sprite == nullptr) {
+                // White space ends the word even when the font draws nothing for it.
                 word.push_back(c);
+                if (isspace_unicode(c)) {
+                    output.insert(output.end(), word.begin(), word.end());
+                    word.clear();
+                    wordOpen = false;
+                }
                 ++i;
                 continue;
             }

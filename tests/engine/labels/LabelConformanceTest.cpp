@@ -302,3 +302,39 @@ TEST_F(LabelConformanceTest, EditableLabelInitialisersAndPlaceholder) {
     EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
     EXPECT_STREQ(plain->getString(), "");
 }
+
+// White space ends a word whether or not the font draws it: a font without a
+// space glyph still wraps between words, in both wrapping modes.
+TEST_F(LabelConformanceTest, BitmapTextWrapsAtSpacesTheFontHasNoGlyphFor) {
+    std::string body = kFontBody;
+    const std::string spaceLine = "char id=32 ";
+    body.erase(body.find(spaceLine), body.find('\n', body.find(spaceLine)) + 1 - body.find(spaceLine));
+    ASSERT_EQ(body.find("id=32"), std::string::npos);
+    const std::string font = writeFont(body);
+    struct Case {
+        const char* text;
+        float width;
+        bool anywhere;
+        const char* wrapped;
+    };
+    // Without the space glyph "aaa aaa" is six glyphs 10 apart, 58 wide.
+    const Case cases[] = {
+        {"aaa aaa", 50, false, "aaa\naaa"},
+        {"aaa aaa", 50, true, "aaa aa\na"},  // anywhere: cut where the glyph does not fit
+        {"aaa aaa", 60, false, "aaa aaa"},
+        {"aaaa\taa", 50, false, "aaaa\naa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" in " << c.width << (c.anywhere ? " anywhere" : ""));
+        CCLabelBMFont* label = CCLabelBMFont::create("", font.c_str());
+        ASSERT_NE(label, nullptr);
+        label->setLineBreakWithoutSpace(c.anywhere);
+        label->setWidth(c.width);
+        label->setString(c.text);
+        std::string wrapped;
+        for (const unsigned short* p = label->getCurrentString(); p != nullptr && *p != 0; ++p) {
+            wrapped += static_cast<char>(*p);
+        }
+        EXPECT_EQ(wrapped, c.wrapped);
+    }
+}
