@@ -86,6 +86,9 @@ bool CCLabelTTF::initWithString(const char* string, const char* fontName, float 
     m_vAlignment = vAlignment;
     m_fontName = fontName != nullptr ? fontName : "";
     m_fFontSize = fontSize;
+    // The sprite's init dropped whatever was shown: a text equal to the one set
+    // before must still be drawn.
+    m_string.clear();
     setString(string);
     return true;
 }

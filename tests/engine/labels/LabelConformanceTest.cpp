@@ -12,6 +12,7 @@
 #include "base/CCArray.h"
 #include "director/CCDirector.h"
 #include "label_nodes/CCLabelBMFont.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "nodes/CCNodeRGBA.h"
 #include "platform/CCIMEDispatcher.h"
 #include "sprite_nodes/CCSprite.h"
@@ -337,4 +338,28 @@ TEST_F(LabelConformanceTest, BitmapTextWrapsAtSpacesTheFontHasNoGlyphFor) {
         }
         EXPECT_EQ(wrapped, c.wrapped);
     }
+}
+
+// Initialising a label again renders what the new initialisation asks for, also
+// when its text is the one shown before: the sprite's own init dropped the old
+// texture, so a text equal to the old one was left undrawn.
+TEST_F(LabelConformanceTest, InitialisingALabelAgainRendersItsText) {
+    CCLabelTTF* label = CCLabelTTF::create("Hi", "DejaVu Sans", 12);
+    ASSERT_NE(label, nullptr);
+    const float small = label->getContentSize().width;
+    ASSERT_TRUE(label->initWithString("Hi", "DejaVu Sans", 30));
+    EXPECT_GT(label->getContentSize().width, small);
+
+    // A field re-initialised from a script keeps showing its placeholder.
+    CCTextFieldTTF* field = CCTextFieldTTF::textFieldWithPlaceHolder("name", "DejaVu Sans", 20);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->init());
+    EXPECT_STREQ(field->getFontName(), "Helvetica");
+    EXPECT_STREQ(field->CCLabelTTF::getString(), "name");
+    EXPECT_GT(field->getContentSize().width, 0);
+
+    // An empty text after a shown one leaves the label empty.
+    ASSERT_TRUE(label->init());
+    EXPECT_STREQ(label->getString(), "");
+    EXPECT_EQ(label->getContentSize().width, 0);
 }
