@@ -95,7 +95,9 @@ void UICCTextField::setPasswordEnabled(bool enable) {
         if (enable) {
             setPasswordText(m_inputText.c_str());
         } else {
-            CCLabelTTF::setString(m_inputText.c_str());
+            // Off, the input shows as the field itself has it (masked by secure entry).
+            const std::string input = m_inputText;
+            CCTextFieldTTF::setString(input.c_str());
         }
     }
 }

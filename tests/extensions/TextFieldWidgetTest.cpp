@@ -285,3 +285,20 @@ TEST_F(TextFieldWidgetTest, AnUncoveredFieldStillMovesTheSceneBackWhenTheKeyboar
     EXPECT_NEAR(scene->getPosition().x, 0, 1e-3);
     EXPECT_NEAR(scene->getPosition().y, 0, 1e-3);
 }
+
+// Turning the password display off shows the input as the field's own secure
+// entry has it: bullets, never the clear text.
+TEST_F(TextFieldWidgetTest, EndingThePasswordDisplayKeepsSecureEntryMasked) {
+    UICCTextField* field = shown()->getTextRenderer();
+    field->setSecureTextEntry(true);
+    field->setPasswordEnabled(true);
+    field->insertText("ab", 2);
+    EXPECT_EQ(shownText(field), "**");
+    field->setPasswordEnabled(false);
+    EXPECT_EQ(shownText(field), "\xE2\x80\xA2\xE2\x80\xA2");
+    field->setSecureTextEntry(false);
+    EXPECT_EQ(shownText(field), "ab");
+    field->setPasswordEnabled(true);
+    field->setPasswordEnabled(false);
+    EXPECT_EQ(shownText(field), "ab");
+}
