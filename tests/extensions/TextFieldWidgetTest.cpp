@@ -10,6 +10,7 @@
 
 #include "GuiTestSupport.h"
 #include "base/CCAffineTransform.h"
+#include "base/CCAutoreleasePool.h"
 #include "base/CCPointExtension.h"
 #include "gui/UILayer.h"
 #include "gui/UITextField.h"
@@ -301,4 +302,31 @@ TEST_F(TextFieldWidgetTest, EndingThePasswordDisplayKeepsSecureEntryMasked) {
     field->setPasswordEnabled(true);
     field->setPasswordEnabled(false);
     EXPECT_EQ(shownText(field), "ab");
+}
+
+// A field destroyed while it has the keyboard closes the keyboard: later typing
+// reaches no field until another one is touched.
+TEST_F(TextFieldWidgetTest, AFieldDestroyedWhileAttachedClosesTheKeyboard) {
+    UITextField* widget = shown();
+    widget->onTouchBegan(ccp(0, 0));
+    ASSERT_NE(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    ASSERT_TRUE(EAGLView::sharedEGLView()->isFirstResponder());
+    UITextField* other = shown();
+    other->retain();
+    layer->removeWidget(widget);
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    frame(0.016f);
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    EXPECT_FALSE(EAGLView::sharedEGLView()->isFirstResponder());
+    type("zz");
+    poll();
+    frame(0.016f);
+    EXPECT_STREQ(other->getStringValue(), "");
+    other->onTouchBegan(ccp(0, 0));
+    EXPECT_TRUE(EAGLView::sharedEGLView()->isFirstResponder());
+    type("q");
+    poll();
+    EXPECT_STREQ(other->getStringValue(), "q");
+    other->release();
 }
