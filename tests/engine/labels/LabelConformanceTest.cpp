@@ -5,6 +5,7 @@
 // label's initialisers and placeholder.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -362,4 +363,27 @@ TEST_F(LabelConformanceTest, InitialisingALabelAgainRendersItsText) {
     ASSERT_TRUE(label->init());
     EXPECT_STREQ(label->getString(), "");
     EXPECT_EQ(label->getContentSize().width, 0);
+}
+
+// Lines are told apart by their first characters only: the count lines define
+// nothing, a line that does not start with a known word is ignored, and of
+// several page lines the last names the page.
+TEST_F(LabelConformanceTest, FontLinesAreToldApartByHowTheyStart) {
+    const std::string font = writeFont(
+        "chars count=97 id=99\n"
+        " char id=100 x=0 y=0 width=8 height=8 xadvance=10\n"
+        "character id=101 x=0 y=0 width=8 height=8 xadvance=12\n"
+        "kernings count=1 first=97 second=101 amount=9\n"
+        "kerning  first=97 second=101 amount=7\n"
+        "page id=1 file=\"second.png\"\n"
+        "common lineHeight=0\n"
+        "common lineHeight=12 base=8\n",
+        "page id=0 file=\"first.png\"\n");
+    CCBMFontConfiguration* config = CCBMFontConfiguration::create(font.c_str());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(*config->getCharacterSet(), (std::set<unsigned int>{101}));
+    EXPECT_EQ(config->fontDefForCharacter(101)->xAdvance, 12);
+    EXPECT_EQ(config->kerningAmountForFirst(97, 101), 0);
+    EXPECT_EQ(config->getAtlasName(), directoryOf(font) + "/second.png");
+    EXPECT_EQ(config->getCommonHeight(), 12);
 }
