@@ -330,3 +330,26 @@ TEST_F(TextFieldWidgetTest, AFieldDestroyedWhileAttachedClosesTheKeyboard) {
     EXPECT_STREQ(other->getStringValue(), "q");
     other->release();
 }
+
+// The style character must be one printable ASCII byte, 33 to 126.
+TEST_F(TextFieldWidgetTest, ThePasswordStyleIsOnePrintableAsciiByte) {
+    UITextField* widget = shown();
+    UICCTextField* field = widget->getTextRenderer();
+    widget->setPasswordEnable(true);
+    EXPECT_TRUE(widget->isPasswordEnabled());
+    widget->setText("xyz");
+    struct Style {
+        const char* text;
+        const char* shown;
+    };
+    const Style styles[] = {{"!", "!!!"}, {"~", "~~~"}, {"\x7f", "***"}, {"\x1f", "***"},
+                            {"\xC3", "***"}, {"\xC3\xA9", "***"}, {nullptr, "***"}};
+    for (const Style& s : styles) {
+        SCOPED_TRACE(testing::Message() << (s.text != nullptr ? s.text : "(null)"));
+        field->setPasswordStyleText("*");
+        widget->setPasswordStyleText(s.text);
+        EXPECT_EQ(shownText(field), s.shown);
+    }
+    widget->setMaxLengthEnable(true);
+    EXPECT_TRUE(widget->isMaxLengthEnabled());
+}
