@@ -106,14 +106,21 @@ void EditBoxImplLinux::openKeyboard() { attachWithIME(); }
 
 void EditBoxImplLinux::closeKeyboard() { detachWithIME(); }
 
+bool EditBoxImplLinux::resignFirstResponder() {
+    if (m_attached) closeKeyboard();
+    return true;
+}
+
 void EditBoxImplLinux::didAttachWithIME() {
     m_attached = true;
+    if (EAGLView* surface = EAGLView::sharedEGLView()) surface->addSubview(this);
     setKeyboardOpen(true);
     textFieldShouldBeginEditing();
 }
 
 void EditBoxImplLinux::didDetachWithIME() {
     m_attached = false;
+    if (EAGLView* surface = EAGLView::sharedEGLView()) surface->removeSubview(this);
     setKeyboardOpen(false);
     if (m_editState) textFieldShouldEndEditing();
 }

@@ -11,8 +11,11 @@
 #include "base/CCObject.h"
 #include "control/CCEditBoxImpl.h"
 #include "platform/CCIMEDelegate.h"
+#include "platform/CustomUITextField.h"
 
-class EditBoxImplLinux : public CCObject, public CCIMEDelegate {
+// While it edits, the glue is a field of the game view: a tap on the view with
+// the keyboard up makes it give the keyboard up, which ends editing.
+class EditBoxImplLinux : public CCObject, public CCIMEDelegate, public CustomUITextField {
 public:
     EditBoxImplLinux();
     ~EditBoxImplLinux() override;
@@ -27,6 +30,10 @@ public:
     // Starts and stops SDL text input for this field.
     void openKeyboard();
     void closeKeyboard();
+
+    // The view's field protocol.
+    bool isFirstResponder() const override { return m_attached; }
+    bool resignFirstResponder() override;
 
     void setPosition(const CCPoint& pos) { m_frame.origin = pos; }
     void setContentSize(const CCSize& size) { m_frame.size = size; }

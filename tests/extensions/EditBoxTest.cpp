@@ -121,3 +121,38 @@ TEST_F(EditBoxTest, TheTextAreaInsetFollowsTheViewScaleAndTheWindowScale) {
         EXPECT_FLOAT_EQ(editing.size.height, r.size.height);
     }
 }
+
+// A tap on the game view while the edit box has the keyboard ends its editing,
+// with the same reports as Return; the tap itself reaches nothing else.
+TEST_F(EditBoxTest, ATapOnTheViewWhileEditingEndsEditing) {
+    std::vector<std::string> log;
+    Owner owner(nullptr, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    glue->openKeyboard();
+    ASSERT_TRUE(glue->isEditState());
+    ASSERT_TRUE(EAGLView::sharedEGLView()->isKeyboardShown());
+    const int ids[] = {0};
+    const float xs[] = {30}, ys[] = {30};
+    EAGLView::sharedEGLView()->touchesBegan(1, ids, xs, ys);
+    EAGLView::sharedEGLView()->touchesEnded(1, ids, xs, ys);
+    EXPECT_FALSE(glue->isEditState());
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    EXPECT_FALSE(EAGLView::sharedEGLView()->isKeyboardShown());
+    EXPECT_EQ(log, (std::vector<std::string>{"began", "ended", "return", "owner:end"}));
+
+    // Closed, it is no longer the view's: later taps leave it alone, and so does
+    // the view once the glue is gone.
+    log.clear();
+    EAGLView::sharedEGLView()->touchesBegan(1, ids, xs, ys);
+    EAGLView::sharedEGLView()->touchesEnded(1, ids, xs, ys);
+    EXPECT_EQ(log, (std::vector<std::string>{}));
+    glue->openKeyboard();
+    frame(0.016f);
+    frame(0.016f);
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    EAGLView::sharedEGLView()->touchesBegan(1, ids, xs, ys);
+    EAGLView::sharedEGLView()->touchesEnded(1, ids, xs, ys);
+}
