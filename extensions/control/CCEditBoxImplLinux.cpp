@@ -114,8 +114,10 @@ bool EditBoxImplLinux::resignFirstResponder() {
 void EditBoxImplLinux::didAttachWithIME() {
     m_attached = true;
     if (EAGLView* surface = EAGLView::sharedEGLView()) surface->addSubview(this);
-    setKeyboardOpen(true);
+    // Editing begins before the keyboard comes up, so that the begin sees whether
+    // another field had it up already.
     textFieldShouldBeginEditing();
+    if (m_attached) setKeyboardOpen(true);
 }
 
 void EditBoxImplLinux::didDetachWithIME() {

@@ -35,6 +35,17 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// Counts the keyboard notices; takes the keyboard when asked.
+class KeyboardWatcher : public CCIMEDelegate {
+public:
+    int willShow = 0;
+
+protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void keyboardWillShow(CCIMEKeyboardNotificationInfo&) override { ++willShow; }
+};
+
 }  // namespace
 
 class EditBoxTest : public GuiTest {};
@@ -155,4 +166,33 @@ TEST_F(EditBoxTest, ATapOnTheViewWhileEditingEndsEditing) {
     EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
     EAGLView::sharedEGLView()->touchesBegan(1, ids, xs, ys);
     EAGLView::sharedEGLView()->touchesEnded(1, ids, xs, ys);
+}
+
+// The keyboard move is replayed for an edit box only when it begins editing with
+// the keyboard already up (another field had it), not when its own begin
+// brings the keyboard up.
+TEST_F(EditBoxTest, TheKeyboardMoveIsReplayedOnlyWhenTheKeyboardWasAlreadyUp) {
+    std::vector<std::string> log;
+    Owner owner(nullptr, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    KeyboardWatcher watcher;
+
+    glue->openKeyboard();
+    EXPECT_EQ(watcher.willShow, 1);
+    frame(0.016f);
+    frame(0.016f);
+    EXPECT_EQ(watcher.willShow, 1) << "no replay after the keyboard's own first show";
+    glue->closeKeyboard();
+
+    ASSERT_TRUE(watcher.attachWithIME());
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    ASSERT_TRUE(EAGLView::sharedEGLView()->isKeyboardShown());
+    EXPECT_EQ(watcher.willShow, 2);
+    glue->openKeyboard();
+    EXPECT_TRUE(glue->isEditState());
+    frame(0.016f);
+    frame(0.016f);
+    EXPECT_EQ(watcher.willShow, 3) << "the move is replayed for the newly focused box";
+    glue->closeKeyboard();
 }
