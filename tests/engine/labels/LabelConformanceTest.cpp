@@ -124,6 +124,12 @@ TEST_F(LabelConformanceTest, TheDispatcherAttachesOneDelegateAndNotifiesAllNewes
                                              "second:didAttach"}));
     log.clear();
 
+    // Attaching the attached one again asks it both questions and tells it both.
+    ASSERT_TRUE(second.attachWithIME());
+    EXPECT_EQ(log, (std::vector<std::string>{"second:canDetach", "second:canAttach", "second:didDetach",
+                                             "second:didAttach"}));
+    log.clear();
+
     // Only the attached delegate detaches.
     EXPECT_FALSE(first.detachWithIME());
     second.canDetach = false;
