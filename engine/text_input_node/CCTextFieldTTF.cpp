@@ -66,15 +66,21 @@ CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder
     return field;
 }
 
+// The label starts with an empty text: its setString is this field's, which
+// would take the placeholder for typed text.
 bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
                                          CCTextAlignment alignment, const char* fontName, float fontSize) {
     m_placeHolder = placeholder != nullptr ? placeholder : "";
-    return CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize, dimensions, alignment);
+    if (!CCLabelTTF::initWithString("", fontName, fontSize, dimensions, alignment)) return false;
+    setPlaceHolder(placeholder);
+    return true;
 }
 
 bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize) {
     m_placeHolder = placeholder != nullptr ? placeholder : "";
-    return CCLabelTTF::initWithString(m_placeHolder.c_str(), fontName, fontSize);
+    if (!CCLabelTTF::initWithString("", fontName, fontSize)) return false;
+    setPlaceHolder(placeholder);
+    return true;
 }
 
 bool CCTextFieldTTF::attachWithIME() {

@@ -393,3 +393,21 @@ TEST_F(LabelConformanceTest, FontLinesAreToldApartByHowTheyStart) {
     EXPECT_EQ(config->getAtlasName(), directoryOf(font) + "/second.png");
     EXPECT_EQ(config->getCommonHeight(), 12);
 }
+
+// A field initialised with a placeholder starts empty and shows the placeholder;
+// the placeholder is not taken for typed text.
+TEST_F(LabelConformanceTest, AFieldInitialisedWithAPlaceholderStartsEmpty) {
+    for (bool boxed : {false, true}) {
+        SCOPED_TRACE(boxed ? "with a box" : "without a box");
+        CCTextFieldTTF* field = new CCTextFieldTTF();
+        ASSERT_TRUE(boxed ? field->initWithPlaceHolder("name", CCSize(60, 20), kCCTextAlignmentCenter, "DejaVu Sans", 12)
+                          : field->initWithPlaceHolder("name", "DejaVu Sans", 12));
+        EXPECT_STREQ(field->getString(), "");
+        EXPECT_EQ(field->getCharCount(), 0);
+        EXPECT_STREQ(field->getPlaceHolder(), "name");
+        EXPECT_STREQ(field->CCLabelTTF::getString(), "name");
+        field->setSecureTextEntry(true);
+        EXPECT_STREQ(field->CCLabelTTF::getString(), "name") << "nothing typed, nothing masked";
+        field->release();
+    }
+}
