@@ -35,6 +35,17 @@ size_t utf8Offset(const std::string& text, int index) {
 // its next listener with the same box.
 CCEditBox* boxOf(CCEditBoxImpl* owner) { return owner != nullptr ? owner->getCCEditBox() : nullptr; }
 
+// Holds the glue across a report: a delegate or script handler may drop its
+// last holder. Nothing is held while the glue is being destroyed, when its
+// count is already 0.
+class HoldGlue {
+public:
+    explicit HoldGlue(CCObject* glue) : m_hold(glue->retainCount() > 0 ? glue : nullptr) {}
+
+private:
+    ScopedRetain m_hold;
+};
+
 void setKeyboardOpen(bool open) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director == nullptr) return;
@@ -112,6 +123,7 @@ bool EditBoxImplLinux::resignFirstResponder() {
 }
 
 void EditBoxImplLinux::didAttachWithIME() {
+    HoldGlue keepGlue(this);
     m_attached = true;
     if (EAGLView* surface = EAGLView::sharedEGLView()) surface->addSubview(this);
     // Editing begins before the keyboard comes up, so that the begin sees whether
@@ -121,6 +133,7 @@ void EditBoxImplLinux::didAttachWithIME() {
 }
 
 void EditBoxImplLinux::didDetachWithIME() {
+    HoldGlue keepGlue(this);
     m_attached = false;
     if (EAGLView* surface = EAGLView::sharedEGLView()) surface->removeSubview(this);
     setKeyboardOpen(false);
@@ -128,6 +141,7 @@ void EditBoxImplLinux::didDetachWithIME() {
 }
 
 void EditBoxImplLinux::insertText(const char* text, int len) {
+    HoldGlue keepGlue(this);
     if (text == nullptr || len <= 0) return;
     const std::string inserted(text, static_cast<size_t>(len));
     const size_t newline = inserted.find('\n');
@@ -143,6 +157,7 @@ void EditBoxImplLinux::insertText(const char* text, int len) {
 }
 
 void EditBoxImplLinux::deleteBackward() {
+    HoldGlue keepGlue(this);
     const int count = utf8Length(m_fieldText);
     if (count == 0 || !shouldChangeCharacters(count - 1, 1, "")) return;
     m_fieldText.erase(utf8Offset(m_fieldText, count - 1));
@@ -170,6 +185,7 @@ void EditBoxImplLinux::scriptEvent(const char* name) {
 }
 
 bool EditBoxImplLinux::textFieldShouldBeginEditing() {
+    HoldGlue keepGlue(this);
     m_editState = true;
     EAGLView* surface = EAGLView::sharedEGLView();
     if (surface != nullptr && surface->isKeyboardShown()) {
@@ -185,6 +201,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing() {
 }
 
 bool EditBoxImplLinux::textFieldShouldEndEditing() {
+    HoldGlue keepGlue(this);
     m_editState = false;
     if (m_pEditBox == nullptr) return true;
     ScopedRetain keep(boxOf(m_pEditBox));
@@ -202,6 +219,7 @@ bool EditBoxImplLinux::textFieldShouldEndEditing() {
 }
 
 bool EditBoxImplLinux::textFieldShouldReturn() {
+    HoldGlue keepGlue(this);
     // Resigning ends editing through the detach path.
     if (m_attached) closeKeyboard();
     return false;
@@ -216,6 +234,7 @@ bool EditBoxImplLinux::shouldChangeCharacters(int rangeLocation, int rangeLength
 }
 
 void EditBoxImplLinux::textChanged() {
+    HoldGlue keepGlue(this);
     if (m_pEditBox == nullptr) return;
     ScopedRetain keep(boxOf(m_pEditBox));
     if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {

@@ -2,6 +2,7 @@
 // dispatcher, the length limit, and the order of the editing reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,4 +196,46 @@ TEST_F(EditBoxTest, TheKeyboardMoveIsReplayedOnlyWhenTheKeyboardWasAlreadyUp) {
     frame(0.016f);
     EXPECT_EQ(watcher.willShow, 3) << "the move is replayed for the newly focused box";
     glue->closeKeyboard();
+}
+
+// A report that lets go of the edit box's last holder ends the edit box there:
+// nothing of it is touched after the report returns, and its keyboard closes.
+TEST_F(EditBoxTest, AReportMayDropTheLastHoldOnTheEditBox) {
+    struct DroppingOwner : Owner {
+        using Owner::Owner;
+        std::string dropOn;
+        void drop(const char* report) {
+            if (dropOn == report) glue->release();
+        }
+        void editingDidBegin(CCEditBox* box) override {
+            Owner::editingDidBegin(box);
+            drop("began");
+        }
+        void textDidChange(CCEditBox* box, const std::string& text) override {
+            Owner::textDidChange(box, text);
+            drop("changed");
+        }
+        void editingDidEnd(CCEditBox* box) override {
+            Owner::editingDidEnd(box);
+            drop("ended");
+        }
+    };
+    for (const char* report : {"began", "changed", "ended"}) {
+        SCOPED_TRACE(report);
+        std::vector<std::string> log;
+        DroppingOwner owner(nullptr, log);
+        owner.dropOn = report;
+        EditBoxImplLinux* glue = new EditBoxImplLinux();
+        ASSERT_TRUE(glue->initWithFrame(CCRect(0, 0, 40, 12), &owner));
+        owner.glue = glue;
+        glue->openKeyboard();
+        if (std::string(report) != "began") {
+            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("x\n", 2);
+        }
+        EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+        EXPECT_FALSE(EAGLView::sharedEGLView()->isKeyboardShown());
+        EXPECT_NE(std::find_if(log.begin(), log.end(),
+                               [report](const std::string& entry) { return entry.rfind(report, 0) == 0; }),
+                  log.end());
+    }
 }
