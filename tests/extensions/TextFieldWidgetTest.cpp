@@ -353,3 +353,23 @@ TEST_F(TextFieldWidgetTest, ThePasswordStyleIsOnePrintableAsciiByte) {
     widget->setMaxLengthEnable(true);
     EXPECT_TRUE(widget->isMaxLengthEnabled());
 }
+
+// The cursor shows for half a second and hides for half a second, over and over
+// (timed from the frame its blinking starts on).
+TEST_F(TextFieldWidgetTest, TheCursorBlinksOnceASecond) {
+    UITextField* widget = shown();
+    CCLabelTTF* cursor = widget->getCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_STREQ(cursor->getString(), "|");
+    frame(0.016f);  // the blinking starts
+    const struct {
+        float step;
+        int opacity;
+    } steps[] = {{0.2f, 255}, {0.4f, 0}, {0.3f, 0}, {0.3f, 255}, {0.2f, 255}, {0.2f, 0}, {0.5f, 255}};
+    float t = 0;
+    for (const auto& s : steps) {
+        frame(s.step);
+        t += s.step;
+        EXPECT_EQ(cursor->getOpacity(), s.opacity) << "at " << t << " s";
+    }
+}
