@@ -40,8 +40,8 @@ public:
     void removeChildAtIndex(unsigned int index, bool doCleanup);
     // The sprite (and its subtree) at an index of the atlas; the index must be at
     // most the number of descendants.
-    void insertChild(CCSprite* child, unsigned int index);
-    void appendChild(CCSprite* sprite);
+    virtual void insertChild(CCSprite* child, unsigned int index);
+    virtual void appendChild(CCSprite* sprite);
     // Whether every node under the sprite is a sprite too: the batch node gives
     // each a quad and walks them all as sprites, so it takes no other tree.
     static bool holdsOnlySprites(CCSprite* sprite);

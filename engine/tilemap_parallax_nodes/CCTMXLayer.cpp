@@ -810,6 +810,22 @@ void CCTMXLayer::reorderChild(CCNode* child, int zOrder) {
     CCLog("CCTMXLayer::reorderChild: the tiles of layer %s keep their order", m_sLayerName.c_str());
 }
 
+void CCTMXLayer::insertChild(CCSprite* /*child*/, unsigned int /*index*/) {
+    CCLog("CCTMXLayer::insertChild: layer %s takes tiles only through setTileGID; the sprite is not added",
+          m_sLayerName.c_str());
+}
+
+void CCTMXLayer::appendChild(CCSprite* /*sprite*/) {
+    CCLog("CCTMXLayer::appendChild: layer %s takes tiles only through setTileGID; the sprite is not added",
+          m_sLayerName.c_str());
+}
+
+void CCTMXLayer::sortAllChildren() {
+    // The batch node's sort numbers the sprites' quads from the first on, which
+    // would give a tile sprite the quad of another tile.
+    m_bReorderChildDirty = false;
+}
+
 void CCTMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
     // Each tile sprite goes as removeChild takes it (its tile emptied), so the
     // quads of the other tiles and their bookkeeping stay as they are.
