@@ -48,11 +48,11 @@ public:
     // Whether its sprites may take sprites of their own. A tile layer's quads
     // are its tiles, in the tiles' order: its tile sprites take none.
     virtual bool takesNestedSprites() const { return true; }
-    void removeSpriteFromAtlas(CCSprite* sprite);
+    virtual void removeSpriteFromAtlas(CCSprite* sprite);
     // Renumbers the subtree in draw order without moving quads; returns the next index.
     // A tree with nodes other than sprites (or a parent that is none) is refused
     // with a log line, and the index comes back as given.
-    unsigned int rebuildIndexInOrder(CCNode* parent, unsigned int index);
+    virtual unsigned int rebuildIndexInOrder(CCNode* parent, unsigned int index);
     unsigned int highestAtlasIndexInChild(CCSprite* sprite);
     unsigned int lowestAtlasIndexInChild(CCSprite* sprite);
     unsigned int atlasIndexForChild(CCSprite* sprite, int z);

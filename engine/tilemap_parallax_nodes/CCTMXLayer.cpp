@@ -820,6 +820,29 @@ void CCTMXLayer::appendChild(CCSprite* /*sprite*/) {
           m_sLayerName.c_str());
 }
 
+void CCTMXLayer::removeSpriteFromAtlas(CCSprite* sprite) {
+    // The layer lets go of a tile before it takes the tile sprite's quad away:
+    // while the tile is held, the quad is the tile's.
+    if (sprite != nullptr && m_pTiles != nullptr) {
+        const unsigned int atlasIndex = sprite->getAtlasIndex();
+        const int tag = sprite->getTag();
+        if (tag >= 0 && static_cast<unsigned int>(tag) < m_uTileCount && m_pTiles[tag] != 0 &&
+            atlasIndex < m_atlasIndexArray.size() && m_atlasIndexArray[atlasIndex] == static_cast<unsigned int>(tag)) {
+            CCLog("CCTMXLayer::removeSpriteFromAtlas: the quad of tile %d of layer %s goes only with its tile "
+                  "(removeTileAt, removeChild)",
+                  tag, m_sLayerName.c_str());
+            return;
+        }
+    }
+    CCSpriteBatchNode::removeSpriteFromAtlas(sprite);
+}
+
+unsigned int CCTMXLayer::rebuildIndexInOrder(CCNode* /*parent*/, unsigned int index) {
+    CCLog("CCTMXLayer::rebuildIndexInOrder: the tile sprites of layer %s keep their tiles' quads",
+          m_sLayerName.c_str());
+    return index;
+}
+
 void CCTMXLayer::sortAllChildren() {
     // The batch node's sort numbers the sprites' quads from the first on, which
     // would give a tile sprite the quad of another tile.

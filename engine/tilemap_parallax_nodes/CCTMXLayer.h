@@ -95,10 +95,13 @@ public:
     // A tile sprite drives its tile's quad, whose place is the tile's: tiles
     // are not reordered (refused with a log line).
     void reorderChild(CCNode* child, int zOrder) override;
-    // The batch node's quads are the tiles': no sprite is put among them
-    // (refused with a log line), and the tile sprites are not renumbered.
+    // The batch node's quads are the tiles': no sprite is put among them, a
+    // tile sprite's quad goes only with its tile (removeChild, removeTileAt),
+    // and the tile sprites are not renumbered (refused with a log line).
     void insertChild(CCSprite* child, unsigned int index) override;
     void appendChild(CCSprite* sprite) override;
+    void removeSpriteFromAtlas(CCSprite* sprite) override;
+    unsigned int rebuildIndexInOrder(CCNode* parent, unsigned int index) override;
     void sortAllChildren() override;
     // Tile sprites take no sprites of their own: their quads would go among
     // the tiles' quads.

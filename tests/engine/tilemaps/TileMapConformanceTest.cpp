@@ -43,19 +43,24 @@ protected:
 
 // A tile layer's quads are its tiles, in the tiles' order. The sprite batch
 // calls a script reaches on any batch node (appendChild, insertChild,
-// reorderBatch) put a quad among them or renumbered the tile sprites from the
-// first quad on: removing a tile then took another tile's quad away, and a tile
+// reorderBatch, removeSpriteFromAtlas, rebuildIndexInOrder) put a quad among
+// them, took a tile's quad away behind the layer's back or renumbered the tile
+// sprites: removing a tile then took another tile's quad away, and a tile
 // sprite moved another tile. They are refused (logged) and the tiles stay theirs.
 TEST_F(TileMapConformance, BatchNodeCallsLeaveTheTilesTheirQuads) {
     struct Case {
         const char* name;
-        void (*call)(CCTMXLayer*, CCSprite*);
+        void (*call)(CCTMXLayer*, CCSprite* stranger, CCSprite* tile);
         const char* logged;
     };
     const Case cases[] = {
-        {"appendChild", [](CCTMXLayer* l, CCSprite* s) { l->appendChild(s); }, "CCTMXLayer::appendChild"},
-        {"insertChild", [](CCTMXLayer* l, CCSprite* s) { l->insertChild(s, 0); }, "CCTMXLayer::insertChild"},
-        {"reorderBatch", [](CCTMXLayer* l, CCSprite*) { l->reorderBatch(true); }, ""},
+        {"appendChild", [](CCTMXLayer* l, CCSprite* s, CCSprite*) { l->appendChild(s); }, "CCTMXLayer::appendChild"},
+        {"insertChild", [](CCTMXLayer* l, CCSprite* s, CCSprite*) { l->insertChild(s, 0); }, "CCTMXLayer::insertChild"},
+        {"reorderBatch", [](CCTMXLayer* l, CCSprite*, CCSprite*) { l->reorderBatch(true); }, ""},
+        {"removeSpriteFromAtlas", [](CCTMXLayer* l, CCSprite*, CCSprite* t) { l->removeSpriteFromAtlas(t); },
+         "CCTMXLayer::removeSpriteFromAtlas"},
+        {"rebuildIndexInOrder", [](CCTMXLayer* l, CCSprite*, CCSprite* t) { l->rebuildIndexInOrder(t, 0); },
+         "CCTMXLayer::rebuildIndexInOrder"},
     };
     const Pixel red{255, 0, 0, 255}, none{0, 0, 0, 0};
     for (const Case& c : cases) {
@@ -67,11 +72,12 @@ TEST_F(TileMapConformance, BatchNodeCallsLeaveTheTilesTheirQuads) {
         ASSERT_NE(tile, nullptr);
         CCSprite* stranger = CCSprite::createWithTexture(l->getTexture(), CCRect(8, 0, 8, 8));
         testing::internal::CaptureStdout();
-        c.call(l, stranger);
+        c.call(l, stranger, tile);
         drawFrame(m);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(stranger->getBatchNode(), nullptr);
+        EXPECT_EQ(tile->getBatchNode(), l);
         EXPECT_EQ(l->getTextureAtlas()->getTotalQuads(), 64u);
 
         l->removeTileAt(CCPoint(0, 0));
@@ -82,6 +88,10 @@ TEST_F(TileMapConformance, BatchNodeCallsLeaveTheTilesTheirQuads) {
         EXPECT_TRUE(pixelNear(readPixel(44, 20), none)) << "the sprite of cell (5, 5) moved away";
         EXPECT_TRUE(pixelNear(readPixel(36, 20), red)) << "cell (4, 5) stays";
         EXPECT_TRUE(pixelNear(readPixel(60, 4), red)) << "the sprite on cell (7, 7)";
+        l->removeChild(tile, true);
+        EXPECT_EQ(l->tileGIDAt(CCPoint(5, 5)), 0u);
+        EXPECT_EQ(l->tileGIDAt(CCPoint(0, 1)), 1u);
+        EXPECT_EQ(l->getTextureAtlas()->getTotalQuads(), 62u);
     }
 }
 
