@@ -6,6 +6,7 @@
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionPageTurn3D.h"
 #include "actions/CCActionTiledGrid.h"
+#include "math/MatrixStack.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
@@ -31,6 +32,16 @@ CCTexture2D* solidRed(int side) {
     texture->autorelease();
     return texture;
 }
+
+// The grids' own buffers, for a look at the mesh they draw.
+struct OpenGrid3D : CCGrid3D {
+    const GLushort* indices() const { return m_pIndices; }
+    const GLfloat* texCoords() const { return m_pTexCoordinates; }
+};
+struct OpenTiledGrid3D : CCTiledGrid3D {
+    const GLushort* indices() const { return m_pIndices; }
+    const GLfloat* texCoords() const { return m_pTexCoordinates; }
+};
 
 }  // namespace
 
@@ -336,4 +347,163 @@ TEST_F(GridTest, BatchNodesAndRenderTexturesUnderAMovedParentStayInPlaceUnderAGr
         node->stopAllActions();
         parent->removeFromParentAndCleanup(true);
     }
+}
+
+// Grid points are numbered column by column and each cell draws two triangles
+// (a, b, d) and (b, c, d); a tiled grid gives each cell four own corners, bl,
+// br, tl, tr. Texture v counts from the top of the picture when the texture
+// is flipped.
+TEST_F(GridTest, MeshIndicesAndTextureCoordinates) {
+    OpenGrid3D* grid = new OpenGrid3D();
+    ASSERT_TRUE(grid->initWithSize(CCSize(1, 1)));
+    const GLushort cell[] = {0, 2, 1, 2, 3, 1};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(grid->indices()[k], cell[k]) << k;
+    grid->release();
+
+    OpenTiledGrid3D* tiles = new OpenTiledGrid3D();
+    ASSERT_TRUE(tiles->initWithSize(CCSize(2, 1)));
+    const GLushort second[] = {4, 5, 6, 5, 6, 7};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(tiles->indices()[6 + k], second[k]) << k;
+    // Cell (1, 0) spans x 32..64 and y 0..48 of a 64 x 64 texture.
+    const GLfloat corners[] = {0.5f, 0, 1, 0, 0.5f, 0.75f, 1, 0.75f};
+    for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(tiles->texCoords()[8 + k], corners[k]) << k;
+    tiles->release();
+
+    std::vector<unsigned char> zeros(64 * 64 * 4, 0);
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(zeros.data(), kCCTexture2DPixelFormat_RGBA8888, 64, 64, CCSize(64, 48)));
+    texture->autorelease();
+    OpenGrid3D* flipped = new OpenGrid3D();
+    ASSERT_TRUE(flipped->initWithSize(CCSize(1, 2), texture, true));
+    struct Point {
+        unsigned int element;  // i * 3 + j
+        float u, v;
+    };
+    const Point points[] = {{0, 0, 48.0f / 64}, {1, 0, 24.0f / 64}, {2, 0, 0}, {5, 1, 0}, {3, 1, 48.0f / 64}};
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.element);
+        EXPECT_FLOAT_EQ(flipped->texCoords()[p.element * 2], p.u);
+        EXPECT_FLOAT_EQ(flipped->texCoords()[p.element * 2 + 1], p.v);
+    }
+    flipped->release();
+}
+
+// Switching a grid off gives the screen back the director's projection;
+// switching it on leaves the projection alone. A capture draws into the grid's
+// framebuffer on transparent black and then binds the framebuffer and clear
+// colour that were there before.
+TEST_F(GridTest, SwitchingOffAndCapturingRestoreWhatWasThere) {
+    CCGrid3D* grid = CCGrid3D::create(CCSize(2, 2));
+    ASSERT_NE(grid, nullptr);
+    kmMat4 screen;
+    kmGLGetMatrix(KM_GL_PROJECTION, &screen);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    grid->setActive(true);
+    kmMat4 now;
+    kmGLGetMatrix(KM_GL_PROJECTION, &now);
+    EXPECT_EQ(now.mat[0], 1.0f) << "switching on changes no projection";
+    grid->setActive(false);
+    kmGLGetMatrix(KM_GL_PROJECTION, &now);
+    EXPECT_EQ(std::memcmp(screen.mat, now.mat, sizeof(now.mat)), 0);
+
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    grid->setActive(true);
+    grid->beforeDraw();
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    GLfloat clear[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_NE(bound, static_cast<GLint>(framebuffer));
+    EXPECT_NE(bound, 0);
+    EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
+    grid->afterDraw(CCNode::create());
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(bound, static_cast<GLint>(framebuffer));
+    EXPECT_EQ(clear[0], 0.25f);
+    EXPECT_EQ(clear[1], 0.5f);
+    EXPECT_EQ(clear[2], 0.75f);
+    EXPECT_EQ(clear[3], 1.0f);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    grid->setActive(false);
+}
+
+// A grid counted for reuse that an effect of another size meets is kept as it
+// is, count and all: the effect installs nothing. In a sequence, effect, reuse,
+// effect and stop leave the second effect's start the first one's end, and the
+// grid off.
+TEST_F(GridTest, ReuseAcrossSizesAndInASequence) {
+    CCNode* node = stage(CCNode::create());
+    runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 10), 1);
+    CCGridBase* first = node->getGrid();
+    node->runAction(CCReuseGrid::create(1));
+    director->getScheduler()->update(0);
+    runTo(node, CCWaves3D::create(1, CCSize(2, 2), 1, 10), 0.5f);
+    EXPECT_EQ(node->getGrid(), first);
+    EXPECT_EQ(first->getReuseGrid(), 1);
+    EXPECT_TRUE(first->isActive());
+
+    for (float step : {0.25f, 10.0f}) {
+        SCOPED_TRACE(step);
+        CCNode* other = stage(CCNode::create());
+        other->runAction(CCSequence::create(CCWaves3D::create(1, CCSize(4, 4), 1, 10), CCReuseGrid::create(1),
+                                            CCWaves3D::create(1, CCSize(4, 4), 1, 0), CCStopGrid::create(), nullptr));
+        director->getScheduler()->update(0);
+        CCGrid3D* grid = dynamic_cast<CCGrid3D*>(other->getGrid());
+        ASSERT_NE(grid, nullptr);
+        for (int k = 0; k < 20 && other->numberOfRunningActions() > 0; ++k) director->getScheduler()->update(step);
+        EXPECT_EQ(other->getGrid(), grid);
+        EXPECT_FALSE(grid->isActive());
+        EXPECT_EQ(grid->getReuseGrid(), 0);
+        // The first waves end at sin(2 pi + (x + y) / 100) * 10, at (32, 24) here.
+        EXPECT_NEAR(grid->originalVertex(CCPoint(2, 2)).z, sinf(2 * 3.1415927f + 0.56f) * 10, 1e-3);
+    }
+}
+
+// The wrappers start their effect (which installs its grid) and at the ends of
+// their time give it the amplitude rate 0 or 1. A plain grid action's copy keeps
+// its grid size; the instants copy and reverse into their own class.
+TEST_F(GridTest, AmplitudeWrappersAtTheirEndsAndCopiesOfGridActions) {
+    enum Kind { kAccel, kDeccel, kAccelDeccel };
+    struct Case {
+        Kind kind;
+        float t;
+        float rate;
+    };
+    const Case cases[] = {{kAccel, 0, 0},       {kAccel, 1, 1},       {kDeccel, 0, 1},
+                          {kDeccel, 0.5f, 0.25f}, {kAccelDeccel, 0, 0}, {kAccelDeccel, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " at " << c.t);
+        CCWaves3D* waves = CCWaves3D::create(1, CCSize(2, 2), 1, 10);
+        CCAccelDeccelAmplitude* wrapper =
+            c.kind == kAccel    ? CCAccelAmplitude::create(waves, 2)
+            : c.kind == kDeccel ? static_cast<CCAccelDeccelAmplitude*>(CCDeccelAmplitude::create(waves, 2))
+                                : CCAccelDeccelAmplitude::create(waves, 2);
+        ASSERT_NE(wrapper, nullptr);
+        wrapper->setRate(2);
+        CCNode* node = stage(CCNode::create());
+        node->runAction(wrapper);
+        director->getScheduler()->update(0);
+        EXPECT_NE(dynamic_cast<CCGrid3D*>(node->getGrid()), nullptr);
+        EXPECT_TRUE(node->getGrid()->isActive());
+        wrapper->update(c.t);
+        EXPECT_FLOAT_EQ(waves->getAmplitudeRate(), c.rate);
+        EXPECT_EQ(wrapper->getDuration(), 2);
+    }
+
+    CCGridAction* plain = CCGridAction::create(2, CCSize(3, 5));
+    ASSERT_NE(plain, nullptr);
+    CCGridAction* copy = dynamic_cast<CCGridAction*>(plain->copy()->autorelease());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->getGridSize().equals(CCSize(3, 5)));
+    EXPECT_EQ(copy->getDuration(), 2);
+    EXPECT_NE(dynamic_cast<CCReverseTime*>(plain->reverse()), nullptr);
+    EXPECT_NE(dynamic_cast<CCReuseGrid*>(CCReuseGrid::create(3)->copy()->autorelease()), nullptr);
+    EXPECT_NE(dynamic_cast<CCReuseGrid*>(CCReuseGrid::create(3)->reverse()), nullptr);
+    EXPECT_NE(dynamic_cast<CCStopGrid*>(CCStopGrid::create()->reverse()), nullptr);
 }
