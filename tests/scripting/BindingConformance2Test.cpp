@@ -356,3 +356,33 @@ TEST_F(BindingConformance2, ReplacedAndUnregisteredHandlersAreLetGo) {
                               2),
               "");
 }
+// A texture made from an image without a key (none, nil or "") is not cached:
+// the script gets the reference it was made with and gives it back with
+// release, as it does a copy. One made under a key is the cache's.
+TEST_F(BindingConformance2, ATextureMadeFromAnImageWithoutAKeyIsTheScriptsToRelease) {
+    EXPECT_EQ(run(R"lua(
+        local cache = CCTextureCache:sharedTextureCache()
+        local image = CCRenderTexture:create(4, 4):newCCImage()
+        local forms = {
+          { "no key", function() return cache:addUIImage(image) end },
+          { "nil", function() return cache:addUIImage(image, nil) end },
+          { "empty key", function() return cache:addUIImage(image, "") end },
+        }
+        for _, form in ipairs(forms) do
+          local texture = form[2]()
+          assert(texture ~= nil and texture:retainCount() == 1, form[1] .. ": made with one reference")
+          local sprite = CCSprite:createWithTexture(texture)
+          local ok, err = pcall(texture.release, texture)
+          assert(ok, form[1] .. ": " .. tostring(err))
+          assert(not tolua.isnull(texture) and texture:retainCount() == 1, form[1] .. ": the sprite keeps it")
+          sprite:setTexture(nil)
+          assert(tolua.isnull(texture), form[1] .. ": freed with its last holder")
+        end
+        local keyed = cache:addUIImage(image, "binding-conformance-keyed")
+        assert(not pcall(keyed.release, keyed), "the cache's texture is not the script's to release")
+        assert(cache:textureForKey("binding-conformance-keyed") == keyed, "cached under its key")
+        cache:removeTextureForKey("binding-conformance-keyed")
+        image:release()
+    )lua"),
+              "");
+}

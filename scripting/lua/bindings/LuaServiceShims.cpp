@@ -55,3 +55,11 @@ ccV3F_C4B_T2F_Quad lua_CCTextureAtlas_getQuads(CCTextureAtlas* self) {
 }
 
 void lua_CCTextureCache_reloadAllTextures() { CCTextureCache::sharedTextureCache()->reloadAllTextures(); }
+
+void lua_CCTextureCache_pushUIImageTexture(lua_State* L, CCTexture2D* texture, const char* key) {
+    if (key == nullptr || *key == '\0') {
+        toluafix_pushowned(L, texture, "CCTexture2D");
+    } else {
+        toluafix_pushresult(L, texture, "CCTexture2D");
+    }
+}

@@ -33,4 +33,9 @@ ccV3F_C4B_T2F_Quad lua_CCTextureAtlas_getQuads(CCTextureAtlas* self);
 // Textures are kept in memory here: nothing to reload.
 void lua_CCTextureCache_reloadAllTextures();
 
+// Pushes what addUIImage gave. Without a key (null or "") the texture is not
+// cached and its caller owns the reference it was made with: the script gets it
+// as its own, to give back with release. Under a key it belongs to the cache.
+void lua_CCTextureCache_pushUIImageTexture(lua_State* L, CCTexture2D* texture, const char* key);
+
 #endif

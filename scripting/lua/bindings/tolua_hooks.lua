@@ -715,6 +715,9 @@ local function rewrite(text)
   text = string.gsub(text, "(= %([^;\n]-%)%s*Mtolua_new%b();\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
   text = string.gsub(text, "(= %([^;\n]-%)%s*self%->copy%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
   text = string.gsub(text, "(= %([^;\n]-%)%s*self%->newCCImage%(%);\n%s*)toluafix_pushresult%(", "%1toluafix_pushowned(")
+  -- So is a texture made from an image without a key (the cache keeps only keyed ones).
+  text = string.gsub(text, "(= %([^;\n]-%)%s*self%->addUIImage%(image,key%);\n%s*)toluafix_pushresult%(tolua_S,tolua_ret,\"CCTexture2D\"%);",
+    "%1lua_CCTextureCache_pushUIImageTexture(tolua_S,tolua_ret,key);")
 
   -- A margin made by `new` has no `delete` in the interface: the collector frees it.
   text = string.gsub(text, "(static int tolua_[%w_]-_UIMargin_new0%d%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
