@@ -1,0 +1,680 @@
+// ParticleConformanceTest.cpp: the answers the particle systems, their batch, the
+// presets and the sprite batch node owe their callers, checked over long random
+// runs of additions, removals and reorderings (every run must leave the atlas in
+// the order the tree draws in), and value by value where a formula fixes them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "ParticleTestSupport.h"
+#include "base/CCArray.h"
+#include "director/CCDirector.h"
+#include "nodes/CCNode.h"
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "particle_nodes/CCParticlePresets.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+
+using namespace particle_test;
+
+namespace {
+
+class ParticleConformanceTest : public ParticleTest {};
+
+// The byte a channel of (k + 0.5) / 255 becomes: k, whatever the rounding.
+float channelFor(int k) { return (static_cast<float>(k) + 0.5f) / 255.0f; }
+
+bool collapsed(const ccV3F_C4B_T2F_Quad& q) {
+    return q.bl.vertices.x == 0 && q.bl.vertices.y == 0 && q.br.vertices.x == 0 && q.br.vertices.y == 0 &&
+           q.tl.vertices.x == 0 && q.tl.vertices.y == 0 && q.tr.vertices.x == 0 && q.tr.vertices.y == 0;
+}
+
+}  // namespace
+
+// Systems join, leave and change their z order at random, some with live
+// particles, while their particles are born and die. After every operation the
+// runs follow the child order (equal z orders in order of arrival) without gaps,
+// every system's records number the quads of its run once each, and every live
+// particle's quad carries its own system's colour at its system's place.
+TEST_F(ParticleConformanceTest, BatchRunsStayInChildOrderThroughRandomChanges) {
+    CCTexture2D* white = solidTexture(ccc4(255, 255, 255, 255));
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(white, 4);
+    std::mt19937 random(77);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
+
+    struct Member {
+        CCParticleSystemQuad* system;
+        int colour;
+    };
+    std::vector<Member> pool;
+    for (int k = 0; k < 7; ++k) {
+        CCParticleSystemQuad* system = makeSystem(static_cast<unsigned int>(1 + pick(9)), 200, 10);
+        system->setTexture(white);
+        system->setPositionType(kCCPositionTypeGrouped);
+        system->setPosition(CCPoint(static_cast<float>(4 + 8 * k), static_cast<float>(60 - 7 * k)));
+        const ccColor4F colour = ccc4f(channelFor(30 * k + 10), channelFor(200 - 20 * k), channelFor(k), 1);
+        system->setStartColor(colour);
+        system->setEndColor(colour);
+        system->retain();
+        pool.push_back({system, 30 * k + 10});
+    }
+    // The children as they must be: in z order, equal z orders by arrival.
+    std::vector<Member*> expected;
+    auto placeInModel = [&expected](Member* m) {
+        size_t at = 0;
+        while (at < expected.size() && expected[at]->system->getZOrder() <= m->system->getZOrder()) ++at;
+        expected.insert(expected.begin() + static_cast<long>(at), m);
+    };
+    auto memberOf = [&pool](CCObject* o) -> Member* {
+        for (Member& m : pool) {
+            if (m.system == o) return &m;
+        }
+        return nullptr;
+    };
+
+    auto check = [&](int step) {
+        SCOPED_TRACE(testing::Message() << "after step " << step);
+        CCArray* children = batch->getChildren();
+        const unsigned int count = children != nullptr ? children->count() : 0;
+        ASSERT_EQ(count, expected.size());
+        unsigned int run = 0;
+        const ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+        for (unsigned int i = 0; i < count; ++i) {
+            Member* m = memberOf(children->objectAtIndex(i));
+            ASSERT_EQ(m, expected[i]) << "child " << i;
+            CCParticleSystemQuad* s = m->system;
+            EXPECT_EQ(s->getBatchNode(), batch);
+            EXPECT_EQ(s->getAtlasIndex(), run) << "child " << i;
+            std::set<unsigned int> numbers;
+            for (unsigned int r = 0; r < s->getTotalParticles(); ++r) numbers.insert(s->getParticles()[r].atlasIndex);
+            EXPECT_EQ(numbers.size(), s->getTotalParticles()) << "each quad of the run numbered once";
+            EXPECT_LT(*numbers.rbegin(), s->getTotalParticles());
+            run += s->getTotalParticles();
+        }
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), run);
+
+        // One step of every member draws each live particle in its run.
+        for (unsigned int i = 0; i < count; ++i) {
+            CCParticleSystemQuad* s = expected[i]->system;
+            s->update(0.001f);
+            for (unsigned int p = 0; p < s->getParticleCount(); ++p) {
+                const ccV3F_C4B_T2F_Quad& q = quads[s->getAtlasIndex() + s->getParticles()[p].atlasIndex];
+                EXPECT_EQ(q.bl.colors.r, expected[i]->colour) << "child " << i << " particle " << p;
+                EXPECT_EQ(quadCentre(q), s->getPosition()) << "child " << i << " particle " << p;
+            }
+        }
+        // A quad of a run that no live particle of its system uses is blank, or
+        // one of that system's own.
+        for (unsigned int i = 0; i < count; ++i) {
+            CCParticleSystemQuad* s = expected[i]->system;
+            for (unsigned int r = 0; r < s->getTotalParticles(); ++r) {
+                const ccV3F_C4B_T2F_Quad& q = quads[s->getAtlasIndex() + r];
+                EXPECT_TRUE(collapsed(q) || q.bl.colors.r == expected[i]->colour) << "child " << i << " quad " << r;
+            }
+        }
+    };
+
+    int adds = 0, removals = 0, reorders = 0;
+    for (int step = 0; step < 250; ++step) {
+        Member& m = pool[static_cast<size_t>(pick(static_cast<int>(pool.size())))];
+        const bool inBatch = m.system->getParent() == batch;
+        const int z = pick(4) - 1;
+        switch (pick(6)) {
+            case 0:
+            case 1:
+                if (!inBatch) {
+                    // Sometimes with particles it made on its own.
+                    if (pick(2) == 0) m.system->update(0.004f);
+                    batch->addChild(m.system, z);
+                    placeInModel(&m);
+                    ++adds;
+                }
+                break;
+            case 2:
+                if (inBatch) {
+                    if (pick(2) == 0) {
+                        batch->removeChild(m.system, pick(2) == 0);
+                    } else {
+                        const unsigned int index = batch->getChildren()->indexOfObject(m.system);
+                        batch->removeChildAtIndex(index, true);
+                    }
+                    expected.erase(std::find(expected.begin(), expected.end(), &m));
+                    ++removals;
+                    EXPECT_EQ(m.system->getBatchNode(), nullptr);
+                    ASSERT_NE(m.system->getQuads(), nullptr) << "standalone again";
+                }
+                break;
+            case 3:
+                if (inBatch) {
+                    const bool moves = z != m.system->getZOrder();
+                    batch->reorderChild(m.system, z);
+                    if (moves) {
+                        expected.erase(std::find(expected.begin(), expected.end(), &m));
+                        placeInModel(&m);
+                        ++reorders;
+                    }
+                }
+                break;
+            case 4:
+                // Some particles die in the middle of the array.
+                for (unsigned int p = 0; p < m.system->getParticleCount(); ++p) {
+                    if (pick(3) == 0) m.system->getParticles()[p].timeToLive = 0.0005f;
+                }
+                m.system->update(0.001f);
+                break;
+            default:
+                m.system->update(0.003f);
+                break;
+        }
+        check(step);
+        if (HasFatalFailure() || testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(adds, 20);
+    EXPECT_GT(removals, 15);
+    EXPECT_GT(reorders, 8);
+    batch->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+    for (Member& m : pool) {
+        EXPECT_EQ(m.system->getBatchNode(), nullptr);
+        m.system->release();
+    }
+}
+
+namespace {
+
+// The sprites of a batch's tree in the order it draws them: under each node, its
+// children of negative z, the node, then the others, in children order.
+void drawOrder(CCNode* node, bool isBatch, std::vector<CCSprite*>* out) {
+    CCArray* children = node->getChildren();
+    const unsigned int count = children != nullptr ? children->count() : 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getZOrder() < 0) drawOrder(child, false, out);
+    }
+    if (!isBatch) out->push_back(static_cast<CCSprite*>(node));
+    for (unsigned int i = 0; i < count; ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getZOrder() >= 0) drawOrder(child, false, out);
+    }
+}
+
+}  // namespace
+
+// Sprites are added to the batch and under batched sprites (to any depth),
+// removed with their subtrees and given new z orders, at random. At every step
+// the descendants hold one quad each at their own atlas index; after every visit
+// the atlas is in the order the tree draws in, each quad still the one its
+// sprite wrote, and every children array is sorted by z order.
+TEST_F(ParticleConformanceTest, SpriteBatchSlotsFollowTheTreeThroughRandomChanges) {
+    CCTexture2D* texture = solidTexture(ccc4(255, 255, 255, 255));
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 3);
+    std::mt19937 random(5);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
+
+    // Each sprite is told apart by the red and green of its quad's colour.
+    std::vector<CCSprite*> pool;
+    for (int k = 0; k < 24; ++k) {
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        sprite->setColor(ccc3(static_cast<GLubyte>(10 + k), static_cast<GLubyte>(100 + k), 7));
+        sprite->setPosition(CCPoint(static_cast<float>(k), static_cast<float>(2 * k)));
+        sprite->retain();
+        pool.push_back(sprite);
+    }
+    auto idOf = [](const ccV3F_C4B_T2F_Quad& q) { return q.tl.colors.r - 10; };
+    auto indexOf = [&pool](CCSprite* s) {
+        return static_cast<int>(std::find(pool.begin(), pool.end(), s) - pool.begin());
+    };
+    auto inBatch = [batch](CCSprite* s) { return s->getBatchNode() == batch; };
+
+    auto checkSlots = [&](int step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        CCArray* descendants = batch->getDescendants();
+        std::vector<CCSprite*> tree;
+        drawOrder(batch, true, &tree);
+        ASSERT_EQ(descendants->count(), tree.size());
+        ASSERT_EQ(batch->getTextureAtlas()->getTotalQuads(), tree.size());
+        for (unsigned int i = 0; i < descendants->count(); ++i) {
+            CCSprite* s = static_cast<CCSprite*>(descendants->objectAtIndex(i));
+            EXPECT_EQ(s->getAtlasIndex(), i);
+            EXPECT_EQ(idOf(batch->getTextureAtlas()->getQuads()[i]), indexOf(s)) << "slot " << i;
+            EXPECT_TRUE(inBatch(s));
+        }
+    };
+    auto checkVisited = [&](int step) {
+        SCOPED_TRACE(testing::Message() << "visit after step " << step);
+        std::vector<CCSprite*> tree;
+        drawOrder(batch, true, &tree);
+        CCArray* descendants = batch->getDescendants();
+        for (unsigned int i = 0; i < tree.size(); ++i) {
+            EXPECT_EQ(indexOf(static_cast<CCSprite*>(descendants->objectAtIndex(i))), indexOf(tree[i]))
+                << "slot " << i;
+            CCArray* children = tree[i]->getChildren();
+            for (unsigned int c = 1; children != nullptr && c < children->count(); ++c) {
+                EXPECT_LE(static_cast<CCNode*>(children->objectAtIndex(c - 1))->getZOrder(),
+                          static_cast<CCNode*>(children->objectAtIndex(c))->getZOrder());
+            }
+            // The quad the sprite wrote in its visit sits at its slot.
+            const ccV3F_C4B_T2F_Quad& q = batch->getTextureAtlas()->getQuads()[i];
+            EXPECT_EQ(q.tl.colors.g, 100 + indexOf(tree[i]));
+        }
+    };
+
+    int adds = 0, nested = 0, removals = 0, reorders = 0;
+    for (int step = 0; step < 400; ++step) {
+        CCSprite* s = pool[static_cast<size_t>(pick(static_cast<int>(pool.size())))];
+        const int z = pick(5) - 2;
+        switch (pick(5)) {
+            case 0:
+                if (s->getParent() == nullptr) {
+                    batch->addChild(s, z);
+                    ++adds;
+                }
+                break;
+            case 1: {
+                CCSprite* parent = pool[static_cast<size_t>(pick(static_cast<int>(pool.size())))];
+                if (s->getParent() == nullptr && parent != s && inBatch(parent)) {
+                    parent->addChild(s, z);
+                    ++nested;
+                }
+                break;
+            }
+            case 2:
+                if (s->getParent() != nullptr) {
+                    s->getParent()->removeChild(s, true);
+                    EXPECT_EQ(s->getBatchNode(), nullptr);
+                    EXPECT_EQ(s->getAtlasIndex(), CCSpriteIndexNotInitialized);
+                    ++removals;
+                }
+                break;
+            case 3:
+                if (s->getParent() != nullptr) {
+                    s->getParent()->reorderChild(s, z);
+                    ++reorders;
+                }
+                break;
+            default:
+                batch->visit();
+                checkVisited(step);
+                break;
+        }
+        checkSlots(step);
+        if (HasFailure()) break;
+    }
+    batch->visit();
+    checkVisited(-1);
+    EXPECT_GT(adds, 20);
+    EXPECT_GT(nested, 10);
+    EXPECT_GT(removals, 20);
+    EXPECT_GT(reorders, 20);
+
+    batch->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+    for (CCSprite* s : pool) {
+        EXPECT_EQ(s->getAtlasIndex(), CCSpriteIndexNotInitialized);
+        s->release();
+    }
+}
+
+// A batched system that removes itself when its last particle dies leaves its
+// batch as a removal does: the runs after it close up, and the particles of the
+// others keep drawing in their own runs.
+TEST_F(ParticleConformanceTest, ABatchedSystemThatFinishesLeavesItsBatchWhole) {
+    CCTexture2D* white = solidTexture(ccc4(255, 255, 255, 255));
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(white, 4);
+    CCParticleSystemQuad* systems[3];
+    for (int k = 0; k < 3; ++k) {
+        systems[k] = makeSystem(static_cast<unsigned int>(3 + k), 1000, k == 1 ? 0.05f : 10);
+        systems[k]->setPositionType(kCCPositionTypeGrouped);
+        systems[k]->setPosition(CCPoint(static_cast<float>(10 + 20 * k), 10));
+        const ccColor4F colour = ccc4f(channelFor(50 * k + 20), 0, 0, 1);
+        systems[k]->setStartColor(colour);
+        systems[k]->setEndColor(colour);
+        batch->addChild(systems[k]);
+    }
+    systems[1]->setDuration(0.01f);
+    systems[1]->setAutoRemoveOnFinish(true);
+    systems[1]->retain();
+    for (CCParticleSystemQuad* s : systems) s->update(0.02f);
+    ASSERT_EQ(systems[1]->getParticleCount(), 4u);
+    EXPECT_EQ(systems[2]->getAtlasIndex(), 7u);
+
+    systems[1]->update(0.1f);
+    EXPECT_EQ(systems[1]->getParent(), nullptr);
+    EXPECT_EQ(systems[1]->getBatchNode(), nullptr);
+    EXPECT_EQ(batch->getChildrenCount(), 2u);
+    EXPECT_EQ(systems[2]->getAtlasIndex(), 3u);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 8u);
+    for (int k : {0, 2}) {
+        CCParticleSystemQuad* s = systems[k];
+        s->update(0.01f);
+        ASSERT_EQ(s->getParticleCount(), s->getTotalParticles());
+        for (unsigned int p = 0; p < s->getParticleCount(); ++p) {
+            const ccV3F_C4B_T2F_Quad& q =
+                batch->getTextureAtlas()->getQuads()[s->getAtlasIndex() + s->getParticles()[p].atlasIndex];
+            EXPECT_EQ(q.bl.colors.r, 50 * k + 20);
+            EXPECT_EQ(quadCentre(q), s->getPosition());
+        }
+    }
+    systems[1]->release();
+}
+
+namespace {
+
+struct PresetValues {
+    const char* name;
+    std::function<CCParticleSystem*()> create;
+    unsigned int count;
+    float duration;
+    CCPoint gravity;
+    float speed, speedVar, radial, radialVar, tangential, tangentialVar, angle, angleVar;
+    CCPoint position, posVar;
+    float life, lifeVar, startSize, startSizeVar, rate;
+    ccColor4F startColor, startColorVar, endColor, endColorVar;
+    bool additive;
+};
+
+bool sameColour(const ccColor4F& a, const ccColor4F& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+}  // namespace
+
+// Every value each preset writes, in the 64 x 64 window (W = H = 64); what a
+// preset does not write keeps the constructor's value.
+TEST_F(ParticleConformanceTest, EveryPresetWritesItsValues) {
+    const float W = 64, H = 64;
+    // clang-format off
+    const PresetValues kPresets[] = {
+        {"fire", [] { return CCParticleFire::create(); }, 250, -1, {0, 0}, 60, 20, 0, 0, 0, 0, 90, 10,
+         {W / 2, 60}, {40, 20}, 3, 0.25f, 54, 10, 250 / 3.0f,
+         {0.76f, 0.25f, 0.12f, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {"fireworks", [] { return CCParticleFireworks::create(); }, 1500, -1, {0, -90}, 180, 50, 0, 0, 0, 0, 90, 20,
+         {W / 2, H / 2}, {0, 0}, 3.5f, 1, 8, 2, 1500 / 3.5f,
+         {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 0.1f}, {0.1f, 0.1f, 0.1f, 0.2f}, {0.1f, 0.1f, 0.1f, 0.2f}, false},
+        {"sun", [] { return CCParticleSun::create(); }, 350, -1, {0, 0}, 20, 5, 0, 0, 0, 0, 90, 360,
+         {W / 2, H / 2}, {0, 0}, 1, 0.5f, 30, 10, 350,
+         {0.76f, 0.25f, 0.12f, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {"galaxy", [] { return CCParticleGalaxy::create(); }, 200, -1, {0, 0}, 60, 10, -80, 0, 80, 0, 90, 360,
+         {W / 2, H / 2}, {0, 0}, 4, 1, 37, 10, 50,
+         {0.12f, 0.25f, 0.76f, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {"flower", [] { return CCParticleFlower::create(); }, 250, -1, {0, 0}, 80, 10, -60, 0, 15, 0, 90, 360,
+         {W / 2, H / 2}, {0, 0}, 4, 1, 30, 10, 62.5f,
+         {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {"meteor", [] { return CCParticleMeteor::create(); }, 150, -1, {-200, 200}, 15, 5, 0, 0, 0, 0, 90, 360,
+         {W / 2, H / 2}, {0, 0}, 2, 1, 60, 10, 75,
+         {0.2f, 0.4f, 0.7f, 1}, {0, 0, 0.2f, 0.1f}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {"spiral", [] { return CCParticleSpiral::create(); }, 500, -1, {0, 0}, 150, 0, -380, 0, 45, 0, 90, 0,
+         {W / 2, H / 2}, {0, 0}, 12, 0, 20, 0, 500 / 12.0f,
+         {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 0}, false},
+        {"explosion", [] { return CCParticleExplosion::create(); }, 700, 0.1f, {0, 0}, 70, 40, 0, 0, 0, 0, 90, 360,
+         {W / 2, H / 2}, {0, 0}, 5, 2, 15, 10, 700 / 0.1f,
+         {0.7f, 0.1f, 0.2f, 1}, {0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 0}, false},
+        {"smoke", [] { return CCParticleSmoke::create(); }, 200, -1, {0, 0}, 25, 10, 0, 0, 0, 0, 90, 5,
+         {W / 2, 0}, {20, 0}, 4, 1, 60, 10, 50,
+         {0.8f, 0.8f, 0.8f, 1}, {0.02f, 0.02f, 0.02f, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, false},
+        {"snow", [] { return CCParticleSnow::create(); }, 700, -1, {0, -1}, 5, 1, 0, 1, 0, 1, -90, 5,
+         {W / 2, H + 10}, {W / 2, 0}, 45, 15, 10, 5, 10,
+         {1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}, false},
+        {"rain", [] { return CCParticleRain::create(); }, 1000, -1, {10, -10}, 130, 30, 0, 1, 0, 1, -90, 5,
+         {W / 2, H}, {W / 2, 0}, 4.5f, 0, 4, 2, 20,
+         {0.7f, 0.8f, 1, 1}, {0, 0, 0, 0}, {0.7f, 0.8f, 1, 0.5f}, {0, 0, 0, 0}, false},
+    };
+    // clang-format on
+    for (const PresetValues& p : kPresets) {
+        SCOPED_TRACE(p.name);
+        CCParticleSystem* s = p.create();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getTotalParticles(), p.count);
+        EXPECT_EQ(s->getDuration(), p.duration);
+        EXPECT_EQ(s->getEmitterMode(), kCCParticleModeGravity);
+        EXPECT_EQ(s->getGravity(), p.gravity);
+        EXPECT_EQ(s->getSpeed(), p.speed);
+        EXPECT_EQ(s->getSpeedVar(), p.speedVar);
+        EXPECT_EQ(s->getRadialAccel(), p.radial);
+        EXPECT_EQ(s->getRadialAccelVar(), p.radialVar);
+        EXPECT_EQ(s->getTangentialAccel(), p.tangential);
+        EXPECT_EQ(s->getTangentialAccelVar(), p.tangentialVar);
+        EXPECT_EQ(s->getAngle(), p.angle);
+        EXPECT_EQ(s->getAngleVar(), p.angleVar);
+        EXPECT_EQ(s->getPosition(), p.position);
+        EXPECT_EQ(s->getPosVar(), p.posVar);
+        EXPECT_EQ(s->getSourcePosition(), CCPointZero);
+        EXPECT_EQ(s->getLife(), p.life);
+        EXPECT_EQ(s->getLifeVar(), p.lifeVar);
+        EXPECT_EQ(s->getStartSize(), p.startSize);
+        EXPECT_EQ(s->getStartSizeVar(), p.startSizeVar);
+        EXPECT_EQ(s->getEndSize(), kCCParticleStartSizeEqualToEndSize);
+        EXPECT_EQ(s->getEndSizeVar(), 0.0f);
+        EXPECT_FLOAT_EQ(s->getEmissionRate(), p.rate);
+        EXPECT_TRUE(sameColour(s->getStartColor(), p.startColor));
+        EXPECT_TRUE(sameColour(s->getStartColorVar(), p.startColorVar));
+        EXPECT_TRUE(sameColour(s->getEndColor(), p.endColor));
+        EXPECT_TRUE(sameColour(s->getEndColorVar(), p.endColorVar));
+        EXPECT_EQ(s->isBlendAdditive(), p.additive);
+        // Left at the constructor's values.
+        EXPECT_EQ(s->getStartSpin(), 0.0f);
+        EXPECT_EQ(s->getStartSpinVar(), 0.0f);
+        EXPECT_EQ(s->getEndSpin(), 0.0f);
+        EXPECT_EQ(s->getEndSpinVar(), 0.0f);
+        EXPECT_EQ(s->getStartRadius(), 0.0f);
+        EXPECT_EQ(s->getEndRadius(), 0.0f);
+        EXPECT_EQ(s->getRotatePerSecond(), 0.0f);
+        EXPECT_FALSE(s->getRotationIsDir());
+        EXPECT_EQ(s->getPositionType(), kCCPositionTypeFree);
+        EXPECT_FALSE(s->isAutoRemoveOnFinish());
+        EXPECT_EQ(s->getParticleCount(), 0u);
+    }
+}
+
+// A new particle's fields from the system's values and the random terms, drawn
+// from rand() in the order of the fields: life, position, start and end colour
+// (clamped to [0, 1]), sizes, spins, where the emitter was, angle, then the
+// mode's values. The expected values repeat the draws from the same seed.
+TEST_F(ParticleConformanceTest, ANewParticleTakesEachValueFromItsDraws) {
+    struct Case {
+        const char* name;
+        int mode;
+        tCCPositionType type;
+        float endSize, endRadius;
+        bool rotationIsDir;
+    };
+    const Case kCases[] = {
+        {"gravity, free", kCCParticleModeGravity, kCCPositionTypeFree, 30, 0, false},
+        {"gravity, pointed, relative", kCCParticleModeGravity, kCCPositionTypeRelative, 30, 0, true},
+        {"gravity, constant size, grouped", kCCParticleModeGravity, kCCPositionTypeGrouped, -1, 0, false},
+        {"radius", kCCParticleModeRadius, kCCPositionTypeFree, 30, 12, false},
+        {"radius, constant radius", kCCParticleModeRadius, kCCPositionTypeFree, 30, -1, false},
+    };
+    const float toRadians = 0.017453292f;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCNode* parent = CCNode::create();
+        parent->setPosition(CCPoint(7, 3));
+        parent->setScale(2);
+        CCParticleSystemQuad* s = makeSystem(4, 10, 2);
+        parent->addChild(s);
+        s->setPosition(CCPoint(10, 11));
+        s->setEmitterMode(c.mode);
+        s->setPositionType(c.type);
+        s->setLifeVar(0.5f);
+        s->setSourcePosition(CCPoint(1, -2));
+        s->setPosVar(CCPoint(3, 4));
+        s->setStartColor(ccc4f(0.9f, 0.1f, 0.5f, 1));
+        s->setStartColorVar(ccc4f(0.3f, 0.3f, 0.1f, 0.2f));
+        s->setEndColor(ccc4f(0.2f, 0.8f, 0.4f, 0.5f));
+        s->setEndColorVar(ccc4f(0.25f, 0.25f, 0.1f, 0.6f));
+        s->setStartSize(20);
+        s->setStartSizeVar(25);
+        s->setEndSize(c.endSize);
+        s->setEndSizeVar(5);
+        s->setStartSpin(10);
+        s->setStartSpinVar(4);
+        s->setEndSpin(-30);
+        s->setEndSpinVar(6);
+        s->setAngle(30);
+        s->setAngleVar(20);
+        s->setSpeed(40);
+        s->setSpeedVar(8);
+        s->setRadialAccel(-5);
+        s->setRadialAccelVar(2);
+        s->setTangentialAccel(6);
+        s->setTangentialAccelVar(3);
+        s->setRotationIsDir(c.rotationIsDir);
+        s->setStartRadius(50);
+        s->setStartRadiusVar(10);
+        s->setEndRadius(c.endRadius);
+        s->setEndRadiusVar(3);
+        s->setRotatePerSecond(45);
+        s->setRotatePerSecondVar(15);
+
+        tCCParticle p{};
+        p.startPosition = CCPoint(-77, -77);
+        srand(99);
+        s->initParticle(&p);
+
+        srand(99);
+        auto u = [] { return 2.0f * (static_cast<float>(rand()) / 2147483648.0f) - 1.0f; };
+        const float life = std::max(0.0f, 2 + 0.5f * u());
+        EXPECT_EQ(p.timeToLive, life);
+        const float px = 1 + 3 * u();
+        const float py = -2 + 4 * u();
+        EXPECT_EQ(p.position, CCPoint(px, py));
+        auto clamp01 = [](float v) { return std::min(1.0f, std::max(0.0f, v)); };
+        const ccColor4F start = {clamp01(0.9f + 0.3f * u()), clamp01(0.1f + 0.3f * u()), clamp01(0.5f + 0.1f * u()),
+                                 clamp01(1 + 0.2f * u())};
+        const ccColor4F end = {clamp01(0.2f + 0.25f * u()), clamp01(0.8f + 0.25f * u()), clamp01(0.4f + 0.1f * u()),
+                               clamp01(0.5f + 0.6f * u())};
+        EXPECT_TRUE(sameColour(p.color, start));
+        EXPECT_EQ(p.colorDelta.r, (end.r - start.r) / life);
+        EXPECT_EQ(p.colorDelta.g, (end.g - start.g) / life);
+        EXPECT_EQ(p.colorDelta.b, (end.b - start.b) / life);
+        EXPECT_EQ(p.colorDelta.a, (end.a - start.a) / life);
+        const float startSize = std::max(0.0f, 20 + 25 * u());
+        EXPECT_EQ(p.size, startSize);
+        if (c.endSize == -1) {
+            EXPECT_EQ(p.sizeDelta, 0.0f);
+        } else {
+            const float endSize = std::max(0.0f, c.endSize + 5 * u());
+            EXPECT_EQ(p.sizeDelta, (endSize - startSize) / life);
+        }
+        const float startSpin = 10 + 4 * u();
+        const float endSpin = -30 + 6 * u();
+        EXPECT_EQ(p.rotationDelta, (endSpin - startSpin) / life);
+        const CCPoint born = c.type == kCCPositionTypeFree       ? CCPoint(27, 25)
+                             : c.type == kCCPositionTypeRelative ? CCPoint(10, 11)
+                                                                 : CCPoint(-77, -77);
+        EXPECT_EQ(p.startPosition, born);
+        const float a = (30 + 20 * u()) * toRadians;
+        if (c.mode == kCCParticleModeRadius) {
+            const float startRadius = 50 + 10 * u();
+            const float u2 = u();
+            EXPECT_EQ(p.radiusMode.radius, startRadius);
+            EXPECT_EQ(p.radiusMode.radiusDelta,
+                      c.endRadius == -1 ? 0.0f : (c.endRadius + 3 * u2 - startRadius) / life);
+            EXPECT_EQ(p.radiusMode.angle, a);
+            EXPECT_EQ(p.radiusMode.angularSpeed, (45 + 15 * u()) * toRadians);
+            EXPECT_EQ(p.rotation, startSpin);
+        } else {
+            const float speed = 40 + 8 * u();
+            EXPECT_EQ(p.gravityMode.direction, CCPoint(cosf(a) * speed, sinf(a) * speed));
+            EXPECT_EQ(p.gravityMode.radialAccel, -5 + 2 * u());
+            EXPECT_EQ(p.gravityMode.tangentialAccel, 6 + 3 * u());
+            const CCPoint& d = p.gravityMode.direction;
+            EXPECT_EQ(p.rotation, c.rotationIsDir ? -(atan2f(d.y, d.x) * 57.29578f) : startSpin);
+        }
+        const int next = rand();
+        srand(99);
+        s->initParticle(&p);
+        EXPECT_EQ(rand(), next) << "no other value drawn";
+    }
+}
+
+// The batch node's index answers on a small tree after a visit put it in draw
+// order: a1(-2) a2(-1) A a3(1) a3x(0) B at slots 0 to 5.
+TEST_F(ParticleConformanceTest, SpriteBatchIndexAnswersFollowTheTree) {
+    CCTexture2D* texture = solidTexture(ccc4(255, 255, 255, 255));
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    auto sprite = [texture] { return CCSprite::createWithTexture(texture); };
+    CCSprite* A = sprite();
+    CCSprite* a1 = sprite();
+    CCSprite* a2 = sprite();
+    CCSprite* a3 = sprite();
+    CCSprite* a3x = sprite();
+    CCSprite* B = sprite();
+    A->addChild(a1, -2);
+    A->addChild(a2, -1);
+    A->addChild(a3, 1);
+    a3->addChild(a3x, 0);
+    batch->addChild(A, 0);
+    batch->addChild(B, 1);
+    batch->visit();
+    CCSprite* const order[] = {a1, a2, A, a3, a3x, B};
+    for (unsigned int i = 0; i < 6; ++i) EXPECT_EQ(order[i]->getAtlasIndex(), i);
+
+    EXPECT_EQ(batch->highestAtlasIndexInChild(A), 4u);
+    EXPECT_EQ(batch->lowestAtlasIndexInChild(A), 0u);
+    EXPECT_EQ(batch->highestAtlasIndexInChild(B), 5u);
+    EXPECT_EQ(batch->lowestAtlasIndexInChild(a3), 4u);
+    struct Case {
+        CCSprite* sprite;
+        int z;
+        unsigned int expected;
+    };
+    const Case kCases[] = {
+        {A, 0, 0},     // first child of the batch
+        {B, 1, 5},     // after the highest slot of its previous sibling
+        {a1, -2, 2},   // first child, behind: its parent's slot
+        {a1, 3, 3},    // first child, in front: after its parent
+        {a2, -1, 1},   // behind, after a sibling behind
+        {a3, 1, 3},    // in front, after a sibling behind: after the parent
+        {a3, -5, 2},   // behind, after a sibling behind
+        {a3x, 0, 4},   // first child of a3, in front
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.sprite->getAtlasIndex() << " at z " << c.z);
+        EXPECT_EQ(batch->atlasIndexForChild(c.sprite, c.z), c.expected);
+    }
+
+    EXPECT_EQ(batch->rebuildIndexInOrder(batch, 0), 6u);
+    for (unsigned int i = 0; i < 6; ++i) EXPECT_EQ(order[i]->getAtlasIndex(), i);
+    EXPECT_EQ(batch->rebuildIndexInOrder(A, 10), 15u);
+    for (unsigned int i = 0; i < 5; ++i) EXPECT_EQ(order[i]->getAtlasIndex(), 10 + i) << i;
+    EXPECT_EQ(B->getAtlasIndex(), 5u);
+}
+
+// insertChild places a sprite's subtree in draw order around the slot it is
+// given; the atlas grows by a third of its capacity plus one each time it is full.
+TEST_F(ParticleConformanceTest, SpriteBatchInsertsSubtreesAndGrowsByAThird) {
+    CCTexture2D* texture = solidTexture(ccc4(255, 255, 255, 255));
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    auto sprite = [texture] { return CCSprite::createWithTexture(texture); };
+    CCSprite* X = sprite();
+    CCSprite* Y = sprite();
+    batch->addChild(X);
+    batch->addChild(Y);
+    CCSprite* P = sprite();
+    CCSprite* behind = sprite();
+    CCSprite* front = sprite();
+    P->addChild(behind, -1);
+    P->addChild(front, 1);
+    batch->insertChild(P, 1);
+    CCSprite* const order[] = {X, behind, P, front, Y};
+    CCArray* descendants = batch->getDescendants();
+    ASSERT_EQ(descendants->count(), 5u);
+    for (unsigned int i = 0; i < 5; ++i) {
+        EXPECT_EQ(descendants->objectAtIndex(i), order[i]) << i;
+        EXPECT_EQ(order[i]->getAtlasIndex(), i);
+    }
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 5u);
+
+    unsigned int capacities[] = {29, 40, 54, 73, 98};
+    for (unsigned int expected : capacities) {
+        EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), expected);
+        batch->increaseAtlasCapacity();
+    }
+}
+
