@@ -265,6 +265,10 @@ void CCSpriteBatchNode::sortAllChildren() {
 }
 
 void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex) {
+    // A child whose quad was taken out of the atlas (a script may call
+    // removeSpriteFromAtlas on it) holds no slot, nor do the sprites below it:
+    // placed, it would take the slot of the sprite after it.
+    if (sprite->getBatchNode() != this) return;
     auto place = [this, curIndex](CCSprite* s) {
         const unsigned int oldIndex = s->getAtlasIndex();
         s->setAtlasIndex(static_cast<unsigned int>(*curIndex));

@@ -678,3 +678,46 @@ TEST_F(ParticleConformanceTest, SpriteBatchInsertsSubtreesAndGrowsByAThird) {
     }
 }
 
+// Scripts may hand removeSpriteFromAtlas a child of the batch node (it holds
+// the child): the child loses its quad and stays a child. The visits after it
+// keep every other sprite's quad at the sprite's own slot; no sprite is drawn
+// twice or lost.
+TEST_F(ParticleConformanceTest, AChildTakenOutOfTheAtlasLeavesTheOthersInPlace) {
+    CCTexture2D* texture = solidTexture(ccc4(255, 255, 255, 255));
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    auto make = [texture](int k) {
+        CCSprite* s = CCSprite::createWithTexture(texture);
+        s->setColor(ccc3(static_cast<GLubyte>(10 + k), 0, 0));
+        s->setPosition(CCPoint(static_cast<float>(10 * k), 5));
+        return s;
+    };
+    CCSprite* sprites[] = {make(0), make(1), make(2), make(3)};
+    batch->addChild(sprites[0]);
+    batch->addChild(sprites[1]);
+    batch->addChild(sprites[2]);
+    batch->visit();
+
+    batch->removeSpriteFromAtlas(sprites[1]);
+    auto expectInPlace = [&](const char* when) {
+        SCOPED_TRACE(when);
+        CCArray* descendants = batch->getDescendants();
+        ASSERT_EQ(batch->getTextureAtlas()->getTotalQuads(), descendants->count());
+        for (unsigned int i = 0; i < descendants->count(); ++i) {
+            CCSprite* s = static_cast<CCSprite*>(descendants->objectAtIndex(i));
+            EXPECT_EQ(s->getAtlasIndex(), i);
+            const ccV3F_C4B_T2F_Quad& q = batch->getTextureAtlas()->getQuads()[i];
+            EXPECT_EQ(q.bl.colors.r, s->getColor().r) << "slot " << i;
+            EXPECT_EQ(q.bl.vertices.x, s->getPosition().x - 2) << "slot " << i;
+        }
+    };
+    batch->visit();
+    expectInPlace("visited without it");
+    batch->addChild(sprites[3], -1);
+    batch->visit();
+    expectInPlace("another sprite added in front");
+    EXPECT_EQ(batch->getDescendants()->count(), 3u);
+    batch->removeChild(sprites[1], true);
+    batch->visit();
+    expectInPlace("the child removed");
+    EXPECT_EQ(batch->getDescendants()->count(), 3u);
+}
