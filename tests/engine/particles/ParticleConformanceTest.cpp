@@ -20,6 +20,8 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
+#include "tilemap_parallax_nodes/CCParallaxNode.h"
+#include "tilemap_parallax_nodes/CCTileMapAtlas.h"
 
 using namespace particle_test;
 
@@ -720,4 +722,170 @@ TEST_F(ParticleConformanceTest, AChildTakenOutOfTheAtlasLeavesTheOthersInPlace) 
     batch->visit();
     expectInPlace("the child removed");
     EXPECT_EQ(batch->getDescendants()->count(), 3u);
+}
+
+// Systems drawn by a batch paint what they paint on their own: the same
+// particles, turned, sized and coloured alike, at the same places (the batch
+// adds the position that the system's own transform would), in one draw.
+TEST_F(ParticleConformanceTest, ABatchPaintsWhatItsSystemsPaintAlone) {
+    CCTexture2D* quadrants = render_test::makeQuadrantTexture(4);
+    auto scene = [&](bool batched) {
+        srand(3);
+        CCNode* root = CCNode::create();
+        CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(quadrants, 8);
+        if (batched) root->addChild(batch);
+        const tCCPositionType types[] = {kCCPositionTypeFree, kCCPositionTypeRelative, kCCPositionTypeGrouped};
+        std::vector<CCParticleSystemQuad*> systems;
+        for (int k = 0; k < 3; ++k) {
+            CCParticleSystemQuad* s = makeSystem(6, 40, 100);
+            s->setTexture(quadrants);
+            s->setPositionType(types[k]);
+            s->setPosition(CCPoint(static_cast<float>(14 + 18 * k), static_cast<float>(20 + 12 * k)));
+            s->setPosVar(CCPoint(6, 6));
+            s->setStartSize(9);
+            s->setStartSizeVar(4);
+            s->setEndSize(4);
+            s->setStartSpin(30);
+            s->setStartSpinVar(60);
+            s->setEndSpin(-90);
+            s->setSpeed(15);
+            s->setAngleVar(180);
+            s->setStartColor(ccc4f(1, 0.5f, 0.25f, 1));
+            s->setStartColorVar(ccc4f(0, 0.5f, 0.5f, 0));
+            s->setEndColor(ccc4f(0.5f, 1, 1, 1));
+            if (batched) {
+                batch->addChild(s);
+            } else {
+                root->addChild(s);
+            }
+            systems.push_back(s);
+        }
+        for (int step = 0; step < 6; ++step) {
+            for (CCParticleSystemQuad* s : systems) s->update(0.05f);
+        }
+        for (CCParticleSystemQuad* s : systems) EXPECT_GT(s->getParticleCount(), 3u);
+        return renderFrame(root);
+    };
+    const Frame alone = scene(false);
+    const Frame batched = scene(true);
+    EXPECT_EQ(alone.draws, 3u);
+    EXPECT_EQ(batched.draws, 1u);
+    int lit = 0;
+    int differing = 0;
+    for (size_t i = 0; i < alone.pixels.size(); i += 4) {
+        if (alone.pixels[i + 3] != 0) ++lit;
+        for (size_t c = 0; c < 4; ++c) {
+            if (alone.pixels[i + c] != batched.pixels[i + c]) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// Sets the director's content scale factor for a scope.
+class ScaleFactor {
+public:
+    explicit ScaleFactor(float factor) : m_saved(CCDirector::sharedDirector()->getContentScaleFactor()) {
+        CCDirector::sharedDirector()->setContentScaleFactor(factor);
+    }
+    ~ScaleFactor() { CCDirector::sharedDirector()->setContentScaleFactor(m_saved); }
+
+private:
+    float m_saved;
+};
+
+}  // namespace
+
+// With two pixels to a point, rects and item sizes in points are taken to
+// pixels for the texture coordinates; positions stay in points.
+TEST_F(ParticleConformanceTest, TextureCoordinatesTakePointsToPixels) {
+    const ScaleFactor two(2);
+    // An 8 x 8 pixel texture of 4 x 4 points.
+    const render_test::Bytes pixels = render_test::solidPixels(8, 8, ccc4(255, 255, 255, 255));
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSize(4, 4));
+    texture->autorelease();
+    CCParticleSystemQuad* system = makeSystem(2);
+    system->setTextureWithRect(texture, CCRect(2, 0, 2, 2));
+    const ccV3F_C4B_T2F_Quad& q = system->getQuads()[1];
+    EXPECT_EQ(q.tl.texCoords.u, 0.5f);
+    EXPECT_EQ(q.tl.texCoords.v, 0.0f);
+    EXPECT_EQ(q.br.texCoords.u, 1.0f);
+    EXPECT_EQ(q.br.texCoords.v, 0.5f);
+
+    // A 64 x 16 pixel sheet of 8 x 8 pixel items is 32 x 8 points of 4 x 4
+    // point items, 8 to a row; cell (2, 1) with red 10 shows column 2 of row 1.
+    writeBytes("sheet.png", render_test::encodePng(64, 16, 4, render_test::solidPixels(64, 16, ccc4(9, 9, 9, 255))));
+    render_test::Bytes cells(4 * 3 * 3, 0);
+    cells[(1 * 4 + 2) * 3] = 10;  // row 1 (rows stored bottom first), column 2
+    cells[(0 * 4 + 0) * 3] = 1;
+    writeBytes("map.tga", render_test::encodeTga(4, 3, 3, cells));
+    CCTileMapAtlas* map = CCTileMapAtlas::create("sheet.png", "map.tga", 4, 4);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getTextureAtlas()->getTotalQuads(), 2u);
+    EXPECT_EQ(map->getContentSize().width, 16.0f);
+    EXPECT_EQ(map->getContentSize().height, 12.0f);
+    EXPECT_EQ(map->tileAt(CCPoint(2, 1)).r, 10);
+    const ccV3F_C4B_T2F_Quad& tile = map->getTextureAtlas()->getQuads()[1];
+    EXPECT_EQ(tile.tl.texCoords.u, 0.25f);
+    EXPECT_EQ(tile.tr.texCoords.u, 0.375f);
+    EXPECT_EQ(tile.tl.texCoords.v, 0.5f);
+    EXPECT_EQ(tile.bl.texCoords.v, 1.0f);
+    EXPECT_EQ(tile.bl.vertices.x, 8.0f);
+    EXPECT_EQ(tile.bl.vertices.y, 4.0f);
+    EXPECT_EQ(tile.tr.vertices.x, 12.0f);
+    EXPECT_EQ(tile.tr.vertices.y, 8.0f);
+}
+
+// A parallax child sits at offset plus ratio times the node's own position when
+// added, and at -abs + abs * ratio + offset after a visit, abs being the sum of
+// the positions of the node and all its ancestors; a visit at an unchanged
+// absolute position leaves the children where they are.
+TEST_F(ParticleConformanceTest, ParallaxChildrenFollowTheAbsolutePosition) {
+    CCNode* grandparent = CCNode::create();
+    CCNode* parent = CCNode::create();
+    CCParallaxNode* parallax = CCParallaxNode::create();
+    grandparent->addChild(parent);
+    parent->addChild(parallax);
+    grandparent->setPosition(CCPoint(100, -40));
+    grandparent->setScale(3);  // scales do not enter the sum
+    parent->setPosition(CCPoint(20, 10));
+    parallax->setPosition(CCPoint(4, 6));
+    struct Case {
+        CCPoint ratio, offset;
+    };
+    const Case kCases[] = {
+        {CCPoint(0.5f, 0), CCPoint(0, 100)},
+        {CCPoint(1, 1), CCPoint(3, 4)},
+        {CCPoint(0, 0), CCPoint(-7, 9)},
+        {CCPoint(2, -0.25f), CCPoint(0, 0)},
+    };
+    std::vector<CCNode*> children;
+    for (const Case& c : kCases) {
+        CCNode* child = CCNode::create();
+        parallax->addChild(child, 0, c.ratio, c.offset);
+        EXPECT_EQ(child->getPosition(), CCPoint(4 * c.ratio.x + c.offset.x, 6 * c.ratio.y + c.offset.y));
+        children.push_back(child);
+    }
+    auto expectAt = [&](CCPoint abs) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const Case& c = kCases[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(children[i]->getPosition(),
+                      CCPoint(-abs.x + abs.x * c.ratio.x + c.offset.x, -abs.y + abs.y * c.ratio.y + c.offset.y));
+        }
+    };
+    parallax->visit();
+    expectAt(CCPoint(124, -24));
+    children[1]->setPosition(CCPoint(1, 1));
+    parallax->visit();
+    EXPECT_EQ(children[1]->getPosition(), CCPoint(1, 1)) << "nothing moved";
+    grandparent->setPosition(CCPoint(-30, 50));
+    parallax->visit();
+    expectAt(CCPoint(-6, 66));
 }
