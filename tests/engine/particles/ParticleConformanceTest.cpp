@@ -889,3 +889,72 @@ TEST_F(ParticleConformanceTest, ParallaxChildrenFollowTheAbsolutePosition) {
     parallax->visit();
     expectAt(CCPoint(-6, 66));
 }
+
+// Random trees of sprites, nested and in every z order, changed after their
+// first frame, paint the same pixels under a batch node as on their own; small
+// and large trees alike.
+TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
+    CCTexture2D* texture = render_test::makeQuadrantTexture(2);
+    for (int sprites : {12, 60}) {
+        for (unsigned int seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << sprites << " sprites, seed " << seed);
+            auto scene = [&](CCNode* root) {
+                std::mt19937 random(seed);
+                auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
+                std::vector<CCSprite*> all;
+                for (int k = 0; k < sprites; ++k) {
+                    const int quadrant = pick(4);
+                    CCSprite* s = CCSprite::createWithTexture(
+                        texture, CCRect(static_cast<float>(quadrant % 2 * 2), static_cast<float>(quadrant / 2 * 2), 2, 2));
+                    s->setPosition(CCPoint(static_cast<float>(pick(56) + 4), static_cast<float>(pick(56) + 4)));
+                    s->setScale(static_cast<float>(2 + pick(4)));
+                    const int z = pick(5) - 2;
+                    if (all.empty() || pick(3) == 0) {
+                        root->addChild(s, z);
+                    } else {
+                        CCSprite* parent = all[static_cast<size_t>(pick(static_cast<int>(all.size())))];
+                        s->setPosition(CCPoint(static_cast<float>(pick(3)), static_cast<float>(pick(3))));
+                        s->setScale(1);
+                        parent->addChild(s, z);
+                    }
+                    all.push_back(s);
+                }
+                Frame first = renderFrame(root);
+                for (int change = 0; change < sprites / 3; ++change) {
+                    CCSprite* s = all[static_cast<size_t>(pick(static_cast<int>(all.size())))];
+                    switch (pick(4)) {
+                        case 0: {
+                            const int z = pick(5) - 2;
+                            if (s->getParent() != nullptr) s->getParent()->reorderChild(s, z);
+                            break;
+                        }
+                        case 1:
+                            s->setVisible(!s->isVisible());
+                            break;
+                        case 2:
+                            s->setPosition(s->getPosition() + CCPoint(static_cast<float>(pick(3)), 1));
+                            break;
+                        default:
+                            if (pick(2) == 0 && s->getParent() != root) s->removeFromParentAndCleanup(true);
+                            break;
+                    }
+                }
+                return std::make_pair(first, renderFrame(root));
+            };
+            const auto alone = scene(CCNode::create());
+            const auto batched = scene(CCSpriteBatchNode::createWithTexture(texture, 4));
+            for (int frame = 0; frame < 2; ++frame) {
+                const render_test::Bytes& a = frame == 0 ? alone.first.pixels : alone.second.pixels;
+                const render_test::Bytes& b = frame == 0 ? batched.first.pixels : batched.second.pixels;
+                int differing = 0;
+                int lit = 0;
+                for (size_t i = 0; i < a.size(); ++i) {
+                    if (std::abs(a[i] - b[i]) > 1) ++differing;
+                    if (i % 4 == 3 && a[i] != 0) ++lit;
+                }
+                EXPECT_EQ(differing, 0) << "frame " << frame;
+                EXPECT_GT(lit, 60) << "frame " << frame;
+            }
+        }
+    }
+}
