@@ -890,13 +890,13 @@ TEST_F(ParticleConformanceTest, ParallaxChildrenFollowTheAbsolutePosition) {
     expectAt(CCPoint(-6, 66));
 }
 
-// Random trees of sprites, nested and in every z order, changed after their
-// first frame, paint the same pixels under a batch node as on their own; small
-// and large trees alike.
+// Random trees of sprites, nested and in every z order, turned, flipped,
+// anchored and tinted, changed after their first frame, paint the same pixels
+// under a batch node as on their own; small and large trees alike.
 TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
     CCTexture2D* texture = render_test::makeQuadrantTexture(2);
     for (int sprites : {12, 60}) {
-        for (unsigned int seed = 1; seed <= 6; ++seed) {
+        for (unsigned int seed = 1; seed <= 10; ++seed) {
             SCOPED_TRACE(testing::Message() << sprites << " sprites, seed " << seed);
             auto scene = [&](CCNode* root) {
                 std::mt19937 random(seed);
@@ -908,6 +908,12 @@ TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
                         texture, CCRect(static_cast<float>(quadrant % 2 * 2), static_cast<float>(quadrant / 2 * 2), 2, 2));
                     s->setPosition(CCPoint(static_cast<float>(pick(56) + 4), static_cast<float>(pick(56) + 4)));
                     s->setScale(static_cast<float>(2 + pick(4)));
+                    s->setRotation(90.0f * static_cast<float>(pick(4)));
+                    s->setFlipX(pick(2) == 0);
+                    s->setFlipY(pick(2) == 0);
+                    s->setAnchorPoint(CCPoint(0.5f * static_cast<float>(pick(3)), 0.5f * static_cast<float>(pick(3))));
+                    s->setColor(ccc3(255, pick(2) == 0 ? 255 : 128, 255));
+                    s->setOpacity(pick(2) == 0 ? 255 : 128);
                     const int z = pick(5) - 2;
                     if (all.empty() || pick(3) == 0) {
                         root->addChild(s, z);
@@ -922,10 +928,12 @@ TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
                 Frame first = renderFrame(root);
                 for (int change = 0; change < sprites / 3; ++change) {
                     CCSprite* s = all[static_cast<size_t>(pick(static_cast<int>(all.size())))];
-                    switch (pick(4)) {
+                    switch (pick(8)) {
                         case 0: {
+                            // A plain node moves a child reordered to its own z
+                            // behind its equals; a batch node leaves it.
                             const int z = pick(5) - 2;
-                            if (s->getParent() != nullptr) s->getParent()->reorderChild(s, z);
+                            if (s->getParent() != nullptr && z != s->getZOrder()) s->getParent()->reorderChild(s, z);
                             break;
                         }
                         case 1:
@@ -934,12 +942,40 @@ TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
                         case 2:
                             s->setPosition(s->getPosition() + CCPoint(static_cast<float>(pick(3)), 1));
                             break;
+                        case 3:
+                            s->setRotation(90.0f * static_cast<float>(pick(4)));
+                            break;
+                        case 4:
+                            s->setFlipX(!s->isFlipX());
+                            break;
+                        case 5:
+                            s->setScaleX(static_cast<float>(1 + pick(4)));
+                            break;
+                        case 6:
+                            s->setOpacity(static_cast<GLubyte>(60 * pick(5)));
+                            break;
                         default:
                             if (pick(2) == 0 && s->getParent() != root) s->removeFromParentAndCleanup(true);
                             break;
                     }
                 }
-                return std::make_pair(first, renderFrame(root));
+                auto result = std::make_pair(first, renderFrame(root));
+                if (CCSpriteBatchNode* b = dynamic_cast<CCSpriteBatchNode*>(root)) {
+                    std::vector<CCSprite*> tree;
+                    drawOrder(b, true, &tree);
+                    CCArray* d = b->getDescendants();
+                    printf("tree %zu desc %u quads %u\n", tree.size(), d->count(), b->getTextureAtlas()->getTotalQuads());
+                    for (unsigned int i = 0; i < tree.size() && i < d->count(); ++i) {
+                        CCSprite* x = static_cast<CCSprite*>(d->objectAtIndex(i));
+                        if (x != tree[i] || x->getAtlasIndex() != i) printf("mismatch at %u: atlas %u\n", i, x->getAtlasIndex());
+                    }
+                    for (size_t i = 0; i < all.size(); ++i) {
+                        CCArray* ch = all[i]->getChildren();
+                        for (unsigned int c = 1; ch && c < ch->count(); ++c)
+                            if (static_cast<CCNode*>(ch->objectAtIndex(c-1))->getZOrder() > static_cast<CCNode*>(ch->objectAtIndex(c))->getZOrder()) printf("unsorted children of %zu\n", i);
+                    }
+                }
+                return result;
             };
             const auto alone = scene(CCNode::create());
             const auto batched = scene(CCSpriteBatchNode::createWithTexture(texture, 4));
