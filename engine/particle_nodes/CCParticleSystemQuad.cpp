@@ -353,6 +353,11 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {
             if (count > m_uAllocatedParticles) count = m_uAllocatedParticles;
             if (count > atlas->getCapacity() - m_uAtlasIndex) count = atlas->getCapacity() - m_uAtlasIndex;
             std::memcpy(atlas->getQuads() + m_uAtlasIndex, m_pQuads, kQuadSize * count);
+            // Past the live particles the own quads still hold particles that
+            // died (the own draw stops before them; the batch draws the whole
+            // run): they collapse, keeping their texture coordinates for the
+            // particles born there later.
+            for (unsigned int i = m_uParticleCount; i < count; ++i) batchNode->disableParticle(m_uAtlasIndex + i);
         }
         free(m_pQuads);
         free(m_pIndices);

@@ -994,3 +994,46 @@ TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
         }
     }
 }
+
+// A system joining a batch brings the quads of its live particles, each at its
+// own place, and nothing of the particles that died before: those were left in
+// its own quads past the live ones, where its own draw does not reach, but the
+// batch draws its whole run.
+TEST_F(ParticleConformanceTest, ASystemJoiningABatchLeavesItsDeadParticlesBehind) {
+    CCTexture2D* white = solidTexture(ccc4(255, 255, 255, 255));
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(white, 4);
+    CCParticleSystemQuad* system = makeSystem(4, 1000, 10);
+    system->setTexture(white);
+    system->setPositionType(kCCPositionTypeGrouped);
+    system->setPosition(CCPointZero);
+    system->update(0.01f);
+    ASSERT_EQ(system->getParticleCount(), 4u);
+    system->setEmissionRate(0);
+    for (unsigned int i = 0; i < 4; ++i) system->getParticles()[i].position = CCPoint(8.0f + 16 * i, 32);
+    system->update(0.001f);
+    // The two on the right die; the one at x 40 takes the second slot.
+    system->getParticles()[1].timeToLive = 0.0001f;
+    system->getParticles()[3].timeToLive = 0.0001f;
+    system->update(0.001f);
+    ASSERT_EQ(system->getParticleCount(), 2u);
+    const int lit[] = {255, 0, 255, 0};  // at x 8, 24, 40, 56
+    drawFrame(system);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(readPixel(8 + 16 * i, 32).a, lit[i]) << "alone, at x " << 8 + 16 * i;
+
+    batch->addChild(system);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step == 0 ? "joined" : "joined and updated");
+        drawFrame(batch);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(readPixel(8 + 16 * i, 32).a, lit[i]) << "at x " << 8 + 16 * i;
+        system->update(0.001f);
+    }
+    // A particle born later in a freed slot shows the texture as the others do.
+    system->setEmissionRate(1000);
+    system->update(0.002f);
+    ASSERT_EQ(system->getParticleCount(), 4u);
+    const ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    for (unsigned int r = 0; r < 4; ++r) {
+        EXPECT_EQ(quads[system->getAtlasIndex() + r].tr.texCoords.u, 1.0f) << r;
+        EXPECT_EQ(quads[system->getAtlasIndex() + r].tr.texCoords.v, 0.0f) << r;
+    }
+}
