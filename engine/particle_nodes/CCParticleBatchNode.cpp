@@ -186,6 +186,10 @@ void CCParticleBatchNode::insertChild(CCParticleSystem* system, unsigned int ind
         m_pTextureAtlas->moveQuadsFromIndex(index, index + count);
     }
     m_pTextureAtlas->increaseTotalQuadsWith(count);
+    // The quads moved out of the way were copied, not taken: blank until the
+    // system writes its own (one without quads, the emitter base class, never
+    // does), or the batch draws the runs after it twice.
+    m_pTextureAtlas->fillWithEmptyQuadsFromIndex(index, count);
     m_pTextureAtlas->setDirty(true);
     updateAllAtlasIndexes();
 }

@@ -1037,3 +1037,36 @@ TEST_F(ParticleConformanceTest, ASystemJoiningABatchLeavesItsDeadParticlesBehind
         EXPECT_EQ(quads[system->getAtlasIndex() + r].tr.texCoords.v, 0.0f) << r;
     }
 }
+
+// A system that writes no quads of its own (the emitter base class) still owns
+// its run in the batch: the run is blank, not a copy of the quads that moved
+// out of its way to make room, which the batch would draw on as ghosts of the
+// other systems' particles.
+TEST_F(ParticleConformanceTest, ASystemWithoutQuadsGetsABlankRun) {
+    CCTexture2D* white = solidTexture(ccc4(255, 255, 255, 255));
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(white, 4);
+    CCParticleSystemQuad* drawn = makeSystem(2, 1000, 10);
+    drawn->setPositionType(kCCPositionTypeGrouped);
+    drawn->setPosition(CCPoint(40, 32));
+    batch->addChild(drawn);
+    drawn->update(0.01f);
+    ASSERT_EQ(drawn->getParticleCount(), 2u);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(40, 32).a, 255);
+
+    CCParticleSystem* plain = new CCParticleSystem();
+    ASSERT_TRUE(plain->initWithTotalParticles(2));
+    plain->autorelease();
+    batch->addChild(plain, -1);
+    EXPECT_EQ(plain->getAtlasIndex(), 0u);
+    EXPECT_EQ(drawn->getAtlasIndex(), 2u);
+    for (unsigned int r = 0; r < 2; ++r) EXPECT_TRUE(collapsed(batch->getTextureAtlas()->getQuads()[r])) << r;
+
+    // The drawn system's particles die: nothing is left at their place.
+    drawn->setEmissionRate(0);
+    drawn->resetSystem();
+    drawn->update(0.01f);
+    EXPECT_EQ(drawn->getParticleCount(), 0u);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(40, 32).a, 0);
+}
