@@ -735,6 +735,13 @@ void CCParticleSystem::update(float dt) {
                 }
             }
         }
+    } else if (m_pBatchNode != nullptr) {
+        // The batch draws every quad of its atlas, whatever its children's
+        // visibility: a hidden system's particles collapse, to be written
+        // again by the first update that finds it visible.
+        for (unsigned int i = 0; i < m_uParticleCount; ++i) {
+            m_pBatchNode->disableParticle(m_uAtlasIndex + m_pParticles[i].atlasIndex);
+        }
     }
 
     if (m_pBatchNode == nullptr) postStep();

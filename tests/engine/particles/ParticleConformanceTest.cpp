@@ -1070,3 +1070,33 @@ TEST_F(ParticleConformanceTest, ASystemWithoutQuadsGetsABlankRun) {
     drawFrame(batch);
     EXPECT_EQ(readPixel(40, 32).a, 0);
 }
+
+// A batched system made invisible is hidden as one standing alone is: the batch
+// draws nothing of it, and its particles show again, where they were, once it
+// is visible and has been updated.
+TEST_F(ParticleConformanceTest, AnInvisibleBatchedSystemIsNotDrawn) {
+    CCTexture2D* white = solidTexture(ccc4(255, 255, 255, 255));
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(white, 4);
+    CCParticleSystemQuad* hidden = makeSystem(2, 1000, 10);
+    CCParticleSystemQuad* shown = makeSystem(2, 1000, 10);
+    hidden->setPosition(CCPoint(16, 32));
+    shown->setPosition(CCPoint(48, 32));
+    batch->addChild(hidden);
+    batch->addChild(shown);
+    for (CCParticleSystemQuad* s : {hidden, shown}) s->update(0.01f);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(16, 32).a, 255);
+    EXPECT_EQ(readPixel(48, 32).a, 255);
+
+    hidden->setVisible(false);
+    for (CCParticleSystemQuad* s : {hidden, shown}) s->update(0.01f);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(16, 32).a, 0) << "hidden";
+    EXPECT_EQ(readPixel(48, 32).a, 255);
+    EXPECT_EQ(hidden->getParticleCount(), 2u) << "its particles live on";
+
+    hidden->setVisible(true);
+    hidden->update(0.01f);
+    drawFrame(batch);
+    EXPECT_EQ(readPixel(16, 32).a, 255);
+}
