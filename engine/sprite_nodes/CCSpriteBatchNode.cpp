@@ -256,9 +256,16 @@ void CCSpriteBatchNode::sortAllChildren() {
     if (m_pChildren != nullptr && m_pChildren->count() > 0) {
         CCObject* object = nullptr;
         CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->sortAllChildren(); }
-        int index = 0;
-        CCARRAY_FOREACH(m_pChildren, object) {
-            updateAtlasIndex(static_cast<CCSprite*>(object), &index);
+        // Placing by swaps needs a sprite for every quad. Quads without one
+        // (the tiles a tile layer put in with insertSpriteQuadAt) keep their
+        // slots, and so do the tile sprites over them: a script's
+        // reorderBatch(true) would otherwise move tile sprites onto other
+        // tiles' quads.
+        if (m_pobDescendants->count() >= m_pobTextureAtlas->getTotalQuads()) {
+            int index = 0;
+            CCARRAY_FOREACH(m_pChildren, object) {
+                updateAtlasIndex(static_cast<CCSprite*>(object), &index);
+            }
         }
     }
     m_bReorderChildDirty = false;

@@ -1100,3 +1100,35 @@ TEST_F(ParticleConformanceTest, AnInvisibleBatchedSystemIsNotDrawn) {
     drawFrame(batch);
     EXPECT_EQ(readPixel(16, 32).a, 255);
 }
+
+// The tile helpers put quads into the atlas without descendants and let some
+// of them become children without moving their quads (tile layers do so); a
+// script's reorderBatch(true) must not then re-sort the atlas as if every quad
+// had a sprite: the tile sprites keep their slots, and the quads of the tiles
+// without sprites stay where they are.
+TEST_F(ParticleConformanceTest, ReorderingABatchOfTilesKeepsEveryTileInItsSlot) {
+    CCTexture2D* texture = solidTexture(ccc4(255, 255, 255, 255));
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCSprite* tiles[4];
+    for (unsigned int i = 0; i < 4; ++i) {
+        tiles[i] = CCSprite::createWithTexture(texture);
+        tiles[i]->setPosition(CCPoint(8.0f + 16 * static_cast<float>(i), 32));
+        batch->insertSpriteQuadAt(tiles[i], i);
+    }
+    batch->addChildWithoutQuad(tiles[3], 3, 3);
+    batch->addChildWithoutQuad(tiles[2], 2, 2);
+    batch->reorderBatch(true);
+    drawFrame(batch);
+    EXPECT_EQ(tiles[2]->getAtlasIndex(), 2u);
+    EXPECT_EQ(tiles[3]->getAtlasIndex(), 3u);
+
+    // Moved, each tile sprite rewrites its own quad; every tile is drawn once.
+    tiles[2]->setPosition(tiles[2]->getPosition() + CCPoint(0, 16));
+    tiles[3]->setPosition(tiles[3]->getPosition() + CCPoint(0, 16));
+    drawFrame(batch);
+    const int lit[][2] = {{8, 32}, {24, 32}, {40, 48}, {56, 48}};
+    for (const auto& p : lit) EXPECT_EQ(readPixel(p[0], p[1]).a, 255) << p[0] << "," << p[1];
+    const int dark[][2] = {{40, 32}, {56, 32}};
+    for (const auto& p : dark) EXPECT_EQ(readPixel(p[0], p[1]).a, 0) << p[0] << "," << p[1];
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 4u);
+}
