@@ -182,15 +182,17 @@ void CCParticleSystemQuad::setTextureWithRect(CCTexture2D* texture, const CCRect
     initTexCoordsWithRect(rect);
 }
 
-void CCParticleSystemQuad::initTexCoordsWithRect(const CCRect& pointRect) {
+void CCParticleSystemQuad::initTexCoordsWithRect(const CCRect& pointRect) { writeTexCoords(m_pTexture, pointRect); }
+
+void CCParticleSystemQuad::writeTexCoords(CCTexture2D* texture, const CCRect& pointRect) {
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const CCRect rect(pointRect.origin.x * scale, pointRect.origin.y * scale,
                       pointRect.size.width * scale, pointRect.size.height * scale);
     float wide = pointRect.size.width;
     float high = pointRect.size.height;
-    if (m_pTexture != nullptr) {
-        wide = static_cast<float>(m_pTexture->getPixelsWide());
-        high = static_cast<float>(m_pTexture->getPixelsHigh());
+    if (texture != nullptr) {
+        wide = static_cast<float>(texture->getPixelsWide());
+        high = static_cast<float>(texture->getPixelsHigh());
     }
     // Nothing to map onto: the coordinates stay as they are.
     if (!(wide > 0) || !(high > 0)) return;
@@ -358,6 +360,13 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {
             // run): they collapse, keeping their texture coordinates for the
             // particles born there later.
             for (unsigned int i = m_uParticleCount; i < count; ++i) batchNode->disableParticle(m_uAtlasIndex + i);
+        }
+        // Without a texture of its own the quads have no texture coordinates
+        // yet: the system takes the batch's whole texture.
+        CCTexture2D* batchTexture = batchNode->getTexture();
+        if (m_pTexture == nullptr && batchTexture != nullptr) {
+            const CCSize size = batchTexture->getContentSize();
+            writeTexCoords(batchTexture, CCRect(0, 0, size.width, size.height));
         }
         free(m_pQuads);
         free(m_pIndices);

@@ -51,6 +51,9 @@ private:
     bool allocMemory();
     void initIndices();
     void initTexCoordsWithRect(const CCRect& pointRect);
+    // The texture coordinates of every quad for a rect of the given texture
+    // (the own one, or the batch's for a system that has none).
+    void writeTexCoords(CCTexture2D* texture, const CCRect& pointRect);
     void setupBuffers();
     void releaseBuffers();
 

@@ -1132,3 +1132,23 @@ TEST_F(ParticleConformanceTest, ReorderingABatchOfTilesKeepsEveryTileInItsSlot) 
     for (const auto& p : dark) EXPECT_EQ(readPixel(p[0], p[1]).a, 0) << p[0] << "," << p[1];
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 4u);
 }
+
+// A system without a texture of its own takes the batch's texture when it joins:
+// its particles show the whole of it, not the one texel at the corner that
+// coordinates never set would give (transparent, for the usual soft dot).
+TEST_F(ParticleConformanceTest, ASystemWithoutATextureShowsTheBatchTexture) {
+    CCTexture2D* quadrants = render_test::makeQuadrantTexture(2);
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(quadrants, 4);
+    CCParticleSystemQuad* system = makeSystem(1, 1000, 10);
+    system->setStartSize(16);
+    ASSERT_EQ(system->getTexture(), nullptr);
+    batch->addChild(system);
+    system->update(0.01f);
+    ASSERT_EQ(system->getParticleCount(), 1u);
+    drawFrame(batch);
+    // The quadrants: red top left, green top right, blue bottom left, white bottom right.
+    EXPECT_EQ(readPixel(28, 36), (render_test::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(readPixel(36, 36), (render_test::Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(readPixel(28, 28), (render_test::Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(readPixel(36, 28), (render_test::Pixel{255, 255, 255, 255}));
+}
