@@ -763,6 +763,13 @@ TEST_F(ParticleConformanceTest, ABatchPaintsWhatItsSystemsPaintAlone) {
         for (int step = 0; step < 6; ++step) {
             for (CCParticleSystemQuad* s : systems) s->update(0.05f);
         }
+        // Emitters and the whole scene move: free particles stay where they
+        // were born, relative ones follow the parent, grouped ones the emitter.
+        root->setPosition(CCPoint(5, -4));
+        for (CCParticleSystemQuad* s : systems) s->setPosition(s->getPosition() + CCPoint(-3, 2));
+        for (int step = 0; step < 3; ++step) {
+            for (CCParticleSystemQuad* s : systems) s->update(0.05f);
+        }
         for (CCParticleSystemQuad* s : systems) EXPECT_GT(s->getParticleCount(), 3u);
         return renderFrame(root);
     };
