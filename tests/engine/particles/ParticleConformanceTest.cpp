@@ -1159,3 +1159,84 @@ TEST_F(ParticleConformanceTest, ASystemWithoutATextureShowsTheBatchTexture) {
     EXPECT_EQ(readPixel(28, 28), (render_test::Pixel{0, 0, 255, 255}));
     EXPECT_EQ(readPixel(36, 28), (render_test::Pixel{255, 255, 255, 255}));
 }
+
+// Systems join and leave a batch, are hidden and shown, reset and stepped at
+// random, their particles dying all the while: at the end the batch paints
+// exactly what the same systems paint on their own. They add their light
+// (additive blending, opaque), so the order of the quads does not matter.
+TEST_F(ParticleConformanceTest, ABatchPaintsWhatItsSystemsPaintAloneThroughRandomChanges) {
+    CCTexture2D* white = solidTexture(ccc4(255, 255, 255, 255));
+    int lit = 0;
+    for (unsigned int seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        auto scene = [&](bool batched) {
+            srand(seed);
+            std::mt19937 random(seed);
+            auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
+            CCNode* root = CCNode::create();
+            CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(white, 2);
+            root->addChild(batch);
+            CCNode* parent = batched ? static_cast<CCNode*>(batch) : root;
+            std::vector<CCParticleSystemQuad*> systems;
+            for (int k = 0; k < 4; ++k) {
+                CCParticleSystemQuad* s = makeSystem(static_cast<unsigned int>(2 + pick(6)), 30, 0.3f);
+                s->setLifeVar(0.25f);
+                s->setTexture(white);
+                s->setBlendAdditive(true);
+                s->setPositionType(static_cast<tCCPositionType>(pick(3)));
+                s->setPosition(CCPoint(static_cast<float>(10 + pick(44)), static_cast<float>(10 + pick(44))));
+                s->setPosVar(CCPoint(8, 8));
+                s->setStartSize(6);
+                const ccColor4F c = ccc4f(k == 0 ? 0.25f : 0, k == 1 ? 0.25f : 0, k == 2 ? 0.25f : 0, 1);
+                s->setStartColor(c);
+                s->setEndColor(c);
+                s->retain();
+                systems.push_back(s);
+            }
+            std::vector<bool> in(4, false);
+            for (int step = 0; step < 80; ++step) {
+                const int k = pick(4);
+                CCParticleSystemQuad* s = systems[static_cast<size_t>(k)];
+                switch (pick(6)) {
+                    case 0:
+                        if (!in[k]) {
+                            parent->addChild(s, k);
+                            in[k] = true;
+                        }
+                        break;
+                    case 1:
+                        if (in[k]) {
+                            parent->removeChild(s, false);
+                            in[k] = false;
+                        }
+                        break;
+                    case 2:
+                        s->setVisible(!s->isVisible());
+                        break;
+                    case 3:
+                        s->resetSystem();
+                        break;
+                    default:
+                        for (CCParticleSystemQuad* t : systems) t->update(0.05f);
+                        break;
+                }
+            }
+            for (CCParticleSystemQuad* t : systems) t->update(0.01f);
+            Frame f = renderFrame(root);
+            for (CCParticleSystemQuad* t : systems) {
+                t->removeFromParentAndCleanup(true);
+                t->release();
+            }
+            return f;
+        };
+        const Frame alone = scene(false);
+        const Frame batched = scene(true);
+        int differing = 0;
+        for (size_t i = 0; i < alone.pixels.size(); ++i) {
+            if (std::abs(alone.pixels[i] - batched.pixels[i]) > 1) ++differing;
+            if (i % 4 == 3 && alone.pixels[i] != 0) ++lit;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_GT(lit, 2000) << "particles were drawn";
+}
