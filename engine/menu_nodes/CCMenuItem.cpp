@@ -300,7 +300,19 @@ void CCMenuItemFont::recreateLabel() {
     const std::string value = current != nullptr ? current : "";
     CCLabelTTF* label =
         CCLabelTTF::create(value.c_str(), m_strFontName.c_str(), static_cast<float>(m_uFontSize));
-    if (label != nullptr) setLabel(label);
+    if (label == nullptr) return;
+    // The new label looks as the old one did: the colour and opacity it was
+    // given, or, while the item is disabled, the disabled colour (enabling
+    // puts back the colour kept aside then).
+    if (CCRGBAProtocol* old = dynamic_cast<CCRGBAProtocol*>(m_pLabel)) {
+        label->setColor(old->getColor());
+        label->setOpacity(old->getOpacity());
+    }
+    setLabel(label);
+    if (label->getParent() != this) return;
+    // A child added later is not told of the colour that cascades from here.
+    if (isCascadeColorEnabled()) label->updateDisplayedColor(getDisplayedColor());
+    if (isCascadeOpacityEnabled()) label->updateDisplayedOpacity(getDisplayedOpacity());
 }
 
 // Sprite items.

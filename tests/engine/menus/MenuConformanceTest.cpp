@@ -343,3 +343,54 @@ TEST_F(MenuConformance, ItemSizesAndDisabledColours) {
     item->setString("Go");
     EXPECT_EQ(item->getContentSize(), CCSize(20, 20));
 }
+
+// A font item builds a new label for a new font size or name: the colour and
+// opacity its label was given go over to the new one, and so does the disabled
+// look, which enabling the item turns back into that colour. The item's own
+// colour and opacity still cascade onto the new label.
+TEST_F(MenuConformance, AFontItemKeepsItsColoursWhenItsFontChanges) {
+    const ccColor3B custom = ccc3(200, 100, 50);
+    const ccColor3B disabled = ccc3(10, 20, 30);
+    struct Case {
+        const char* name;
+        std::function<void(CCMenuItemFont*)> change;
+    };
+    const Case kCases[] = {
+        {"size", [](CCMenuItemFont* item) { item->setFontSizeObj(24); }},
+        {"name", [](CCMenuItemFont* item) { item->setFontNameObj("Sans"); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCMenuItemFont* item = CCMenuItemFont::create("Play");
+        ASSERT_NE(item, nullptr);
+        CCRGBAProtocol* first = dynamic_cast<CCRGBAProtocol*>(item->getLabel());
+        ASSERT_NE(first, nullptr);
+        first->setColor(custom);
+        first->setOpacity(128);
+        c.change(item);
+        CCRGBAProtocol* label = dynamic_cast<CCRGBAProtocol*>(item->getLabel());
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label, first);
+        EXPECT_EQ(label->getColor(), custom);
+        EXPECT_EQ(label->getOpacity(), 128);
+
+        // Disabled, then rebuilt: the disabled colour stays until the item is enabled.
+        item->setDisabledColor(disabled);
+        item->setEnabled(false);
+        c.change(item);
+        label = dynamic_cast<CCRGBAProtocol*>(item->getLabel());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getColor(), disabled);
+        item->setEnabled(true);
+        EXPECT_EQ(label->getColor(), custom);
+
+        // The item's colour reaches the rebuilt label as it reached the first.
+        item->setColor(ccc3(255, 0, 255));
+        item->setOpacity(51);
+        c.change(item);
+        label = dynamic_cast<CCRGBAProtocol*>(item->getLabel());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getDisplayedColor(), ccc3(200, 0, 50));
+        EXPECT_EQ(label->getDisplayedOpacity(), 25);
+    }
+}
