@@ -1,6 +1,15 @@
 // ScriptSupportTest.cpp: the script engine manager and the handler entries.
 #include "engine/core/support/CoreTestFixture.h"
 
+#include <string>
+#include <vector>
+
+#include "actions/CCActionInstant.h"
+#include "base/CCSet.h"
+#include "input/CCAccelerometerDelegate.h"
+#include "input/CCTouch.h"
+#include "layers_scenes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "scheduler/CCScheduler.h"
 #include "support/StubScriptEngine.h"
 
@@ -85,6 +94,130 @@ TEST_F(ScriptSupportTest, BaseProtocolDefaults) {
     EXPECT_EQ(engine.reallocateScriptHandler(5), -1);
     EXPECT_EQ(engine.executeEventWithArgs(5, nullptr), 0);
     engine.removeScriptHandler(5);  // does nothing
+}
+
+// Writes down every event the engine core reports, in order; a began touch is
+// claimed with the answer set.
+class HookLog : public StubScriptEngine {
+public:
+    HookLog(ccScriptType type, std::vector<std::string>& calls) : m_type(type), m_calls(calls) {}
+    ccScriptType getScriptType() override { return m_type; }
+    int executeLayerTouchEvent(CCLayer*, int phase, CCTouch*) override {
+        m_calls.push_back("touch" + std::to_string(phase));
+        return claim;
+    }
+    int executeLayerTouchesEvent(CCLayer*, int phase, CCSet* touches) override {
+        m_calls.push_back("touches" + std::to_string(phase) + ":" + std::to_string(touches->count()));
+        return 0;
+    }
+    int executeLayerKeypadEvent(CCLayer*, int code) override {
+        m_calls.push_back("keypad" + std::to_string(code));
+        return 0;
+    }
+    int executeAccelerometerEvent(CCLayer*, CCAcceleration* reading) override {
+        m_calls.push_back("accelerate" + std::to_string(static_cast<int>(reading->x)));
+        return 0;
+    }
+    int executeMenuItemEvent(CCMenuItem*) override {
+        m_calls.push_back("menu");
+        return 0;
+    }
+    int executeCallFuncActionEvent(CCCallFunc*, CCObject* target) override {
+        m_calls.push_back(target != nullptr ? "callFunc(node)" : "callFunc()");
+        return 0;
+    }
+    int claim = 1;
+
+private:
+    ccScriptType m_type;
+    std::vector<std::string>& m_calls;
+};
+
+class TapTarget : public CCObject {
+public:
+    explicit TapTarget(std::vector<std::string>& calls) : m_calls(calls) {}
+    void tapped(CCObject*) { m_calls.push_back("native"); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+// Which of a layer's, a menu item's and a call-function action's events reach the
+// installed engine, by the kind of engine that was installed when the node was made:
+// none (the engine came later), the Lua kind, or the other kind, which also hears the
+// back key of a layer without a keypad handler.
+TEST_F(ScriptSupportTest, EachCallerReportsByTheKindItsNodeKept) {
+    struct Case {
+        const char* name;
+        ccScriptType kind;
+        bool engineBeforeNodes;
+        std::vector<std::string> calls;
+        bool claimedWithZero;
+    };
+    const Case kCases[] = {
+        {"nodes made before the engine", kScriptTypeLua, false,
+         {"keypad1", "keypad2", "native", "callFunc()", "callFunc(node)"}, true},
+        {"Lua", kScriptTypeLua, true,
+         {"touch0", "touch1", "touch2", "touch3", "touches0:1", "touches3:1", "accelerate3", "keypad1", "keypad2",
+          "touch0", "native", "menu", "callFunc()", "callFunc(node)"},
+         false},
+        {"other", kScriptTypeOther, true,
+         {"touch0", "touch1", "touch2", "touch3", "touches0:1", "touches3:1", "accelerate3", "keypad1", "keypad1",
+          "keypad2", "touch0", "native", "menu", "callFunc()", "callFunc(node)"},
+         false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> calls;
+        HookLog* engine = new HookLog(c.kind, calls);
+        if (c.engineBeforeNodes) CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        CCLayer* layer = CCLayer::create();
+        CCMenuItem* item = CCMenuItem::create();
+        CCNode* target = CCNode::create();
+        if (!c.engineBeforeNodes) CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(0, 1, 2);
+        CCSet* touches = new CCSet();
+        touches->addObject(touch);
+        EXPECT_TRUE(layer->ccTouchBegan(touch, nullptr));
+        layer->ccTouchMoved(touch, nullptr);
+        layer->ccTouchEnded(touch, nullptr);
+        layer->ccTouchCancelled(touch, nullptr);
+        layer->ccTouchesBegan(touches, nullptr);
+        layer->ccTouchesCancelled(touches, nullptr);
+        CCAcceleration reading;
+        reading.x = 3;
+        layer->didAccelerate(&reading);
+        layer->keyBackClicked();  // no keypad handler yet
+        layer->keyMenuClicked();
+        layer->registerScriptKeypadHandler(7);
+        layer->keyBackClicked();
+        layer->keyMenuClicked();
+        engine->claim = 0;
+        EXPECT_EQ(layer->ccTouchBegan(touch, nullptr), c.claimedWithZero);
+
+        TapTarget tapTarget(calls);
+        item->setTarget(&tapTarget, menu_selector(TapTarget::tapped));
+        item->activate();
+        item->setEnabled(false);
+        item->activate();  // a disabled item reports nothing
+        item->setTarget(nullptr, nullptr);
+
+        CCCallFunc* plain = CCCallFunc::create(8);
+        plain->startWithTarget(target);
+        plain->update(1);
+        CCCallFuncN* withNode = CCCallFuncN::create(9);
+        withNode->startWithTarget(target);
+        withNode->update(1);
+        CCCallFunc::create(0)->update(1);  // no handler: nothing
+
+        EXPECT_EQ(calls, c.calls);
+        touches->release();
+        touch->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+    }
 }
 
 }  // namespace
