@@ -316,4 +316,41 @@ TEST_F(ViewConformanceTest, KeyboardFramesReachTheFieldsInPoints) {
     m_view->setContentScaleFactor(1);
 }
 
+// The colour format names an RGB surface without alpha (565, or more bits where the
+// driver has no 565) or, for any other name, RGBA8; the depth format gives a depth
+// buffer, and the packed one a stencil buffer too.
+TEST(SurfaceFormatTest, ColourAndDepthFormatsGiveTheirBuffers) {
+    struct Case {
+        const char* pixelFormat;
+        GLuint depthFormat;
+        GLint alphaBits, depthBits, stencilBits;
+    };
+    const Case kCases[] = {
+        {kEAGLColorFormatRGB565, 0, 0, 0, 0},
+        {kEAGLColorFormatRGBA8, 0, 8, 0, 0},
+        {"any other name", GL_DEPTH_COMPONENT16, 8, 16, 0},
+        {kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, 8, 24, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.pixelFormat << " depth 0x" << std::hex << c.depthFormat);
+        CCPoolManager::sharedPoolManager()->push();
+        EAGLView::setHeadless(true);
+        EAGLView* view =
+            EAGLView::viewWithFrame(CCRect(0, 0, 16, 16), c.pixelFormat, c.depthFormat, false, nullptr, false, 0);
+        ASSERT_NE(view, nullptr);
+        GLint bits[4] = {};
+        glGetIntegerv(GL_RED_BITS, &bits[0]);
+        glGetIntegerv(GL_ALPHA_BITS, &bits[1]);
+        glGetIntegerv(GL_DEPTH_BITS, &bits[2]);
+        glGetIntegerv(GL_STENCIL_BITS, &bits[3]);
+        EXPECT_GE(bits[0], 5);
+        EXPECT_EQ(bits[1], c.alphaBits);
+        EXPECT_EQ(bits[2], c.depthBits);
+        EXPECT_EQ(bits[3], c.stencilBits);
+        EXPECT_STREQ(view->pixelFormat(), c.pixelFormat);
+        view->removeFromSuperview();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
 }  // namespace
