@@ -97,11 +97,11 @@ TEST_F(ViewConformanceTest, PoliciesPlaceViewportScissorAndTouchesOnEveryFrame) 
         // 96x64 (wider) kResolutionExactFit
         {96, 64, 0.5f, 1.5f, kResolutionExactFit, 3, 2, 32, 32,
          {0, 0, 96, 64}, {32, 32}, {0, 0},
-         {1, 3, 30, 20}, {0.3333333432674408f, 1.5f, 10, 10}, {0, 0}, {32, 32}},
+         {1, 3, 30, 20}, {0.333333f, 1.5f, 10, 10}, {0, 0}, {32, 32}},
         // 96x64 (wider) kResolutionNoBorder
         {96, 64, 0.5f, 1.5f, kResolutionNoBorder, 3, 3, 32, 32,
-         {0, -16, 96, 96}, {32, 21.33333396911621f}, {0, 5.3333330154418945f},
-         {1, -11, 30, 30}, {0.3333333432674408f, 1.6666666269302368f, 10, 10}, {0, 5.333333492279053f}, {32, 26.66666603088379f}},
+         {0, -16, 96, 96}, {32, 21.3333f}, {0, 5.33333f},
+         {1, -11, 30, 30}, {0.333333f, 1.66667f, 10, 10}, {0, 5.33333f}, {32, 26.6667f}},
         // 96x64 (wider) kResolutionShowAll
         {96, 64, 0.5f, 1.5f, kResolutionShowAll, 2, 2, 32, 32,
          {16, 0, 64, 64}, {32, 32}, {0, 0},
@@ -113,15 +113,15 @@ TEST_F(ViewConformanceTest, PoliciesPlaceViewportScissorAndTouchesOnEveryFrame) 
         // 96x64 (wider) kResolutionFixedWidth
         {96, 64, 0.5f, 1.5f, kResolutionFixedWidth, 3, 3, 32, 22,
          {0, -1, 96, 66}, {32, 22}, {0, 0},
-         {1, 3, 30, 30}, {0.3333333432674408f, 1.3333333730697632f, 10, 10}, {0, 0.3333333432674408f}, {32, 21.66666603088379f}},
+         {1, 3, 30, 30}, {0.333333f, 1.33333f, 10, 10}, {0, 0.333333f}, {32, 21.6667f}},
         // 64x96 (taller) kResolutionExactFit
         {64, 96, 0.5f, 1.5f, kResolutionExactFit, 2, 3, 32, 32,
          {0, 0, 64, 96}, {32, 32}, {0, 0},
-         {1, 4, 20, 30}, {0.5f, 1.3333333730697632f, 10, 10}, {0, 0}, {32, 32}},
+         {1, 4, 20, 30}, {0.5f, 1.33333f, 10, 10}, {0, 0}, {32, 32}},
         // 64x96 (taller) kResolutionNoBorder
         {64, 96, 0.5f, 1.5f, kResolutionNoBorder, 3, 3, 32, 32,
-         {-16, 0, 96, 96}, {21.33333396911621f, 32}, {5.3333330154418945f, 0},
-         {-14, 4, 30, 30}, {0.6666666865348816f, 1.3333333730697632f, 10, 10}, {5.333333492279053f, 0}, {26.66666603088379f, 32}},
+         {-16, 0, 96, 96}, {21.3333f, 32}, {5.33333f, 0},
+         {-14, 4, 30, 30}, {0.666667f, 1.33333f, 10, 10}, {5.33333f, 0}, {26.6667f, 32}},
         // 64x96 (taller) kResolutionShowAll
         {64, 96, 0.5f, 1.5f, kResolutionShowAll, 2, 2, 32, 32,
          {0, 16, 64, 64}, {32, 32}, {0, 0},
@@ -129,7 +129,7 @@ TEST_F(ViewConformanceTest, PoliciesPlaceViewportScissorAndTouchesOnEveryFrame) 
         // 64x96 (taller) kResolutionFixedHeight
         {64, 96, 0.5f, 1.5f, kResolutionFixedHeight, 3, 3, 22, 32,
          {-1, 0, 66, 96}, {22, 32}, {0, 0},
-         {0, 4, 30, 30}, {0.3333333432674408f, 1.3333333730697632f, 10, 10}, {0.3333333432674408f, 0}, {21.66666603088379f, 32}},
+         {0, 4, 30, 30}, {0.333333f, 1.33333f, 10, 10}, {0.333333f, 0}, {21.6667f, 32}},
         // 64x96 (taller) kResolutionFixedWidth
         {64, 96, 0.5f, 1.5f, kResolutionFixedWidth, 2, 2, 32, 48,
          {0, 0, 64, 96}, {32, 48}, {0, 0},
@@ -145,11 +145,11 @@ TEST_F(ViewConformanceTest, PoliciesPlaceViewportScissorAndTouchesOnEveryFrame) 
         // 16x24 (smaller) kResolutionExactFit
         {16, 24, 0.5f, 1.5f, kResolutionExactFit, 0.5f, 0.75f, 32, 32,
          {0, 0, 16, 24}, {32, 32}, {0, 0},
-         {0, 1, 5, 7}, {0, 1.3333333730697632f, 10, 9.333333015441895f}, {0, 0}, {32, 32}},
+         {0, 1, 5, 7}, {0, 1.33333f, 10, 9.33333f}, {0, 0}, {32, 32}},
         // 16x24 (smaller) kResolutionNoBorder
         {16, 24, 0.5f, 1.5f, kResolutionNoBorder, 0.75f, 0.75f, 32, 32,
-         {-4, 0, 24, 24}, {21.33333396911621f, 32}, {5.3333330154418945f, 0},
-         {-3, 1, 7, 7}, {1.3333333730697632f, 1.3333333730697632f, 9.333333015441895f, 9.333333015441895f}, {5.333333492279053f, 0}, {26.66666603088379f, 32}},
+         {-4, 0, 24, 24}, {21.3333f, 32}, {5.33333f, 0},
+         {-3, 1, 7, 7}, {1.33333f, 1.33333f, 9.33333f, 9.33333f}, {5.33333f, 0}, {26.6667f, 32}},
         // 16x24 (smaller) kResolutionShowAll
         {16, 24, 0.5f, 1.5f, kResolutionShowAll, 0.5f, 0.5f, 32, 32,
          {0, 4, 16, 16}, {32, 32}, {0, 0},
@@ -157,7 +157,7 @@ TEST_F(ViewConformanceTest, PoliciesPlaceViewportScissorAndTouchesOnEveryFrame) 
         // 16x24 (smaller) kResolutionFixedHeight
         {16, 24, 0.5f, 1.5f, kResolutionFixedHeight, 0.75f, 0.75f, 22, 32,
          {-0.25f, 0, 16.5f, 24}, {22, 32}, {0, 0},
-         {0, 1, 7, 7}, {0.3333333432674408f, 1.3333333730697632f, 9.333333015441895f, 9.333333015441895f}, {0.3333333432674408f, 0}, {21.66666603088379f, 32}},
+         {0, 1, 7, 7}, {0.333333f, 1.33333f, 9.33333f, 9.33333f}, {0.333333f, 0}, {21.6667f, 32}},
         // 16x24 (smaller) kResolutionFixedWidth
         {16, 24, 0.5f, 1.5f, kResolutionFixedWidth, 0.5f, 0.5f, 32, 48,
          {0, 0, 16, 24}, {32, 48}, {0, 0},
