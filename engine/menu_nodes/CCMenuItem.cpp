@@ -22,6 +22,17 @@ const ccColor3B kDefaultDisabledColor = {126, 126, 126};
 unsigned int s_fontSize = 32;
 std::string s_fontName = "Marker Felt";
 
+// The cascade pushes a colour or opacity down when it changes, so a label,
+// image or sub-item that joins an item later would show its own colour alone
+// (a red toggle's next state white, a faded item's new image opaque). Each
+// part the item shows is told what cascades from the item as it joins.
+void passCascadeTo(CCNodeRGBA* item, CCNode* part) {
+    if (part == nullptr || part->getParent() != item) return;
+    CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(part);
+    if (rgba == nullptr) return;
+    if (item->isCascadeColorEnabled()) rgba->updateDisplayedColor(item->getDisplayedColor());
+    if (item->isCascadeOpacityEnabled()) rgba->updateDisplayedOpacity(item->getDisplayedOpacity());
+}
 
 }  // namespace
 
@@ -156,6 +167,7 @@ void CCMenuItemLabel::setLabel(CCNode* label) {
         }
         label->setAnchorPoint(CCPoint(0, 0));
         setContentSize(label->getContentSize());
+        passCascadeTo(this, label);
     }
     if (m_pLabel != nullptr) removeChild(m_pLabel, true);
     m_pLabel = label;
@@ -309,10 +321,6 @@ void CCMenuItemFont::recreateLabel() {
         label->setOpacity(old->getOpacity());
     }
     setLabel(label);
-    if (label->getParent() != this) return;
-    // A child added later is not told of the colour that cascades from here.
-    if (isCascadeColorEnabled()) label->updateDisplayedColor(getDisplayedColor());
-    if (isCascadeOpacityEnabled()) label->updateDisplayedOpacity(getDisplayedOpacity());
 }
 
 // Sprite items.
@@ -368,6 +376,7 @@ bool CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
             return false;
         }
         pImage->setAnchorPoint(CCPoint(0, 0));
+        passCascadeTo(this, pImage);
     }
     if (slot != nullptr) removeChild(slot, true);
     slot = pImage;
@@ -603,6 +612,7 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
     m_uSelectedIndex = index;
     if (CCNode* current = getChildByTag(kCCCurrentItem)) current->removeFromParentAndCleanup(false);
     if (m_uSelectedIndex == index) addChild(item, 0, kCCCurrentItem);
+    if (m_uSelectedIndex == index) passCascadeTo(this, item);
     if (m_uSelectedIndex == index) {
         const CCSize& s = item->getContentSize();
         setContentSize(s);

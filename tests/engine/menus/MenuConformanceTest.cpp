@@ -394,3 +394,62 @@ TEST_F(MenuConformance, AFontItemKeepsItsColoursWhenItsFontChanges) {
         EXPECT_EQ(label->getDisplayedOpacity(), 25);
     }
 }
+
+// An item shows its colour and opacity on every part it shows, also on a part
+// that joins it after the colour was set: a toggle's next sub-item, a sprite
+// item's new image, a label item's new label.
+TEST_F(MenuConformance, PartsJoiningAColouredItemShowItsColour) {
+    const ccColor3B tint = ccc3(255, 0, 128);
+    const ccColor3B shown = ccc3(200, 0, 100);  // (200, 100, 200) under the tint
+    struct Case {
+        const char* name;
+        std::function<CCNodeRGBA*(CCMenuItem*&)> make;     // the item, and the part that joins later
+    };
+    auto part = [] {
+        CCNodeRGBA* node = CCNodeRGBA::create();
+        node->setContentSize(CCSize(40, 20));
+        node->setColor(ccc3(200, 100, 200));
+        return node;
+    };
+    const Case kCases[] = {
+        {"toggle", [&](CCMenuItem*& item) {
+             CCMenuItemToggle* toggle = CCMenuItemToggle::create(CCMenuItem::create());
+             CCMenuItem* next = CCMenuItem::create();
+             next->setColor(ccc3(200, 100, 200));
+             toggle->addSubItem(next);
+             item = toggle;
+             item->setColor(tint);
+             item->setOpacity(128);
+             toggle->activate();
+             return static_cast<CCNodeRGBA*>(next);
+         }},
+        {"sprite item", [&](CCMenuItem*& item) {
+             CCMenuItemSprite* sprite = CCMenuItemSprite::create(part(), part(), nullptr);
+             item = sprite;
+             item->setColor(tint);
+             item->setOpacity(128);
+             CCNodeRGBA* image = part();
+             sprite->setNormalImage(image);
+             return image;
+         }},
+        {"label item", [&](CCMenuItem*& item) {
+             CCMenuItemLabel* label = CCMenuItemLabel::create(FakeLabel::create("Start"));
+             item = label;
+             item->setColor(tint);
+             item->setOpacity(128);
+             FakeLabel* next = FakeLabel::create("Go");
+             next->setColor(ccc3(200, 100, 200));
+             label->setLabel(next);
+             return static_cast<CCNodeRGBA*>(next);
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCMenuItem* item = nullptr;
+        CCNodeRGBA* joined = c.make(item);
+        ASSERT_EQ(joined->getParent(), item);
+        EXPECT_EQ(joined->getDisplayedColor(), shown);
+        EXPECT_EQ(joined->getDisplayedOpacity(), 128);
+        EXPECT_EQ(joined->getColor(), ccc3(200, 100, 200));  // its own colour stays its own
+    }
+}
