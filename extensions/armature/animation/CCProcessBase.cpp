@@ -91,6 +91,9 @@ void CCProcessBase::gotoFrame(int frameIndex) {
 }
 
 int CCProcessBase::getCurrentFrameIndex() {
-    m_iCurFrameIndex = armature_numbers::toInt(static_cast<double>(m_iRawDuration) * m_fCurrentPercent);
+    // The product is taken in float, the percent's own precision: 7 frames into
+    // 10 is the percent 0.7f, which a double product would put at 6.99... .
+    const float frames = static_cast<float>(m_iRawDuration) * m_fCurrentPercent;
+    m_iCurFrameIndex = armature_numbers::toInt(frames);
     return m_iCurFrameIndex;
 }

@@ -1,0 +1,193 @@
+// ArmatureRuntimeConformanceTest.cpp: the answers of the playback clock
+// (play, pause, resume, stop, frame index and percent) and of the armature's
+// bone tree (z order, bounding box and offset, the blend function) to correct
+// use, value by value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ArmatureRuntimeFixture.h"
+#include "armature/animation/CCProcessBase.h"
+#include "base/CCArray.h"
+
+namespace {
+
+// A clock whose phase handler only counts its calls.
+class CountingProcess : public CCProcessBase {
+public:
+    void updateHandler() override { ++handled; }
+    int handled = 0;
+};
+
+// "stack": three top bones listed against their z order (3, 1, 2); only
+// "mid" shows a sprite, 10 right of and 20 above the origin.
+const char* kStack = R"({
+ "armature_data":[{"name":"stack","version":0.3,"bone_data":[
+   {"name":"top","z":3},
+   {"name":"low","z":1},
+   {"name":"mid","z":2,"display_data":[{"displayType":0,"name":"red.png","skin_data":[{"x":10,"y":20}]}]}]}],
+ "animation_data":[{"name":"stack","mov_data":[
+   {"name":"rest","dr":2,"mov_bone_data":[
+     {"name":"top","frame_data":[{"fi":0,"dI":-1},{"fi":2,"dI":-1}]},
+     {"name":"low","frame_data":[{"fi":0,"dI":-1},{"fi":2,"dI":-1}]},
+     {"name":"mid","frame_data":[{"fi":0,"dI":0},{"fi":2,"dI":0}]}]}]}]
+})";
+
+std::vector<std::string> childBoneNames(CCArmature* armature) {
+    std::vector<std::string> names;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(armature->getChildren(), object) {
+        if (CCBone* bone = dynamic_cast<CCBone*>(object)) names.push_back(bone->getName());
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(ProcessBaseClock, PlayPauseResumeStopAndGotoSetTheirFlags) {
+    CountingProcess* process = new CountingProcess();
+    // Constructed paused and complete: a step does nothing.
+    process->setRawDuration(10);
+    process->update(process->getAnimationInternal());
+    EXPECT_EQ(process->handled, 0);
+    EXPECT_TRUE(process->isPause());
+    EXPECT_TRUE(process->isComplete());
+    EXPECT_FALSE(process->isPlaying());
+    EXPECT_EQ(process->getLoop(), 1);
+
+    process->setCurrentPercent(0.25f);
+    process->play(nullptr, 8, 20, 0, 3);
+    EXPECT_FALSE(process->isPause());
+    EXPECT_FALSE(process->isComplete());
+    EXPECT_TRUE(process->isPlaying());
+    EXPECT_EQ(process->getNextFrameIndex(), 8);
+    EXPECT_EQ(process->getTweenEasing(), 3);
+    EXPECT_EQ(process->getDurationTween(), 0);  // left to the subclass
+    EXPECT_EQ(process->getLoop(), 1);           // left to the subclass
+    EXPECT_FLOAT_EQ(process->getCurrentPercent(), 0.25f);
+
+    process->setAnimationInternal(1.0f / 24);
+    process->update(1.0f / 24);
+    process->update(1.0f / 24);
+    EXPECT_FLOAT_EQ(process->getCurrentFrame(), 2);
+    EXPECT_FLOAT_EQ(process->getCurrentPercent(), 0.25f);
+
+    process->pause();
+    EXPECT_TRUE(process->isPause());
+    EXPECT_FALSE(process->isPlaying());
+    process->update(1.0f / 24);
+    EXPECT_EQ(process->handled, 2);
+    process->resume();
+    EXPECT_FALSE(process->isPause());
+    EXPECT_TRUE(process->isPlaying());
+    process->update(1.0f / 24);
+    EXPECT_FLOAT_EQ(process->getCurrentFrame(), 3);
+
+    // gotoFrame records the index and pauses; the clock stays where it was.
+    process->gotoFrame(6);
+    EXPECT_TRUE(process->isPause());
+    EXPECT_FALSE(process->isPlaying());
+    EXPECT_FLOAT_EQ(process->getCurrentFrame(), 3);
+    EXPECT_FLOAT_EQ(process->getCurrentPercent(), 0.375f);
+
+    process->stop();
+    EXPECT_TRUE(process->isComplete());
+    EXPECT_FALSE(process->isPlaying());
+    EXPECT_FLOAT_EQ(process->getCurrentFrame(), 0);
+    EXPECT_FLOAT_EQ(process->getCurrentPercent(), 0);
+    process->release();
+}
+
+TEST(ProcessBaseClock, FrameIndexIsTheRawDurationTimesThePercentTruncated) {
+    struct Case {
+        int rawDuration;
+        float percent;
+        int index;
+    };
+    // 0.7f lies just under 0.7: times 10 it is 7 in the clock's float, 6.99... in a double.
+    const Case kCases[] = {{10, 0.7f, 7},  {10, 0.75f, 7}, {3, 0.5f, 1},   {10, 1.05f, 10},
+                           {10, 0.0f, 0},  {4, -0.5f, -2}, {0, 0.9f, 0},   {100, 0.29f, 29},
+                           {20, 0.35f, 7}, {10, 0.3f, 3},  {1000, 0.57f, 570}};
+    CountingProcess* process = new CountingProcess();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.rawDuration << " x " << c.percent);
+        process->setRawDuration(c.rawDuration);
+        process->setCurrentPercent(c.percent);
+        EXPECT_EQ(process->getCurrentFrameIndex(), c.index);
+    }
+
+    // The same from the clock itself: 7 frames into a phase of 10.
+    process->setRawDuration(10);
+    process->setAnimationInternal(1.0f / 24);
+    process->play(nullptr, 10, 10, 1, 0);
+    for (int frame = 0; frame < 7; ++frame) process->update(1.0f / 24);
+    EXPECT_FLOAT_EQ(process->getCurrentPercent(), 0.7f);
+    EXPECT_EQ(process->getCurrentFrameIndex(), 7);
+    process->release();
+}
+
+class ArmatureRuntimeConformanceTest : public ArmatureRuntimeTest {
+protected:
+    void SetUp() override {
+        ArmatureRuntimeTest::SetUp();
+        addRedFrame();
+        load(kStack);
+    }
+};
+
+TEST_F(ArmatureRuntimeConformanceTest, BonesAreSortedByTheirZOrderAmongTheChildren) {
+    CCArmature* armature = CCArmature::create("stack");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getBone("top")->getZOrder(), 3);
+    EXPECT_EQ(armature->getBone("low")->getZOrder(), 1);
+    armature->sortAllChildren();
+    EXPECT_EQ(childBoneNames(armature), (std::vector<std::string>{"low", "mid", "top"}));
+
+    // A new z order moves the bone among the children.
+    armature->getBone("low")->setZOrder(5);
+    armature->sortAllChildren();
+    EXPECT_EQ(childBoneNames(armature), (std::vector<std::string>{"mid", "top", "low"}));
+}
+
+TEST_F(ArmatureRuntimeConformanceTest, ABoneWithoutADisplayPullsTheBoxToTheOrigin) {
+    CCArmature* armature = CCArmature::create("stack");
+    ASSERT_NE(armature, nullptr);
+    // mid's 4 x 4 skin is centred on (10, 20); top and low show nothing.
+    const CCRect box = armature->boundingBox();
+    EXPECT_FLOAT_EQ(box.origin.x, 0);
+    EXPECT_FLOAT_EQ(box.origin.y, 0);
+    EXPECT_FLOAT_EQ(box.size.width, 12);
+    EXPECT_FLOAT_EQ(box.size.height, 22);
+    EXPECT_FLOAT_EQ(armature->getContentSize().width, 12);
+    EXPECT_FLOAT_EQ(armature->getOffsetPoint().x, 0);
+    EXPECT_FLOAT_EQ(armature->getAnchorPoint().x, 0);
+
+    // Without the empty bones the box is the skin's own, and the anchor lands
+    // on the armature's origin.
+    armature->removeBone(armature->getBone("top"), false);
+    armature->removeBone(armature->getBone("low"), false);
+    armature->updateOffsetPoint();
+    const CCRect skinBox = armature->boundingBox();
+    EXPECT_FLOAT_EQ(skinBox.origin.x, 8);
+    EXPECT_FLOAT_EQ(skinBox.origin.y, 18);
+    EXPECT_FLOAT_EQ(skinBox.size.width, 4);
+    EXPECT_FLOAT_EQ(armature->getOffsetPoint().x, -8);
+    EXPECT_FLOAT_EQ(armature->getOffsetPoint().y, -18);
+    EXPECT_FLOAT_EQ(armature->getAnchorPoint().x, -2);
+    EXPECT_FLOAT_EQ(armature->getAnchorPoint().y, -4.5f);
+}
+
+TEST_F(ArmatureRuntimeConformanceTest, TheBlendFunctionIsReachedThroughTheProtocolAndResetByInit) {
+    CCArmature* armature = CCArmature::create("stack");
+    ASSERT_NE(armature, nullptr);
+    CCBlendProtocol* protocol = armature;
+    EXPECT_EQ(protocol->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
+    EXPECT_EQ(protocol->getBlendFunc().dst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+    protocol->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE});
+    EXPECT_EQ(armature->getBlendFunc().src, static_cast<GLenum>(GL_SRC_ALPHA));
+    EXPECT_EQ(armature->getBlendFunc().dst, static_cast<GLenum>(GL_ONE));
+    ASSERT_TRUE(armature->init("stack"));
+    EXPECT_EQ(armature->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
+    EXPECT_EQ(armature->getBlendFunc().dst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+}
