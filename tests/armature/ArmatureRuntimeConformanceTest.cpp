@@ -4,12 +4,14 @@
 // use, value by value.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ArmatureRuntimeFixture.h"
 #include "armature/animation/CCProcessBase.h"
 #include "base/CCArray.h"
+#include "base/CCPointExtension.h"
 
 namespace {
 
@@ -190,4 +192,97 @@ TEST_F(ArmatureRuntimeConformanceTest, TheBlendFunctionIsReachedThroughTheProtoc
     ASSERT_TRUE(armature->init("stack"));
     EXPECT_EQ(armature->getBlendFunc().src, static_cast<GLenum>(GL_ONE));
     EXPECT_EQ(armature->getBlendFunc().dst, static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+}
+
+namespace {
+// The armature's node transform written out: the engine node's rule with the
+// offset point added to the translation.
+CCAffineTransform expectedArmatureTransform(CCArmature* armature) {
+    const CCPoint position = armature->getPosition();
+    const CCPoint anchor = armature->getAnchorPointInPoints();
+    const CCPoint offset = armature->getOffsetPoint();
+    const float scaleX = armature->getScaleX();
+    const float scaleY = armature->getScaleY();
+    float x = position.x;
+    float y = position.y;
+    if (armature->isIgnoreAnchorPointForPosition()) {
+        x += anchor.x;
+        y += anchor.y;
+    }
+    float cx = 1, sx = 0, cy = 1, sy = 0;
+    if (armature->getRotationX() != 0 || armature->getRotationY() != 0) {
+        const float rx = -armature->getRotationX() * 0.017453292f;
+        const float ry = -armature->getRotationY() * 0.017453292f;
+        cx = std::cos(rx);
+        sx = std::sin(rx);
+        cy = std::cos(ry);
+        sy = std::sin(ry);
+    }
+    x += cy * offset.x * scaleX - sx * offset.y * scaleY;
+    y += sy * offset.x * scaleX + cx * offset.y * scaleY;
+    const bool skewed = armature->getSkewX() != 0 || armature->getSkewY() != 0;
+    if (!skewed && (anchor.x != 0 || anchor.y != 0)) {
+        x += cy * -anchor.x * scaleX - sx * -anchor.y * scaleY;
+        y += sy * -anchor.x * scaleX + cx * -anchor.y * scaleY;
+    }
+    CCAffineTransform t = CCAffineTransformMake(cy * scaleX, sy * scaleX, -sx * scaleY, cx * scaleY, x, y);
+    if (skewed) {
+        const CCAffineTransform skew =
+            CCAffineTransformMake(1, std::tan(armature->getSkewY() * 0.017453292f),
+                                  std::tan(armature->getSkewX() * 0.017453292f), 1, 0, 0);
+        t = CCAffineTransformConcat(skew, t);
+        if (anchor.x != 0 || anchor.y != 0) t = CCAffineTransformTranslate(t, -anchor.x, -anchor.y);
+    }
+    return t;
+}
+}  // namespace
+
+TEST_F(ArmatureRuntimeConformanceTest, TheNodeTransformAddsTheOffsetPoint) {
+    struct Case {
+        const char* name;
+        float rotationX, rotationY, scaleX, scaleY, skewX, skewY;
+        CCPoint anchor;
+        bool ignoreAnchor;
+    };
+    const Case kCases[] = {
+        {"plain", 0, 0, 1, 1, 0, 0, ccp(0.5f, 0.5f), false},
+        {"turned and scaled", 30, 30, 2, 0.5f, 0, 0, ccp(0.25f, 0.75f), false},
+        {"turned apart", 10, -40, 1.5f, 1, 0, 0, ccp(0, 0), false},
+        {"skewed", 0, 0, 1, 3, 20, -10, ccp(0.5f, 0.5f), false},
+        {"anchor ignored", 45, 45, 1, 1, 0, 0, ccp(0.5f, 0.5f), true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCArmature* armature = CCArmature::create("stack");
+        ASSERT_NE(armature, nullptr);
+        // Without the empty bones the box, and so the offset, lies off the origin.
+        armature->removeBone(armature->getBone("top"), false);
+        armature->removeBone(armature->getBone("low"), false);
+        armature->updateOffsetPoint();
+        ASSERT_FLOAT_EQ(armature->getOffsetPoint().x, -8);
+        armature->setPosition(ccp(40, 30));
+        armature->setRotationX(c.rotationX);
+        armature->setRotationY(c.rotationY);
+        armature->setScaleX(c.scaleX);
+        armature->setScaleY(c.scaleY);
+        armature->setSkewX(c.skewX);
+        armature->setSkewY(c.skewY);
+        armature->setAnchorPoint(c.anchor);
+        armature->ignoreAnchorPointForPosition(c.ignoreAnchor);
+        armature->update(0);
+        EXPECT_FALSE(armature->isArmatureTransformDirty());
+        const CCAffineTransform got = armature->nodeToParentTransform();
+        EXPECT_TRUE(armature->isArmatureTransformDirty());  // rebuilt since the last update
+        const CCAffineTransform want = expectedArmatureTransform(armature);
+        EXPECT_NEAR(got.a, want.a, 1e-5);
+        EXPECT_NEAR(got.b, want.b, 1e-5);
+        EXPECT_NEAR(got.c, want.c, 1e-5);
+        EXPECT_NEAR(got.d, want.d, 1e-5);
+        EXPECT_NEAR(got.tx, want.tx, 1e-4);
+        EXPECT_NEAR(got.ty, want.ty, 1e-4);
+        // Asked again without a change: the stored transform, no rebuild.
+        armature->update(0);
+        armature->nodeToParentTransform();
+        EXPECT_FALSE(armature->isArmatureTransformDirty());
+    }
 }
