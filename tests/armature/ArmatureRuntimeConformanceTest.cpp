@@ -286,3 +286,51 @@ TEST_F(ArmatureRuntimeConformanceTest, TheNodeTransformAddsTheOffsetPoint) {
         EXPECT_FALSE(armature->isArmatureTransformDirty());
     }
 }
+
+namespace {
+std::string smallXmlExport(const std::string& name) {
+    return R"(<skeleton version="2.0"><armatures><armature name=")" + name +
+           R"("><b name="root"/></armature></armatures></skeleton>)";
+}
+
+class AsyncProgressTest : public ArmatureTest {
+protected:
+    void SetUp() override {
+        ArmatureTest::SetUp();
+        recorder = new armature_test::ProgressRecorder();
+    }
+    void TearDown() override {
+        ArmatureTest::TearDown();
+        recorder->release();
+    }
+    void loadAsync(const char* path) {
+        reader()->addDataFromFileAsync(path, recorder,
+                                       schedule_selector(armature_test::ProgressRecorder::onProgress));
+    }
+    armature_test::ProgressRecorder* recorder = nullptr;
+};
+}  // namespace
+
+TEST_F(AsyncProgressTest, ARequestAddedWhileOthersArePendingRaisesTheTotal) {
+    for (const char* name : {"one", "two", "three"}) write(std::string(name) + ".xml", smallXmlExport(name));
+    loadAsync("one.xml");
+    loadAsync("two.xml");
+    ASSERT_NE(armature_test::stepUntil([this] { return recorder->values.size() == 1; }), -1);
+    EXPECT_FLOAT_EQ(recorder->values[0], 0.5f);
+    EXPECT_NE(manager()->getArmatureData("one"), nullptr);
+
+    // One more while two is pending: the values after it count against three.
+    loadAsync("three.xml");
+    EXPECT_EQ(reader()->getPendingCount(), 2u);
+    // one.xml again, delivered already: the current fraction at once.
+    loadAsync("one.xml");
+    ASSERT_EQ(recorder->values.size(), 2u);
+    EXPECT_FLOAT_EQ(recorder->values[1], 1.0f / 3);
+
+    CCDataReaderHelper* r = reader();
+    ASSERT_NE(armature_test::stepUntil([r] { return r->getPendingCount() == 0; }), -1);
+    ASSERT_EQ(recorder->values.size(), 4u);
+    EXPECT_FLOAT_EQ(recorder->values[2], 2.0f / 3);
+    EXPECT_FLOAT_EQ(recorder->values[3], 1.0f);
+    EXPECT_NE(manager()->getArmatureData("three"), nullptr);
+}
