@@ -12,6 +12,7 @@
 #include "armature/animation/CCProcessBase.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "sprite_nodes/CCSpriteFrame.h"
 
 namespace {
 
@@ -333,4 +334,46 @@ TEST_F(AsyncProgressTest, ARequestAddedWhileOthersArePendingRaisesTheTotal) {
     EXPECT_FLOAT_EQ(recorder->values[2], 2.0f / 3);
     EXPECT_FLOAT_EQ(recorder->values[3], 1.0f);
     EXPECT_NE(manager()->getArmatureData("three"), nullptr);
+}
+
+namespace {
+// "cards": two bones at the origin, made against their z order: "afront"
+// (z 2, green) comes first by listing and by name, "bback" (z 1, red) after,
+// and green is on top. "table" shows cards through its bone "hand".
+const char* kCards = R"({
+ "armature_data":[
+  {"name":"cards","version":0.3,"bone_data":[
+   {"name":"afront","z":2,"display_data":[{"displayType":0,"name":"green.png"}]},
+   {"name":"bback","z":1,"display_data":[{"displayType":0,"name":"red.png"}]}]},
+  {"name":"table","version":0.3,"bone_data":[
+   {"name":"hand","display_data":[{"displayType":1,"name":"cards"}]}]}],
+ "animation_data":[
+  {"name":"cards","mov_data":[{"name":"rest","dr":1,"mov_bone_data":[
+     {"name":"afront","frame_data":[{"fi":0,"dI":0}]},{"name":"bback","frame_data":[{"fi":0,"dI":0}]}]}]},
+  {"name":"table","mov_data":[{"name":"rest","dr":1,"mov_bone_data":[
+     {"name":"hand","frame_data":[{"fi":0,"dI":0}]}]}]}]
+})";
+}  // namespace
+
+TEST_F(ArmatureRuntimeConformanceTest, ANestedArmatureDrawsItsBonesInZOrder) {
+    // green.png: the green quarter of the same texture as red.png.
+    CCSpriteFrame* red = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("red.png");
+    ASSERT_NE(red, nullptr);
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
+        CCSpriteFrame::createWithTexture(red->getTexture(), CCRect(4, 0, 4, 4)), "green.png");
+    load(kCards);
+
+    CCArmature* alone = CCArmature::create("cards");
+    ASSERT_NE(alone, nullptr);
+    alone->setPosition(ccp(32, 32));
+    drawFrame(alone);
+    EXPECT_TRUE(render_test::pixelNear(readPixel(32, 32), render_test::Pixel{0, 255, 0, 255}));
+
+    CCArmature* table = CCArmature::create("table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->getBone("hand")->getChildArmature(), nullptr);
+    table->setPosition(ccp(32, 32));
+    table->update(0);
+    drawFrame(table);
+    EXPECT_TRUE(render_test::pixelNear(readPixel(32, 32), render_test::Pixel{0, 255, 0, 255}));
 }
