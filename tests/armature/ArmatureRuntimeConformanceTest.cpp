@@ -20,6 +20,7 @@ namespace {
 class CountingProcess : public CCProcessBase {
 public:
     void updateHandler() override { ++handled; }
+    void setCurrentFrame(float frame) { m_fCurrentFrame = frame; }
     int handled = 0;
 };
 
@@ -100,6 +101,46 @@ TEST(ProcessBaseClock, PlayPauseResumeStopAndGotoSetTheirFlags) {
     EXPECT_FLOAT_EQ(process->getCurrentFrame(), 0);
     EXPECT_FLOAT_EQ(process->getCurrentPercent(), 0);
     process->release();
+}
+
+TEST(ProcessBaseClock, AStepAdvancesByTheScaledFramesAndTakesThePercentBeforeTheWrap) {
+    struct Case {
+        const char* name;
+        float scale;
+        float dt;
+        int rawDuration;
+        int phase;  // the next frame index
+        float startFrame;
+        float frame;    // after the step
+        float percent;  // after the step; 0.5 when untouched
+        int handled;
+    };
+    const float kFrame = 1.0f / 24;
+    const Case kCases[] = {
+        {"one frame", 1, kFrame, 10, 10, 0, 1, 0.1f, 1},
+        {"twice the speed", 2, kFrame, 10, 10, 0, 2, 0.2f, 1},
+        {"frozen", 0, kFrame, 10, 10, 3, 3, 0.3f, 1},
+        {"a stalled frame is dropped", 1, 1.5f, 10, 10, 3, 3, 0.5f, 0},
+        {"one second still counts", 1, 1.0f, 10, 10, 0, 4, 2.4f, 1},
+        {"a phase of no frames ends at once", 1, kFrame, 10, 0, 3, 0, 1, 1},
+        {"the overshoot stays in the frame", 1, kFrame, 10, 10, 9.5f, 0.5f, 1.05f, 1},
+        {"nothing to play", 1, kFrame, 0, 10, 3, 3, 0.5f, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CountingProcess* process = new CountingProcess();
+        process->setAnimationInternal(kFrame);
+        process->play(nullptr, c.phase, c.phase, 1, 0);
+        process->setRawDuration(c.rawDuration);
+        process->setProcessScale(c.scale);
+        process->setCurrentFrame(c.startFrame);
+        process->setCurrentPercent(0.5f);
+        process->update(c.dt);
+        EXPECT_NEAR(process->getCurrentFrame(), c.frame, 1e-4);
+        EXPECT_NEAR(process->getCurrentPercent(), c.percent, 1e-5);
+        EXPECT_EQ(process->handled, c.handled);
+        process->release();
+    }
 }
 
 TEST(ProcessBaseClock, FrameIndexIsTheRawDurationTimesThePercentTruncated) {
