@@ -418,3 +418,34 @@ TEST_F(ArmatureRuntimeConformanceTest, ANestedArmatureDrawsItsBonesInZOrder) {
     drawFrame(table);
     EXPECT_TRUE(render_test::pixelNear(readPixel(32, 32), render_test::Pixel{0, 255, 0, 255}));
 }
+
+namespace {
+// A progress target that notes how many calls it had when it was freed.
+class MortalTarget : public armature_test::ProgressRecorder {
+public:
+    ~MortalTarget() override { s_callsAtDeath = static_cast<int>(values.size()); }
+    static int s_callsAtDeath;
+};
+int MortalTarget::s_callsAtDeath = -1;
+}  // namespace
+
+TEST_F(AsyncProgressTest, ATargetLetGoByItsCallerLivesUntilItsCallThenGoes) {
+    write("one.xml", smallXmlExport("one"));
+    write("two.xml", smallXmlExport("two"));
+    MortalTarget::s_callsAtDeath = -1;
+    MortalTarget* first = new MortalTarget();
+    MortalTarget* second = new MortalTarget();
+    const SEL_SCHEDULE selector = schedule_selector(armature_test::ProgressRecorder::onProgress);
+    reader()->addDataFromFileAsync("one.xml", first, selector);
+    reader()->addDataFromFileAsync("two.xml", second, selector);
+    first->release();  // only the requests hold them now
+    ASSERT_NE(armature_test::stepUntil([] { return MortalTarget::s_callsAtDeath != -1; }), -1);
+    EXPECT_EQ(MortalTarget::s_callsAtDeath, 1);  // called (1/2), then let go
+    EXPECT_EQ(second->retainCount(), 2u);        // still waiting for its file
+    CCDataReaderHelper* r = reader();
+    ASSERT_NE(armature_test::stepUntil([r] { return r->getPendingCount() == 0; }), -1);
+    ASSERT_EQ(second->values.size(), 1u);
+    EXPECT_FLOAT_EQ(second->values[0], 1.0f);
+    EXPECT_EQ(second->retainCount(), 1u);
+    second->release();
+}
