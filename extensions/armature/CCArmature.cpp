@@ -242,7 +242,8 @@ bool CCArmature::init(const char* name) {
         retain();
         autorelease();
     }
-    CCNodeRGBA::init();
+    // The node's own state (position, colour, opacity) is not touched: a live
+    // armature built again stays where and as it was.
 
     // The old bones go: no animation of this armature plays them any more
     // (one may be in its step, run by a handler that builds the armature again).
@@ -325,6 +326,11 @@ bool CCArmature::init(const char* name) {
     release();
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
+    // New bones start white and opaque: built again under a colour or an
+    // opacity (its own or its parent's), the armature passes it on to them.
+    const ccColor3B& shown = getDisplayedColor();
+    if (shown.r != 255 || shown.g != 255 || shown.b != 255) setColor(getColor());
+    if (getDisplayedOpacity() != 255) setOpacity(getOpacity());
     return true;
 }
 

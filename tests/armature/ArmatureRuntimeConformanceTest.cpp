@@ -10,8 +10,10 @@
 
 #include "ArmatureRuntimeFixture.h"
 #include "armature/animation/CCProcessBase.h"
+#include "armature/display/CCDisplayManager.h"
 #include "base/CCArray.h"
 #include "base/CCPointExtension.h"
+#include "layers_scenes/CCLayer.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 
 namespace {
@@ -448,4 +450,45 @@ TEST_F(AsyncProgressTest, ATargetLetGoByItsCallerLivesUntilItsCallThenGoes) {
     EXPECT_FLOAT_EQ(second->values[0], 1.0f);
     EXPECT_EQ(second->retainCount(), 1u);
     second->release();
+}
+
+TEST_F(ArmatureRuntimeConformanceTest, ColourAndOpacitySetOnTheArmatureReachEveryShownDisplay) {
+    CCArmature* armature = CCArmature::create("stack");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_TRUE(armature->isCascadeColorEnabled());
+    EXPECT_TRUE(armature->isCascadeOpacityEnabled());
+    armature->setColor(ccc3(100, 200, 50));
+    armature->setOpacity(128);
+    CCRGBAProtocol* skin = dynamic_cast<CCRGBAProtocol*>(armature->getBone("mid")->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getColor().r, 100);
+    EXPECT_EQ(skin->getColor().g, 200);
+    EXPECT_EQ(skin->getColor().b, 50);
+    EXPECT_EQ(skin->getOpacity(), 128);
+
+    // Built again from its data, the armature keeps its own colour and
+    // opacity, and its new bones show them.
+    ASSERT_TRUE(armature->init("stack"));
+    EXPECT_EQ(armature->getColor().g, 200);
+    EXPECT_EQ(armature->getOpacity(), 128);
+    EXPECT_EQ(armature->getDisplayedOpacity(), 128);
+    skin = dynamic_cast<CCRGBAProtocol*>(armature->getBone("mid")->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getColor().r, 100);
+    EXPECT_EQ(skin->getColor().g, 200);
+    EXPECT_EQ(skin->getColor().b, 50);
+    EXPECT_EQ(skin->getOpacity(), 128);
+
+    // Inside a layer that passes on half its opacity, a rebuild keeps the
+    // armature at what the layer gives it.
+    CCLayerRGBA* layer = CCLayerRGBA::create();
+    layer->setCascadeOpacityEnabled(true);
+    layer->addChild(armature);
+    layer->setOpacity(128);
+    ASSERT_EQ(armature->getDisplayedOpacity(), 64);
+    ASSERT_TRUE(armature->init("stack"));
+    EXPECT_EQ(armature->getDisplayedOpacity(), 64);
+    skin = dynamic_cast<CCRGBAProtocol*>(armature->getBone("mid")->getDisplayManager()->getDisplayNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getOpacity(), 64);
 }
