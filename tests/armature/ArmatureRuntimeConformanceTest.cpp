@@ -15,6 +15,7 @@
 #include "base/CCPointExtension.h"
 #include "layers_scenes/CCLayer.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 
 namespace {
 
@@ -491,4 +492,49 @@ TEST_F(ArmatureRuntimeConformanceTest, ColourAndOpacitySetOnTheArmatureReachEver
     skin = dynamic_cast<CCRGBAProtocol*>(armature->getBone("mid")->getDisplayManager()->getDisplayNode());
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin->getOpacity(), 64);
+}
+
+namespace {
+std::string sheetWithFrame(const std::string& frame) {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>" + frame +
+           "</key><dict><key>frame</key><string>{{0,0},{2,2}}</string><key>offset</key>"
+           "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{2,2}</string>"
+           "</dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>";
+}
+
+// Notes, at each progress call, whether the sheet's frame is there to build with.
+class SheetChecker : public CCObject {
+public:
+    void onProgress(float percent) {
+        (void)percent;
+        frameThere.push_back(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("s_frame") != nullptr);
+    }
+    std::vector<bool> frameThere;
+};
+}  // namespace
+
+TEST_F(AsyncProgressTest, TheSheetGivenWithAFileIsLoadedBeforeItsProgressCall) {
+    const render_test::Bytes image =
+        render_test::encodePng(2, 2, 4, render_test::solidPixels(2, 2, ccc4(1, 2, 3, 255)));
+    write("s.plist", sheetWithFrame("s_frame"));
+    write("s.png", std::string(image.begin(), image.end()));
+    write("hero.json", R"({"armature_data":[{"name":"hero","bone_data":[{"name":"b"}]}]})");
+    SheetChecker* checker = new SheetChecker();
+    const SEL_SCHEDULE selector = schedule_selector(SheetChecker::onProgress);
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+
+    manager()->addArmatureFileInfoAsync("s.png", "s.plist", "hero.json", checker, selector);
+    CCDataReaderHelper* r = reader();
+    ASSERT_NE(armature_test::stepUntil([r] { return r->getPendingCount() == 0; }), -1);
+    ASSERT_EQ(checker->frameThere.size(), 1u);
+    EXPECT_TRUE(checker->frameThere[0]);
+
+    // The frames were let go since (a scene change, say); asked again, the
+    // file is answered at once, and the sheet is back for that answer.
+    frames->removeSpriteFramesFromFile("s.plist");
+    ASSERT_EQ(frames->spriteFrameByName("s_frame"), nullptr);
+    manager()->addArmatureFileInfoAsync("s.png", "s.plist", "hero.json", checker, selector);
+    ASSERT_EQ(checker->frameThere.size(), 2u);
+    EXPECT_TRUE(checker->frameThere[1]);
+    checker->release();
 }

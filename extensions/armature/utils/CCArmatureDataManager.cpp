@@ -180,8 +180,10 @@ void CCArmatureDataManager::addArmatureFileInfoAsync(const char* imagePath, cons
         std::lock_guard<std::recursive_mutex> lock(registryMutex());
         m_bAutoLoadSpriteFile = false;
     }
-    CCDataReaderHelper::sharedDataReaderHelper()->addDataFromFileAsync(configFilePath, target, selector);
+    // The sheet first: a file read before is answered at once, and the target,
+    // told it is all loaded, may build an armature from the sheet right away.
     addSpriteFrameFromFile(plistPath, imagePath);
+    CCDataReaderHelper::sharedDataReaderHelper()->addDataFromFileAsync(configFilePath, target, selector);
 }
 
 void CCArmatureDataManager::addSpriteFrameFromFile(const char* plistPath, const char* imagePath) {

@@ -50,7 +50,8 @@ public:
     void addArmatureFileInfo(const char* imagePath, const char* plistPath, const char* configFilePath);
     // The data file is read on the loader thread; progress goes to the target's selector.
     void addArmatureFileInfoAsync(const char* configFilePath, CCObject* target, SEL_SCHEDULE selector);
-    // Only the data file is read on the loader thread; the given sheet loads at once.
+    // Only the data file is read on the loader thread; the given sheet loads at
+    // once, before the request (and so before a progress call).
     void addArmatureFileInfoAsync(const char* imagePath, const char* plistPath,
                                   const char* configFilePath, CCObject* target, SEL_SCHEDULE selector);
 
