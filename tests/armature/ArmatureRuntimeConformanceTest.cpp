@@ -1,7 +1,9 @@
 // ArmatureRuntimeConformanceTest.cpp: the answers of the playback clock
-// (play, pause, resume, stop, frame index and percent) and of the armature's
-// bone tree (z order, bounding box and offset, the blend function) to correct
-// use, value by value.
+// (play, pause, resume, stop, its step, frame index and percent), of the
+// armature (bone z order, also when shown by a bone, bounding box and offset,
+// node transform, blend function, colour and opacity when built again) and of
+// background loading (progress against a growing total, targets let go by
+// their callers, a sheet given with a file) to correct use, value by value.
 #include <gtest/gtest.h>
 
 #include <cmath>
