@@ -441,6 +441,9 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
             m_pTopBoneList->addObject(bone);
         }
     }
+    // Placed under another parent (or none), it is placed again at the next
+    // step, whether or not an animation moves it.
+    bone->setTransformDirty(true);
     bone->release();
 }
 

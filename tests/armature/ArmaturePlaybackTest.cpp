@@ -60,6 +60,24 @@ TEST_F(ArmatureRuntimeTest, BonesAreMadeParentFirstWithTheFirstPose) {
     EXPECT_EQ(armature->getAnimation()->getMovementCount(), 2);
 }
 
+// A standing bone moved to another parent is placed by its new parent at the
+// next step, as one that moves by itself would be.
+TEST_F(ArmatureRuntimeTest, ABoneMovedToAnotherParentIsPlacedByIt) {
+    load(kHero);
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    step(armature, 2);
+    ASSERT_FLOAT_EQ(world(armature, "arm")->x, 15);
+    armature->changeBoneParent(armature->getBone("arm"), "nobody");  // a top bone now
+    step(armature, 1);
+    EXPECT_FLOAT_EQ(world(armature, "arm")->x, 5);  // its own place, without the root's (10, 20)
+    EXPECT_FLOAT_EQ(world(armature, "arm")->y, 0);
+    armature->changeBoneParent(armature->getBone("arm"), "root");  // back under the root
+    step(armature, 1);
+    EXPECT_FLOAT_EQ(world(armature, "arm")->x, 15);
+    EXPECT_FLOAT_EQ(world(armature, "arm")->y, 20);
+}
+
 TEST_F(ArmatureRuntimeTest, WorldTransformsFollowTheBoneFormulas) {
     load(kHero);
     CCArmature* armature = CCArmature::create("hero");
