@@ -8,6 +8,7 @@
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
 #include "armature/utils/CCDataReaderHelper.h"
 #include "base/CCAutoreleasePool.h"
+#include "common/GameServices.h"
 #include "director/CCDirector.h"
 #include "director/ScriptErrorOverlay.h"
 #include "gui/UIHelper.h"
@@ -56,6 +57,9 @@ void GameReloader::reload() {
     // The scenes end and clean up while the scripts that built them can still
     // answer their handlers; then the old state closes, releasing what it held.
     director->endAllScenes();
+    // What the scripts left the game's services doing (a connection, its
+    // heartbeat and replies) is the closed run's too.
+    GameServices::reset();
     // A node drawn over every scene is the closed run's too: it goes with its scripts.
     director->setNotificationNode(nullptr);
     CCNotificationCenter::purgeNotificationCenter();

@@ -507,6 +507,12 @@ void SocketConnection::dispose() {
     delete this;
 }
 
+void SocketConnection::disposeInstance() {
+    if (s_instance != nullptr) {
+        s_instance->dispose();
+    }
+}
+
 bool SocketConnection::isDispose() const {
     return m_bDispose;
 }

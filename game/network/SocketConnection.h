@@ -94,6 +94,9 @@ public:
     void dispose();
     // False on any live connection: dispose destroys the object at once.
     bool isDispose() const;
+    // Disposes the live connection, if there is one (a new script state, the
+    // end of the run); builds none.
+    static void disposeInstance();
 
     // The first IPv4 address of the name in dotted form, or null when the name
     // does not resolve. Valid until the next call or the dispose.

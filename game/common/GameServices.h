@@ -1,0 +1,18 @@
+// GameServices.h: the game's native services as one: what the scripts of a
+// run leave in them (a connection, a download, replies, a movie) goes with
+// that run.
+#ifndef GAME_COMMON_GAMESERVICES_H
+#define GAME_COMMON_GAMESERVICES_H
+
+namespace GameServices {
+
+// Brings every service back to its start state: the server connection is
+// closed and disposed, with its heartbeat and the replies not yet read. Called
+// where a run's scripts end: after the scenes have ended (their handlers may
+// still use the services) and before the script state closes, when the game
+// restarts (--watch) and when it quits. Main thread.
+void reset();
+
+}  // namespace GameServices
+
+#endif

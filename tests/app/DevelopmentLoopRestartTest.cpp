@@ -1,0 +1,93 @@
+// DevelopmentLoopRestartTest.cpp: what a restart under --watch hands the new run
+// of the game's native services (the server connection, the hot-update client,
+// the reply queue, the intro movie): what a first start hands it, whatever the
+// run before left them doing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DevelopmentLoopFixture.h"
+#include "game/GameServerPeer.h"
+#include "support/RunningGame.h"
+
+using namespace devloop_test;
+
+namespace {
+
+// Prints, as "services: ...", what the scripts see of each service.
+const char* const kReport = R"(
+    local update = VersionUpdate:create()
+    print(string.format("services: socket %d responses %d update %d progress %d replies %d video %d",
+                        SocketConnection:getSocketState(), SocketConnection:getAllResponse():count(),
+                        update:getState(), update:getProgress(), CommonApi:getAsyncResponse():count(),
+                        CommonApi:getVideoState()))
+    CCDirector:sharedDirector():runWithScene(CCScene:create())
+)";
+
+// What a first start reports.
+const char* const kFreshStart = "services: socket 0 responses 0 update 0 progress 0 replies 0 video 0";
+
+class DevelopmentLoopRestart : public DevelopmentLoopFixture {
+protected:
+    // Starts the game watched, with Main.lua reporting and then running `then`.
+    void start(const std::string& then) {
+        writeMain(std::string(kReport) + then);
+        running = std::make_unique<RunningGame>(
+            GAME_EXECUTABLE, std::vector<std::string>{game.string(), "--headless", "--watch", "--size", "48x64"},
+            std::vector<std::string>{"XDG_STATE_HOME=" + state.string(), "XDG_DATA_HOME=" + (dir / "data").string()},
+            dir / "output.txt");
+    }
+
+    // Saves a Main.lua that only reports, and returns what the restarted run reported.
+    std::string restart() {
+        const fs::path temporary = game / "script/Main.lua.saving";
+        std::ofstream(temporary) << kReport;
+        fs::rename(temporary, game / "script/Main.lua");
+        if (!running->waitFor("restarting the game (reload 1)") || !running->waitFor("services: ", 2)) return "";
+        const std::string output = running->output();
+        const size_t at = output.find("services: ", output.find("restarting the game"));
+        return output.substr(at, output.find('\n', at) - at);
+    }
+
+    std::unique_ptr<RunningGame> running;
+};
+
+// A run connected to its server, with a heartbeat and a reply not yet read:
+// the restart closes the connection, so the heartbeat stops and the server
+// sees the client go, and the new run starts unconnected with no replies. The
+// new run saw the old connection (state 5) and its replies, and the old
+// heartbeat went on.
+TEST_F(DevelopmentLoopRestart, ARestartClosesTheServerConnection) {
+    GameServerPeer server;
+    start(R"(
+        SocketConnection:create("127.0.0.1", )" + std::to_string(server.port()) + R"()
+        local beat = SocketConnection:getHeartBeat()
+        beat:setPosition(4)
+        beat:writeInt(7)
+        SocketConnection:setHeartBeatInterval(50)
+        local told = false
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            if not told and SocketConnection:getSocketState() == kConnectSuccess and
+               SocketConnection:getAllResponse():count() == 1 then
+                told = true
+                print("connected, a reply waiting")
+            end
+        end, 0, false)
+    )");
+    ASSERT_TRUE(server.accept()) << running->output();
+    ASSERT_TRUE(server.sendBytes(GameServerPeer::frame("hello")));
+    ASSERT_TRUE(running->waitFor("connected, a reply waiting")) << running->output();
+    // The heartbeat runs.
+    EXPECT_EQ(server.readFrame(), GameServerPeer::frame(std::string("\0\0\0\7", 4)));
+
+    EXPECT_EQ(restart(), kFreshStart) << running->output();
+    EXPECT_TRUE(server.waitForClose(std::chrono::seconds(20))) << running->output();
+    EXPECT_EQ(running->stop(), 0) << running->output();
+    EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
+}
+
+}  // namespace
