@@ -3,11 +3,13 @@
 #include "common/GameServices.h"
 
 #include "network/SocketConnection.h"
+#include "update/VersionUpdate.h"
 
 namespace GameServices {
 
 void reset() {
     SocketConnection::disposeInstance();
+    VersionUpdate::resetInstance();
 }
 
 }  // namespace GameServices

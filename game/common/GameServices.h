@@ -7,10 +7,11 @@
 namespace GameServices {
 
 // Brings every service back to its start state: the server connection is
-// closed and disposed, with its heartbeat and the replies not yet read. Called
-// where a run's scripts end: after the scenes have ended (their handlers may
-// still use the services) and before the script state closes, when the game
-// restarts (--watch) and when it quits. Main thread.
+// closed and disposed, with its heartbeat and the replies not yet read; the
+// hot-update client's download is stopped, and it forgets its state, progress
+// and update folder. Called where a run's scripts end, when the game restarts
+// (--watch): after the scenes have ended (their handlers may still use the
+// services) and before the script state closes. Main thread.
 void reset();
 
 }  // namespace GameServices

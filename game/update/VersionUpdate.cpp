@@ -158,6 +158,8 @@ struct Download {
     bool decided = false;
     bool accepted = false;
     std::atomic<signed char>* progress = nullptr;
+    // Set when the transfer is to stop.
+    const std::atomic<bool>* cancel = nullptr;
     // For the log.
     std::string url;
     // errno of a write to the file that fell short (a full disk), else 0.
@@ -246,6 +248,9 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
 
 int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
     auto* download = static_cast<Download*>(user);
+    if (*download->cancel) {
+        return 1;  // aborts the transfer
+    }
     if (total > 0 && download->accepted) {
         // The share in doubles, times 100, cut: the figure scripts have always
         // been shown (29 of 100 bytes read 28, as 0.29 * 100 is 28.999...).
@@ -277,7 +282,28 @@ VersionUpdate* VersionUpdate::create() {
 
 VersionUpdate::VersionUpdate()
     : m_state(kUpdateNone), m_progress(0), m_remoteSize(0), m_busy(false),
-      m_applyPending(false) {}
+      m_applyPending(false), m_cancel(false) {}
+
+void VersionUpdate::resetInstance() {
+    VersionUpdate* update = s_instance;
+    if (update == nullptr) {
+        return;
+    }
+    update->m_cancel = true;
+    if (update->m_worker.joinable()) {
+        update->m_worker.join();
+    }
+    update->finishOnMainThread();
+    update->m_cancel = false;
+    update->m_range.clear();
+    update->m_firstSearchPath.clear();
+    update->m_downloadUrl.clear();
+    update->m_downloadFile.clear();
+    update->m_package.clear();
+    update->m_state = kUpdateNone;
+    update->m_progress = 0;
+    update->m_remoteSize = 0;
+}
 
 VersionUpdate::~VersionUpdate() {
     if (m_worker.joinable()) {
@@ -466,6 +492,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     Download download;
     download.rangeStart = parseRangeStart(range);
     download.progress = &m_progress;
+    download.cancel = &m_cancel;
     download.url = url;
     download.file = std::fopen(filePath.c_str(), "ab+");
     CurlHandle curl = openHandle(url.c_str());

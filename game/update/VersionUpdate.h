@@ -33,6 +33,13 @@ public:
     // calls. Needs no instance, so the transfer library stays unloaded.
     static void recoverInterruptedUpdates();
 
+    // Brings the instance, if there is one, back to what create() first
+    // gives (a new script state, the end of the run): a running download is
+    // stopped and an unpack waited for (one that succeeded is put in place);
+    // the state and progress go to 0 and no first search path is set. Makes
+    // none.
+    static void resetInstance();
+
     // Puts dir in front of the file utilities' search paths and makes it the
     // destination of uncompress. First finishes or drops, in dir, an update a
     // killed run left half done.
@@ -111,6 +118,8 @@ private:
     // calls are still refused.
     std::atomic<bool> m_busy;
     std::atomic<bool> m_applyPending;
+    // Set by resetInstance: a running download gives up.
+    std::atomic<bool> m_cancel;
 
     static VersionUpdate* s_instance;
 };

@@ -4,14 +4,17 @@
 // run before left them doing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DevelopmentLoopFixture.h"
 #include "game/GameServerPeer.h"
+#include "game/HttpTestServer.h"
 #include "support/RunningGame.h"
 
 using namespace devloop_test;
@@ -42,10 +45,11 @@ protected:
             dir / "output.txt");
     }
 
-    // Saves a Main.lua that only reports, and returns what the restarted run reported.
-    std::string restart() {
+    // Saves a Main.lua that reports and then runs `then`, and returns what the
+    // restarted run reported.
+    std::string restart(const std::string& then = "") {
         const fs::path temporary = game / "script/Main.lua.saving";
-        std::ofstream(temporary) << kReport;
+        std::ofstream(temporary) << kReport << then;
         fs::rename(temporary, game / "script/Main.lua");
         if (!running->waitFor("restarting the game (reload 1)") || !running->waitFor("services: ", 2)) return "";
         const std::string output = running->output();
@@ -86,6 +90,47 @@ TEST_F(DevelopmentLoopRestart, ARestartClosesTheServerConnection) {
 
     EXPECT_EQ(restart(), kFreshStart) << running->output();
     EXPECT_TRUE(server.waitForClose(std::chrono::seconds(20))) << running->output();
+    EXPECT_EQ(running->stop(), 0) << running->output();
+    EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
+}
+
+// A run whose download hangs half-way (the server stops sending), with an
+// update folder set: the restart stops the download rather than wait for it,
+// and the new run's updater is as a first start's: idle, at 0 %, with no
+// update folder to unpack into until it sets one. The new run saw the old
+// download's state and progress, and its calls were refused while it ran.
+TEST_F(DevelopmentLoopRestart, ARestartStopsTheUpdatersDownloadAndForgetsItsFolder) {
+    HttpTestServer server;
+    server.setFile("/package.zip", std::string(64 * 1024, 'z'));
+    std::atomic<bool> sending{false};
+    std::atomic<bool> release{false};
+    // The server holds the body after its first kilobyte until the test lets it go
+    // (or a minute and a half has passed: a guard against a hang only).
+    server.setBodyHook("/package.zip", 1024, [&] {
+        sending = true;
+        for (int i = 0; i < 9000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    start(R"(
+        local update = VersionUpdate:create()
+        local files = CCFileUtils:sharedFileUtils()
+        update:setFirstSearchPath(files:getWritablePath() .. "update/")
+        update:downloadAssertFile(")" + server.url("/package.zip") + R"(", 0,
+                                  files:getWritablePath() .. "package.zip", "")
+    )");
+    ASSERT_TRUE(running->waitFor("services: ")) << running->output();
+    for (int i = 0; i < 6000 && !sending; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(sending);
+
+    const std::string report = restart(R"(
+        local update = VersionUpdate:create()
+        update:uncompress("package.zip", "")
+        print("unpacked without a folder: state " .. update:getState())
+    )");
+    release = true;
+    EXPECT_EQ(report, kFreshStart) << running->output();
+    EXPECT_TRUE(running->waitFor("unpacked without a folder: state 2")) << running->output();
+    EXPECT_NE(running->output().find("uncompress refused: no first search path was set"), std::string::npos)
+        << running->output();
     EXPECT_EQ(running->stop(), 0) << running->output();
     EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
 }
