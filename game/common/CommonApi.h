@@ -32,7 +32,7 @@ public:
     static void pushLoginResponse(const std::string& token);
     // The reply queue itself: the scripts read it and empty it. Never null.
     static CCArray* getAsyncResponse();
-    // Empties and frees the reply queue (process exit, tests).
+    // Empties and frees the reply queue (a new script state, tests).
     static void purgeAsyncResponse();
 
     static void setEditTextHeight(int height);
@@ -88,7 +88,8 @@ public:
     // Makes the players playVideo creates (tests, the application's own
     // player); null restores the default.
     static void setMoviePlayerFactory(std::function<MoviePlayerViewController*()> factory);
-    // Drops the current player and the state (tests).
+    // Stops and drops the current player and the state (a new script state,
+    // tests).
     static void resetVideo();
 
     // (seconds of the time of day modulo 1,000,000) * 1000 + milliseconds.

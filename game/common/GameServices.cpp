@@ -2,6 +2,7 @@
 // and the end of the run.
 #include "common/GameServices.h"
 
+#include "common/CommonApi.h"
 #include "network/SocketConnection.h"
 #include "update/VersionUpdate.h"
 
@@ -10,6 +11,9 @@ namespace GameServices {
 void reset() {
     SocketConnection::disposeInstance();
     VersionUpdate::resetInstance();
+    CommonApi::purgeAsyncResponse();
+    // While the director still has the movie on show.
+    CommonApi::resetVideo();
 }
 
 }  // namespace GameServices

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DevelopmentLoopFixture.h"
+#include "MovieFixture.h"
 #include "game/GameServerPeer.h"
 #include "game/HttpTestServer.h"
 #include "support/RunningGame.h"
@@ -33,6 +34,16 @@ const char* const kReport = R"(
 
 // What a first start reports.
 const char* const kFreshStart = "services: socket 0 responses 0 update 0 progress 0 replies 0 video 0";
+
+// Whether the process holds a file of this name open.
+bool holdsOpen(pid_t pid, const std::string& name) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link;
+        if (fs::read_symlink(entry.path(), link).filename() == name) return true;
+    }
+    return false;
+}
 
 class DevelopmentLoopRestart : public DevelopmentLoopFixture {
 protected:
@@ -131,6 +142,27 @@ TEST_F(DevelopmentLoopRestart, ARestartStopsTheUpdatersDownloadAndForgetsItsFold
     EXPECT_TRUE(running->waitFor("unpacked without a folder: state 2")) << running->output();
     EXPECT_NE(running->output().find("uncompress refused: no first search path was set"), std::string::npos)
         << running->output();
+    EXPECT_EQ(running->stop(), 0) << running->output();
+    EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
+}
+
+// A run with a reply of the utility API not yet read and its intro movie still
+// playing: the new run has no replies, and the movie is stopped, its file
+// closed. The new run read the old run's replies as its own, and the movie
+// stayed open, held by the closed run.
+TEST_F(DevelopmentLoopRestart, ARestartDropsTheRepliesAndStopsTheMovie) {
+    // Five minutes of movie: still playing at the restart however fast frames go.
+    ASSERT_TRUE(writeTestMovie((game / "start.mp4").string(), 16, 16, std::vector<Rgb>(600, Rgb{200, 0, 0}), 2));
+    start(R"(
+        CommonApi:asyncRequest('{"type":10}')
+        CommonApi:playVideo(0)
+        print("a reply waiting, the movie playing")
+    )");
+    ASSERT_TRUE(running->waitFor("a reply waiting, the movie playing")) << running->output();
+    ASSERT_TRUE(holdsOpen(running->pid(), "start.mp4"));
+
+    EXPECT_EQ(restart(), kFreshStart) << running->output();
+    EXPECT_FALSE(holdsOpen(running->pid(), "start.mp4"));
     EXPECT_EQ(running->stop(), 0) << running->output();
     EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
 }

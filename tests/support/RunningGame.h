@@ -65,6 +65,9 @@ public:
         return false;
     }
 
+    // The process, while it runs.
+    pid_t pid() const { return m_pid; }
+
     // The resident memory in kB (0 when it cannot be read).
     long residentKb() const {
         std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
