@@ -84,12 +84,14 @@ void GameReloader::reload() {
     CCTextureCache::sharedTextureCache()->removeAllTextures();
     FontRasterizer::purge();
     GameAudio::Platform::SimpleAudioEngine::end();
-    // Files are looked up as at start: the search paths, resolution orders and
-    // file name look-ups the last run set go with it (an update folder it put in
-    // front would otherwise give the new run its script/Main.lua).
+    // Files are looked up as at start: the search paths, resolution orders,
+    // file name look-ups and missing-file notice the last run set go with it
+    // (an update folder it put in front would otherwise give the new run its
+    // script/Main.lua).
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     files->setFilenameLookupDictionary(nullptr);
     files->init();
+    files->setPopupNotify(true);
 
     m_app.restoreStartSettings();
     m_app.startScripts();

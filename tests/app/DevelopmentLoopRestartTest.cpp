@@ -167,4 +167,19 @@ TEST_F(DevelopmentLoopRestart, ARestartDropsTheRepliesAndStopsTheMovie) {
     EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
 }
 
+// What a run set on the file look-ups that the scripts read back: the new run
+// reads what a first start reads. It read the last run's missing-file notice
+// setting.
+TEST_F(DevelopmentLoopRestart, ARestartGivesTheFileLookUpSettingsOfAFirstStart) {
+    const char* const report = R"(
+        print("popup notify " .. tostring(CCFileUtils:sharedFileUtils():isPopupNotify()))
+    )";
+    start(std::string(report) + "CCFileUtils:sharedFileUtils():setPopupNotify(false)\n");
+    ASSERT_TRUE(running->waitFor("popup notify true")) << running->output();
+    restart(report);
+    EXPECT_TRUE(running->waitFor("popup notify true", 2)) << running->output();
+    EXPECT_EQ(running->output().find("popup notify false"), std::string::npos) << running->output();
+    EXPECT_EQ(running->stop(), 0) << running->output();
+}
+
 }  // namespace
