@@ -167,6 +167,19 @@ TEST_F(DevelopmentLoopRestart, ARestartDropsTheRepliesAndStopsTheMovie) {
     EXPECT_EQ(running->output().find("LeakSanitizer"), std::string::npos) << running->output();
 }
 
+// A run whose movie ended (no movie file: it ends at once) and that saw it
+// end: the new run, which plays none, reads the state of one not ended, as a
+// first start does. It read the last run's end.
+TEST_F(DevelopmentLoopRestart, AMovieThatEndedBeforeARestartIsNotTheNewRuns) {
+    start(R"(
+        CommonApi:playVideo(0)
+        print("the movie ended: " .. CommonApi:getVideoState())
+    )");
+    ASSERT_TRUE(running->waitFor("the movie ended: 1")) << running->output();
+    EXPECT_EQ(restart(), kFreshStart) << running->output();
+    EXPECT_EQ(running->stop(), 0) << running->output();
+}
+
 // What a run set on the file look-ups that the scripts read back: the new run
 // reads what a first start reads. It read the last run's missing-file notice
 // setting.
