@@ -1,6 +1,7 @@
 // GameReloader.h: restarts the game in its window when a file under its folder
-// is saved (game --watch): the scenes end, the engine's caches are dropped and
-// a fresh script state runs script/Main.lua again.
+// is saved (game --watch): the scenes end, the game's services start over
+// (GameServices::reset), the engine's caches are dropped and a fresh script
+// state runs script/Main.lua again.
 #ifndef PROJ_LINUX_GAMERELOADER_H
 #define PROJ_LINUX_GAMERELOADER_H
 
