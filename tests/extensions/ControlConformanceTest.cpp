@@ -1,0 +1,369 @@
+// ControlConformanceTest.cpp: the answers of the extension controls and the
+// widget layer for correct use: a horizontal table's cells and offsets, taps on
+// a table that end elsewhere or meet a second finger, a scroll view's direction
+// lock and zoom notices, the nine-slice sprite's rotated side insets and sizes
+// below its corners, and the widget layer's hit test under hidden, disabled and
+// nested clipping parents.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "control/CCScale9Sprite.h"
+#include "control/CCScrollView.h"
+#include "control/CCTableView.h"
+#include "gui/Layout.h"
+#include "gui/UIInputManager.h"
+#include "gui/UILayer.h"
+#include "input/CCTouch.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+
+using gui_test::EventLog;
+using gui_test::TouchRecorder;
+
+namespace {
+
+// Cells of the given extents along the axis (32 across), made anew each time,
+// and every delegate notice written down as "what:index".
+class Cells : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    std::vector<float> extents;
+    bool horizontal = false;
+    std::vector<std::string> events;
+
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int idx) override {
+        const float e = idx < extents.size() ? extents[idx] : 0.0f;
+        return horizontal ? CCSize(e, 32) : CCSize(32, e);
+    }
+    CCTableViewCell* tableCellAtIndex(CCTableView*, unsigned int) override { return CCTableViewCell::create(); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override {
+        return static_cast<unsigned int>(extents.size());
+    }
+    void scrollViewDidScroll(CCScrollView*) override { events.push_back("scroll"); }
+    void scrollViewDidZoom(CCScrollView*) override { events.push_back("zoom"); }
+    void tableCellTouched(CCTableView*, CCTableViewCell* cell) override { note("touched", cell); }
+    void tableCellHighlight(CCTableView*, CCTableViewCell* cell) override { note("highlight", cell); }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* cell) override { note("unhighlight", cell); }
+    void tableCellWillRecycle(CCTableView*, CCTableViewCell* cell) override { note("recycle", cell); }
+
+    // The notices other than the scroll ones, joined.
+    std::string cellEvents() const {
+        std::string s;
+        for (const std::string& e : events) {
+            if (e == "scroll") continue;
+            if (!s.empty()) s += " ";
+            s += e;
+        }
+        return s;
+    }
+
+private:
+    void note(const char* what, CCTableViewCell* cell) {
+        events.push_back(std::string(what) + ":" + std::to_string(cell->getIdx()));
+    }
+};
+
+class Notices : public CCScrollViewDelegate {
+public:
+    std::vector<std::string> heard;
+    void scrollViewDidScroll(CCScrollView*) override { heard.push_back("scroll"); }
+    void scrollViewDidZoom(CCScrollView*) override { heard.push_back("zoom"); }
+};
+
+}  // namespace
+
+class ControlConformance : public GuiTest {
+protected:
+    // A touch object alone, in design points (origin bottom left).
+    CCTouch* touchAt(int id, float x, float y) {
+        CCTouch* t = new CCTouch();
+        t->autorelease();
+        t->setTouchInfo(id, x, 64 - y);
+        return t;
+    }
+    // Moves a touch to a new place, as the GL view does between phases.
+    static void moveTo(CCTouch* t, float x, float y) { t->setTouchInfo(t->getID(), x, 64 - y); }
+
+    // The indices of the cells on the container, in order.
+    static std::string shown(CCTableView* table) {
+        std::string s;
+        for (unsigned int i = 0; i < 10; ++i) {
+            if (table->cellAtIndex(i) == nullptr) continue;
+            if (!s.empty()) s += ",";
+            s += std::to_string(i);
+        }
+        return s;
+    }
+};
+
+// A horizontal table lays its cells out from the left, starts with the first
+// cell at the left edge, and finds, shows and recycles along x.
+TEST_F(ControlConformance, AHorizontalTableRunsAlongX) {
+    Cells cells;
+    cells.horizontal = true;
+    cells.extents = {40, 50, 60, 30};
+    CCTableView* table = CCTableView::create(&cells, CCSize(100, 32));
+    table->setDirection(kCCScrollViewDirectionHorizontal);
+    table->setDelegate(&cells);
+    table->reloadData();
+    EXPECT_EQ(table->getContentSize().width, 180.0f);
+    EXPECT_EQ(table->getContentSize().height, 32.0f);
+    EXPECT_EQ(table->getContentOffset().x, 0.0f);
+    EXPECT_EQ(table->getContentOffset().y, 0.0f);
+    EXPECT_EQ(shown(table), "0,1,2") << "cell 2 starts at 90, inside the 100 wide view";
+    ASSERT_NE(table->cellAtIndex(2), nullptr);
+    EXPECT_EQ(table->cellAtIndex(2)->getPositionX(), 90.0f);
+    EXPECT_EQ(table->cellAtIndex(2)->getPositionY(), 0.0f);
+
+    struct Probe {
+        float x, y;
+        unsigned int index;
+    };
+    // A point on a border belongs to the neighbour the search probes first.
+    const Probe probes[] = {{0, 500, 0}, {39, -9, 0}, {40, 0, 1},  {90, 0, 1},
+                            {91, 0, 2},  {150, 0, 2}, {179, 0, 3}, {180, 0, 3},
+                            {181, 0, CC_INVALID_INDEX}, {-1, 0, 0}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(table->indexFromOffset(CCPoint(p.x, p.y)), p.index);
+    }
+    EXPECT_EQ(table->offsetFromIndex(3).x, 150.0f);
+    EXPECT_EQ(table->offsetFromIndex(3).y, 0.0f);
+
+    // Scrolled to show x 60..160: cell 0 leaves, cell 3 comes.
+    cells.events.clear();
+    table->setContentOffset(CCPoint(-60, 0));
+    EXPECT_EQ(shown(table), "1,2,3");
+    EXPECT_EQ(cells.cellEvents(), "recycle:0");
+    EXPECT_EQ(cells.events.front(), "scroll") << "the delegate hears the scroll before the cells change";
+}
+
+// A tap on a cell that ends outside the table, a second finger, or a cancel
+// unhighlight or drop the cell without a touched notice; the next tap works.
+TEST_F(ControlConformance, ATableTapEndsOnlyOnTheCellItBeganOn) {
+    Cells cells;
+    cells.extents = {10, 10, 10};
+    CCTableView* table = CCTableView::create(&cells, CCSize(32, 30));
+    table->setDelegate(&cells);
+    table->reloadData();
+    ASSERT_EQ(shown(table), "0,1,2");
+    cells.events.clear();
+
+    // Ends outside the table's rectangle, without any move in between.
+    CCTouch* a = touchAt(1, 10, 15);
+    EXPECT_TRUE(table->ccTouchBegan(a, nullptr));
+    moveTo(a, 50, 15);
+    table->ccTouchEnded(a, nullptr);
+    EXPECT_EQ(cells.cellEvents(), "highlight:1");
+
+    cells.events.clear();
+    CCTouch* b = touchAt(1, 10, 5);
+    EXPECT_TRUE(table->ccTouchBegan(b, nullptr));
+    table->ccTouchEnded(b, nullptr);
+    EXPECT_EQ(cells.cellEvents(), "highlight:0 unhighlight:0 touched:0");
+
+    // A second finger turns the tap into a pinch.
+    cells.events.clear();
+    CCTouch* c = touchAt(1, 10, 25);
+    CCTouch* d = touchAt(2, 20, 5);
+    EXPECT_TRUE(table->ccTouchBegan(c, nullptr));
+    EXPECT_TRUE(table->ccTouchBegan(d, nullptr));
+    table->ccTouchEnded(c, nullptr);
+    table->ccTouchEnded(d, nullptr);
+    EXPECT_EQ(cells.cellEvents(), "highlight:2 unhighlight:2");
+    EXPECT_EQ(table->trackedTouchCount(), 0u);
+
+    // Cancelled.
+    cells.events.clear();
+    CCTouch* e = touchAt(1, 10, 15);
+    EXPECT_TRUE(table->ccTouchBegan(e, nullptr));
+    table->ccTouchCancelled(e, nullptr);
+    EXPECT_EQ(cells.cellEvents(), "highlight:1 unhighlight:1");
+}
+
+// A drag keeps only its direction's component; a zoom request with the scale
+// fixed at 1 leaves the scale and only notifies.
+TEST_F(ControlConformance, AScrollViewLocksItsDirectionAndOnlyNotifiesZooms) {
+    struct Case {
+        int direction;
+        float dx, dy;  // expected movement of the container
+    };
+    const Case cases[] = {{kCCScrollViewDirectionHorizontal, 10, 0},
+                          {kCCScrollViewDirectionVertical, 0, 12},
+                          {kCCScrollViewDirectionBoth, 10, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        CCScrollView* view = CCScrollView::create(CCSize(60, 60));
+        view->setDirection(c.direction);
+        view->setContentSize(CCSize(200, 200));
+        view->setContentOffset(CCPoint(-50, -50));
+        CCTouch* t = touchAt(1, 20, 20);
+        ASSERT_TRUE(view->ccTouchBegan(t, nullptr));
+        moveTo(t, 30, 30);  // past the threshold: moves by nothing
+        view->ccTouchMoved(t, nullptr);
+        ASSERT_TRUE(view->isTouchMoved());
+        EXPECT_FLOAT_EQ(view->getContentOffset().x, -50);
+        EXPECT_FLOAT_EQ(view->getContentOffset().y, -50);
+        moveTo(t, 40, 42);
+        view->ccTouchMoved(t, nullptr);
+        EXPECT_NEAR(view->getContentOffset().x, -50 + c.dx, 0.1);  // through the GL view's mapping
+        EXPECT_NEAR(view->getContentOffset().y, -50 + c.dy, 0.1);
+        view->ccTouchCancelled(t, nullptr);
+    }
+
+    Notices notices;
+    CCScrollView* view = CCScrollView::create(CCSize(60, 60));
+    view->setContentSize(CCSize(200, 200));
+    view->setContentOffset(CCPoint(-30, -20));
+    view->setDelegate(&notices);
+    view->setZoomScale(2.0f);
+    EXPECT_EQ(view->getZoomScale(), 1.0f);
+    EXPECT_EQ(notices.heard, (std::vector<std::string>{"zoom", "scroll"}));
+    EXPECT_FLOAT_EQ(view->getContentOffset().x, -30);
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, -20);
+    notices.heard.clear();
+    view->setZoomScale(1.0f);
+    EXPECT_TRUE(notices.heard.empty()) << "already at that scale";
+}
+
+// The side insets of a frame stored turned in its sheet become cap insets in
+// the turned order, and pieces below their corners' size get the plain formula.
+TEST_F(ControlConformance, NineSliceSideInsetsOfATurnedFrameAndSizesBelowTheCorners) {
+    writeGrid("grid.png", 30, 30, 3, 3, [](int, int) { return gui_test::Pixel{255, 255, 255, 255}; });
+    gui_test::writeText(path("turned.plist"),
+                        gui_test::sheetPlist(gui_test::frame("turned", 5, 0, 30, 20, true) +
+                                                 gui_test::frame("flat", 0, 0, 30, 20),
+                                             "grid.png"));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("turned.plist");
+    struct Case {
+        const char* frame;
+        float left, top, right, bottom;
+        CCRect insets;
+    };
+    const Case cases[] = {
+        {"turned", 2, 0, 0, 0, CCRect(0, 2, 28, 20)},
+        {"turned", 2, 3, 4, 5, CCRect(5, 2, 24, 12)},
+        {"flat", 2, 3, 4, 5, CCRect(2, 3, 24, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " " << c.left << c.top << c.right << c.bottom);
+        CCScale9Sprite* sprite = CCScale9Sprite::create();
+        ASSERT_TRUE(sprite->initWithSpriteFrameName(c.frame));
+        sprite->setInsetLeft(c.left);
+        sprite->setInsetTop(c.top);
+        sprite->setInsetRight(c.right);
+        sprite->setInsetBottom(c.bottom);
+        EXPECT_TRUE(sprite->getCapInsets().equals(c.insets))
+            << sprite->getCapInsets().origin.x << "," << sprite->getCapInsets().origin.y << ","
+            << sprite->getCapInsets().size.width << "," << sprite->getCapInsets().size.height;
+        EXPECT_FLOAT_EQ(sprite->getInsetRight(), c.right);
+    }
+
+    // Thirds of 30 x 30 shown at 12 x 16: the sizable parts are -8 and -4.
+    CCScale9Sprite* small = CCScale9Sprite::create();
+    ASSERT_TRUE(small->initWithFile("grid.png"));
+    small->setPreferredSize(CCSize(12, 16));
+    EXPECT_FLOAT_EQ(small->getPreferredSize().width, 12);
+    EXPECT_FLOAT_EQ(small->getOriginalSize().width, 30);
+    draw(small);
+    CCSprite* centre = small->getPiece(4);
+    EXPECT_FLOAT_EQ(centre->getScaleX(), -0.8f);
+    EXPECT_FLOAT_EQ(centre->getScaleY(), -0.4f);
+    EXPECT_FLOAT_EQ(small->getPiece(8)->getPositionX(), 2);  // bottom right
+    EXPECT_FLOAT_EQ(small->getPiece(0)->getPositionY(), 6);  // top left
+    EXPECT_FLOAT_EQ(small->getPiece(1)->getScaleX(), -0.8f);  // top
+    EXPECT_FLOAT_EQ(small->getPiece(5)->getScaleY(), -0.4f);  // right
+    EXPECT_FLOAT_EQ(small->getPiece(2)->getScaleX(), 1);  // a corner never scales
+
+    // Colour, opacity and its RGB flag reach every piece; before an image none is kept.
+    CCScale9Sprite* empty = CCScale9Sprite::create();
+    empty->setOpacityModifyRGB(true);
+    empty->setColor(ccc3(1, 2, 3));
+    EXPECT_FALSE(empty->isOpacityModifyRGB());
+    EXPECT_EQ(empty->getColor().r, 255);
+    small->setOpacityModifyRGB(true);
+    small->setColor(ccc3(1, 2, 3));
+    EXPECT_TRUE(small->isOpacityModifyRGB());
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(small->getPiece(i)->isOpacityModifyRGB());
+        EXPECT_EQ(small->getPiece(i)->getColor().g, 2);
+    }
+}
+
+// The hit test under the widget layer: hidden parents hide nothing, disabled
+// ones disable their children, every clipping ancestor must hold the point, and
+// a widget taken off the tree while touched still hears the end of its touch.
+TEST_F(ControlConformance, TheLayerHitsWidgetsThroughTheirParentsRules) {
+    EventLog log;
+    TouchRecorder recorder{log};
+    auto button = [&](const char* name, float x, float y, float w, float h) {
+        UIWidget* widget = UIWidget::create();
+        widget->setName(name);
+        widget->ignoreContentAdaptWithSize(false);
+        widget->setSize(CCSize(w, h));
+        widget->setPosition(CCPoint(x, y));
+        widget->setTouchEnabled(true);
+        widget->addTouchEventListener(&recorder, toucheventselector(TouchRecorder::onTouch));
+        return widget;
+    };
+    UILayer* layer = UILayer::create();
+    // outer clips x 0..40, y 0..40; inner (inside it at 20, 20) clips x 20..60 of
+    // the world; the button spans x 15..65, y 25..35.
+    Layout* outer = Layout::create();
+    outer->setSize(CCSize(40, 40));
+    outer->setName("outer");
+    layer->addWidget(outer);
+    Layout* inner = Layout::create();
+    inner->setSize(CCSize(40, 40));
+    inner->setPosition(CCPoint(20, 20));
+    outer->addChild(inner);
+    UIWidget* deep = button("deep", 20, 10, 50, 10);
+    inner->addChild(deep);
+
+    struct Case {
+        const char* setting;
+        float x, y;
+        bool claimed;
+    };
+    const Case cases[] = {
+        {"plain", 50, 30, true},
+        {"hidden parents", 50, 30, true},
+        {"plain", 17, 30, true},
+        {"plain", 63, 30, true},
+        {"clipped inner only", 50, 30, true},
+        {"clipped inner only", 17, 30, false},
+        {"clipped inner only", 63, 30, false},
+        {"clipped both", 30, 30, true},
+        {"clipped both", 50, 30, false},
+        {"disabled parent", 30, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " at " << c.x << "," << c.y);
+        const std::string s = c.setting;
+        outer->setVisible(s != "hidden parents");
+        inner->setVisible(s != "hidden parents");
+        inner->setClippingEnabled(s.find("clipped") == 0);
+        outer->setClippingEnabled(s == "clipped both");
+        outer->setEnabled(s != "disabled parent");
+        log.entries.clear();
+        EXPECT_EQ(layer->ccTouchBegan(touchAt(1, c.x, c.y), nullptr), c.claimed);
+        layer->ccTouchEnded(touchAt(1, c.x, c.y), nullptr);
+        EXPECT_EQ(log.joined(), c.claimed ? "deep:0 deep:2" : "");
+    }
+    outer->setEnabled(true);
+    outer->setClippingEnabled(false);
+    inner->setClippingEnabled(false);
+
+    // Taken off while held: the later phases still reach it, and only it.
+    log.entries.clear();
+    EXPECT_TRUE(layer->ccTouchBegan(touchAt(1, 30, 30), nullptr));
+    deep->removeFromParent();
+    EXPECT_EQ(deep->getParent(), nullptr);
+    layer->ccTouchEnded(touchAt(1, 30, 30), nullptr);
+    EXPECT_EQ(log.joined(), "deep:0 deep:2");
+    EXPECT_EQ(layer->getInputManager()->getSelectedWidgets()->count(), 0u);
+    EXPECT_FALSE(layer->ccTouchBegan(touchAt(1, 30, 30), nullptr)) << "gone from the tree";
+}
