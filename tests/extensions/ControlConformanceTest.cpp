@@ -6,6 +6,7 @@
 // nested clipping parents.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -366,4 +367,47 @@ TEST_F(ControlConformance, TheLayerHitsWidgetsThroughTheirParentsRules) {
     EXPECT_EQ(log.joined(), "deep:0 deep:2");
     EXPECT_EQ(layer->getInputManager()->getSelectedWidgets()->count(), 0u);
     EXPECT_FALSE(layer->ccTouchBegan(touchAt(1, 30, 30), nullptr)) << "gone from the tree";
+}
+
+// A frame stored turned in its sheet shows, cut in nine, the same picture as a
+// plain sprite of that frame at its own size.
+TEST_F(ControlConformance, ATurnedNineSliceFrameShowsLikeThePlainSprite) {
+    writeGrid("blocks.png", 40, 40, 8, 8, [](int col, int row) {
+        return gui_test::Pixel{col * 32, row * 32, 128, 255};
+    });
+    gui_test::writeText(path("blocks.plist"),
+                        gui_test::sheetPlist(gui_test::frame("turned", 5, 5, 30, 20, true), "blocks.png"));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("blocks.plist");
+    CCSprite* plain = CCSprite::createWithSpriteFrameName("turned");
+    ASSERT_NE(plain, nullptr);
+    plain->setAnchorPoint(CCPointZero);
+    plain->setPosition(CCPoint(2, 2));
+    draw(plain);
+    std::vector<gui_test::Pixel> want;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) want.push_back(pixel(2 + x, 2 + y));
+    }
+    ASSERT_FALSE(want.front() == want.back());
+
+    const CCRect insets[] = {CCRectZero, CCRect(10, 5, 10, 10), CCRect(5, 10, 15, 5)};
+    for (const CCRect& r : insets) {
+        SCOPED_TRACE(testing::Message() << r.origin.x << "," << r.origin.y << "," << r.size.width << ","
+                                        << r.size.height);
+        CCScale9Sprite* sprite = CCScale9Sprite::create();
+        ASSERT_TRUE(sprite->initWithSpriteFrameName("turned", r));
+        sprite->setAnchorPoint(CCPointZero);
+        sprite->setPosition(CCPoint(2, 2));
+        draw(sprite);
+        int wrong = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 30; ++x) {
+                const gui_test::Pixel got = pixel(2 + x, 2 + y);
+                const gui_test::Pixel& w = want[static_cast<size_t>(y) * 30 + x];
+                if (std::abs(got.r - w.r) > 8 || std::abs(got.g - w.g) > 8 || std::abs(got.b - w.b) > 8) {
+                    if (++wrong <= 3) ADD_FAILURE() << "at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
