@@ -56,6 +56,7 @@ CCScrollView::~CCScrollView() {
     CC_SAFE_RELEASE(m_pTouches);
     CC_SAFE_RELEASE(m_pContainer);
     unregisterAllScriptHandler();
+    for (auto& held : m_heldAdapters) held.second->release();
 }
 
 CCScrollView* CCScrollView::create(CCSize size, CCNode* container) {
@@ -456,6 +457,17 @@ int CCScrollView::getScriptHandler(int kind) {
 
 void CCScrollView::unregisterAllScriptHandler() {
     while (!m_mapScriptHandler.empty()) unregisterScriptHandler(m_mapScriptHandler.begin()->first);
+}
+
+void CCScrollView::holdAdapter(const std::string& key, CCObject* adapter) {
+    CC_SAFE_RETAIN(adapter);
+    auto it = m_heldAdapters.find(key);
+    if (it != m_heldAdapters.end()) {
+        CCObject* old = it->second;
+        m_heldAdapters.erase(it);
+        old->release();
+    }
+    if (adapter != nullptr) m_heldAdapters[key] = adapter;
 }
 
 bool CCScrollView::scrollByWheel(const CCPoint& point, float dx, float dy) {

@@ -5,6 +5,7 @@
 #define EXTENSIONS_CONTROL_CCSCROLLVIEW_H
 
 #include <map>
+#include <string>
 
 #include "base/CCGeometry.h"
 #include "layers_scenes/CCLayer.h"
@@ -101,6 +102,12 @@ public:
     // Forgets and hands back every handler.
     void unregisterAllScriptHandler();
 
+    // Keeps `adapter` (retained) under `key` for as long as the view lives, in
+    // place of what was kept there; null lets it go. For the objects that serve
+    // as its delegate or data source, which the view does not retain, so that
+    // they do not depend on what else holds them.
+    void holdAdapter(const std::string& key, CCObject* adapter);
+
     // Touches currently tracked (for tests and the table view).
     unsigned int trackedTouchCount();
 
@@ -131,6 +138,7 @@ protected:
     CCRect m_tParentScissorRect;
     bool m_bScissorRestored;
     std::map<int, int> m_mapScriptHandler;
+    std::map<std::string, CCObject*> m_heldAdapters;
 };
 
 #endif

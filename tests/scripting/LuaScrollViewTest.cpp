@@ -159,3 +159,50 @@ TEST_F(LuaScrollView, ScrollHandlersAndArgumentErrors) {
                   "assert(tolua.type(t) == 'CCTableView')\nsv = nil"),
               "");
 }
+
+// A script may give a view a user object of its own (or none) after its
+// handlers are registered: the adapters that call those handlers live on, and
+// the view goes on scrolling and laying out through them.
+TEST_F(LuaScrollView, AdaptersOutliveAUserObjectTheScriptReplaces) {
+    registerControlClasses(L);
+    CCScrollView* view = CCScrollView::create(CCSize(20, 20));
+    view->retain();
+    stack->pushCCObject(view, "CCScrollView");
+    lua_setglobal(L, "sv");
+    ASSERT_EQ(run("heard = 0\nsv:registerScriptHandler(function() heard = heard + 1 end, 0)\n"
+                  "sv:setUserObject(CCNode:create())"),
+              "");
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    view->setContentOffset(CCPoint(0, -3));
+    EXPECT_EQ(run("assert(heard == 1, tostring(heard))"), "");
+    view->release();
+
+    struct Case {
+        const char* replace;
+    };
+    const Case cases[] = {{"tv:setUserObject(nil)"}, {"tv:setUserObject(CCDictionary:create())"},
+                          {"tv:setUserObject(CCNode:create())"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replace);
+        ASSERT_EQ(run(std::string("tv = CCTableView:create(CCSizeMake(32, 30))\n"
+                                  "tv:registerScriptHandler(function() return 2 end, 8)\n"
+                                  "tv:registerScriptHandler(function() return 10, 32 end, 6)\n"
+                                  "tv:registerScriptHandler(function() return CCTableViewCell:new() end, 7)\n"
+                                  "recycled = 0\n"
+                                  "tv:registerScriptHandler(function() recycled = recycled + 1 end, 5)\n") +
+                          c.replace),
+                  "");
+        CCTableView* table = global<CCTableView>("tv");
+        ASSERT_NE(table, nullptr);
+        table->retain();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        table->reloadData();
+        EXPECT_EQ(table->shownCellCount(), 2u);
+        table->reloadData();
+        EXPECT_EQ(run("assert(recycled == 2, tostring(recycled))"), "");
+        table->release();
+    }
+    EXPECT_EQ(run("sv = nil\ntv = nil"), "");
+}

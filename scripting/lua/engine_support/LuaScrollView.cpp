@@ -15,6 +15,7 @@ namespace {
 
 const char kDataSourceKey[] = "TableViewDataSource";
 const char kDelegateKey[] = "TableViewDelegate";
+const char kScrollDelegateKey[] = "ScrollViewDelegate";
 
 int tableViewEvent(int kind, CCTableView* table, void* param, CCArray* results) {
     return CCLuaEngine::defaultEngine()->executeTableViewEvent(kind, table, param, results);
@@ -68,6 +69,7 @@ int lua_CCScrollView_registerScriptHandler(lua_State* L) {
     if (self->getDelegate() == nullptr) {
         LuaScrollViewDelegate* delegate = new LuaScrollViewDelegate();
         self->setUserObject(delegate);
+        self->holdAdapter(kScrollDelegateKey, delegate);
         self->setDelegate(delegate);
         delegate->release();
     }
@@ -95,6 +97,7 @@ int lua_CCTableView_registerScriptHandler(lua_State* L) {
         }
         LUA_TableViewDelegate* delegate = new LUA_TableViewDelegate();
         dict->setObject(delegate, kDelegateKey);
+        self->holdAdapter(kDelegateKey, delegate);
         self->setDelegate(delegate);
         delegate->release();
     }
@@ -118,6 +121,7 @@ int lua_CCTableView_setDataSource(lua_State* L) {
     }
     LUA_TableViewDataSource* source = new LUA_TableViewDataSource();
     dict->setObject(source, kDataSourceKey);
+    self->holdAdapter(kDataSourceKey, source);
     self->setDataSource(source);
     source->release();
     return 0;
@@ -134,6 +138,7 @@ int createTable(lua_State* L, const CCSize& size, CCNode* container) {
     CCDictionary* dict = new CCDictionary();
     dict->setObject(source, kDataSourceKey);
     table->setUserObject(dict);
+    table->holdAdapter(kDataSourceKey, source);
     dict->release();
     source->release();
     int id = static_cast<int>(table->m_uID);
