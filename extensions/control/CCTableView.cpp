@@ -27,7 +27,8 @@ CCTableView::CCTableView()
       m_pCellsFreed(nullptr),
       m_pDataSource(nullptr),
       m_pTableViewDelegate(nullptr),
-      m_eOldDirection(-1) {}
+      m_eOldDirection(-1),
+      m_uReloads(0) {}
 
 CCTableView::~CCTableView() {
     CC_SAFE_RELEASE(m_pTouchedCell);
@@ -75,7 +76,9 @@ unsigned int CCTableView::shownCellCount() { return m_pCellsUsed != nullptr ? m_
 unsigned int CCTableView::freeCellCount() { return m_pCellsFreed != nullptr ? m_pCellsFreed->count() : 0; }
 
 void CCTableView::updateCellPositions() {
+    const unsigned int reload = m_uReloads;
     unsigned int count = m_pDataSource != nullptr ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    if (m_uReloads != reload) return;
     if (count > kMaxCells) {
         CCLog("CCTableView: the data source gives %u cells, more than %u; the table shows none", count, kMaxCells);
         count = 0;
@@ -86,6 +89,7 @@ void CCTableView::updateCellPositions() {
     for (unsigned int i = 0; i < count; ++i) {
         m_vCellsPositions[i] = current;
         const CCSize size = m_pDataSource->tableCellSizeForIndex(this, i);
+        if (m_uReloads != reload) return;  // the positions are the reload's now
         current += getDirection() == kCCScrollViewDirectionHorizontal ? size.width : size.height;
     }
     m_vCellsPositions[count] = current;
@@ -93,7 +97,9 @@ void CCTableView::updateCellPositions() {
 
 void CCTableView::updateContentSize() {
     CCSize size(0, 0);
+    const unsigned int reload = m_uReloads;
     const unsigned int count = m_pDataSource != nullptr ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    if (m_uReloads != reload) return;
     // The count may have changed since the positions were laid out.
     if (count > 0 && count < m_vCellsPositions.size()) {
         const float maxPosition = m_vCellsPositions[count];
@@ -184,7 +190,12 @@ void CCTableView::addCellIfNecessary(CCTableViewCell* cell) {
 
 void CCTableView::moveCellOutOfSight(CCTableViewCell* cell) {
     cell->retain();  // it may leave both arrays and the container below
+    const unsigned int reload = m_uReloads;
     if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+    if (m_uReloads != reload) {  // the reload recycled it with the others
+        cell->release();
+        return;
+    }
     m_pCellsUsed->removeSortedObject(cell);
     m_pIndices->erase(cell->getIdx());
     keepFree(cell);
@@ -198,30 +209,37 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
     // The data source and the delegate may take the table off the last node
     // that holds it; it goes on with its bookkeeping, detached.
     ScopedRetain keep(this);
+    // A data source or delegate that reloads the table from inside one of the
+    // calls below has had the rows in view laid out already: the cell handed
+    // out here is not shown a second time over them.
+    const unsigned int reload = m_uReloads;
     const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    if (m_uReloads != reload) return;
     if (count == 0 || idx > count - 1 || idx + 1 >= m_vCellsPositions.size()) return;
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell != nullptr) moveCellOutOfSight(cell);
+    if (m_uReloads != reload) return;
     cell = m_pDataSource->tableCellAtIndex(this, idx);
-    if (cell == nullptr) return;  // a data source with nothing to show for it
-    // A data source that reloads the table from inside tableCellAtIndex has had
-    // this row laid out already: it keeps that cell, and the one handed out here
-    // is not shown a second time over it.
-    if (cellAtIndex(idx) != nullptr) return;
+    if (cell == nullptr || m_uReloads != reload) return;  // nothing to show for it, or shown by the reload
+    ScopedRetain hold(cell);
     // A cell handed out again while still shown elsewhere moves here.
     if (cell->getIdx() != CC_INVALID_INDEX && cellAtIndex(cell->getIdx()) == cell) moveCellOutOfSight(cell);
+    if (m_uReloads != reload) return;
     m_pCellsFreed->removeObject(cell);
     setIndexForCell(idx, cell);
+    if (m_uReloads != reload) return;
     addCellIfNecessary(cell);
 }
 
 void CCTableView::reloadData() {
     ScopedRetain keep(this);  // as in updateCellAtIndex
+    const unsigned int reload = ++m_uReloads;
     m_eOldDirection = -1;
     if (m_pCellsUsed != nullptr) {
         for (unsigned int i = 0; i < m_pCellsUsed->count(); ++i) {
             CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
             if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+            if (m_uReloads != reload) return;  // the delegate's reload did all of it
             m_pCellsFreed->addObject(cell);
             cell->reset();
             if (cell->getParent() == getContainer()) getContainer()->removeChild(cell, true);
@@ -234,19 +252,25 @@ void CCTableView::reloadData() {
     while (m_pCellsFreed->count() > kFreeCellSlack * 8) m_pCellsFreed->removeObjectAtIndex(0);
 
     updateCellPositions();
+    if (m_uReloads != reload) return;
     updateContentSize();
-    if (m_pDataSource != nullptr && m_pDataSource->numberOfCellsInTableView(this) > 0) scrollViewDidScroll(this);
+    if (m_uReloads != reload) return;
+    if (m_pDataSource != nullptr && m_pDataSource->numberOfCellsInTableView(this) > 0 && m_uReloads == reload) {
+        scrollViewDidScroll(this);
+    }
 }
 
 void CCTableView::scrollViewDidScroll(CCScrollView*) {
     if (m_pDataSource == nullptr || m_pCellsUsed == nullptr) return;
     ScopedRetain keep(this);  // as in updateCellAtIndex
+    const unsigned int reload = m_uReloads;  // as in updateCellAtIndex
     // Cells laid out, not what the data source says now: positions index by it.
     const unsigned int count =
         std::min<unsigned int>(m_pDataSource->numberOfCellsInTableView(this),
                                static_cast<unsigned int>(m_vCellsPositions.size() - 1));
-    if (count == 0) return;
+    if (count == 0 || m_uReloads != reload) return;
     if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->scrollViewDidScroll(this);
+    if (m_uReloads != reload) return;
 
     CCPoint offset = getContentOffset() * -1.0f;
     unsigned int startIdx = indexFromOffset(offset);
@@ -260,16 +284,19 @@ void CCTableView::scrollViewDidScroll(CCScrollView*) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
         if (cell->getIdx() >= startIdx) break;
         moveCellOutOfSight(cell);
+        if (m_uReloads != reload) return;
     }
     while (m_pCellsUsed->count() > 0) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
         const unsigned int idx = cell->getIdx();
         if (!(idx <= count - 1 && idx > endIdx)) break;
         moveCellOutOfSight(cell);
+        if (m_uReloads != reload) return;
     }
     for (unsigned int i = startIdx; i <= endIdx && i != CC_INVALID_INDEX; ++i) {
         if (m_pIndices->find(i) != m_pIndices->end()) continue;
         updateCellAtIndex(i);
+        if (m_uReloads != reload) return;
     }
 }
 

@@ -91,6 +91,10 @@ protected:
     CCTableViewDataSource* m_pDataSource;
     CCTableViewDelegate* m_pTableViewDelegate;
     int m_eOldDirection;
+    // Reloads begun so far: a step that hands control to the data source or the
+    // delegate sees by it that they reloaded the table meanwhile, which then
+    // laid out and showed its rows anew, and stops.
+    unsigned int m_uReloads;
 };
 
 #endif

@@ -6,6 +6,7 @@
 // nested clipping parents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -409,5 +410,81 @@ TEST_F(ControlConformance, ATurnedNineSliceFrameShowsLikeThePlainSprite) {
             }
         }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+namespace {
+
+// Twenty rows of 10 points; `reloadOnce` makes the next recycle notice reload
+// the whole table before it returns.
+class ReloadOnRecycle : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    bool reloadOnce = false;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell != nullptr ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell*) override {
+        if (!reloadOnce) return;
+        reloadOnce = false;
+        table->reloadData();
+    }
+};
+
+// The rows of the cells on the container, in order, or a complaint when the
+// container holds cells the table does not count as shown.
+std::string containerRows(CCTableView* table) {
+    CCArray* cells = table->getContainer()->getChildren();
+    const unsigned int count = cells != nullptr ? cells->count() : 0;
+    if (count != table->shownCellCount()) {
+        return std::to_string(count) + " cells on the container, " + std::to_string(table->shownCellCount()) +
+               " shown";
+    }
+    std::vector<unsigned int> rows;
+    for (unsigned int i = 0; i < count; ++i) {
+        rows.push_back(static_cast<CCTableViewCell*>(cells->objectAtIndex(i))->getIdx());
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string text;
+    for (unsigned int row : rows) text += (text.empty() ? "" : " ") + std::to_string(row);
+    return text;
+}
+
+}  // namespace
+
+// A delegate may reload the table when it hears that a cell is recycled, by a
+// reload or by a scroll: no cell stays on the container that the table has let
+// go of, and each row in view is shown once.
+TEST_F(ControlConformance, ATableReloadedWhileItRecyclesKeepsItsContainerInStep) {
+    struct Case {
+        const char* what;
+        void (*change)(CCTableView*);
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"reloaded", [](CCTableView* t) { t->reloadData(); }, "17 18 19"},
+        {"scrolled", [](CCTableView* t) { t->setContentOffset(CCPoint(0, -50)); }, "17 18 19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReloadOnRecycle rows;
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->setDelegate(&rows);
+        table->reloadData();
+        ASSERT_EQ(containerRows(table), "17 18 19");
+        rows.reloadOnce = true;
+        c.change(table);
+        EXPECT_FALSE(rows.reloadOnce);
+        EXPECT_EQ(containerRows(table), c.rows);
+        // Scrolling afterwards keeps them in step.
+        table->setContentOffset(CCPoint(0, -80));
+        EXPECT_EQ(containerRows(table), "7 8 9 10 11");
+        table->setContentOffset(CCPoint(0, 0));
+        EXPECT_EQ(containerRows(table), "0 1 2");
     }
 }

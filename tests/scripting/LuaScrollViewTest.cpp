@@ -206,3 +206,52 @@ TEST_F(LuaScrollView, AdaptersOutliveAUserObjectTheScriptReplaces) {
     }
     EXPECT_EQ(run("sv = nil\ntv = nil"), "");
 }
+
+// Handlers that reload the table from inside the table's own questions and
+// notices, some with fewer rows: the table ends in step with its container,
+// each shown row once, and the handlers that always reload end too.
+TEST_F(LuaScrollView, HandlersThatReloadOrScrollTheirOwnTable) {
+    registerControlClasses(L);
+    const char* setup =
+        "tv = CCTableView:create(CCSizeMake(32, 30))\n"
+        "n = 6\n"
+        "tv:registerScriptHandler(function() return n end, 8)\n"
+        "tv:registerScriptHandler(function() return 10, 32 end, 6)\n"
+        "tv:registerScriptHandler(function() return CCTableViewCell:new() end, 7)\n";
+    struct Case {
+        const char* handler;
+    };
+    const Case cases[] = {
+        {"tv:registerScriptHandler(function() reloadTable(tv) return n end, 8)"},
+        {"tv:registerScriptHandler(function() reloadTable(tv) return 10, 32 end, 6)"},
+        {"tv:registerScriptHandler(function() if n > 2 then n = 2 reloadTable(tv) end return 10, 32 end, 6)"},
+        {"tv:registerScriptHandler(function() reloadTable(tv) return CCTableViewCell:new() end, 7)"},
+        {"tv:registerScriptHandler(function() n = 2 reloadTable(tv) end, 5)"},
+        {"tv:registerScriptHandler(function() reloadTable(tv) end, 5)"},
+        {"tv:registerScriptHandler(function() reloadTable(tv) end, 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        ASSERT_EQ(run(std::string(setup) + c.handler), "");
+        CCTableView* table = global<CCTableView>("tv");
+        ASSERT_NE(table, nullptr);
+        table->retain();
+        table->reloadData();
+        table->setContentOffset(CCPoint(0, -10));
+        table->reloadData();
+        table->setContentOffset(CCPoint(0, 0));
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        // Every cell on the container is a shown one, of its own index.
+        unsigned int onContainer = table->getContainer()->getChildrenCount();
+        EXPECT_EQ(onContainer, table->shownCellCount());
+        for (unsigned int i = 0; i < 6; ++i) {
+            CCTableViewCell* cell = table->cellAtIndex(i);
+            if (cell != nullptr) {
+                EXPECT_EQ(cell->getIdx(), i);
+            }
+        }
+        table->release();
+        ASSERT_EQ(run("tv = nil\nn = 6"), "");
+    }
+}
