@@ -19,6 +19,7 @@
 #include "gui/UIInputManager.h"
 #include "gui/UILayer.h"
 #include "input/CCTouch.h"
+#include "layers_scenes/CCScene.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
@@ -486,5 +487,78 @@ TEST_F(ControlConformance, ATableReloadedWhileItRecyclesKeepsItsContainerInStep)
         EXPECT_EQ(containerRows(table), "7 8 9 10 11");
         table->setContentOffset(CCPoint(0, 0));
         EXPECT_EQ(containerRows(table), "0 1 2");
+    }
+}
+
+namespace {
+
+// Three rows of 10 points; the delegate takes the table off its parent when it
+// hears `closeOn` ("touched", "scroll", "recycle"), leaving no other holder.
+class ClosingRows : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    std::string closeOn;
+    std::vector<std::string> heard;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView*, unsigned int) override { return CCTableViewCell::create(); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 6; }
+    void scrollViewDidScroll(CCScrollView* view) override { hear("scroll", view); }
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellTouched(CCTableView* table, CCTableViewCell*) override { hear("touched", table); }
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell*) override { hear("recycle", table); }
+
+private:
+    void hear(const std::string& what, CCNode* view) {
+        heard.push_back(what);
+        if (what == closeOn && view->getParent() != nullptr) view->removeFromParentAndCleanup(true);
+    }
+};
+
+}  // namespace
+
+// A game may close the screen that alone holds a table when it hears of a tap,
+// a scroll or a recycled cell: the touch and the scroll in progress finish on
+// the table, detached, and later touches reach nothing.
+TEST_F(ControlConformance, ATableClosedByItsOwnNoticeFinishesIt) {
+    const char* notices[] = {"touched", "scroll", "recycle"};
+    for (const char* notice : notices) {
+        SCOPED_TRACE(notice);
+        ClosingRows rows;
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->setDelegate(&rows);
+        table->setPosition(CCPoint(10, 10));
+        table->reloadData();
+        CCScene* scene = CCScene::create();
+        scene->addChild(table);
+        if (director->getRunningScene() == nullptr) {
+            director->runWithScene(scene);
+        } else {
+            director->replaceScene(scene);
+        }
+        frame();
+        rows.closeOn = notice;
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        CCEGLView* view = CCEGLView::sharedOpenGLView();
+        int id = 1;
+        auto send = [&](int phase, float x, float y) {
+            float vx = x, vy = 64 - y;
+            if (phase == 0) view->handleTouchesBegin(1, &id, &vx, &vy);
+            if (phase == 1) view->handleTouchesMove(1, &id, &vx, &vy);
+            if (phase == 2) view->handleTouchesEnd(1, &id, &vx, &vy);
+        };
+        if (std::string(notice) == "touched") {
+            send(0, 20, 25);
+            send(2, 20, 25);
+        } else {
+            send(0, 20, 15);
+            send(1, 20, 25);
+            send(1, 20, 38);
+            send(2, 20, 38);
+            for (int i = 0; i < 30; ++i) frame(1.0f / 60);
+        }
+        EXPECT_NE(std::find(rows.heard.begin(), rows.heard.end(), notice), rows.heard.end());
+        EXPECT_EQ(scene->getChildrenCount(), 0u);
+        send(0, 20, 25);
+        send(2, 20, 25);
     }
 }
