@@ -82,3 +82,11 @@ void UIInputManager::onTouchCancelled(CCTouch* touch) {
     CCARRAY_FOREACH(selected, object) { static_cast<UIWidget*>(object)->onTouchCancelled(touchEndedPoint); }
     m_selectedWidgets->removeAllObjects();
 }
+
+void UIInputManager::cancelTouches() {
+    if (m_selectedWidgets->count() == 0) return;
+    CCArray* selected = CCArray::createWithArray(m_selectedWidgets);
+    m_selectedWidgets->removeAllObjects();
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(selected, object) { static_cast<UIWidget*>(object)->onTouchCancelled(touchEndedPoint); }
+}

@@ -23,6 +23,9 @@ public:
     void onTouchMoved(CCTouch* touch);
     void onTouchEnded(CCTouch* touch);
     void onTouchCancelled(CCTouch* touch);
+    // Ends the touches in progress as cancelled: every selected widget hears it
+    // (at the last ended point), and none stays selected.
+    void cancelTouches();
 
     // The hit test from `root`; true when a widget claimed the point.
     bool checkTouchEvent(UIWidget* root, const CCPoint& touchPoint);

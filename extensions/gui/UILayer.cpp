@@ -57,6 +57,14 @@ void UILayer::onExit() {
     CCLayer::onExit();
 }
 
+void UILayer::setTouchEnabled(bool enabled) {
+    if (!enabled && m_pInputManager != nullptr) {
+        ScopedRetain keep(this);  // a widget's handler may dispose of the layer
+        m_pInputManager->cancelTouches();
+    }
+    CCLayer::setTouchEnabled(enabled);
+}
+
 void UILayer::onEnterTransitionDidFinish() { CCLayer::onEnterTransitionDidFinish(); }
 
 void UILayer::setVisible(bool visible) {

@@ -23,6 +23,9 @@ public:
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
     void onExit() override;
+    // Disabled (also on leaving the stage), the layer hears no more of the
+    // touches it claimed: they end there, cancelled for the widgets they reached.
+    void setTouchEnabled(bool enabled) override;
     bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;

@@ -562,3 +562,60 @@ TEST_F(ControlConformance, ATableClosedByItsOwnNoticeFinishesIt) {
         send(2, 20, 25);
     }
 }
+
+// A screen covered by another while a finger rests on one of its buttons: the
+// button's touch ends there (cancelled), and when the screen shows again a tap
+// on another button is that button's alone, with no click on the first.
+TEST_F(ControlConformance, AWidgetLayerLeavingTheStageEndsTheTouchesInProgress) {
+    EventLog log;
+    TouchRecorder recorder{log};
+    auto button = [&](const char* name, float x) {
+        UIWidget* widget = UIWidget::create();
+        widget->setName(name);
+        widget->ignoreContentAdaptWithSize(false);
+        widget->setSize(CCSize(10, 10));
+        widget->setPosition(CCPoint(x, 20));
+        widget->setTouchEnabled(true);
+        widget->addTouchEventListener(&recorder, toucheventselector(TouchRecorder::onTouch));
+        return widget;
+    };
+    UILayer* layer = UILayer::create();
+    layer->addWidget(button("a", 10));
+    layer->addWidget(button("b", 40));
+    CCScene* screen = CCScene::create();
+    screen->addChild(layer);
+    director->runWithScene(screen);
+    frame();
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    auto send = [&](int phase, int id, float x, float y) {
+        float vx = x, vy = 64 - y;
+        if (phase == 0) view->handleTouchesBegin(1, &id, &vx, &vy);
+        if (phase == 2) view->handleTouchesEnd(1, &id, &vx, &vy);
+    };
+
+    send(0, 1, 10, 20);
+    director->pushScene(CCScene::create());
+    frame();
+    EXPECT_EQ(log.joined(), "a:0 a:3") << "the covered screen's touch is cancelled";
+    send(2, 1, 10, 20);
+    director->popScene();
+    frame();
+    log.entries.clear();
+    send(0, 2, 40, 20);
+    send(2, 2, 40, 20);
+    EXPECT_EQ(log.joined(), "b:0 b:2");
+    send(0, 3, 10, 20);
+    send(2, 3, 10, 20);
+    EXPECT_EQ(log.joined(), "b:0 b:2 a:0 a:2");
+
+    // Touch turned off and on again while a finger rests on a button, as a
+    // game does around an animation: the same.
+    log.entries.clear();
+    send(0, 4, 10, 20);
+    layer->setTouchEnabled(false);
+    send(2, 4, 10, 20);
+    layer->setTouchEnabled(true);
+    send(0, 5, 40, 20);
+    send(2, 5, 40, 20);
+    EXPECT_EQ(log.joined(), "a:0 a:3 b:0 b:2");
+}
