@@ -222,6 +222,12 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (cell == nullptr || m_uReloads != reload) return;  // nothing to show for it, or shown by the reload
     ScopedRetain hold(cell);
+    // A cell on another node (another table's) is not taken from there: both
+    // tables would count it as theirs.
+    if (cell->getParent() != nullptr && cell->getParent() != getContainer()) {
+        CCLog("CCTableView: the data source gave row %u a cell that is shown elsewhere; the row stays empty", idx);
+        return;
+    }
     // A cell handed out again while still shown elsewhere moves here.
     if (cell->getIdx() != CC_INVALID_INDEX && cellAtIndex(cell->getIdx()) == cell) moveCellOutOfSight(cell);
     if (m_uReloads != reload) return;

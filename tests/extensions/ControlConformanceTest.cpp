@@ -619,3 +619,49 @@ TEST_F(ControlConformance, AWidgetLayerLeavingTheStageEndsTheTouchesInProgress) 
     send(2, 5, 40, 20);
     EXPECT_EQ(log.joined(), "a:0 a:3 b:0 b:2");
 }
+
+namespace {
+
+// Rows of 10 points; for the rows listed in `borrow` it hands out the cell that
+// another table shows for row 0 (a script's cell cache shared by mistake).
+class BorrowingRows : public CCTableViewDataSource {
+public:
+    CCTableView* lender = nullptr;
+    unsigned int count = 6;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
+        if (lender != nullptr && idx == 4 && lender->cellAtIndex(0) != nullptr) return lender->cellAtIndex(0);
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell != nullptr ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return count; }
+};
+
+}  // namespace
+
+// A data source that hands out a cell another table shows: neither table hangs
+// or loses count of the cells on its container while both scroll.
+TEST_F(ControlConformance, ACellHandedOutByTwoTablesKeepsBothInStep) {
+    BorrowingRows first;
+    CCTableView* a = CCTableView::create(&first, CCSize(30, 30));
+    a->reloadData();
+    a->setContentOffset(CCPoint(0, 0));
+    ASSERT_EQ(containerRows(a), "0 1 2");
+    BorrowingRows second;
+    second.lender = a;
+    CCTableView* b = CCTableView::create(&second, CCSize(30, 30));
+    b->reloadData();
+    struct Step {
+        float offset;
+        const char* rows;  // of the first table
+    };
+    const Step steps[] = {{-30, "2 3 4 5"}, {0, "0 1 2"}, {-20, "2 3 4"}, {-10, "0 1 2 3 4"}, {0, "0 1 2"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.offset);
+        a->setContentOffset(CCPoint(0, step.offset));
+        b->setContentOffset(CCPoint(0, step.offset));
+        EXPECT_EQ(containerRows(a), step.rows);
+        const std::string rowsB = containerRows(b);
+        EXPECT_EQ(rowsB.find("cells on the container"), std::string::npos) << rowsB;
+    }
+}
