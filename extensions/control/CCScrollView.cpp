@@ -429,11 +429,18 @@ void CCScrollView::registerWithTouchDispatcher() {
 
 void CCScrollView::setTouchEnabled(bool enabled) {
     CCLayer::setTouchEnabled(enabled);
-    if (!enabled) {
-        m_bDragging = false;
-        m_bTouchMoved = false;
-        if (m_pTouches != nullptr) m_pTouches->removeAllObjects();
-    }
+    if (!enabled) dropTouches();
+}
+
+void CCScrollView::dropTouches() {
+    m_bDragging = false;
+    m_bTouchMoved = false;
+    if (m_pTouches != nullptr) m_pTouches->removeAllObjects();
+}
+
+void CCScrollView::onExit() {
+    dropTouches();
+    CCLayer::onExit();
 }
 
 void CCScrollView::registerScriptHandler(int handler, int kind) {

@@ -92,6 +92,9 @@ public:
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
     void registerWithTouchDispatcher() override;
     void setTouchEnabled(bool enabled) override;
+    // Off the stage the view hears no more of the touches it tracks: they are
+    // dropped, as when touch is turned off.
+    void onExit() override;
 
     using CCLayer::registerScriptHandler;
     using CCLayer::unregisterScriptHandler;
@@ -112,6 +115,8 @@ public:
     unsigned int trackedTouchCount();
 
 protected:
+    // Forgets the touches in progress (dragging, moved, the tracked touches).
+    virtual void dropTouches();
     void updateInset();
     void decelerateScrolling(float dt);
     void animatedScrollStep(float dt);

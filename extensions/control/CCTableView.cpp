@@ -346,6 +346,14 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchEnded(touch, event);
 }
 
+void CCTableView::dropTouches() {
+    CCScrollView::dropTouches();
+    if (m_pTouchedCell == nullptr) return;
+    ScopedRetain keep(this);  // the delegate may let the table go
+    if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+    holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
+}
+
 void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchCancelled(touch, event);
     if (m_pTouchedCell != nullptr) {

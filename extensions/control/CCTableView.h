@@ -74,6 +74,8 @@ public:
     void scrollViewDidZoom(CCScrollView* view) override { (void)view; }
 
 protected:
+    // Also unhighlights and forgets the touched cell.
+    void dropTouches() override;
     long rawIndexFromOffset(CCPoint offset);
     void updateCellPositions();
     void updateContentSize();

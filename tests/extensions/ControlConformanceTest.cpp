@@ -665,3 +665,45 @@ TEST_F(ControlConformance, ACellHandedOutByTwoTablesKeepsBothInStep) {
         EXPECT_EQ(rowsB.find("cells on the container"), std::string::npos) << rowsB;
     }
 }
+
+// A table covered by another screen while a finger rests on a cell: the cell is
+// unhighlighted then and the touch forgotten, so that the next tap touches its
+// own cell and the next drag scrolls.
+TEST_F(ControlConformance, ATableLeavingTheStageDropsItsTouches) {
+    Cells cells;
+    cells.extents = {10, 10, 10};
+    CCTableView* table = CCTableView::create(&cells, CCSize(32, 30));
+    table->setDelegate(&cells);
+    table->reloadData();
+    CCScene* screen = CCScene::create();
+    screen->addChild(table);
+    director->runWithScene(screen);
+    frame();
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    auto send = [&](int phase, int id, float x, float y) {
+        float vx = x, vy = 64 - y;
+        if (phase == 0) view->handleTouchesBegin(1, &id, &vx, &vy);
+        if (phase == 2) view->handleTouchesEnd(1, &id, &vx, &vy);
+    };
+    cells.events.clear();
+    send(0, 1, 10, 15);
+    director->pushScene(CCScene::create());
+    frame();
+    EXPECT_EQ(cells.cellEvents(), "highlight:1 unhighlight:1");
+    send(2, 1, 10, 15);
+    director->popScene();
+    frame();
+    cells.events.clear();
+    send(0, 2, 10, 5);
+    EXPECT_EQ(table->trackedTouchCount(), 1u) << "the covered touch is not tracked any more";
+    send(2, 2, 10, 5);
+    EXPECT_EQ(cells.cellEvents(), "highlight:0 unhighlight:0 touched:0");
+
+    // A drag begun there is a drag again, not the second finger of a pinch.
+    send(0, 3, 10, 5);
+    float vx = 10, vy = 64 - 25;
+    int id = 3;
+    view->handleTouchesMove(1, &id, &vx, &vy);
+    EXPECT_TRUE(table->isTouchMoved());
+    send(2, 3, 10, 25);
+}
