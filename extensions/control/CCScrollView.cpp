@@ -401,9 +401,10 @@ void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent*) {
 }
 
 void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent*) {
-    if (!isVisible()) return;
+    // Hidden, the view does not glide on, but the touch ends all the same: kept,
+    // it would turn every later touch into the second finger of a pinch.
     if (touch != nullptr && m_pTouches->containsObject(touch)) {
-        if (m_pTouches->count() == 1 && m_bTouchMoved) {
+        if (isVisible() && m_pTouches->count() == 1 && m_bTouchMoved) {
             schedule(schedule_selector(CCScrollView::decelerateScrolling));
         }
         m_pTouches->removeObject(touch);
@@ -415,7 +416,7 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent*) {
 }
 
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent*) {
-    if (!isVisible()) return;
+    // Hidden or not, as in ccTouchEnded.
     if (touch != nullptr) m_pTouches->removeObject(touch);
     if (m_pTouches->count() == 0) {
         m_bDragging = false;

@@ -333,7 +333,15 @@ void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
 }
 
 void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
-    if (!isVisible()) return;
+    if (!isVisible()) {
+        // No tap on a hidden table; its touch and touched cell end all the same.
+        if (m_pTouchedCell != nullptr) {
+            if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+            holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
+        }
+        CCScrollView::ccTouchEnded(touch, event);
+        return;
+    }
     if (m_pTouchedCell != nullptr && touch != nullptr) {
         CCRect bb = boundingBox();
         if (m_pParent != nullptr) bb.origin = m_pParent->convertToWorldSpace(bb.origin);

@@ -707,3 +707,46 @@ TEST_F(ControlConformance, ATableLeavingTheStageDropsItsTouches) {
     EXPECT_TRUE(table->isTouchMoved());
     send(2, 3, 10, 25);
 }
+
+// A table hidden while a finger rests on a cell and shown again: the touch that
+// ended meanwhile is forgotten with its cell, so the next drag scrolls and the
+// next tap reaches its cell.
+TEST_F(ControlConformance, ATableHiddenDuringATouchForgetsIt) {
+    struct Case {
+        const char* how;
+        bool cancel;
+    };
+    const Case cases[] = {{"ended", false}, {"cancelled", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Cells cells;
+        cells.extents = {10, 10, 10};
+        CCTableView* table = CCTableView::create(&cells, CCSize(32, 30));
+        table->setDelegate(&cells);
+        table->reloadData();
+        cells.events.clear();
+        CCTouch* held = touchAt(1, 10, 15);
+        EXPECT_TRUE(table->ccTouchBegan(held, nullptr));
+        table->setVisible(false);
+        if (c.cancel) {
+            table->ccTouchCancelled(held, nullptr);
+        } else {
+            table->ccTouchEnded(held, nullptr);
+        }
+        table->setVisible(true);
+        EXPECT_EQ(table->trackedTouchCount(), 0u);
+        EXPECT_EQ(cells.cellEvents(), "highlight:1 unhighlight:1");
+
+        cells.events.clear();
+        CCTouch* tap = touchAt(2, 10, 5);
+        EXPECT_TRUE(table->ccTouchBegan(tap, nullptr));
+        table->ccTouchEnded(tap, nullptr);
+        EXPECT_EQ(cells.cellEvents(), "highlight:0 unhighlight:0 touched:0");
+        CCTouch* drag = touchAt(3, 10, 5);
+        EXPECT_TRUE(table->ccTouchBegan(drag, nullptr));
+        moveTo(drag, 10, 25);
+        table->ccTouchMoved(drag, nullptr);
+        EXPECT_TRUE(table->isTouchMoved());
+        table->ccTouchCancelled(drag, nullptr);
+    }
+}
