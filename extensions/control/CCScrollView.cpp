@@ -278,6 +278,10 @@ void CCScrollView::beforeDraw() {
             const float xx = std::min(frame.getMaxX(), m_tParentScissorRect.getMaxX());
             const float yy = std::min(frame.getMaxY(), m_tParentScissorRect.getMaxY());
             view->setScissorInPoints(x, y, xx - x, yy - y);
+        } else {
+            // Wholly outside the enclosing box: nothing of the view shows, not
+            // even what it holds beyond its own rectangle inside that box.
+            view->setScissorInPoints(m_tParentScissorRect.origin.x, m_tParentScissorRect.origin.y, 0, 0);
         }
     } else {
         ccQuadQueueFlush();  // sprites queued before the view are not clipped by it

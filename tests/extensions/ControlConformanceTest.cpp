@@ -19,6 +19,7 @@
 #include "gui/UIInputManager.h"
 #include "gui/UILayer.h"
 #include "input/CCTouch.h"
+#include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
@@ -749,4 +750,40 @@ TEST_F(ControlConformance, ATableHiddenDuringATouchForgetsIt) {
         EXPECT_TRUE(table->isTouchMoved());
         table->ccTouchCancelled(drag, nullptr);
     }
+}
+
+// A scroll view inside another one, scrolled wholly out of the outer view: what
+// it holds beyond its own rectangle stays hidden, also where it would fall inside
+// the outer view.
+TEST_F(ControlConformance, AScrollViewOutsideItsClippingParentShowsNothing) {
+    CCScrollView* outer = CCScrollView::create(CCSize(32, 32));
+    outer->setPosition(CCPoint(16, 16));
+    outer->setContentSize(CCSize(32, 32));
+    CCScrollView* inner = CCScrollView::create(CCSize(20, 20));
+    inner->setContentSize(CCSize(20, 200));
+    // Content above the inner view: y 30..50 of it, 20..40 of the world.
+    CCLayerColor* red = CCLayerColor::create(ccc4(255, 0, 0, 255), 20, 20);
+    red->setPosition(CCPoint(0, 30));
+    inner->addChild(red);
+    outer->addChild(inner);
+    CCScene* scene = CCScene::create();
+    scene->addChild(outer);
+    // At -14 in the outer container the inner view covers y 2..22 of the world,
+    // 16..22 inside the outer view; at -26 it covers y -10..10, outside it.
+    const gui_test::Pixel kRed{255, 0, 0, 255};
+    const float places[] = {-14, -26};
+    for (float y : places) {
+        SCOPED_TRACE(y);
+        inner->setPosition(CCPoint(6, y));
+        draw(scene);
+        EXPECT_FALSE(pixel(30, 30) == kRed);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+    // Scrolled into the inner view, the red shows where both views overlap only.
+    inner->setPosition(CCPoint(6, -14));
+    inner->setContentOffset(CCPoint(0, -30));
+    draw(scene);
+    EXPECT_TRUE(pixel(30, 19) == kRed);
+    EXPECT_FALSE(pixel(30, 12) == kRed);
+    EXPECT_FALSE(pixel(30, 30) == kRed);
 }
