@@ -309,6 +309,8 @@ void CCTableView::scrollViewDidScroll(CCScrollView*) {
 bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) return false;
     const bool touchResult = CCScrollView::ccTouchBegan(touch, event);
+    // A touch the view refused (outside it) is another's: it changes no cell.
+    if (!touchResult) return false;
     if (trackedTouchCount() == 1) {
         const unsigned int index = indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
         // Held: the rows may be reloaded or scrolled away under the finger, and

@@ -787,3 +787,29 @@ TEST_F(ControlConformance, AScrollViewOutsideItsClippingParentShowsNothing) {
     EXPECT_FALSE(pixel(30, 12) == kRed);
     EXPECT_FALSE(pixel(30, 30) == kRed);
 }
+
+// A second finger that lands outside the table is not the table's: the tap of
+// the first finger goes on and ends on its own cell.
+TEST_F(ControlConformance, AFingerOutsideTheTableLeavesItsTapAlone) {
+    struct Case {
+        float x, y;  // the second finger
+    };
+    const Case cases[] = {{10, 50}, {10, -4}, {50, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        Cells cells;
+        cells.extents = {10, 10, 10, 10, 10, 10};
+        CCTableView* table = CCTableView::create(&cells, CCSize(32, 30));
+        table->setDelegate(&cells);
+        table->reloadData();
+        table->setContentOffset(CCPoint(0, -25));  // rows 2..5, row 2 half below the view
+        ASSERT_EQ(shown(table), "2,3,4,5");
+        cells.events.clear();
+        CCTouch* a = touchAt(1, 10, 15);
+        CCTouch* b = touchAt(2, c.x, c.y);
+        EXPECT_TRUE(table->ccTouchBegan(a, nullptr));
+        EXPECT_FALSE(table->ccTouchBegan(b, nullptr));
+        table->ccTouchEnded(a, nullptr);
+        EXPECT_EQ(cells.cellEvents(), "highlight:4 unhighlight:4 touched:4");
+    }
+}
