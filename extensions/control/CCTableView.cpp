@@ -312,7 +312,11 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     // A touch the view refused (outside it) is another's: it changes no cell.
     if (!touchResult) return false;
     if (trackedTouchCount() == 1) {
-        const unsigned int index = indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
+        const CCPoint point = getContainer()->convertTouchToNodeSpace(touch);
+        // Before the first row the search answers row 0 (as scrolling needs); a
+        // finger there is on no row.
+        const float along = getDirection() == kCCScrollViewDirectionHorizontal ? point.x : point.y;
+        const unsigned int index = along < 0 ? CC_INVALID_INDEX : indexFromOffset(point);
         // Held: the rows may be reloaded or scrolled away under the finger, and
         // the cell freed from the free list before the touch ends.
         holdNode(m_pTouchedCell, index == CC_INVALID_INDEX ? nullptr : cellAtIndex(index));

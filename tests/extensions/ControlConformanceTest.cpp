@@ -813,3 +813,35 @@ TEST_F(ControlConformance, AFingerOutsideTheTableLeavesItsTapAlone) {
         EXPECT_EQ(cells.cellEvents(), "highlight:4 unhighlight:4 touched:4");
     }
 }
+
+// Rows shorter than the table stand at its top; a tap on the empty space below
+// them or above them touches no cell.
+TEST_F(ControlConformance, ATapBesideTheRowsTouchesNoCell) {
+    Cells cells;
+    cells.extents = {10, 10};
+    CCTableView* table = CCTableView::create(&cells, CCSize(32, 30));
+    table->setDelegate(&cells);
+    table->reloadData();
+    ASSERT_EQ(table->getContentOffset().y, 10.0f);  // rows at y 10..30
+    struct Case {
+        float y;
+        const char* events;
+    };
+    const Case cases[] = {{5, ""}, {0, ""}, {12, "highlight:0 unhighlight:0 touched:0"},
+                          {25, "highlight:1 unhighlight:1 touched:1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        cells.events.clear();
+        CCTouch* t = touchAt(1, 10, c.y);
+        EXPECT_TRUE(table->ccTouchBegan(t, nullptr)) << "the view still takes the touch";
+        table->ccTouchEnded(t, nullptr);
+        EXPECT_EQ(cells.cellEvents(), c.events);
+    }
+    // Pulled down past its first row, the space above the last row is empty too.
+    table->setContentOffset(CCPoint(0, -15));  // rows at y -15..5
+    cells.events.clear();
+    CCTouch* t = touchAt(1, 10, 20);
+    EXPECT_TRUE(table->ccTouchBegan(t, nullptr));
+    table->ccTouchEnded(t, nullptr);
+    EXPECT_EQ(cells.cellEvents(), "");
+}
