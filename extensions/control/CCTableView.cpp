@@ -349,8 +349,9 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
         return;
     }
     if (m_pTouchedCell != nullptr && touch != nullptr) {
-        CCRect bb = boundingBox();
-        if (m_pParent != nullptr) bb.origin = m_pParent->convertToWorldSpace(bb.origin);
+        // The table's rectangle where it shows, through every ancestor's scale.
+        const CCRect bb = CCRectApplyAffineTransform(CCRect(0, 0, m_obContentSize.width, m_obContentSize.height),
+                                                     nodeToWorldTransform());
         if (bb.containsPoint(touch->getLocation()) && m_pTableViewDelegate != nullptr) {
             m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
             m_pTableViewDelegate->tableCellTouched(this, m_pTouchedCell);

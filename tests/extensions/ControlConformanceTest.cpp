@@ -845,3 +845,36 @@ TEST_F(ControlConformance, ATapBesideTheRowsTouchesNoCell) {
     table->ccTouchEnded(t, nullptr);
     EXPECT_EQ(cells.cellEvents(), "");
 }
+
+// In a scaled parent a tap counts where the table shows: ended on the table's
+// picture it touches its cell, ended beside it none.
+TEST_F(ControlConformance, ATableInAScaledParentTakesTapsWhereItShows) {
+    struct Case {
+        float scale;
+        float beganX, beganY, endedX, endedY;
+        const char* events;
+    };
+    const Case cases[] = {
+        {2, 10, 30, 50, 30, "highlight:1 unhighlight:1 touched:1"},  // shows over 0..64, 0..60
+        {0.5f, 5, 7, 20, 7, "highlight:1"},                          // shows over 0..16, 0..15
+        {1, 10, 15, 20, 15, "highlight:1 unhighlight:1 touched:1"},
+        {1, 10, 15, 40, 15, "highlight:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " ended at " << c.endedX << "," << c.endedY);
+        Cells cells;
+        cells.extents = {10, 10, 10};
+        CCTableView* table = CCTableView::create(&cells, CCSize(32, 30));
+        table->setDelegate(&cells);
+        table->reloadData();
+        CCNode* parent = CCNode::create();
+        parent->setScale(c.scale);
+        parent->addChild(table);
+        cells.events.clear();
+        CCTouch* t = touchAt(1, c.beganX, c.beganY);
+        ASSERT_TRUE(table->ccTouchBegan(t, nullptr));
+        moveTo(t, c.endedX, c.endedY);
+        table->ccTouchEnded(t, nullptr);
+        EXPECT_EQ(cells.cellEvents(), c.events);
+    }
+}
