@@ -421,7 +421,13 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent*) {
 
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent*) {
     // Hidden or not, as in ccTouchEnded.
-    if (touch != nullptr) m_pTouches->removeObject(touch);
+    if (touch != nullptr && m_pTouches->containsObject(touch)) {
+        // A drag cut short does not glide on, but it comes back inside the
+        // content when it was left past an end.
+        const bool dragged = m_pTouches->count() == 1 && m_bTouchMoved;
+        m_pTouches->removeObject(touch);
+        if (dragged && isVisible()) relocateContainer(true);
+    }
     if (m_pTouches->count() == 0) {
         m_bDragging = false;
         m_bTouchMoved = false;

@@ -878,3 +878,37 @@ TEST_F(ControlConformance, ATableInAScaledParentTakesTapsWhereItShows) {
         EXPECT_EQ(cells.cellEvents(), c.events);
     }
 }
+
+// A drag past the end of the content whose touch is cancelled (the system took
+// the finger) springs back inside, as a released one does.
+TEST_F(ControlConformance, ACancelledDragPastTheEdgeSpringsBack) {
+    CCScrollView* view = CCScrollView::create(CCSize(32, 32));
+    view->setDirection(kCCScrollViewDirectionVertical);
+    view->setContentSize(CCSize(32, 64));
+    CCScene* scene = CCScene::create();
+    scene->addChild(view);
+    director->runWithScene(scene);
+    frame();
+    CCTouch* t = touchAt(1, 10, 5);
+    ASSERT_TRUE(view->ccTouchBegan(t, nullptr));
+    moveTo(t, 10, 15);
+    view->ccTouchMoved(t, nullptr);
+    moveTo(t, 10, 30);
+    view->ccTouchMoved(t, nullptr);
+    EXPECT_NEAR(view->getContentOffset().y, 15, 0.1);  // past the top (0)
+    view->ccTouchCancelled(t, nullptr);
+    for (int i = 0; i < 30; ++i) frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, 0);
+
+    // Inside the content a cancelled drag stays where it was.
+    view->setContentOffset(CCPoint(0, -20));
+    CCTouch* u = touchAt(2, 10, 5);
+    ASSERT_TRUE(view->ccTouchBegan(u, nullptr));
+    moveTo(u, 10, 15);
+    view->ccTouchMoved(u, nullptr);
+    moveTo(u, 10, 20);
+    view->ccTouchMoved(u, nullptr);
+    view->ccTouchCancelled(u, nullptr);
+    for (int i = 0; i < 30; ++i) frame(1.0f / 60);
+    EXPECT_NEAR(view->getContentOffset().y, -15, 0.1);
+}
