@@ -1,0 +1,233 @@
+// FrameLoopConformanceTest.cpp: the frame loop checked answer by answer: the
+// times timers are handed, what pausing and unscheduling by priority leave, the
+// director's frame delta on a stepped clock, and the calls scenes get around
+// transitions that are pushed and popped.
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions/CCActionManager.h"
+#include "layers_scenes/CCScene.h"
+#include "layers_scenes/CCTransition.h"
+#include "platform/CCTime.h"
+#include "support/PausedDirectorFixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// A target that records the times its selectors and its update are handed.
+class Clocked : public CCObject {
+public:
+    explicit Clocked(Calls* log = nullptr, std::string name = "") : m_log(log), m_name(std::move(name)) {}
+
+    void update(float dt) override {
+        updates.push_back(dt);
+        note("update");
+    }
+    void first(float dt) {
+        firsts.push_back(dt);
+        note("first");
+        if (onFirst) onFirst();
+    }
+    void second(float dt) {
+        seconds.push_back(dt);
+        note("second");
+        if (onSecond) onSecond();
+    }
+    void third(float dt) {
+        thirds.push_back(dt);
+        note("third");
+    }
+
+    std::vector<float> updates, firsts, seconds, thirds;
+    std::function<void()> onFirst, onSecond;
+
+private:
+    void note(const char* what) {
+        if (m_log != nullptr) m_log->push_back(m_name + "." + what);
+    }
+    Calls* m_log;
+    std::string m_name;
+};
+
+void expectTimes(const std::vector<float>& got, const std::vector<float>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << "call " << i;
+}
+
+class FrameLoopTest : public PausedDirectorTest {
+protected:
+    FrameLoopTest() : PausedDirectorTest(64, 48) {}
+
+    void SetUp() override {
+        PausedDirectorTest::SetUp();
+        scheduler = new CCScheduler();
+    }
+    void TearDown() override {
+        scheduler->release();
+        PausedDirectorTest::TearDown();
+    }
+    void frames(int n, float dt) {
+        for (int i = 0; i < n; ++i) scheduler->update(dt);
+    }
+
+    CCScheduler* scheduler = nullptr;
+};
+
+// Frames of 0.1 s; the first only starts the clock. A timer is handed the time
+// since its clock started or since its last call; a call after the delay keeps
+// what went past the delay for the next interval.
+TEST_F(FrameLoopTest, TimersAreHandedTheTimeSinceTheirLastCall) {
+    struct Case {
+        const char* name;
+        float interval;
+        unsigned int repeat;
+        float delay;
+        float timeScale;
+        int frames;
+        std::vector<float> calls;
+    };
+    const Case cases[] = {
+        {"every 0.25 s", 0.25f, kCCRepeatForever, 0, 1, 8, {0.3f, 0.3f}},
+        {"every frame", 0, kCCRepeatForever, 0, 1, 4, {0.1f, 0.1f, 0.1f}},
+        {"once", 0, 0, 0, 1, 6, {0.1f}},
+        {"delay, then one interval", 0.5f, 1, 0.25f, 1, 14, {0.3f, 0.55f}},
+        {"delay, then forever", 0.2f, kCCRepeatForever, 0.15f, 1, 8, {0.2f, 0.25f, 0.2f}},
+        {"twice after a delay, every frame", 0, 1, 0.15f, 1, 8, {0.2f, 0.15f}},
+        {"half speed", 0.25f, kCCRepeatForever, 0, 0.5f, 8, {0.25f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clocked target;
+        scheduler->setTimeScale(c.timeScale);
+        scheduler->scheduleSelector(schedule_selector(Clocked::first), &target, c.interval, c.repeat, c.delay, false);
+        frames(c.frames, 0.1f);
+        expectTimes(target.firsts, c.calls);
+        scheduler->unscheduleAllForTarget(&target);
+        scheduler->setTimeScale(1);
+    }
+}
+
+// A target's timers share one paused flag, set by the call that made the
+// target's first timer; its update entry has a flag of its own.
+TEST_F(FrameLoopTest, ATargetKeepsThePausedFlagOfItsFirstTimer) {
+    Clocked target;
+    scheduler->scheduleSelector(schedule_selector(Clocked::first), &target, 0, true);
+    scheduler->scheduleSelector(schedule_selector(Clocked::second), &target, 0, false);
+    scheduler->scheduleUpdateForTarget(&target, 0, false);
+    frames(3, 0.1f);
+    EXPECT_TRUE(target.firsts.empty());
+    EXPECT_TRUE(target.seconds.empty());
+    EXPECT_EQ(target.updates.size(), 3u);
+
+    scheduler->resumeTarget(&target);
+    frames(3, 0.1f);
+    EXPECT_EQ(target.firsts.size(), 2u);  // a clock paused before it started starts now
+    EXPECT_EQ(target.seconds.size(), 2u);
+    EXPECT_EQ(target.updates.size(), 6u);
+
+    scheduler->pauseTarget(&target);
+    frames(2, 0.1f);
+    EXPECT_EQ(target.firsts.size(), 2u);
+    EXPECT_EQ(target.updates.size(), 6u);
+    scheduler->unscheduleAllForTarget(&target);
+}
+
+// What unscheduling from a priority on leaves: negative entries below it, the
+// priority-0 entries when it is above 0, positive ones below it; never a timer
+// or a script function.
+TEST_F(FrameLoopTest, UnschedulingFromAPriorityOnLeavesTheUpdatesBelowIt) {
+    const int priorities[] = {-5, -1, 0, 3, 7};
+    struct Case {
+        int minimum;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {INT_MIN, {}}, {-10, {}}, {-3, {-5}}, {-1, {-5}}, {0, {-5, -1}}, {1, {-5, -1, 0}}, {5, {-5, -1, 0, 3}}, {8, {-5, -1, 0, 3, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.minimum);
+        std::vector<Clocked*> targets;
+        for (int p : priorities) {
+            targets.push_back(new Clocked());
+            scheduler->scheduleUpdateForTarget(targets.back(), p, false);
+        }
+        Clocked timed;
+        scheduler->scheduleSelector(schedule_selector(Clocked::first), &timed, 0, false);
+        scheduler->scheduleScriptFunc(1, 0, false);
+
+        scheduler->unscheduleAllWithMinPriority(c.minimum);
+        frames(1, 0.1f);
+        std::vector<int> left;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (!targets[i]->updates.empty()) left.push_back(priorities[i]);
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_FALSE(scheduler->hasTimerElement(&timed));
+        scheduler->unscheduleAll();
+        for (Clocked* t : targets) {
+            EXPECT_EQ(t->retainCount(), 1u);
+            t->release();
+        }
+    }
+}
+
+// A timer that unschedules an earlier timer of its target in its own call: the
+// timers after it still run once each in that frame.
+TEST_F(FrameLoopTest, ATimerThatUnschedulesAnEarlierOneSkipsNoLaterOne) {
+    Calls log;
+    Clocked target(&log, "t");
+    scheduler->scheduleSelector(schedule_selector(Clocked::first), &target, 0, false);
+    scheduler->scheduleSelector(schedule_selector(Clocked::second), &target, 0, false);
+    scheduler->scheduleSelector(schedule_selector(Clocked::third), &target, 0, false);
+    frames(1, 0.1f);
+    target.onSecond = [&] { scheduler->unscheduleSelector(schedule_selector(Clocked::first), &target); };
+    frames(2, 0.1f);
+    EXPECT_EQ(log, (Calls{"t.first", "t.second", "t.third", "t.second", "t.third"}));
+    scheduler->unscheduleAllForTarget(&target);
+}
+
+// The director's frame delta on a stepped clock: whatever the gap, no limit;
+// paused frames measure it too but update nothing; resuming starts from 0.
+TEST_F(FrameLoopTest, TheFrameDeltaIsTheGapSinceTheLastFrameWithoutLimit) {
+    struct Stepped {
+        Stepped() { CCTime::setSteppedClock(true); }
+        ~Stepped() { CCTime::setSteppedClock(false); }
+    } stepped;
+    Clocked target;
+    CCScheduler* frameScheduler = director->getScheduler();
+    frameScheduler->scheduleSelector(schedule_selector(Clocked::first), &target, 1.0f, false);
+    frameScheduler->scheduleUpdateForTarget(&target, 0, false);
+    director->resume();
+    director->startAnimation();
+
+    CCTime::stepClock(0.5);
+    director->drawScene();
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.5f);
+    CCTime::stepClock(3600);
+    director->drawScene();
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 3600.0f);
+    expectTimes(target.updates, {0.5f, 3600.0f});
+    expectTimes(target.firsts, {3600.0f});  // one call, however many intervals passed
+
+    director->pause();
+    CCTime::stepClock(0.25);
+    director->drawScene();
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.25f);
+    EXPECT_EQ(target.updates.size(), 2u);
+    CCTime::stepClock(5);
+    director->resume();
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.0f);
+    CCTime::stepClock(0.1);
+    director->drawScene();
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.1f);
+    expectTimes(target.updates, {0.5f, 3600.0f, 0.1f});
+
+    frameScheduler->unscheduleAllForTarget(&target);
+    director->pause();
+}
+
+
+}  // namespace
