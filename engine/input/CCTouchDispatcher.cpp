@@ -17,7 +17,8 @@ CCTouchDispatcher::CCTouchDispatcher()
       m_bToRemove(false),
       m_pHandlersToAdd(nullptr),
       m_bToQuit(false),
-      m_bDispatchEvents(true) {}
+      m_bDispatchEvents(true),
+      m_bToSort(false) {}
 
 CCTouchDispatcher::~CCTouchDispatcher() {
     CC_SAFE_RELEASE(m_pTargetedHandlers);
@@ -38,6 +39,7 @@ bool CCTouchDispatcher::init() {
     m_bToRemove = false;
     m_bToAdd = false;
     m_bToQuit = false;
+    m_bToSort = false;
     m_bLocked = false;
     return true;
 }
@@ -159,6 +161,13 @@ void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate) {
     }
     if (handler->getPriority() != nPriority) {
         handler->setPriority(nPriority);
+        // Re-sorted under a dispatch's walk, the lists would hand a receiver
+        // the same touch twice and skip another (one that claimed it would
+        // never hear it end): the new order serves the next dispatch.
+        if (m_bLocked) {
+            m_bToSort = true;
+            return;
+        }
         sortHandlers(m_pTargetedHandlers);
         sortHandlers(m_pStandardHandlers);
     }
@@ -182,8 +191,7 @@ void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsign
     if (targetedCount > 0) {
         for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
             CCTouch* touch = static_cast<CCTouch*>(*it);
-            // The lists do not change in a dispatch (changes are deferred), but a re-sort
-            // by setPriority may reorder them: walk by index.
+            // The lists do not change in a dispatch: changes, re-sorts too, are deferred.
             for (unsigned int i = 0; i < m_pTargetedHandlers->count(); ++i) {
                 CCTargetedTouchHandler* handler =
                     static_cast<CCTargetedTouchHandler*>(m_pTargetedHandlers->objectAtIndex(i));
@@ -249,6 +257,11 @@ void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsign
     }
     m_bLocked = false;
 
+    if (m_bToSort) {
+        m_bToSort = false;
+        sortHandlers(m_pTargetedHandlers);
+        sortHandlers(m_pStandardHandlers);
+    }
     if (m_bToRemove) {
         m_bToRemove = false;
         std::vector<CCTouchDelegate*> removals;

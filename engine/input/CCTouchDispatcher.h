@@ -41,7 +41,8 @@ public:
     // Null and unregistered delegates are ignored.
     void removeDelegate(CCTouchDelegate* pDelegate);
     void removeAllDelegates();
-    // Ignored for a delegate that is not registered.
+    // Ignored for a delegate that is not registered. During a dispatch the
+    // priority is stored at once and the lists are re-sorted after it.
     void setPriority(int nPriority, CCTouchDelegate* pDelegate);
 
     // Searched in the targeted list first; null when none.
@@ -81,6 +82,8 @@ protected:
     std::vector<CCTouchDelegate*> m_handlersToRemove;  // not retained
     bool m_bToQuit;
     bool m_bDispatchEvents;
+    // A priority changed during a dispatch: the lists are re-sorted after it.
+    bool m_bToSort;
 };
 
 #endif

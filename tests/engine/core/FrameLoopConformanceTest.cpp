@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "actions/CCActionManager.h"
+#include "base/CCSet.h"
+#include "input/CCTouch.h"
+#include "input/CCTouchDelegateProtocol.h"
+#include "input/CCTouchDispatcher.h"
+#include "input/CCTouchHandler.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "platform/CCTime.h"
@@ -229,5 +234,101 @@ TEST_F(FrameLoopTest, TheFrameDeltaIsTheGapSinceTheLastFrameWithoutLimit) {
     director->pause();
 }
 
+
+// A receiver that logs the calls it gets and may act inside them.
+class TouchLog : public CCObject, public CCTouchDelegate {
+public:
+    TouchLog(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
+    bool claims = true;
+    std::function<void()> onCall;
+
+    bool ccTouchBegan(CCTouch*, CCEvent*) override { return note("began"), claims; }
+    void ccTouchMoved(CCTouch*, CCEvent*) override { note("moved"); }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { note("ended"); }
+    void ccTouchCancelled(CCTouch*, CCEvent*) override { note("cancelled"); }
+    void ccTouchesBegan(CCSet* t, CCEvent*) override { note("touchesBegan" + std::to_string(t->count())); }
+    void ccTouchesMoved(CCSet* t, CCEvent*) override { note("touchesMoved" + std::to_string(t->count())); }
+    void ccTouchesEnded(CCSet* t, CCEvent*) override { note("touchesEnded" + std::to_string(t->count())); }
+    void ccTouchesCancelled(CCSet* t, CCEvent*) override { note("touchesCancelled" + std::to_string(t->count())); }
+
+private:
+    void note(const std::string& what) {
+        m_log.push_back(m_name + "." + what);
+        if (onCall) onCall();
+    }
+    std::string m_name;
+    Calls& m_log;
+};
+
+class TouchOrderTest : public FrameLoopTest {
+protected:
+    void SetUp() override {
+        FrameLoopTest::SetUp();
+        dispatcher = new CCTouchDispatcher();
+        dispatcher->init();
+    }
+    void TearDown() override {
+        dispatcher->release();
+        for (TouchLog* r : receivers) r->release();
+        FrameLoopTest::TearDown();
+    }
+    TouchLog* make(const std::string& name) {
+        receivers.push_back(new TouchLog(name, log));
+        return receivers.back();
+    }
+    void dispatch(unsigned int phase, std::initializer_list<CCTouch*> touches) {
+        CCSet* set = new CCSet();
+        for (CCTouch* t : touches) set->addObject(t);
+        dispatcher->dispatchTouches(set, nullptr, phase);
+        set->release();
+    }
+
+    Calls log;
+    CCTouchDispatcher* dispatcher = nullptr;
+    std::vector<TouchLog*> receivers;
+};
+
+// A receiver that changes its priority inside its call (a menu whose item's
+// handler moves the menu): every receiver still gets each touch once in this
+// dispatch, in the order it began with; the new order serves the next one.
+TEST_F(TouchOrderTest, APriorityChangedDuringADispatchSkipsAndRepeatsNoReceiver) {
+    CCTouch* touch = new CCTouch();
+    touch->setTouchInfo(0, 1, 1);
+    TouchLog* a = make("a");
+    TouchLog* b = make("b");
+    TouchLog* c = make("c");
+    TouchLog* s1 = make("s1");
+    TouchLog* s2 = make("s2");
+    dispatcher->addTargetedDelegate(a, 0, false);
+    dispatcher->addTargetedDelegate(b, 1, false);
+    dispatcher->addTargetedDelegate(c, 2, false);
+    dispatcher->addStandardDelegate(s1, 0);
+    dispatcher->addStandardDelegate(s2, 1);
+
+    a->onCall = [&] { dispatcher->setPriority(5, a); };
+    s1->onCall = [&] { dispatcher->setPriority(5, s1); };
+    dispatch(kCCTouchBegan, {touch});
+    EXPECT_EQ(log, (Calls{"a.began", "b.began", "c.began", "s1.touchesBegan1", "s2.touchesBegan1"}));
+
+    // Every claimer hears its touch end, also when one moves in its call.
+    log.clear();
+    a->onCall = nullptr;
+    s1->onCall = nullptr;
+    b->onCall = [&] { dispatcher->setPriority(-1, c); };
+    dispatch(kCCTouchEnded, {touch});
+    EXPECT_EQ(log, (Calls{"b.ended", "c.ended", "a.ended", "s2.touchesEnded1", "s1.touchesEnded1"}));
+    for (TouchLog* r : {a, b, c}) {
+        auto* handler = static_cast<CCTargetedTouchHandler*>(dispatcher->findHandler(r));
+        EXPECT_EQ(handler->getClaimedTouches()->count(), 0) << "a touch left claimed";
+    }
+
+    // The new order serves the next touch.
+    log.clear();
+    b->onCall = nullptr;
+    dispatch(kCCTouchBegan, {touch});
+    EXPECT_EQ(log, (Calls{"c.began", "b.began", "a.began", "s2.touchesBegan1", "s1.touchesBegan1"}));
+    dispatch(kCCTouchCancelled, {touch});
+    touch->release();
+}
 
 }  // namespace
