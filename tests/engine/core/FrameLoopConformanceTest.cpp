@@ -78,6 +78,8 @@ protected:
         for (int i = 0; i < n; ++i) scheduler->update(dt);
     }
 
+    static CCScheduler* directorScheduler() { return CCDirector::sharedDirector()->getScheduler(); }
+
     CCScheduler* scheduler = nullptr;
 };
 
@@ -240,18 +242,24 @@ class TouchLog : public CCObject, public CCTouchDelegate {
 public:
     TouchLog(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
     bool claims = true;
+    int claimsOnly = -1;  // the one touch id it claims, when not -1
+    bool logIds = false;
     std::function<void()> onCall;
 
-    bool ccTouchBegan(CCTouch*, CCEvent*) override { return note("began"), claims; }
-    void ccTouchMoved(CCTouch*, CCEvent*) override { note("moved"); }
-    void ccTouchEnded(CCTouch*, CCEvent*) override { note("ended"); }
-    void ccTouchCancelled(CCTouch*, CCEvent*) override { note("cancelled"); }
+    bool ccTouchBegan(CCTouch* t, CCEvent*) override {
+        note("began" + id(t));
+        return claimsOnly == -1 ? claims : t->getID() == claimsOnly;
+    }
+    void ccTouchMoved(CCTouch* t, CCEvent*) override { note("moved" + id(t)); }
+    void ccTouchEnded(CCTouch* t, CCEvent*) override { note("ended" + id(t)); }
+    void ccTouchCancelled(CCTouch* t, CCEvent*) override { note("cancelled" + id(t)); }
     void ccTouchesBegan(CCSet* t, CCEvent*) override { note("touchesBegan" + std::to_string(t->count())); }
     void ccTouchesMoved(CCSet* t, CCEvent*) override { note("touchesMoved" + std::to_string(t->count())); }
     void ccTouchesEnded(CCSet* t, CCEvent*) override { note("touchesEnded" + std::to_string(t->count())); }
     void ccTouchesCancelled(CCSet* t, CCEvent*) override { note("touchesCancelled" + std::to_string(t->count())); }
 
 private:
+    std::string id(CCTouch* t) const { return logIds ? std::to_string(t->getID()) : ""; }
     void note(const std::string& what) {
         m_log.push_back(m_name + "." + what);
         if (onCall) onCall();
@@ -329,6 +337,113 @@ TEST_F(TouchOrderTest, APriorityChangedDuringADispatchSkipsAndRepeatsNoReceiver)
     EXPECT_EQ(log, (Calls{"c.began", "b.began", "a.began", "s2.touchesBegan1", "s1.touchesBegan1"}));
     dispatch(kCCTouchCancelled, {touch});
     touch->release();
+}
+
+
+// Two fingers through every phase: a swallowing claimer of one, a claimer of
+// the other that lets it through, and a standard receiver of what is left. A
+// cancel ends the claims as an end does.
+TEST_F(TouchOrderTest, EachPhaseReachesTheClaimersAndWhatIsLeftReachesTheRest) {
+    // A set walks its touches in address order: touch 0 is the lower one.
+    CCTouch* x = new CCTouch();
+    CCTouch* y = new CCTouch();
+    CCTouch* t0 = x < y ? x : y;
+    CCTouch* t1 = x < y ? y : x;
+    t0->setTouchInfo(0, 1, 1);
+    t1->setTouchInfo(1, 2, 2);
+    TouchLog* a = make("a");
+    TouchLog* b = make("b");
+    TouchLog* s = make("s");
+    a->claimsOnly = 0;
+    for (TouchLog* r : {a, b, s}) r->logIds = true;
+    dispatcher->addTargetedDelegate(b, 0, false);
+    dispatcher->addTargetedDelegate(a, -1, true);
+    dispatcher->addStandardDelegate(s, 0);
+
+    struct Step {
+        unsigned int phase;
+        Calls calls;
+    };
+    const Step steps[] = {
+        {kCCTouchBegan, {"a.began0", "a.began1", "b.began1", "s.touchesBegan1"}},
+        {kCCTouchMoved, {"a.moved0", "b.moved1", "s.touchesMoved1"}},
+        {kCCTouchCancelled, {"a.cancelled0", "b.cancelled1", "s.touchesCancelled1"}},
+        {kCCTouchMoved, {"s.touchesMoved2"}},  // nothing is claimed any more
+        {kCCTouchEnded, {"s.touchesEnded2"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "phase " << step.phase);
+        log.clear();
+        CCSet* set = new CCSet();
+        set->addObject(t0);
+        set->addObject(t1);
+        dispatcher->dispatchTouches(set, nullptr, step.phase);
+        set->release();
+        EXPECT_EQ(log, step.calls);
+    }
+    t0->release();
+    t1->release();
+}
+
+
+// A scene with a timer that counts its calls.
+class TimedScene : public CCScene {
+public:
+    static TimedScene* create() {
+        TimedScene* scene = new TimedScene();
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void tick(float dt) { ticks.push_back(dt); }
+    std::vector<float> ticks;
+};
+
+// A scene pushed over keeps its timer, paused, with the time it had run; one
+// replaced loses it. Under a transition the scene it leaves runs on until the
+// transition ends.
+TEST_F(FrameLoopTest, APushedOverSceneKeepsItsTimerPausedAndAReplacedOneLosesIt) {
+    for (bool withTransition : {false, true}) {
+        SCOPED_TRACE(withTransition ? "through a fade" : "directly");
+        TimedScene* a = TimedScene::create();
+        a->schedule(schedule_selector(TimedScene::tick), 0.5f);
+        director->replaceScene(a);
+        frame();
+        frame(0.1f);  // starts the clock
+        frame(0.3f);
+        EXPECT_TRUE(a->ticks.empty());
+
+        CCScene* b = CCScene::create();
+        if (withTransition) {
+            director->pushScene(CCTransitionFade::create(1.0f, b));
+            frame();
+            frame(0.3f);  // the fade's actions start their clocks
+            EXPECT_EQ(a->ticks.size(), 1u) << "the scene left runs during the transition";
+            frame(1.0f);  // the fade ends
+            frame();      // and hands over
+            ASSERT_EQ(director->getRunningScene(), b);
+            a->ticks.clear();
+        } else {
+            director->pushScene(b);
+            frame();
+        }
+        frame(5.0f);
+        EXPECT_TRUE(a->ticks.empty()) << "a covered scene's timer waits";
+        EXPECT_TRUE(directorScheduler()->isScheduled(schedule_selector(TimedScene::tick), a));
+
+        director->popScene();
+        frame();
+        frame(0.25f);
+        if (!withTransition) {
+            // 0.3 s before the push and 0.25 s after it: past the interval.
+            expectTimes(a->ticks, {0.55f});
+        } else {
+            EXPECT_TRUE(a->ticks.empty());
+        }
+        director->replaceScene(CCScene::create());
+        frame();
+        EXPECT_FALSE(directorScheduler()->hasTimerElement(a));
+    }
 }
 
 }  // namespace
