@@ -25,10 +25,12 @@ void CCDirector::calculateMPF(const cc_timeval& frameStart) {
 void CCDirector::clearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
 
 void CCDirector::showStats() {
-    ++m_uFrames;
-    m_fAccumDt += m_fDeltaTime;
-
     if (m_bDisplayStats) {
+        // Only frames drawn with the statistics on count: switched on after a
+        // while, the first figures would otherwise come at once and give the
+        // rate of the whole time they were off.
+        ++m_uFrames;
+        m_fAccumDt += m_fDeltaTime;
         const bool haveLabels =
             m_pDrawsLabel != nullptr && m_pFPSLabel != nullptr && m_pSPFLabel != nullptr;
         if (m_fAccumDt > 0.5f) {

@@ -446,4 +446,32 @@ TEST_F(FrameLoopTest, APushedOverSceneKeepsItsTimerPausedAndAReplacedOneLosesIt)
     }
 }
 
+
+// The statistics count the frames drawn while they are shown: switched on
+// after a while, their first figures come after half a second of frames drawn
+// since, and give those frames' rate.
+TEST_F(FrameLoopTest, StatisticsSwitchedOnCountOnlyTheFramesSinceThen) {
+    struct Stepped {
+        Stepped() { CCTime::setSteppedClock(true); }
+        ~Stepped() { CCTime::setSteppedClock(false); }
+    } stepped;
+    director->setDisplayStats(false);
+    director->startAnimation();
+    for (int i = 0; i < 100; ++i) {  // ten seconds at 10 frames a second
+        CCTime::stepClock(0.1);
+        director->drawScene();
+    }
+    const std::string before = director->getFPSText();
+    director->setDisplayStats(true);
+    for (int i = 0; i < 29; ++i) {  // just under half a second at 60
+        CCTime::stepClock(1.0 / 60);
+        director->drawScene();
+        ASSERT_EQ(director->getFPSText(), before) << "frame " << i;
+    }
+    CCTime::stepClock(1.0 / 60);
+    director->drawScene();
+    EXPECT_EQ(director->getFPSText(), "60.0");
+    director->setDisplayStats(false);
+}
+
 }  // namespace
