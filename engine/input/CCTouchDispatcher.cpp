@@ -156,7 +156,16 @@ void CCTouchDispatcher::sortHandlers(CCArray* pArray) {
 void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate) {
     CCTouchHandler* handler = findHandler(pDelegate);
     if (handler == nullptr) {
-        // Asked for a delegate that never registered or has gone: nothing to change.
+        // Registered during the dispatch under way, it waits to be inserted:
+        // it goes in with the new priority, as it would have outside one.
+        if (m_bLocked && pDelegate != nullptr) {
+            for (unsigned int i = 0; i < m_pHandlersToAdd->count(); ++i) {
+                CCTouchHandler* pending = static_cast<CCTouchHandler*>(m_pHandlersToAdd->objectAtIndex(i));
+                if (pending->getDelegate() == pDelegate) pending->setPriority(nPriority);
+            }
+        }
+        // Otherwise asked for a delegate that never registered or has gone:
+        // nothing to change.
         return;
     }
     if (handler->getPriority() != nPriority) {

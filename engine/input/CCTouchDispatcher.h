@@ -42,7 +42,8 @@ public:
     void removeDelegate(CCTouchDelegate* pDelegate);
     void removeAllDelegates();
     // Ignored for a delegate that is not registered. During a dispatch the
-    // priority is stored at once and the lists are re-sorted after it.
+    // priority is stored at once and the lists are re-sorted after it; a
+    // delegate registered during it goes in with the new priority.
     void setPriority(int nPriority, CCTouchDelegate* pDelegate);
 
     // Searched in the targeted list first; null when none.

@@ -474,4 +474,41 @@ TEST_F(FrameLoopTest, StatisticsSwitchedOnCountOnlyTheFramesSinceThen) {
     director->setDisplayStats(false);
 }
 
+
+// A receiver registered during a dispatch (a popup's menu opened by a button's
+// callback) and given its priority at once: the priority holds when the
+// registration is made after the dispatch, as it does outside one.
+TEST_F(TouchOrderTest, APriorityGivenToAReceiverRegisteredDuringADispatchHolds) {
+    CCTouch* touch = new CCTouch();
+    touch->setTouchInfo(0, 1, 1);
+    TouchLog* button = make("button");
+    TouchLog* blocker = make("blocker");
+    TouchLog* popup = make("popup");
+    TouchLog* panel = make("panel");
+    button->claims = false;
+    blocker->claims = false;
+    popup->claims = false;
+    panel->claims = false;
+    dispatcher->addTargetedDelegate(button, 0, false);
+    bool opened = false;
+    button->onCall = [&] {
+        if (opened) return;
+        opened = true;
+        dispatcher->addTargetedDelegate(blocker, -150, false);
+        dispatcher->addTargetedDelegate(popup, -128, false);
+        dispatcher->setPriority(-200, popup);
+        dispatcher->addStandardDelegate(panel, 5);
+        dispatcher->setPriority(-1, panel);
+    };
+    dispatch(kCCTouchBegan, {touch});
+    EXPECT_EQ(log, (Calls{"button.began"}));
+
+    log.clear();
+    dispatch(kCCTouchBegan, {touch});
+    EXPECT_EQ(log, (Calls{"popup.began", "blocker.began", "button.began", "panel.touchesBegan1"}));
+    EXPECT_EQ(dispatcher->findHandler(popup)->getPriority(), -200);
+    EXPECT_EQ(dispatcher->findHandler(panel)->getPriority(), -1);
+    touch->release();
+}
+
 }  // namespace
