@@ -3,6 +3,7 @@
 // director's frame delta on a stepped clock, and the calls scenes get around
 // transitions that are pushed and popped.
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -509,6 +510,74 @@ TEST_F(TouchOrderTest, APriorityGivenToAReceiverRegisteredDuringADispatchHolds) 
     EXPECT_EQ(dispatcher->findHandler(popup)->getPriority(), -200);
     EXPECT_EQ(dispatcher->findHandler(panel)->getPriority(), -1);
     touch->release();
+}
+
+
+// Where each moving kind has its scenes part-way: the eased ones follow an
+// ease-out of rate 2 (the square root of the time), the jump zoom its quarters.
+TEST_F(FrameLoopTest, MovingTransitionsPlaceTheirScenesPartWay) {
+    using Factory = CCTransitionScene* (*)(float, CCScene*);
+    struct Case {
+        const char* name;
+        Factory make;
+        float at;  // fraction of the duration
+        CCPoint in, out;
+        float inScale, outScale;
+    };
+    const float w = 64, h = 48, e = std::sqrt(0.5f), q = std::sqrt(0.25f);
+    const Case cases[] = {
+        {"MoveInL", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionMoveInL::create(t, s); }, 0.5f,
+         {-w * (1 - e), 0}, {0, 0}, 1, 1},
+        {"MoveInR", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionMoveInR::create(t, s); }, 0.25f,
+         {w * (1 - q), 0}, {0, 0}, 1, 1},
+        {"MoveInT", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionMoveInT::create(t, s); }, 0.5f,
+         {0, h * (1 - e)}, {0, 0}, 1, 1},
+        {"MoveInB", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionMoveInB::create(t, s); }, 0.5f,
+         {0, -h * (1 - e)}, {0, 0}, 1, 1},
+        {"SlideInL", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInL::create(t, s); },
+         0.5f, {-(w - 0.5f) * (1 - e), 0}, {(w - 0.5f) * e, 0}, 1, 1},
+        {"SlideInR", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInR::create(t, s); },
+         0.25f, {(w - 0.5f) * (1 - q), 0}, {-(w - 0.5f) * q, 0}, 1, 1},
+        {"SlideInT", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInT::create(t, s); },
+         0.5f, {0, (h - 0.5f) * (1 - e)}, {0, -(h - 0.5f) * e}, 1, 1},
+        {"SlideInB", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInB::create(t, s); },
+         0.5f, {0, -(h - 0.5f) * (1 - e)}, {0, (h - 0.5f) * e}, 1, 1},
+        {"ShrinkGrow", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionShrinkGrow::create(t, s); },
+         0.5f, {0, 0}, {0, 0}, 0.001f + 0.999f * e, 1 - 0.99f * e},
+        // Out: scaled to 0.5 by a quarter, jumped off by half; in: waits half, jumps on.
+        {"JumpZoom at 1/4", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionJumpZoom::create(t, s); },
+         0.25f, {w, 0}, {0, 0}, 0.5f, 0.5f},
+        {"JumpZoom at 1/2", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionJumpZoom::create(t, s); },
+         0.5f, {w, 0}, {-w, 0}, 0.5f, 0.5f},
+        {"JumpZoom at 3/4", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionJumpZoom::create(t, s); },
+         0.75f, {0, 0}, {-w, 0}, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCScene* a = CCScene::create();
+        CCScene* b = CCScene::create();
+        director->replaceScene(a);
+        frame();
+        CCTransitionScene* t = c.make(2.0f, b);
+        ASSERT_NE(t, nullptr);
+        director->replaceScene(t);
+        frame();
+        frame();  // the actions' first step: their clocks start
+        directorScheduler()->update(2.0f * c.at);
+        EXPECT_NEAR(b->getPositionX(), c.in.x, 0.01f);
+        EXPECT_NEAR(b->getPositionY(), c.in.y, 0.01f);
+        EXPECT_NEAR(a->getPositionX(), c.out.x, 0.01f);
+        EXPECT_NEAR(a->getPositionY(), c.out.y, 0.01f);
+        EXPECT_NEAR(b->getScale(), c.inScale, 1e-4f);
+        EXPECT_NEAR(a->getScale(), c.outScale, 1e-4f);
+        if (std::string(c.name) == "ShrinkGrow") {
+            EXPECT_FLOAT_EQ(b->getAnchorPoint().x, 2 / 3.0f);
+            EXPECT_FLOAT_EQ(a->getAnchorPoint().x, 1 / 3.0f);
+        }
+        frame(2.0f);
+        frame();
+        ASSERT_EQ(director->getRunningScene(), b);
+    }
 }
 
 }  // namespace
