@@ -2,13 +2,17 @@
 // times timers are handed, what pausing and unscheduling by priority leave, the
 // director's frame delta on a stepped clock, and the calls scenes get around
 // transitions that are pushed and popped.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "actions/CCActionManager.h"
+#include "base/CCArray.h"
 #include "base/CCSet.h"
 #include "input/CCTouch.h"
 #include "input/CCTouchDelegateProtocol.h"
@@ -244,12 +248,14 @@ public:
     TouchLog(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) {}
     bool claims = true;
     int claimsOnly = -1;  // the one touch id it claims, when not -1
+    std::function<bool()> claimFn;  // its answer to a began call, when set
     bool logIds = false;
     std::function<void()> onCall;
 
     bool ccTouchBegan(CCTouch* t, CCEvent*) override {
+        const bool claim = claimFn ? claimFn() : claimsOnly == -1 ? claims : t->getID() == claimsOnly;
         note("began" + id(t));
-        return claimsOnly == -1 ? claims : t->getID() == claimsOnly;
+        return claim;
     }
     void ccTouchMoved(CCTouch* t, CCEvent*) override { note("moved" + id(t)); }
     void ccTouchEnded(CCTouch* t, CCEvent*) override { note("ended" + id(t)); }
@@ -577,6 +583,342 @@ TEST_F(FrameLoopTest, MovingTransitionsPlaceTheirScenesPartWay) {
         frame(2.0f);
         frame();
         ASSERT_EQ(director->getRunningScene(), b);
+    }
+}
+
+
+// The dispatcher against a plain model of its rules: receivers that register,
+// unregister, change priorities and clear everything from inside their calls,
+// over many seeded runs. Priorities are all different, so that every order is
+// the one the rules give.
+class TouchModelRun {
+public:
+    explicit TouchModelRun(unsigned int seed) : m_random(seed) {}
+
+    enum Kind { None, AddTargeted, AddStandard, Remove, SetPriority, RemoveAll };
+    struct Action {
+        Kind kind;
+        int receiver;
+        int priority;
+        bool swallows;
+    };
+
+    Action nextAction(bool inside) {
+        const unsigned int roll = m_random() % 100;
+        Action a{None, static_cast<int>(m_random() % kReceivers), freshPriority(), m_random() % 2 == 0};
+        if (roll < (inside ? 55u : 30u)) a.kind = None;
+        else if (roll < 68) a.kind = AddTargeted;
+        else if (roll < 78) a.kind = AddStandard;
+        else if (roll < 90) a.kind = Remove;
+        else if (roll < 99) a.kind = SetPriority;
+        else a.kind = RemoveAll;
+        return a;
+    }
+    bool nextClaim() { return m_random() % 3 != 0; }
+    unsigned int below(unsigned int n) { return m_random() % n; }
+
+    static const int kReceivers = 6;
+
+private:
+    int freshPriority() {
+        for (;;) {
+            const int p = static_cast<int>(m_random() % 20001) - 10000;
+            if (m_used.insert(p).second) return p;
+        }
+    }
+    std::mt19937 m_random;
+    std::set<int> m_used;
+};
+
+class ModelDispatcher {
+public:
+    struct Handler {
+        int receiver;
+        int priority;
+        bool swallows;
+        std::set<int> claimed;
+    };
+
+    std::function<void(const std::string&)> note;  // logs a call and runs the action it brings
+
+    void add(bool targeted, int receiver, int priority, bool swallows) {
+        if (m_locked) {
+            auto r = std::find(m_removes.begin(), m_removes.end(), receiver);
+            if (r != m_removes.end()) {
+                m_removes.erase(r);
+                return;
+            }
+            m_adds.push_back({targeted, {receiver, priority, swallows, {}}});
+            return;
+        }
+        insert(targeted ? m_targeted : m_standard, {receiver, priority, swallows, {}});
+    }
+    void remove(int receiver) {
+        if (m_locked) {
+            for (auto it = m_adds.begin(); it != m_adds.end(); ++it) {
+                if (it->second.receiver == receiver) {
+                    m_adds.erase(it);
+                    return;
+                }
+            }
+            m_removes.push_back(receiver);
+            return;
+        }
+        removeNow(receiver);
+    }
+    void setPriority(int priority, int receiver) {
+        Handler* h = find(m_targeted, receiver);
+        if (h == nullptr) h = find(m_standard, receiver);
+        if (h == nullptr) {
+            if (m_locked) {
+                for (auto& pending : m_adds) {
+                    if (pending.second.receiver == receiver) pending.second.priority = priority;
+                }
+            }
+            return;
+        }
+        if (h->priority == priority) return;
+        h->priority = priority;
+        if (m_locked) {
+            m_toSort = true;
+        } else {
+            sort();
+        }
+    }
+    void removeAll() {
+        if (m_locked) {
+            m_toQuit = true;
+        } else {
+            m_targeted.clear();
+            m_standard.clear();
+        }
+    }
+
+    void dispatch(const std::vector<int>& touches, unsigned int phase) {
+        static const char* const kOne[] = {"began", "moved", "ended", "cancelled"};
+        static const char* const kSet[] = {"touchesBegan", "touchesMoved", "touchesEnded", "touchesCancelled"};
+        m_locked = true;
+        const size_t t = m_targeted.size();
+        const size_t st = m_standard.size();
+        const bool copied = t > 0 && st > 0;
+        std::vector<int> working = touches;
+        if (t > 0) {
+            for (int touch : touches) {
+                for (size_t i = 0; i < m_targeted.size(); ++i) {
+                    bool claimed = false;
+                    const int receiver = m_targeted[i].receiver;
+                    if (phase == kCCTouchBegan) {
+                        claimed = callBegan(receiver, touch);
+                        if (claimed) m_targeted[i].claimed.insert(touch);
+                    } else if (m_targeted[i].claimed.count(touch) != 0) {
+                        claimed = true;
+                        note(std::to_string(receiver) + "." + kOne[phase] + std::to_string(touch));
+                        if (phase != kCCTouchMoved) m_targeted[i].claimed.erase(touch);
+                    }
+                    if (claimed && m_targeted[i].swallows) {
+                        if (copied) working.erase(std::find(working.begin(), working.end(), touch));
+                        break;
+                    }
+                }
+            }
+        }
+        if (st > 0 && !working.empty()) {
+            for (size_t i = 0; i < m_standard.size(); ++i) {
+                note(std::to_string(m_standard[i].receiver) + "." + kSet[phase] + std::to_string(working.size()));
+            }
+        }
+        m_locked = false;
+        if (m_toSort) {
+            m_toSort = false;
+            sort();
+        }
+        for (int receiver : m_removes) removeNow(receiver);
+        m_removes.clear();
+        for (auto& pending : m_adds) insert(pending.first ? m_targeted : m_standard, pending.second);
+        m_adds.clear();
+        if (m_toQuit) {
+            m_toQuit = false;
+            m_standard.clear();
+            m_targeted.clear();
+        }
+    }
+
+    std::function<bool(int, int)> callBegan;  // receiver, touch: claims
+
+    std::string describe() const {
+        std::string out;
+        for (const Handler& h : m_targeted) {
+            out += "T" + std::to_string(h.receiver) + "@" + std::to_string(h.priority) + (h.swallows ? "s" : "") + "{";
+            for (int c : h.claimed) out += std::to_string(c);
+            out += "} ";
+        }
+        for (const Handler& h : m_standard) out += "S" + std::to_string(h.receiver) + "@" + std::to_string(h.priority) + " ";
+        return out;
+    }
+
+private:
+    static Handler* find(std::vector<Handler>& list, int receiver) {
+        for (Handler& h : list) {
+            if (h.receiver == receiver) return &h;
+        }
+        return nullptr;
+    }
+    static void insert(std::vector<Handler>& list, const Handler& h) {
+        size_t index = 0;
+        for (const Handler& other : list) {
+            if (other.priority < h.priority) ++index;
+            if (other.receiver == h.receiver) return;
+        }
+        list.insert(list.begin() + static_cast<long>(index), h);
+    }
+    void removeNow(int receiver) {
+        for (std::vector<Handler>* list : {&m_standard, &m_targeted}) {
+            for (auto it = list->begin(); it != list->end(); ++it) {
+                if (it->receiver == receiver) {
+                    list->erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    void sort() {
+        for (std::vector<Handler>* list : {&m_targeted, &m_standard}) {
+            std::sort(list->begin(), list->end(), [](const Handler& a, const Handler& b) { return a.priority < b.priority; });
+        }
+    }
+
+    std::vector<Handler> m_targeted, m_standard;
+    bool m_locked = false, m_toQuit = false, m_toSort = false;
+    std::vector<std::pair<bool, Handler>> m_adds;
+    std::vector<int> m_removes;
+};
+
+// Describes the real dispatcher's lists as the model does.
+std::string describeDispatcher(CCTouchDispatcher* dispatcher, const std::vector<CCObject*>& receivers,
+                               const std::vector<CCTouch*>& touches) {
+    auto indexOf = [&](CCTouchDelegate* d) {
+        for (size_t i = 0; i < receivers.size(); ++i) {
+            if (dynamic_cast<CCTouchDelegate*>(receivers[i]) == d) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    std::string out;
+    CCArray* targeted = dispatcher->getTargetedHandlers();
+    for (unsigned int i = 0; i < targeted->count(); ++i) {
+        auto* h = static_cast<CCTargetedTouchHandler*>(targeted->objectAtIndex(i));
+        out += "T" + std::to_string(indexOf(h->getDelegate())) + "@" + std::to_string(h->getPriority()) +
+               (h->isSwallowsTouches() ? "s" : "") + "{";
+        for (size_t t = 0; t < touches.size(); ++t) {
+            if (h->getClaimedTouches()->containsObject(touches[t])) out += std::to_string(t);
+        }
+        out += "} ";
+    }
+    CCArray* standard = dispatcher->getStandardHandlers();
+    for (unsigned int i = 0; i < standard->count(); ++i) {
+        auto* h = static_cast<CCTouchHandler*>(standard->objectAtIndex(i));
+        out += "S" + std::to_string(indexOf(h->getDelegate())) + "@" + std::to_string(h->getPriority()) + " ";
+    }
+    return out;
+}
+
+TEST_F(TouchOrderTest, TheDispatcherFollowsItsRulesWhateverReceiversDoInTheirCalls) {
+    const int kReceivers = TouchModelRun::kReceivers;
+    for (unsigned int seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        TouchModelRun run(seed);
+        CCTouchDispatcher* real = new CCTouchDispatcher();
+        real->init();
+        ModelDispatcher model;
+        std::vector<TouchLog*> logs;
+        std::vector<CCObject*> objects;
+        Calls realLog, modelLog;
+        for (int i = 0; i < kReceivers; ++i) {
+            logs.push_back(new TouchLog(std::to_string(i), realLog));
+            logs.back()->logIds = true;
+            objects.push_back(logs.back());
+        }
+        // Touches, in the order a set walks them.
+        std::vector<CCTouch*> touches;
+        for (int i = 0; i < 3; ++i) touches.push_back(new CCTouch());
+        std::sort(touches.begin(), touches.end());
+        for (int i = 0; i < 3; ++i) touches[static_cast<size_t>(i)]->setTouchInfo(i, 0, 0);
+
+        // The same action and claim, by call number, for both.
+        std::vector<TouchModelRun::Action> actions;
+        std::vector<bool> claims;
+        auto actionAt = [&](size_t k) {
+            while (actions.size() <= k) actions.push_back(run.nextAction(true));
+            return actions[k];
+        };
+        auto claimAt = [&](size_t k) {
+            while (claims.size() <= k) claims.push_back(run.nextClaim());
+            return claims[k];
+        };
+        auto applyReal = [&](const TouchModelRun::Action& a) {
+            CCTouchDelegate* d = logs[static_cast<size_t>(a.receiver)];
+            switch (a.kind) {
+            case TouchModelRun::AddTargeted: real->addTargetedDelegate(d, a.priority, a.swallows); break;
+            case TouchModelRun::AddStandard: real->addStandardDelegate(d, a.priority); break;
+            case TouchModelRun::Remove: real->removeDelegate(d); break;
+            case TouchModelRun::SetPriority: real->setPriority(a.priority, d); break;
+            case TouchModelRun::RemoveAll: real->removeAllDelegates(); break;
+            case TouchModelRun::None: break;
+            }
+        };
+        auto applyModel = [&](const TouchModelRun::Action& a) {
+            switch (a.kind) {
+            case TouchModelRun::AddTargeted: model.add(true, a.receiver, a.priority, a.swallows); break;
+            case TouchModelRun::AddStandard: model.add(false, a.receiver, a.priority, false); break;
+            case TouchModelRun::Remove: model.remove(a.receiver); break;
+            case TouchModelRun::SetPriority: model.setPriority(a.priority, a.receiver); break;
+            case TouchModelRun::RemoveAll: model.removeAll(); break;
+            case TouchModelRun::None: break;
+            }
+        };
+        size_t realCalls = 0, modelCalls = 0, realBegans = 0, modelBegans = 0;
+        for (TouchLog* l : logs) {
+            l->onCall = [&] { applyReal(actionAt(realCalls++)); };
+            l->claimFn = [&] { return claimAt(realBegans++); };
+        }
+        model.note = [&](const std::string& call) {
+            modelLog.push_back(call);
+            applyModel(actionAt(modelCalls++));
+        };
+        model.callBegan = [&](int receiver, int touch) {
+            const bool claim = claimAt(modelBegans++);
+            model.note(std::to_string(receiver) + ".began" + std::to_string(touch));
+            return claim;
+        };
+
+        for (int step = 0; step < 40; ++step) {
+            // Outside a dispatch.
+            const TouchModelRun::Action outside = run.nextAction(false);
+            applyReal(outside);
+            applyModel(outside);
+            const unsigned int phase = run.below(4);
+            std::vector<int> chosen;
+            CCSet* set = new CCSet();
+            for (int i = 0; i < 3; ++i) {
+                if (run.below(2) == 0 || (i == 2 && chosen.empty())) {
+                    chosen.push_back(i);
+                    set->addObject(touches[static_cast<size_t>(i)]);
+                }
+            }
+            real->dispatchTouches(set, nullptr, phase);
+            model.dispatch(chosen, phase);
+            set->release();
+            ASSERT_EQ(realLog, modelLog) << "step " << step << " phase " << phase;
+            ASSERT_EQ(describeDispatcher(real, objects, touches), model.describe()) << "step " << step;
+        }
+        real->release();
+        for (CCTouch* t : touches) t->release();
+        for (TouchLog* l : logs) {
+            l->onCall = nullptr;
+            l->claimFn = nullptr;
+            l->release();
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
     }
 }
 
