@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <list>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -919,6 +922,383 @@ TEST_F(TouchOrderTest, TheDispatcherFollowsItsRulesWhateverReceiversDoInTheirCal
         }
         CCPoolManager::sharedPoolManager()->pop();
         CCPoolManager::sharedPoolManager()->push();
+    }
+}
+
+
+// The scheduler against a plain model of its rules: targets whose timers and
+// updates schedule, unschedule, pause and resume timers and updates (their
+// own and others') from inside their calls, over many seeded runs.
+namespace scheduler_model {
+
+const int kTargets = 4;
+const int kSelectors = 3;
+
+struct Action {
+    int kind;  // 0 none, 1 schedule, 2 unschedule, 3 update, 4 no update, 5 all off, 6 pause, 7 resume
+    int target;
+    int selector;
+    float interval;
+    unsigned int repeat;
+    float delay;
+    bool paused;
+    int priority;
+};
+
+Action randomAction(std::mt19937& random, bool inside) {
+    static const float kIntervals[] = {0, 0.1f, 0.25f};
+    static const unsigned int kRepeats[] = {0, 1, 2, kCCRepeatForever};
+    static const float kDelays[] = {0, 0, 0.15f};
+    static const int kPriorities[] = {-2, -1, 0, 0, 1, 2};
+    Action a{};
+    const unsigned int roll = random() % 100;
+    a.kind = roll < (inside ? 50u : 20u) ? 0 : roll < 68 ? 1 : roll < 78 ? 2 : roll < 86 ? 3 : roll < 90 ? 4
+                                                                : roll < 93 ? 5 : roll < 97 ? 6 : 7;
+    a.target = static_cast<int>(random() % kTargets);
+    a.selector = static_cast<int>(random() % kSelectors);
+    a.interval = kIntervals[random() % 3];
+    a.repeat = kRepeats[random() % 4];
+    a.delay = kDelays[random() % 3];
+    a.paused = random() % 5 == 0;
+    a.priority = kPriorities[random() % 6];
+    return a;
+}
+
+std::string callName(int target, const char* what, float time) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "T%d.%s@%.5f", target, what, static_cast<double>(time));
+    return text;
+}
+
+class Target : public CCObject {
+public:
+    Target(int index, std::function<void(const std::string&)>& note) : m_index(index), m_note(note) {}
+    void update(float dt) override { m_note(callName(m_index, "u", dt)); }
+    void s0(float dt) { m_note(callName(m_index, "s0", dt)); }
+    void s1(float dt) { m_note(callName(m_index, "s1", dt)); }
+    void s2(float dt) { m_note(callName(m_index, "s2", dt)); }
+
+private:
+    int m_index;
+    std::function<void(const std::string&)>& m_note;
+};
+
+SEL_SCHEDULE selectorOf(int i) {
+    static const SEL_SCHEDULE kSelectorsOf[] = {schedule_selector(Target::s0), schedule_selector(Target::s1),
+                                                schedule_selector(Target::s2)};
+    return kSelectorsOf[i];
+}
+
+class Model {
+public:
+    std::function<void(const std::string&)> note;
+
+    struct Timer {
+        int selector;
+        float elapsed = -1, interval = 0, delay = 0;
+        unsigned int repeat = 0, executed = 0;
+        bool forever = false, useDelay = false, scheduled = true;
+    };
+    struct Element {
+        int target;
+        std::vector<std::shared_ptr<Timer>> timers;
+        int index = 0;
+        std::shared_ptr<Timer> current;
+        bool currentSalvaged = false;
+        bool paused = false;
+    };
+    struct Entry {
+        int target;
+        int priority;
+        bool paused;
+        bool marked;
+    };
+
+    void schedule(int sel, int target, float interval, unsigned int repeat, float delay, bool paused) {
+        Element* e = element(target);
+        if (e == nullptr) {
+            m_elements.push_back({target, {}, 0, nullptr, false, paused});
+            e = &m_elements.back();
+        }
+        for (auto& t : e->timers) {
+            if (t->selector == sel) {
+                t->interval = interval;
+                return;
+            }
+        }
+        auto t = std::make_shared<Timer>();
+        t->selector = sel;
+        t->interval = interval;
+        t->delay = delay;
+        t->useDelay = delay > 0;
+        t->repeat = repeat;
+        t->forever = repeat == kCCRepeatForever;
+        e->timers.push_back(t);
+    }
+    void unschedule(int sel, int target) {
+        auto it = elementIt(target);
+        if (it == m_elements.end()) return;
+        Element& e = *it;
+        for (size_t i = 0; i < e.timers.size(); ++i) {
+            if (e.timers[i]->selector != sel) continue;
+            if (e.timers[i] == e.current && !e.currentSalvaged) e.currentSalvaged = true;
+            e.timers[i]->scheduled = false;
+            e.timers.erase(e.timers.begin() + static_cast<long>(i));
+            if (e.index >= static_cast<int>(i)) --e.index;
+            if (e.timers.empty()) {
+                if (m_current == &e) {
+                    m_currentSalvaged = true;
+                } else {
+                    m_elements.erase(it);
+                }
+            }
+            return;
+        }
+    }
+    void scheduleUpdate(int target, int priority, bool paused) {
+        for (auto* list : lists()) {
+            for (Entry& entry : *list) {
+                if (entry.target == target) {
+                    entry.marked = false;
+                    return;
+                }
+            }
+        }
+        Entry entry{target, priority, paused, false};
+        if (priority == 0) {
+            m_zero.push_back(entry);
+            return;
+        }
+        std::list<Entry>& list = priority < 0 ? m_negative : m_positive;
+        auto it = list.begin();
+        while (it != list.end() && !(priority < it->priority)) ++it;
+        list.insert(it, entry);
+    }
+    void unscheduleUpdate(int target) {
+        for (auto* list : lists()) {
+            for (auto it = list->begin(); it != list->end(); ++it) {
+                if (it->target != target) continue;
+                if (m_locked) {
+                    it->marked = true;
+                } else {
+                    list->erase(it);
+                }
+                return;
+            }
+        }
+    }
+    void unscheduleAll(int target) {
+        auto it = elementIt(target);
+        if (it != m_elements.end()) {
+            Element& e = *it;
+            if (e.current && std::find(e.timers.begin(), e.timers.end(), e.current) != e.timers.end() &&
+                !e.currentSalvaged) {
+                e.currentSalvaged = true;
+            }
+            for (auto& t : e.timers) t->scheduled = false;
+            e.timers.clear();
+            if (m_current == &e) {
+                m_currentSalvaged = true;
+            } else {
+                m_elements.erase(it);
+            }
+        }
+        unscheduleUpdate(target);
+    }
+    void setPaused(int target, bool paused) {
+        if (Element* e = element(target)) e->paused = paused;
+        for (auto* list : lists()) {
+            for (Entry& entry : *list) {
+                if (entry.target == target) entry.paused = paused;
+            }
+        }
+    }
+
+    void update(float dt) {
+        m_locked = true;
+        for (auto* list : lists()) {
+            for (auto it = list->begin(); it != list->end();) {
+                auto next = std::next(it);
+                if (!it->paused && !it->marked) note(callName(it->target, "u", dt));
+                it = next;
+            }
+        }
+        for (auto it = m_elements.begin(); it != m_elements.end();) {
+            m_current = &*it;
+            m_currentSalvaged = false;
+            if (!it->paused) {
+                for (it->index = 0; it->index < static_cast<int>(it->timers.size()); ++it->index) {
+                    it->current = it->timers[static_cast<size_t>(it->index)];
+                    it->currentSalvaged = false;
+                    step(*it->current, it->target, dt);
+                    it->current = nullptr;
+                }
+            }
+            auto next = std::next(it);
+            if (m_currentSalvaged && it->timers.empty()) m_elements.erase(it);
+            it = next;
+        }
+        m_current = nullptr;
+        for (auto* list : lists()) {
+            for (auto it = list->begin(); it != list->end();) {
+                it = it->marked ? list->erase(it) : std::next(it);
+            }
+        }
+        m_locked = false;
+    }
+
+    // What the scheduler answers per target: its timer count, whether it has
+    // a timer element, and which selectors are scheduled.
+    std::string describe() const {
+        std::string out;
+        for (int i = 0; i < kTargets; ++i) {
+            auto it = std::find_if(m_elements.begin(), m_elements.end(), [&](const Element& e) { return e.target == i; });
+            const bool has = it != m_elements.end();
+            out += "T" + std::to_string(i) + ":" + std::to_string(has ? it->timers.size() : 0) + (has ? "e" : "") + " ";
+            for (int sel = 0; sel < kSelectors; ++sel) {
+                if (has && std::any_of(it->timers.begin(), it->timers.end(),
+                                       [&](const std::shared_ptr<Timer>& t) { return t->selector == sel; })) {
+                    out += std::to_string(sel);
+                }
+            }
+            out += " ";
+        }
+        return out;
+    }
+
+private:
+    static const char* selectorName(int sel) {
+        static const char* const kNames[] = {"s0", "s1", "s2"};
+        return kNames[sel];
+    }
+    void step(Timer& t, int target, float dt) {
+        if (t.elapsed == -1) {
+            t.elapsed = 0;
+            t.executed = 0;
+            return;
+        }
+        t.elapsed += dt;
+        if (t.forever && !t.useDelay) {
+            if (t.elapsed >= t.interval) {
+                note(callName(target, selectorName(t.selector), t.elapsed));
+                t.elapsed = 0;
+            }
+            return;
+        }
+        if (t.useDelay) {
+            if (t.elapsed >= t.delay) {
+                note(callName(target, selectorName(t.selector), t.elapsed));
+                t.elapsed = t.elapsed - t.delay;
+                t.executed += 1;
+                t.useDelay = false;
+            }
+        } else if (t.elapsed >= t.interval) {
+            note(callName(target, selectorName(t.selector), t.elapsed));
+            t.elapsed = 0;
+            t.executed += 1;
+        }
+        if (!t.forever && t.executed > t.repeat && t.scheduled) unschedule(t.selector, target);
+    }
+    std::list<Element>::iterator elementIt(int target) {
+        return std::find_if(m_elements.begin(), m_elements.end(), [&](const Element& e) { return e.target == target; });
+    }
+    Element* element(int target) {
+        auto it = elementIt(target);
+        return it == m_elements.end() ? nullptr : &*it;
+    }
+    std::vector<std::list<Entry>*> lists() { return {&m_negative, &m_zero, &m_positive}; }
+
+    std::list<Entry> m_negative, m_zero, m_positive;
+    std::list<Element> m_elements;
+    Element* m_current = nullptr;
+    bool m_currentSalvaged = false;
+    bool m_locked = false;
+};
+
+std::string describeScheduler(CCScheduler* scheduler, const std::vector<Target*>& targets) {
+    std::string out;
+    // Update entries and timer elements are not listed by the scheduler: what
+    // it answers per target is compared instead.
+    for (size_t i = 0; i < targets.size(); ++i) {
+        out += "T" + std::to_string(i) + ":" + std::to_string(scheduler->getTimerCount(targets[i])) +
+               (scheduler->hasTimerElement(targets[i]) ? "e" : "") + " ";
+        for (int sel = 0; sel < kSelectors; ++sel) {
+            if (scheduler->isScheduled(selectorOf(sel), targets[i])) out += std::to_string(sel);
+        }
+        out += " ";
+    }
+    return out;
+}
+
+}  // namespace scheduler_model
+
+TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) {
+    using namespace scheduler_model;
+    for (unsigned int seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        std::vector<Action> actions;
+        auto actionAt = [&](size_t k) {
+            while (actions.size() <= k) actions.push_back(randomAction(random, true));
+            return actions[k];
+        };
+        Calls realLog, modelLog;
+        size_t realCalls = 0, modelCalls = 0;
+        std::vector<Target*> targets;
+        std::function<void(const std::string&)> realNote;
+        for (int i = 0; i < kTargets; ++i) targets.push_back(new Target(i, realNote));
+        Model model;
+        auto applyReal = [&](const Action& a) {
+            Target* t = targets[static_cast<size_t>(a.target)];
+            switch (a.kind) {
+            case 1: scheduler->scheduleSelector(selectorOf(a.selector), t, a.interval, a.repeat, a.delay, a.paused); break;
+            case 2: scheduler->unscheduleSelector(selectorOf(a.selector), t); break;
+            case 3: scheduler->scheduleUpdateForTarget(t, a.priority, a.paused); break;
+            case 4: scheduler->unscheduleUpdateForTarget(t); break;
+            case 5: scheduler->unscheduleAllForTarget(t); break;
+            case 6: scheduler->pauseTarget(t); break;
+            case 7: scheduler->resumeTarget(t); break;
+            default: break;
+            }
+        };
+        auto applyModel = [&](const Action& a) {
+            switch (a.kind) {
+            case 1: model.schedule(a.selector, a.target, a.interval, a.repeat, a.delay, a.paused); break;
+            case 2: model.unschedule(a.selector, a.target); break;
+            case 3: model.scheduleUpdate(a.target, a.priority, a.paused); break;
+            case 4: model.unscheduleUpdate(a.target); break;
+            case 5: model.unscheduleAll(a.target); break;
+            case 6: model.setPaused(a.target, true); break;
+            case 7: model.setPaused(a.target, false); break;
+            default: break;
+            }
+        };
+        realNote = [&](const std::string& call) {
+            realLog.push_back(call);
+            applyReal(actionAt(realCalls++));
+        };
+        model.note = [&](const std::string& call) {
+            modelLog.push_back(call);
+            applyModel(actionAt(modelCalls++));
+        };
+        static const float kSteps[] = {0.05f, 0.1f, 0.2f};
+        for (int frame = 0; frame < 40; ++frame) {
+            for (int i = 0; i < 2; ++i) {
+                const Action outside = randomAction(random, false);
+                applyReal(outside);
+                applyModel(outside);
+            }
+            const float dt = kSteps[random() % 3];
+            scheduler->update(dt);
+            model.update(dt);
+            ASSERT_EQ(realLog, modelLog) << "frame " << frame;
+            ASSERT_EQ(describeScheduler(scheduler, targets), model.describe()) << "frame " << frame;
+        }
+        for (Target* t : targets) {
+            scheduler->unscheduleAllForTarget(t);
+            EXPECT_EQ(t->retainCount(), 1u);
+            t->release();
+        }
     }
 }
 
