@@ -24,6 +24,7 @@
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "platform/CCTime.h"
+#include "engine/core/support/RecordingScriptEngine.h"
 #include "support/PausedDirectorFixture.h"
 
 namespace {
@@ -935,8 +936,11 @@ const int kTargets = 4;
 const int kSelectors = 3;
 
 struct Action {
-    int kind;  // 0 none, 1 schedule, 2 unschedule, 3 update, 4 no update, 5 all off, 6 pause, 7 resume
+    // 0 none, 1 schedule, 2 unschedule, 3 update, 4 no update, 5 all off, 6 pause, 7 resume,
+    // 8 script function, 9 no script function, 10 all off from a priority on
+    int kind;
     int target;
+    unsigned int pick;
     int selector;
     float interval;
     unsigned int repeat;
@@ -952,8 +956,9 @@ Action randomAction(std::mt19937& random, bool inside) {
     static const int kPriorities[] = {-2, -1, 0, 0, 1, 2};
     Action a{};
     const unsigned int roll = random() % 100;
-    a.kind = roll < (inside ? 50u : 20u) ? 0 : roll < 68 ? 1 : roll < 78 ? 2 : roll < 86 ? 3 : roll < 90 ? 4
-                                                                : roll < 93 ? 5 : roll < 97 ? 6 : 7;
+    a.kind = roll < (inside ? 45u : 15u) ? 0 : roll < 60 ? 1 : roll < 70 ? 2 : roll < 77 ? 3 : roll < 80 ? 4
+             : roll < 83 ? 5 : roll < 86 ? 6 : roll < 89 ? 7 : roll < 95 ? 8 : roll < 99 ? 9 : 10;
+    a.pick = random();
     a.target = static_cast<int>(random() % kTargets);
     a.selector = static_cast<int>(random() % kSelectors);
     a.interval = kIntervals[random() % 3];
@@ -961,6 +966,10 @@ Action randomAction(std::mt19937& random, bool inside) {
     a.delay = kDelays[random() % 3];
     a.paused = random() % 5 == 0;
     a.priority = kPriorities[random() % 6];
+    if (a.kind == 10) {
+        static const int kMinimums[] = {INT_MIN, -1, 0, 1, 3};
+        a.priority = kMinimums[random() % 5];
+    }
     return a;
 }
 
@@ -1087,7 +1096,7 @@ public:
             }
         }
     }
-    void unscheduleAll(int target) {
+    void unscheduleAll(int target, bool updateToo = true) {
         auto it = elementIt(target);
         if (it != m_elements.end()) {
             Element& e = *it;
@@ -1103,7 +1112,45 @@ public:
                 m_elements.erase(it);
             }
         }
-        unscheduleUpdate(target);
+        if (updateToo) unscheduleUpdate(target);
+    }
+    void scheduleScript(int handler, float interval, bool paused) {
+        auto entry = std::make_shared<ScriptEntry>();
+        entry->ordinal = m_scriptsMade++;
+        entry->handler = handler;
+        entry->timer.interval = interval;
+        entry->paused = paused;
+        m_scripts.push_back(entry);
+    }
+    void unscheduleScript(int ordinal) {
+        for (size_t i = m_scripts.size(); i-- > 0;) {
+            if (m_scripts[i]->ordinal == ordinal) {
+                m_scripts[i]->marked = true;
+                return;
+            }
+        }
+    }
+    int scriptsMade() const { return m_scriptsMade; }
+    void unscheduleFrom(int minimum) {
+        for (auto it = m_elements.begin(); it != m_elements.end();) {
+            auto next = std::next(it);
+            unscheduleAll(it->target, false);
+            it = next;
+        }
+        std::vector<int> leaving;
+        if (minimum < 0) {
+            for (const Entry& e : m_negative) {
+                if (e.priority >= minimum) leaving.push_back(e.target);
+            }
+        }
+        if (minimum <= 0) {
+            for (const Entry& e : m_zero) leaving.push_back(e.target);
+        }
+        for (const Entry& e : m_positive) {
+            if (e.priority >= minimum) leaving.push_back(e.target);
+        }
+        for (int target : leaving) unscheduleUpdate(target);
+        m_scripts.clear();
     }
     void setPaused(int target, bool paused) {
         if (Element* e = element(target)) e->paused = paused;
@@ -1139,6 +1186,15 @@ public:
             it = next;
         }
         m_current = nullptr;
+        for (int i = static_cast<int>(m_scripts.size()) - 1; i >= 0; --i) {
+            if (i >= static_cast<int>(m_scripts.size())) continue;
+            std::shared_ptr<ScriptEntry> entry = m_scripts[static_cast<size_t>(i)];
+            if (entry->marked) {
+                m_scripts.erase(m_scripts.begin() + i);
+            } else if (!entry->paused) {
+                stepScript(*entry, dt);
+            }
+        }
         for (auto* list : lists()) {
             for (auto it = list->begin(); it != list->end();) {
                 it = it->marked ? list->erase(it) : std::next(it);
@@ -1208,6 +1264,30 @@ private:
     }
     std::vector<std::list<Entry>*> lists() { return {&m_negative, &m_zero, &m_positive}; }
 
+    struct ScriptEntry {
+        int ordinal = 0;
+        int handler = 0;
+        Timer timer;
+        bool paused = false;
+        bool marked = false;
+    };
+    void stepScript(ScriptEntry& e, float dt) {
+        Timer& t = e.timer;
+        if (t.elapsed == -1) {
+            t.elapsed = 0;
+            t.executed = 0;
+            return;
+        }
+        t.elapsed += dt;
+        if (t.elapsed >= t.interval) {
+            note(callName(e.handler, "h", t.elapsed));
+            t.elapsed = 0;
+            t.executed += 1;
+        }
+    }
+
+    std::vector<std::shared_ptr<ScriptEntry>> m_scripts;
+    int m_scriptsMade = 0;
     std::list<Entry> m_negative, m_zero, m_positive;
     std::list<Element> m_elements;
     Element* m_current = nullptr;
@@ -1244,6 +1324,7 @@ TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) 
         };
         Calls realLog, modelLog;
         size_t realCalls = 0, modelCalls = 0;
+        std::vector<unsigned int> realIds;
         std::vector<Target*> targets;
         std::function<void(const std::string&)> realNote;
         for (int i = 0; i < kTargets; ++i) targets.push_back(new Target(i, realNote));
@@ -1258,6 +1339,11 @@ TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) 
             case 5: scheduler->unscheduleAllForTarget(t); break;
             case 6: scheduler->pauseTarget(t); break;
             case 7: scheduler->resumeTarget(t); break;
+            case 8: realIds.push_back(scheduler->scheduleScriptFunc(100 + a.target, a.interval, a.paused)); break;
+            case 9:
+                if (!realIds.empty()) scheduler->unscheduleScriptEntry(realIds[a.pick % realIds.size()]);
+                break;
+            case 10: scheduler->unscheduleAllWithMinPriority(a.priority); break;
             default: break;
             }
         };
@@ -1270,6 +1356,11 @@ TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) 
             case 5: model.unscheduleAll(a.target); break;
             case 6: model.setPaused(a.target, true); break;
             case 7: model.setPaused(a.target, false); break;
+            case 8: model.scheduleScript(100 + a.target, a.interval, a.paused); break;
+            case 9:
+                if (model.scriptsMade() > 0) model.unscheduleScript(static_cast<int>(a.pick % static_cast<unsigned int>(model.scriptsMade())));
+                break;
+            case 10: model.unscheduleFrom(a.priority); break;
             default: break;
             }
         };
@@ -1277,6 +1368,9 @@ TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) 
             realLog.push_back(call);
             applyReal(actionAt(realCalls++));
         };
+        RecordingScriptEngine* engine = new RecordingScriptEngine();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        engine->onSchedule = [&](int handler, float dt, CCNode*) { realNote(callName(handler, "h", dt)); };
         model.note = [&](const std::string& call) {
             modelLog.push_back(call);
             applyModel(actionAt(modelCalls++));
@@ -1294,11 +1388,12 @@ TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) 
             ASSERT_EQ(realLog, modelLog) << "frame " << frame;
             ASSERT_EQ(describeScheduler(scheduler, targets), model.describe()) << "frame " << frame;
         }
+        scheduler->unscheduleAll();
         for (Target* t : targets) {
-            scheduler->unscheduleAllForTarget(t);
             EXPECT_EQ(t->retainCount(), 1u);
             t->release();
         }
+        CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
     }
 }
 
