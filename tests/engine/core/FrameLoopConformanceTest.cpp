@@ -21,8 +21,11 @@
 #include "input/CCTouchDelegateProtocol.h"
 #include "input/CCTouchDispatcher.h"
 #include "input/CCTouchHandler.h"
+#include "effects/CCGrid.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
+#include "layers_scenes/CCTransitionPageTurn.h"
+#include "platform/CCEGLView.h"
 #include "platform/CCTime.h"
 #include "engine/core/support/RecordingScriptEngine.h"
 #include "support/PausedDirectorFixture.h"
@@ -1395,6 +1398,62 @@ TEST_F(FrameLoopTest, TheSchedulerFollowsItsRulesWhateverTargetsDoInTheirCalls) 
         }
         CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
     }
+}
+
+
+// Tile transitions lay twelve rows of about square tiles over the window; the
+// page turn sixteen cells along the window's longer side and twelve across.
+TEST_F(FrameLoopTest, GridTransitionsFitTheirGridToTheWindow) {
+    using Factory = CCTransitionScene* (*)(float, CCScene*);
+    struct Window {
+        float w, h;
+        CCSize tiles, page;
+    };
+    const Window windows[] = {{480, 320, CCSize(18, 12), CCSize(16, 12)},
+                              {320, 480, CCSize(8, 12), CCSize(12, 16)},
+                              {300, 300, CCSize(12, 12), CCSize(12, 16)}};
+    struct Kind {
+        const char* name;
+        Factory make;
+        bool tiles;
+        bool bendsIn;
+    };
+    const Kind kinds[] = {
+        {"fade TR", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionFadeTR::create(t, s); }, true, false},
+        {"fade down", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionFadeDown::create(t, s); }, true,
+         false},
+        {"turn off", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionTurnOffTiles::create(t, s); },
+         true, false},
+        {"page", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionPageTurn::create(t, s, false); },
+         false, false},
+        {"page back", [](float t, CCScene* s) -> CCTransitionScene* { return CCTransitionPageTurn::create(t, s, true); },
+         false, true},
+    };
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    const CCSize design = view->getDesignResolutionSize();
+    const ResolutionPolicy policy = view->getResolutionPolicy();
+    for (const Window& win : windows) {
+        view->setDesignResolutionSize(win.w, win.h, kResolutionExactFit);
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << win.w << "x" << win.h << " " << kind.name);
+            CCScene* out = CCScene::create();
+            CCScene* in = CCScene::create();
+            director->replaceScene(out);
+            frame();
+            director->replaceScene(kind.make(1, in));
+            frame();
+            frame(0.1f);
+            CCScene* bent = kind.bendsIn ? in : out;
+            ASSERT_NE(bent->getGrid(), nullptr);
+            const CCSize want = kind.tiles ? win.tiles : win.page;
+            EXPECT_FLOAT_EQ(bent->getGrid()->getGridSize().width, want.width);
+            EXPECT_FLOAT_EQ(bent->getGrid()->getGridSize().height, want.height);
+            frame(1);
+            frame();
+            EXPECT_EQ(director->getRunningScene(), in);
+        }
+    }
+    view->setDesignResolutionSize(design.width, design.height, policy);
 }
 
 }  // namespace
