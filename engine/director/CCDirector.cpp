@@ -104,6 +104,7 @@ CCDirector::CCDirector()
       m_pAccelerometer(nullptr),
       m_fDeltaTime(0.0f),
       m_bPurgeDirecotorInNextLoop(false),
+      m_bEndingForEmptyStack(false),
       m_pobOpenGLView(nullptr),
       m_dAnimationInterval(1.0 / kDefaultFramesPerSecond),
       m_dOldAnimationInterval(1.0 / kDefaultFramesPerSecond),
@@ -178,6 +179,7 @@ bool CCDirector::init() {
     m_pLastUpdate->tv_sec = 0;
     m_pLastUpdate->tv_usec = 0;
     m_bPurgeDirecotorInNextLoop = false;
+    m_bEndingForEmptyStack = false;
     m_obWinSizeInPoints = CCSize(0, 0);
     m_pobOpenGLView = nullptr;
     m_fContentScaleFactor = 1.0f;
@@ -235,6 +237,7 @@ void CCDirector::runWithScene(CCScene* pScene) {
         return;
     }
     if (isChildScene(pScene, "runWithScene")) return;
+    keepRunningForNewScene();
     m_pobScenesStack->addObject(pScene);
     holdNextScene(pScene);
     startAnimation();
@@ -246,8 +249,15 @@ void CCDirector::pushScene(CCScene* pScene) {
         return;
     }
     if (isChildScene(pScene, "pushScene")) return;
+    keepRunningForNewScene();
     m_pobScenesStack->addObject(pScene);
     holdNextScene(pScene);
+}
+
+void CCDirector::keepRunningForNewScene() {
+    if (!m_bEndingForEmptyStack) return;
+    m_bEndingForEmptyStack = false;
+    m_bPurgeDirecotorInNextLoop = false;
 }
 
 void CCDirector::replaceScene(CCScene* pScene) {
@@ -276,9 +286,12 @@ void CCDirector::popScene() {
     popped->retain();
     m_pobScenesStack->removeLastObject();
     if (m_pobScenesStack->count() == 0) {
-        // Nothing takes the stage: the running scene leaves when the director ends.
+        // Nothing takes the stage: the running scene leaves when the director
+        // ends, unless a scene is asked for before then.
         holdNextScene(nullptr);
+        const bool endAsked = m_bPurgeDirecotorInNextLoop && !m_bEndingForEmptyStack;
         endToLua();
+        m_bEndingForEmptyStack = !endAsked;
     } else {
         holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
     }
@@ -418,7 +431,10 @@ void CCDirector::popToSceneStackLevel(int level) {
     holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
 }
 
-void CCDirector::endToLua() { m_bPurgeDirecotorInNextLoop = true; }
+void CCDirector::endToLua() {
+    m_bPurgeDirecotorInNextLoop = true;
+    m_bEndingForEmptyStack = false;
+}
 
 unsigned int CCDirector::getSceneStackDepth() const { return m_pobScenesStack->count(); }
 

@@ -229,6 +229,8 @@ protected:
     // Takes a scene just taken off the stack (retained by the caller, released
     // here) and cleans it up when it left for good without being on stage.
     void leftStack(CCScene* scene);
+    // A scene asked for after the last one was popped: the director goes on.
+    void keepRunningForNewScene();
     void showStats();
     void createStatsLabel();
     // The seconds per frame of the statistics: real time since frameStart (on
@@ -253,6 +255,9 @@ protected:
     CCGamepadDispatcher* m_pGamepadDispatcher = nullptr;
     float m_fDeltaTime;
     bool m_bPurgeDirecotorInNextLoop;
+    // The end comes from popping the last scene: a scene asked for after it,
+    // in the same frame, takes the stage instead (the last change asked wins).
+    bool m_bEndingForEmptyStack;
     CCEGLView* m_pobOpenGLView;
     double m_dAnimationInterval;
     double m_dOldAnimationInterval;

@@ -1456,4 +1456,51 @@ TEST_F(FrameLoopTest, GridTransitionsFitTheirGridToTheWindow) {
     view->setDesignResolutionSize(design.width, design.height, policy);
 }
 
+
+// Popping the last scene ends the game at the next pass, unless a scene is
+// asked for after it in the same frame: the last scene change asked wins.
+TEST_F(FrameLoopTest, ASceneAskedForAfterPoppingTheLastOneTakesTheStage) {
+    struct Case {
+        const char* name;
+        std::function<void(CCScene*)> then;
+    };
+    CCDirector* d = director;
+    const Case cases[] = {
+        {"push", [d](CCScene* s) { d->pushScene(s); }},
+        {"replace", [d](CCScene* s) { d->replaceScene(s); }},
+        {"push through a fade", [d](CCScene* s) { d->pushScene(CCTransitionFade::create(0.5f, s)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCScene* a = CCScene::create();
+        CCScene* b = CCScene::create();
+        director->replaceScene(a);
+        frame();
+        director->popScene();
+        EXPECT_TRUE(director->isEnding());
+        c.then(b);
+        EXPECT_FALSE(director->isEnding());
+        frame();
+        frame();
+        frame(1);
+        frame();
+        EXPECT_EQ(director->getRunningScene(), b);
+        EXPECT_FALSE(a->isRunning());
+        EXPECT_EQ(director->getSceneStackDepth(), 1u);
+    }
+}
+
+// An end asked for explicitly stays, whatever is asked after it.
+TEST_F(FrameLoopTest, AnEndAskedForStaysWhateverSceneIsAskedForAfterIt) {
+    director->replaceScene(CCScene::create());
+    frame();
+    director->endToLua();
+    director->pushScene(CCScene::create());
+    EXPECT_TRUE(director->isEnding());
+    director->popScene();
+    director->popScene();
+    director->replaceScene(CCScene::create());
+    EXPECT_TRUE(director->isEnding());
+}
+
 }  // namespace
