@@ -1,7 +1,9 @@
 // FrameLoopConformanceTest.cpp: the frame loop checked answer by answer: the
 // times timers are handed, what pausing and unscheduling by priority leave, the
-// director's frame delta on a stepped clock, and the calls scenes get around
-// transitions that are pushed and popped.
+// director's frame delta and statistics on a stepped clock, the scene stack at
+// its ends, where transitions put their scenes and grids, and the touch order
+// when receivers change it during a dispatch; the scheduler and the touch
+// dispatcher also run against plain models of their rules.
 #include <algorithm>
 #include <climits>
 #include <cmath>
