@@ -1,0 +1,142 @@
+// FileConformanceTest.cpp: the answers the settings store and the file
+// utilities give for well-formed calls of every kind: values read back as
+// another type, odd keys and values kept through a save and reload, and the
+// resolution order of names.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "FilesTestSupport.h"
+#include "base/CCAutoreleasePool.h"
+#include "platform/CCFileUtils.h"
+#include "support/user_default/CCUserDefault.h"
+
+using files_test::TempDir;
+
+namespace {
+
+class UserDefaultConformance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defaults = CCUserDefault::sharedUserDefault();
+        files_test::removeTree(CCUserDefault::getXMLFilePath());
+    }
+    void TearDown() override {
+        CCUserDefault::purgeSharedUserDefault();
+        CCFileUtils::purgeFileUtils();
+    }
+    void reload() {
+        defaults->flush();
+        CCUserDefault::purgeSharedUserDefault();
+        defaults = CCUserDefault::sharedUserDefault();
+    }
+
+    CCUserDefault* defaults = nullptr;
+};
+
+// A value written as one type and read as every type, as the platform's
+// number and string objects answer: strings parse a leading number, numbers
+// print their plain text.
+TEST_F(UserDefaultConformance, ValuesReadBackAsEveryType) {
+    struct Case {
+        const char* key;
+        void (*write)(CCUserDefault*, const char*);
+        bool asBool;
+        int asInt;
+        double asDouble;
+        const char* asString;
+    };
+    const Case cases[] = {
+        {"int7", [](CCUserDefault* d, const char* k) { d->setIntegerForKey(k, 7); }, true, 7, 7, "7"},
+        {"intNeg", [](CCUserDefault* d, const char* k) { d->setIntegerForKey(k, -3); }, true, -3, -3, "-3"},
+        {"int0", [](CCUserDefault* d, const char* k) { d->setIntegerForKey(k, 0); }, false, 0, 0, "0"},
+        {"boolT", [](CCUserDefault* d, const char* k) { d->setBoolForKey(k, true); }, true, 1, 1, "1"},
+        {"boolF", [](CCUserDefault* d, const char* k) { d->setBoolForKey(k, false); }, false, 0, 0, "0"},
+        {"dbl", [](CCUserDefault* d, const char* k) { d->setDoubleForKey(k, 2.75); }, true, 2, 2.75, "2.75"},
+        {"dblNeg", [](CCUserDefault* d, const char* k) { d->setDoubleForKey(k, -2.75); }, true, -2, -2.75, "-2.75"},
+        {"flt", [](CCUserDefault* d, const char* k) { d->setFloatForKey(k, 0.5f); }, true, 0, 0.5, "0.5"},
+        {"str12", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, "12abc"); }, true, 12, 12, "12abc"},
+        {"strReal", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, " 3.5"); }, true, 3, 3.5, " 3.5"},
+        {"strWord", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, "abc"); }, false, 0, 0, "abc"},
+        {"strYes", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, "yes"); }, true, 0, 0, "yes"},
+        {"strNo", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, "no"); }, false, 0, 0, "no"},
+        {"strZeros", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, "-007"); }, true, -7, -7, "-007"},
+        {"strHuge", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, "99999999999"); }, true, INT_MAX,
+         99999999999.0, "99999999999"},
+        {"strEmpty", [](CCUserDefault* d, const char* k) { d->setStringForKey(k, ""); }, false, 0, 0, ""},
+    };
+    for (const Case& c : cases) c.write(defaults, c.key);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.key << " pass " << pass);
+            EXPECT_EQ(defaults->getBoolForKey(c.key, !c.asBool), c.asBool);
+            EXPECT_EQ(defaults->getIntegerForKey(c.key, 99), c.asInt);
+            EXPECT_EQ(defaults->getDoubleForKey(c.key, 99), c.asDouble);
+            EXPECT_EQ(defaults->getFloatForKey(c.key, 99), static_cast<float>(c.asDouble));
+            EXPECT_EQ(defaults->getStringForKey(c.key, "dflt"), c.asString);
+        }
+        reload();
+    }
+}
+
+// Keys and values a script may pass: empty, long, XML's own characters,
+// white space at the ends, line breaks and bytes that are no UTF-8.
+TEST_F(UserDefaultConformance, OddKeysAndValuesSurviveAReload) {
+    const std::vector<std::string> texts = {
+        "",
+        "plain",
+        std::string(20000, 'x'),
+        "<a href=\"x\">&amp; 'y' </a>",
+        "]]> <!-- -->",
+        "  padded  ",
+        "\t",
+        "two\nlines\r\nand\rreturns",
+        "\xff\xfe bytes \xc3\x28 no utf8",
+        "caf\xc3\xa9 \xe2\x82\xac",
+        "tab\tinside",
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        defaults->setStringForKey(("v" + std::to_string(i)).c_str(), texts[i]);
+        if (!texts[i].empty()) defaults->setIntegerForKey(texts[i].c_str(), static_cast<int>(i) + 1);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << " pass " << pass);
+            EXPECT_EQ(defaults->getStringForKey(("v" + std::to_string(i)).c_str(), "dflt"), texts[i]);
+            if (!texts[i].empty()) {
+                EXPECT_EQ(defaults->getIntegerForKey(texts[i].c_str(), -1), static_cast<int>(i) + 1);
+            }
+        }
+        reload();
+    }
+    defaults->setIntegerForKey("", 5);
+    EXPECT_EQ(defaults->getIntegerForKey(""), 5);
+    reload();
+    EXPECT_EQ(defaults->getIntegerForKey(""), 5);
+}
+
+// A settings file damaged on disk (cut short, or not XML at all): the store
+// starts empty, answers defaults and saves a whole file at the next flush.
+TEST_F(UserDefaultConformance, DamagedSettingsFileGivesDefaultsAndIsRewritten) {
+    const std::string path = CCUserDefault::getStoreFilePath();
+    defaults->setIntegerForKey("kept", 3);
+    reload();
+    const std::string whole = files_test::readFile(path);
+    ASSERT_NE(whole.find("kept"), std::string::npos);
+    for (const std::string& damaged : {whole.substr(0, whole.size() / 2), std::string("\x00\x01garbage", 9)}) {
+        CCUserDefault::purgeSharedUserDefault();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(damaged.data(), 1, damaged.size(), f);
+        std::fclose(f);
+        defaults = CCUserDefault::sharedUserDefault();
+        EXPECT_EQ(defaults->getIntegerForKey("kept", -1), -1);
+        defaults->setIntegerForKey("fresh", 4);
+        reload();
+        EXPECT_EQ(defaults->getIntegerForKey("fresh"), 4);
+    }
+}
+
+}  // namespace
