@@ -39,8 +39,28 @@ struct StoredValue {
     bool boolean = false;
     long long integer = 0;
     double real = 0;
+    // Kept by setFloatForKey: its text is the float's own shortest digits.
+    bool single = false;
     std::string text;
 };
+
+const char* const kSingleAttribute = "precision";
+const char* const kSingleValue = "single";
+
+// The fewest digits that read back to the same float, in the plain form of
+// ccPlainRealText: 0.1f -> "0.1", not the digits of the double it widens to.
+std::string floatText(double value) {
+    const float f = static_cast<float>(value);
+    if (!std::isfinite(f)) return ccPlainRealText(value);
+    char digits[32];
+    for (int precision = 1; precision <= 9; ++precision) {
+        std::snprintf(digits, sizeof(digits), "%.*g", precision, static_cast<double>(f));
+        if (std::strtof(digits, nullptr) == f) break;
+    }
+    return ccPlainRealText(std::strtod(digits, nullptr));
+}
+
+std::string realText(const StoredValue& v) { return v.single ? floatText(v.real) : ccPlainRealText(v.real); }
 
 int clampToInt(long long value) {
     if (value > INT_MAX) return INT_MAX;
@@ -97,7 +117,7 @@ std::string textOf(const StoredValue& v) {
     switch (v.kind) {
         case StoredValue::Bool: return v.boolean ? "1" : "0";
         case StoredValue::Integer: return std::to_string(v.integer);
-        case StoredValue::Real: return ccPlainRealText(v.real);
+        case StoredValue::Real: return realText(v);
         case StoredValue::String: return v.text;
     }
     return std::string();
@@ -191,7 +211,10 @@ private:
                 value.integer = text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
             } else if (std::strcmp(name, "real") == 0) {
                 value.kind = StoredValue::Real;
-                value.real = text != nullptr ? std::strtod(text, nullptr) : 0;
+                value.single = element->Attribute(kSingleAttribute, kSingleValue) != nullptr;
+                value.real = text == nullptr ? 0
+                             : value.single ? static_cast<double>(std::strtof(text, nullptr))
+                                            : std::strtod(text, nullptr);
             } else if (std::strcmp(name, "string") == 0) {
                 value.kind = StoredValue::String;
                 value.text = text != nullptr ? text : "";
@@ -226,7 +249,8 @@ private:
                     break;
                 case StoredValue::Real:
                     value = document.NewElement("real");
-                    value->SetText(ccPlainRealText(v.real).c_str());
+                    if (v.single) value->SetAttribute(kSingleAttribute, kSingleValue);
+                    value->SetText(realText(v).c_str());
                     break;
                 case StoredValue::String:
                     value = document.NewElement("string");
@@ -450,6 +474,7 @@ void CCUserDefault::setFloatForKey(const char* pKey, float value) {
     StoredValue v;
     v.kind = StoredValue::Real;
     v.real = value;
+    v.single = true;
     storeValue(pKey, v);
 }
 

@@ -81,6 +81,36 @@ TEST_F(UserDefaultConformance, ValuesReadBackAsEveryType) {
     }
 }
 
+// A float kept by setFloatForKey reads as the text of that float, as the
+// number objects of the settings store print it ("0.1", not the digits of the
+// double the float widens to), and as that float widened to a double, before
+// and after the store went through its file.
+TEST_F(UserDefaultConformance, FloatsReadBackAsTheirOwnText) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {{0.1f, "0.1"}, {0.3f, "0.3"}, {-2.7f, "-2.7"}, {1e-7f, "0.0000001"},
+                 {3.4028235e38f, "340282350000000000000000000000000000000"}, {16777216.0f, "16777216"},
+                 {1.0f / 3.0f, "0.33333334"}};
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        defaults->setFloatForKey(("f" + std::to_string(i)).c_str(), cases[i].value);
+    }
+    defaults->setDoubleForKey("d", static_cast<double>(0.1f));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+            SCOPED_TRACE(testing::Message() << cases[i].text << " pass " << pass);
+            const std::string key = "f" + std::to_string(i);
+            EXPECT_EQ(defaults->getStringForKey(key.c_str()), cases[i].text);
+            EXPECT_EQ(defaults->getFloatForKey(key.c_str()), cases[i].value);
+            EXPECT_EQ(defaults->getDoubleForKey(key.c_str()), static_cast<double>(cases[i].value));
+        }
+        // A double keeps all its digits.
+        EXPECT_EQ(defaults->getStringForKey("d"), "0.10000000149011612");
+        EXPECT_EQ(defaults->getDoubleForKey("d"), static_cast<double>(0.1f));
+        reload();
+    }
+}
+
 // Keys and values a script may pass: empty, long, XML's own characters,
 // white space at the ends, line breaks and bytes that are no UTF-8.
 TEST_F(UserDefaultConformance, OddKeysAndValuesSurviveAReload) {
