@@ -330,7 +330,15 @@ void CCRenderTexture::end() {
         return;
     }
     if (target >= 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    CCDirector::sharedDirector()->setViewport();
+    if (openBegins().empty()) {
+        CCDirector::sharedDirector()->setViewport();
+    } else {
+        // Drawing goes on into the render texture begun before: its viewport,
+        // not the window's.
+        CCTexture2D* drawn = openBegins().back().texture->m_pTexture;
+        const CCSize size = drawn != nullptr ? drawn->getContentSizeInPixels() : CCSize(1, 1);
+        glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    }
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);

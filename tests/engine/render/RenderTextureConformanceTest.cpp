@@ -146,6 +146,41 @@ TEST_F(RenderTextureConformance, ClearsOfDepthAndStencilReachTheirTargetAndResto
     EXPECT_EQ(pixelOf(rt, 8, 8), (Pixel{0, 255, 0, 255}));
 }
 
+// A begin inside another's (or a clear inside the render texture's own begin)
+// hands drawing back to the enclosing render texture at its end: the rest is
+// drawn over the whole enclosing texture, not in the inner one's corner.
+TEST_F(RenderTextureConformance, DrawingAfterAnInnerEndCoversTheEnclosingTexture) {
+    CCRenderTexture* outer = CCRenderTexture::create(16, 16);
+    CCRenderTexture* inner = CCRenderTexture::create(8, 4);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    const struct {
+        const char* name;
+        void (*between)(CCRenderTexture* outer, CCRenderTexture* inner);
+    } cases[] = {
+        {"another's begin and end",
+         [](CCRenderTexture*, CCRenderTexture* in) {
+             in->beginWithClear(0, 0, 1, 1);
+             in->end();
+         }},
+        {"a clear of another", [](CCRenderTexture*, CCRenderTexture* in) { in->clear(0, 0, 1, 1); }},
+        {"a clear of its own", [](CCRenderTexture* out, CCRenderTexture*) { out->clear(0, 0, 1, 1); }},
+        {"an image of another",
+         [](CCRenderTexture*, CCRenderTexture* in) { delete in->newCCImage(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outer->beginWithClear(0, 0, 0, 0);
+        c.between(outer, inner);
+        CCLayerColor::create(ccc4(255, 0, 0, 255), 16, 16)->visit();
+        outer->end();
+        restoreViewport();
+        EXPECT_EQ(pixelOf(outer, 1, 1), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(pixelOf(outer, 14, 14), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(pixelOf(outer, 14, 1), (Pixel{255, 0, 0, 255}));
+    }
+}
+
 // The name decides the kind of file, whatever format is asked; the picture
 // goes into the writable folder without its alpha.
 TEST_F(RenderTextureConformance, SavesByNameIntoTheWritableFolder) {
