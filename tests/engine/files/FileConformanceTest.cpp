@@ -126,6 +126,8 @@ TEST_F(UserDefaultConformance, OddKeysAndValuesSurviveAReload) {
         "\xff\xfe bytes \xc3\x28 no utf8",
         "caf\xc3\xa9 \xe2\x82\xac",
         "tab\tinside",
+        "controls \x01\x02\x1b\x7f end",
+        "&#13; &lt; written as text",
     };
     for (size_t i = 0; i < texts.size(); ++i) {
         defaults->setStringForKey(("v" + std::to_string(i)).c_str(), texts[i]);
