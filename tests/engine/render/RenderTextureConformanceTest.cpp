@@ -9,6 +9,7 @@
 #include "DrawTestSupport.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCLayer.h"
+#include "math/MatrixStack.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
@@ -179,6 +180,30 @@ TEST_F(RenderTextureConformance, DrawingAfterAnInnerEndCoversTheEnclosingTexture
         EXPECT_EQ(pixelOf(outer, 14, 14), (Pixel{255, 0, 0, 255}));
         EXPECT_EQ(pixelOf(outer, 14, 1), (Pixel{255, 0, 0, 255}));
     }
+}
+
+// Drawn into itself (a script capturing a scene that holds the render
+// texture): the drawing reads what it writes, so only the size and the
+// drawing target afterwards are certain.
+TEST_F(RenderTextureConformance, DrawnIntoItselfLeavesTheTargetsAsTheyWere) {
+    CCRenderTexture* rt = CCRenderTexture::create(16, 16);
+    ASSERT_NE(rt, nullptr);
+    rt->clear(1, 0, 0, 1);
+    const unsigned int depth = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    rt->begin();
+    rt->setPosition(CCPoint(8, 8));
+    rt->visit();
+    rt->end();
+    restoreViewport();
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), depth);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    CCImage* image = rt->newCCImage(true);
+    restoreViewport();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getWidth(), 16);
+    delete image;
 }
 
 // The name decides the kind of file, whatever format is asked; the picture
