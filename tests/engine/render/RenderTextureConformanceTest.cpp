@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DrawTestSupport.h"
 #include "director/CCDirector.h"
@@ -16,6 +17,7 @@
 #include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 
 using namespace render_test;
 
@@ -234,6 +236,48 @@ TEST_F(RenderTextureConformance, SavesByNameIntoTheWritableFolder) {
         EXPECT_EQ(loaded.getWidth(), 8);
         std::remove((dir + c.name).c_str());
     }
+}
+
+// A hot update puts its folder in front of the search paths: the same name
+// then loads the updated file as a texture of its own, while the old one
+// stays under its own full path until nothing holds it.
+TEST_F(RenderTextureConformance, CachedTexturesFollowTheSearchPathsOfAnUpdate) {
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::vector<std::string> original = files->getSearchPaths();
+    const std::string shipped = makeTempDir("shipped");
+    const std::string update = makeTempDir("update");
+    writeFile(shipped + "/hero.png", encodePng(2, 2, 4, solidPixels(2, 2, ccc4(255, 0, 0, 255))));
+    writeFile(update + "/hero.png", encodePng(4, 4, 4, solidPixels(4, 4, ccc4(0, 255, 0, 255))));
+    files->addSearchPath(shipped.c_str());
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    const unsigned int before = cache->count();
+
+    CCTexture2D* old = cache->addImage("hero.png");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->getPixelsWide(), 2u);
+    old->retain();  // a sprite still shows it
+
+    std::vector<std::string> paths = files->getSearchPaths();
+    paths.insert(paths.begin(), update);
+    files->setSearchPaths(paths);
+    EXPECT_EQ(cache->textureForKey("hero.png"), nullptr);  // not loaded from the update yet
+    CCTexture2D* updated = cache->addImage("hero.png");
+    ASSERT_NE(updated, nullptr);
+    EXPECT_NE(updated, old);
+    EXPECT_EQ(updated->getPixelsWide(), 4u);
+    EXPECT_EQ(cache->textureForKey("hero.png"), updated);
+    EXPECT_EQ(cache->textureForKey((shipped + "/hero.png").c_str()), old);
+    EXPECT_EQ(cache->count(), before + 2);
+
+    // The old one is held by its sprite, the updated one by the cache alone.
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->textureForKey((shipped + "/hero.png").c_str()), old);
+    EXPECT_EQ(cache->textureForKey("hero.png"), nullptr);
+    old->release();
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->textureForKey((shipped + "/hero.png").c_str()), nullptr);
+    EXPECT_EQ(cache->count(), before);
+    files->setSearchPaths(original);
 }
 
 }  // namespace
