@@ -36,6 +36,21 @@ TEST_F(LuaActionsTest, ActionsOutliveTheirTargets) {
     frame();
 }
 
+// The inner action of a targeted action and an action a script starts itself
+// run on nodes that the action manager runs nothing on.
+TEST_F(LuaActionsTest, LiveTargetsOutsideTheActionManager) {
+    EXPECT_EQ(step("liveTargets"), "");
+    frame();
+}
+
+// Once those nodes are freed, neither their address nor their camera is read.
+TEST_F(LuaActionsTest, FreedTargetsOutsideTheActionManager) {
+    ASSERT_EQ(step("deadTargets"), "");
+    frame();
+    EXPECT_EQ(step("deadTargetsAfterFrame"), "");
+    frame();
+}
+
 TEST_F(LuaActionsTest, EveryActionFunctionWithHostileArguments) {
     EXPECT_EQ(step("sweep"), "");
     frame();

@@ -355,6 +355,63 @@ function s.orphanAfterFrame()
   scene:removeAllChildrenWithCleanup(true)
 end
 
+-- A target the action really runs on is handed out while it lives, wherever
+-- the action runs: inside a targeted action (whose forced target runs no action
+-- of its own in the manager), or started by the script itself.
+function s.liveTargets()
+  local holder, forced, other = nodeAt(0, 0), nodeAt(0, 0), nodeAt(0, 0)
+  local inner = CCMoveBy:create(1, CCPoint(10, 0))
+  local targeted = CCTargetedAction:create(forced, inner)
+  holder:runAction(targeted)
+  run(3)
+  near(forced:getPositionX(), 2, "the forced target moves")
+  expect(forced:numberOfRunningActions(), 0, "no action of the manager runs on the forced target")
+  assert(targeted:getTarget() == holder, "the targeted action runs on its holder")
+  assert(inner:getTarget() == forced, "the inner action runs on the forced target")
+  assert(inner:getOriginalTarget() == forced)
+  targeted:setForcedTarget(other)
+  run(2)
+  near(other:getPositionX(), 4, "the new forced target moves from where the action has got to")
+  assert(inner:getTarget() == other, "the inner action moved to the new forced target")
+  assert(inner:getOriginalTarget() == other)
+
+  local watched = nodeAt(0, 0)
+  local orbit = CCOrbitCamera:create(1, 1, 0, 0, 90, 0, 0)
+  expect(orbit:getTarget(), nil, "not started yet")
+  orbit:startWithTarget(watched)
+  assert(orbit:getTarget() == watched, "started by the script on a live node")
+  assert(orbit:getOriginalTarget() == watched)
+  CCActionCamera.startWithTarget(orbit, other)
+  assert(orbit:getTarget() == other, "started again on another node")
+  holder:stopAllActions()
+  scene:removeAllChildrenWithCleanup(true)
+end
+
+-- The nodes of the last step die with the frame while the actions are kept.
+function s.deadTargets()
+  local holder, forced = nodeAt(0, 0), nodeAt(0, 0)
+  kept.inner = CCMoveBy:create(1, CCPoint(10, 0))
+  kept.inner:retain()
+  holder:runAction(CCTargetedAction:create(forced, kept.inner))
+  run(2)
+  assert(kept.inner:getTarget() == forced)
+  holder:stopAllActions() -- the targeted action is only in the frame's pool now
+  kept.orbit = CCOrbitCamera:create(1, 1, 0, 0, 90, 0, 0)
+  kept.orbit:retain()
+  kept.orbit:startWithTarget(CCNode:create()) -- dies with the frame's pool
+  scene:removeAllChildrenWithCleanup(true)
+end
+
+function s.deadTargetsAfterFrame()
+  expect(kept.inner:getTarget(), nil, "a stopped action has no target")
+  expect(kept.inner:getOriginalTarget(), nil, "the freed forced target is not handed out")
+  expect(kept.orbit:getTarget(), nil, "the freed node the script started the camera on")
+  expect(kept.orbit:getOriginalTarget(), nil)
+  kept.inner:release()
+  kept.orbit:release()
+  kept = {}
+end
+
 -- Every function of the action tables with hostile selves and arguments: each
 -- call may fail with a Lua error; none may crash.
 function s.sweep()

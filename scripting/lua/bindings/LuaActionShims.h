@@ -97,20 +97,24 @@ inline CCActionInterval* lua_CCReverseTime_reverse(CCReverseTime* self) {
 
 // An action keeps its target without retaining it, and an action taken off its
 // node (stopAction, stopAllActions, a cleanup) keeps pointing at it after the
-// node is gone. The target is handed out only while the director's action
-// manager still runs actions on it: the manager retains the nodes it steps.
-inline CCNode* lua_liveActionTarget(CCNode* target) {
+// node is gone. The target is handed out only while it is known to live: the
+// director's action manager runs actions on it (the manager retains the nodes
+// it steps), or it is a node that scripts have been shown and that has not been
+// destroyed since (the inner action of a targeted action runs on a node the
+// manager runs nothing on, and a script may start an action on a node itself).
+inline CCNode* lua_liveActionTarget(lua_State* L, CCNode* target) {
     if (target == nullptr) return nullptr;
-    CCActionManager* manager = CCDirector::sharedDirector()->getActionManager();
     // Looked up by address only (CCObject is at offset 0 of every node): no
     // conversion of the pointer, which may point at freed memory.
     CCObject* key = static_cast<CCObject*>(static_cast<void*>(target));
-    if (manager == nullptr || manager->numberOfRunningActionsInTarget(key) == 0) return nullptr;
-    return target;
+    CCActionManager* manager = CCDirector::sharedDirector()->getActionManager();
+    if (manager != nullptr && manager->numberOfRunningActionsInTarget(key) != 0) return target;
+    if (!toluafix_is_live_object(L, key)) return nullptr;
+    // Alive, so it may be read now; another object may have taken a dead
+    // node's address, and that must be a node to be handed out as one.
+    return dynamic_cast<CCNode*>(key) == target ? target : nullptr;
 }
-inline CCNode* lua_CCAction_getTarget(CCAction* self) { return lua_liveActionTarget(self->getTarget()); }
-inline CCNode* lua_CCAction_getOriginalTarget(CCAction* self) {
-    return lua_liveActionTarget(self->getOriginalTarget());
-}
+#define lua_CCAction_getTarget(self) lua_liveActionTarget(tolua_S, (self)->getTarget())
+#define lua_CCAction_getOriginalTarget(self) lua_liveActionTarget(tolua_S, (self)->getOriginalTarget())
 
 #endif

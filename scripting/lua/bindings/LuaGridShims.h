@@ -15,16 +15,16 @@
 #include "effects/CCGrid.h"
 #include "nodes/CCNode.h"
 
-inline bool lua_grid_fits(CCGridAction* action, bool tiled) {
+inline bool lua_grid_fits(lua_State* L, CCGridAction* action, bool tiled) {
     // A target that died after the action was taken off it is not read.
-    CCNode* target = lua_liveActionTarget(action->getTarget());
+    CCNode* target = lua_liveActionTarget(L, action->getTarget());
     CCGridBase* grid = target ? target->getGrid() : nullptr;
     if (grid == nullptr || !grid->getGridSize().equals(action->getGridSize())) return false;
     return tiled ? dynamic_cast<CCTiledGrid3D*>(grid) != nullptr : dynamic_cast<CCGrid3D*>(grid) != nullptr;
 }
 
 inline void lua_grid_check_point(lua_State* L, CCGridAction* action, const CCPoint& pos, bool tiled) {
-    if (!lua_grid_fits(action, tiled)) {
+    if (!lua_grid_fits(L, action, tiled)) {
         luaL_error(L, "%s: the action does not run on a node with its grid", tiled ? "tile" : "vertex");
     }
     const CCSize size = action->getGridSize();

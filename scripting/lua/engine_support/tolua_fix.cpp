@@ -15,6 +15,7 @@ const char kTypeMapping[] = "toluafix_refid_type_mapping";
 const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 const char kOwnedMapping[] = "toluafix_refid_owned_mapping";
 const char kObjectBoxes[] = "toluafix_object_uboxes";  // ubox -> true, for every engine object class
+const char kLiveObjects[] = "toluafix_live_objects";   // address -> id, while the object lives
 
 int s_function_ref_id = 0;
 
@@ -171,6 +172,7 @@ void toluafix_open(lua_State* L) {
     newRegistryTable(L, kTypeMapping);
     newRegistryTable(L, kFunctionMapping);
     newRegistryTable(L, kOwnedMapping);
+    newRegistryTable(L, kLiveObjects);
 }
 
 namespace {
@@ -347,6 +349,14 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         lua_pushstring(L, type);
         lua_rawset(L, -3);
         lua_pop(L, 1);
+
+        pushRegistryTable(L, kLiveObjects);
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, ptr);
+            lua_pushinteger(L, uid);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
     }
     pushObject(L, ptr, type, cls);
     return 0;
@@ -370,6 +380,20 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     lua_pushinteger(L, refid);
     lua_pushnil(L);
     lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    pushRegistryTable(L, kLiveObjects);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        const bool mine = lua_tointeger(L, -1) == refid;
+        lua_pop(L, 1);
+        if (mine) {
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
     lua_pop(L, 1);
 
     pushRegistryTable(L, kTypeMapping);  // type_mapping
@@ -417,6 +441,31 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_settop(L, top);
     return 0;
+}
+
+bool toluafix_is_live_object(lua_State* L, const void* ptr) {
+    if (ptr == nullptr) return false;
+    pushRegistryTable(L, kLiveObjects);
+    int refid = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<void*>(ptr));
+        lua_rawget(L, -2);
+        refid = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (refid == 0) return false;
+    // The id's own record must still name this address.
+    pushRegistryTable(L, kPtrMapping);
+    bool live = false;
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_rawget(L, -2);
+        live = lua_touserdata(L, -1) == ptr;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return live;
 }
 
 int toluafix_script_refs(lua_State* L, int refid) { return idCount(L, kOwnedMapping, refid); }

@@ -104,6 +104,10 @@ void toluafix_untag_object(lua_State* L, int idx);
 // 0 removed; -1 id 0, no type or a box entry that is no userdata; -2 unknown id;
 // -3 no userdata.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+// True when ptr is the address of an engine object that has been shown to
+// scripts and not destroyed since: a destroyed object leaves this record in
+// its destructor. The address is only compared, never read.
+bool toluafix_is_live_object(lua_State* L, const void* ptr);
 
 // Pushes the table of userdata by address that the runtime keeps for values of
 // the type (the type's own, else the runtime's common one).
