@@ -375,6 +375,15 @@ function s.liveTargets()
   assert(inner:getTarget() == other, "the inner action moved to the new forced target")
   assert(inner:getOriginalTarget() == other)
 
+  -- Taken off a live node: no longer changing it, but started on it.
+  local stopped = nodeAt(0, 0)
+  local taken = CCMoveBy:create(1, CCPoint(1, 0))
+  stopped:runAction(taken)
+  run(2)
+  stopped:stopAction(taken)
+  expect(taken:getTarget(), nil, "an action taken off its node")
+  assert(taken:getOriginalTarget() == stopped, "the live node it was started on")
+
   local watched = nodeAt(0, 0)
   local orbit = CCOrbitCamera:create(1, 1, 0, 0, 90, 0, 0)
   expect(orbit:getTarget(), nil, "not started yet")
