@@ -405,15 +405,32 @@ function s.deadTargets()
   run(2)
   assert(kept.inner:getTarget() == forced)
   holder:stopAllActions() -- the targeted action is only in the frame's pool now
+  -- A running targeted action lets go of its forced target, which then dies.
+  local running = nodeAt(0, 0)
+  kept.moved = CCMoveBy:create(1, CCPoint(10, 0))
+  kept.moved:retain()
+  local doomed = CCNode:create() -- only the targeted action holds it
+  kept.targeted = CCTargetedAction:create(doomed, kept.moved)
+  running:runAction(kept.targeted)
+  run(2)
+  assert(kept.moved:getTarget() == doomed)
+  kept.targeted:setForcedTarget(nil)
+  kept.running = running
   kept.orbit = CCOrbitCamera:create(1, 1, 0, 0, 90, 0, 0)
   kept.orbit:retain()
   kept.orbit:startWithTarget(CCNode:create()) -- dies with the frame's pool
-  scene:removeAllChildrenWithCleanup(true)
+  holder:removeFromParentAndCleanup(true)
+  forced:removeFromParentAndCleanup(true)
 end
 
 function s.deadTargetsAfterFrame()
   expect(kept.inner:getTarget(), nil, "a stopped action has no target")
   expect(kept.inner:getOriginalTarget(), nil, "the freed forced target is not handed out")
+  expect(kept.moved:getTarget(), nil, "the inner action left the forced target it was given")
+  expect(kept.moved:getOriginalTarget(), nil, "that target is freed")
+  expect(kept.running:numberOfRunningActions(), 1, "the targeted action runs on")
+  run(3)
+  expect(kept.moved:getOriginalTarget(), nil)
   expect(kept.orbit:getTarget(), nil, "the freed node the script started the camera on")
   expect(kept.orbit:getOriginalTarget(), nil)
   local r, z, a = kept.orbit:sphericalRadius()
@@ -422,7 +439,9 @@ function s.deadTargetsAfterFrame()
   expect(a, 0)
   kept.inner:release()
   kept.orbit:release()
+  kept.moved:release()
   kept = {}
+  scene:removeAllChildrenWithCleanup(true)
 end
 
 -- Every function of the action tables with hostile selves and arguments: each
