@@ -233,6 +233,7 @@ void CCSprite::setTextureRect(const CCRect& rect) { setTextureRect(rect, false, 
 
 void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) {
     m_bRectRotated = rotated;
+    const CCSize previousSize = m_obContentSize;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     setTextureCoords(rect);
@@ -244,7 +245,12 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     m_obOffsetPosition.y = relativeOffset.y + (m_obContentSize.height - m_obRect.size.height) / 2;
 
     if (m_pobBatchNode != nullptr) {
-        setDirty(true);
+        // A new size moves the anchor, so the children's quads move with it.
+        if (m_bHasChildren && !previousSize.equals(m_obContentSize)) {
+            setDirtyRecursively(true);
+        } else {
+            setDirty(true);
+        }
     } else {
         setLocalCorners();
     }

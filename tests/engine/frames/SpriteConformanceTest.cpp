@@ -3,6 +3,7 @@
 // animation files reaching a sprite.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -355,5 +356,73 @@ TEST_F(SpriteConformanceTest, AnimationFilesLeaveTheCachesFramesUnused) {
         EXPECT_TRUE(sprite->getTextureRect().equals(CCRect(16, 4, 8, 6)));
         EXPECT_TRUE(sprite->isTextureRectRotated());
         animations->removeAnimationByName("run");
+    }
+}
+
+// A parent sprite with a child and a grandchild, changed after its first frame
+// in one way at a time, paints under a batch node what the same sprites paint
+// standing alone, before and after the change.
+TEST_F(SpriteConformanceTest, BatchedSpritesPaintWhatTheyPaintAloneAfterEachChange) {
+    CCTexture2D* quadrants = render_test::makeQuadrantTexture(2);
+    struct Change {
+        const char* name;
+        std::function<void(CCSprite* parent, CCSprite* child)> apply;
+    };
+    const Change changes[] = {
+        {"a smaller texture rect", [](CCSprite* p, CCSprite*) { p->setTextureRect(CCRect(0, 0, 2, 2)); }},
+        {"a wider texture rect", [](CCSprite* p, CCSprite*) { p->setTextureRect(CCRect(0, 0, 4, 4)); }},
+        {"a frame of another size",
+         [quadrants](CCSprite* p, CCSprite*) {
+             p->setDisplayFrame(
+                 CCSpriteFrame::createWithTexture(quadrants, CCRect(2, 2, 2, 2), false, CCPoint(1, 0), CCSize(4, 2)));
+         }},
+        {"a turned rect with an untrimmed size",
+         [](CCSprite* p, CCSprite*) { p->setTextureRect(CCRect(0, 0, 2, 4), true, CCSize(6, 4)); }},
+        {"the child's rect grows",
+         [](CCSprite*, CCSprite* c) { c->setTextureRect(CCRect(0, 0, 4, 2)); }},
+        {"flip X", [](CCSprite* p, CCSprite*) { p->setFlipX(true); }},
+        {"flip Y", [](CCSprite* p, CCSprite*) { p->setFlipY(true); }},
+        {"a new anchor", [](CCSprite* p, CCSprite*) { p->setAnchorPoint(CCPoint(0, 1)); }},
+        {"invisible", [](CCSprite* p, CCSprite*) { p->setVisible(false); }},
+        {"colour cascading",
+         [](CCSprite* p, CCSprite*) {
+             p->setCascadeColorEnabled(true);
+             p->setColor(ccc3(255, 128, 0));
+         }},
+        {"opacity cascading",
+         [](CCSprite* p, CCSprite*) {
+             p->setCascadeOpacityEnabled(true);
+             p->setOpacity(128);
+         }},
+        {"a vertex rect", [](CCSprite* p, CCSprite*) { p->setVertexRect(CCRect(0, 0, 2, 2)); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto scene = [&](CCNode* root) {
+            CCSprite* parent = CCSprite::createWithTexture(quadrants, CCRect(0, 0, 2, 4));
+            CCSprite* child = CCSprite::createWithTexture(quadrants, CCRect(2, 0, 2, 2));
+            CCSprite* grandchild = CCSprite::createWithTexture(quadrants, CCRect(0, 2, 2, 2));
+            parent->setPosition(CCPoint(20, 24));
+            parent->setScale(4);
+            child->setPosition(CCPoint(3, 1));
+            grandchild->setPosition(CCPoint(0, 3));
+            child->addChild(grandchild, -1);
+            parent->addChild(child);
+            root->addChild(parent);
+            Frame first = renderFrame(root);
+            change.apply(parent, child);
+            return std::make_pair(first, renderFrame(root));
+        };
+        const auto alone = scene(CCNode::create());
+        const auto batched = scene(CCSpriteBatchNode::createWithTexture(quadrants));
+        for (int frame = 0; frame < 2; ++frame) {
+            const render_test::Bytes& a = frame == 0 ? alone.first.pixels : alone.second.pixels;
+            const render_test::Bytes& b = frame == 0 ? batched.first.pixels : batched.second.pixels;
+            int differing = 0;
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (std::abs(a[i] - b[i]) > 1) ++differing;
+            }
+            EXPECT_EQ(differing, 0) << "frame " << frame;
+        }
     }
 }
