@@ -103,6 +103,48 @@ function s.tiledMap()
   expect(fromText:getMapOrientation(), CCTMXOrientationIso)
 end
 
+-- A batched sprite keeps the slot its batch node gave it, and a tile layer the
+-- atlas its tiles are in: another slot would have two sprites drive one quad
+-- and leave the sprite's own standing, another atlas would leave the tiles
+-- behind in the old one.
+function s.batchSlots()
+  local map = CCTMXTiledMap:create("map.tmx")
+  scene:addChild(map)
+  local layer = map:layerNamed("ground")
+  local a, b = layer:tileAt(CCPoint(2, 3)), layer:tileAt(CCPoint(3, 3))
+  local ai, bi = a:getAtlasIndex(), b:getAtlasIndex()
+  assert(ai ~= bi)
+  for _, index in ipairs({ bi, 0, ai + 1, 4294967295 }) do
+    a:setAtlasIndex(index)
+    expect(a:getAtlasIndex(), ai, "a tile sprite keeps its tile's slot, not " .. index)
+  end
+  a:setAtlasIndex(ai)
+  expect(a:getAtlasIndex(), ai, "its own slot is accepted")
+  local atlas = layer:getTextureAtlas()
+  layer:setTextureAtlas(CCTextureAtlas:createWithTexture(layer:getTexture(), 4))
+  expect(layer:getTextureAtlas(), atlas, "a tile layer keeps its atlas")
+  expect(a:getTextureAtlas(), atlas)
+  layer:setTextureAtlas(atlas)
+  expect(layer:getTextureAtlas(), atlas)
+
+  local batch = CCSpriteBatchNode:createWithTexture(layer:getTexture())
+  local x, y = CCSprite:createWithTexture(batch:getTexture()), CCSprite:createWithTexture(batch:getTexture())
+  batch:addChild(x)
+  batch:addChild(y)
+  x:setAtlasIndex(1)
+  expect(x:getAtlasIndex(), 0, "a batched sprite keeps its slot")
+  expect(y:getAtlasIndex(), 1)
+  -- A plain batch node may take another atlas: its sprites follow it.
+  local other = CCTextureAtlas:createWithTexture(batch:getTexture(), 4)
+  batch:setTextureAtlas(other)
+  expect(batch:getTextureAtlas(), other)
+  expect(x:getTextureAtlas(), other)
+  -- A sprite outside any batch node has no slot to lose.
+  local free = CCSprite:create()
+  free:setAtlasIndex(7)
+  expect(free:getAtlasIndex(), 7)
+end
+
 function s.mapInfo()
   local info = CCTMXMapInfo:formatWithTMXFile("map.tmx")
   expect(tolua.type(info), "CCTMXMapInfo")

@@ -9,6 +9,7 @@
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
 
 namespace {
 
@@ -77,6 +78,23 @@ void lua_CCSprite_setBatchNode(CCSprite* self, CCSpriteBatchNode* batch) {
         return;
     }
     self->setBatchNode(batch);
+}
+
+void lua_CCSprite_setAtlasIndex(CCSprite* self, unsigned int index) {
+    if (self->getBatchNode() != nullptr && index != self->getAtlasIndex()) {
+        CCLogCall("setAtlasIndex: a batched sprite keeps the slot its batch node gave it (%u); %u refused",
+                  self->getAtlasIndex(), index);
+        return;
+    }
+    self->setAtlasIndex(index);
+}
+
+void lua_CCSpriteBatchNode_setTextureAtlas(CCSpriteBatchNode* self, CCTextureAtlas* atlas) {
+    if (atlas != self->getTextureAtlas() && dynamic_cast<CCTMXLayer*>(self) != nullptr) {
+        CCLogCall("setTextureAtlas: a tile layer's tiles are in its own atlas; another atlas is refused");
+        return;
+    }
+    self->setTextureAtlas(atlas);
 }
 
 void lua_CCSpriteBatchNode_insertChild(CCSpriteBatchNode* self, CCSprite* sprite, unsigned int index) {

@@ -46,6 +46,13 @@ CCArray* lua_CCSpriteBatchNode_getDescendants(CCSpriteBatchNode* self);
 // of the batch node that holds the sprite (or nil), and only that batch node.
 void lua_CCSprite_setTextureAtlas(CCSprite* self, CCTextureAtlas* atlas);
 void lua_CCSprite_setBatchNode(CCSprite* self, CCSpriteBatchNode* batch);
+// A batched sprite's slot in the atlas is its batch node's to give: any other
+// slot holds another sprite's (or tile's) quad. Only its own index is accepted.
+void lua_CCSprite_setAtlasIndex(CCSprite* self, unsigned int index);
+
+// A tile layer's tiles and tile sprites have their quads in its atlas: it
+// keeps that atlas.
+void lua_CCSpriteBatchNode_setTextureAtlas(CCSpriteBatchNode* self, CCTextureAtlas* atlas);
 
 // The batch node's index bookkeeping, for its own sprites only.
 void lua_CCSpriteBatchNode_insertChild(CCSpriteBatchNode* self, CCSprite* sprite, unsigned int index);

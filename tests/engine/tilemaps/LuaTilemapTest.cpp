@@ -94,6 +94,11 @@ TEST_F(LuaTilemapTest, MapsThatCannotBeLoadedAreReportedOncePerName) {
     frame();
 }
 
+TEST_F(LuaTilemapTest, BatchedSpritesKeepTheirSlotsAndLayersTheirAtlas) {
+    EXPECT_EQ(step("batchSlots"), "");
+    frame();
+}
+
 TEST_F(LuaTilemapTest, BadArgumentsAreRefused) {
     EXPECT_EQ(step("badInput"), "");
     frame();
