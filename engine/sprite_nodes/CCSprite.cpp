@@ -233,7 +233,6 @@ void CCSprite::setTextureRect(const CCRect& rect) { setTextureRect(rect, false, 
 
 void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) {
     m_bRectRotated = rotated;
-    const CCSize previousSize = m_obContentSize;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     setTextureCoords(rect);
@@ -245,12 +244,8 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     m_obOffsetPosition.y = relativeOffset.y + (m_obContentSize.height - m_obRect.size.height) / 2;
 
     if (m_pobBatchNode != nullptr) {
-        // A new size moves the anchor, so the children's quads move with it.
-        if (m_bHasChildren && !previousSize.equals(m_obContentSize)) {
-            setDirtyRecursively(true);
-        } else {
-            setDirty(true);
-        }
+        // A new size has marked the children too (setContentSize).
+        setDirty(true);
     } else {
         setLocalCorners();
     }
@@ -566,8 +561,17 @@ void CCSprite::setAnchorPoint(const CCPoint& anchor) {
     markBatchedDirty();
 }
 
+// Both move a batched sprite's quad, and its children's, as they move the
+// sprite drawn on its own.
 void CCSprite::ignoreAnchorPointForPosition(bool value) {
     CCNode::ignoreAnchorPointForPosition(value);
+    markBatchedDirty();
+}
+
+void CCSprite::setContentSize(const CCSize& size) {
+    const bool changed = !size.equals(m_obContentSize);
+    CCNode::setContentSize(size);
+    if (changed) markBatchedDirty();
 }
 
 void CCSprite::setVisible(bool bVisible) {

@@ -88,6 +88,7 @@ public:
     void setRotationX(float fRotationX) override;
     void setRotationY(float fRotationY) override;
     void ignoreAnchorPointForPosition(bool value) override;
+    void setContentSize(const CCSize& size) override;
     void addChild(CCNode* pChild) override;
     void addChild(CCNode* pChild, int zOrder) override;
     // While batched only sprites of the batch node's texture are taken.

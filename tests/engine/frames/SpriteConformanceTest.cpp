@@ -395,6 +395,26 @@ TEST_F(SpriteConformanceTest, BatchedSpritesPaintWhatTheyPaintAloneAfterEachChan
              p->setOpacity(128);
          }},
         {"a vertex rect", [](CCSprite* p, CCSprite*) { p->setVertexRect(CCRect(0, 0, 2, 2)); }},
+        {"moved along x", [](CCSprite* p, CCSprite*) { p->setPositionX(30); }},
+        {"moved along y", [](CCSprite* p, CCSprite*) { p->setPositionY(10); }},
+        {"scaled on two axes", [](CCSprite* p, CCSprite*) { p->setScale(2, 3); }},
+        {"skewed", [](CCSprite* p, CCSprite*) { p->setSkewX(20); }},
+        {"turned about x", [](CCSprite* p, CCSprite*) { p->setRotationX(90); }},
+        {"a content size", [](CCSprite* p, CCSprite*) { p->setContentSize(CCSize(6, 6)); }},
+        {"the anchor ignored", [](CCSprite* p, CCSprite*) { p->ignoreAnchorPointForPosition(true); }},
+        {"opacity leaves the colour", [](CCSprite* p, CCSprite*) {
+             p->setOpacity(128);
+             p->setOpacityModifyRGB(false);
+         }},
+        {"the child reordered behind", [](CCSprite* p, CCSprite* c) { p->reorderChild(c, -3); }},
+        {"the child's z order set", [](CCSprite*, CCSprite* c) { c->setZOrder(-3); }},
+        {"the child removed", [](CCSprite* p, CCSprite* c) { p->removeChild(c, true); }},
+        {"the child invisible", [](CCSprite*, CCSprite* c) { c->setVisible(false); }},
+        {"a new child", [quadrants](CCSprite* p, CCSprite*) {
+             CCSprite* late = CCSprite::createWithTexture(quadrants, CCRect(2, 2, 2, 2));
+             late->setPosition(CCPoint(-1, 0));
+             p->addChild(late, -1);
+         }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
