@@ -410,6 +410,37 @@ TEST_F(SpriteConformanceTest, BatchedSpritesPaintWhatTheyPaintAloneAfterEachChan
         {"the child's z order set", [](CCSprite*, CCSprite* c) { c->setZOrder(-3); }},
         {"the child removed", [](CCSprite* p, CCSprite* c) { p->removeChild(c, true); }},
         {"the child invisible", [](CCSprite*, CCSprite* c) { c->setVisible(false); }},
+        {"hidden, given a smaller rect, shown", [](CCSprite* p, CCSprite*) {
+             p->setVisible(false);
+             p->setTextureRect(CCRect(0, 0, 2, 2));
+             p->setVisible(true);
+         }},
+        {"colour and opacity cascading to the grandchild", [](CCSprite* p, CCSprite* c) {
+             c->setCascadeColorEnabled(true);
+             c->setCascadeOpacityEnabled(true);
+             p->setCascadeColorEnabled(true);
+             p->setCascadeOpacityEnabled(true);
+             p->setColor(ccc3(0, 255, 128));
+             p->setOpacity(100);
+         }},
+        {"the child moved to the root", [](CCSprite* p, CCSprite* c) {
+             c->retain();
+             p->removeChild(c, false);
+             p->getParent()->addChild(c, 1);
+             c->release();
+         }},
+        {"the parent taken out and put back", [](CCSprite* p, CCSprite*) {
+             CCNode* root = p->getParent();
+             p->retain();
+             root->removeChild(p, false);
+             p->setFlipY(true);
+             root->addChild(p);
+             p->release();
+         }},
+        {"the child's anchor ignored, then the parent's size", [](CCSprite* p, CCSprite* c) {
+             c->ignoreAnchorPointForPosition(true);
+             p->setTextureRect(CCRect(0, 0, 4, 2));
+         }},
         {"a new child", [quadrants](CCSprite* p, CCSprite*) {
              CCSprite* late = CCSprite::createWithTexture(quadrants, CCRect(2, 2, 2, 2));
              late->setPosition(CCPoint(-1, 0));
