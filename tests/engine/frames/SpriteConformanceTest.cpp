@@ -441,6 +441,22 @@ TEST_F(SpriteConformanceTest, BatchedSpritesPaintWhatTheyPaintAloneAfterEachChan
              c->ignoreAnchorPointForPosition(true);
              p->setTextureRect(CCRect(0, 0, 4, 2));
          }},
+        {"the root emptied and the parent put back", [](CCSprite* p, CCSprite*) {
+             CCNode* root = p->getParent();
+             p->retain();
+             root->removeAllChildrenWithCleanup(false);
+             p->setPosition(CCPoint(30, 30));
+             root->addChild(p, 2);
+             p->release();
+         }},
+        {"the parent's children all removed", [](CCSprite* p, CCSprite*) { p->removeAllChildrenWithCleanup(true); }},
+        {"the grandchild given to the parent", [](CCSprite* p, CCSprite* c) {
+             CCSprite* g = static_cast<CCSprite*>(c->getChildren()->objectAtIndex(0));
+             g->retain();
+             c->removeChild(g, false);
+             p->addChild(g, -2);
+             g->release();
+         }},
         {"a new child", [quadrants](CCSprite* p, CCSprite*) {
              CCSprite* late = CCSprite::createWithTexture(quadrants, CCRect(2, 2, 2, 2));
              late->setPosition(CCPoint(-1, 0));
