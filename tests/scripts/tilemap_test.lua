@@ -143,6 +143,24 @@ function s.batchSlots()
   local free = CCSprite:create()
   free:setAtlasIndex(7)
   expect(free:getAtlasIndex(), 7)
+
+  -- A sprite leaves its batch node (and its quad goes) only when the batch
+  -- node lets it go: told to by the sprite, it left its quad drawn behind.
+  local kept = CCSpriteBatchNode:createWithTexture(layer:getTexture())
+  local first, second = CCSprite:createWithTexture(kept:getTexture()), CCSprite:createWithTexture(kept:getTexture())
+  kept:addChild(first)
+  kept:addChild(second)
+  second:setBatchNode(nil)
+  expect(second:getBatchNode(), kept, "a batched sprite keeps its batch node")
+  kept:removeChild(second, true)
+  expect(kept:getTextureAtlas():getTotalQuads(), 1, "its quad goes with it")
+  expect(first:getAtlasIndex(), 0)
+  local quads = layer:getTextureAtlas():getTotalQuads()
+  a:setBatchNode(nil)
+  expect(a:getBatchNode(), layer, "a tile sprite keeps its layer")
+  layer:removeTileAt(CCPoint(2, 3))
+  expect(layer:getTextureAtlas():getTotalQuads(), quads - 1, "the tile's quad goes with it")
+  expect(b:getAtlasIndex(), bi - 1, "the next tile sprite drives the next tile's quad")
 end
 
 function s.mapInfo()

@@ -77,6 +77,10 @@ void lua_CCSprite_setBatchNode(CCSprite* self, CCSpriteBatchNode* batch) {
         CCLogCall("setBatchNode: the batch node does not hold the sprite");
         return;
     }
+    if (batch == nullptr && self->getBatchNode() != nullptr && holds(self->getBatchNode(), self)) {
+        CCLogCall("setBatchNode: a sprite leaves its batch node through removeChild; nil refused");
+        return;
+    }
     self->setBatchNode(batch);
 }
 
