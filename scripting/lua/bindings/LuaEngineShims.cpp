@@ -69,6 +69,10 @@ void lua_CCSprite_setTextureAtlas(CCSprite* self, CCTextureAtlas* atlas) {
         CCLogCall("setTextureAtlas: only the atlas of the sprite's batch node is accepted from scripts");
         return;
     }
+    if (atlas == nullptr && batch != nullptr && holds(batch, self)) {
+        CCLogCall("setTextureAtlas: a sprite that a batch node holds keeps its atlas; nil refused");
+        return;
+    }
     self->setTextureAtlas(atlas);
 }
 

@@ -43,8 +43,8 @@ CCArray* lua_CCNode_getChildren(CCNode* self);
 CCArray* lua_CCSpriteBatchNode_getDescendants(CCSpriteBatchNode* self);
 
 // A sprite keeps its atlas and batch node without retaining them: only the atlas
-// of the batch node that holds the sprite (or nil), and only that batch node
-// (nil only for a sprite no batch node holds: one held leaves it by removeChild).
+// of the batch node that holds the sprite, and only that batch node (nil for
+// either only on a sprite no batch node holds: one held leaves it by removeChild).
 void lua_CCSprite_setTextureAtlas(CCSprite* self, CCTextureAtlas* atlas);
 void lua_CCSprite_setBatchNode(CCSprite* self, CCSpriteBatchNode* batch);
 // A batched sprite's slot in the atlas is its batch node's to give: any other
