@@ -493,3 +493,52 @@ TEST_F(SpriteConformanceTest, BatchedSpritesPaintWhatTheyPaintAloneAfterEachChan
         }
     }
 }
+
+// Sprites changed while batched and then taken out of the batch node paint on
+// their own what sprites never batched paint after the same changes.
+TEST_F(SpriteConformanceTest, SpritesTakenOutOfABatchPaintWhatTheyPaintAlone) {
+    CCTexture2D* quadrants = render_test::makeQuadrantTexture(2);
+    auto tree = [quadrants](CCNode* root) {
+        CCSprite* parent = CCSprite::createWithTexture(quadrants, CCRect(0, 0, 2, 4));
+        CCSprite* child = CCSprite::createWithTexture(quadrants, CCRect(2, 0, 2, 2));
+        parent->setPosition(CCPoint(20, 24));
+        parent->setScale(4);
+        child->setPosition(CCPoint(3, 1));
+        parent->addChild(child, -1);
+        root->addChild(parent);
+        return std::make_pair(parent, child);
+    };
+    auto change = [quadrants](CCSprite* parent, CCSprite* child) {
+        parent->setDisplayFrame(
+            CCSpriteFrame::createWithTexture(quadrants, CCRect(2, 2, 2, 2), false, CCPoint(1, 0), CCSize(4, 2)));
+        parent->setFlipX(true);
+        child->setTextureRect(CCRect(0, 0, 4, 2));
+        child->setOpacity(128);
+    };
+    CCNode* alone = CCNode::create();
+    const auto a = tree(alone);
+    renderFrame(alone);
+    change(a.first, a.second);
+    const Frame want = renderFrame(alone);
+
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(quadrants);
+    const auto b = tree(batch);
+    renderFrame(batch);
+    change(b.first, b.second);
+    renderFrame(batch);
+    b.first->retain();
+    batch->removeChild(b.first, false);
+    CCNode* root = CCNode::create();
+    root->addChild(b.first);
+    b.first->release();
+    EXPECT_EQ(b.first->getBatchNode(), nullptr);
+    EXPECT_EQ(b.second->getBatchNode(), nullptr);
+    const Frame got = renderFrame(root);
+    int differing = 0, lit = 0;
+    for (size_t i = 0; i < want.pixels.size(); ++i) {
+        if (std::abs(want.pixels[i] - got.pixels[i]) > 1) ++differing;
+        if (i % 4 == 3 && want.pixels[i] != 0) ++lit;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 20);
+}
