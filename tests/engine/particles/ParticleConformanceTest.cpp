@@ -968,18 +968,25 @@ TEST_F(ParticleConformanceTest, BatchedSpriteTreesPaintWhatTheyPaintAlone) {
                 }
                 auto result = std::make_pair(first, renderFrame(root));
                 if (CCSpriteBatchNode* b = dynamic_cast<CCSpriteBatchNode*>(root)) {
+                    // The batch's records follow its drawing order: each sprite in
+                    // the tree's order holds the quad of its place.
                     std::vector<CCSprite*> tree;
                     drawOrder(b, true, &tree);
                     CCArray* d = b->getDescendants();
-                    printf("tree %zu desc %u quads %u\n", tree.size(), d->count(), b->getTextureAtlas()->getTotalQuads());
+                    EXPECT_EQ(tree.size(), d->count());
+                    EXPECT_EQ(d->count(), b->getTextureAtlas()->getTotalQuads());
                     for (unsigned int i = 0; i < tree.size() && i < d->count(); ++i) {
                         CCSprite* x = static_cast<CCSprite*>(d->objectAtIndex(i));
-                        if (x != tree[i] || x->getAtlasIndex() != i) printf("mismatch at %u: atlas %u\n", i, x->getAtlasIndex());
+                        EXPECT_EQ(x, tree[i]) << "descendant " << i;
+                        EXPECT_EQ(x->getAtlasIndex(), i) << "descendant " << i;
                     }
                     for (size_t i = 0; i < all.size(); ++i) {
                         CCArray* ch = all[i]->getChildren();
-                        for (unsigned int c = 1; ch && c < ch->count(); ++c)
-                            if (static_cast<CCNode*>(ch->objectAtIndex(c-1))->getZOrder() > static_cast<CCNode*>(ch->objectAtIndex(c))->getZOrder()) printf("unsorted children of %zu\n", i);
+                        for (unsigned int c = 1; ch != nullptr && c < ch->count(); ++c) {
+                            EXPECT_LE(static_cast<CCNode*>(ch->objectAtIndex(c - 1))->getZOrder(),
+                                      static_cast<CCNode*>(ch->objectAtIndex(c))->getZOrder())
+                                << "children of sprite " << i;
+                        }
                     }
                 }
                 return result;
