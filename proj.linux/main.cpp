@@ -205,6 +205,15 @@ std::string outputFolderProblem(const std::string& file) {
     return "";
 }
 
+// Why the run would wait for ever at the file it writes (a screenshot, a profile):
+// opening a FIFO to write waits for a reader. Empty when it would not.
+std::string waitingOutputProblem(const std::string& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::is_fifo(status)) return "";
+    return "is " + InputScript::specialFileKind(status) + ": writing to it would wait for a reader";
+}
+
 // Whether the two names lead to one file: the same file through ./, a symbolic or a
 // hard link, or a file not written yet named two ways.
 bool sameFile(const std::string& a, const std::string& b) {
@@ -321,6 +330,9 @@ int main(int argc, char** argv) {
         // Found out now rather than when the picture is written, after the whole run.
         const std::string problem = outputFolderProblem(options.screenshot);
         if (!problem.empty()) return refuse(program, "--screenshot '" + options.screenshot + "': " + problem);
+        if (const std::string waits = waitingOutputProblem(options.screenshot); !waits.empty()) {
+            return refuse(program, "--screenshot '" + options.screenshot + "' " + waits);
+        }
     }
     if (!recordPath.empty()) {
         const std::string problem = outputFolderProblem(recordPath);
@@ -338,6 +350,9 @@ int main(int argc, char** argv) {
         const std::string problem = outputFolderProblem(profilePath);
         if (!problem.empty()) return refuse(program, "--profile '" + profilePath + "': " + problem);
         if (fs::is_directory(profilePath)) return refuse(program, "--profile '" + profilePath + "' is a folder");
+        if (const std::string waits = waitingOutputProblem(profilePath); !waits.empty()) {
+            return refuse(program, "--profile '" + profilePath + "' " + waits);
+        }
     }
     // What the run writes must not overwrite the input it plays (a recording is
     // emptied when the run starts, before a single event of it is played), nor the

@@ -1,0 +1,73 @@
+// RunFilesBadInputTest.cpp: the game executable given files it cannot use as the
+// command line and an input file name them: each is refused with the option or the
+// line that named it, before the run, and never leaves the run waiting for ever.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The exit status timeout gives a run it had to stop.
+constexpr int kHung = 124;
+
+class RunFilesBadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/run-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "game/script");
+        std::ofstream(dir / "game/script/Main.lua") << "CCLuaLog('ready')\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs the game headless for two frames with the arguments; a run that waits for
+    // ever is stopped after a minute (status kHung).
+    ChildRun runGame(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"60", GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size",
+                                        "16x16", "--frames", "2"};
+        all.insert(all.end(), args.begin(), args.end());
+        return runCapturingOutput("/usr/bin/timeout", all);
+    }
+
+    fs::path dir;
+};
+
+// Opening a FIFO to write (or to read a reference) waits until another program opens
+// its other end: a run told to write its screenshot or profile there would wait at
+// that file for ever, after the whole run or before its first frame.
+TEST_F(RunFilesBadInputTest, AFifoNamedAsAnOutputIsRefusedBeforeTheRun) {
+    const std::string fifo = (dir / "pipe.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--screenshot", fifo}, "--screenshot '" + fifo + "' is a FIFO"},
+        {{"--profile", fifo}, "--profile '" + fifo + "' is a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const ChildRun run = runGame(c.args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
+    }
+}
+
+}  // namespace
