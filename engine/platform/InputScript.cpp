@@ -212,6 +212,15 @@ std::string folderProblem(const std::string& file) {
     return "";
 }
 
+// Why the run would wait for ever at the file, written or read at its frame: opening
+// a FIFO waits for the program at its other end. Empty when it would not.
+std::string waitingFileProblem(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (!std::filesystem::is_fifo(status)) return "";
+    return "it is " + InputScript::specialFileKind(status) + ": the run would wait at it for another program";
+}
+
 class LineReader {
 public:
     LineReader(const std::string& name, int number, const std::string& line)
@@ -233,7 +242,8 @@ public:
             return false;
         }
         if (event.kind == InputEvent::Kind::Screenshot) {
-            const std::string problem = folderProblem(event.text);
+            std::string problem = folderProblem(event.text);
+            if (problem.empty()) problem = waitingFileProblem(event.text);
             if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
         }
         return true;
@@ -436,7 +446,8 @@ private:
             event.text.compare(event.text.size() - suffix.size(), suffix.size(), suffix) != 0) {
             return fail("expect screenshot '" + shown(event.text) + "' is not a FILE.png name");
         }
-        const std::string problem = folderProblem(event.text);
+        std::string problem = folderProblem(event.text);
+        if (problem.empty()) problem = waitingFileProblem(event.text);
         if (!problem.empty()) return fail("expect screenshot " + event.text + ": " + problem);
         const std::string tolerance = nextField(m_line, at);
         event.tolerance = 0;

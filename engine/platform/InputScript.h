@@ -104,6 +104,7 @@ public:
     // button that lifts without being down, a touch or a mouse button that goes down
     // twice, a pad connected twice, or used or disconnected while not connected, a pad
     // button let go while not down, a screenshot into a folder that does not exist, a
+    // screenshot or a reference that is a FIFO (the run would wait at it), a
     // second time line for a frame, more than a file may hold.
     bool parse(const std::string& text, const std::string& name, std::string& error);
     // The same, read from the stream a line at a time: it stops at the first mistake.

@@ -70,4 +70,25 @@ TEST_F(RunFilesBadInputTest, AFifoNamedAsAnOutputIsRefusedBeforeTheRun) {
     }
 }
 
+// The same for the input file's lines: a screenshot line writing to a FIFO, and an
+// expect screenshot line reading its reference from one, are named with their line.
+TEST_F(RunFilesBadInputTest, AFifoNamedByAnInputLineIsRefusedWithItsLine) {
+    const std::string fifo = (dir / "pipe.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string input = (dir / "play.input").string();
+    for (const std::string& line : {"1 screenshot " + fifo, "1 expect screenshot " + fifo}) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(line + (update ? " --update-references" : ""));
+            std::ofstream(input) << "# a comment\n" << line << "\n";
+            std::vector<std::string> args = {"--input", input};
+            if (update) args.push_back("--update-references");
+            const ChildRun run = runGame(args);
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_NE(run.output.find(input + ":2: " + line.substr(2) + ": it is a FIFO"), std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
+        }
+    }
+}
+
 }  // namespace
