@@ -31,6 +31,8 @@ constexpr size_t kMaxDescription = 500;
 constexpr size_t kMaxIdOrVersion = 64;
 // Game files are outside input: a settings file is small, a bigger one is a mistake.
 constexpr std::streamoff kMaxFileSize = 1 << 20;
+// Arrays and objects nested deeper are refused: the reader would need more stack.
+constexpr int kMaxDepth = 1000;
 // An icon is a few kilobytes; the limit only keeps a wrong file from being read whole.
 constexpr uintmax_t kMaxIconFileSize = 16u << 20;
 
@@ -46,6 +48,35 @@ std::string placeOf(const std::string& text, ptrdiff_t offset) {
         }
     }
     return std::to_string(line) + ":" + std::to_string(end - lineStart + 1);
+}
+
+// The offset of the bracket that nests the text's arrays and objects deeper than
+// kMaxDepth (brackets in strings aside); when none does (a number or a text inside
+// kMaxDepth brackets is as deep), the first bracket that reaches kMaxDepth.
+ptrdiff_t tooDeepAt(const std::string& text) {
+    ptrdiff_t deepest = static_cast<ptrdiff_t>(text.size());
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return static_cast<ptrdiff_t>(i);
+            if (depth == kMaxDepth && deepest == static_cast<ptrdiff_t>(text.size())) {
+                deepest = static_cast<ptrdiff_t>(i);
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 // A value as it was written, shortened, for "got ..." in a message.
@@ -105,9 +136,19 @@ public:
         Json::CharReaderBuilder::strictMode(&builder.settings_);
         // Some editors start a UTF-8 file with a byte order mark.
         builder.settings_["skipBom"] = true;
+        builder.settings_["stackLimit"] = kMaxDepth;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
-        if (!reader->parse(m_text.data(), m_text.data() + m_text.size(), &root, &errors)) {
+        bool parsed = false;
+        try {
+            parsed = reader->parse(m_text.data(), m_text.data() + m_text.size(), &root, &errors);
+        } catch (const Json::Exception&) {
+            // The reader gives up on a value nested past its limit by throwing.
+            m_error = m_path + ":" + placeOf(m_text, tooDeepAt(m_text)) +
+                      ": not JSON: arrays and objects nested more than " + std::to_string(kMaxDepth) + " deep";
+            return false;
+        }
+        if (!parsed) {
             m_error = m_path + ":" + syntaxError(errors);
             return false;
         }

@@ -91,4 +91,31 @@ TEST_F(RunFilesBadInputTest, AFifoNamedByAnInputLineIsRefusedWithItsLine) {
     }
 }
 
+// A game.json nested deeper than the reader goes (a generated file gone wrong, a
+// damaged one) is a mistake named with its file and place, like any other: the start
+// stops with status 2 instead of the client aborting.
+TEST_F(RunFilesBadInputTest, AGameJsonNestedTooDeeplyIsNamedWithItsPlace) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string json = (dir / "game/game.json").string();
+    const struct {
+        std::string text;
+        std::string place;  // where the nesting went too deep
+    } cases[] = {
+        {deep, ":1:1001: "},
+        {"{\n  \"window\": " + deep + "\n}\n", ":2:1012: "},
+        {"{\"title\": \"[[[\\\"[\",\n\"window\": {\"width\": " + deep + "}}", ":2:1019: "},
+        // A number as deep as a bracket past the limit: the place is where the limit is reached.
+        {std::string(1000, '[') + "1" + std::string(1000, ']'), ":1:1000: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        std::ofstream(json) << c.text;
+        const ChildRun run = runGame({});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(json + c.place + "not JSON: arrays and objects nested more than 1000 deep"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 }  // namespace
