@@ -200,8 +200,11 @@ depends="$linked, $(printf '%s\n' "${opened[@]}" fonts-dejavu-core fonts-wqy-mic
   else
     echo "Description: $title, a game"
   fi
-  if [ -n "$description" ]; then
-    fold -s -w 78 <<< "$description" | sed -e 's/ *$//' -e 's/^/ /'
+  # A line of spaces alone would be a blank line in the field, which ends it: runs of
+  # spaces are one space (frontends wrap the text again anyway), and no line is empty.
+  extended="$(tr -s ' ' <<< "$description" | fold -s -w 78 | sed -e 's/^ *//' -e 's/ *$//' -e '/^$/d' -e 's/^/ /')"
+  if [ -n "$extended" ]; then
+    echo "$extended"
   else
     echo " $title, packaged with the game client it runs on."
   fi

@@ -1,6 +1,7 @@
 // RunFilesBadInputTest.cpp: the game executable given files it cannot use as the
-// command line and an input file name them: each is refused with the option or the
-// line that named it, before the run, and never leaves the run waiting for ever.
+// command line, an input file and game.json name them: each is refused with the
+// option or the line that named it, before the run, and never leaves the run waiting
+// for ever; and the packaging of a game whose game.json the client takes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -115,6 +116,35 @@ TEST_F(RunFilesBadInputTest, AGameJsonNestedTooDeeplyIsNamedWithItsPlace) {
         EXPECT_NE(run.output.find(json + c.place + "not JSON: arrays and objects nested more than 1000 deep"),
                   std::string::npos)
             << run.output;
+    }
+}
+
+// What the client takes in game.json, the packaging takes too: a description with a
+// run of spaces wider than a line of the package's description (a pasted text, say)
+// makes a package, as one line of its words.
+TEST_F(RunFilesBadInputTest, ADescriptionWithLongRunsOfSpacesIsPackaged) {
+    const struct {
+        std::string description;
+        std::string extended;  // the package's description past its summary
+    } cases[] = {
+        {"start" + std::string(200, ' ') + "end", "\n start end"},
+        {std::string(100, ' '), "\n game, packaged with the game client it runs on."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.description + "'");
+        std::ofstream(dir / "game/game.json") << R"({ "id": "spaced", "description": ")" << c.description << "\" }";
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        const ChildRun run = runCapturingOutput(
+            "/usr/bin/timeout",
+            {"300", "/usr/bin/bash", PACKAGE_SCRIPT, (dir / "game").string(), GAME_EXECUTABLE, GAME_INFO_EXECUTABLE,
+             out.string()},
+            {"PACKAGE_COMPRESSION=fast", "MAINTAINER=Me <me@example.org>"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const ChildRun field =
+            runCapturingOutput("/usr/bin/dpkg-deb", {"-f", (out / "spaced_0.0.0_amd64.deb").string(), "Description"});
+        EXPECT_EQ(field.status, 0) << field.output;
+        EXPECT_EQ(field.output, "game, a game" + c.extended + "\n");
     }
 }
 
