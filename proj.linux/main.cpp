@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "AppController.h"
 #include "AppDelegate.h"
@@ -236,6 +239,58 @@ std::string overwriteProblem(const std::string& output, const std::string& input
     return "";
 }
 
+// The references of the input's expect screenshot lines, to find a screenshot the run
+// would write over one of them: by each one's full path and, for a reference that
+// exists, by its file (a hard link names it too).
+class References {
+public:
+    explicit References(const InputScript& script) {
+        for (const InputEvent& check : script.expectations()) {
+            if (check.check != InputEvent::Check::Screenshot) continue;
+            const Place place = placeOf(check.text);
+            if (!place.path.empty()) m_byPath.emplace(place.path, &check);
+            if (place.exists) m_byFile.emplace(place.file, &check);
+        }
+    }
+
+    // Why writing the file would overwrite a reference: empty when it would not.
+    std::string problem(const std::string& output) const {
+        if (m_byPath.empty() && m_byFile.empty()) return "";
+        const Place place = placeOf(output);
+        auto found = m_byPath.find(place.path);
+        const InputEvent* check = found != m_byPath.end() ? found->second : nullptr;
+        if (check == nullptr && place.exists) {
+            const auto byFile = m_byFile.find(place.file);
+            if (byFile != m_byFile.end()) check = byFile->second;
+        }
+        if (check == nullptr) return "";
+        return "is the reference of line " + std::to_string(check->line) + " (expect screenshot " + check->text +
+               "): it would be overwritten";
+    }
+
+private:
+    struct Place {
+        std::string path;
+        std::pair<dev_t, ino_t> file{};
+        bool exists = false;
+    };
+    static Place placeOf(const std::string& name) {
+        Place place;
+        std::error_code ec;
+        const fs::path path = fs::weakly_canonical(fs::absolute(name, ec), ec);
+        if (!ec) place.path = path.string();
+        struct stat status {};
+        if (::stat(name.c_str(), &status) == 0) {
+            place.file = {status.st_dev, status.st_ino};
+            place.exists = true;
+        }
+        return place;
+    }
+
+    std::map<std::string, const InputEvent*> m_byPath;
+    std::map<std::pair<dev_t, ino_t>, const InputEvent*> m_byFile;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -380,9 +435,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 2;
         }
+        // A screenshot over a reference would make the check compare the run with itself
+        // from the next run on.
+        const References references(input.script());
+        if (!options.screenshot.empty()) {
+            if (const std::string problem = references.problem(options.screenshot); !problem.empty()) {
+                return refuse(program, "--screenshot '" + options.screenshot + "' " + problem);
+            }
+        }
         for (const InputEvent& event : input.script().events()) {
             if (event.kind != InputEvent::Kind::Screenshot) continue;
-            const std::string problem = overwriteProblem(event.text, inputPath, recordPath);
+            std::string problem = overwriteProblem(event.text, inputPath, recordPath);
+            if (problem.empty()) problem = references.problem(event.text);
             if (problem.empty()) continue;
             std::fprintf(stderr, "%s: %s:%d: screenshot %s %s\n", program, inputPath.c_str(), event.line,
                          event.text.c_str(), problem.c_str());

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,46 @@ TEST_F(RunFilesBadInputTest, ADescriptionWithLongRunsOfSpacesIsPackaged) {
             runCapturingOutput("/usr/bin/dpkg-deb", {"-f", (out / "spaced_0.0.0_amd64.deb").string(), "Description"});
         EXPECT_EQ(field.status, 0) << field.output;
         EXPECT_EQ(field.output, "game, a game" + c.extended + "\n");
+    }
+}
+
+// A screenshot written where an expect screenshot line finds its reference would
+// replace the picture that was looked at and committed with the frame being checked:
+// the check that failed would pass from the next run on. Refused before the run, with
+// the line of the reference, however the file is named; the reference is kept.
+TEST_F(RunFilesBadInputTest, AScreenshotOverTheReferenceOfACheckIsRefused) {
+    const fs::path shots = dir / "shots";
+    fs::create_directories(shots);
+    const std::string reference = (shots / "ref.png").string();
+    // Any bytes: the run must not get as far as reading them.
+    std::ofstream(reference) << "committed";
+    fs::create_hard_link(reference, shots / "linked.png");
+    const std::string input = (dir / "play.input").string();
+    const struct {
+        std::string lines;
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {"1 screenshot " + reference + "\n2 expect screenshot " + reference + "\n", {},
+         ":1: screenshot " + reference + " is the reference of line 2 (expect screenshot " + reference + ")"},
+        {"2 expect screenshot " + reference + "\n2 screenshot " + (shots / "." / "ref.png").string() + "\n", {},
+         ":2: screenshot " + (shots / "." / "ref.png").string() + " is the reference of line 1"},
+        {"2 expect screenshot " + (shots / "linked.png").string() + " 3\n", {"--screenshot", reference},
+         "--screenshot '" + reference + "' is the reference of line 1 (expect screenshot " +
+             (shots / "linked.png").string() + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::ofstream(input) << c.lines;
+        std::vector<std::string> args = {"--input", input};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ChildRun run = runGame(args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
+        std::ifstream in(reference);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "committed");
     }
 }
 
