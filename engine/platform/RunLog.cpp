@@ -26,15 +26,18 @@ std::string timestampName() {
 }
 
 // Removes the oldest ".log" files of the folder until `keep` are left; the
-// newest (by name) are kept.
-void prune(const std::string& folder, size_t keep) {
+// newest (by name) are kept, and always the run's own file, own: after the clock
+// was turned back, others may be named later than it.
+void prune(const std::string& folder, const std::string& own, size_t keep) {
     namespace fs = std::filesystem;
     std::vector<std::string> logs;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& file = it->path();
-        if (file.extension() == ".log" && it->is_regular_file(ec)) logs.push_back(file.filename().string());
+        const std::string name = file.filename().string();
+        if (file.extension() == ".log" && name != own && it->is_regular_file(ec)) logs.push_back(name);
     }
+    if (keep > 0) --keep;  // the run's own
     if (logs.size() <= keep) return;
     std::sort(logs.begin(), logs.end());
     for (size_t i = 0; i + keep < logs.size(); ++i) fs::remove(folder + logs[i], ec);
@@ -51,7 +54,8 @@ std::string RunLog::open(std::string& error) {
         error = "the log folder " + dir + " could not be made: " + std::strerror(errno);
         return "";
     }
-    const std::string path = dir + timestampName();
+    const std::string name = timestampName();
+    const std::string path = dir + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "the log file " + path + " could not be made: " + std::strerror(errno);
@@ -59,7 +63,7 @@ std::string RunLog::open(std::string& error) {
     }
     s_fd = fd;
     s_path = path;
-    prune(dir, kKept);
+    prune(dir, name, kKept);
     ccSetLogFile(fd);
     return path;
 }

@@ -189,4 +189,32 @@ TEST_F(RunFilesBadInputTest, AScreenshotOverTheReferenceOfACheckIsRefused) {
     }
 }
 
+// Log files are named by the local time a run started: after the clock is turned back
+// (the end of summer time, another time zone) the folder may hold ten files whose names
+// come after the new run's. The run's own file stays, with what the run logs; the
+// oldest of the others go.
+TEST_F(RunFilesBadInputTest, ARunKeepsItsLogFileWhenOthersAreNamedLater) {
+    const fs::path logs = dir / "state/game-client/game/logs";
+    fs::create_directories(logs);
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(logs / ("2999-01-01_00-00-0" + std::to_string(i) + ".000_1.log")) << "later\n";
+    }
+    std::vector<std::string> all = {"60", GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size", "16x16",
+                                    "--frames", "1"};
+    const ChildRun run = runCapturingOutput("/usr/bin/timeout", all, {"XDG_STATE_HOME=" + (dir / "state").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> names;
+    std::string own;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        names.push_back(entry.path().filename().string());
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("ready") != std::string::npos) own = names.back();
+    }
+    EXPECT_EQ(names.size(), 10u);
+    EXPECT_FALSE(own.empty()) << "the run's log file is gone";
+    EXPECT_FALSE(fs::exists(logs / "2999-01-01_00-00-00.000_1.log"));
+    EXPECT_TRUE(fs::exists(logs / "2999-01-01_00-00-01.000_1.log"));
+}
+
 }  // namespace
