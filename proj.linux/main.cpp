@@ -351,6 +351,7 @@ int main(int argc, char** argv) {
                                            std::to_string(kMaxFrames));
             }
         } else if (arg == "--screenshot") {
+            if (!options.screenshot.empty()) return refuse(program, "--screenshot is given twice");
             options.screenshot = argv[++i];
             if (options.screenshot.empty()) return refuse(program, "--screenshot needs a file name");
         } else if (arg == "--input") {

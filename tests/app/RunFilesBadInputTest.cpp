@@ -217,4 +217,17 @@ TEST_F(RunFilesBadInputTest, ARunKeepsItsLogFileWhenOthersAreNamedLater) {
     EXPECT_TRUE(fs::exists(logs / "2999-01-01_00-00-01.000_1.log"));
 }
 
+// A second --screenshot names a second picture, of the same last frame: the run used
+// to write only the last one named and exit 0. Refused, as a second --input, --record
+// or --profile is.
+TEST_F(RunFilesBadInputTest, AScreenshotGivenTwiceIsRefused) {
+    const std::string first = (dir / "first.png").string();
+    const std::string second = (dir / "second.png").string();
+    const ChildRun run = runGame({"--screenshot", first, "--screenshot", second});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--screenshot is given twice"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+}
+
 }  // namespace
