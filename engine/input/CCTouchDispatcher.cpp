@@ -18,7 +18,8 @@ CCTouchDispatcher::CCTouchDispatcher()
       m_pHandlersToAdd(nullptr),
       m_bToQuit(false),
       m_bDispatchEvents(true),
-      m_bToSort(false) {}
+      m_bToSort(false),
+      m_pReregistering(nullptr) {}
 
 CCTouchDispatcher::~CCTouchDispatcher() {
     CC_SAFE_RELEASE(m_pTargetedHandlers);
@@ -40,6 +41,7 @@ bool CCTouchDispatcher::init() {
     m_bToAdd = false;
     m_bToQuit = false;
     m_bToSort = false;
+    m_pReregistering = nullptr;
     m_bLocked = false;
     return true;
 }
@@ -62,9 +64,26 @@ void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, CCArray* pArray) {
     }
     auto pending = std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), pHandler->getDelegate());
     if (pending != m_handlersToRemove.end()) {
-        // Removed and re-added in one dispatch: it simply stays as it was.
-        m_handlersToRemove.erase(pending);
-        return;
+        CCTouchHandler* current = findHandler(pArray, pHandler->getDelegate());
+        if (pHandler->getDelegate() != m_pReregistering) {
+            // Removed and re-added in one dispatch: it simply stays as it was.
+            m_handlersToRemove.erase(pending);
+            return;
+        }
+        auto* newTargeted = dynamic_cast<CCTargetedTouchHandler*>(pHandler);
+        auto* oldTargeted = dynamic_cast<CCTargetedTouchHandler*>(current);
+        if (current != nullptr &&
+            (newTargeted == nullptr || newTargeted->isSwallowsTouches() == oldTargeted->isSwallowsTouches())) {
+            // The same kind of registration: only its priority may change, and
+            // the handler keeps what it claimed.
+            m_handlersToRemove.erase(pending);
+            if (current->getPriority() != pHandler->getPriority()) {
+                current->setPriority(pHandler->getPriority());
+                m_bToSort = true;
+            }
+            return;
+        }
+        // Another kind: the removal stands, and the new handler follows it.
     }
     m_pHandlersToAdd->addObject(pHandler);
     m_bToAdd = true;
@@ -118,6 +137,31 @@ void CCTouchDispatcher::removeAllDelegates() {
     } else {
         m_bToQuit = true;
     }
+}
+
+void CCTouchDispatcher::reregisterDelegate(CCTouchDelegate* pDelegate,
+                                           const std::function<void()>& registration) {
+    if (pDelegate == nullptr) return;
+    if (!m_bLocked) {
+        removeDelegateNow(pDelegate);
+        registration();
+        return;
+    }
+    // A registration made earlier in this dispatch gives way to this one; the
+    // handler the lists hold leaves after it unless the new one is of its kind.
+    if (CCTouchHandler* pendingAdd = findHandler(m_pHandlersToAdd, pDelegate)) {
+        m_pHandlersToAdd->removeObject(pendingAdd);
+    }
+    if (findHandler(pDelegate) != nullptr &&
+        std::find(m_handlersToRemove.begin(), m_handlersToRemove.end(), pDelegate) ==
+            m_handlersToRemove.end()) {
+        m_handlersToRemove.push_back(pDelegate);
+        m_bToRemove = true;
+    }
+    CCTouchDelegate* outer = m_pReregistering;
+    m_pReregistering = pDelegate;
+    registration();
+    m_pReregistering = outer;
 }
 
 CCTouchHandler* CCTouchDispatcher::findHandler(CCTouchDelegate* pDelegate) {

@@ -2,6 +2,7 @@
 #ifndef ENGINE_INPUT_CCTOUCHDISPATCHER_H
 #define ENGINE_INPUT_CCTOUCHDISPATCHER_H
 
+#include <functional>
 #include <vector>
 
 #include "base/CCObject.h"
@@ -46,6 +47,13 @@ public:
     // delegate registered during it goes in with the new priority.
     void setPriority(int nPriority, CCTouchDelegate* pDelegate);
 
+    // Registers the delegate anew: `registration` makes its add calls. Outside a
+    // dispatch the old registration goes first. During one, a plain removal and
+    // add cancel out and leave the first registration; here a new kind or
+    // swallowing takes over when the dispatch ends, and a new priority is given
+    // to the handler it has, which keeps the touches it claimed.
+    void reregisterDelegate(CCTouchDelegate* pDelegate, const std::function<void()>& registration);
+
     // Searched in the targeted list first; null when none.
     CCTouchHandler* findHandler(CCTouchDelegate* pDelegate);
 
@@ -85,6 +93,8 @@ protected:
     bool m_bDispatchEvents;
     // A priority changed during a dispatch: the lists are re-sorted after it.
     bool m_bToSort;
+    // The delegate reregisterDelegate is adding, null otherwise.
+    CCTouchDelegate* m_pReregistering;
 };
 
 #endif

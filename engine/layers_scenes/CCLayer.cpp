@@ -114,7 +114,14 @@ void CCLayer::setTouchEnabled(bool enabled) {
     m_bTouchEnabled = enabled;
     if (!m_stage.isRunning()) return;
     if (enabled) {
-        registerWithTouchDispatcher();
+        CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+        if (dispatcher != nullptr && dispatcher->isLocked()) {
+            // Switched off earlier in this dispatch and changed since: the new
+            // registration, not the first one, serves the next touches.
+            dispatcher->reregisterDelegate(this, [this] { registerWithTouchDispatcher(); });
+        } else {
+            registerWithTouchDispatcher();
+        }
     } else {
         CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
         if (dispatcher != nullptr) dispatcher->removeDelegate(this);
@@ -124,10 +131,7 @@ void CCLayer::setTouchEnabled(bool enabled) {
 void CCLayer::setTouchMode(int mode) {
     if (m_eTouchMode == mode) return;
     m_eTouchMode = mode;
-    if (m_bTouchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    reregisterWithTouchDispatcher();
 }
 
 int CCLayer::getTouchMode() { return m_eTouchMode; }
@@ -135,10 +139,21 @@ int CCLayer::getTouchMode() { return m_eTouchMode; }
 void CCLayer::setTouchPriority(int priority) {
     if (m_nTouchPriority == priority) return;
     m_nTouchPriority = priority;
-    if (m_bTouchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
+    reregisterWithTouchDispatcher();
+}
+
+void CCLayer::reregisterWithTouchDispatcher() {
+    if (!m_bTouchEnabled) return;
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    if (dispatcher != nullptr && dispatcher->isLocked() && m_stage.isRunning()) {
+        // Inside a touch call a removal and an add cancel out, and the layer would
+        // keep its old mode or priority for good: the dispatcher puts the new
+        // registration in place after the dispatch.
+        dispatcher->reregisterDelegate(this, [this] { registerWithTouchDispatcher(); });
+        return;
     }
+    setTouchEnabled(false);
+    setTouchEnabled(true);
 }
 
 int CCLayer::getTouchPriority() { return m_nTouchPriority; }

@@ -115,6 +115,8 @@ protected:
     bool m_bGamepadEnabled = false;
 
 private:
+    // Registers again with the touch mode and priority now set, when touch is on.
+    void reregisterWithTouchDispatcher();
     // Clears the accelerometer's receiver when it is this layer.
     void releaseAccelerometer(CCDirector* director);
     // Joins or leaves the keyboard, mouse and gamepad dispatchers that are enabled.

@@ -24,6 +24,7 @@
 #include "input/CCTouchDispatcher.h"
 #include "input/CCTouchHandler.h"
 #include "effects/CCGrid.h"
+#include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "layers_scenes/CCTransitionPageTurn.h"
@@ -399,6 +400,137 @@ TEST_F(TouchOrderTest, EachPhaseReachesTheClaimersAndWhatIsLeftReachesTheRest) {
     }
     t0->release();
     t1->release();
+}
+
+
+// A layer that logs its touch calls and runs `onCall` inside them.
+class ActingLayer : public CCLayer {
+public:
+    ActingLayer(std::string name, Calls& log) : m_name(std::move(name)), m_log(log) { init(); }
+    bool claims = false;
+    std::function<void()> onCall;
+
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        note("began");
+        return claims;
+    }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { note("ended"); }
+    void ccTouchesBegan(CCSet*, CCEvent*) override { note("touchesBegan"); }
+    void ccTouchesEnded(CCSet*, CCEvent*) override { note("touchesEnded"); }
+
+private:
+    void note(const std::string& what) {
+        m_log.push_back(m_name + "." + what);
+        if (onCall) {
+            std::function<void()> call = std::move(onCall);
+            onCall = nullptr;
+            call();
+        }
+    }
+    std::string m_name;
+    Calls& m_log;
+};
+
+// A layer that changes its touch mode or priority inside its own touch call (a
+// script's handler): the dispatcher serves it as the getters say from the next
+// touch on, and a claim it holds still ends with it.
+TEST_F(FrameLoopTest, ALayerChangingItsTouchSettingsInItsCallIsServedByThemNextTime) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool claims;
+        std::function<void(CCLayer*)> change;
+        int wantMode, wantPriority;
+        Calls endCalls;   // the end of the first touch
+        Calls nextCalls;  // the next touch's began
+    };
+    const Case cases[] = {
+        {"priority raised", kCCTouchesOneByOne, true, [](CCLayer* l) { l->setTouchPriority(-20); },
+         kCCTouchesOneByOne, -20, {"layer.ended"},
+         {"layer.began", "peer.began", "peer.touchesBegan"}},
+        {"to one by one", kCCTouchesAllAtOnce, false, [](CCLayer* l) { l->setTouchMode(kCCTouchesOneByOne); },
+         kCCTouchesOneByOne, 0, {"peer.touchesEnded"},
+         {"peer.began", "layer.began", "peer.touchesBegan"}},
+        {"to all at once", kCCTouchesOneByOne, true, [](CCLayer* l) { l->setTouchMode(kCCTouchesAllAtOnce); },
+         kCCTouchesAllAtOnce, 0, {"layer.touchesEnded", "peer.touchesEnded"},
+         {"peer.began", "layer.touchesBegan", "peer.touchesBegan"}},
+        {"to one by one at a priority", kCCTouchesAllAtOnce, false,
+         [](CCLayer* l) {
+             l->setTouchMode(kCCTouchesOneByOne);
+             l->setTouchPriority(-20);
+         },
+         kCCTouchesOneByOne, -20, {"peer.touchesEnded"},
+         {"layer.began", "peer.began", "peer.touchesBegan"}},
+        {"there and back", kCCTouchesAllAtOnce, false,
+         [](CCLayer* l) {
+             l->setTouchMode(kCCTouchesOneByOne);
+             l->setTouchMode(kCCTouchesAllAtOnce);
+         },
+         kCCTouchesAllAtOnce, 0, {"layer.touchesEnded", "peer.touchesEnded"},
+         {"peer.began", "layer.touchesBegan", "peer.touchesBegan"}},
+        {"switched off and on in another mode", kCCTouchesOneByOne, false,
+         [](CCLayer* l) {
+             l->setTouchEnabled(false);
+             l->setTouchMode(kCCTouchesAllAtOnce);
+             l->setTouchEnabled(true);
+         },
+         kCCTouchesAllAtOnce, 0, {"layer.touchesEnded", "peer.touchesEnded"},
+         {"peer.began", "layer.touchesBegan", "peer.touchesBegan"}},
+    };
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    frame();
+    CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Calls log;
+        // The peer is both kinds of receiver: targeted at -10, letting touches
+        // through, and standard.
+        ActingLayer* peer = new ActingLayer("peer", log);
+        peer->setTouchPriority(-10);
+        peer->setTouchMode(kCCTouchesOneByOne);
+        peer->setTouchEnabled(true);
+        ActingLayer* layer = new ActingLayer("layer", log);
+        layer->setTouchMode(c.mode);
+        layer->claims = c.claims;
+        layer->setTouchEnabled(true);
+        scene->addChild(peer);
+        scene->addChild(layer);
+        CCTouchDelegate* peerDelegate = peer;
+        CCStandardTouchHandler* peerStandard = CCStandardTouchHandler::handlerWithDelegate(peerDelegate, 5);
+        dispatcher->getStandardHandlers()->addObject(peerStandard);
+
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(0, 1, 1);
+        CCSet* set = new CCSet();
+        set->addObject(touch);
+        layer->onCall = [&] { c.change(layer); };
+        dispatcher->dispatchTouches(set, nullptr, kCCTouchBegan);
+        EXPECT_EQ(layer->getTouchMode(), c.wantMode);
+        EXPECT_EQ(layer->getTouchPriority(), c.wantPriority);
+        log.clear();
+        dispatcher->dispatchTouches(set, nullptr, kCCTouchEnded);
+        EXPECT_EQ(log, c.endCalls);
+
+        log.clear();
+        layer->claims = false;
+        dispatcher->dispatchTouches(set, nullptr, kCCTouchBegan);
+        EXPECT_EQ(log, c.nextCalls);
+        CCTouchHandler* handler = dispatcher->findHandler(static_cast<CCTouchDelegate*>(layer));
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(dynamic_cast<CCTargetedTouchHandler*>(handler) != nullptr,
+                  c.wantMode == kCCTouchesOneByOne);
+        EXPECT_EQ(handler->getPriority(), c.wantMode == kCCTouchesOneByOne ? c.wantPriority : 0);
+        dispatcher->dispatchTouches(set, nullptr, kCCTouchCancelled);
+
+        dispatcher->getStandardHandlers()->removeObject(peerStandard);
+        scene->removeChild(layer, true);
+        scene->removeChild(peer, true);
+        layer->release();
+        peer->release();
+        set->release();
+        touch->release();
+    }
 }
 
 
