@@ -19,7 +19,9 @@ CCTouchDispatcher::CCTouchDispatcher()
       m_bToQuit(false),
       m_bDispatchEvents(true),
       m_bToSort(false),
-      m_pReregistering(nullptr) {}
+      m_bToCancel(false),
+      m_pReregistering(nullptr),
+      m_bClaimersOnly(false) {}
 
 CCTouchDispatcher::~CCTouchDispatcher() {
     CC_SAFE_RELEASE(m_pTargetedHandlers);
@@ -41,7 +43,9 @@ bool CCTouchDispatcher::init() {
     m_bToAdd = false;
     m_bToQuit = false;
     m_bToSort = false;
+    m_bToCancel = false;
     m_pReregistering = nullptr;
+    m_bClaimersOnly = false;
     m_bLocked = false;
     return true;
 }
@@ -231,6 +235,8 @@ void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsign
     // A receiver may raise touches of its own: the lists stay as they are, and the
     // changes wait, until the outermost delivery is over.
     const bool outermost = !m_bLocked;
+    const bool claimersOnly = m_bClaimersOnly;
+    m_bClaimersOnly = false;
     m_bLocked = true;
     // A delegate may unregister (or end the director) inside its call; the dispatcher
     // must outlive this dispatch.
@@ -279,7 +285,7 @@ void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsign
         }
     }
 
-    if (standardCount > 0 && working->count() > 0) {
+    if (standardCount > 0 && !claimersOnly && working->count() > 0) {
         for (unsigned int i = 0; i < m_pStandardHandlers->count(); ++i) {
             CCTouchHandler* handler =
                 static_cast<CCTouchHandler*>(m_pStandardHandlers->objectAtIndex(i));
@@ -337,7 +343,39 @@ void CCTouchDispatcher::dispatchTouches(CCSet* pTouches, CCEvent* pEvent, unsign
         m_bToQuit = false;
         removeAllDelegatesNow();
     }
+    if (m_bToCancel) {
+        m_bToCancel = false;
+        if (!m_bDispatchEvents) cancelClaimedTouches();
+    }
     release();
+}
+
+void CCTouchDispatcher::setDispatchEvents(bool bDispatchEvents) {
+    const bool switchedOff = m_bDispatchEvents && !bDispatchEvents;
+    m_bDispatchEvents = bDispatchEvents;
+    if (!switchedOff) return;
+    if (m_bLocked) {
+        m_bToCancel = true;
+    } else {
+        cancelClaimedTouches();
+    }
+}
+
+void CCTouchDispatcher::cancelClaimedTouches() {
+    if (m_pTargetedHandlers == nullptr) return;
+    CCSet* claimed = new CCSet();
+    for (unsigned int i = 0; i < m_pTargetedHandlers->count(); ++i) {
+        auto* handler = static_cast<CCTargetedTouchHandler*>(m_pTargetedHandlers->objectAtIndex(i));
+        CCSet* touches = handler->getClaimedTouches();
+        for (CCSetIterator it = touches->begin(); it != touches->end(); ++it) claimed->addObject(*it);
+    }
+    if (claimed->count() > 0) {
+        // Delivered as the cancel of a touch would be, to the claimers alone:
+        // the standard receivers are not told of touches the view still holds.
+        m_bClaimersOnly = true;
+        dispatchTouches(claimed, nullptr, kCCTouchCancelled);
+    }
+    claimed->release();
 }
 
 void CCTouchDispatcher::touchesBegan(CCSet* touches, CCEvent* pEvent) {

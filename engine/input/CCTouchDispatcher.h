@@ -34,7 +34,10 @@ public:
     bool init();
 
     bool isDispatchEvents() const { return m_bDispatchEvents; }
-    void setDispatchEvents(bool bDispatchEvents) { m_bDispatchEvents = bDispatchEvents; }
+    // Switching off also cancels the touches claimed so far (after the dispatch
+    // under way, when one is): their ends would be dropped, and a receiver that
+    // tracks a touch would wait for it for good.
+    void setDispatchEvents(bool bDispatchEvents);
 
     // The delegate must be a CCObject; it is retained until removed.
     void addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority);
@@ -80,6 +83,8 @@ protected:
     void removeDelegateNow(CCTouchDelegate* pDelegate);
     void removeAllDelegatesNow();
     void sortHandlers(CCArray* pArray);
+    // Each targeted claimer hears the touches it still holds cancelled.
+    void cancelClaimedTouches();
     CCTouchHandler* findHandler(CCArray* pArray, CCTouchDelegate* pDelegate);
 
     CCArray* m_pTargetedHandlers;
@@ -93,8 +98,12 @@ protected:
     bool m_bDispatchEvents;
     // A priority changed during a dispatch: the lists are re-sorted after it.
     bool m_bToSort;
+    // Dispatch was switched off during a dispatch: the claims are cancelled after it.
+    bool m_bToCancel;
     // The delegate reregisterDelegate is adding, null otherwise.
     CCTouchDelegate* m_pReregistering;
+    // The next dispatch reaches the targeted claimers only.
+    bool m_bClaimersOnly;
 };
 
 #endif

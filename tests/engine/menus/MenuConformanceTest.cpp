@@ -8,6 +8,8 @@
 #include "MenuTestSupport.h"
 #include "base/CCArray.h"
 #include "base/CCInteger.h"
+#include "base/CCSet.h"
+#include "input/CCTouchHandler.h"
 
 namespace {
 
@@ -144,6 +146,73 @@ TEST_F(MenuConformance, TouchesTurnedOffWhileTracked) {
         EXPECT_FALSE(a->isSelected());
         touch(kCCTouchEnded, kOnA.x, kOnA.y);
         c.on(menu);
+        log.calls.clear();
+        tap(kOnB.x, kOnB.y);
+        EXPECT_EQ(log.calls, (Calls{"B.selected", "B.unselected", "B.activate", "tap2"}));
+    }
+}
+
+// A layer above the menu that claims nothing and runs `onBegan` in its began call.
+class WatchingLayer : public CCLayer {
+public:
+    static WatchingLayer* create() {
+        WatchingLayer* layer = new WatchingLayer();
+        layer->init();
+        layer->setTouchPriority(-200);
+        layer->setTouchMode(kCCTouchesOneByOne);
+        layer->setTouchEnabled(true);
+        layer->autorelease();
+        return layer;
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        if (onBegan) onBegan();
+        return false;
+    }
+    std::function<void()> onBegan;
+};
+
+// Touches switched off and on again around the lift of a finger that holds an
+// item (a transition run meanwhile): the press is called off when touches go
+// off, also when they go off inside a touch call, and the menu takes the next
+// touch. No claim is left for a touch whose end will not come.
+TEST_F(MenuConformance, APressOutlivesNoSpellWithTouchesOff) {
+    CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
+    WatchingLayer* watcher = WatchingLayer::create();
+    scene->addChild(watcher);
+    struct Case {
+        const char* name;
+        bool inCall;  // switched off in the began call of a second finger
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"between touches", false, {"A.selected", "A.unselected"}},
+        {"inside a touch call", true, {"A.selected", "layer.began", "A.unselected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeChildByTag(7, true);
+        CCMenu* menu = makeMenu();
+        menu->setTag(7);
+        log.calls.clear();
+        touch(kCCTouchBegan, kOnA.x, kOnA.y);
+        if (c.inCall) {
+            watcher->onBegan = [dispatcher] { dispatcher->setDispatchEvents(false); };
+            touch(kCCTouchBegan, kOnB.x, kOnB.y, 2);
+            watcher->onBegan = nullptr;
+        } else {
+            dispatcher->setDispatchEvents(false);
+        }
+        EXPECT_EQ(log.calls, c.calls);
+        EXPECT_FALSE(a->isSelected());
+        EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
+        CCArray* handlers = dispatcher->getTargetedHandlers();
+        for (unsigned int i = 0; i < handlers->count(); ++i) {
+            auto* handler = static_cast<CCTargetedTouchHandler*>(handlers->objectAtIndex(i));
+            EXPECT_EQ(handler->getClaimedTouches()->count(), 0u) << "handler " << i;
+        }
+        touch(kCCTouchEnded, kOnA.x, kOnA.y);
+        if (c.inCall) touch(kCCTouchEnded, kOnB.x, kOnB.y, 2);
+        dispatcher->setDispatchEvents(true);
         log.calls.clear();
         tap(kOnB.x, kOnB.y);
         EXPECT_EQ(log.calls, (Calls{"B.selected", "B.unselected", "B.activate", "tap2"}));
