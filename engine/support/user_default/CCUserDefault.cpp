@@ -292,7 +292,8 @@ tinyxml2::XMLElement* findLegacyEntry(const char* key, tinyxml2::XMLDocument* do
     // rest.
     tinyxml2::XMLElement* root = err == tinyxml2::XML_SUCCESS ? document->RootElement() : nullptr;
     if (root == nullptr) {
-        CCLog("read root node error");
+        CCLog("read root node error: %s is not an XML settings file; it is left alone and the settings answer",
+              path.c_str());
         return nullptr;
     }
     tinyxml2::XMLElement* node = root->FirstChildElement();
