@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/CCCommon.h"
 #include "platform/linux/SdlKeyNames.h"
 
 #include <dlfcn.h>
@@ -597,7 +598,7 @@ bool platformDisplayAvailable(std::string& why) {
 
 void platformShowMessage(const char* title, const char* message) {
     // SDL's message box waits for a click, which would stop a headless run for good.
-    std::fprintf(stderr, "%s%s%s\n", title != nullptr ? title : "", title != nullptr ? ": " : "",
-                 message != nullptr ? message : "");
-    std::fflush(stderr);
+    // Through the log, the alert is also in the run's log file and an input file's
+    // expect lines see it.
+    CCLog("%s%s%s", title != nullptr ? title : "", title != nullptr ? ": " : "", message != nullptr ? message : "");
 }

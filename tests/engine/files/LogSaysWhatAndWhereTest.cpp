@@ -1,10 +1,12 @@
-// LogNamesTheFileTest.cpp: a log line about a file the engine could not use
-// names that file, so that a player's log says which one to look at.
+// LogSaysWhatAndWhereTest.cpp: what the engine tells the player reaches its log, and a
+// line about a file it could not use names that file, so that a player's log file says
+// what happened and which file to look at.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "FilesTestSupport.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/CapturedLog.h"
 #include "support/ccFileSystem.h"
@@ -38,6 +40,28 @@ TEST_F(LogNamesTheFile, DamagedLegacySettingsFile) {
         EXPECT_EQ(defaults->getIntegerForKey("a"), 0);
         EXPECT_TRUE(log.has("read root node error")) << log;
         EXPECT_TRUE(log.has(legacy)) << log;
+    }
+}
+
+// An alert goes to the log whether or not a dialog can show it: the run's log file and
+// an input file's expect lines see only what passes through the log.
+TEST(AlertLog, AnAlertsTitleAndMessageAreLogged) {
+    struct Case {
+        const char* message;
+        const char* title;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the server is down", "Network", "Network: the server is down"},
+        {"no title", nullptr, "no title"},
+        {nullptr, "Restart needed", "Restart needed"},
+        {"100% done", "%s %n", "%s %n: 100% done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        CapturedLog log;
+        CCMessageBox(c.message, c.title);
+        EXPECT_TRUE(log.has(c.logged)) << log;
     }
 }
 
