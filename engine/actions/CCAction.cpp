@@ -89,7 +89,7 @@ bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
         return false;
     }
     if (!std::isfinite(fSpeed)) {
-        CCLog("CCSpeed: refused speed %g", static_cast<double>(fSpeed));
+        CCLogCall("CCSpeed: refused speed %g", static_cast<double>(fSpeed));
         return false;
     }
     if (!nestAround("CCSpeed", pAction)) {
@@ -136,7 +136,7 @@ void CCSpeed::forgetTarget(CCNode* pNode) {
 
 void CCSpeed::setSpeed(float fSpeed) {
     if (!std::isfinite(fSpeed)) {
-        CCLog("CCSpeed::setSpeed: refused speed %g", static_cast<double>(fSpeed));
+        CCLogCall("CCSpeed::setSpeed: refused speed %g", static_cast<double>(fSpeed));
         return;
     }
     m_fSpeed = fSpeed;

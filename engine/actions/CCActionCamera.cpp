@@ -60,7 +60,7 @@ bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, f
                   {"angle X", angleX, true},  {"delta angle X", deltaAngleX, false}};
     for (const auto& v : values) {
         if (std::isfinite(v.value) || (v.nanAllowed && std::isnan(v.value))) continue;
-        CCLog("CCOrbitCamera: refused %s %g", v.name, static_cast<double>(v.value));
+        CCLogCall("CCOrbitCamera: refused %s %g", v.name, static_cast<double>(v.value));
         return false;
     }
     if (!CCActionInterval::initWithDuration(t)) return false;

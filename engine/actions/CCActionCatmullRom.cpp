@@ -138,7 +138,7 @@ bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, 
     // The tension weighs every point of the curve: infinite or NaN, it puts
     // the target at NaN.
     if (!std::isfinite(tension)) {
-        CCLog("CCCardinalSplineTo: refused tension %g", static_cast<double>(tension));
+        CCLogCall("CCCardinalSplineTo: refused tension %g", static_cast<double>(tension));
         return false;
     }
     if (!CCActionInterval::initWithDuration(duration)) return false;

@@ -125,7 +125,7 @@ bool CCEaseRateAction::initWithAction(CCActionInterval* pAction, float fRate) {
     // The curves raise the progress to the rate (or its inverse): NaN gives NaN,
     // and a rate below 0 gives an infinite progress at the start (0 raised to it).
     if (std::isnan(fRate) || fRate < 0) {
-        CCLog("CCEaseRateAction: refused rate %g", static_cast<double>(fRate));
+        CCLogCall("CCEaseRateAction: refused rate %g", static_cast<double>(fRate));
         return false;
     }
     if (!CCActionEase::initWithAction(pAction)) {
@@ -283,7 +283,7 @@ CCEaseElastic* CCEaseElastic::create(CCActionInterval* pAction, float fPeriod) {
 
 bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod) {
     if (!usablePeriod(fPeriod)) {
-        CCLog("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
+        CCLogCall("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
         return false;
     }
     if (!CCActionEase::initWithAction(pAction)) {
@@ -295,7 +295,7 @@ bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod) {
 
 void CCEaseElastic::setPeriod(float fPeriod) {
     if (!usablePeriod(fPeriod)) {
-        CCLog("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
+        CCLogCall("CCEaseElastic: refused period %g", static_cast<double>(fPeriod));
         return;
     }
     m_fPeriod = fPeriod;

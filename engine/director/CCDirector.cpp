@@ -790,7 +790,7 @@ void CCDirector::setContentScaleFactor(float scaleFactor) {
     // Scripts reach this with any number: every texture's size in points is its
     // pixels divided by it.
     if (!(scaleFactor > 0.0f) || !std::isfinite(scaleFactor)) {
-        CCLog("setContentScaleFactor: refused %g: not a finite number above 0; the factor stays %g", scaleFactor,
+        CCLogCall("setContentScaleFactor: refused %g: not a finite number above 0; the factor stays %g", scaleFactor,
               m_fContentScaleFactor);
         return;
     }

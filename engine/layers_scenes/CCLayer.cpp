@@ -864,7 +864,7 @@ void CCLayerMultiplex::addLayer(CCLayer* layer) {
     if (layer == nullptr) return;
     // It could never be shown, and holding itself the multiplex would never go.
     if (layer == this) {
-        CCLog("CCLayerMultiplex::addLayer: a multiplex cannot be one of its own layers");
+        CCLogCall("CCLayerMultiplex::addLayer: a multiplex cannot be one of its own layers");
         return;
     }
     layer->retain();

@@ -91,7 +91,7 @@ float usableInterval(float seconds, const char* call) {
 
 void CCTimer::setInterval(float fInterval) {
     if (!std::isfinite(fInterval)) {
-        CCLog("CCTimer::setInterval: refused interval %g", static_cast<double>(fInterval));
+        CCLogCall("CCTimer::setInterval: refused interval %g", static_cast<double>(fInterval));
         return;
     }
     m_fInterval = fInterval;
@@ -510,7 +510,7 @@ unsigned int scriptEntryId(CCObject* entry) {
 
 unsigned int CCScheduler::scheduleScriptFunc(int nHandler, float fInterval, bool bPaused) {
     if (!std::isfinite(fInterval)) {
-        CCLog("scheduleScriptFunc: refused interval %g", static_cast<double>(fInterval));
+        CCLogCall("scheduleScriptFunc: refused interval %g", static_cast<double>(fInterval));
         return 0;
     }
     CCSchedulerScriptHandlerEntry* entry = CCSchedulerScriptHandlerEntry::create(nHandler, fInterval, bPaused);
@@ -617,7 +617,7 @@ void CCScheduler::setTimeScale(float fTimeScale) {
     // Time never runs backwards: a negative scale would leave every timer and
     // action owing the time it ran, for good once their clocks overflow.
     if (!std::isfinite(fTimeScale) || fTimeScale < 0) {
-        CCLog("setTimeScale: refused scale %g", static_cast<double>(fTimeScale));
+        CCLogCall("setTimeScale: refused scale %g", static_cast<double>(fTimeScale));
         return;
     }
     m_fTimeScale = fTimeScale;

@@ -9,6 +9,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/CapturedLog.h"
+#include "support/LuaTestFixture.h"
 #include "support/ccFileSystem.h"
 #include "support/user_default/CCUserDefault.h"
 
@@ -62,6 +63,44 @@ TEST(AlertLog, AnAlertsTitleAndMessageAreLogged) {
         CapturedLog log;
         CCMessageBox(c.message, c.title);
         EXPECT_TRUE(log.has(c.logged)) << log;
+    }
+}
+
+// A number a script gives that the engine refuses is logged with the script's place,
+// so that the line says which call to look at.
+using RefusedNumberLog = LuaHostTest;
+
+TEST_F(RefusedNumberLog, TheLineEndsWithTheScriptsPlace) {
+    struct Case {
+        const char* call;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"CCDirector:sharedDirector():getScheduler():setTimeScale(-1)", "setTimeScale: refused scale -1"},
+        {"CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() end, 1/0, false)",
+         "scheduleScriptFunc: refused interval inf"},
+        {"CCTimer:timerWithScriptHandler(function() end, 1):setInterval(1/0)",
+         "CCTimer::setInterval: refused interval inf"},
+        {"local p = CCPointArray:create(2) p:addControlPoint(ccp(0, 0)) p:addControlPoint(ccp(1, 1))\n"
+         "CCCardinalSplineTo:create(1, p, 1/0)",
+         "CCCardinalSplineTo: refused tension inf"},
+        {"CCDirector:sharedDirector():setContentScaleFactor(-2)", "setContentScaleFactor: refused -2"},
+        {"CCSpeed:create(CCMoveBy:create(1, ccp(1, 1)), 1/0)", "CCSpeed: refused speed inf"},
+        {"CCSpeed:create(CCMoveBy:create(1, ccp(1, 1)), 1):setSpeed(-1/0)", "CCSpeed::setSpeed: refused speed -inf"},
+        {"CCEaseIn:create(CCMoveBy:create(1, ccp(1, 1)), -1)", "CCEaseRateAction: refused rate -1"},
+        {"CCEaseElasticIn:create(CCMoveBy:create(1, ccp(1, 1)), 1/0)", "CCEaseElastic: refused period inf"},
+        {"CCEaseElasticIn:create(CCMoveBy:create(1, ccp(1, 1)), 0.3):setPeriod(1/0)",
+         "CCEaseElastic: refused period inf"},
+        {"CCOrbitCamera:create(1, 1/0, 0, 0, 0, 0, 0)", "CCOrbitCamera: refused radius inf"},
+        {"local m = CCLayerMultiplex:create() m:addLayer(m)",
+         "CCLayerMultiplex::addLayer: a multiplex cannot be one of its own layers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        CapturedLog log;
+        ASSERT_EQ(runLuaChunk(L, std::string("local refused = 1\n") + c.call), "");
+        EXPECT_TRUE(log.has(std::string(c.logged))) << log;
+        EXPECT_TRUE(log.has(" (called at [string \"local refused = 1...\"]:")) << log;
     }
 }
 
