@@ -32,7 +32,7 @@ CCAnimate* CCAnimate::create(CCAnimation* pAnimation) {
 
 bool CCAnimate::initWithAnimation(CCAnimation* pAnimation) {
     if (pAnimation == nullptr) {
-        CCLog("CCAnimate: no animation");
+        CCLogCall("CCAnimate: no animation");
         return false;
     }
     const float singleDuration = pAnimation->getDuration();

@@ -159,7 +159,7 @@ void CCActionManager::resumeTargets(CCSet* targetsToResume) {
 
 void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused) {
     if (!pAction || !pTarget) {
-        CCLog("CCActionManager::addAction: an action and a target are required");
+        CCLogCall("CCActionManager::addAction: an action and a target are required");
         return;
     }
 
@@ -169,7 +169,7 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
         _hashElement* owner = nullptr;
         HASH_FIND_PTR(m_pTargets, &runningOn, owner);
         if (owner && owner->actions && ccArrayContainsObject(owner->actions, pAction)) {
-            CCLog("CCActionManager::addAction: the action is already running");
+            CCLogCall("CCActionManager::addAction: the action is already running");
             return;
         }
     }

@@ -113,7 +113,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         return;
     }
     if (child->m_pParent != nullptr) {
-        CCLog("CCNode::addChild: the child already has a parent");
+        CCLogCall("CCNode::addChild: the child already has a parent");
         return;
     }
     // Its owner enters, runs and draws it: a parent would do so again.
@@ -124,7 +124,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     CCNode* root = this;
     for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
         if (ancestor == child) {
-            CCLog("CCNode::addChild: a node cannot be its own descendant");
+            CCLogCall("CCNode::addChild: a node cannot be its own descendant");
             return;
         }
         root = ancestor;

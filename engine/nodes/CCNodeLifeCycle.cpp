@@ -197,7 +197,7 @@ CCActionManager* CCNode::getActionManager() { return m_pActionManager; }
 
 CCAction* CCNode::runAction(CCAction* action) {
     if (!action || !m_pActionManager) {
-        CCLog("CCNode::runAction: no action or no action manager");
+        CCLogCall("CCNode::runAction: no action or no action manager");
         return action;
     }
     m_pActionManager->addAction(action, this, !m_stage.isRunning());

@@ -79,7 +79,7 @@ bool CCAnimationCache::init() {
 
 void CCAnimationCache::addAnimation(CCAnimation* animation, const char* name) {
     if (animation == nullptr || name == nullptr) {
-        CCLog("CCAnimationCache: addAnimation needs an animation and a name");
+        CCLogCall("CCAnimationCache: addAnimation needs an animation and a name");
         return;
     }
     m_pAnimations->setObject(animation, name);

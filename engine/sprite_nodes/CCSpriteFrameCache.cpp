@@ -445,7 +445,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist) {
 
 void CCSpriteFrameCache::addSpriteFrame(CCSpriteFrame* pobFrame, const char* pszFrameName) {
     if (pobFrame == nullptr || pszFrameName == nullptr) {
-        CCLog("CCSpriteFrameCache: addSpriteFrame needs a frame and a name");
+        CCLogCall("CCSpriteFrameCache: addSpriteFrame needs a frame and a name");
         return;
     }
     m_pSpriteFrames->setObject(pobFrame, pszFrameName);

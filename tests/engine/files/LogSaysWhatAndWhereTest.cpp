@@ -66,11 +66,12 @@ TEST(AlertLog, AnAlertsTitleAndMessageAreLogged) {
     }
 }
 
-// A number a script gives that the engine refuses is logged with the script's place,
-// so that the line says which call to look at.
-using RefusedNumberLog = LuaHostTest;
+// A call of a script that the engine refuses or ignores (a number out of range, a null
+// object, a node that cannot go there) is logged with the script's place, so that the
+// line says which call to look at.
+using RefusedCallLog = LuaHostTest;
 
-TEST_F(RefusedNumberLog, TheLineEndsWithTheScriptsPlace) {
+TEST_F(RefusedCallLog, TheLineEndsWithTheScriptsPlace) {
     struct Case {
         const char* call;
         const char* logged;
@@ -94,6 +95,20 @@ TEST_F(RefusedNumberLog, TheLineEndsWithTheScriptsPlace) {
         {"CCOrbitCamera:create(1, 1/0, 0, 0, 0, 0, 0)", "CCOrbitCamera: refused radius inf"},
         {"local m = CCLayerMultiplex:create() m:addLayer(m)",
          "CCLayerMultiplex::addLayer: a multiplex cannot be one of its own layers"},
+        {"CCNode:create():runAction(nil)", "CCNode::runAction: no action or no action manager"},
+        {"local p, c = CCNode:create(), CCNode:create() p:addChild(c) CCNode:create():addChild(c)",
+         "CCNode::addChild: the child already has a parent"},
+        {"local p, c = CCNode:create(), CCNode:create() p:addChild(c) c:addChild(p)",
+         "CCNode::addChild: a node cannot be its own descendant"},
+        {"CCAnimate:create(nil)", "CCAnimate: no animation"},
+        {"local n, m = CCNode:create(), CCMoveBy:create(1, ccp(1, 1)) n:runAction(m) n:runAction(m)",
+         "CCActionManager::addAction: the action is already running"},
+        {"CCDirector:sharedDirector():getActionManager():addAction(nil, CCNode:create(), false)",
+         "CCActionManager::addAction: an action and a target are required"},
+        {"CCSpriteFrameCache:sharedSpriteFrameCache():addSpriteFrame(nil, 'x')",
+         "CCSpriteFrameCache: addSpriteFrame needs a frame and a name"},
+        {"CCAnimationCache:sharedAnimationCache():addAnimation(nil, 'x')",
+         "CCAnimationCache: addAnimation needs an animation and a name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
