@@ -2,6 +2,9 @@
 // its CCNodeStage, the script handlers, and its actions and schedules.
 #include "nodes/CCNode.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
 #include "base/ccMacros.h"
@@ -16,12 +19,27 @@ bool CCNode::enterNode() {
     retain();
     const unsigned int turn = m_stage.beginEnter();
     {
-        ChildrenSnapshot children(m_pChildren);
-        for (CCNode* child : children.nodes()) {
-            // Entered again meanwhile: that enter entered the rest.
-            if (!m_stage.isCurrent(turn)) break;
-            if (child->m_pParent == this) enterChild(child);
+        // A handler below may add children to this node, which does not run yet,
+        // so adding did not enter them: the children are walked again until a
+        // walk meets none it has not met. Each child met is held until then, so
+        // that no new child can take its address.
+        std::vector<CCNode*> met;
+        std::unordered_set<CCNode*> seen;
+        bool metNew = true;
+        while (metNew && m_stage.isCurrent(turn)) {
+            metNew = false;
+            ChildrenSnapshot children(m_pChildren);
+            for (CCNode* child : children.nodes()) {
+                // Entered again meanwhile: that enter entered the rest.
+                if (!m_stage.isCurrent(turn)) break;
+                if (!seen.insert(child).second) continue;
+                child->retain();
+                met.push_back(child);
+                metNew = true;
+                if (child->m_pParent == this) enterChild(child);
+            }
         }
+        for (CCNode* child : met) child->release();
     }
     bool entered = m_stage.isCurrent(turn);
     if (entered) {

@@ -1,0 +1,289 @@
+// LifecycleConformanceTest.cpp: what nodes see and report while they enter and
+// leave the stage when scripts and handlers change the tree under them, and what
+// their timers, updates and actions do across those changes.
+#include <string>
+#include <vector>
+
+#include "engine/core/support/CoreTestFixture.h"
+
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionManager.h"
+#include "nodes/CCNode.h"
+
+namespace {
+
+// Counts its steps; never done.
+class Stepper : public CCActionInterval {
+public:
+    static Stepper* create() {
+        Stepper* action = new Stepper();
+        action->initWithDuration(100.0f);
+        action->autorelease();
+        return action;
+    }
+    void step(float dt) override {
+        ++steps;
+        CCActionInterval::step(dt);
+    }
+    int steps = 0;
+};
+
+// A node whose timer, update and action count what reached it.
+class Busy : public CCNode {
+public:
+    static Busy* create() {
+        Busy* node = new Busy();
+        node->autorelease();
+        return node;
+    }
+    void tick(float) { ++ticks; }
+    void update(float dt) override {
+        ++updates;
+        CCNode::update(dt);
+    }
+    // Timer, update and a never-ending action, registered as they come.
+    Stepper* keepBusy() {
+        schedule(schedule_selector(Busy::tick));
+        scheduleUpdate();
+        Stepper* action = Stepper::create();
+        runAction(action);
+        return action;
+    }
+    int ticks = 0;
+    int updates = 0;
+};
+
+using LifecycleConformanceTest = CoreTest;
+
+// A script handler's view of the running flags while a tree enters and leaves.
+TEST_F(LifecycleConformanceTest, RunningFlagsSeenFromEnterAndExitEvents) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+    CCNode* root = CCNode::create();
+    CCNode* child = CCNode::create();
+    root->addChild(child);
+    std::vector<std::string> seen;
+    engine->onNodeEvent = [&](CCNode* node, int event) {
+        const char* who = node == root ? "root" : "child";
+        seen.push_back(std::string(who) + ":" + std::to_string(event) + " self=" +
+                       std::to_string(node->isRunning()) + " root=" + std::to_string(root->isRunning()) +
+                       " child=" + std::to_string(child->isRunning()));
+    };
+    root->onEnter();
+    root->onExit();
+    const std::vector<std::string> expected = {
+        "child:0 self=1 root=0 child=1",
+        "root:0 self=1 root=1 child=1",
+        "root:1 self=0 root=0 child=1",
+        "child:1 self=0 root=0 child=0",
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+// A child's enter handler adds a sibling to the entering parent: once the
+// parent runs, every child of it runs and its work moves.
+TEST_F(LifecycleConformanceTest, SiblingAddedByAChildsEnterHandlerRunsWithTheParent) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+    CCNode* parent = CCNode::create();
+    CCNode* first = CCNode::create();
+    Busy* late = Busy::create();
+    Stepper* action = late->keepBusy();
+    parent->addChild(first);
+    engine->onNodeEvent = [&](CCNode* node, int event) {
+        if (node == first && event == kCCNodeOnEnter && late->getParent() == nullptr) parent->addChild(late);
+    };
+    parent->onEnter();
+    EXPECT_TRUE(parent->isRunning());
+    EXPECT_TRUE(late->isRunning());
+    tick(0.1f);
+    tick(0.1f);
+    EXPECT_EQ(action->steps, 2);
+    EXPECT_EQ(late->updates, 2);
+    parent->onExit();
+    parent->cleanup();
+}
+
+// Pausing by hand lasts until the next enter; an exit and enter again resumes.
+TEST_F(LifecycleConformanceTest, PauseByHandLastsUntilTheNextEnter) {
+    CCNode* parent = CCNode::create();
+    Busy* node = Busy::create();
+    parent->addChild(node);
+    Stepper* action = node->keepBusy();
+    parent->onEnter();
+    tick(0.1f);
+    node->pauseSchedulerAndActions();
+    tick(0.1f);
+    EXPECT_EQ(action->steps, 1);
+    EXPECT_EQ(node->updates, 1);
+    parent->onExit();
+    parent->onEnter();
+    tick(0.1f);
+    EXPECT_EQ(action->steps, 2);
+    EXPECT_EQ(node->updates, 2);
+    parent->onExit();
+    parent->cleanup();
+}
+
+// Cleanup takes every timer, update and action of the whole subtree, also of
+// children that never ran; the nodes can be used again afterwards.
+TEST_F(LifecycleConformanceTest, CleanupEmptiesTheWholeSubtreeAndTheNodesStayUsable) {
+    CCNode* root = CCNode::create();
+    Busy* child = Busy::create();
+    Busy* grandchild = Busy::create();
+    root->addChild(child);
+    child->addChild(grandchild);
+    child->keepBusy();
+    grandchild->keepBusy();
+    root->onEnter();
+    tick(0.1f);
+    root->onExit();
+    root->cleanup();
+    for (Busy* n : {child, grandchild}) {
+        EXPECT_EQ(n->numberOfRunningActions(), 0u);
+        EXPECT_FALSE(n->isScheduled(schedule_selector(Busy::tick)));
+        EXPECT_EQ(n->retainCount(), 2u);  // its pool entry and its parent
+    }
+    root->onEnter();
+    tick(0.1f);
+    EXPECT_EQ(grandchild->updates, 1);  // nothing came back
+    Stepper* again = grandchild->keepBusy();
+    tick(0.1f);
+    EXPECT_EQ(again->steps, 1);
+    EXPECT_EQ(grandchild->updates, 2);
+    root->onExit();
+    root->cleanup();
+}
+
+// A child that removes itself (with cleanup) in its own enter handler: the parent
+// enters on, the child ends off the stage, with nothing left running.
+TEST_F(LifecycleConformanceTest, ChildRemovingItselfInItsEnterHandler) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+    CCNode* parent = CCNode::create();
+    Busy* leaver = Busy::create();
+    CCNode* stayer = CCNode::create();
+    parent->addChild(leaver);
+    parent->addChild(stayer);
+    Stepper* action = leaver->keepBusy();
+    engine->onNodeEvent = [&](CCNode* node, int event) {
+        if (node == leaver && event == kCCNodeOnEnter) leaver->removeFromParentAndCleanup(true);
+    };
+    leaver->retain();
+    parent->onEnter();
+    EXPECT_TRUE(parent->isRunning());
+    EXPECT_TRUE(stayer->isRunning());
+    EXPECT_FALSE(leaver->isRunning());
+    EXPECT_EQ(leaver->getParent(), nullptr);
+    EXPECT_EQ(leaver->numberOfRunningActions(), 0u);
+    tick(0.1f);
+    EXPECT_EQ(action->steps, 0);
+    EXPECT_EQ(leaver->updates, 0);
+    EXPECT_EQ(engine->eventsOf(leaver),
+              (std::vector<int>{kCCNodeOnEnter, kCCNodeOnExit, kCCNodeOnCleanup}));
+    leaver->release();
+    parent->onExit();
+    parent->cleanup();
+}
+
+// A script's update registered off the stage waits for the enter, pauses on exit,
+// and is gone after cleanup, also when the node enters again.
+TEST_F(LifecycleConformanceTest, ScriptUpdateRegisteredOffTheStageStartsOnEnter) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+    CCNode* node = CCNode::create();
+    node->scheduleUpdateWithPriorityLua(7, -3);
+    tick(0.1f);
+    EXPECT_TRUE(engine->schedules.empty());
+    node->onEnter();
+    tick(0.1f);
+    ASSERT_EQ(engine->schedules.size(), 1u);
+    EXPECT_EQ(engine->schedules[0].handler, 7);
+    node->onExit();
+    tick(0.1f);
+    EXPECT_EQ(engine->schedules.size(), 1u);
+    node->onEnter();
+    tick(0.1f);
+    EXPECT_EQ(engine->schedules.size(), 2u);
+    node->onExit();
+    node->cleanup();  // the entry goes; the handler stays with the node
+    node->onEnter();
+    tick(0.1f);
+    EXPECT_EQ(engine->schedules.size(), 2u);
+    node->onExit();
+}
+
+// Updates run by priority, lower first, and in order of registration within one
+// priority, whichever nodes entered first.
+TEST_F(LifecycleConformanceTest, UpdatesRunByPriorityThenRegistration) {
+    std::vector<int> order;
+    class Ordered : public CCNode {
+    public:
+        Ordered(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
+        void update(float) override { m_log->push_back(m_id); }
+        std::vector<int>* m_log;
+        int m_id;
+    };
+    CCNode* root = CCNode::create();
+    const int priorities[] = {0, 5, -5, 0, -5, 5};
+    for (int i = 0; i < 6; ++i) {
+        Ordered* n = new Ordered(&order, i);
+        n->scheduleUpdateWithPriority(priorities[i]);
+        root->addChild(n, 6 - i);
+        n->release();
+    }
+    root->onEnter();
+    tick(0.1f);
+    EXPECT_EQ(order, (std::vector<int>{2, 4, 0, 3, 1, 5}));
+    root->onExit();
+    root->cleanup();
+}
+
+// Handlers that take nodes off the stage while their parent exits: every node
+// hears exit once, after its enter, and cleanup only when its removal asked.
+TEST_F(LifecycleConformanceTest, NodesTakenOffDuringTheirParentsExitHearItOnce) {
+    enum Who { kParent, kFirst, kSecond };
+    struct Case {
+        const char* name;
+        Who hearer;      // whose exit handler acts
+        Who removed;     // which node it removes
+        bool cleanup;
+        std::vector<int> first;   // events of the first child
+        std::vector<int> second;  // events of the second child
+    };
+    const std::vector<int> enterExit = {kCCNodeOnEnter, kCCNodeOnExit};
+    const std::vector<int> enterExitCleanup = {kCCNodeOnEnter, kCCNodeOnExit, kCCNodeOnCleanup};
+    const Case cases[] = {
+        {"parent removes first", kParent, kFirst, true, enterExitCleanup, enterExit},
+        {"parent removes first, kept", kParent, kFirst, false, enterExit, enterExit},
+        {"first removes itself", kFirst, kFirst, true, enterExitCleanup, enterExit},
+        {"first removes second", kFirst, kSecond, true, enterExit, enterExitCleanup},
+        {"second removes first", kSecond, kFirst, true, enterExitCleanup, enterExit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+        CCNode* parent = CCNode::create();
+        CCNode* first = CCNode::create();
+        CCNode* second = CCNode::create();
+        parent->addChild(first);
+        parent->addChild(second);
+        CCNode* nodes[] = {parent, first, second};
+        for (CCNode* n : nodes) n->retain();
+        bool done = false;
+        engine->onNodeEvent = [&](CCNode* node, int event) {
+            if (!done && node == nodes[c.hearer] && event == kCCNodeOnExit) {
+                done = true;
+                nodes[c.removed]->removeFromParentAndCleanup(c.cleanup);
+            }
+        };
+        parent->onEnter();
+        parent->onExit();
+        EXPECT_EQ(engine->eventsOf(parent), enterExit);
+        EXPECT_EQ(engine->eventsOf(first), c.first);
+        EXPECT_EQ(engine->eventsOf(second), c.second);
+        for (CCNode* n : nodes) EXPECT_FALSE(n->isRunning());
+        engine->onNodeEvent = nullptr;
+        parent->cleanup();
+        for (CCNode* n : nodes) n->release();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+}  // namespace
