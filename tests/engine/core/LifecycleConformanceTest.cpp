@@ -286,4 +286,84 @@ TEST_F(LifecycleConformanceTest, NodesTakenOffDuringTheirParentsExitHearItOnce) 
     }
 }
 
+// Whatever a busy node's trip through a running tree, it ends with the owners it
+// had before: the timers, update and actions that held it went with its cleanup.
+TEST_F(LifecycleConformanceTest, ATripThroughARunningTreeLeavesTheOwnersItHad) {
+    enum Exit { kRemoveWithCleanup, kRemoveThenCleanup, kRemoveAllWithCleanup, kParentCleanupThenRemove };
+    for (Exit how : {kRemoveWithCleanup, kRemoveThenCleanup, kRemoveAllWithCleanup, kParentCleanupThenRemove}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        CCNode* parent = CCNode::create();
+        parent->onEnter();
+        Busy* node = Busy::create();
+        Busy* inner = Busy::create();
+        node->addChild(inner);
+        node->retain();
+        inner->retain();
+        const unsigned int before = node->retainCount();
+        const unsigned int innerBefore = inner->retainCount();
+        parent->addChild(node);
+        node->keepBusy();
+        inner->keepBusy();
+        inner->scheduleOnce(schedule_selector(Busy::tick), 5.0f);
+        tick(0.1f);
+        switch (how) {
+            case kRemoveWithCleanup:
+                node->removeFromParentAndCleanup(true);
+                break;
+            case kRemoveThenCleanup:
+                node->removeFromParentAndCleanup(false);
+                node->cleanup();
+                break;
+            case kRemoveAllWithCleanup:
+                parent->removeAllChildrenWithCleanup(true);
+                break;
+            case kParentCleanupThenRemove:
+                parent->onExit();
+                parent->cleanup();
+                node->removeFromParentAndCleanup(false);
+                break;
+        }
+        EXPECT_FALSE(node->isRunning());
+        EXPECT_FALSE(inner->isRunning());
+        EXPECT_EQ(node->retainCount(), before);
+        EXPECT_EQ(inner->retainCount(), innerBefore);
+        node->release();
+        inner->release();
+        parent->onExit();
+        parent->cleanup();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+// With an engine that hears transitions: a subtree added to a running parent
+// enters and finishes its transition children first; taken off, it hears its
+// exit start children first, then its exit parents first, then its cleanup.
+TEST_F(LifecycleConformanceTest, SubtreeAddedToAndRemovedFromARunningParentReportsInTreeOrder) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeOther);
+    CCNode* parent = CCNode::create();
+    parent->onEnter();
+    CCNode* node = CCNode::create();
+    CCNode* inner = CCNode::create();
+    node->addChild(inner);
+    engine->nodeEvents.clear();
+    parent->addChild(node);
+    node->removeFromParentAndCleanup(true);
+    std::vector<std::pair<CCNode*, int>> got;
+    for (const NodeEventRecord& r : engine->nodeEvents) got.emplace_back(r.node, r.event);
+    const std::vector<std::pair<CCNode*, int>> expected = {
+        {inner, kCCNodeOnEnter},
+        {node, kCCNodeOnEnter},
+        {inner, kCCNodeOnEnterTransitionFinish},
+        {node, kCCNodeOnEnterTransitionFinish},
+        {inner, kCCNodeOnExitTransitionStart},
+        {node, kCCNodeOnExitTransitionStart},
+        {node, kCCNodeOnExit},
+        {inner, kCCNodeOnExit},
+        {node, kCCNodeOnCleanup},
+        {inner, kCCNodeOnCleanup},
+    };
+    EXPECT_EQ(got, expected);
+    parent->onExit();
+}
+
 }  // namespace
