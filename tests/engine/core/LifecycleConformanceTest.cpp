@@ -366,4 +366,51 @@ TEST_F(LifecycleConformanceTest, SubtreeAddedToAndRemovedFromARunningParentRepor
     parent->onExit();
 }
 
+// A node that takes itself off the stage from its own timer, update or action
+// callback, its parent its last owner: the frame goes on without it.
+TEST_F(LifecycleConformanceTest, NodeRemovingItselfFromItsOwnCallbacks) {
+    class Leaver : public CCNode {
+    public:
+        explicit Leaver(int where) : m_where(where) {}
+        void tick(float) {
+            if (m_where == 0) removeFromParentAndCleanup(true);
+        }
+        void update(float) override {
+            if (m_where == 1) removeFromParentAndCleanup(true);
+        }
+        int m_where;
+    };
+    class LeaveStep : public CCActionInterval {
+    public:
+        void step(float) override { getTarget()->removeFromParentAndCleanup(true); }
+    };
+    for (int where = 0; where < 3; ++where) {
+        SCOPED_TRACE(where);
+        CCNode* parent = CCNode::create();
+        parent->onEnter();
+        Busy* before = Busy::create();
+        Busy* after = Busy::create();
+        Leaver* leaver = new Leaver(where);
+        parent->addChild(before);
+        parent->addChild(leaver);
+        parent->addChild(after);
+        leaver->release();  // the parent holds it alone
+        before->keepBusy();
+        leaver->schedule(schedule_selector(Leaver::tick));
+        leaver->scheduleUpdate();
+        LeaveStep* step = new LeaveStep();
+        step->initWithDuration(10.0f);
+        if (where == 2) leaver->runAction(step);
+        step->release();
+        after->keepBusy();
+        tick(0.1f);
+        tick(0.1f);
+        EXPECT_EQ(parent->getChildrenCount(), 2u);
+        EXPECT_EQ(before->updates + after->updates, 4);
+        parent->onExit();
+        parent->cleanup();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
 }  // namespace
