@@ -2,7 +2,7 @@
 // its CCNodeStage, the script handlers, and its actions and schedules.
 #include "nodes/CCNode.h"
 
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "actions/CCAction.h"
@@ -21,10 +21,12 @@ bool CCNode::enterNode() {
     {
         // A handler below may add children to this node, which does not run yet,
         // so adding did not enter them: the children are walked again until a
-        // walk meets none it has not met. Each child met is held until then, so
-        // that no new child can take its address.
+        // walk meets none that was added since it was last met (a child taken
+        // off and put back arrives anew). A child that a handler only exited is
+        // not entered again. Each child met is held until then, so that no new
+        // child can take its address.
         std::vector<CCNode*> met;
-        std::unordered_set<CCNode*> seen;
+        std::unordered_map<CCNode*, unsigned int> arrivals;
         bool metNew = true;
         while (metNew && m_stage.isCurrent(turn)) {
             metNew = false;
@@ -32,9 +34,13 @@ bool CCNode::enterNode() {
             for (CCNode* child : children.nodes()) {
                 // Entered again meanwhile: that enter entered the rest.
                 if (!m_stage.isCurrent(turn)) break;
-                if (!seen.insert(child).second) continue;
-                child->retain();
-                met.push_back(child);
+                const auto known = arrivals.find(child);
+                if (known != arrivals.end() && known->second == child->m_uOrderOfArrival) continue;
+                if (known == arrivals.end()) {
+                    child->retain();
+                    met.push_back(child);
+                }
+                arrivals[child] = child->m_uOrderOfArrival;
                 metNew = true;
                 if (child->m_pParent == this) enterChild(child);
             }

@@ -413,4 +413,34 @@ TEST_F(LifecycleConformanceTest, NodeRemovingItselfFromItsOwnCallbacks) {
     }
 }
 
+// A child's enter handler takes a sibling that entered already off the entering
+// parent and puts it back: it runs with the parent. One that a handler only
+// exits stays off the stage.
+TEST_F(LifecycleConformanceTest, SiblingPutBackByAChildsEnterHandlerRunsWithTheParent) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+    CCNode* parent = CCNode::create();
+    CCNode* movedBack = CCNode::create();
+    CCNode* exited = CCNode::create();
+    CCNode* actor = CCNode::create();
+    parent->addChild(movedBack);
+    parent->addChild(exited);
+    parent->addChild(actor);
+    engine->onNodeEvent = [&](CCNode* node, int event) {
+        if (node != actor || event != kCCNodeOnEnter) return;
+        movedBack->retain();
+        movedBack->removeFromParentAndCleanup(false);
+        parent->addChild(movedBack);
+        movedBack->release();
+        exited->onExit();
+    };
+    parent->onEnter();
+    EXPECT_TRUE(movedBack->isRunning());
+    EXPECT_FALSE(exited->isRunning());
+    EXPECT_EQ(engine->eventsOf(movedBack), (std::vector<int>{kCCNodeOnEnter, kCCNodeOnExit, kCCNodeOnEnter}));
+    EXPECT_EQ(engine->eventsOf(exited), (std::vector<int>{kCCNodeOnEnter, kCCNodeOnExit}));
+    engine->onNodeEvent = nullptr;
+    parent->onExit();
+    parent->cleanup();
+}
+
 }  // namespace
