@@ -443,4 +443,26 @@ TEST_F(LifecycleConformanceTest, SiblingPutBackByAChildsEnterHandlerRunsWithTheP
     parent->cleanup();
 }
 
+// A script's update registered again with another priority moves to that
+// priority, unlike a native second scheduleUpdate; the old handler is given back.
+TEST_F(LifecycleConformanceTest, ScriptUpdateRegisteredAgainTakesTheNewPriority) {
+    RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
+    CCNode* a = CCNode::create();
+    CCNode* b = CCNode::create();
+    a->scheduleUpdateWithPriorityLua(1, 1);
+    b->scheduleUpdateWithPriorityLua(2, 2);
+    a->scheduleUpdateWithPriorityLua(3, 5);
+    a->onEnter();
+    b->onEnter();
+    tick(0.1f);
+    std::vector<int> order;
+    for (const ScheduleRecord& r : engine->schedules) order.push_back(r.handler);
+    EXPECT_EQ(order, (std::vector<int>{2, 3}));
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{1}));
+    for (CCNode* n : {a, b}) {
+        n->onExit();
+        n->cleanup();
+    }
+}
+
 }  // namespace
