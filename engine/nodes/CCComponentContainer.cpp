@@ -1,6 +1,7 @@
 // CCComponentContainer.cpp: the per-node registry of named components.
 #include "nodes/CCComponentContainer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,17 +47,26 @@ bool CCComponentContainer::remove(const char* pName) {
     if (!pName || !m_pComponents) {
         return false;
     }
-    CCComponent* com = static_cast<CCComponent*>(m_pComponents->objectForKey(pName));
-    if (!com) {
+    const std::string name = pName;
+    CCComponent* com = static_cast<CCComponent*>(m_pComponents->objectForKey(name));
+    if (!com || isLeaving(com)) {
         return false;
     }
     // Held through onExit: the dictionary's reference goes with the removal.
+    // Its onExit may take every component off, or this one again: it is told
+    // once.
     com->retain();
+    m_leaving.push_back(com);
     com->onExit();
+    m_leaving.erase(std::find(m_leaving.begin(), m_leaving.end(), com));
     com->setOwner(nullptr);
-    m_pComponents->removeObjectForKey(pName);
+    m_pComponents->removeObjectForKey(name);
     com->release();
     return true;
+}
+
+bool CCComponentContainer::isLeaving(const CCComponent* pCom) const {
+    return std::find(m_leaving.begin(), m_leaving.end(), pCom) != m_leaving.end();
 }
 
 void CCComponentContainer::removeAll() {
@@ -76,7 +86,7 @@ void CCComponentContainer::removeAll() {
     }
     for (CCComponent* com : components) {
         const std::string name = com->getName();
-        if (m_pComponents->objectForKey(name) == com) {
+        if (m_pComponents->objectForKey(name) == com && !isLeaving(com)) {
             m_pComponents->removeObjectForKey(name);
             com->onExit();
             com->setOwner(nullptr);

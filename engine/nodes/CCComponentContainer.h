@@ -3,6 +3,8 @@
 #ifndef ENGINE_NODES_CCCOMPONENTCONTAINER_H
 #define ENGINE_NODES_CCCOMPONENTCONTAINER_H
 
+#include <vector>
+
 class CCComponent;
 class CCDictionary;
 class CCNode;
@@ -16,7 +18,8 @@ public:
     virtual CCComponent* get(const char* pName) const;
     // False when the component is null or its name is taken.
     virtual bool add(CCComponent* pCom);
-    // False when no component has the name.
+    // False when no component has the name, or when it is leaving already
+    // (its own onExit is running).
     virtual bool remove(const char* pName);
     virtual void removeAll();
     // Every component's update, in insertion order.
@@ -29,9 +32,11 @@ public:
 
 private:
     void alloc();
+    bool isLeaving(const CCComponent* pCom) const;
 
     CCDictionary* m_pComponents;  // retained; absent until the first add
     CCNode* m_pOwner;             // not retained: the owner made the container
+    std::vector<CCComponent*> m_leaving;  // in remove, between their onExit and their removal
 };
 
 #endif

@@ -344,6 +344,63 @@ TEST_F(ImageConformanceTest, ComponentsLeaveOneByOneInTheirOrder) {
     }
 }
 
+namespace {
+
+// Counts its onExit calls; on the first it does what the case asks of its owner.
+class ReentrantLeaver : public CCComponent {
+public:
+    enum Deed { kRemoveAll, kRemoveItself };
+    static ReentrantLeaver* create(const char* name, Deed deed, int* exits) {
+        ReentrantLeaver* com = new ReentrantLeaver();
+        com->init();
+        com->setName(name);
+        com->m_deed = deed;
+        com->m_exits = exits;
+        com->autorelease();
+        return com;
+    }
+    void onExit() override {
+        if (++*m_exits > 1) return;
+        CCNode* owner = getOwner();
+        if (owner == nullptr) return;
+        switch (m_deed) {
+            case kRemoveAll: owner->removeAllComponents(); break;
+            case kRemoveItself: owner->removeComponent(getName()); break;
+        }
+    }
+
+private:
+    Deed m_deed = kRemoveAll;
+    int* m_exits = nullptr;
+};
+
+}  // namespace
+
+// A component taken off by name is told once, whatever its onExit does to its
+// owner's components.
+TEST_F(ImageConformanceTest, AComponentTakenOffByNameIsToldOnce) {
+    const struct {
+        const char* name;
+        ReentrantLeaver::Deed deed;
+    } cases[] = {
+        {"takes every component off", ReentrantLeaver::kRemoveAll},
+        {"takes itself off again", ReentrantLeaver::kRemoveItself},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int exits = 0;
+        CCNode* node = CCNode::create();
+        node->retain();
+        ReentrantLeaver* leaver = ReentrantLeaver::create("x", c.deed, &exits);
+        ASSERT_TRUE(node->addComponent(leaver));
+        EXPECT_TRUE(node->removeComponent("x"));
+        EXPECT_EQ(exits, 1);
+        EXPECT_EQ(node->getComponent("x"), nullptr);
+        EXPECT_EQ(leaver->getOwner(), nullptr);
+        node->release();
+    }
+}
+
 // The camera describes its centre whatever floats a script gave it.
 TEST_F(ImageConformanceTest, CameraDescriptionShowsAnyCentre) {
     CCCamera* camera = new CCCamera();
