@@ -1,5 +1,6 @@
 // CoreBench.cpp: per-frame costs of the scheduler, of visiting a node tree and of
-// the action manager, reported in ns per target, node or action.
+// the action manager, and of a tree entering and leaving the stage, reported in
+// ns per target, node or action.
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -103,6 +104,30 @@ void BM_VisitTree(benchmark::State& state) {
     CCPoolManager::sharedPoolManager()->pop();
 }
 BENCHMARK(BM_VisitTree)->Arg(0)->Arg(1)->ArgNames({"moved"});
+
+// A tree of kCount nodes, ten children per node, entering and leaving the stage
+// (a screen shown and taken off): the cost of onEnter and onExit per node.
+void BM_EnterExitTree(benchmark::State& state) {
+    CCDirector::sharedDirector();
+    CCNode* root = new CCNode();
+    std::vector<CCNode*> nodes{root};
+    for (size_t parent = 0; nodes.size() < (size_t)kCount; ++parent) {
+        for (int k = 0; k < 10 && nodes.size() < (size_t)kCount; ++k) {
+            CCNode* child = new CCNode();
+            nodes[parent]->addChild(child, k % 3 - 1);
+            child->release();
+            nodes.push_back(child);
+        }
+    }
+    for (auto _ : state) {
+        root->onEnter();
+        root->onExit();
+    }
+    state.counters["ns_per_node"] = nsPer(kCount);
+    root->release();
+    CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_EnterExitTree);
 
 class Forever : public CCActionInterval {
 public:

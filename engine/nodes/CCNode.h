@@ -274,6 +274,8 @@ private:
     // exit is over: its children and their handlers have not exited yet.
     static void cleanupAfterExit(CCNode* node);
     static void declareQueuedDrawType(const std::type_info& type);
+    // The order of arrival addChild or reorderChild hands out next.
+    static unsigned int arrivalsSoFar();
 
 protected:
     // The enter itself, which onEnter makes. False when this very enter does

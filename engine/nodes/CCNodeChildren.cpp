@@ -102,6 +102,8 @@ CCNode* CCNode::getChildByTag(int aTag) {
     return nullptr;
 }
 
+unsigned int CCNode::arrivalsSoFar() { return s_globalOrderOfArrival; }
+
 void CCNode::childrenAlloc() {
     m_pChildren = CCArray::createWithCapacity(4);
     m_pChildren->retain();

@@ -2,9 +2,6 @@
 // its CCNodeStage, the script handlers, and its actions and schedules.
 #include "nodes/CCNode.h"
 
-#include <unordered_map>
-#include <vector>
-
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
 #include "base/ccMacros.h"
@@ -20,32 +17,26 @@ bool CCNode::enterNode() {
     const unsigned int turn = m_stage.beginEnter();
     {
         // A handler below may add children to this node, which does not run yet,
-        // so adding did not enter them: the children are walked again until a
-        // walk meets none that was added since it was last met (a child taken
-        // off and put back arrives anew). A child that a handler only exited is
-        // not entered again. Each child met is held until then, so that no new
-        // child can take its address.
-        std::vector<CCNode*> met;
-        std::unordered_map<CCNode*, unsigned int> arrivals;
-        bool metNew = true;
-        while (metNew && m_stage.isCurrent(turn)) {
-            metNew = false;
+        // so adding did not enter them. Every add (and every put back) hands
+        // out the next order of arrival: the children whose order was handed
+        // out during a walk arrived during it, and the next walk enters them,
+        // until a walk sees no child arrive. A child that a handler only exited
+        // keeps its order and is not entered again.
+        unsigned int lastWalk = 0;  // the order handed out next when the last walk began
+        bool first = true;
+        while (m_stage.isCurrent(turn)) {
+            const unsigned int walk = arrivalsSoFar();
+            if (!first && walk == lastWalk) break;
             ChildrenSnapshot children(m_pChildren);
             for (CCNode* child : children.nodes()) {
                 // Entered again meanwhile: that enter entered the rest.
                 if (!m_stage.isCurrent(turn)) break;
-                const auto known = arrivals.find(child);
-                if (known != arrivals.end() && known->second == child->m_uOrderOfArrival) continue;
-                if (known == arrivals.end()) {
-                    child->retain();
-                    met.push_back(child);
-                }
-                arrivals[child] = child->m_uOrderOfArrival;
-                metNew = true;
-                if (child->m_pParent == this) enterChild(child);
+                const bool arrivedDuringLastWalk = child->m_uOrderOfArrival - lastWalk < walk - lastWalk;
+                if (child->m_pParent == this && (first || arrivedDuringLastWalk)) enterChild(child);
             }
+            first = false;
+            lastWalk = walk;
         }
-        for (CCNode* child : met) child->release();
     }
     bool entered = m_stage.isCurrent(turn);
     if (entered) {
