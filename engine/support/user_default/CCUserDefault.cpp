@@ -174,8 +174,8 @@ private:
         // A kill during an earlier flush leaves its temporary file (the
         // settings file itself stays whole): nothing else would remove it.
         ccRemoveStaleTemporaryFiles(CCUserDefault::getStoreFilePath(), kStaleTemporarySeconds);
-        tinyxml2::XMLDocument document;
-        FILE* file = CCFileUtils::openRegularFileStream(CCUserDefault::getStoreFilePath());
+        const std::string path = CCUserDefault::getStoreFilePath();
+        FILE* file = CCFileUtils::openRegularFileStream(path);
         if (file == nullptr) return;
         std::string bytes;
         char chunk[4096];
@@ -183,14 +183,21 @@ private:
         while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.append(chunk, got);
         const bool readError = std::ferror(file) != 0;
         std::fclose(file);
-        if (readError) return;
+        if (readError) {
+            keepDamagedFile(path);
+            return;
+        }
+        tinyxml2::XMLDocument document;
         const std::string xml = ccKeepBlankPlistTexts(bytes.data(), bytes.size());
-        if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) return;
-        const tinyxml2::XMLElement* root = document.RootElement();
+        const tinyxml2::XMLElement* root =
+            document.Parse(xml.data(), xml.size()) == tinyxml2::XML_SUCCESS ? document.RootElement() : nullptr;
         if (root != nullptr && std::strcmp(root->Name(), "plist") == 0) {
             root = root->FirstChildElement();
         }
-        if (root == nullptr || std::strcmp(root->Name(), "dict") != 0) return;
+        if (root == nullptr || std::strcmp(root->Name(), "dict") != 0) {
+            keepDamagedFile(path);
+            return;
+        }
         const tinyxml2::XMLElement* key = root->FirstChildElement("key");
         while (key != nullptr) {
             const tinyxml2::XMLElement* element = key->NextSiblingElement();
@@ -224,6 +231,23 @@ private:
             const char* keyText = key->GetText();
             if (known) m_values[keyText != nullptr ? keyText : ""] = value;
             key = element->NextSiblingElement("key");
+        }
+    }
+
+    // A settings file that cannot be read (cut short by a crash, or not a
+    // settings file) would be replaced by the next save with what is set from
+    // now on: its bytes are moved beside it first (an older kept file gives
+    // way), so its values can still be recovered.
+    static void keepDamagedFile(const std::string& path) {
+        const std::string kept = path + ".damaged";
+        if (std::rename(path.c_str(), kept.c_str()) == 0) {
+            CCLog("CCUserDefault: could not read the settings file %s (cut short, or not a settings file); the "
+                  "settings start empty and its old content is kept in %s",
+                  path.c_str(), kept.c_str());
+        } else {
+            CCLog("CCUserDefault: could not read the settings file %s (cut short, or not a settings file); the "
+                  "settings start empty and its old content could not be kept in %s: %s",
+                  path.c_str(), kept.c_str(), std::strerror(errno));
         }
     }
 

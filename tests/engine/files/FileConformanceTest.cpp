@@ -171,4 +171,38 @@ TEST_F(UserDefaultConformance, DamagedSettingsFileGivesDefaultsAndIsRewritten) {
     }
 }
 
+// What a damaged settings file held is kept beside it, so that its values
+// can still be recovered once the store has written a new file: the bytes
+// exactly as they were, a newer damaged file replacing an older kept one. A
+// whole file is never kept aside.
+TEST_F(UserDefaultConformance, DamagedSettingsFileIsKeptAsideBeforeItIsReplaced) {
+    const std::string path = CCUserDefault::getStoreFilePath();
+    const std::string kept = path + ".damaged";
+    files_test::removeTree(kept);
+    defaults->setIntegerForKey("kept", 3);
+    reload();
+    const std::string whole = files_test::readFile(path);
+    ASSERT_NE(whole.find("kept"), std::string::npos);
+    EXPECT_FALSE(files_test::fileExists(kept));
+
+    const std::string damagedFiles[] = {whole.substr(0, whole.size() / 2), std::string("\x00\x01garbage", 9),
+                                        "<plist version=\"1.0\"><array/></plist>"};
+    for (const std::string& damaged : damagedFiles) {
+        SCOPED_TRACE("settings file: '" + damaged + "'");
+        CCUserDefault::purgeSharedUserDefault();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(damaged.data(), 1, damaged.size(), f);
+        std::fclose(f);
+        defaults = CCUserDefault::sharedUserDefault();
+        EXPECT_EQ(defaults->getIntegerForKey("kept", -1), -1);
+        defaults->setIntegerForKey("fresh", 4);
+        reload();
+        EXPECT_EQ(defaults->getIntegerForKey("fresh"), 4);
+        EXPECT_EQ(files_test::readFile(kept), damaged);
+        EXPECT_NE(files_test::readFile(path).find("fresh"), std::string::npos);
+    }
+    files_test::removeTree(kept);
+}
+
 }  // namespace

@@ -44,6 +44,37 @@ TEST_F(LogNamesTheFile, DamagedLegacySettingsFile) {
     }
 }
 
+// A settings file the store cannot read (cut short, or not a settings file)
+// would be replaced by the next save: one line names it, says it could not be
+// read and where its content was kept.
+TEST_F(LogNamesTheFile, DamagedSettingsFile) {
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    const std::string path = CCUserDefault::getStoreFilePath();
+    defaults->setIntegerForKey("level", 2);
+    defaults->flush();
+    CCUserDefault::purgeSharedUserDefault();
+    const std::string whole = files_test::readFile(path);
+    const std::string cut = whole.substr(0, whole.size() - 10);
+    ASSERT_TRUE(ccWriteFileAtomically(path, cut.data(), cut.size()));
+
+    CapturedLog log;
+    defaults = CCUserDefault::sharedUserDefault();
+    EXPECT_EQ(defaults->getIntegerForKey("level"), 0);
+    EXPECT_TRUE(log.has("could not read the settings file " + path)) << log;
+    EXPECT_TRUE(log.has(path + ".damaged")) << log;
+    files_test::removeTree(path + ".damaged");
+
+    // A whole file, or none at all, says nothing.
+    defaults->setIntegerForKey("level", 3);
+    CCUserDefault::purgeSharedUserDefault();
+    log.clear();
+    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("level"), 3);
+    files_test::removeTree(path);
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("level"), 0);
+    EXPECT_FALSE(log.has("settings file")) << log;
+}
+
 // An alert goes to the log whether or not a dialog can show it: the run's log file and
 // an input file's expect lines see only what passes through the log.
 TEST(AlertLog, AnAlertsTitleAndMessageAreLogged) {
