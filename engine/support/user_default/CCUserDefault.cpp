@@ -3,6 +3,7 @@
 // one-key-at-a-time migration out of the legacy XML file.
 #include "support/user_default/CCUserDefault.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
@@ -176,7 +177,16 @@ private:
         ccRemoveStaleTemporaryFiles(CCUserDefault::getStoreFilePath(), kStaleTemporarySeconds);
         const std::string path = CCUserDefault::getStoreFilePath();
         FILE* file = CCFileUtils::openRegularFileStream(path);
-        if (file == nullptr) return;
+        if (file == nullptr) {
+            // No file is the first run; a file there that could not be opened
+            // is as unread as a damaged one.
+            const int openError = errno;
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                keepDamagedFile(path, std::strerror(openError));
+            }
+            return;
+        }
         std::string bytes;
         char chunk[4096];
         std::size_t got = 0;
@@ -184,7 +194,7 @@ private:
         const bool readError = std::ferror(file) != 0;
         std::fclose(file);
         if (readError) {
-            keepDamagedFile(path);
+            keepDamagedFile(path, "a read error");
             return;
         }
         tinyxml2::XMLDocument document;
@@ -195,7 +205,7 @@ private:
             root = root->FirstChildElement();
         }
         if (root == nullptr || std::strcmp(root->Name(), "dict") != 0) {
-            keepDamagedFile(path);
+            keepDamagedFile(path, "cut short, or not a settings file");
             return;
         }
         const tinyxml2::XMLElement* key = root->FirstChildElement("key");
@@ -234,20 +244,20 @@ private:
         }
     }
 
-    // A settings file that cannot be read (cut short by a crash, or not a
-    // settings file) would be replaced by the next save with what is set from
-    // now on: its bytes are moved beside it first (an older kept file gives
-    // way), so its values can still be recovered.
-    static void keepDamagedFile(const std::string& path) {
+    // A settings file that cannot be read (cut short by a crash, not a
+    // settings file, or not opened) would be replaced by the next save with
+    // what is set from now on: its bytes are moved beside it first (an older
+    // kept file gives way), so its values can still be recovered.
+    static void keepDamagedFile(const std::string& path, const char* why) {
         const std::string kept = path + ".damaged";
         if (std::rename(path.c_str(), kept.c_str()) == 0) {
-            CCLog("CCUserDefault: could not read the settings file %s (cut short, or not a settings file); the "
-                  "settings start empty and its old content is kept in %s",
-                  path.c_str(), kept.c_str());
+            CCLog("CCUserDefault: could not read the settings file %s (%s); the settings start empty and its old "
+                  "content is kept in %s",
+                  path.c_str(), why, kept.c_str());
         } else {
-            CCLog("CCUserDefault: could not read the settings file %s (cut short, or not a settings file); the "
-                  "settings start empty and its old content could not be kept in %s: %s",
-                  path.c_str(), kept.c_str(), std::strerror(errno));
+            CCLog("CCUserDefault: could not read the settings file %s (%s); the settings start empty and its old "
+                  "content could not be kept in %s: %s",
+                  path.c_str(), why, kept.c_str(), std::strerror(errno));
         }
     }
 

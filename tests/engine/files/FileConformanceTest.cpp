@@ -3,6 +3,8 @@
 // another type, odd keys and values kept through a save and reload, and the
 // resolution order of names.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
@@ -202,6 +204,39 @@ TEST_F(UserDefaultConformance, DamagedSettingsFileIsKeptAsideBeforeItIsReplaced)
         EXPECT_EQ(files_test::readFile(kept), damaged);
         EXPECT_NE(files_test::readFile(path).find("fresh"), std::string::npos);
     }
+    files_test::removeTree(kept);
+}
+
+// A whole settings file that cannot be opened when the store first reads it
+// (here: the process has used up its file descriptors) must not be replaced
+// by the next save with only what was set since: it is kept aside too.
+TEST_F(UserDefaultConformance, SettingsFileThatCannotBeOpenedIsKeptAside) {
+    const std::string path = CCUserDefault::getStoreFilePath();
+    const std::string kept = path + ".damaged";
+    files_test::removeTree(kept);
+    defaults->setIntegerForKey("level", 9);
+    reload();
+    const std::string whole = files_test::readFile(path);
+    ASSERT_NE(whole.find("level"), std::string::npos);
+    CCUserDefault::purgeSharedUserDefault();
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = before;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    defaults = CCUserDefault::sharedUserDefault();
+    const int level = defaults->getIntegerForKey("level", -1);
+    setrlimit(RLIMIT_NOFILE, &before);
+
+    EXPECT_EQ(level, -1);
+    defaults->setIntegerForKey("fresh", 1);
+    reload();
+    EXPECT_EQ(files_test::readFile(kept), whole);
+    EXPECT_EQ(defaults->getIntegerForKey("fresh"), 1);
     files_test::removeTree(kept);
 }
 
