@@ -20,36 +20,9 @@ const CCPoint kOnB(340, 160);
 
 }  // namespace
 
-class MenuConformance : public MenuTest {
+class MenuConformance : public TwoItemMenuTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        target = new TapTarget(log);
-        scene->addChild(LoggingLayer::create(log), -1);
-    }
-    void TearDown() override {
-        target->release();
-        MenuTest::TearDown();
-    }
-
-    CCMenu* makeMenu() {
-        a = LoggingItem::create("A", log);
-        b = LoggingItem::create("B", log);
-        a->setTag(1);
-        b->setTag(2);
-        a->setTarget(target, menu_selector(TapTarget::tapped));
-        b->setTarget(target, menu_selector(TapTarget::tapped));
-        a->setPosition(CCPoint(-100, 0));
-        b->setPosition(CCPoint(100, 0));
-        CCMenu* menu = CCMenu::create(a, b, nullptr);
-        scene->addChild(menu);
-        return menu;
-    }
-
-    CallLog log;
-    TapTarget* target = nullptr;
-    LoggingItem* a = nullptr;
-    LoggingItem* b = nullptr;
+    CCMenu* makeMenu() { return makeMenuIn(scene); }
 };
 
 // A touch that began on A goes on with the menu and its items changed under

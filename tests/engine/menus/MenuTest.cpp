@@ -19,41 +19,17 @@ const CCPoint kCornerOfA(100, 140);
 
 }  // namespace
 
-class MenuTouchTest : public MenuTest {
+class MenuTouchTest : public TwoItemMenuTest {
 protected:
     void SetUp() override {
-        MenuTest::SetUp();
-        target = new TapTarget(log);
-        layer = LoggingLayer::create(log);
-        scene->addChild(layer, -1);
+        TwoItemMenuTest::SetUp();
         holder = CCNode::create();
         scene->addChild(holder);
     }
-    void TearDown() override {
-        target->release();
-        MenuTest::TearDown();
-    }
 
-    CCMenu* makeMenu() {
-        a = LoggingItem::create("A", log);
-        b = LoggingItem::create("B", log);
-        a->setTag(1);
-        b->setTag(2);
-        a->setTarget(target, menu_selector(TapTarget::tapped));
-        b->setTarget(target, menu_selector(TapTarget::tapped));
-        a->setPosition(CCPoint(-100, 0));
-        b->setPosition(CCPoint(100, 0));
-        CCMenu* menu = CCMenu::create(a, b, nullptr);
-        holder->addChild(menu);
-        return menu;
-    }
+    CCMenu* makeMenu() { return makeMenuIn(holder); }
 
-    CallLog log;
-    TapTarget* target = nullptr;
-    LoggingLayer* layer = nullptr;
     CCNode* holder = nullptr;
-    LoggingItem* a = nullptr;
-    LoggingItem* b = nullptr;
 };
 
 TEST_F(MenuTouchTest, MenuIsACentredLayerRegisteredAsSwallowingHandlerBeforeLayers) {

@@ -176,4 +176,41 @@ protected:
     CCScene* scene = nullptr;
 };
 
+// A menu of two 80x40 items centred on the screen: A (tag 1) at (-100, 0) and
+// B (tag 2) at (100, 0), both tapping the target, over a layer that logs the
+// touches no item takes.
+class TwoItemMenuTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        target = new TapTarget(log);
+        layer = LoggingLayer::create(log);
+        scene->addChild(layer, -1);
+    }
+    void TearDown() override {
+        target->release();
+        MenuTest::TearDown();
+    }
+
+    CCMenu* makeMenuIn(CCNode* parent) {
+        a = LoggingItem::create("A", log);
+        b = LoggingItem::create("B", log);
+        a->setTag(1);
+        b->setTag(2);
+        a->setTarget(target, menu_selector(TapTarget::tapped));
+        b->setTarget(target, menu_selector(TapTarget::tapped));
+        a->setPosition(CCPoint(-100, 0));
+        b->setPosition(CCPoint(100, 0));
+        CCMenu* menu = CCMenu::create(a, b, nullptr);
+        parent->addChild(menu);
+        return menu;
+    }
+
+    CallLog log;
+    TapTarget* target = nullptr;
+    LoggingLayer* layer = nullptr;
+    LoggingItem* a = nullptr;
+    LoggingItem* b = nullptr;
+};
+
 #endif
