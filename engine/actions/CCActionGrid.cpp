@@ -49,7 +49,7 @@ bool CCGridAction::initWithDuration(float duration, const CCSize& gridSize) {
     // A size no grid can have would only fail later, when the effect starts.
     const bool tiled = dynamic_cast<CCTiledGrid3DAction*>(this) != nullptr;
     if (CCGridBase::pointsFor(gridSize, tiled) == 0) {
-        CCLog("grid action: grid size %gx%g refused (whole cells, at least 1x1, indices within 16 bits)",
+        CCLogCall("grid action: grid size %gx%g refused (whole cells, at least 1x1, indices within 16 bits)",
               static_cast<double>(gridSize.width), static_cast<double>(gridSize.height));
         return false;
     }

@@ -71,7 +71,7 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
     }
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path);
     if (texture == nullptr) {
-        CCLog("CCMotionStreak: the texture %s cannot be loaded", path);
+        CCLogCall("CCMotionStreak: the texture %s cannot be loaded", path);
         return false;
     }
     return initWithFade(fade, minSeg, stroke, color, texture);
@@ -82,22 +82,22 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
     // The point arrays are sized from the fade: a fade that is not a positive
     // time would divide by zero or ask for an unbounded allocation.
     if (!(fade > 0.0f && fade <= kCCMotionStreakMaxFade)) {
-        CCLog("CCMotionStreak: fade %g is not in (0, %g] seconds", static_cast<double>(fade),
+        CCLogCall("CCMotionStreak: fade %g is not in (0, %g] seconds", static_cast<double>(fade),
               static_cast<double>(kCCMotionStreakMaxFade));
         return false;
     }
     // Points fade by the step times the inverse of the fade: an infinite one
     // makes a step of 0 fade them by NaN.
     if (!std::isfinite(1.0f / fade)) {
-        CCLog("CCMotionStreak: fade %g seconds is too short to fade by", static_cast<double>(fade));
+        CCLogCall("CCMotionStreak: fade %g seconds is too short to fade by", static_cast<double>(fade));
         return false;
     }
     if (texture == nullptr) {
-        CCLog("CCMotionStreak: no texture");
+        CCLogCall("CCMotionStreak: no texture");
         return false;
     }
     if (!std::isfinite(minSeg) || !std::isfinite(stroke)) {
-        CCLog("CCMotionStreak: the minimum segment and the stroke must be finite");
+        CCLogCall("CCMotionStreak: the minimum segment and the stroke must be finite");
         return false;
     }
     if (!CCNodeRGBA::init()) return false;

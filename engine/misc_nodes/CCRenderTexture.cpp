@@ -326,7 +326,7 @@ void CCRenderTexture::end() {
     ccQuadQueueFlush();
     const GLint target = closeBegin(this);
     if (target == -2) {
-        CCLog("CCRenderTexture::end: this render texture has no begin to end; ignored");
+        CCLogCall("CCRenderTexture::end: this render texture has no begin to end; ignored");
         return;
     }
     if (target >= 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));

@@ -96,16 +96,16 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     // The batch draws its children through their particle operations.
     CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(child);
     if (system == nullptr) {
-        CCLog("CCParticleBatchNode::addChild: only particle systems can be added");
+        CCLogCall("CCParticleBatchNode::addChild: only particle systems can be added");
         return;
     }
     if (child->getParent() != nullptr || system->getBatchNode() != nullptr) {
-        CCLog("CCParticleBatchNode::addChild: the system already has a parent or a batch");
+        CCLogCall("CCParticleBatchNode::addChild: the system already has a parent or a batch");
         return;
     }
     for (CCNode* ancestor = this; ancestor != nullptr; ancestor = ancestor->getParent()) {
         if (ancestor == child) {
-            CCLog("CCParticleBatchNode::addChild: a node cannot be its own descendant");
+            CCLogCall("CCParticleBatchNode::addChild: a node cannot be its own descendant");
             return;
         }
     }
@@ -166,7 +166,7 @@ void CCParticleBatchNode::insertChild(CCParticleSystem* system, unsigned int ind
     // exit handlers may not reserve a run that no child owns.
     if (system->getParent() != this || system->getBatchNode() != nullptr ||
         m_pChildren == nullptr || !m_pChildren->containsObject(system)) {
-        CCLog("CCParticleBatchNode::insertChild: only a child of this batch that is being added");
+        CCLogCall("CCParticleBatchNode::insertChild: only a child of this batch that is being added");
         return;
     }
     if (index > m_pTextureAtlas->getTotalQuads()) {
@@ -221,7 +221,7 @@ void CCParticleBatchNode::removeChild(CCNode* child, bool cleanup) {
 
 void CCParticleBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup) {
     if (m_pChildren == nullptr || index >= m_pChildren->count()) {
-        CCLog("CCParticleBatchNode::removeChildAtIndex: no child at index %u", index);
+        CCLogCall("CCParticleBatchNode::removeChildAtIndex: no child at index %u", index);
         return;
     }
     removeChild(systemAt(m_pChildren, index), doCleanup);

@@ -256,13 +256,13 @@ bool CCParticleSystem::init() { return initWithTotalParticles(150); }
 
 bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles) {
     if (numberOfParticles > kMaxParticles) {
-        CCLog("CCParticleSystem: %u particles asked for, at most %u are possible",
+        CCLogCall("CCParticleSystem: %u particles asked for, at most %u are possible",
               numberOfParticles, kMaxParticles);
         return false;
     }
     // A batched system owns a run of exactly its count in the batch's atlas.
     if (m_pBatchNode != nullptr && numberOfParticles != m_uTotalParticles) {
-        CCLog("CCParticleSystem: a batched system cannot change its particle count");
+        CCLogCall("CCParticleSystem: a batched system cannot change its particle count");
         return false;
     }
     tCCParticle* particles = static_cast<tCCParticle*>(

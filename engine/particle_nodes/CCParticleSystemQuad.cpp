@@ -229,7 +229,7 @@ void CCParticleSystemQuad::writeTexCoords(CCTexture2D* texture, const CCRect& po
 
 void CCParticleSystemQuad::setDisplayFrame(CCSpriteFrame* spriteFrame) {
     if (spriteFrame == nullptr || spriteFrame->getTexture() == nullptr) {
-        CCLog("CCParticleSystemQuad::setDisplayFrame: no frame or a frame without a texture");
+        CCLogCall("CCParticleSystemQuad::setDisplayFrame: no frame or a frame without a texture");
         return;
     }
     CCTexture2D* texture = spriteFrame->getTexture();
@@ -378,14 +378,14 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {
 
 void CCParticleSystemQuad::setTotalParticles(unsigned int totalParticles) {
     if (totalParticles > kMaxParticles) {
-        CCLog("CCParticleSystemQuad::setTotalParticles: %u particles asked for, at most %u are "
+        CCLogCall("CCParticleSystemQuad::setTotalParticles: %u particles asked for, at most %u are "
               "possible",
               totalParticles, kMaxParticles);
         return;
     }
     // The system's run in the batch's atlas has exactly its count.
     if (m_pBatchNode != nullptr && totalParticles != m_uTotalParticles) {
-        CCLog("CCParticleSystemQuad::setTotalParticles: a batched system cannot change its "
+        CCLogCall("CCParticleSystemQuad::setTotalParticles: a batched system cannot change its "
               "particle count");
         return;
     }

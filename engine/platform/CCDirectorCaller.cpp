@@ -62,7 +62,7 @@ bool CCDirectorCaller::checkAnimationInterval(double seconds, const char* where)
     if (isAnimationInterval(seconds)) return true;
     // Scripts reach this with any number: a huge one would leave the window
     // without a frame for as long, and a NaN or a negative has no meaning.
-    CCLog("%s: refused interval %g: not a number of seconds above 0 and at most %g; the interval stays",
+    CCLogCall("%s: refused interval %g: not a number of seconds above 0 and at most %g; the interval stays",
           where, seconds, kMaxAnimationInterval);
     return false;
 }

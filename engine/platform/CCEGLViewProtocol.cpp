@@ -79,7 +79,7 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
     const float scaleY = m_obScreenSize.height / height;
     if (!(width > 0.0f && height > 0.0f) || !std::isfinite(width) || !std::isfinite(height) ||
         !std::isfinite(scaleX) || !std::isfinite(scaleY)) {
-        CCLog("setDesignResolutionSize: refused %g x %g: not a size in points above 0 for the %g x %g frame; "
+        CCLogCall("setDesignResolutionSize: refused %g x %g: not a size in points above 0 for the %g x %g frame; "
               "the design resolution stays",
               width, height, m_obScreenSize.width, m_obScreenSize.height);
         return;
@@ -131,7 +131,7 @@ void CCEGLViewProtocol::setFrameSize(float width, float height) {
     // The screen has pixels: any other number makes every scale to it NaN, zero or
     // negative.
     if (!(width > 0.0f && height > 0.0f) || !std::isfinite(width) || !std::isfinite(height)) {
-        CCLog("setFrameSize: refused %g x %g: not a size in pixels above 0; the frame stays %g x %g", width,
+        CCLogCall("setFrameSize: refused %g x %g: not a size in pixels above 0; the frame stays %g x %g", width,
               height, m_obScreenSize.width, m_obScreenSize.height);
         return;
     }

@@ -402,20 +402,20 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag) {
         if (childSprite == nullptr || childSprite->getTexture() == nullptr ||
             batchTexture == nullptr ||
             childSprite->getTexture()->getName() != batchTexture->getName()) {
-            CCLog("CCSprite: a batched sprite only takes sprites of its batch node's texture");
+            CCLogCall("CCSprite: a batched sprite only takes sprites of its batch node's texture");
             return;
         }
         if (!CCSpriteBatchNode::holdsOnlySprites(childSprite)) {
-            CCLog("CCSprite: a batched sprite takes no sprite with nodes other than sprites below it");
+            CCLogCall("CCSprite: a batched sprite takes no sprite with nodes other than sprites below it");
             return;
         }
         // The node would refuse it as a child, after its quad was taken.
         if (childSprite->getParent() != nullptr || childSprite->getBatchNode() != nullptr) {
-            CCLog("CCSprite: a batched sprite takes no sprite that has a parent or a batch node already");
+            CCLogCall("CCSprite: a batched sprite takes no sprite that has a parent or a batch node already");
             return;
         }
         if (!m_pobBatchNode->takesNestedSprites()) {
-            CCLog("CCSprite: a tile of a tile layer takes no children");
+            CCLogCall("CCSprite: a tile of a tile layer takes no children");
             return;
         }
         m_pobBatchNode->appendChild(childSprite);

@@ -93,7 +93,7 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
     // mean (-1 from a script is 2^32 - 1); the full atlas would be hundreds of
     // megabytes held from the start. The atlas grows as sprites come instead.
     if (capacity > CCTextureAtlas::kMaxCapacity) {
-        CCLog("CCSpriteBatchNode: capacity %u is more than an atlas holds (%u); it starts at %u and grows",
+        CCLogCall("CCSpriteBatchNode: capacity %u is more than an atlas holds (%u); it starts at %u and grows",
               capacity, CCTextureAtlas::kMaxCapacity, kDefaultSpriteBatchCapacity);
         capacity = kDefaultSpriteBatchCapacity;
     }
@@ -201,17 +201,17 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     if (child == nullptr) return;
     CCSprite* sprite = dynamic_cast<CCSprite*>(child);
     if (sprite == nullptr || !sameTexture(sprite, m_pobTextureAtlas)) {
-        CCLog("CCSpriteBatchNode: only sprites of the batch node's texture can be added");
+        CCLogCall("CCSpriteBatchNode: only sprites of the batch node's texture can be added");
         return;
     }
     if (!holdsOnlySprites(sprite)) {
-        CCLog("%s", kNotOnlySprites);
+        CCLogCall("%s", kNotOnlySprites);
         return;
     }
     // Only a child gets a quad. The node refuses a sprite that has a parent,
     // which a sprite being removed from here still has while it exits.
     if (sprite->getParent() != nullptr) {
-        CCLog("CCSpriteBatchNode: the sprite already has a parent");
+        CCLogCall("CCSpriteBatchNode: the sprite already has a parent");
         return;
     }
     // Its enter handler may take it off again (or add it anew).
@@ -376,7 +376,7 @@ void CCSpriteBatchNode::increaseAtlasCapacity() {
 void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
     if (sprite == nullptr) return;
     if (!holdsOnlySprites(sprite)) {
-        CCLog("%s", kNotOnlySprites);
+        CCLogCall("%s", kNotOnlySprites);
         return;
     }
     m_bReorderChildDirty = true;
@@ -399,7 +399,7 @@ void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
 void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index) {
     if (sprite == nullptr || index > m_pobDescendants->count()) return;
     if (!holdsOnlySprites(sprite)) {
-        CCLog("%s", kNotOnlySprites);
+        CCLogCall("%s", kNotOnlySprites);
         return;
     }
     sprite->setBatchNode(this);

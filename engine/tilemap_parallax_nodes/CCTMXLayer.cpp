@@ -807,16 +807,16 @@ void CCTMXLayer::reorderChild(CCNode* child, int zOrder) {
     if (child == nullptr || child->getParent() != this || zOrder == child->getZOrder()) return;
     // The batch node's sort would number the sprites' quads from the first on,
     // giving a sprite the quad of another tile.
-    CCLog("CCTMXLayer::reorderChild: the tiles of layer %s keep their order", m_sLayerName.c_str());
+    CCLogCall("CCTMXLayer::reorderChild: the tiles of layer %s keep their order", m_sLayerName.c_str());
 }
 
 void CCTMXLayer::insertChild(CCSprite* /*child*/, unsigned int /*index*/) {
-    CCLog("CCTMXLayer::insertChild: layer %s takes tiles only through setTileGID; the sprite is not added",
+    CCLogCall("CCTMXLayer::insertChild: layer %s takes tiles only through setTileGID; the sprite is not added",
           m_sLayerName.c_str());
 }
 
 void CCTMXLayer::appendChild(CCSprite* /*sprite*/) {
-    CCLog("CCTMXLayer::appendChild: layer %s takes tiles only through setTileGID; the sprite is not added",
+    CCLogCall("CCTMXLayer::appendChild: layer %s takes tiles only through setTileGID; the sprite is not added",
           m_sLayerName.c_str());
 }
 
@@ -828,7 +828,7 @@ void CCTMXLayer::removeSpriteFromAtlas(CCSprite* sprite) {
         const int tag = sprite->getTag();
         if (tag >= 0 && static_cast<unsigned int>(tag) < m_uTileCount && m_pTiles[tag] != 0 &&
             atlasIndex < m_atlasIndexArray.size() && m_atlasIndexArray[atlasIndex] == static_cast<unsigned int>(tag)) {
-            CCLog("CCTMXLayer::removeSpriteFromAtlas: the quad of tile %d of layer %s goes only with its tile "
+            CCLogCall("CCTMXLayer::removeSpriteFromAtlas: the quad of tile %d of layer %s goes only with its tile "
                   "(removeTileAt, removeChild)",
                   tag, m_sLayerName.c_str());
             return;
@@ -838,7 +838,7 @@ void CCTMXLayer::removeSpriteFromAtlas(CCSprite* sprite) {
 }
 
 unsigned int CCTMXLayer::rebuildIndexInOrder(CCNode* /*parent*/, unsigned int index) {
-    CCLog("CCTMXLayer::rebuildIndexInOrder: the tile sprites of layer %s keep their tiles' quads",
+    CCLogCall("CCTMXLayer::rebuildIndexInOrder: the tile sprites of layer %s keep their tiles' quads",
           m_sLayerName.c_str());
     return index;
 }

@@ -541,7 +541,7 @@ void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
     }
     m_package = zipPath;
     if (m_firstSearchPath.empty()) {
-        CCLog("VersionUpdate: uncompress refused: no first search path was set");
+        CCLogCall("VersionUpdate: uncompress refused: no first search path was set");
         m_state = kUpdateFail;
         return;
     }

@@ -27,7 +27,7 @@ inline bool lua_CCParticleSystem_ownsParticle(CCParticleSystem* self, const tCCP
 
 inline void lua_CCParticleSystem_initParticle(CCParticleSystem* self, tCCParticle* particle) {
     if (!lua_CCParticleSystem_ownsParticle(self, particle)) {
-        CCLog("CCParticleSystem:initParticle: not a particle of this system");
+        CCLogCall("CCParticleSystem:initParticle: not a particle of this system");
         return;
     }
     self->initParticle(particle);
@@ -36,7 +36,7 @@ inline void lua_CCParticleSystem_initParticle(CCParticleSystem* self, tCCParticl
 inline void lua_CCParticleSystem_updateQuadWithParticle(CCParticleSystem* self, tCCParticle* particle,
                                                         const CCPoint& newPosition) {
     if (!lua_CCParticleSystem_ownsParticle(self, particle)) {
-        CCLog("CCParticleSystem:updateQuadWithParticle: not a particle of this system");
+        CCLogCall("CCParticleSystem:updateQuadWithParticle: not a particle of this system");
         return;
     }
     self->updateQuadWithParticle(particle, newPosition);
@@ -48,7 +48,7 @@ inline void lua_CCParticleSystem_updateQuadWithParticle(CCParticleSystem* self, 
 // current one.
 inline void lua_CCParticleSystem_setBatchNode(CCParticleSystem* self, CCParticleBatchNode* batch) {
     if (batch != self->getBatchNode()) {
-        CCLog("CCParticleSystem:setBatchNode: systems join and leave batches through the batch");
+        CCLogCall("CCParticleSystem:setBatchNode: systems join and leave batches through the batch");
         return;
     }
     self->setBatchNode(batch);

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "FilesTestSupport.h"
+#include "GameScriptRegistry.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/CapturedLog.h"
+#include "support/LuaSceneFixture.h"
+#include "support/SmallPng.h"
 #include "support/LuaTestFixture.h"
 #include "support/ccFileSystem.h"
 #include "support/user_default/CCUserDefault.h"
@@ -147,6 +150,126 @@ TEST_F(RefusedCallLog, TheLineEndsWithTheScriptsPlace) {
         ASSERT_EQ(runLuaChunk(L, std::string("local refused = 1\n") + c.call), "");
         EXPECT_TRUE(log.has(std::string(c.logged))) << log;
         EXPECT_TRUE(log.has(" (called at [string \"local refused = 1...\"]:")) << log;
+    }
+}
+
+// The same for calls on nodes that draw (batch nodes and their sprites, grids, render
+// textures, streaks, the view's sizes) and on the game's own script tables, where the
+// engine runs over a headless view.
+using RefusedDrawingCallLog = LuaSceneTest;
+
+TEST_F(RefusedDrawingCallLog, TheLineEndsWithTheScriptsPlace) {
+    tolua_Game_open(L);
+    // A tile layer "ground" of two 1x1 tiles, and a particle system on the texture.
+    files_test::TempDir dir;
+    dir.write("sheet.png", std::string(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng)));
+    lua_pushstring(L, dir.path().c_str());
+    lua_setglobal(L, "dir");
+    ASSERT_EQ(runLuaChunk(L,
+                          "function tiles()\n"
+                          "  local map = CCTMXTiledMap:createWithXML('<map orientation=\"orthogonal\" width=\"2\" "
+                          "height=\"1\" tilewidth=\"1\" tileheight=\"1\"><tileset firstgid=\"1\" name=\"t\" "
+                          "tilewidth=\"1\" tileheight=\"1\"><image source=\"sheet.png\" width=\"2\" height=\"1\"/>"
+                          "</tileset><layer name=\"ground\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,2"
+                          "</data></layer></map>', dir)\n"
+                          "  return map:layerNamed('ground')\n"
+                          "end\n"
+                          "function particles()\n"
+                          "  local p = CCParticleFire:create()\n"
+                          "  p:setTexture(CCRenderTexture:create(4, 4):getSprite():getTexture())\n"
+                          "  return p\n"
+                          "end"),
+              "");
+    struct Case {
+        const char* call;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "CCNode:create():addChild(s) b:addChild(s)",
+         "CCSpriteBatchNode: the sprite already has a parent"},
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "s:addChild(CCNode:create()) b:addChild(s)",
+         "CCSpriteBatchNode: a sprite with nodes other than sprites below it cannot be batched"},
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "s:addChild(CCNode:create()) b:appendChild(s)",
+         "CCSpriteBatchNode: a sprite with nodes other than sprites below it cannot be batched"},
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "s:addChild(CCNode:create()) b:insertChild(s, 0)",
+         "CCSpriteBatchNode: a sprite with nodes other than sprites below it cannot be batched"},
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "b:addChild(s) local o = CCSprite:createWithTexture(tex) CCNode:create():addChild(o) s:addChild(o)",
+         "CCSprite: a batched sprite takes no sprite that has a parent or a batch node already"},
+        {"CCSpriteBatchNode:createWithTexture(tex):addChild(CCSprite:create())",
+         "CCSpriteBatchNode: only sprites of the batch node's texture can be added"},
+        {"CCShakyTiles3D:create(1, CCSize(300, 300), 2, true)", "grid action: grid size 300x300 refused"},
+        {"CCWaves3D:create(1, CCSize(1/0, 2), 2, 40)", "grid action: grid size infx2 refused"},
+        {"CCEGLView:sharedOpenGLView():setDesignResolutionSize(-1, 10, kResolutionShowAll)",
+         "setDesignResolutionSize: refused -1 x 10"},
+        {"CCEGLView:sharedOpenGLView():setFrameSize(0/0, 10)", "setFrameSize: refused"},
+        {"CCRenderTexture:create(4, 4):endToLua()",
+         "CCRenderTexture::end: this render texture has no begin to end; ignored"},
+        {"CCMotionStreak:create(1, 2, 8, ccc3(1, 2, 3), 'nope.png')",
+         "CCMotionStreak: the texture nope.png cannot be loaded"},
+        {"CCMotionStreak:create(1, 2, 8, ccc3(1, 2, 3), nil)", "CCMotionStreak: no texture ("},
+        {"CCMotionStreak:create(-1, 2, 8, ccc3(1, 2, 3), tex)", "CCMotionStreak: fade -1 is not in (0, "},
+        {"CCMotionStreak:create(1, 1/0, 8, ccc3(1, 2, 3), tex)",
+         "CCMotionStreak: the minimum segment and the stroke must be finite"},
+        {"CommonApi.setAnimationInterval(0/0)", "CommonApi.setAnimationInterval: refused interval"},
+        {"VersionUpdate:create():uncompress('nope.zip', '')",
+         "VersionUpdate: uncompress refused: no first search path was set"},
+        {"CCSpriteBatchNode:createWithTexture(tex, -1)", "CCSpriteBatchNode: capacity 4294967295 is more than"},
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "b:addChild(s) s:addChild(CCSprite:create())",
+         "CCSprite: a batched sprite only takes sprites of its batch node's texture"},
+        {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
+         "b:addChild(s) local o = CCSprite:createWithTexture(tex) o:addChild(CCNode:create()) s:addChild(o)",
+         "CCSprite: a batched sprite takes no sprite with nodes other than sprites below it"},
+        {"CCMotionStreak:create(1e-45, 2, 8, ccc3(1, 2, 3), tex)", "CCMotionStreak: fade 1.4013e-45 seconds is too short"},
+        {"local l = tiles() l:tileAt(ccp(0, 0)):addChild(CCSprite:createWithTexture(l:getTexture()))",
+         "CCSprite: a tile of a tile layer takes no children"},
+        {"local l = tiles() l:reorderChild(l:tileAt(ccp(0, 0)), 5)",
+         "CCTMXLayer::reorderChild: the tiles of layer ground keep their order"},
+        {"local l = tiles() l:insertChild(CCSprite:createWithTexture(l:getTexture()), 0)",
+         "CCTMXLayer::insertChild: layer ground takes tiles only through setTileGID"},
+        {"local l = tiles() l:appendChild(CCSprite:createWithTexture(l:getTexture()))",
+         "CCTMXLayer::appendChild: layer ground takes tiles only through setTileGID"},
+        {"local l = tiles() l:removeSpriteFromAtlas(l:tileAt(ccp(0, 0)))",
+         "CCTMXLayer::removeSpriteFromAtlas: the quad of tile 0 of layer ground goes only with its tile"},
+        {"local l = tiles() l:rebuildIndexInOrder(l:tileAt(ccp(0, 0)), 0)",
+         "CCTMXLayer::rebuildIndexInOrder: the tile sprites of layer ground keep their tiles' quads"},
+        {"CCParticleBatchNode:createWithTexture(tex):addChild(CCNode:create())",
+         "CCParticleBatchNode::addChild: only particle systems can be added"},
+        {"local p = particles() CCNode:create():addChild(p) CCParticleBatchNode:createWithTexture(tex):addChild(p)",
+         "CCParticleBatchNode::addChild: the system already has a parent or a batch"},
+        {"local b, p = CCParticleBatchNode:createWithTexture(tex), particles() b:addChild(p) b:insertChild(p, 0)",
+         "CCParticleBatchNode::insertChild: only a child of this batch that is being added"},
+        {"local b, p = CCParticleBatchNode:createWithTexture(tex), particles() p:addChild(b) b:addChild(p)",
+         "CCParticleBatchNode::addChild: a node cannot be its own descendant"},
+        {"CCParticleBatchNode:createWithTexture(tex):removeChildAtIndex(3, true)",
+         "CCParticleBatchNode::removeChildAtIndex: no child at index 3"},
+        {"particles():setTotalParticles(2 ^ 31)", "CCParticleSystemQuad::setTotalParticles: 2147483648 particles asked for"},
+        {"local b, p = CCParticleBatchNode:createWithTexture(tex), particles() b:addChild(p) p:setTotalParticles(3)",
+         "CCParticleSystemQuad::setTotalParticles: a batched system cannot change its particle count"},
+        {"particles():initWithTotalParticles(2 ^ 31)", "CCParticleSystem: 2147483648 particles asked for"},
+        {"local b, p = CCParticleBatchNode:createWithTexture(tex), particles() b:addChild(p) p:initWithTotalParticles(3)",
+         "CCParticleSystem: a batched system cannot change its particle count"},
+        {"particles():setDisplayFrame(nil)", "CCParticleSystemQuad::setDisplayFrame: no frame or a frame without a texture"},
+        {"particles():initParticle(tolua.cast(CCNode:create(), 'tCCParticle'))",
+         "CCParticleSystem:initParticle: not a particle of this system"},
+        {"particles():updateQuadWithParticle(tolua.cast(CCNode:create(), 'tCCParticle'), ccp(1, 1))",
+         "CCParticleSystem:updateQuadWithParticle: not a particle of this system"},
+        {"particles():setBatchNode(CCParticleBatchNode:createWithTexture(tex))",
+         "CCParticleSystem:setBatchNode: systems join and leave batches through the batch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        CapturedLog log;
+        ASSERT_EQ(runLuaChunk(L, std::string("local tex = CCRenderTexture:create(4, 4):getSprite():getTexture()\n") +
+                                     c.call),
+                  "");
+        EXPECT_TRUE(log.has(std::string(c.logged))) << log;
+        EXPECT_TRUE(log.has(" (called at [string \"local tex = CCRenderTexture:create(4, 4):getS...\"]:")) << log;
     }
 }
 
