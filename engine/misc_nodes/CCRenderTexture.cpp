@@ -414,7 +414,7 @@ bool CCRenderTexture::saveToFile(const char* szFilePath) {
 bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
     (void)format;  // the name's extension decides
     if (!safeRelativeName(name)) {
-        CCLog("CCRenderTexture::saveToFile: refused the name %s", name != nullptr ? name : "(null)");
+        CCLogCall("CCRenderTexture::saveToFile: refused the name %s", name != nullptr ? name : "(null)");
         return false;
     }
     CCImage* image = newCCImage(true);

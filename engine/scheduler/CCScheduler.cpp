@@ -83,7 +83,7 @@ namespace {
 // NaN interval, delta or elapsed time would stop a timer for good.
 float usableInterval(float seconds, const char* call) {
     if (std::isfinite(seconds)) return seconds;
-    CCLog("%s: refused interval %g", call, static_cast<double>(seconds));
+    CCLogCall("%s: refused interval %g", call, static_cast<double>(seconds));
     return 0.0f;
 }
 

@@ -174,7 +174,7 @@ void CCAnimation::addSpriteFrameWithFileName(const char* pszFileName) {
 
 void CCAnimation::addSpriteFrameWithTexture(CCTexture2D* pobTexture, const CCRect& rect) {
     if (pobTexture == nullptr) {
-        CCLog("CCAnimation: addSpriteFrameWithTexture needs a texture");
+        CCLogCall("CCAnimation: addSpriteFrameWithTexture needs a texture");
         return;
     }
     addSpriteFrame(CCSpriteFrame::createWithTexture(pobTexture, rect));

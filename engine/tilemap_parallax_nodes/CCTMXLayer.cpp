@@ -227,7 +227,7 @@ void CCTMXLayer::setLayerSize(const CCSize& size) {
     const bool fits = m_pTiles != nullptr ? tiles == m_uTileCount
                                           : tiles > 0 || (size.width == 0 && size.height == 0);
     if (!fits) {
-        CCLog("CCTMXLayer::setLayerSize: %gx%g does not match the %u tiles of layer %s; it stays %gx%g",
+        CCLogCall("CCTMXLayer::setLayerSize: %gx%g does not match the %u tiles of layer %s; it stays %gx%g",
               size.width, size.height, m_uTileCount, m_sLayerName.c_str(), m_tLayerSize.width,
               m_tLayerSize.height);
         return;
@@ -449,14 +449,14 @@ void CCTMXLayer::setupTiles() {
 
 bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int* z) {
     if (m_pTiles == nullptr) {
-        CCLog("CCTMXLayer::%s: layer %s has no tiles (released or never read)", caller,
+        CCLogCall("CCTMXLayer::%s: layer %s has no tiles (released or never read)", caller,
               m_sLayerName.c_str());
         return false;
     }
     const float width = m_tLayerSize.width;
     const float height = m_tLayerSize.height;
     if (!(pos.x >= 0.0f && pos.x < width && pos.y >= 0.0f && pos.y < height)) {
-        CCLog("CCTMXLayer::%s: tile (%g, %g) is outside layer %s of %gx%g", caller, pos.x, pos.y,
+        CCLogCall("CCTMXLayer::%s: tile (%g, %g) is outside layer %s of %gx%g", caller, pos.x, pos.y,
               m_sLayerName.c_str(), width, height);
         return false;
     }
@@ -773,7 +773,7 @@ bool CCTMXLayer::tileSetHolds(unsigned int gid) {
     if (gid >= first && gid - first < held) return true;
     std::string range;
     if (held > 0) range = " (GIDs " + std::to_string(first) + " to " + std::to_string(first + (held - 1)) + ")";
-    CCLog("CCTMXLayer::setTileGID: tile %u is not one of the %u tiles of tileset %s%s of layer %s; the tile stays",
+    CCLogCall("CCTMXLayer::setTileGID: tile %u is not one of the %u tiles of tileset %s%s of layer %s; the tile stays",
           gid, held, m_pTileSet->m_sName.c_str(), range.c_str(), m_sLayerName.c_str());
     return false;
 }

@@ -14,7 +14,7 @@
 // A number names no storage the layer could keep, read and free: the layer
 // keeps its tiles and the script gets its number back.
 inline void lua_CCTMXLayer_setTiles(CCTMXLayer* self, unsigned int* /*number*/) {
-    CCLog("CCTMXLayer:setTiles: a number is no tile array; the layer keeps its tiles (%s)",
+    CCLogCall("CCTMXLayer:setTiles: a number is no tile array; the layer keeps its tiles (%s)",
           self->getLayerName());
 }
 
