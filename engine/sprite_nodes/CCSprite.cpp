@@ -132,7 +132,7 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
     CCSpriteFrame* frame =
         CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
     if (frame == nullptr) {
-        CCLog("CCSprite: no sprite frame named %s",
+        CCLogCall("CCSprite: no sprite frame named %s",
               pszSpriteFrameName != nullptr ? pszSpriteFrameName : "(null)");
         return nullptr;
     }
@@ -674,13 +674,13 @@ CCSpriteFrame* CCSprite::displayFrame() {
 void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex) {
     CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
     if (animation == nullptr) {
-        CCLog("CCSprite: no animation named %s", animationName != nullptr ? animationName : "(null)");
+        CCLogCall("CCSprite: no animation named %s", animationName != nullptr ? animationName : "(null)");
         return;
     }
     CCArray* frames = animation->getFrames();
     if (frames == nullptr || frameIndex < 0 ||
         static_cast<unsigned int>(frameIndex) >= frames->count()) {
-        CCLog("CCSprite: animation %s has no frame %d", animationName, frameIndex);
+        CCLogCall("CCSprite: animation %s has no frame %d", animationName, frameIndex);
         return;
     }
     CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(frameIndex));

@@ -218,6 +218,11 @@ TEST_F(RefusedDrawingCallLog, TheLineEndsWithTheScriptsPlace) {
         {"CommonApi.setAnimationInterval(0/0)", "CommonApi.setAnimationInterval: refused interval"},
         {"VersionUpdate:create():uncompress('nope.zip', '')",
          "VersionUpdate: uncompress refused: no first search path was set"},
+        {"CCSprite:createWithSpriteFrameName('nope.png')", "CCSprite: no sprite frame named nope.png"},
+        {"CCSprite:create():setDisplayFrameWithAnimationName('nope', 0)", "CCSprite: no animation named nope"},
+        {"local cache = CCAnimationCache:sharedAnimationCache() cache:addAnimation(CCAnimation:create(), 'empty')\n"
+         "CCSprite:create():setDisplayFrameWithAnimationName('empty', 3) cache:removeAnimationByName('empty')",
+         "CCSprite: animation empty has no frame 3"},
         {"CCSpriteBatchNode:createWithTexture(tex, -1)", "CCSpriteBatchNode: capacity 4294967295 is more than"},
         {"local b = CCSpriteBatchNode:createWithTexture(tex) local s = CCSprite:createWithTexture(tex)\n"
          "b:addChild(s) s:addChild(CCSprite:create())",
