@@ -351,7 +351,13 @@ private:
         const sf_count_t start = decodeFrame_;
         samples_.resize(static_cast<size_t>(framesPerBuffer_ * info_.channels));
         sf_count_t filled = 0;
+        sf_count_t firstPass = -1;  // where the first pass from the file's start begins in the buffer
         while (filled < framesPerBuffer_) {
+            if (decodeFrame_ == 0 && firstPass < 0) firstPass = filled;
+            if (decodeFrame_ == 0 && firstPass < filled) {
+                filled += repeatPasses(firstPass, filled);
+                if (filled == framesPerBuffer_) break;
+            }
             const sf_count_t got = readFrames(samples_.data() + filled * info_.channels, framesPerBuffer_ - filled);
             if (got > 0) {
                 filled += got;
@@ -374,6 +380,32 @@ private:
         alSourceQueueBuffers(source_, 1, &buffer);
         queuedStarts_.push_back(start);
         return alGetError() == AL_NO_ERROR;
+    }
+
+    // At the start of a pass of a file kept whole, with the passes since `firstPass` already
+    // in the buffer up to `filled`: copies as many further whole passes as fit and as the
+    // loops allow from those, doubling what a copy takes, so that a file of a frame or two
+    // costs a few copies a buffer rather than one for every frame. Leaves decodeFrame_ at
+    // the end of the last pass copied; answers the frames copied.
+    sf_count_t repeatPasses(sf_count_t firstPass, sf_count_t filled) {
+        if (whole_.empty()) return 0;
+        const sf_count_t total = static_cast<sf_count_t>(whole_.size()) / info_.channels;
+        const sf_count_t start = filled;
+        while (framesPerBuffer_ - filled >= total) {
+            sf_count_t passes = std::min((filled - firstPass) / total, (framesPerBuffer_ - filled) / total);
+            // This pass is due; each one after it takes a loop.
+            if (loopsLeft_ >= 0) passes = std::min(passes, static_cast<sf_count_t>(loopsLeft_) + 1);
+            if (passes <= 0) break;
+            short* out = samples_.data() + filled * info_.channels;
+            std::copy_n(samples_.data() + firstPass * info_.channels, passes * total * info_.channels, out);
+            filled += passes * total;
+            decodeFrame_ = total;
+            if (loopsLeft_ >= 0) loopsLeft_ -= static_cast<int>(passes - 1);
+            if (loopsLeft_ == 0 || framesPerBuffer_ - filled < total) break;
+            if (loopsLeft_ > 0) --loopsLeft_;
+            decodeFrame_ = 0;
+        }
+        return filled - start;
     }
 
     // Up to `frames` frames of the file from decodeFrame_ on; 0 at its end.
