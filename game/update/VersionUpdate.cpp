@@ -153,8 +153,15 @@ struct Download {
     FILE* file = nullptr;
     // The first byte asked for; -1 without a range.
     long long rangeStart = -1;
-    // The first byte the server says it sends (Content-Range), -1 when none.
+    // The first and last byte the server says it sends (Content-Range), -1
+    // when it names none.
     long long contentRangeStart = -1;
+    long long contentRangeLast = -1;
+    // Bytes of an accepted part still to come; -1 for a whole file, whose
+    // end is the transfer's.
+    long long partLeft = -1;
+    // Set when a part ran past the last byte its Content-Range names.
+    bool partOverrun = false;
     bool decided = false;
     bool accepted = false;
     std::atomic<signed char>* progress = nullptr;
@@ -176,14 +183,19 @@ struct Download {
             // A part is appended to what the file holds: it must say that it
             // starts where the range asked (0 without one). One that names no
             // start (no Content-Range, a multipart answer, another unit) would
-            // leave a gap, an overlap or its own framing in the file.
+            // leave a gap, an overlap or its own framing in the file. The
+            // part ends where its Content-Range says: bytes past that are not
+            // the file's, and fewer leave the range short.
             const long long asked = rangeStart < 0 ? 0 : rangeStart;
-            accepted = contentRangeStart == asked;
-            if (!accepted && contentRangeStart < 0) {
+            accepted = contentRangeStart == asked && contentRangeLast >= contentRangeStart;
+            if (accepted) {
+                partLeft = contentRangeLast - contentRangeStart;
+                if (partLeft < LLONG_MAX) ++partLeft;
+            } else if (contentRangeStart < 0 || contentRangeLast < contentRangeStart) {
                 CCLog("VersionUpdate: asked for bytes from %lld, the partial answer names no "
                       "byte range it holds: %s",
                       asked, urlForLog(url).c_str());
-            } else if (!accepted) {
+            } else {
                 CCLog("VersionUpdate: asked for bytes from %lld, the server sent them from %lld: %s",
                       asked, contentRangeStart, urlForLog(url).c_str());
             }
@@ -209,9 +221,17 @@ size_t writeDownload(char* data, size_t size, size_t count, void* user) {
     if (!download->decided || !download->accepted) {
         return 0;
     }
+    size_t n = size * count;
+    if (download->partLeft >= 0 && static_cast<unsigned long long>(download->partLeft) < n) {
+        // The rest is not part of the range: keep what is and stop the
+        // transfer (the shorter count ends it).
+        n = static_cast<size_t>(download->partLeft);
+        download->partOverrun = true;
+    }
     errno = 0;
-    const size_t written = std::fwrite(data, 1, size * count, download->file);
-    if (written < size * count && download->writeError == 0) download->writeError = errno != 0 ? errno : EIO;
+    const size_t written = std::fwrite(data, 1, n, download->file);
+    if (written < n && download->writeError == 0) download->writeError = errno != 0 ? errno : EIO;
+    if (download->partLeft >= 0) download->partLeft -= static_cast<long long>(written);
     return written;
 }
 
@@ -227,14 +247,23 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
     if (line.compare(0, 4, "HTTP") == 0) {
         // A new answer (after a 100 Continue, say) starts over.
         context->download->contentRangeStart = -1;
+        context->download->contentRangeLast = -1;
         context->download->decided = false;
     } else if (strncasecmp(line.c_str(), "Content-Range:", 14) == 0) {
+        // "bytes first-last/total"; a start without a last byte names no range.
         const char* bytes = std::strstr(line.c_str() + 14, "bytes");
         if (bytes) {
             char* end = nullptr;
             const long long start = std::strtoll(bytes + 5, &end, 10);
             if (end != bytes + 5) {
                 context->download->contentRangeStart = start;
+                if (*end == '-') {
+                    const char* lastText = end + 1;
+                    const long long last = std::strtoll(lastText, &end, 10);
+                    if (end != lastText && *lastText != '-') {
+                        context->download->contentRangeLast = last;
+                    }
+                }
             }
         }
     } else if (line == "\r\n" || line == "\n") {
@@ -514,8 +543,23 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
             curlApi().easySetopt(curl.get(), CURLOPT_RANGE, range.c_str());
         }
         const CURLcode result = curlApi().easyPerform(curl.get());
-        // An empty answer never reaches the write function: decide now.
-        ok = result == CURLE_OK && download.decide(curl.get());
+        // An empty answer never reaches the write function: decide now. A
+        // part stopped at the end of its range is whole.
+        const bool ended = result == CURLE_OK ||
+                           (result == CURLE_WRITE_ERROR && download.partOverrun &&
+                            download.writeError == 0);
+        ok = ended && download.decide(curl.get());
+        if (ok && download.partOverrun) {
+            CCLog("VersionUpdate: the partial answer ran past the last byte of its range; the "
+                  "rest was dropped: %s",
+                  urlForLog(url).c_str());
+        }
+        if (ok && download.partLeft > 0) {
+            CCLog("VersionUpdate: the partial answer ended %lld bytes before the last byte of "
+                  "its range: %s",
+                  download.partLeft, urlForLog(url).c_str());
+            ok = false;
+        }
     }
     // Bytes still in the stdio buffer meet a full disk only at the close.
     if (download.file != nullptr && std::fclose(download.file) != 0 && download.writeError == 0) {
