@@ -36,6 +36,20 @@ bool hasPrefix(const std::string& name, const char* prefix) {
     return name.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The first component of an entry name that names something: "./x/y" and
+// ".//x" are x as much as "x/y" is.
+std::string topComponent(const std::string& name) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find('/', start);
+        const std::string part = name.substr(start, end == std::string::npos ? end : end - start);
+        if (end == std::string::npos || (!part.empty() && part != ".")) {
+            return part;
+        }
+        start = end + 1;
+    }
+}
+
 struct UnzCloser {
     void operator()(void* file) const { unzClose(static_cast<unzFile>(file)); }
 };
@@ -262,7 +276,8 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                                    std::string(raw, strnlen(raw, length)));
         }
         std::string name(raw, length);
-        if (hasPrefix(name, kStagingPrefix) || hasPrefix(name, kCommitPrefix)) {
+        const std::string top = topComponent(name);
+        if (hasPrefix(top, kStagingPrefix) || hasPrefix(top, kCommitPrefix)) {
             return fail(error, "entry refused (reserved name): " + name);
         }
         if (name.back() == '/') {

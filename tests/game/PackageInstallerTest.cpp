@@ -187,6 +187,15 @@ TEST_F(PackageInstallerTest, BadNamesFailWithNothingWritten) {
         EXPECT_EQ(snapshot(m_dest), destBefore);
         EXPECT_EQ(outside(), outsideBefore);
     }
+    // The installer's own folders behind "." components, listed with their
+    // directory so that nothing else stops them.
+    for (const std::string dir : {"./.commit-abcdef/", ".//./.unpack-abcdef/"}) {
+        SCOPED_TRACE(dir);
+        std::string error;
+        EXPECT_FALSE(install({{"old.lua", "new"}, {dir, ""}, {dir + "evil.lua", "evil"}}, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(snapshot(m_dest), destBefore);
+    }
     EXPECT_NE(access("/tmp/absolute-escape.lua", F_OK), 0);
 }
 
