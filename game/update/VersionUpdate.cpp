@@ -524,11 +524,14 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     download.cancel = &m_cancel;
     download.url = url;
     download.file = std::fopen(filePath.c_str(), "ab+");
+    // Declared before the handle, which may write to it until it is closed.
+    char error[CURL_ERROR_SIZE] = "";
     CurlHandle curl = openHandle(url.c_str());
     if (download.file == nullptr) {
         CCLog("VersionUpdate: cannot open %s: %s", filePath.c_str(), std::strerror(errno));
     } else if (curl) {
         HeaderContext header{&download, curl.get()};
+        curlApi().easySetopt(curl.get(), CURLOPT_ERRORBUFFER, error);
         curlApi().easySetopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);
         curlApi().easySetopt(curl.get(), CURLOPT_HEADERDATA, &header);
         curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, writeDownload);
@@ -549,6 +552,12 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
                            (result == CURLE_WRITE_ERROR && download.partOverrun &&
                             download.writeError == 0);
         ok = ended && download.decide(curl.get());
+        // A refused answer and a failed write say why where they happen.
+        if (!ended && download.writeError == 0 && !(download.decided && !download.accepted)) {
+            CCLog("VersionUpdate: download failed: %s: %s",
+                  error[0] != '\0' ? error : curlApi().easyStrerror(result),
+                  urlForLog(url).c_str());
+        }
         if (ok && download.partOverrun) {
             CCLog("VersionUpdate: the partial answer ran past the last byte of its range; the "
                   "rest was dropped: %s",

@@ -138,7 +138,8 @@ std::string withLength(const std::string& body) {
 // A resume asks for the rest of the file after what it holds. Whatever the
 // peer sends, the file either becomes the remote file or the download fails;
 // an answer that would put bytes at the wrong place in the file (a gap, an
-// overlap, an unknown place) fails and leaves the file as it was.
+// overlap, an unknown place) fails and leaves the file as it was. Every
+// failure is logged with the URL.
 TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
     const std::string rest = m_remote.substr(400);
     const std::string whole = m_remote;
@@ -231,9 +232,16 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
         RawHttpPeer peer(c.reply);
+        testing::internal::CaptureStdout();
         m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), "400-");
         const signed char state = finish();
+        const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(state, c.state);
+        if (c.state == kUpdateFail) {
+            // The scripts see only the state: the log says why, and where.
+            EXPECT_NE(log.find("VersionUpdate: "), std::string::npos) << log;
+            EXPECT_NE(log.find(peer.url()), std::string::npos) << log;
+        }
         if (c.state == kUpdateSuccess) {
             EXPECT_EQ(readFile(m_file), m_remote);
         } else if (c.untouched) {
