@@ -463,18 +463,27 @@ int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
     }
     m_remoteSize = 0;
     m_state = kUpdateNone;
+    // Declared before the handle, which may write to it until it is closed.
+    char error[CURL_ERROR_SIZE] = "";
     CurlHandle curl = openHandle(url ? url : "");
     if (!curl || url == nullptr) {
         m_state = kUpdateFail;
         m_remoteSize = -1;
         return -1;
     }
+    curlApi().easySetopt(curl.get(), CURLOPT_ERRORBUFFER, error);
     curlApi().easySetopt(curl.get(), CURLOPT_NOBODY, 1L);
     curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, discard);
     curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
     curlApi().easySetopt(curl.get(), CURLOPT_TIMEOUT, kBlockingTimeoutSeconds);
     const CURLcode result = curlApi().easyPerform(curl.get());
-    if (result != CURLE_OK || responseCode(curl.get()) != 200) {
+    const long code = responseCode(curl.get());
+    if (result != CURLE_OK || code != 200) {
+        // The scripts see -1, as for a size the server does not give.
+        const std::string why = result != CURLE_OK
+                                    ? (error[0] != '\0' ? error : curlApi().easyStrerror(result))
+                                    : "answered with status " + std::to_string(code);
+        CCLog("VersionUpdate: no remote size from %s: %s", urlForLog(url).c_str(), why.c_str());
         m_state = kUpdateFail;
         m_remoteSize = -1;
     } else {

@@ -51,8 +51,8 @@ public:
     const char* getVersionCode(const char* url, int connectTimeoutSeconds);
 
     // Blocks. The remote file's size from a header-only request; -1 when the
-    // request failed or the size does not fit an int (kUpdateFail), or when the
-    // server sent no length (kUpdateSuccess).
+    // request failed or the size does not fit an int (kUpdateFail, and a log
+    // line says why), or when the server sent no length (kUpdateSuccess).
     // timeout is accepted and not used.
     int getAssertFileSize(const char* url, int timeout);
 

@@ -111,8 +111,25 @@ TEST_F(VersionUpdateTest, RemoteSize) {
     EXPECT_EQ(m_update->getState(), kUpdateSuccess);
     m_server.setNoLength(false);
 
-    EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/missing.bin").c_str(), 5), -1);
-    EXPECT_EQ(m_update->getState(), kUpdateFail);
+    // A failure gives the scripts -1, as an unknown length does: the log says
+    // what failed, naming the URL and the reason.
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/f";
+    const struct {
+        const char* name;
+        std::string url;
+        std::string logged;
+    } failures[] = {
+        {"404", m_server.url("/missing.bin"), m_server.url("/missing.bin") + ": answered with status 404"},
+        {"nobody listening", refused, refused + ": "},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(m_update->getAssertFileSize(c.url.c_str(), 5), -1);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m_update->getState(), kUpdateFail);
+        EXPECT_NE(log.find("VersionUpdate: no remote size from " + c.logged), std::string::npos) << log;
+    }
 
     // A length the int answer cannot hold fails instead of wrapping.
     struct Case {
