@@ -153,6 +153,8 @@ struct Download {
     FILE* file = nullptr;
     // The first byte asked for; -1 without a range.
     long long rangeStart = -1;
+    // The last byte asked for; -1 when the range is open ("1024-").
+    long long rangeLast = -1;
     // The first and last byte the server says it sends (Content-Range), -1
     // when it names none.
     long long contentRangeStart = -1;
@@ -189,7 +191,12 @@ struct Download {
             const long long asked = rangeStart < 0 ? 0 : rangeStart;
             accepted = contentRangeStart == asked && contentRangeLast >= contentRangeStart;
             if (accepted) {
-                partLeft = contentRangeLast - contentRangeStart;
+                // A part that goes on past the end asked for gives what was
+                // asked: the scripts count on the file's length.
+                const long long last = rangeLast >= 0 && rangeLast < contentRangeLast
+                                           ? rangeLast
+                                           : contentRangeLast;
+                partLeft = last - contentRangeStart;
                 if (partLeft < LLONG_MAX) ++partLeft;
             } else if (contentRangeStart < 0 || contentRangeLast < contentRangeStart) {
                 CCLog("VersionUpdate: asked for bytes from %lld, the partial answer names no "
@@ -297,6 +304,21 @@ long long parseRangeStart(const std::string& range) {
     char* end = nullptr;
     const long long start = std::strtoll(range.c_str(), &end, 10);
     return end != range.c_str() && start >= 0 ? start : 0;
+}
+
+// The last byte of a range "first-last" (digits only, last not before
+// first); -1 for any other range.
+long long parseRangeLast(const std::string& range) {
+    const size_t dash = range.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == range.size() ||
+        range.find_first_not_of("0123456789") != dash ||
+        range.find_first_not_of("0123456789", dash + 1) != std::string::npos) {
+        return -1;
+    }
+    errno = 0;
+    const long long first = std::strtoll(range.c_str(), nullptr, 10);
+    const long long last = std::strtoll(range.c_str() + dash + 1, nullptr, 10);
+    return errno == 0 && last >= first ? last : -1;
 }
 
 }  // namespace
@@ -529,6 +551,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     bool ok = false;
     Download download;
     download.rangeStart = parseRangeStart(range);
+    download.rangeLast = parseRangeLast(range);
     download.progress = &m_progress;
     download.cancel = &m_cancel;
     download.url = url;
@@ -568,8 +591,8 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
                   urlForLog(url).c_str());
         }
         if (ok && download.partOverrun) {
-            CCLog("VersionUpdate: the partial answer ran past the last byte of its range; the "
-                  "rest was dropped: %s",
+            CCLog("VersionUpdate: the partial answer ran past the range asked for or the one it "
+                  "names; the rest was dropped: %s",
                   urlForLog(url).c_str());
         }
         if (ok && download.partLeft > 0) {

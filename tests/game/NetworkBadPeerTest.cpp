@@ -135,11 +135,11 @@ std::string withLength(const std::string& body) {
     return "Content-Length: " + std::to_string(body.size()) + "\r\n";
 }
 
-// A resume asks for the rest of the file after what it holds. Whatever the
-// peer sends, the file either becomes the remote file or the download fails;
-// an answer that would put bytes at the wrong place in the file (a gap, an
-// overlap, an unknown place) fails and leaves the file as it was. Every
-// failure is logged with the URL.
+// A resume asks for the rest of the file after what it holds (or a closed
+// range of it). Whatever the peer sends, the file either becomes the remote
+// file up to the end asked for or the download fails; an answer that would put
+// bytes at the wrong place in the file (a gap, an overlap, an unknown place)
+// fails and leaves the file as it was. Every failure is logged with the URL.
 TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
     const std::string rest = m_remote.substr(400);
     const std::string whole = m_remote;
@@ -151,6 +151,9 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
         // False where bytes that arrived in order before the lie stay for
         // the next resume.
         bool untouched = true;
+        const char* range = "400-";
+        // What the file holds on success: the remote file up to the end asked.
+        size_t size = 1000;
     };
     const Case cases[] = {
         {"the rest, as asked",
@@ -227,13 +230,26 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
                 "Transfer-Encoding: chunked\r\n",
                 "10\r\n" + rest + "\r\n0\r\n\r\n"),
          kUpdateFail, false},
+        {"a closed range, as asked",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-699/1000\r\n" +
+                    withLength(rest.substr(0, 300)),
+                rest.substr(0, 300)),
+         kUpdateSuccess, true, "400-699", 700},
+        {"a closed range past the end of the file: the file's end counts",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
+                rest),
+         kUpdateSuccess, true, "400-1999", 1000},
+        {"a part past the end asked for: the end asked counts",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
+                rest),
+         kUpdateSuccess, true, "400-699", 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
         RawHttpPeer peer(c.reply);
         testing::internal::CaptureStdout();
-        m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), "400-");
+        m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), c.range);
         const signed char state = finish();
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(state, c.state);
@@ -243,7 +259,7 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
             EXPECT_NE(log.find(peer.url()), std::string::npos) << log;
         }
         if (c.state == kUpdateSuccess) {
-            EXPECT_EQ(readFile(m_file), m_remote);
+            EXPECT_EQ(readFile(m_file), m_remote.substr(0, c.size));
         } else if (c.untouched) {
             EXPECT_EQ(readFile(m_file), m_remote.substr(0, 400));
         } else {
