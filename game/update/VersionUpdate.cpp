@@ -159,11 +159,14 @@ struct Download {
     // when it names none.
     long long contentRangeStart = -1;
     long long contentRangeLast = -1;
-    // Bytes of an accepted part still to come; -1 for a whole file, whose
-    // end is the transfer's.
+    // Bytes of the answer still to be written; -1 when the transfer's end is
+    // the only end (a whole file, no closed range asked).
     long long partLeft = -1;
-    // Set when a part ran past the last byte its Content-Range names.
+    // Set when the answer ran past partLeft.
     bool partOverrun = false;
+    // Whether the answer may end before partLeft runs out (a whole file
+    // shorter than the range asked).
+    bool shortEndOk = false;
     bool decided = false;
     bool accepted = false;
     std::atomic<signed char>* progress = nullptr;
@@ -213,6 +216,12 @@ struct Download {
                 std::fflush(file);
                 accepted = ftruncate(fileno(file), 0) == 0;
             }
+            // Of a closed range, the whole file gives up to the end asked;
+            // a shorter file ends where it ends.
+            if (rangeLast >= 0) {
+                partLeft = rangeLast < LLONG_MAX ? rangeLast + 1 : rangeLast;
+                shortEndOk = true;
+            }
         } else {
             CCLog("VersionUpdate: download answered with status %ld: %s", code,
                   urlForLog(url).c_str());
@@ -230,7 +239,7 @@ size_t writeDownload(char* data, size_t size, size_t count, void* user) {
     }
     size_t n = size * count;
     if (download->partLeft >= 0 && static_cast<unsigned long long>(download->partLeft) < n) {
-        // The rest is not part of the range: keep what is and stop the
+        // The rest is past the range: keep what is in it and stop the
         // transfer (the shorter count ends it).
         n = static_cast<size_t>(download->partLeft);
         download->partOverrun = true;
@@ -578,8 +587,8 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
             curlApi().easySetopt(curl.get(), CURLOPT_RANGE, range.c_str());
         }
         const CURLcode result = curlApi().easyPerform(curl.get());
-        // An empty answer never reaches the write function: decide now. A
-        // part stopped at the end of its range is whole.
+        // An empty answer never reaches the write function: decide now. An
+        // answer stopped at the end of its range is whole.
         const bool ended = result == CURLE_OK ||
                            (result == CURLE_WRITE_ERROR && download.partOverrun &&
                             download.writeError == 0);
@@ -591,11 +600,11 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
                   urlForLog(url).c_str());
         }
         if (ok && download.partOverrun) {
-            CCLog("VersionUpdate: the partial answer ran past the range asked for or the one it "
-                  "names; the rest was dropped: %s",
+            CCLog("VersionUpdate: the answer ran past the range asked for or the one it names; "
+                  "the rest was dropped: %s",
                   urlForLog(url).c_str());
         }
-        if (ok && download.partLeft > 0) {
+        if (ok && download.partLeft > 0 && !download.shortEndOk) {
             CCLog("VersionUpdate: the partial answer ended %lld bytes before the last byte of "
                   "its range: %s",
                   download.partLeft, urlForLog(url).c_str());

@@ -59,9 +59,9 @@ public:
     // Appends the remote file (or the byte range given, "1024-" resuming after
     // 1,024 bytes) to filePath on the worker thread. Only a 200 or 206 answer
     // writes to the file; a 200 to a range starting after 0 (a server that
-    // ignores ranges) starts the file over. A 206 writes no byte past the last
-    // its Content-Range names or the range asks for ("0-1023"), and fails when
-    // it ends before that byte. Every
+    // ignores ranges) starts the file over. Neither writes past the end a
+    // closed range asks for ("0-1023"); a 206 writes no byte past the last its
+    // Content-Range names either, and fails when it ends before that byte. Every
     // failure is logged with its reason and the URL. timeout is accepted and
     // not used.
     void downloadAssertFile(const char* url, int timeout, const char* filePath, const char* range);

@@ -243,6 +243,10 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
          answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
                 rest),
          kUpdateSuccess, true, "400-699", 700},
+        {"the whole file for a closed range: it starts over, up to the end asked",
+         answer("200 OK\r\n" + withLength(whole), whole), kUpdateSuccess, true, "400-699", 700},
+        {"the whole file, shorter than the closed range asked",
+         answer("200 OK\r\n" + withLength(whole), whole), kUpdateSuccess, true, "400-1999", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
