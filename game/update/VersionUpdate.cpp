@@ -127,6 +127,11 @@ std::string urlForLog(const std::string& url) {
     return text;
 }
 
+// Why a transfer failed: the library's message for it, or the text of its code.
+std::string transferFailure(const char* errorBuffer, CURLcode result) {
+    return errorBuffer[0] != '\0' ? errorBuffer : curlApi().easyStrerror(result);
+}
+
 long responseCode(CURL* curl) {
     long code = 0;
     curlApi().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -467,7 +472,7 @@ const char* VersionUpdate::getVersionCode(const char* url, int connectTimeoutSec
             // Only collectText refuses data.
             failure = "the answer is longer than " + std::to_string(kMaxVersionText) + " bytes";
         } else if (result != CURLE_OK) {
-            failure = error[0] != '\0' ? error : curlApi().easyStrerror(result);
+            failure = transferFailure(error, result);
         } else if (code != 200) {
             failure = "answered with status " + std::to_string(code);
         } else if (text.empty()) {
@@ -511,9 +516,8 @@ int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
     const long code = responseCode(curl.get());
     if (result != CURLE_OK || code != 200) {
         // The scripts see -1, as for a size the server does not give.
-        const std::string why = result != CURLE_OK
-                                    ? (error[0] != '\0' ? error : curlApi().easyStrerror(result))
-                                    : "answered with status " + std::to_string(code);
+        const std::string why = result != CURLE_OK ? transferFailure(error, result)
+                                                   : "answered with status " + std::to_string(code);
         CCLog("VersionUpdate: no remote size from %s: %s", urlForLog(url).c_str(), why.c_str());
         m_state = kUpdateFail;
         m_remoteSize = -1;
@@ -595,8 +599,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
         ok = ended && download.decide(curl.get());
         // A refused answer and a failed write say why where they happen.
         if (!ended && download.writeError == 0 && !(download.decided && !download.accepted)) {
-            CCLog("VersionUpdate: download failed: %s: %s",
-                  error[0] != '\0' ? error : curlApi().easyStrerror(result),
+            CCLog("VersionUpdate: download failed: %s: %s", transferFailure(error, result).c_str(),
                   urlForLog(url).c_str());
         }
         if (ok && download.partOverrun) {
