@@ -693,5 +693,6 @@ signed char VersionUpdate::getProgress() const {
 }
 
 void VersionUpdate::urlGet(const char* url) {
-    CCLog("reqUrl = %s", url ? url : "(null)");
+    // Shown as every URL in the log is: a password or a session token in it stays out.
+    CCLog("reqUrl = %s", url ? urlForLog(url).c_str() : "(null)");
 }

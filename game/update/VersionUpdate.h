@@ -80,6 +80,7 @@ public:
     void resetState();
     signed char getState();
     signed char getProgress() const;
+    // Logs "reqUrl = " and the URL, without its user name, password and query.
     void urlGet(const char* url);
 
     static const size_t kMaxVersionText = 64 * 1024;

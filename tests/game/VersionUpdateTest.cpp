@@ -100,6 +100,16 @@ TEST_F(VersionUpdateTest, VersionText) {
         EXPECT_EQ(log.find("abc123"), std::string::npos) << log;
     }
     EXPECT_EQ(m_update->getVersionCode(nullptr, 2), nullptr);
+
+    // urlGet logs a URL as the failures above do: host and path, no secret.
+    testing::internal::CaptureStdout();
+    m_update->urlGet(withSecrets.c_str());
+    m_update->urlGet("http://host/a\nforged line");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("reqUrl = " + m_server.url("/missing.txt") + "?...\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("reqUrl = http://host/a?forged line\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("abc123"), std::string::npos) << log;
 }
 
 TEST_F(VersionUpdateTest, RemoteSize) {
