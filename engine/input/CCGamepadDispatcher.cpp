@@ -87,7 +87,16 @@ bool CCGamepadDispatcher::dispatchButton(int id, bool down, const std::string& b
     event.kind = down ? CCGamepadEvent::Down : CCGamepadEvent::Up;
     event.id = id;
     event.name = button.c_str();
-    deliver(event);
+    const auto tell = [&event](CCGamepadDelegate* delegate) { delegate->gamepadEvent(event); };
+    const std::pair<int, std::string> key(id, button);
+    // A receiver may end the director, which releases the dispatcher.
+    retain();
+    if (down) {
+        m_heard.press(m_receivers, key, tell);
+    } else {
+        m_heard.release(m_receivers, key, tell);
+    }
+    release();
     return true;
 }
 

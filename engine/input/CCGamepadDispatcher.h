@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/CCObject.h"
+#include "input/CCHeldPresses.h"
 #include "input/CCInputReceivers.h"
 
 struct CCGamepadEvent {
@@ -48,7 +49,8 @@ public:
 
     // A connect of a pad connected already, and anything else of a pad that is not,
     // does nothing; a disconnect lets go of its buttons first (they are reported up)
-    // and centres its axes. A button down while down, and an axis that reads what
+    // and centres its axes. A button's up goes to the receivers that heard its down
+    // and are registered then. A button down while down, and an axis that reads what
     // it read last (after the dead zone), are not reported. False for an id out of
     // 0..kMaxPadId or a name that is no button or axis.
     bool dispatchConnected(int id, bool connected);
@@ -68,6 +70,9 @@ private:
     static bool isAtRest(const Pad& pad);
     static constexpr int kLetGoRounds = 4;
     CCInputReceivers<CCGamepadDelegate> m_receivers;
+    // The buttons (pad id, button) whose press the receivers were told of, and who
+    // heard it: a receiver hears a button go up only when it heard it go down.
+    CCHeldPresses<CCGamepadDelegate, std::pair<int, std::string>> m_heard;
     std::map<int, Pad> m_pads;
 };
 

@@ -24,13 +24,6 @@ const std::vector<std::string>& CCKeyboardDispatcher::keyNames() {
     return names;
 }
 
-namespace {
-
-// Every receiver is a CCObject: the receivers refuse any other.
-CCObject* objectOf(CCKeyboardDelegate* delegate) { return dynamic_cast<CCObject*>(delegate); }
-
-}  // namespace
-
 bool CCKeyboardDispatcher::isKeyName(const std::string& name) {
     const std::vector<std::string>& names = keyNames();
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -64,43 +57,22 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     }
     // Return, say, closes a text field with its down: its up then comes with no field,
     // and no layer heard its down.
-    std::set<CCKeyboardDelegate*> heard;
-    if (down) {
-        if (!toReceivers) return true;
-        m_told[name];
-    } else {
-        const auto told = m_told.find(name);
-        if (told == m_told.end()) return true;
-        heard.swap(told->second);
-        m_told.erase(told);
-    }
+    if (down && !toReceivers) return true;
+    if (!down && !m_told.isHeld(name)) return true;
     const std::string held = modifiers();
     CCKeyboardEvent event;
     event.down = down;
     event.name = name.c_str();
     event.repeat = down && wasDown;
     event.modifiers = held.c_str();
+    const auto tell = [&event](CCKeyboardDelegate* delegate) { delegate->keyboardEvent(event); };
     // A receiver may end the director, which releases the dispatcher.
     retain();
-    m_receivers.forEach([this, &event, &heard, &name](CCKeyboardDelegate* delegate) {
-        if (event.down) {
-            // A receiver let go of the key as it heard it: those after it are told
-            // of neither.
-            const auto told = m_told.find(name);
-            if (told == m_told.end()) return;
-            if (told->second.insert(delegate).second) objectOf(delegate)->retain();
-        } else if (heard.count(delegate) == 0) {
-            return;
-        }
-        delegate->keyboardEvent(event);
-    });
-    for (CCKeyboardDelegate* delegate : heard) objectOf(delegate)->release();
+    if (down) {
+        m_told.press(m_receivers, name, tell);
+    } else {
+        m_told.release(m_receivers, name, tell);
+    }
     release();
     return true;
-}
-
-CCKeyboardDispatcher::~CCKeyboardDispatcher() {
-    for (const auto& told : m_told) {
-        for (CCKeyboardDelegate* delegate : told.second) objectOf(delegate)->release();
-    }
 }

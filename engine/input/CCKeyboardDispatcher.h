@@ -3,12 +3,12 @@
 #ifndef ENGINE_INPUT_CCKEYBOARDDISPATCHER_H
 #define ENGINE_INPUT_CCKEYBOARDDISPATCHER_H
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/CCObject.h"
+#include "input/CCHeldPresses.h"
 #include "input/CCInputReceivers.h"
 
 // A press or a release. name is one of CCKeyboardDispatcher::keyNames(); modifiers
@@ -30,7 +30,6 @@ public:
 class CCKeyboardDispatcher : public CCObject {
 public:
     CCKeyboardDispatcher() = default;
-    ~CCKeyboardDispatcher() override;
     CCKeyboardDispatcher(const CCKeyboardDispatcher&) = delete;
     CCKeyboardDispatcher& operator=(const CCKeyboardDispatcher&) = delete;
 
@@ -57,16 +56,15 @@ public:
 
     bool isKeyDown(const std::string& name) const { return m_down.count(name) != 0; }
     // Whether the receivers heard the key go down and have not heard it go up yet.
-    bool isKeyDownForReceivers(const std::string& name) const { return m_told.count(name) != 0; }
+    bool isKeyDownForReceivers(const std::string& name) const { return m_told.isHeld(name); }
     // The modifiers held now, as an event gives them.
     std::string modifiers() const;
 
 private:
     CCInputReceivers<CCKeyboardDelegate> m_receivers;
     std::set<std::string> m_down;
-    // The keys down whose down the receivers were told of, and the receivers that
-    // heard a down of each, retained.
-    std::map<std::string, std::set<CCKeyboardDelegate*>> m_told;
+    // The keys down whose down the receivers were told of, and who heard it.
+    CCHeldPresses<CCKeyboardDelegate, std::string> m_told;
 };
 
 #endif

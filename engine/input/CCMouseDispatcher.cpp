@@ -42,7 +42,15 @@ bool CCMouseDispatcher::dispatchButton(bool down, int button, const CCPoint& poi
     event.kind = down ? CCMouseEvent::Down : CCMouseEvent::Up;
     event.button = button;
     event.point = point;
-    deliver(event);
+    const auto tell = [&event](CCMouseDelegate* delegate) { delegate->mouseEvent(event); };
+    // A receiver may end the director, which releases the dispatcher.
+    retain();
+    if (down) {
+        m_heard.press(m_receivers, button, tell);
+    } else {
+        m_heard.release(m_receivers, button, tell);
+    }
+    release();
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
+#include "input/CCHeldPresses.h"
 #include "input/CCInputReceivers.h"
 
 class CCNode;
@@ -52,7 +53,8 @@ public:
     // The topmost visible scroll view under the point in the running scene scrolls,
     // then every receiver is told.
     void dispatchWheel(float dx, float dy, const CCPoint& point);
-    // False for a button other than 2 and 3.
+    // False for a button other than 2 and 3. A button's up goes to the receivers
+    // that heard its down and are registered then.
     bool dispatchButton(bool down, int button, const CCPoint& point);
     void dispatchMove(const CCPoint& point);
 
@@ -64,6 +66,8 @@ private:
     void deliver(const CCMouseEvent& event);
 
     CCInputReceivers<CCMouseDelegate> m_receivers;
+    // The buttons whose press the receivers were told of, and who heard it.
+    CCHeldPresses<CCMouseDelegate, int> m_heard;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDispatcher.h"
+#include "input/CCMouseDispatcher.h"
 #include "input/CCTouch.h"
 #include "input/CCTouchDispatcher.h"
 #include "platform/CCIMEDispatcher.h"
@@ -239,6 +240,102 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAKeyWasHeldHearsNoLoneRelease)
     keyboard->removeDelegate(game);
     menu->release();
     game->release();
+}
+
+class Mice : public CCObject, public CCMouseDelegate {
+public:
+    void mouseEvent(const CCMouseEvent& event) override {
+        if (onEvent) onEvent(event);
+    }
+    std::function<void(const CCMouseEvent&)> onEvent;
+};
+
+// The same for a pad's button and the mouse's right button: the menu's layer starts
+// the game on its press, and the game's layer, which joined as the button was held,
+// does not hear it go up alone (a game that counts the buttons held counted one
+// below none). One that leaves and joins again as the button is held heard its down,
+// and hears it go up; a pad pulled out lets go of the button for those alone.
+TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAPadOrMouseButtonWasHeldHearsNoLoneRelease) {
+    CCMouseDispatcher* mouse = CCDirector::sharedDirector()->getMouseDispatcher();
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_TRUE(gamepads->dispatchConnected(0, true));
+    struct Case {
+        const char* what;
+        // Adds or removes the receiver, presses or releases the button.
+        std::function<CCObject*(bool menu)> make;
+        std::function<void(CCObject* receiver, bool join)> join;
+        std::function<void(bool down)> press;
+        std::function<void()> pullOut;
+    };
+    const auto padReceiver = [this](const char* who) {
+        Pads* pads = new Pads();
+        pads->onEvent = [this, who](const CCGamepadEvent& event) {
+            if (event.kind == CCGamepadEvent::Down || event.kind == CCGamepadEvent::Up) {
+                log.add(std::string(who) + (event.kind == CCGamepadEvent::Down ? " down" : " up"));
+            }
+        };
+        return pads;
+    };
+    const auto mouseReceiver = [this](const char* who) {
+        Mice* mice = new Mice();
+        mice->onEvent = [this, who](const CCMouseEvent& event) {
+            if (event.kind == CCMouseEvent::Down || event.kind == CCMouseEvent::Up) {
+                log.add(std::string(who) + (event.kind == CCMouseEvent::Down ? " down" : " up"));
+            }
+        };
+        return mice;
+    };
+    const Case cases[] = {
+        {"a pad's button", [&](bool menu) -> CCObject* { return padReceiver(menu ? "menu" : "game"); },
+         [&](CCObject* receiver, bool join) {
+             Pads* pads = static_cast<Pads*>(receiver);
+             join ? gamepads->addDelegate(pads) : gamepads->removeDelegate(pads);
+         },
+         [&](bool down) { gamepads->dispatchButton(0, down, "a"); },
+         [&] {
+             gamepads->dispatchConnected(0, false);
+             gamepads->dispatchConnected(0, true);
+         }},
+        {"the mouse's right button", [&](bool menu) -> CCObject* { return mouseReceiver(menu ? "menu" : "game"); },
+         [&](CCObject* receiver, bool join) {
+             Mice* mice = static_cast<Mice*>(receiver);
+             join ? mouse->addDelegate(mice) : mouse->removeDelegate(mice);
+         },
+         [&](bool down) { mouse->dispatchButton(down, CCMouseDispatcher::kRightButton, CCPoint(1, 1)); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        CCObject* menu = c.make(true);
+        CCObject* game = c.make(false);
+        c.join(menu, true);
+        c.press(true);
+        c.join(menu, false);
+        c.join(game, true);
+        c.press(false);
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"menu down"}));
+        // Moved to another parent as the button is held.
+        log.clear();
+        c.press(true);
+        c.join(game, false);
+        c.join(game, true);
+        c.press(false);
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"game down", "game up"}));
+        if (c.pullOut) {
+            log.clear();
+            c.join(menu, true);
+            c.join(game, false);
+            c.press(true);
+            c.join(game, true);
+            c.pullOut();
+            EXPECT_EQ(log.calls, (std::vector<std::string>{"menu down", "menu up"}));
+            c.join(menu, false);
+        }
+        c.join(game, false);
+        menu->release();
+        game->release();
+    }
 }
 
 // A receiver that lets go of the key it hears go down (a game's own key repeater or
