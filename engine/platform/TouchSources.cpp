@@ -1,36 +1,46 @@
-// TouchSources.cpp: touches of an input file and of the window, kept apart by id, and
-// their keys and buttons held down by one at a time.
+// TouchSources.cpp: touches and pads of an input file and of the window, kept apart by
+// id, and their keys and buttons held down by one at a time.
 #include "platform/TouchSources.h"
 
 #include <iterator>
 #include <string>
 
+#include "input/CCGamepadDispatcher.h"
 #include "platform/InputScript.h"
 
-bool TouchSources::held(int id) const {
-    for (const auto& entry : m_given) {
-        if (entry.second == id) return true;
+int TouchSources::giveFrom(Given& given, Source source, int id, bool begins, bool ends, int most) {
+    const auto taken = [&given](int candidate) {
+        for (const auto& entry : given) {
+            if (entry.second == candidate) return true;
+        }
+        return false;
+    };
+    const std::pair<int, int> key(source, id);
+    auto it = given.find(key);
+    if (begins) {
+        // A second press of an id the source holds passes as it would alone.
+        if (it != given.end()) return it->second;
+        int free = taken(id) ? -1 : id;
+        for (int candidate = 0; free < 0 && candidate <= most; ++candidate) {
+            if (!taken(candidate)) free = candidate;
+        }
+        if (free >= 0) given[key] = free;
+        return free;
     }
-    return false;
+    if (it == given.end()) return -1;
+    const int kept = it->second;
+    if (ends) given.erase(it);
+    return kept;
 }
 
 int TouchSources::give(Source source, int id, PlatformTouchPhase phase) {
-    const std::pair<int, int> key(source, id);
-    auto it = m_given.find(key);
-    if (phase == PlatformTouchPhase::Began) {
-        // A second press of an id the source holds passes as it would alone.
-        if (it != m_given.end()) return it->second;
-        int given = held(id) ? -1 : id;
-        for (int free = 0; given < 0 && free <= InputScript::kMaxTouchId; ++free) {
-            if (!held(free)) given = free;
-        }
-        if (given >= 0) m_given[key] = given;
-        return given;
-    }
-    if (it == m_given.end()) return -1;
-    const int given = it->second;
-    if (touchPhaseLifts(phase)) m_given.erase(it);
-    return given;
+    return giveFrom(m_given, source, id, phase == PlatformTouchPhase::Began, touchPhaseLifts(phase),
+                    InputScript::kMaxTouchId);
+}
+
+int TouchSources::givePad(Source source, int id, bool connects, bool disconnects) {
+    const int given = giveFrom(m_givenPads, source, id, connects, disconnects, CCGamepadDispatcher::kMaxPadId);
+    return given >= 0 ? given : id;
 }
 
 bool TouchSources::pass(Source source, const std::string& what, bool down) {

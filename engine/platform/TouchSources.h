@@ -1,12 +1,15 @@
-// TouchSources.h: two sources of touches into one door, an input file played in a
-// window and the window's own mouse and fingers, each counting its touches from 0. A
-// touch keeps its id unless the other source holds that id down; then it takes the
-// lowest id neither holds, until it lifts. Keys, mouse buttons and pad buttons have no
-// ids to give: one that the other source holds down is down already for the game, so
-// this source's press and release of it are not passed on. Whatever lies behind the
-// door (the view, a recording) sees what is passed, so a recording of the run never has
-// one id, key or button go down twice or up without being down, and plays back to the
-// same handler calls.
+// TouchSources.h: two sources of touches and pads into one door, an input file played
+// in a window and the window's own mouse, fingers and pads, each counting its touches
+// and pads from 0. A touch keeps its id unless the other source holds that id down;
+// then it takes the lowest id neither holds, until it lifts. A pad likewise keeps its
+// id unless the other source has a pad of that id connected, and then takes the lowest
+// id neither has, until it is pulled out. Keys and mouse buttons have no ids to give:
+// one that the other source holds down is down already for the game, so this source's
+// press and release of it are not passed on (the same for a pad's button, should two
+// pads end up under one id). Whatever lies behind the door (the view, a recording) sees
+// what is passed, so a recording of the run never has one id, key or button go down
+// twice or up without being down, nor a pad connected twice, and plays back to the same
+// handler calls.
 #ifndef ENGINE_PLATFORM_TOUCHSOURCES_H
 #define ENGINE_PLATFORM_TOUCHSOURCES_H
 
@@ -47,15 +50,19 @@ public:
         }
         void onMouseMove(float x, float y) override { m_next->onMouseMove(x, y); }
         void onGamepadConnected(int id, bool connected) override {
+            id = m_owner.givePad(m_source, id, connected, !connected);
             if (!connected) m_owner.letGoOfPad(id);
             m_next->onGamepadConnected(id, connected);
         }
         void onGamepadButton(int id, bool down, const char* button) override {
+            id = m_owner.givePad(m_source, id, false, false);
             if (m_owner.pass(m_source, "pad " + std::to_string(id) + " " + button, down)) {
                 m_next->onGamepadButton(id, down, button);
             }
         }
-        void onGamepadAxis(int id, const char* axis, float value) override { m_next->onGamepadAxis(id, axis, value); }
+        void onGamepadAxis(int id, const char* axis, float value) override {
+            m_next->onGamepadAxis(m_owner.givePad(m_source, id, false, false), axis, value);
+        }
         void onFocusChanged(bool focused) override { m_next->onFocusChanged(focused); }
         void onMinimisedChanged(bool minimised) override { m_next->onMinimisedChanged(minimised); }
         void onResized() override { m_next->onResized(); }
@@ -77,6 +84,9 @@ public:
     // The id a touch of the source is given; -1 when it has none (no id is free when it
     // goes down, or it is not down). Began gives one, a phase that lifts frees it.
     int give(Source source, int id, PlatformTouchPhase phase);
+    // The id a pad of the source is given: connects gives one (the pad's own id when no
+    // id is free), disconnects frees it. A pad the source has not connected keeps its id.
+    int givePad(Source source, int id, bool connects, bool disconnects);
 
     // Whether a press or release of a key or button ("key a", "mouse 2", "pad 0 a") by
     // the source is passed on: not while the other source holds it down.
@@ -86,10 +96,15 @@ public:
     void letGoOfPad(int id);
 
 private:
-    bool held(int id) const;
-
     // (source, its id) -> the id given.
-    std::map<std::pair<int, int>, int> m_given;
+    using Given = std::map<std::pair<int, int>, int>;
+    // The id given to the source's id: a new one (the lowest from 0 to most that none
+    // has) when it begins, freed when it ends; -1 when it has none.
+    static int giveFrom(Given& given, Source source, int id, bool begins, bool ends, int most);
+
+    // Touches and pads.
+    Given m_given;
+    Given m_givenPads;
     // The keys and buttons each source holds down.
     std::set<std::string> m_down[2];
     Door m_file;

@@ -27,11 +27,15 @@ public:
         lines.push_back(std::string("mouse ") + (down ? "down " : "up ") + std::to_string(button));
     }
     void onMouseMove(float, float) override {}
-    void onGamepadConnected(int, bool) override {}
+    void onGamepadConnected(int id, bool connected) override {
+        lines.push_back("pad " + std::to_string(id) + (connected ? " connected" : " disconnected"));
+    }
     void onGamepadButton(int id, bool down, const char* button) override {
         lines.push_back("pad " + std::to_string(id) + (down ? " down " : " up ") + button);
     }
-    void onGamepadAxis(int, const char*, float) override {}
+    void onGamepadAxis(int id, const char* axis, float) override {
+        lines.push_back("pad " + std::to_string(id) + " axis " + axis);
+    }
     void onFocusChanged(bool) override {}
     void onMinimisedChanged(bool) override {}
     void onResized() override {}
@@ -131,6 +135,47 @@ TEST(TouchSourcesTest, AKeyOrButtonTheOtherSourceHoldsIsNotPressedAgain) {
         if (step.kind == Pad) door.onGamepadButton(step.id, step.down, "a");
         EXPECT_EQ(received.lines, std::string(step.received).empty() ? std::vector<std::string>{}
                                                                       : std::vector<std::string>{step.received});
+    }
+}
+
+// A pad of the window's and one of the file's are two pads, as two touches are: a pad
+// keeps its id unless the other source has a pad of that id connected, and then takes
+// the lowest id neither has, until it is pulled out. The game and a recording see two
+// pads (a recording that had pad 0 connected twice would not play), each with its own
+// buttons and axes.
+TEST(TouchSourcesTest, APadTakesAnotherIdWhileTheOtherSourceHasOneOfItsId) {
+    const struct Step {
+        TouchSources::Source source;
+        const char* what;  // connect, disconnect, down or axis
+        int id;
+        std::vector<std::string> received;
+    } steps[] = {
+        {TouchSources::Window, "connect", 0, {"pad 0 connected"}},
+        {TouchSources::File, "connect", 0, {"pad 1 connected"}},
+        {TouchSources::File, "down", 0, {"pad 1 down a"}},
+        {TouchSources::Window, "down", 0, {"pad 0 down a"}},
+        {TouchSources::File, "axis", 0, {"pad 1 axis leftx"}},
+        {TouchSources::File, "connect", 1, {"pad 2 connected"}},
+        {TouchSources::Window, "disconnect", 0, {"pad 0 disconnected"}},
+        {TouchSources::File, "up", 0, {"pad 1 up a"}},
+        // Pad 0 is free again: the window's next pad takes it.
+        {TouchSources::Window, "connect", 1, {"pad 0 connected"}},
+        {TouchSources::File, "disconnect", 0, {"pad 1 disconnected"}},
+        {TouchSources::File, "disconnect", 1, {"pad 2 disconnected"}},
+        {TouchSources::File, "connect", 0, {"pad 1 connected"}},
+    };
+    TouchSources sources;
+    Received received;
+    int line = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++line));
+        received.lines.clear();
+        PlatformEventSink& door = step.source == TouchSources::File ? sources.file(received) : sources.window(received);
+        const std::string what = step.what;
+        if (what == "connect" || what == "disconnect") door.onGamepadConnected(step.id, what == "connect");
+        if (what == "down" || what == "up") door.onGamepadButton(step.id, what == "down", "a");
+        if (what == "axis") door.onGamepadAxis(step.id, "leftx", 1);
+        EXPECT_EQ(received.lines, step.received);
     }
 }
 
