@@ -104,7 +104,9 @@ bool CCGamepadDispatcher::dispatchAxis(int id, const std::string& axis, float va
     if (id < 0 || id > kMaxPadId || !isAxisName(axis) || !std::isfinite(value)) return false;
     const auto pad = m_pads.find(id);
     if (pad == m_pads.end()) return true;
-    value = std::max(-1.0f, std::min(1.0f, value));
+    // A trigger rests at 0 and reads 0..1; a stick reads -1..1.
+    const bool trigger = axis == "lefttrigger" || axis == "righttrigger";
+    value = std::max(trigger ? 0.0f : -1.0f, std::min(1.0f, value));
     if (std::fabs(value) < kDeadZone) value = 0;
     float& last = pad->second.axes[axis];
     if (value == last) return true;

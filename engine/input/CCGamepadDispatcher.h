@@ -52,7 +52,8 @@ public:
     // and centres its axes. A button's up goes to the receivers that heard its down
     // and are registered then. A button down while down, and an axis that reads what
     // it read last (after the dead zone), are not reported. False for an id out of
-    // 0..kMaxPadId or a name that is no button or axis.
+    // 0..kMaxPadId or a name that is no button or axis. A value past the axis's range
+    // (-1..1, a trigger's 0..1) reads as its end.
     bool dispatchConnected(int id, bool connected);
     bool dispatchButton(int id, bool down, const std::string& button);
     bool dispatchAxis(int id, const std::string& axis, float value);

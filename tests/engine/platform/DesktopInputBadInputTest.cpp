@@ -4,6 +4,7 @@
 // take the place of others while a key or button is held.
 #include <SDL.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -336,6 +337,38 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAPadOrMouseButtonWasHeldHearsN
         menu->release();
         game->release();
     }
+}
+
+// An axis value beyond what a pad gives (an input file's line, a game's own events):
+// the game hears the end of the axis's range, and a trigger, which rests at 0 and
+// reads 0..1, never reads below 0 (a game that scales its brake by it braked backwards).
+TEST_F(DesktopInputBadInput, AnAxisValueOutsideItsRangeReadsAsItsEnd) {
+    const struct Case {
+        const char* axis;
+        float value;
+        const char* heard;  // "" when the axis reads what it read (0) and nothing is heard
+    } cases[] = {
+        {"lefttrigger", -0.5f, ""},  {"righttrigger", -1, ""},    {"lefttrigger", 0.5f, "lefttrigger 0.50"},
+        {"righttrigger", 3, "righttrigger 1.00"}, {"leftx", -0.5f, "leftx -0.50"}, {"righty", -3, "righty -1.00"},
+    };
+    Pads* receiver = new Pads();
+    std::string heard;
+    receiver->onEvent = [&heard](const CCGamepadEvent& event) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%s %.2f", event.name, static_cast<double>(event.value));
+        if (event.kind == CCGamepadEvent::Axis) heard = text;
+    };
+    gamepads->addDelegate(receiver);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.axis) + " " + std::to_string(c.value));
+        ASSERT_TRUE(gamepads->dispatchConnected(3, true));
+        heard.clear();
+        EXPECT_TRUE(gamepads->dispatchAxis(3, c.axis, c.value));
+        EXPECT_EQ(heard, c.heard);
+        ASSERT_TRUE(gamepads->dispatchConnected(3, false));
+    }
+    gamepads->removeDelegate(receiver);
+    receiver->release();
 }
 
 // A receiver that lets go of the key it hears go down (a game's own key repeater or
