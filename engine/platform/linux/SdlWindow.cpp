@@ -197,6 +197,7 @@ public:
             error = path + ": cannot read the controller mappings: " + SDL_GetError();
             return false;
         }
+        announceMappedPads();
         return true;
     }
 
@@ -257,6 +258,21 @@ public:
     }
 
 private:
+    // The platform library announces a pad once, as it is plugged in (or as its
+    // controller system starts): one that only the mappings just added make a
+    // controller (the player's pad, plugged in before the game started) would never
+    // be announced. Those not open yet are announced now; a pad announced twice is
+    // opened once.
+    void announceMappedPads() {
+        for (int device = 0; device < SDL_NumJoysticks(); ++device) {
+            if (!SDL_IsGameController(device) || pads_->find(SDL_JoystickGetDeviceInstanceID(device)) >= 0) continue;
+            SDL_Event added{};
+            added.type = SDL_CONTROLLERDEVICEADDED;
+            added.cdevice.which = device;
+            SDL_PushEvent(&added);
+        }
+    }
+
     // F11, and Alt with Return, in a window.
     bool togglesFullscreen(const SDL_KeyboardEvent& key) const {
         if (headless_) return false;

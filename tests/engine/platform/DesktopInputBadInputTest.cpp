@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "input/CCMouseDispatcher.h"
 #include "input/CCTouch.h"
 #include "input/CCTouchDispatcher.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCIMEDispatcher.h"
+#include "platform/DesktopInput.h"
 #include "platform/TouchSources.h"
 
 namespace {
@@ -369,6 +374,62 @@ TEST_F(DesktopInputBadInput, AnAxisValueOutsideItsRangeReadsAsItsEnd) {
     }
     gamepads->removeDelegate(receiver);
     receiver->release();
+}
+
+// A pad the platform knows only through the game folder's gamecontrollerdb.txt, and
+// plugged in before the game added its mappings (the player's pad, there when the game
+// starts): the game hears it come and its buttons as the mapping names them, as it
+// would had the pad been plugged in later.
+TEST_F(DesktopInputBadInput, APadPluggedInBeforeTheGamesMappingsIsReadThroughThem) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;  // no layout of its own
+    desc.naxes = 2;
+    desc.nbuttons = 4;
+    desc.vendor_id = 0x1d2c;
+    desc.product_id = 0x0a17;
+    desc.name = "Pad only the game knows";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    m_view->pollEvents();
+    ASSERT_FALSE(SDL_IsGameController(device));
+    char guid[64];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof(guid));
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/late-mapping-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::ofstream(folder + "/gamecontrollerdb.txt")
+        << guid << ",Pad only the game knows,a:b2,b:b0,leftx:a0,lefty:a1,platform:Linux,\n";
+    Pads* receiver = new Pads();
+    receiver->onEvent = [this](const CCGamepadEvent& event) {
+        static const char* const kinds[] = {"connected", "disconnected", "down", "up", "axis"};
+        log.add(std::string(kinds[event.kind]) + " " + std::to_string(event.id) +
+                (event.kind == CCGamepadEvent::Down || event.kind == CCGamepadEvent::Up ? std::string(" ") + event.name
+                                                                                        : std::string()));
+    };
+    gamepads->addDelegate(receiver);
+    const std::string root = CCFileUtils::getResourceRoot();
+    CCFileUtils::setResourceRoot(folder);
+    desktop_input::loadGamepadMappings(*m_view->platformWindow());
+    CCFileUtils::setResourceRoot(root);
+    m_view->pollEvents();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualButton(joystick, 2, 1);
+    SDL_JoystickUpdate();
+    m_view->pollEvents();
+    SDL_JoystickSetVirtualButton(joystick, 2, 0);
+    SDL_JoystickUpdate();
+    m_view->pollEvents();
+    SDL_JoystickClose(joystick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+    m_view->pollEvents();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"connected 0", "down 0 a", "up 0 a", "disconnected 0"}));
+    gamepads->removeDelegate(receiver);
+    receiver->release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 // A receiver that lets go of the key it hears go down (a game's own key repeater or
