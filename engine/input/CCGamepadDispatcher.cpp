@@ -91,11 +91,7 @@ bool CCGamepadDispatcher::dispatchButton(int id, bool down, const std::string& b
     const std::pair<int, std::string> key(id, button);
     // A receiver may end the director, which releases the dispatcher.
     retain();
-    if (down) {
-        m_heard.press(m_receivers, key, tell);
-    } else {
-        m_heard.release(m_receivers, key, tell);
-    }
+    m_heard.pressOrRelease(m_receivers, key, down, tell);
     release();
     return true;
 }

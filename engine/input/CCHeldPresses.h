@@ -57,6 +57,16 @@ public:
         for (Delegate* delegate : heard) objectOf(delegate)->release();
     }
 
+    // press when down, else release.
+    template <class Tell>
+    void pressOrRelease(CCInputReceivers<Delegate>& receivers, const Key& key, bool down, Tell tell) {
+        if (down) {
+            press(receivers, key, tell);
+        } else {
+            release(receivers, key, tell);
+        }
+    }
+
 private:
     // Every receiver is a CCObject: the receivers refuse any other.
     static CCObject* objectOf(Delegate* delegate) { return dynamic_cast<CCObject*>(delegate); }

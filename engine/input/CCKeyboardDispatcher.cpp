@@ -68,11 +68,7 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     const auto tell = [&event](CCKeyboardDelegate* delegate) { delegate->keyboardEvent(event); };
     // A receiver may end the director, which releases the dispatcher.
     retain();
-    if (down) {
-        m_told.press(m_receivers, name, tell);
-    } else {
-        m_told.release(m_receivers, name, tell);
-    }
+    m_told.pressOrRelease(m_receivers, name, down, tell);
     release();
     return true;
 }

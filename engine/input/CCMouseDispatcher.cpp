@@ -45,11 +45,7 @@ bool CCMouseDispatcher::dispatchButton(bool down, int button, const CCPoint& poi
     const auto tell = [&event](CCMouseDelegate* delegate) { delegate->mouseEvent(event); };
     // A receiver may end the director, which releases the dispatcher.
     retain();
-    if (down) {
-        m_heard.press(m_receivers, button, tell);
-    } else {
-        m_heard.release(m_receivers, button, tell);
-    }
+    m_heard.pressOrRelease(m_receivers, button, down, tell);
     release();
     return true;
 }
