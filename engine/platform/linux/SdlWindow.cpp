@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "input/CCGamepadDispatcher.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/SdlKeyNames.h"
 
@@ -119,6 +120,15 @@ public:
         }
         int id = 0;
         while (taken(id)) ++id;
+        if (id > CCGamepadDispatcher::kMaxPadId) {
+            // The game would refuse its events, and a recording would hold lines no
+            // replay takes.
+            const char* name = SDL_GameControllerName(controller);
+            CCLog("pad '%s' is not used: the game takes %d pads at most (plug it in again once one is out)",
+                  name != nullptr ? name : "", CCGamepadDispatcher::kMaxPadId + 1);
+            SDL_GameControllerClose(controller);
+            return -1;
+        }
         pads_[instance] = {id, controller};
         return id;
     }

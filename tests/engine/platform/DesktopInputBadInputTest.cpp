@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "support/CapturedLog.h"
 #include "base/CCSet.h"
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
@@ -633,6 +634,52 @@ TEST(DesktopInputSources, APadPulledOutMidPressHoldsNoButtonForTheNextPadOfItsId
     sources.window(sink).onGamepadConnected(0, true);
     sources.window(sink).onGamepadButton(0, true, "start");
     EXPECT_EQ(log.calls.back(), "pad 0 down start");
+}
+
+// More pads than the game has ids for (a party's pads, a hub of them): the pads past
+// the last id are left alone with a line that says so, rather than reported under
+// ids the game refuses, which a recording wrote as lines no replay takes. A pad
+// that goes frees its id for a pad plugged in next.
+TEST_F(DesktopInputBadInput, PadsPastTheLastIdAreLeftAloneAndSaidSo) {
+    CapturedLog captured;
+    CallLog seen;
+    PadButtons sink(seen);
+    std::vector<SDL_JoystickID> devices;
+    for (int i = 0; i <= CCGamepadDispatcher::kMaxPadId + 1; ++i) {
+        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                     SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        devices.push_back(SDL_JoystickGetDeviceInstanceID(device));
+    }
+    m_view->pollEvents(sink);
+    std::vector<std::string> connected;
+    for (int id = 0; id <= CCGamepadDispatcher::kMaxPadId; ++id) {
+        connected.push_back("pad " + std::to_string(id) + " connected");
+    }
+    EXPECT_EQ(seen.calls, connected);
+    EXPECT_TRUE(captured.has("is not used: the game takes 16 pads at most")) << captured;
+    // The last pad goes, then the first; another comes and takes the first's id.
+    const auto detach = [](SDL_JoystickID instance) {
+        for (int device = 0; device < SDL_NumJoysticks(); ++device) {
+            if (SDL_JoystickGetDeviceInstanceID(device) == instance) {
+                EXPECT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+                return;
+            }
+        }
+    };
+    seen.clear();
+    detach(devices.back());
+    detach(devices.front());
+    devices.pop_back();
+    devices.erase(devices.begin());
+    const int next = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(next, 0) << SDL_GetError();
+    devices.push_back(SDL_JoystickGetDeviceInstanceID(next));
+    m_view->pollEvents(sink);
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"pad 0 disconnected", "pad 0 connected"}));
+    for (const SDL_JoystickID instance : devices) detach(instance);
+    m_view->pollEvents(sink);
 }
 
 }  // namespace
