@@ -11,7 +11,6 @@
 #include "platform/PlatformWindow.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 
 namespace desktop_input {
@@ -40,7 +39,7 @@ void loadGamepadMappings(PlatformWindow& window) {
         return;
     }
     std::string error;
-    if (!window.addGamepadMappings(path, error)) std::printf("engine: %s\n", error.c_str());
+    if (!window.addGamepadMappings(path, error)) CCLog("%s", error.c_str());
 }
 
 CCPoint designPointOfPixel(float x, float y) {

@@ -214,6 +214,20 @@ TEST_F(InputBadInput, AControllerMappingsFileThatIsNoRegularFileIsRefused) {
     }
 }
 
+// A gamecontrollerdb.txt the platform library cannot read (an empty one, say) is named
+// in the run's log, where a problem report carries it, and the game goes on.
+TEST_F(InputBadInput, AControllerMappingsFileTheLibraryCannotReadIsLogged) {
+    const std::string folder = makeFolder("pad-mappings");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/gamecontrollerdb.txt";
+    std::ofstream{path};
+    log.clear();
+    loadMappingsOf(folder);
+    EXPECT_TRUE(logged(path + ": cannot read the controller mappings: ")) << log;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
 // A gamecontrollerdb.txt past the size any list of mappings has (the community's
 // list of every known pad is under a megabyte) is refused with a line before it
 // is read: the platform library read the whole file into memory at once.
