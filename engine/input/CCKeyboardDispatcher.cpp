@@ -55,9 +55,9 @@ bool CCKeyboardDispatcher::dispatchKey(bool down, const std::string& name, bool 
     } else {
         m_down.erase(name);
     }
-    // Return, say, closes a text field with its down: its up then comes with no field,
-    // and no layer heard its down.
-    if (down && !toReceivers) return true;
+    // Return, say, closes a text field with its down: its repeats and its up then come
+    // with no field, and the press is still the field's, which no layer heard go down.
+    if (down && (!toReceivers || (wasDown && !m_told.isHeld(name)))) return true;
     if (!down && !m_told.isHeld(name)) return true;
     const std::string held = modifiers();
     CCKeyboardEvent event;

@@ -47,10 +47,12 @@ public:
     // A key went down or up. A down of a key that is down already is a repeat; an up
     // of a key that is not down does nothing. The keys down are tracked either way;
     // the receivers are told of a down only when toReceivers (a text field holding the
-    // keyboard takes the keys instead), and of an up when they were told of its down,
-    // so that they never hear an up alone nor miss the up of a key they hold: the up
-    // goes to the receivers that heard a down of the key and are registered then
-    // (each is held until then, so that no other receiver takes its place meanwhile).
+    // keyboard takes the keys instead) and, for a repeat, when they were told of the
+    // press (a press the field took stays the field's after it closes), and of an up
+    // when they were told of its down, so that they never hear an up alone nor miss
+    // the up of a key they hold: the up goes to the receivers that heard a down of
+    // the key and are registered then (each is held until then, so that no other
+    // receiver takes its place meanwhile).
     // False for a name that is not a key name.
     bool dispatchKey(bool down, const std::string& name, bool toReceivers = true);
 

@@ -154,6 +154,41 @@ TEST_F(DesktopInputBadInput, TheKeyThatOpensATextFieldIsNotTypedIntoIt) {
     }
 }
 
+// The press that a text field takes is the field's until it is let go: Return ends
+// the typing and closes the field, and held a moment longer it repeats; the layers hear
+// neither those repeats nor its release (a chat that opens on Return opened again),
+// and the next press is theirs.
+TEST_F(DesktopInputBadInput, TheRepeatsOfAKeyATextFieldTookDoNotReachTheLayers) {
+    Field field(log);
+    Keys* layer = new Keys();
+    layer->onKey = [this](const CCKeyboardEvent& event) {
+        log.add(std::string("layer ") + (event.down ? "down " : "up ") + event.name + (event.repeat ? " again" : ""));
+    };
+    keyboard->addDelegate(layer);
+    field.attachWithIME();
+    ASSERT_TRUE(m_view->isFirstResponder());
+    SDL_Event event{};
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.sym = SDLK_RETURN;
+    for (const int repeat : {0, 1, 1}) {
+        event.type = SDL_KEYDOWN;
+        event.key.repeat = static_cast<Uint8>(repeat);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    event.type = SDL_KEYUP;
+    event.key.repeat = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    m_view->pollEvents();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"typed newline", "field closed"}));
+    EXPECT_FALSE(keyboard->isKeyDown("return"));
+    log.clear();
+    pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    m_view->pollEvents();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"layer down return", "layer up return"}));
+    keyboard->removeDelegate(layer);
+    layer->release();
+}
+
 // A pad pulled out while buttons are held: its receivers hear each held button go up
 // and then the pad go, once, whatever they do meanwhile: pull the pad out themselves
 // (a game that feeds its own pad events), or press another button of it.
