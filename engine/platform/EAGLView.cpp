@@ -710,7 +710,12 @@ void EAGLView::closeKeyboard() {
 }
 
 void EAGLView::onKeyboardKey(bool down, const char* name) {
-    if (down && ScriptErrorOverlay::dismissOnKey()) return;
+    // The press that puts a shown script error away is the panel's: the key is down,
+    // and neither it nor its repeats and release reach the layers.
+    if (down && ScriptErrorOverlay::dismissOnKey()) {
+        desktop_input::key(true, name, false);
+        return;
+    }
     // A text field that has the keyboard takes the keys, as typing.
     desktop_input::key(down, name, !isFirstResponder());
 }

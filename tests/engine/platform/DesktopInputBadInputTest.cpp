@@ -15,6 +15,7 @@
 #include "PlatformTestSupport.h"
 #include "support/CapturedLog.h"
 #include "base/CCSet.h"
+#include "director/ScriptErrorOverlay.h"
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
 #include "input/CCKeypadDispatcher.h"
@@ -185,6 +186,38 @@ TEST_F(DesktopInputBadInput, TheRepeatsOfAKeyATextFieldTookDoNotReachTheLayers) 
     pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
     m_view->pollEvents();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"layer down return", "layer up return"}));
+    keyboard->removeDelegate(layer);
+    layer->release();
+}
+
+// The key pressed to put a shown script error away goes to the panel, not to the game,
+// also when the developer holds it a moment: its repeats and its release reach no
+// layer (they reached the layers as a fresh press), and the next press does.
+TEST_F(DesktopInputBadInput, TheKeyThatPutsAScriptErrorAwayIsNotTheGamesWhileHeld) {
+    Keys* layer = new Keys();
+    layer->onKey = [this](const CCKeyboardEvent& event) {
+        log.add(std::string("layer ") + (event.down ? "down " : "up ") + event.name + (event.repeat ? " again" : ""));
+    };
+    keyboard->addDelegate(layer);
+    ScriptErrorOverlay::show("main.lua:3: attempt to call a nil value");
+    SDL_Event event{};
+    event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    event.key.keysym.sym = SDLK_SPACE;
+    for (const int repeat : {0, 1, 1}) {
+        event.type = SDL_KEYDOWN;
+        event.key.repeat = static_cast<Uint8>(repeat);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    event.type = SDL_KEYUP;
+    event.key.repeat = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    m_view->pollEvents();
+    EXPECT_FALSE(ScriptErrorOverlay::isShown());
+    EXPECT_EQ(log.calls, std::vector<std::string>{});
+    EXPECT_FALSE(keyboard->isKeyDown("space"));
+    pushKey(SDL_SCANCODE_SPACE, SDLK_SPACE);
+    m_view->pollEvents();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"layer down space", "layer up space"}));
     keyboard->removeDelegate(layer);
     layer->release();
 }
