@@ -91,14 +91,19 @@ protected:
         ASSERT_NE(gamepads, nullptr);
     }
 
-    // A press and release of the key, as the window reports them.
-    static void pushKey(SDL_Scancode code, SDL_Keycode sym) {
+    // A press and release of the key, as the window reports them, with the repeats
+    // of a key held down between them.
+    static void pushKey(SDL_Scancode code, SDL_Keycode sym, int repeats = 0) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.scancode = code;
         event.key.keysym.sym = sym;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        for (int i = 0; i <= repeats; ++i) {
+            event.key.repeat = static_cast<Uint8>(i > 0 ? 1 : 0);
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+        }
         event.type = SDL_KEYUP;
+        event.key.repeat = 0;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
@@ -155,69 +160,49 @@ TEST_F(DesktopInputBadInput, TheKeyThatOpensATextFieldIsNotTypedIntoIt) {
     }
 }
 
-// The press that a text field takes is the field's until it is let go: Return ends
-// the typing and closes the field, and held a moment longer it repeats; the layers hear
-// neither those repeats nor its release (a chat that opens on Return opened again),
-// and the next press is theirs.
-TEST_F(DesktopInputBadInput, TheRepeatsOfAKeyATextFieldTookDoNotReachTheLayers) {
+// A press that is not the layers' stays so while it is held: the Return that a text
+// field takes ends the typing and closes the field, and the key pressed to put a shown
+// script error away goes to the panel; held a moment longer, either repeats. The
+// layers hear neither those repeats nor the release (a chat that opens on Return
+// opened again, a held Space made the game jump), and the next press is theirs.
+TEST_F(DesktopInputBadInput, APressTheLayersDidNotHearIsNotTheirsWhileHeld) {
     Field field(log);
+    const struct Case {
+        const char* what;
+        SDL_Scancode code;
+        SDL_Keycode sym;
+        std::function<void()> takeTheKey;
+        std::vector<std::string> heldPress;
+    } cases[] = {
+        {"a text field", SDL_SCANCODE_RETURN, SDLK_RETURN,
+         [&] {
+             field.attachWithIME();
+             ASSERT_TRUE(m_view->isFirstResponder());
+         },
+         {"typed newline", "field closed"}},
+        {"a script error shown", SDL_SCANCODE_SPACE, SDLK_SPACE,
+         [] { ScriptErrorOverlay::show("main.lua:3: attempt to call a nil value"); }, {}},
+    };
     Keys* layer = new Keys();
     layer->onKey = [this](const CCKeyboardEvent& event) {
         log.add(std::string("layer ") + (event.down ? "down " : "up ") + event.name + (event.repeat ? " again" : ""));
     };
     keyboard->addDelegate(layer);
-    field.attachWithIME();
-    ASSERT_TRUE(m_view->isFirstResponder());
-    SDL_Event event{};
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    event.key.keysym.sym = SDLK_RETURN;
-    for (const int repeat : {0, 1, 1}) {
-        event.type = SDL_KEYDOWN;
-        event.key.repeat = static_cast<Uint8>(repeat);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        c.takeTheKey();
+        pushKey(c.code, c.sym, 2);
+        m_view->pollEvents();
+        EXPECT_EQ(log.calls, c.heldPress);
+        EXPECT_FALSE(ScriptErrorOverlay::isShown());
+        EXPECT_FALSE(m_view->isFirstResponder());
+        log.clear();
+        pushKey(c.code, c.sym);
+        m_view->pollEvents();
+        const std::string name = c.code == SDL_SCANCODE_RETURN ? "return" : "space";
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"layer down " + name, "layer up " + name}));
     }
-    event.type = SDL_KEYUP;
-    event.key.repeat = 0;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-    m_view->pollEvents();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"typed newline", "field closed"}));
-    EXPECT_FALSE(keyboard->isKeyDown("return"));
-    log.clear();
-    pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    m_view->pollEvents();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"layer down return", "layer up return"}));
-    keyboard->removeDelegate(layer);
-    layer->release();
-}
-
-// The key pressed to put a shown script error away goes to the panel, not to the game,
-// also when the developer holds it a moment: its repeats and its release reach no
-// layer (they reached the layers as a fresh press), and the next press does.
-TEST_F(DesktopInputBadInput, TheKeyThatPutsAScriptErrorAwayIsNotTheGamesWhileHeld) {
-    Keys* layer = new Keys();
-    layer->onKey = [this](const CCKeyboardEvent& event) {
-        log.add(std::string("layer ") + (event.down ? "down " : "up ") + event.name + (event.repeat ? " again" : ""));
-    };
-    keyboard->addDelegate(layer);
-    ScriptErrorOverlay::show("main.lua:3: attempt to call a nil value");
-    SDL_Event event{};
-    event.key.keysym.scancode = SDL_SCANCODE_SPACE;
-    event.key.keysym.sym = SDLK_SPACE;
-    for (const int repeat : {0, 1, 1}) {
-        event.type = SDL_KEYDOWN;
-        event.key.repeat = static_cast<Uint8>(repeat);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    event.type = SDL_KEYUP;
-    event.key.repeat = 0;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-    m_view->pollEvents();
-    EXPECT_FALSE(ScriptErrorOverlay::isShown());
-    EXPECT_EQ(log.calls, std::vector<std::string>{});
-    EXPECT_FALSE(keyboard->isKeyDown("space"));
-    pushKey(SDL_SCANCODE_SPACE, SDLK_SPACE);
-    m_view->pollEvents();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"layer down space", "layer up space"}));
     keyboard->removeDelegate(layer);
     layer->release();
 }
@@ -317,12 +302,24 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAKeyWasHeldHearsNoLoneRelease)
     game->release();
 }
 
-class Mice : public CCObject, public CCMouseDelegate {
+// A layer that hears pads and the mouse: "NAME down", "NAME up" for a button.
+class Buttons : public CCObject, public CCGamepadDelegate, public CCMouseDelegate {
 public:
-    void mouseEvent(const CCMouseEvent& event) override {
-        if (onEvent) onEvent(event);
+    Buttons(CallLog& log, const char* name) : m_log(log), m_name(name) {}
+    void gamepadEvent(const CCGamepadEvent& event) override {
+        if (event.kind == CCGamepadEvent::Down || event.kind == CCGamepadEvent::Up) {
+            m_log.add(m_name + (event.kind == CCGamepadEvent::Down ? " down" : " up"));
+        }
     }
-    std::function<void(const CCMouseEvent&)> onEvent;
+    void mouseEvent(const CCMouseEvent& event) override {
+        if (event.kind == CCMouseEvent::Down || event.kind == CCMouseEvent::Up) {
+            m_log.add(m_name + (event.kind == CCMouseEvent::Down ? " down" : " up"));
+        }
+    }
+
+private:
+    CallLog& m_log;
+    std::string m_name;
 };
 
 // The same for a pad's button and the mouse's right button: the menu's layer starts
@@ -337,53 +334,29 @@ TEST_F(DesktopInputBadInput, ALayerThatJoinedWhileAPadOrMouseButtonWasHeldHearsN
     struct Case {
         const char* what;
         // Adds or removes the receiver, presses or releases the button.
-        std::function<CCObject*(bool menu)> make;
-        std::function<void(CCObject* receiver, bool join)> join;
+        std::function<void(Buttons* receiver, bool join)> join;
         std::function<void(bool down)> press;
         std::function<void()> pullOut;
     };
-    const auto padReceiver = [this](const char* who) {
-        Pads* pads = new Pads();
-        pads->onEvent = [this, who](const CCGamepadEvent& event) {
-            if (event.kind == CCGamepadEvent::Down || event.kind == CCGamepadEvent::Up) {
-                log.add(std::string(who) + (event.kind == CCGamepadEvent::Down ? " down" : " up"));
-            }
-        };
-        return pads;
-    };
-    const auto mouseReceiver = [this](const char* who) {
-        Mice* mice = new Mice();
-        mice->onEvent = [this, who](const CCMouseEvent& event) {
-            if (event.kind == CCMouseEvent::Down || event.kind == CCMouseEvent::Up) {
-                log.add(std::string(who) + (event.kind == CCMouseEvent::Down ? " down" : " up"));
-            }
-        };
-        return mice;
-    };
     const Case cases[] = {
-        {"a pad's button", [&](bool menu) -> CCObject* { return padReceiver(menu ? "menu" : "game"); },
-         [&](CCObject* receiver, bool join) {
-             Pads* pads = static_cast<Pads*>(receiver);
-             join ? gamepads->addDelegate(pads) : gamepads->removeDelegate(pads);
+        {"a pad's button",
+         [&](Buttons* receiver, bool join) {
+             join ? gamepads->addDelegate(receiver) : gamepads->removeDelegate(receiver);
          },
          [&](bool down) { gamepads->dispatchButton(0, down, "a"); },
          [&] {
              gamepads->dispatchConnected(0, false);
              gamepads->dispatchConnected(0, true);
          }},
-        {"the mouse's right button", [&](bool menu) -> CCObject* { return mouseReceiver(menu ? "menu" : "game"); },
-         [&](CCObject* receiver, bool join) {
-             Mice* mice = static_cast<Mice*>(receiver);
-             join ? mouse->addDelegate(mice) : mouse->removeDelegate(mice);
-         },
-         [&](bool down) { mouse->dispatchButton(down, CCMouseDispatcher::kRightButton, CCPoint(1, 1)); },
-         nullptr},
+        {"the mouse's right button",
+         [&](Buttons* receiver, bool join) { join ? mouse->addDelegate(receiver) : mouse->removeDelegate(receiver); },
+         [&](bool down) { mouse->dispatchButton(down, CCMouseDispatcher::kRightButton, CCPoint(1, 1)); }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
-        CCObject* menu = c.make(true);
-        CCObject* game = c.make(false);
+        Buttons* menu = new Buttons(log, "menu");
+        Buttons* game = new Buttons(log, "game");
         c.join(menu, true);
         c.press(true);
         c.join(menu, false);

@@ -43,6 +43,18 @@ public:
     std::vector<std::string> lines;
 };
 
+// Steps of a test, each played into the door of its source: what passes is what
+// that step passed.
+struct Steps {
+    TouchSources sources;
+    Received received;
+    int number = 0;
+    PlatformEventSink& doorOf(TouchSources::Source source) {
+        received.lines.clear();
+        return source == TouchSources::File ? sources.file(received) : sources.window(received);
+    }
+};
+
 TEST(TouchSourcesTest, ATouchTakesAnotherIdWhileTheOtherSourceHoldsItsOwn) {
     using P = PlatformTouchPhase;
     const struct Step {
@@ -123,18 +135,16 @@ TEST(TouchSourcesTest, AKeyOrButtonTheOtherSourceHoldsIsNotPressedAgain) {
         {TouchSources::File, Pad, false, 0, "pad 0 up a"},
         {TouchSources::File, Pad, false, 1, "pad 1 up a"},
     };
-    TouchSources sources;
-    Received received;
-    int line = 0;
+    Steps play;
     for (const Step& step : steps) {
-        SCOPED_TRACE("step " + std::to_string(++line));
-        received.lines.clear();
-        PlatformEventSink& door = step.source == TouchSources::File ? sources.file(received) : sources.window(received);
+        SCOPED_TRACE("step " + std::to_string(++play.number));
+        PlatformEventSink& door = play.doorOf(step.source);
         if (step.kind == Key) door.onKeyboardKey(step.down, "a");
         if (step.kind == Mouse) door.onMouseButton(step.down, step.id, 1, 2);
         if (step.kind == Pad) door.onGamepadButton(step.id, step.down, "a");
-        EXPECT_EQ(received.lines, std::string(step.received).empty() ? std::vector<std::string>{}
-                                                                      : std::vector<std::string>{step.received});
+        EXPECT_EQ(play.received.lines, std::string(step.received).empty()
+                                           ? std::vector<std::string>{}
+                                           : std::vector<std::string>{step.received});
     }
 }
 
@@ -164,18 +174,15 @@ TEST(TouchSourcesTest, APadTakesAnotherIdWhileTheOtherSourceHasOneOfItsId) {
         {TouchSources::File, "disconnect", 1, {"pad 2 disconnected"}},
         {TouchSources::File, "connect", 0, {"pad 1 connected"}},
     };
-    TouchSources sources;
-    Received received;
-    int line = 0;
+    Steps play;
     for (const Step& step : steps) {
-        SCOPED_TRACE("step " + std::to_string(++line));
-        received.lines.clear();
-        PlatformEventSink& door = step.source == TouchSources::File ? sources.file(received) : sources.window(received);
+        SCOPED_TRACE("step " + std::to_string(++play.number));
+        PlatformEventSink& door = play.doorOf(step.source);
         const std::string what = step.what;
         if (what == "connect" || what == "disconnect") door.onGamepadConnected(step.id, what == "connect");
         if (what == "down" || what == "up") door.onGamepadButton(step.id, what == "down", "a");
         if (what == "axis") door.onGamepadAxis(step.id, "leftx", 1);
-        EXPECT_EQ(received.lines, step.received);
+        EXPECT_EQ(play.received.lines, step.received);
     }
 }
 
