@@ -489,6 +489,8 @@ void CCScrollView::holdAdapter(const std::string& key, CCObject* adapter) {
 }
 
 bool CCScrollView::scrollByWheel(const CCPoint& point, float dx, float dy) {
+    // A view whose touches are off is kept still by its game: the wheel passes it by.
+    if (!isTouchEnabled()) return false;
     const CCPoint local = convertToNodeSpace(point);
     if (local.x < 0 || local.y < 0 || local.x > m_tViewSize.width || local.y > m_tViewSize.height) return false;
     if (m_pContainer == nullptr) return true;

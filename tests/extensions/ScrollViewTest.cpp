@@ -400,7 +400,8 @@ TEST_F(TableViewTest, ATapHighlightsAndTouchesTheCell) {
 
 // The wheel over the view moves its content 40 points a notch (down shows what is
 // below: the offset rises) and stops at the content's ends; off the view it does
-// nothing, and a hidden view takes nothing.
+// nothing, and a hidden view, or one whose touches are off (the game keeps it
+// still), takes nothing.
 TEST_F(ScrollViewTest, TheWheelOverTheViewScrollsItToItsEndsOnly) {
     CCScrollView* view = makeView();
     view->setContentSize(CCSize(32, 200));
@@ -422,6 +423,13 @@ TEST_F(ScrollViewTest, TheWheelOverTheViewScrollsItToItsEndsOnly) {
     view->setVisible(false);
     mouse->dispatchWheel(0, -1, CCPoint(30, 30));
     EXPECT_FLOAT_EQ(view->getContentOffset().y, -168);
+    view->setVisible(true);
+    view->setTouchEnabled(false);
+    mouse->dispatchWheel(0, -1, CCPoint(30, 30));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, -168);
+    view->setTouchEnabled(true);
+    mouse->dispatchWheel(0, -1, CCPoint(30, 30));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, -128);
 }
 
 // A table view is a scroll view: the wheel shows the rows below.
