@@ -25,7 +25,7 @@ if [ ! -f "$game_dir/script/Main.lua" ]; then
   echo "package: $game_dir is not a game folder: it has no script/Main.lua" >&2
   exit 2
 fi
-game_dir="$(cd "$game_dir" && pwd -P)"
+game_dir="$(cd -- "$game_dir" && pwd -P)"
 for tool in dpkg-deb dpkg-shlibdeps strip; do
   if ! command -v "$tool" > /dev/null; then
     echo "package: $tool is missing (scripts/install-deps.sh installs it)" >&2
@@ -88,11 +88,13 @@ chmod 0755 "$root/$lib/game"
 # The launcher finds the client and the game from where it lies, so an unpacked copy
 # (the tar.gz, a test's folder) runs as the installed one does. The client takes the
 # launcher's name, which its help and its messages give.
+# A path that starts with a dash (an unpacked copy started as `-games/...`) is no
+# option, neither of the shell that runs it (the "-" after it) nor of readlink.
 cat > "$root/usr/games/$id" << EOF
-#!/bin/bash
+#!/bin/bash -
 # Starts $id: the game client on the game's folder; arguments go on to the client
 # (--headless, --fullscreen, --window, --size WxH, --help, ...).
-here="\$(dirname "\$(readlink -f "\$0")")"
+here="\$(dirname -- "\$(readlink -f -- "\$0")")"
 exec -a "$id" "\$here/../lib/games/$id/game" --resources "\$here/../share/games/$id" "\$@"
 EOF
 chmod 0755 "$root/usr/games/$id"
@@ -235,9 +237,9 @@ packages="$(sed -e 's/ *([^)]*)//g' -e 's/ *|[^,]*//g' -e 's/,//g' <<< "$depends
 # With a library missing the loader names only the first one and no package; `run`
 # names them all and the packages to install.
 cat > "$stage/tar/$folder/run" << EOF
-#!/bin/sh
+#!/bin/sh -
 # Starts $title; arguments go on to the game client (--help lists them).
-here="\$(dirname "\$(readlink -f "\$0")")"
+here="\$(dirname -- "\$(readlink -f -- "\$0")")"
 missing="\$(ldd "\$here/usr/lib/games/$id/game" 2> /dev/null | sed -n 's/^[[:space:]]*\([^ ]*\) => not found\$/\1/p' | paste -sd ' ')"
 if [ -n "\$missing" ]; then
   echo "$id: these libraries are missing: \$missing" >&2

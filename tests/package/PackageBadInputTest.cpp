@@ -120,6 +120,29 @@ TEST_F(PackageBadInputTest, MakePackageShipsAMaintainerWithShellCharactersAsWrit
     EXPECT_EQ(field.output, maintainer + "\n");
 }
 
+// A game folder whose name starts with a dash packages like any other, and the tar.gz
+// unpacked into such a folder starts from a path given as typed (relative, the dash
+// first): neither is taken for an option of a command along the way.
+TEST_F(PackageBadInputTest, NamesStartingWithADashAreFoldersNotOptions) {
+    makeGame(dir / "-dash game", R"({ "id": "dash-game", "version": "1.0.0" })");
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(dir);
+    const ChildRun packaged = packageScript("-dash game", "Me <me@example.org>");
+    fs::create_directories("-players games");
+    const ChildRun unpacked = runCapturingOutput(
+        "/usr/bin/tar", {"-xzf", (dir / "out/dash-game-1.0.0-linux-x86_64.tar.gz").string(), "-C", "-players games"});
+    const ChildRun fromTar =
+        runCapturingOutput("-players games/dash-game-1.0.0-linux-x86_64/run", {"--headless", "--frames", "1"});
+    const ChildRun launcher = runCapturingOutput("-players games/dash-game-1.0.0-linux-x86_64/usr/games/dash-game",
+                                                 {"--headless", "--frames", "1"});
+    fs::current_path(cwd);
+    ASSERT_EQ(packaged.status, 0) << packaged.output;
+    ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+    EXPECT_EQ(fromTar.status, 0) << fromTar.output;
+    EXPECT_NE(fromTar.output.find("engine: surface size"), std::string::npos) << fromTar.output;
+    EXPECT_EQ(launcher.status, 0) << launcher.output;
+}
+
 // A line break in a maintainer, or in a folder's name that stands for the title, would
 // add lines of its own to the package's control file (a field, another version); a link
 // to a folder that holds it would be copied for ever. The packaging stops at once and
