@@ -12,6 +12,7 @@
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/CCTime.h"
+#include "platform/CrashReporter.h"
 #include "platform/EAGLView.h"
 #include "platform/InputPlayback.h"
 #include "platform/PlatformWindow.h"
@@ -92,6 +93,8 @@ int runApplication(const LaunchOptions& options) {
     }
     // The window keeps the view for the whole run.
     view->retain();
+    CrashReporter::setWindowSize(static_cast<int>(view->frame().size.width),
+                                 static_cast<int>(view->frame().size.height));
     // Without a user at the screen, focus and minimise events mean nothing; a paused
     // director would slow a headless run to four frames a second.
     if (!EAGLView::isHeadless()) view->setLifecycleHandler(onLifecycle);

@@ -28,7 +28,8 @@ char s_reportInput[4096];
 char s_runInput[4096];
 std::string s_runInputPath;
 std::string s_header;  // client, game and versions, then the replay command's start
-std::string s_replayCommand;  // "game FOLDER --headless --input FILE --frames ", quoted for a shell
+std::string s_replayCommand;  // "game FOLDER --headless [--size WxH] --input FILE --frames ", quoted for a shell
+std::string s_replayFolder;   // the game folder, quoted for a shell
 const InputRecorder* s_recorder = nullptr;
 void (*s_scriptTraceback)(int) = nullptr;
 bool s_installed = false;
@@ -251,8 +252,8 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
         error = "the crash report folder's path " + dir + " is too long";
         return false;
     }
-    s_replayCommand =
-        "game " + shellWord(gameFolder) + " --headless --input " + shellWord(s_reportInput) + " --frames ";
+    s_replayFolder = shellWord(gameFolder);
+    s_replayCommand = "game " + s_replayFolder + " --headless --input " + shellWord(s_reportInput) + " --frames ";
     s_header = versions;
     // backtrace loads its unwinder on first use, which allocates: done now, not in
     // the handler.
@@ -278,6 +279,12 @@ void CrashReporter::setRecorder(const InputRecorder* recorder, const std::string
     s_recorder = recorder;
     s_ownRunInput = path == s_runInputPath;
     if (!copyPath(s_runInput, sizeof(s_runInput), path)) s_runInput[0] = '\0';
+}
+
+void CrashReporter::setWindowSize(int width, int height) {
+    if (!s_installed) return;
+    s_replayCommand = "game " + s_replayFolder + " --headless --size " + std::to_string(width) + "x" +
+                      std::to_string(height) + " --input " + shellWord(s_reportInput) + " --frames ";
 }
 
 void CrashReporter::setScriptTraceback(void (*writer)(int fd)) { s_scriptTraceback = writer; }

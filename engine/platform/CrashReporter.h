@@ -31,6 +31,9 @@ public:
     // that writes it (its frame is the crash's).
     static std::string runInputPath();
     static void setRecorder(const InputRecorder* recorder, const std::string& path);
+    // The size of the window the run's input is recorded in: the input's touches are its
+    // pixels, so the report's replay command gives the replay that size.
+    static void setWindowSize(int width, int height);
     // Writes the running script's traceback to the fd with write(2) alone (null:
     // no script engine).
     static void setScriptTraceback(void (*writer)(int fd));

@@ -453,4 +453,58 @@ TEST_F(DevelopmentLoopTest, ACrashLeavesAReportWhoseInputReplaysIt) {
     EXPECT_NE(again.find("frame: 3\n"), std::string::npos) << again;
 }
 
+// The command a report gives for its replay, run as written, replays into the same
+// crash: its input's touches are window pixels, so the replay has the size of the window
+// the crash happened in (here a tap on the right half, which the crashing handler
+// looks for; at another size the same pixels are on the left).
+TEST_F(DevelopmentLoopTest, TheReplayCommandOfACrashReportReproducesTheCrash) {
+    writeMain(R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local scene = CCScene:create()
+        local layer = CCLayer:create()
+        layer:registerScriptTouchHandler(function(event, x, y)
+            local half = CCDirector:sharedDirector():getWinSize().width / 2
+            CCLuaLog(string.format("touch %s at %d of %d", event, x, half * 2))
+            if event == "began" and x > half then ffi.C.lua_settop(ffi.cast("void*", 16), 0) end
+            return true
+        end)
+        layer:setTouchEnabled(true)
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+    )");
+    std::ofstream(dir / "tap.input") << "2 touch down 0 40 32\n";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {
+        "XDG_STATE_HOME=" + state.string(),
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0"};
+    const fs::path crashes = state / "game-client/game/crashes";
+    auto reports = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
+            if (entry.path().extension() == ".txt") found.push_back(entry.path());
+        }
+        return found;
+    };
+    const ChildRun crashed = runCapturingOutput(
+        GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", (dir / "tap.input").string()}, env);
+    EXPECT_EQ(crashed.status, -1) << crashed.output;
+    ASSERT_EQ(reports().size(), 1u) << crashed.output;
+    const std::string text = readFile(reports()[0]);
+    const size_t at = text.find("replay it with:\n\tgame ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t start = at + std::string("replay it with:\n\tgame ").size();
+    const std::string arguments = text.substr(start, text.find('\n', start) - start);
+
+    const ChildRun replayed =
+        runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
+    EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
+    const size_t tap = crashed.output.find("touch began at ");
+    ASSERT_NE(tap, std::string::npos) << crashed.output;
+    const std::string tapLine = crashed.output.substr(tap, crashed.output.find('\n', tap) - tap);
+    EXPECT_NE(replayed.output.find(tapLine + "\n"), std::string::npos) << tapLine << "\n" << replayed.output;
+    EXPECT_EQ(reports().size(), 2u) << replayed.output;
+}
+
 }  // namespace
