@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/ccUtf8Check.h"
@@ -66,6 +67,13 @@ void counter(const char* name, double ts, double value) {
     event(json);
 }
 
+// A run that ends by exit() (a script's os.exit, the engine's own exit on an
+// allocation that failed) still leaves a whole profile.
+void stopAtExit() {
+    std::string ignored;
+    TraceProfile::stop(ignored);
+}
+
 }  // namespace
 
 bool TraceProfile::start(const std::string& path, std::string& error) {
@@ -76,6 +84,8 @@ bool TraceProfile::start(const std::string& path, std::string& error) {
         error = path + " could not be written: " + std::strerror(errno);
         return false;
     }
+    static const bool stopsAtExit = std::atexit(stopAtExit) == 0;
+    (void)stopsAtExit;
     s_path = path;
     s_writeFailed = false;
     // Timestamps in microseconds; the first event names the process.

@@ -267,6 +267,49 @@ TEST_F(DevelopmentLoopTest, AProfileHoldsEveryFramesSpansAndCounters) {
     }
 }
 
+// A profile is whole JSON however the run ends: stopped by Ctrl+C, by SIGTERM, by the
+// hang-up of the terminal it runs in being closed, or ended by the script itself
+// (os.exit).
+TEST_F(DevelopmentLoopTest, AProfileIsWholeHoweverTheRunEnds) {
+    writeMain(blueScene(R"(
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == 3 then
+                CCLuaLog("three frames drawn")
+                if os.getenv("END_BY_EXIT") then os.exit(5) end
+            end
+        end, 0, false)
+    )"));
+    const struct {
+        const char* how;
+        int signal;
+        int status;
+    } cases[] = {{"SIGINT", SIGINT, 0}, {"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"os.exit", 0, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const fs::path profile = dir / (std::string(c.how) + ".json");
+        std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string()};
+        if (c.signal == 0) {
+            // os.exit leaves before the engine frees what it holds: not a leak of the engine's.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env.push_back("END_BY_EXIT=1");
+            env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
+        }
+        RunningGame running(GAME_EXECUTABLE,
+                            {game.string(), "--headless", "--size", "48x64", "--profile", profile.string()}, env,
+                            dir / "output.txt");
+        ASSERT_TRUE(running.waitFor("three frames drawn")) << running.output();
+        EXPECT_EQ(running.stop(c.signal), c.status) << running.output();
+
+        Json::Value root;
+        std::string errors;
+        std::istringstream text(readFile(profile));
+        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &root, &errors)) << errors;
+        EXPECT_GE(root["traceEvents"].size(), 3u);
+    }
+}
+
 // A layout of one panel whose width is given.
 std::string panelLayout(int width) {
     return R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 800,

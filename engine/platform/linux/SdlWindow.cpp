@@ -8,6 +8,7 @@
 #include "platform/linux/SdlKeyNames.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,27 @@ void pinGraphicsDrivers() {
     for (const char* name : libraries) {
         dlopen(name, RTLD_NOW | RTLD_NODELETE);  // absent libraries are fine
     }
+}
+
+void onHangUp(int) { raise(SIGTERM); }
+
+// SDL turns Ctrl+C and SIGTERM into a quit event, after which the run ends as when its
+// window closes (the recording, the profile and the log finished); a hang-up (the
+// terminal the run started in closed) ended the process where it stood. It now ends
+// the run as SIGTERM does. A hang-up that is ignored (nohup) stays ignored, and without
+// SDL's SIGTERM handler nothing changes.
+void quitOnHangUp() {
+    struct sigaction hangUp {};
+    struct sigaction terminate {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_DFL) return;
+    if (sigaction(SIGTERM, nullptr, &terminate) != 0 || terminate.sa_handler == SIG_DFL ||
+        terminate.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onHangUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void setContextAttributes(const PlatformWindowConfig& config, bool rgb565) {
@@ -573,6 +595,7 @@ std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& c
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return nullptr;
     }
+    quitOnHangUp();
     SDL_GLContext context = nullptr;
     SDL_Window* window = createWindow(config, config.rgb565, context, error);
     if (window == nullptr && config.rgb565) {
