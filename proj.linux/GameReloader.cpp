@@ -24,11 +24,28 @@
 #include "support/CCNotificationCenter.h"
 #include "textures/CCTextureCache.h"
 
-bool GameReloader::watch(const std::string& folder, std::string& error) { return m_watcher.watch(folder, error); }
+bool GameReloader::watch(const std::string& folder, std::string& error) {
+    m_folder = folder;
+    return m_watcher.watch(folder, error);
+}
 
 void GameReloader::poll() {
     const std::set<std::string> changed = m_watcher.takeChanges();
     const double now = CCDirectorCaller::now();
+    // Without its folder the game could only fail to start: it runs on as it is until
+    // a folder is back at the path (a tool that writes the whole folder anew).
+    if (m_watcher.isRootGone()) {
+        if (!m_toldGone) {
+            CCLog("the game folder %s is gone (removed or moved away): the game runs on as it is and restarts "
+                  "when a folder is back there",
+                  m_folder.c_str());
+            m_toldGone = true;
+        }
+        m_changed.insert(changed.begin(), changed.end());
+        m_lastChange = now;
+        return;
+    }
+    m_toldGone = false;
     if (!changed.empty()) {
         m_changed.insert(changed.begin(), changed.end());
         m_lastChange = now;

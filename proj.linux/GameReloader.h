@@ -33,6 +33,8 @@ private:
 
     AppDelegate& m_app;
     FolderWatcher m_watcher;
+    std::string m_folder;
+    bool m_toldGone = false;
     std::set<std::string> m_changed;
     double m_lastChange = 0;
     int m_reloads = 0;

@@ -18,17 +18,25 @@ public:
     // error saying why when it cannot.
     bool watch(const std::string& root, std::string& error);
     // The files (paths relative to root) written, created, moved or removed since
-    // the last call; empty when none. Never blocks.
+    // the last call; empty when none. Never blocks. When the root folder was removed or
+    // moved away, and a folder is at its path again, it is watched from then on and
+    // every file in it is named.
     std::set<std::string> takeChanges();
+    // Whether the root folder was removed or moved away, and no folder is at its path
+    // yet (as takeChanges last found).
+    bool isRootGone() const { return m_rootGone; }
 
 private:
-    void addFolder(const std::string& relative);
+    // Watches the folder (relative to root) and those below it; names the files found
+    // in them into files when given.
+    void addFolder(const std::string& relative, std::set<std::string>* files = nullptr);
     // Stops watching the folder (relative to root, not root itself) and those below it.
     void dropFolder(const std::string& relative);
 
     int m_fd = -1;
     std::string m_root;
     std::map<int, std::string> m_folders;  // watch descriptor -> folder relative to root ("" for root)
+    bool m_rootGone = false;
 };
 
 #endif

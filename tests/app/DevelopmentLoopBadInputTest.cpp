@@ -104,6 +104,64 @@ TEST_F(DevelopmentLoopBadInput, AFolderMovedOutOfTheGameIsNoLongerWatched) {
     EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"levels/deep/four.lua"});
 }
 
+// The game's folder removed, or moved away, and written anew at its path (a tool that
+// exports the whole folder again): the new folder is watched, and each of its files is
+// named once it is there. What is saved in the old folder, moved away, is not the
+// game's. Nothing was watched after the folder went.
+TEST_F(DevelopmentLoopBadInput, AGameFolderWrittenAnewIsWatchedAgain) {
+    const struct {
+        const char* what;
+        bool moved;
+    } cases[] = {{"removed", false}, {"moved away", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(game / "script");
+        FolderWatcher watcher;
+        std::string error;
+        ASSERT_TRUE(watcher.watch(game.string(), error)) << error;
+        const fs::path old = dir / "old";
+        if (c.moved) {
+            fs::rename(game, old);
+        } else {
+            fs::remove_all(game);
+        }
+        watcher.takeChanges();
+        EXPECT_TRUE(watcher.isRootGone());
+        if (c.moved) {
+            std::ofstream(old / "script/Main.lua") << "-- saved in the old folder\n";
+            const std::set<std::string> outside = watcher.takeChanges();
+            EXPECT_TRUE(outside.empty()) << *outside.begin();
+        }
+
+        fs::create_directories(game / "script");
+        std::ofstream(game / "script/Main.lua") << "-- written anew\n";
+        EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"script/Main.lua"});
+        EXPECT_FALSE(watcher.isRootGone());
+        std::ofstream(game / "script/level.lua") << "-- saved\n";
+        EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"script/level.lua"});
+        fs::remove_all(old);
+    }
+}
+
+// Under --watch, the game runs on while its folder is gone, says so once, and restarts
+// with the folder written anew; before, it restarted at once into a missing
+// script/Main.lua, and no save into the new folder restarted it again.
+TEST_F(DevelopmentLoopBadInput, AWatchedGameRestartsWhenItsFolderIsBack) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 1')\n");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1")) << running.output();
+    fs::remove_all(game);
+    ASSERT_TRUE(running.waitFor("the game folder " + game.string() + " is gone")) << running.output();
+    fs::create_directories(game / "script");
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n");
+    ASSERT_TRUE(running.waitFor("version 2")) << running.output();
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 3')\n");
+    EXPECT_TRUE(running.waitFor("version 3")) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+    EXPECT_EQ(running.output().find("LUA ERROR"), std::string::npos) << running.output();
+}
+
 // More saves at once than the system queues for the watcher (an archive of assets
 // unpacked into the game, a checkout): the system drops the rest and says so.
 // The watcher then looks at the whole folder again, so that a folder made among

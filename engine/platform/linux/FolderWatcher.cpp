@@ -38,22 +38,25 @@ bool FolderWatcher::watch(const std::string& root, std::string& error) {
     return true;
 }
 
-void FolderWatcher::addFolder(const std::string& relative) {
+void FolderWatcher::addFolder(const std::string& relative, std::set<std::string>* files) {
     namespace fs = std::filesystem;
     const std::string path = relative.empty() ? m_root : m_root + "/" + relative;
     // The root may be a link; a folder below it is watched only as itself. One
     // swapped for a link after it was made (its creation is read later) would
     // otherwise lead the watch out of the game's folder, or back into it under
-    // another name.
-    const uint32_t follow = relative.empty() ? 0 : IN_DONT_FOLLOW;
+    // another name. The root moved away is no longer the game's folder.
+    const uint32_t follow = relative.empty() ? IN_MOVE_SELF : IN_DONT_FOLLOW;
     const int wd = inotify_add_watch(m_fd, path.c_str(), kEvents | IN_ONLYDIR | follow);
     if (wd < 0) return;
     m_folders[wd] = relative;
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string below = relative.empty() ? name : relative + "/" + name;
         if (it->is_directory(ec) && !it->is_symlink(ec)) {
-            const std::string name = it->path().filename().string();
-            addFolder(relative.empty() ? name : relative + "/" + name);
+            addFolder(below, files);
+        } else if (files != nullptr) {
+            files->insert(below);
         }
     }
 }
@@ -89,6 +92,14 @@ std::set<std::string> FolderWatcher::takeChanges() {
             }
             const auto folder = m_folders.find(event->wd);
             if (folder == m_folders.end()) continue;
+            // The game's folder itself removed or moved away: nothing under it is the
+            // game's any more, until a folder is at its path again.
+            if (folder->second.empty() && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+                for (const auto& watched : m_folders) inotify_rm_watch(m_fd, watched.first);
+                m_folders.clear();
+                m_rootGone = true;
+                continue;
+            }
             if (event->mask & IN_IGNORED) {
                 m_folders.erase(folder);
                 continue;
@@ -105,6 +116,10 @@ std::set<std::string> FolderWatcher::takeChanges() {
     }
     // More changes came than the system queues, and those past them were dropped:
     // a folder made among them is found by looking at every folder again.
-    if (overflowed) addFolder("");
+    if (overflowed && !m_rootGone) addFolder("");
+    if (m_rootGone) {
+        addFolder("", &changed);
+        m_rootGone = m_folders.empty();
+    }
     return changed;
 }
