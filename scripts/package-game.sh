@@ -100,13 +100,17 @@ EOF
 chmod 0755 "$root/usr/games/$id"
 
 # The desktop's menu entry and its icon: a square icon of a standard size goes into the
-# icon theme, any other into the pixmaps folder.
+# icon theme, any other into the pixmaps folder. A comment that only repeats the name
+# (letters' case aside, as the desktop's checks compare them) is left out.
 desktop_escape() { sed -e 's/\\/\\\\/g' <<< "$1"; }
+ascii_lower() { tr 'A-Z' 'a-z' <<< "$1"; }
 {
   echo "[Desktop Entry]"
   echo "Type=Application"
   echo "Name=$(desktop_escape "$title")"
-  if [ -n "$description" ]; then echo "Comment=$(desktop_escape "$description")"; fi
+  if [ -n "$description" ] && [ "$(ascii_lower "$description")" != "$(ascii_lower "$title")" ]; then
+    echo "Comment=$(desktop_escape "$description")"
+  fi
   echo "Exec=$id"
   if [ -n "$icon" ]; then echo "Icon=$id"; fi
   echo "Terminal=false"
@@ -136,7 +140,11 @@ roff_escape() { sed -e 's/\\/\\e/g' -e 's/^[.'\'']/\\\&&/' <<< "$1"; }
   echo ".B $id"
   echo ".RI [ options ]"
   echo ".SH DESCRIPTION"
-  if [ -n "$description" ]; then roff_escape "$description"; fi
+  # The manual's lines break at spaces only: text without them (CJK text) gets a break
+  # point (\:, which shows nothing) every 38 characters, half a line of wide ones, and
+  # its lines are not stretched to the margin, which needs spaces.
+  echo ".ad l"
+  if [ -n "$description" ]; then roff_escape "$description" | LC_ALL=C.UTF-8 sed -E 's/([^ \\]{38})/\1\\:/g'; fi
   echo ".PP"
   echo "The options are those of the game client; \\fB$id \\-\\-help\\fR lists them."
   echo "Settings, saves and downloaded updates are kept in the player's own folders,"
@@ -186,6 +194,43 @@ for library in libcurl.so.4 libcrypto.so.3 libavformat.so libavcodec.so libswsca
 done
 depends="$linked, $(printf '%s\n' "${opened[@]}" fonts-dejavu-core fonts-wqy-microhei | sort -u | paste -sd, | sed 's/,/, /g')"
 
+# The package's one-line summary, at most 80 characters. Debian's checks refuse one that
+# only repeats the package's name, or starts with it (as a title left to the folder's
+# name does) or with an article.
+synopsis() {
+  local LC_ALL=C.UTF-8
+  local lower="${title,,}"
+  if [[ "$lower" == "$id"* || "$lower" =~ ^(a|an|the)[[:space:]] ]]; then
+    local summary="game: $title"
+    if (( ${#summary} > 80 )); then summary="${summary:0:80}"; fi
+    echo "${summary%"${summary##*[! ]}"}"
+  elif (( ${#title} + 8 > 80 )); then
+    echo "$title"
+  else
+    echo "$title, a game"
+  fi
+}
+# The text in lines of at most 78 characters, broken at spaces; a word longer than a line
+# (text without spaces, as CJK text is) is broken between two characters, never inside
+# one: a line of the control file is UTF-8 as a whole.
+wrap() {
+  local LC_ALL=C.UTF-8
+  local words word line=""
+  read -r -a words <<< "$1"
+  for word in "${words[@]}"; do
+    if [ -n "$line" ] && (( ${#line} + 1 + ${#word} <= 78 )); then
+      line+=" $word"
+      continue
+    fi
+    if [ -n "$line" ]; then echo "$line"; fi
+    while (( ${#word} > 78 )); do
+      echo "${word:0:78}"
+      word="${word:78}"
+    done
+    line="$word"
+  done
+  if [ -n "$line" ]; then echo "$line"; fi
+}
 {
   echo "Package: $id"
   echo "Version: $version"
@@ -195,20 +240,13 @@ depends="$linked, $(printf '%s\n' "${opened[@]}" fonts-dejavu-core fonts-wqy-mic
   echo "Depends: $depends"
   echo "Section: games"
   echo "Priority: optional"
-  # Debian's checks refuse a summary that only repeats the package's name, or starts with
-  # it (as a title left to the folder's name does).
-  if [[ "${title,,}" == "$id"* ]]; then
-    echo "Description: game: $title"
+  echo "Description: $(synopsis)"
+  # A line of spaces alone would be a blank line in the field, which ends it: words are
+  # parted by one space (frontends wrap the text again anyway), and no line is empty.
+  if [ -n "$(tr -d ' ' <<< "$description")" ]; then
+    wrap "$description" | sed 's/^/ /'
   else
-    echo "Description: $title, a game"
-  fi
-  # A line of spaces alone would be a blank line in the field, which ends it: runs of
-  # spaces are one space (frontends wrap the text again anyway), and no line is empty.
-  extended="$(tr -s ' ' <<< "$description" | fold -s -w 78 | sed -e 's/^ *//' -e 's/ *$//' -e '/^$/d' -e 's/^/ /')"
-  if [ -n "$extended" ]; then
-    echo "$extended"
-  else
-    echo " $title, packaged with the game client it runs on."
+    wrap "$title, packaged with the game client it runs on." | sed 's/^/ /'
   fi
 } > "$root/DEBIAN/control"
 (cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \

@@ -379,6 +379,44 @@ TEST_F(InstalledGameTest, AGameWithoutGameJsonPackagesWithTheDefaults) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// Whatever title and description game.json may hold make a package Debian's checks and
+// the desktop's find nothing in: a title of the most bytes game.json takes (with the
+// package's name first) and a description that repeats it, a title that starts with an
+// article and a description of CJK text without spaces (its lines are broken between
+// characters, never inside one).
+TEST_F(InstalledGameTest, EveryTitleAndDescriptionGameJsonTakesMakesAGoodPackage) {
+    const std::string longTitle = "Dragon " + std::string(73, 'x');
+    std::string cjk = "a";
+    for (int i = 0; i < 40; ++i) cjk += "\u7adc\u306e\u5192\u967a";
+    const struct {
+        const char* id;
+        std::string json;
+    } cases[] = {
+        {"dragon", R"({ "id": "dragon", "title": ")" + longTitle + R"(", "description": "dragon )" +
+                       std::string(73, 'X') + "\" }"},
+        {"quest", R"({ "id": "quest", "title": "The Quest", "description": ")" + cjk + "\" }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const fs::path game = dir / c.id;
+        fs::create_directories(game / "script");
+        std::ofstream(game / "script/Main.lua") << "CCDirector:sharedDirector():runWithScene(CCScene:create())\n";
+        std::ofstream(game / "game.json") << c.json;
+        const ChildRun built = package(game, dir / "out");
+        ASSERT_EQ(built.status, 0) << built.output;
+        const fs::path deb = dir / "out" / (std::string(c.id) + "_0.0.0_amd64.deb");
+        const ChildRun lintian = runCapturingOutput("/usr/bin/lintian", {"--fail-on", "error,warning", deb.string()});
+        EXPECT_EQ(lintian.status, 0) << lintian.output;
+        EXPECT_FALSE(std::regex_search(lintian.output, std::regex("^[EW]: ", std::regex::multiline))) << lintian.output;
+        const fs::path root = dir / "root" / c.id;
+        fs::create_directories(root);
+        ASSERT_EQ(unpack(deb, root).status, 0);
+        const ChildRun valid = runCapturingOutput(
+            "/usr/bin/desktop-file-validate", {(root / "usr/share/applications" / (std::string(c.id) + ".desktop")).string()});
+        EXPECT_EQ(valid.output, "");
+    }
+}
+
 // Packaging stops before anything is made, naming what is wrong: a mistake in game.json
 // (with the client's own message), a folder that is no game's, or no maintainer to name.
 TEST_F(InstalledGameTest, PackagingRefusesWhatItCannotShip) {
