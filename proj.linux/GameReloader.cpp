@@ -1,6 +1,8 @@
 // GameReloader.cpp: the game's restart in the same window after a save.
 #include "GameReloader.h"
 
+#include <iterator>
+
 #include "AppDelegate.h"
 #include "PlatformAudioEngine.h"
 #include "animation/AnimationDataManager.h"
@@ -24,13 +26,41 @@
 #include "support/CCNotificationCenter.h"
 #include "textures/CCTextureCache.h"
 
+namespace {
+
+// An editor's own files beside the one it edits: a swap file made when the file is
+// opened (vim's .NAME.swp, .swo, ...; kate's .NAME.kate-swp), a lock made at the first
+// change (emacs's .#NAME), an auto-save made while typing (emacs's #NAME#), a backup
+// (NAME~) and vim's test of whether the folder is writable (4913). None of them is a
+// save of the game's files, whose own change follows when there is one.
+bool isEditorScratch(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto endsWith = [&name](const std::string& end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (name.empty()) return false;
+    if (name == "4913" || name.back() == '~') return true;
+    if (name.rfind(".#", 0) == 0) return true;
+    if (name.size() > 2 && name.front() == '#' && name.back() == '#') return true;
+    if (name.front() == '.' && endsWith(".kate-swp")) return true;
+    // vim: .NAME.swp, then .swo, .swn, ... for the same file opened again.
+    if (name.front() == '.' && name.size() > 5 && name.compare(name.size() - 4, 3, ".sw") == 0) {
+        return name.back() >= 'a' && name.back() <= 'p';
+    }
+    return false;
+}
+
+}  // namespace
+
 bool GameReloader::watch(const std::string& folder, std::string& error) {
     m_folder = folder;
     return m_watcher.watch(folder, error);
 }
 
 void GameReloader::poll() {
-    const std::set<std::string> changed = m_watcher.takeChanges();
+    std::set<std::string> changed = m_watcher.takeChanges();
+    for (auto it = changed.begin(); it != changed.end();) it = isEditorScratch(*it) ? changed.erase(it) : std::next(it);
     const double now = CCDirectorCaller::now();
     // Without its folder the game could only fail to start: it runs on as it is until
     // a folder is back at the path (a tool that writes the whole folder anew).

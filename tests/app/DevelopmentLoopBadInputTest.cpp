@@ -162,6 +162,28 @@ TEST_F(DevelopmentLoopBadInput, AWatchedGameRestartsWhenItsFolderIsBack) {
     EXPECT_EQ(running.output().find("LUA ERROR"), std::string::npos) << running.output();
 }
 
+// An editor's own files beside the script it edits (a swap file when the script is
+// opened, a lock and auto-saves while it is typed in, a backup and a test file while
+// it is saved) restart nothing: the first restart is the save itself. Each of them
+// restarted the game, which lost its state while its developer was still typing.
+TEST_F(DevelopmentLoopBadInput, AnEditorsOwnFilesRestartNothing) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 1')\n");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1")) << running.output();
+    for (const char* name : {".Main.lua.swp", ".Main.lua.swo", ".Main.lua.kate-swp", "#Main.lua#", "Main.lua~",
+                             "4913"}) {
+        std::ofstream(game / "script" / name) << "scratch\n";
+    }
+    fs::create_symlink("me@host.1234:1", game / "script/.#Main.lua");
+    for (const char* name : {".Main.lua.swp", "4913", ".#Main.lua"}) fs::remove(game / "script" / name);
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n");
+    ASSERT_TRUE(running.waitFor("version 2")) << running.output();
+    EXPECT_NE(running.output().find("restarting the game (reload 1): script/Main.lua changed\n"), std::string::npos)
+        << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+}
+
 // More saves at once than the system queues for the watcher (an archive of assets
 // unpacked into the game, a checkout): the system drops the rest and says so.
 // The watcher then looks at the whole folder again, so that a folder made among
