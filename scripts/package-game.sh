@@ -78,6 +78,19 @@ if ! unreadable="$(LC_ALL=C find -L "$game_dir" -mindepth 1 2>&1 > /dev/null)"; 
   echo "package: $game_dir cannot be packaged: $unreadable" >&2
   exit 2
 fi
+# What is neither a file nor a folder cannot be: a link to nothing (an editor's lock on a
+# file being edited is one) would stop the copy half-way, and a FIFO, a socket or a
+# device would be installed as one.
+special="$(LC_ALL=C find -L "$game_dir" -mindepth 1 ! -type f ! -type d -print -quit)"
+if [ -n "$special" ]; then
+  if [ -L "$special" ]; then
+    echo "package: $game_dir cannot be packaged: $special is a symbolic link to nothing" \
+      "($(readlink -- "$special")): remove it (an editor's lock goes when the file is saved or closed)" >&2
+  else
+    echo "package: $game_dir cannot be packaged: $special is not a file or a folder (a FIFO, a socket or a device)" >&2
+  fi
+  exit 2
+fi
 tar -C "$game_dir" --exclude-vcs --dereference -cf - . | tar -C "$root/$data" --no-same-owner -xf -
 find "$root/$data" -type d -exec chmod 0755 {} +
 find "$root/$data" -type f -exec chmod 0644 {} +

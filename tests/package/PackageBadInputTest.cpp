@@ -4,6 +4,8 @@
 // a package is refused with a message, before anything is made.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,12 +147,17 @@ TEST_F(PackageBadInputTest, NamesStartingWithADashAreFoldersNotOptions) {
 
 // A line break in a maintainer, or in a folder's name that stands for the title, would
 // add lines of its own to the package's control file (a field, another version); a link
-// to a folder that holds it would be copied for ever. The packaging stops at once and
-// says why.
+// to a folder that holds it would be copied for ever; a link to nothing stopped the copy
+// with tar's "File removed before we read it", and a FIFO was shipped as one. The
+// packaging stops at once and says why.
 TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
     const fs::path good = makeGame(dir / "good", R"({ "id": "good-game" })");
     const fs::path looped = makeGame(dir / "looped", R"({ "id": "looped-game" })");
     fs::create_directory_symlink("..", looped / "script/up");
+    const fs::path locked = makeGame(dir / "locked", R"({ "id": "locked-game" })");
+    fs::create_symlink("me@host.1234:1", locked / "script/.#Main.lua");
+    const fs::path piped = makeGame(dir / "piped", R"({ "id": "piped-game" })");
+    ASSERT_EQ(mkfifo((piped / "script/pipe").c_str(), 0644), 0);
     const struct {
         fs::path game;
         std::string maintainer;
@@ -162,6 +169,8 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
         {makeGame(dir / "y\nid=other\tgame", R"({ "id": "y-game" })"), "Me <me@example.org>",
          "give game.json a title"},
         {looped, "Me <me@example.org>", "File system loop detected; '" + (looped / "script/up").string()},
+        {locked, "Me <me@example.org>", (locked / "script/.#Main.lua").string() + " is a symbolic link to nothing"},
+        {piped, "Me <me@example.org>", (piped / "script/pipe").string() + " is not a file or a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.game.string() + " / " + c.maintainer);
