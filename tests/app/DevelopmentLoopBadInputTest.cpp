@@ -242,21 +242,12 @@ TEST_F(DevelopmentLoopBadInput, ACrashReportsReplayCommandRunsForAnyFolderName) 
         CCDirector:sharedDirector():runWithScene(scene)
     )";
     std::ofstream(dir / "crash.input") << "3 key back\n";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                          ":handle_segv=0:handle_abort=0"};
+    const std::vector<std::string> env = {crashingRunAsanOptions()};
     const ChildRun crashed =
         run({odd.string(), "--headless", "--size", "48x64", "--input", (dir / "crash.input").string()}, env);
     ASSERT_EQ(crashed.status, -1) << crashed.output;
     const fs::path crashes = state / "game-client" / odd.filename() / "crashes";
-    auto reports = [&] {
-        std::vector<fs::path> found;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
-            if (entry.path().extension() == ".txt") found.push_back(entry.path());
-        }
-        return found;
-    };
+    auto reports = [&] { return crashReportsIn(crashes); };
     ASSERT_EQ(reports().size(), 1u) << crashed.output;
     const std::string report = readFile(reports()[0]);
     const std::string lead = "replay it with:\n\tgame ";

@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,24 @@ inline std::string readFile(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The sanitizer's options for a run that crashes on purpose: its own SEGV and abort
+// handlers are left out, as they would report in place of the client.
+inline std::string crashingRunAsanOptions() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0";
+}
+
+// The crash reports (NAME.txt) in the folder, in the order of their names.
+inline std::vector<fs::path> crashReportsIn(const fs::path& crashes) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(crashes, ec)) {
+        if (entry.path().extension() == ".txt") found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 class DevelopmentLoopFixture : public ::testing::Test {

@@ -439,20 +439,9 @@ TEST_F(DevelopmentLoopTest, ACrashLeavesAReportWhoseInputReplaysIt) {
         CCLuaLog("the game is ready to crash")
     )");
     std::ofstream(dir / "crash.input") << "3 key back\n";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> env = {
-        "XDG_STATE_HOME=" + state.string(),
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0"};
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()};
     const fs::path crashes = state / "game-client/game/crashes";
-    auto reports = [&] {
-        std::vector<fs::path> found;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
-            if (entry.path().extension() == ".txt") found.push_back(entry.path());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    };
+    auto reports = [&] { return crashReportsIn(crashes); };
 
     const ChildRun crashed = runCapturingOutput(
         GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", (dir / "crash.input").string()},
@@ -517,19 +506,9 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandOfACrashReportReproducesTheCrash) {
         CCDirector:sharedDirector():runWithScene(scene)
     )");
     std::ofstream(dir / "tap.input") << "2 touch down 0 40 32\n";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> env = {
-        "XDG_STATE_HOME=" + state.string(),
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0"};
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()};
     const fs::path crashes = state / "game-client/game/crashes";
-    auto reports = [&] {
-        std::vector<fs::path> found;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(crashes, ec)) {
-            if (entry.path().extension() == ".txt") found.push_back(entry.path());
-        }
-        return found;
-    };
+    auto reports = [&] { return crashReportsIn(crashes); };
     const ChildRun crashed = runCapturingOutput(
         GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--input", (dir / "tap.input").string()}, env);
     EXPECT_EQ(crashed.status, -1) << crashed.output;
