@@ -91,6 +91,13 @@ if [ -n "$special" ]; then
   fi
   exit 2
 fi
+# Debian's packages hold no name with a line break: dpkg-deb would stop half-way.
+broken="$(LC_ALL=C find -L "$game_dir" -mindepth 1 -name $'*\n*' -print0 -quit | tr '\0' '\n')"
+if [ -n "$broken" ]; then
+  echo "package: $game_dir cannot be packaged: $(printf '%q' "${broken%$'\n'}") has a line break in its name," \
+    "which a Debian package cannot hold: rename it" >&2
+  exit 2
+fi
 tar -C "$game_dir" --exclude-vcs --dereference -cf - . | tar -C "$root/$data" --no-same-owner -xf -
 find "$root/$data" -type d -exec chmod 0755 {} +
 find "$root/$data" -type f -exec chmod 0644 {} +

@@ -148,7 +148,8 @@ TEST_F(PackageBadInputTest, NamesStartingWithADashAreFoldersNotOptions) {
 // A line break in a maintainer, or in a folder's name that stands for the title, would
 // add lines of its own to the package's control file (a field, another version); a link
 // to a folder that holds it would be copied for ever; a link to nothing stopped the copy
-// with tar's "File removed before we read it", and a FIFO was shipped as one. The
+// with tar's "File removed before we read it", a FIFO was shipped as one, and a file
+// name with a line break stopped dpkg-deb half-way, leaving half a package. The
 // packaging stops at once and says why.
 TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
     const fs::path good = makeGame(dir / "good", R"({ "id": "good-game" })");
@@ -158,6 +159,8 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
     fs::create_symlink("me@host.1234:1", locked / "script/.#Main.lua");
     const fs::path piped = makeGame(dir / "piped", R"({ "id": "piped-game" })");
     ASSERT_EQ(mkfifo((piped / "script/pipe").c_str(), 0644), 0);
+    const fs::path named = makeGame(dir / "named", R"({ "id": "named-game" })");
+    std::ofstream(named / "two\nlines.png");
     const struct {
         fs::path game;
         std::string maintainer;
@@ -171,6 +174,7 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
         {looped, "Me <me@example.org>", "File system loop detected; '" + (looped / "script/up").string()},
         {locked, "Me <me@example.org>", (locked / "script/.#Main.lua").string() + " is a symbolic link to nothing"},
         {piped, "Me <me@example.org>", (piped / "script/pipe").string() + " is not a file or a folder"},
+        {named, "Me <me@example.org>", "/named/two\\nlines.png' has a line break in its name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.game.string() + " / " + c.maintainer);
