@@ -28,6 +28,59 @@ protected:
     }
 };
 
+// An index argument of an array, a point array or a toggle is the number
+// truncated toward zero; a number that no index holds (past 32 bits, the
+// infinities, NaN) is out of range like any other index past the end, and
+// never wraps round to another element: NaN was element 0, 2^32 + 1 element 1,
+// so a script's 0/0 read, replaced or removed the first object.
+TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
+    EXPECT_EQ(run(R"lua(
+        local bad = {}
+        local function expect(what, got, want)
+          if got ~= want then bad[#bad + 1] = what .. ": " .. tostring(got) .. ", want " .. tostring(want) end
+        end
+        local indices = {
+          { "nan", 0/0 }, { "inf", math.huge }, { "-inf", -math.huge }, { "2^32", 2^32 },
+          { "2^32 + 1", 2^32 + 1 }, { "2^32 + 1.5", 2^32 + 1.5 }, { "-2^32 + 1", -2^32 + 1 },
+          { "2^53", 2^53 }, { "2^63", 2^63 }, { "1e300", 1e300 },
+        }
+        local a, b, c = CCString:create("a"), CCString:create("b"), CCString:create("c")
+        local arr = CCArray:create()
+        for _, o in ipairs({ a, b, c }) do arr:addObject(o) end
+        local function order()
+          local names = {}
+          for i = 0, arr:count() - 1 do names[#names + 1] = arr:objectAtIndex(i):getCString() end
+          return table.concat(names)
+        end
+        local points = CCPointArray:create(3)
+        for i = 1, 3 do points:addControlPoint(ccp(i, i)) end
+        local toggle = CCMenuItemToggle:create(CCMenuItemFont:create("x"))
+        toggle:addSubItem(CCMenuItemFont:create("y"))
+        toggle:setSelectedIndex(1)
+        for _, case in ipairs(indices) do
+          local name, i = case[1], case[2]
+          expect("objectAtIndex(" .. name .. ")", arr:objectAtIndex(i), nil)
+          arr:removeObjectAtIndex(i)
+          arr:fastRemoveObjectAtIndex(i)
+          arr:replaceObjectAtIndex(i, CCString:create("z"))
+          arr:exchangeObjectAtIndex(i, 2)
+          arr:insertObject(CCString:create("z"), i)
+          expect("the array after index " .. name, order(), "abc")
+          points:removeControlPointAtIndex(i)
+          points:replaceControlPoint(ccp(9, 9), i)
+          expect("the points after index " .. name, points:count(), 3)
+          expect("point 0 after index " .. name, points:getControlPointAtIndex(0).x, 1)
+          toggle:setSelectedIndex(i)
+          expect("the toggle's item after index " .. name, toggle:getSelectedIndex(), 1)
+        end
+        -- Fractions still truncate toward zero.
+        expect("objectAtIndex(1.9)", arr:objectAtIndex(1.9), b)
+        expect("objectAtIndex(-0.5)", arr:objectAtIndex(-0.5), a)
+        assert(#bad == 0, table.concat(bad, "; "))
+    )lua"),
+              "");
+}
+
 // An integer key is the number truncated toward zero and wrapped to 32 bits,
 // from a number or a text that reads as one; the string forms give the key
 // back after their result, the integer forms do not. allKeys gives integer

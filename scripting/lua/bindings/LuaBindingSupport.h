@@ -151,16 +151,23 @@ inline T toluafix_num(lua_Number v) {
     }
 }
 
-// An index into a fixed array field (kmMat4's mat), as the bounds check after
-// it takes it: the number truncated toward zero, or -1 for a number that no int
-// holds (beyond 32 bits, the infinities, NaN), which the check refuses. The
-// conversion of toluafix_num keeps the low bits instead, so 2^32 + 5 would
-// reach element 5 and NaN element 0.
-inline int toluafix_array_index(lua_Number v) {
+// An index argument (of an array, a point array, a toggle's items, an
+// atlas's quads, a fixed array field such as kmMat4's mat), as the bounds check
+// after it takes it: the number truncated toward zero, or the index type's -1
+// (for unsigned, its largest value) for a number that the type does not hold
+// (beyond 32 bits, the infinities, NaN), which every check refuses as out of
+// range. The conversion of toluafix_num keeps the low bits instead, so 2^32 + 5
+// would reach element 5 and NaN element 0.
+template <typename T>
+inline T toluafix_index(lua_Number v) {
+    static_assert(std::is_integral_v<T> && sizeof(T) == 4, "toluafix_index: a 32-bit index type");
+    constexpr double lo = std::is_signed_v<T> ? -2147483648.0 : 0.0;
+    constexpr double hi = std::is_signed_v<T> ? 2147483647.0 : 4294967295.0;
     const double t = std::trunc(v);
-    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return -1;
-    return static_cast<int>(t);
+    if (!(t >= lo && t <= hi)) return static_cast<T>(-1);
+    return static_cast<T>(t);
 }
+inline int toluafix_array_index(lua_Number v) { return toluafix_index<int>(v); }
 
 // Argument narg as a number, def when absent: the runtime's own conversion,
 // inline, as every wrapper with a number argument calls it. An absent argument

@@ -780,6 +780,17 @@ local function rewrite(text)
   -- one past what an int holds must not wrap round into the array.
   text = string.gsub(text, "tolua_index = %(int%)toluafix_num<int>%(", "tolua_index = toluafix_array_index(")
   text = string.gsub(text, "#ifndef TOLUA_RELEASE\n( if %(tolua_index<0)", "#if 1\n%1")
+  -- Index arguments likewise: NaN or 2^32 + 1 is no index, not element 0 or 1.
+  -- (A sprite's atlas index keeps the conversion of every number: its largest
+  -- value means "no slot".)
+  local index_types = { ["int"] = true, ["unsigned int"] = true }
+  text = string.gsub(text, "\n(%s+)([%w ]+) ([%w_]+) = %(%(([%w ]+)%)toluafix_num<[%w ]+>%(",
+    function(indent, t, name, cast)
+      local lower = string.lower(name)
+      if t ~= cast or not index_types[t] or name == "uAtlasIndex" then return nil end
+      if not (string.find(lower, "index", 1, true) or string.find(lower, "idx", 1, true)) then return nil end
+      return "\n" .. indent .. t .. " " .. name .. " = ((" .. t .. ")toluafix_index<" .. t .. ">("
+    end)
 
   -- Overloaded names: the first variant checks the kinds of its arguments; the
   -- later ones make their tests the cheapest first (the tests have no side
