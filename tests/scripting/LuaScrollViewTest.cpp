@@ -255,3 +255,30 @@ TEST_F(LuaScrollView, HandlersThatReloadOrScrollTheirOwnTable) {
         ASSERT_EQ(run("tv = nil\nn = 6"), "");
     }
 }
+
+// A table's questions and notices asked while a script waits in an engine call
+// inside a coroutine that only its resume holds: the main thread, waiting in
+// that resume, keeps its values, so a collection inside the coroutine leaves
+// the coroutine alive and the resume gets its results.
+TEST_F(LuaScrollView, TableQuestionsFromInsideACoroutineLeaveTheWaitingThreadsValues) {
+    registerControlClasses(L);
+    ASSERT_EQ(run("tv = CCTableView:create(CCSizeMake(32, 30))\n"
+                  "tv:registerScriptHandler(function() return 3 end, 8)\n"
+                  "tv:registerScriptHandler(function() return 10, 32 end, 6)\n"
+                  "tv:registerScriptHandler(function() return CCTableViewCell:new() end, 7)\n"),
+              "");
+    EXPECT_EQ(run("local r = {coroutine.resume(coroutine.create(function(x)\n"
+                  "  reloadTable(tv)\n"
+                  "  local ok, e = coroutine.resume(coroutine.create(function()\n"
+                  "    collectgarbage() local t = {} for i = 1, 1000 do t[i] = {i} end collectgarbage()\n"
+                  "  end))\n"
+                  "  assert(ok, e)\n"
+                  "  return x\n"
+                  "end), 'kept')}\n"
+                  "assert(r[1] and r[2] == 'kept', tostring(r[2]))"),
+              "");
+    EXPECT_EQ(run("local v = coroutine.wrap(function(p) reloadTable(tv) collectgarbage() return p .. '!' end)('q')\n"
+                  "assert(v == 'q!', tostring(v))"),
+              "");
+    EXPECT_EQ(run("tv = nil"), "");
+}

@@ -617,24 +617,25 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs) {
 }
 
 int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults, CCArray* pResultArray) {
-    if (pResultArray == nullptr) return 0;
+    // As executeFunctionByHandler: the values below the arguments are those of
+    // a script that may wait in an engine call.
+    const int below = std::max(0, lua_gettop(m_state) - std::max(0, nNumArgs));
+    if (pResultArray == nullptr) {
+        lua_settop(m_state, below);
+        return 0;
+    }
     if (pushFunctionByHandler(nHandler) && nNumArgs > 0) {
         lua_insert(m_state, -(nNumArgs + 1));
         const int functionIndex = -(nNumArgs + 1);
-        if (!lua_isfunction(m_state, functionIndex)) {
-            lua_pop(m_state, nNumArgs + 1);
-            return 0;
-        }
         const int traceback = installTraceback(functionIndex);
         refuseWhenNestedTooDeep(nNumArgs);
         ++m_callFromLua;
         const int error = lua_pcall(m_state, nNumArgs, nNummResults, traceback);
         --m_callFromLua;
-        if (error != 0) {
-            lua_pop(m_state, traceback == 0 ? 1 : 2);
+        if (error != 0 || nNummResults <= 0) {
+            lua_settop(m_state, below);
             return 0;
         }
-        if (nNummResults <= 0) return 0;
         for (int i = 0; i < nNummResults; ++i) {
             switch (lua_type(m_state, -1)) {
                 case LUA_TBOOLEAN:
@@ -657,9 +658,8 @@ int CCLuaStack::executeFunctionReturnArray(int nHandler, int nNumArgs, int nNumm
             }
             lua_pop(m_state, 1);
         }
-        if (traceback != 0) lua_pop(m_state, 1);
     }
-    lua_settop(m_state, 0);
+    lua_settop(m_state, below);
     return 1;
 }
 

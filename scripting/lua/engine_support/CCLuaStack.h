@@ -69,7 +69,8 @@ public:
     virtual int executeFunctionByHandler(int nHandler, int numArgs);
     // Results appended to resultArray last first (CCBool, CCDouble, CCString or
     // the userdata's object; other values are skipped). 1 unless resultArray is
-    // null or the call fails.
+    // null or the call fails. Ends with the stack as it was below the
+    // arguments, as executeFunctionByHandler does.
     virtual int executeFunctionReturnArray(int nHandler, int nNumArgs, int nNummResults,
                                            CCArray* pResultArray);
     // Raises a Lua error in the running script; false when no script runs.
