@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
@@ -20,6 +21,15 @@ bool vertexArraysAvailable() {
     static const bool available = ccGLExtensionFunctionLoaded("glGenVertexArraysOES") &&
                                   ccGLExtensionFunctionLoaded("glBindVertexArrayOES");
     return available;
+}
+
+// A capacity that no atlas holds, from a caller that makes an atlas of its
+// own: no atlas is made, and the line says why (with the script's place).
+bool refusedCapacity(unsigned int capacity) {
+    if (capacity <= CCTextureAtlas::kMaxCapacity) return false;
+    CCLogCallOncePerPlace("CCTextureAtlas: a capacity of %u quads is more than an atlas holds (%u); no atlas made",
+                          capacity, CCTextureAtlas::kMaxCapacity);
+    return true;
 }
 
 }  // namespace
@@ -50,6 +60,7 @@ CCTextureAtlas::~CCTextureAtlas() {
 }
 
 CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity) {
+    if (refusedCapacity(capacity)) return nullptr;
     CCTextureAtlas* atlas = new CCTextureAtlas();
     if (atlas->initWithFile(file, capacity)) {
         atlas->autorelease();
@@ -60,6 +71,7 @@ CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity) 
 }
 
 CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
+    if (refusedCapacity(capacity)) return nullptr;
     CCTextureAtlas* atlas = new CCTextureAtlas();
     if (atlas->initWithTexture(texture, capacity)) {
         atlas->autorelease();

@@ -22,10 +22,11 @@ protected:
         lua_register(L, "frame", frameFromLua);
         lua_register(L, "pixel", pixel);
         lua_register(L, "tap", tap);
+        lua_register(L, "captureLog", captureLuaLog);
     }
 
     void afterSteps() override {
-        run("dir, frame, pixel, tap = nil, nil, nil, nil");
+        run("dir, frame, pixel, tap, captureLog = nil, nil, nil, nil, nil");
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         std::system(("rm -rf '" + m_dir + "'").c_str());
         const std::string saved = CCFileUtils::sharedFileUtils()->getWritablePath() + "lua-stage-rt.png";

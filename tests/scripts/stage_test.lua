@@ -327,6 +327,17 @@ function s.textures()
   atlas:removeAllQuads(); expect(atlas:getTotalQuads(), 0)
   atlas:setTexture(nil); expect(atlas:getTexture(), nil)
   expect(CCTextureAtlas:create(dir .. "/missing.png", 4), nil)
+  -- A capacity past what an atlas holds makes none, and the line says so with
+  -- the script's place.
+  for _, make in ipairs({
+    function() local made = CCTextureAtlas:create(path, 2 ^ 31) return made end,
+    function() local made = CCTextureAtlas:createWithTexture(tex, 2 ^ 20 + 1) return made end,
+  }) do
+    local line = debug.getinfo(make, "S").linedefined
+    local log, made = captureLog(make)
+    expect(made, nil)
+    assert(log:find("capacity", 1, true) and log:find(":" .. line .. ")", 1, true), "logged: " .. log)
+  end
   atlas:updateQuad(nil, 0) -- nothing to copy: ignored
   fails(function() atlas:updateQuad(ccp(1, 1), 0) end, "a point is no quad")
   fails(function() atlas:setTexture(sprite) end, "a sprite for a texture")
