@@ -1,8 +1,9 @@
 // lua_Animation.cpp: the scripts' Animation table. A nil self, node, point or
 // rectangle skips the call, as scripts have always relied on; a self of
 // another class or one whose animation is gone raises a Lua error. An object
-// argument of the wrong class counts as nil. The animations handed out carry
-// their object ids, so a script holding one after it ended sees a dead value.
+// argument of the wrong class counts as nil. A layer index that no index holds
+// (NaN, 2^32 and past) names no layer. The animations handed out carry their
+// object ids, so a script holding one after it ended sees a dead value.
 #include <tolua++.h>
 
 #include "GameScriptArgs.h"
@@ -72,7 +73,7 @@ int lua_Animation_insert(lua_State* L) {
     Animation* self = optionalSelf(L);
     CCNode* node = gameScriptObject<CCNode>(L, 2, "const CCNode");
     if (self != nullptr && node != nullptr) {
-        self->insert(node, gameScriptInt<unsigned int>(L, 3), gameScriptInt<char>(L, 4));
+        self->insert(node, toluafix_index<unsigned int>(gameScriptNumber(L, 3)), gameScriptInt<char>(L, 4));
     }
     return 0;
 }

@@ -209,9 +209,13 @@ function s.hostile()
   a:move(nil, 0, 1)
   a:rotate("x", nil, true)
   a:rotate(10, -5, 2)
-  a:insert(CCNode:create(), -1, kAsChild)
-  a:insert(CCNode:create(), 0 / 0, kAsChild)
-  a:insert(CCNode:create(), 2, kAsChild)
+  -- A layer that no index names (past the layers, negative, NaN, 2^32 and
+  -- past: never layer 0 or 1 again) takes no node.
+  for _, index in ipairs({ -1, 0 / 0, 2, 1 / 0, 2 ^ 32, 2 ^ 32 + 1, 1e300 }) do
+    local n = CCNode:create()
+    a:insert(n, index, kAsChild)
+    expect(n:getParent(), nil, "a node inserted at layer " .. index)
+  end
   fails(function() a:insert({}, 0, kAsChild) end, "bad argument #2 to 'insert' (expected CCNode)")
   fails(function() return a:insert(CCNode:create(), CCPoint(1, 1), kAsChild) end,
     "bad argument #3 to 'insert' (expected number)")
