@@ -28,11 +28,11 @@ protected:
     }
 };
 
-// An index argument of an array, a point array or a toggle is the number
-// truncated toward zero; a number that no index holds (past 32 bits, the
-// infinities, NaN) is out of range like any other index past the end, and
-// never wraps round to another element: NaN was element 0, 2^32 + 1 element 1,
-// so a script's 0/0 read, replaced or removed the first object.
+// An index argument of an array, a point array, a toggle or a multiplex is
+// the number truncated toward zero; a number that no index holds (past 32
+// bits, the infinities, NaN) is out of range like any other index past the
+// end, and never wraps round to another element: NaN was element 0, 2^32 + 1
+// element 1, so a script's 0/0 read, replaced or removed the first object.
 TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
     EXPECT_EQ(run(R"lua(
         local bad = {}
@@ -57,6 +57,10 @@ TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
         local toggle = CCMenuItemToggle:create(CCMenuItemFont:create("x"))
         toggle:addSubItem(CCMenuItemFont:create("y"))
         toggle:setSelectedIndex(1)
+        local first, second = CCLayer:create(), CCLayer:create()
+        local multiplex = CCLayerMultiplex:createWithLayer(first)
+        multiplex:addLayer(second)
+        multiplex:switchTo(1)
         for _, case in ipairs(indices) do
           local name, i = case[1], case[2]
           expect("objectAtIndex(" .. name .. ")", arr:objectAtIndex(i), nil)
@@ -72,6 +76,9 @@ TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
           expect("point 0 after index " .. name, points:getControlPointAtIndex(0).x, 1)
           toggle:setSelectedIndex(i)
           expect("the toggle's item after index " .. name, toggle:getSelectedIndex(), 1)
+          multiplex:switchTo(i)
+          multiplex:switchToAndReleaseMe(i)
+          expect("the layer shown after index " .. name, multiplex:getChildren():objectAtIndex(0), second)
         end
         -- Fractions still truncate toward zero.
         expect("objectAtIndex(1.9)", arr:objectAtIndex(1.9), b)
