@@ -22,6 +22,17 @@ protected:
         return "";
     }
 
+    // Runs a chunk that checks with expect(what, got, want); "" or every
+    // mismatch it found, a line each.
+    std::string runExpecting(const std::string& body) {
+        return run("local bad = {}\n"
+                   "local function expect(what, got, want)\n"
+                   "  if got == want then return end\n"
+                   "  bad[#bad + 1] = what .. ': ' .. tostring(got) .. ', want ' .. tostring(want)\n"
+                   "end\n" +
+                   body + "\nassert(#bad == 0, table.concat(bad, '\\n'))");
+    }
+
     void TearDown() override {
         run("shared = nil");
         LuaSceneTest::TearDown();
@@ -34,11 +45,7 @@ protected:
 // end, and never wraps round to another element: NaN was element 0, 2^32 + 1
 // element 1, so a script's 0/0 read, replaced or removed the first object.
 TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
-    EXPECT_EQ(run(R"lua(
-        local bad = {}
-        local function expect(what, got, want)
-          if got ~= want then bad[#bad + 1] = what .. ": " .. tostring(got) .. ", want " .. tostring(want) end
-        end
+    EXPECT_EQ(runExpecting(R"lua(
         local indices = {
           { "nan", 0/0 }, { "inf", math.huge }, { "-inf", -math.huge }, { "2^32", 2^32 },
           { "2^32 + 1", 2^32 + 1 }, { "2^32 + 1.5", 2^32 + 1.5 }, { "-2^32 + 1", -2^32 + 1 },
@@ -83,7 +90,6 @@ TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
         -- Fractions still truncate toward zero.
         expect("objectAtIndex(1.9)", arr:objectAtIndex(1.9), b)
         expect("objectAtIndex(-0.5)", arr:objectAtIndex(-0.5), a)
-        assert(#bad == 0, table.concat(bad, "; "))
     )lua"),
               "");
 }
@@ -94,11 +100,7 @@ TEST_F(BindingConformance2, IndicesNoIndexHoldsAreOutOfRangeAndNeverWrapRound) {
 // keys as CCInteger and string keys as CCString objects; removeObjectsForKeys
 // takes an array of string keys; createWithDictionary copies each value.
 TEST_F(BindingConformance2, DictionaryFormsTakeTheirKeysAndGiveThemBackAsPromised) {
-    EXPECT_EQ(run(R"lua(
-        local bad = {}
-        local function expect(what, got, want)
-          if got ~= want then bad[#bad + 1] = what .. ": " .. tostring(got) .. ", want " .. tostring(want) end
-        end
+    EXPECT_EQ(runExpecting(R"lua(
         local d = CCDictionary:create()
         local a, b, c = CCNode:create(), CCNode:create(), CCNode:create()
         d:setObject(a, 5.9)
@@ -146,7 +148,6 @@ TEST_F(BindingConformance2, DictionaryFormsTakeTheirKeysAndGiveThemBackAsPromise
         local r = { s:removeObjectForKey("y") }
         expect("removeObjectForKey(y) results", #r .. ":" .. tostring(r[1]), "1:y")
         expect("allKeys of the emptied dictionary", s:allKeys(), nil)
-        assert(#bad == 0, table.concat(bad, "\n"))
     )lua"),
               "");
 }
