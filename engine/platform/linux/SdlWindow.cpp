@@ -5,11 +5,11 @@
 
 #include "input/CCGamepadDispatcher.h"
 #include "platform/CCCommon.h"
+#include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SdlKeyNames.h"
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,15 +22,6 @@
 #include <string>
 
 namespace {
-
-// SDL (Wayland, EGL) complains and some drivers refuse to start without a runtime
-// directory; a headless run from a bare shell or CI often has none.
-void ensureRuntimeDir() {
-    if (std::getenv("XDG_RUNTIME_DIR") != nullptr) return;
-    const std::string dir = "/tmp/game-runtime-" + std::to_string(static_cast<long>(getuid()));
-    mkdir(dir.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
-}
 
 // SDL loads the GL libraries and Mesa's driver with each video start and unloads them at
 // its end. Keeping them loaded makes later windows cheap, and lets the leak checker name
@@ -585,7 +576,9 @@ SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GL
 
 std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& config,
                                                    std::string& error) {
-    ensureRuntimeDir();
+    // SDL (Wayland, EGL) complains and some drivers refuse to start without a runtime
+    // folder; a headless run from a bare shell or CI often has none.
+    ensureRuntimeFolder();
     pinGraphicsDrivers();
     if (config.headless) {
         // Off-screen: an EGL pbuffer through Mesa, no display server needed.
@@ -624,7 +617,7 @@ bool platformDisplayAvailable(std::string& why) {
     const bool hasX11 = x11 != nullptr && x11[0] != '\0';
     const bool hasWayland = wayland != nullptr && wayland[0] != '\0';
     if (!hasX11 && !hasWayland) return false;
-    ensureRuntimeDir();
+    ensureRuntimeFolder();
     // Left alone, SDL would quietly take its off-screen driver when the display is gone.
     bool opened = false;
     for (const char* driver : {"x11", "wayland"}) {
