@@ -158,6 +158,7 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_uCurrentFirstGID(0),
       m_nExternalDepth(0),
       m_nSkippedDepth(0),
+      m_nParentBeforeTileset(TMXPropertyNone),
       m_ullMapTiles(0),
       m_bTooManyTiles(false) {}
 
@@ -193,6 +194,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentElement = TMXPropertyNone;
     m_uCurrentFirstGID = 0;
     m_nSkippedDepth = 0;
+    m_nParentBeforeTileset = TMXPropertyNone;
     m_ullMapTiles = 0;
     m_bTooManyTiles = false;
 }
@@ -362,6 +364,11 @@ void CCTMXMapInfo::startMap(const Attributes& attributes) {
 }
 
 void CCTMXMapInfo::startTileset(const Attributes& attributes) {
+    // A tileset's own properties are not kept: they belong neither to the map
+    // nor to the tile read before the tileset. After the tileset, properties
+    // go where they went before it.
+    if (m_nExternalDepth == 0) m_nParentBeforeTileset = m_nParentElement;
+    m_nParentElement = TMXPropertyNone;
     const std::string& source = valueOf(attributes, "source");
     if (!source.empty()) {
         // A tileset file that names another tileset file is not followed:
@@ -609,6 +616,8 @@ void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
     const std::string element(name);
     if (element == "data" && ((m_nLayerAttribs & TMXLayerAttribBase64) || m_tileData.isOpen())) {
         decodeLayerData();
+    } else if (element == "tileset") {
+        if (m_nExternalDepth == 0) m_nParentElement = m_nParentBeforeTileset;
     } else if (element == "map" || element == "layer" || element == "objectgroup" ||
                element == "object") {
         m_nParentElement = TMXPropertyNone;

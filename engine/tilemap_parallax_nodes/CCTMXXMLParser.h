@@ -213,6 +213,9 @@ private:
     // Inside an element of a tileset file that is none of its own (a layer, a
     // whole map): how deep; 0 outside one. Such elements are passed over.
     int m_nSkippedDepth;
+    // What a property belonged to before the map's tileset element being read
+    // began: it does again after that element.
+    int m_nParentBeforeTileset;
     // The tiles of the layers read so far, and whether they passed
     // kCCTMXMaxMapTiles: the rest of the document is then not read.
     unsigned long long m_ullMapTiles;

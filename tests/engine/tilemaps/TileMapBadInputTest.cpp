@@ -109,6 +109,51 @@ TEST_F(TileMapBadInput, AnUnreadTilesetFileLendsItsFirstGidToNoOtherTileset) {
     }
 }
 
+// A tileset's own properties (in the map or in a tileset file) are not read:
+// they landed in the properties of the element read before the tileset, the
+// map's (replacing its values of the same names) or the last tile of the
+// tileset before. Properties after a tileset are the map's again.
+TEST_F(TileMapBadInput, ATilesetsOwnPropertiesLandOnNothingElse) {
+    const std::string tileProperties =
+        "<tile id=\"0\"><properties><property name=\"solid\" value=\"1\"/></properties></tile>";
+    const std::string ownProperties = "<properties><property name=\"kind\" value=\"water\"/></properties>";
+    write("own.tsx", "<?xml version=\"1.0\"?><tileset name=\"own\" tilewidth=\"8\" tileheight=\"8\">" +
+                         ownProperties + "<image source=\"sheet.png\"/></tileset>");
+    const std::string mapProperties = "<properties><property name=\"kind\" value=\"map\"/></properties>\n";
+    const std::string tilesetWithTile = "<tileset name=\"first\" firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\">"
+                                        "<image source=\"sheet.png\"/>" + tileProperties + "</tileset>\n";
+    const std::string ownTileset = "<tileset name=\"own\" firstgid=\"9\" tilewidth=\"8\" tileheight=\"8\">" +
+                                   ownProperties + "<image source=\"sheet.png\"/></tileset>\n";
+    struct Case {
+        const char* what;
+        unsigned int tilesets;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"a tileset after the map's properties", 1,
+         mapProperties + "<tileset name=\"own\" firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\">" + ownProperties +
+             "<image source=\"sheet.png\"/>" + tileProperties + "</tileset>\n"},
+        {"a tileset after a tile's properties", 2, mapProperties + tilesetWithTile + ownTileset},
+        {"a tileset file after a tile's properties", 2,
+         mapProperties + tilesetWithTile + "<tileset firstgid=\"9\" source=\"own.tsx\"/>\n"},
+        {"the map's properties after the tilesets", 2,
+         tilesetWithTile + "<tileset firstgid=\"9\" source=\"own.tsx\"/>\n" + mapProperties},
+        {"the map's properties between the tilesets", 2, tilesetWithTile + mapProperties + ownTileset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write("m.tmx", mapDocument("orthogonal", 2, 1, 8, 8, c.body + layerElement("l", 2, 1, {1, 2})));
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getTilesets()->count(), c.tilesets);
+        EXPECT_EQ(textOf(info->getProperties(), "kind"), "map");
+        EXPECT_EQ(info->getProperties()->count(), 1u);
+        CCDictionary* tile = dynamic_cast<CCDictionary*>(info->getTileProperties()->objectForKey(1));
+        EXPECT_EQ(textOf(tile, "solid"), "1");
+        EXPECT_EQ(tile != nullptr ? tile->count() : 0u, 1u);
+    }
+}
+
 // A tile number whose tile id is 0 names no tile, whatever its flip flags: it
 // is no tile of any tileset, and a layer holding one is refused as one holding
 // any other number no tileset holds (it was drawn from outside the tileset's
