@@ -158,6 +158,7 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_uCurrentFirstGID(0),
       m_nExternalDepth(0),
       m_nSkippedDepth(0),
+      m_bInTilesetTile(false),
       m_nParentBeforeTileset(TMXPropertyNone),
       m_ullMapTiles(0),
       m_bTooManyTiles(false) {}
@@ -194,6 +195,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentElement = TMXPropertyNone;
     m_uCurrentFirstGID = 0;
     m_nSkippedDepth = 0;
+    m_bInTilesetTile = false;
     m_nParentBeforeTileset = TMXPropertyNone;
     m_ullMapTiles = 0;
     m_bTooManyTiles = false;
@@ -335,6 +337,17 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         return;
     }
 
+    // A tile's collision shapes would join the map's object groups, and an
+    // image of one tile (a tileset of single images) would become the image
+    // the whole tileset is cut from.
+    if (m_bInTilesetTile && (element == "objectgroup" || element == "image")) {
+        const CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+        CCLog("TMX: %s: tileset %s: a tile's own <%s> is not read", fileNameForLog(),
+              tileset != nullptr ? tileset->m_sName.c_str() : "", element.c_str());
+        m_nSkippedDepth = 1;
+        return;
+    }
+
     using Reader = void (CCTMXMapInfo::*)(const Attributes&);
     static const std::pair<const char*, Reader> kReaders[] = {
         {"map", &CCTMXMapInfo::startMap},         {"tileset", &CCTMXMapInfo::startTileset},
@@ -422,6 +435,7 @@ bool CCTMXMapInfo::wholeFirstGid(const Attributes& attributes, const std::string
 void CCTMXMapInfo::startTilesetTile(const Attributes& attributes) {
     CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
     if (tileset == nullptr) return;  // a tile outside any tileset
+    m_bInTilesetTile = true;
     unsigned int id = 0;
     if (!wholeOf(attributes, "id", &id) || id > 0xFFFFFFFFu - tileset->m_uFirstGid) {
         // Its properties would land on another tile.
@@ -616,7 +630,10 @@ void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
     const std::string element(name);
     if (element == "data" && ((m_nLayerAttribs & TMXLayerAttribBase64) || m_tileData.isOpen())) {
         decodeLayerData();
+    } else if (element == "tile") {
+        m_bInTilesetTile = false;
     } else if (element == "tileset") {
+        m_bInTilesetTile = false;
         if (m_nExternalDepth == 0) m_nParentElement = m_nParentBeforeTileset;
     } else if (element == "map" || element == "layer" || element == "objectgroup" ||
                element == "object") {

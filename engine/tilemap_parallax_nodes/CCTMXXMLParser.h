@@ -213,6 +213,9 @@ private:
     // Inside an element of a tileset file that is none of its own (a layer, a
     // whole map): how deep; 0 outside one. Such elements are passed over.
     int m_nSkippedDepth;
+    // Inside a tileset's tile element: its collision shapes and its own image
+    // are none of the map's, nor the tileset's.
+    bool m_bInTilesetTile;
     // What a property belonged to before the map's tileset element being read
     // began: it does again after that element.
     int m_nParentBeforeTileset;

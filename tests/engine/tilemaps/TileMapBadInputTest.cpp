@@ -154,6 +154,56 @@ TEST_F(TileMapBadInput, ATilesetsOwnPropertiesLandOnNothingElse) {
     }
 }
 
+// A tileset's tile may hold collision shapes (an object group) and, in a
+// tileset of single images, an image of its own: neither is read. The shapes
+// joined the map's object groups, and the tile's image replaced the image the
+// whole tileset is cut from; each is now said once with its file and tileset.
+TEST_F(TileMapBadInput, ATilesShapesAndOwnImageAreNotTheMapsOrTheTilesets) {
+    const std::string tileInside =
+        "<tile id=\"1\"><properties><property name=\"solid\" value=\"1\"/></properties>"
+        "<objectgroup draworder=\"index\"><object id=\"1\" x=\"0\" y=\"0\" width=\"8\" height=\"8\">"
+        "<properties><property name=\"p\" value=\"q\"/></properties></object></objectgroup>"
+        "<image width=\"8\" height=\"8\" source=\"single.png\"/></tile>";
+    const std::string tileset = "tilewidth=\"8\" tileheight=\"8\"><image source=\"sheet.png\"/>" + tileInside + "</tileset>";
+    write("shapes.tsx", "<?xml version=\"1.0\"?><tileset name=\"shapes\" " + tileset);
+    struct Case {
+        const char* what;
+        std::string tilesetElement;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"in the map", "<tileset name=\"shapes\" firstgid=\"1\" " + tileset,
+         {"tileset shapes: a tile's own <objectgroup> is not read", "tileset shapes: a tile's own <image> is not read"}},
+        {"in a tileset file", "<tileset firstgid=\"1\" source=\"shapes.tsx\"/>",
+         {"a tileset file holds a <objectgroup> element", "tileset shapes: a tile's own <image> is not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = c.tilesetElement + "\n" + layerElement("l", 2, 1, {1, 2}) +
+                                 "<objectgroup name=\"g\"><object name=\"o\" x=\"1\" y=\"1\"/></objectgroup>";
+        const std::string path = write("m.tmx", mapDocument("orthogonal", 2, 1, 8, 8, body));
+        testing::internal::CaptureStdout();
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(info, nullptr) << log;
+        ASSERT_EQ(info->getTilesets()->count(), 1u);
+        EXPECT_EQ(static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0))->m_sSourceImage,
+                  dir + "/sheet.png");
+        ASSERT_EQ(info->getObjectGroups()->count(), 1u) << log;
+        CCTMXObjectGroup* group = static_cast<CCTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(0));
+        EXPECT_EQ(group->getGroupName(), std::string("g"));
+        EXPECT_EQ(group->getObjects()->count(), 1u);
+        CCDictionary* tile = dynamic_cast<CCDictionary*>(info->getTileProperties()->objectForKey(2));
+        EXPECT_EQ(textOf(tile, "solid"), "1");
+        EXPECT_EQ(tile != nullptr ? tile->count() : 0u, 1u);
+        for (const std::string& line : c.said) EXPECT_EQ(linesWith(log, path + ": " + line), 1u) << log;
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        ASSERT_NE(map, nullptr) << log;
+        EXPECT_NE(map->layerNamed("l"), nullptr);
+        EXPECT_EQ(map->getObjectGroups()->count(), 1u);
+    }
+}
+
 // A tile number whose tile id is 0 names no tile, whatever its flip flags: it
 // is no tile of any tileset, and a layer holding one is refused as one holding
 // any other number no tileset holds (it was drawn from outside the tileset's
