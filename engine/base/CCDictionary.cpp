@@ -10,8 +10,8 @@
 #include "base/CCInteger.h"
 #include "platform/CCFileUtils.h"
 
-CCDictElement::CCDictElement(const char* pszKey, CCObject* pObject)
-    : m_strKey(pszKey), m_iKey(0), m_pObject(pObject) {
+CCDictElement::CCDictElement(const std::string& key, CCObject* pObject)
+    : m_strKey(key), m_iKey(0), m_pObject(pObject) {
     memset(&hh, 0, sizeof(hh));
 }
 
@@ -161,7 +161,7 @@ void CCDictionary::removeObjectForKey(int key) {
 
 void CCDictionary::setObjectUnSafe(CCObject* pObject, const std::string& key) {
     pObject->retain();
-    CCDictElement* pElement = new CCDictElement(key.c_str(), pObject);
+    CCDictElement* pElement = new CCDictElement(key, pObject);
     // The key bytes point into the element's own string, which never changes.
     HASH_ADD_KEYPTR(hh, m_pElements, pElement->m_strKey.data(),
                     static_cast<unsigned>(pElement->m_strKey.size()), pElement);

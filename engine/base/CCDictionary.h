@@ -22,7 +22,7 @@ public:
     CCObject* getObject() const { return m_pObject; }
 
 private:
-    CCDictElement(const char* pszKey, CCObject* pObject);
+    CCDictElement(const std::string& key, CCObject* pObject);
     CCDictElement(int iKey, CCObject* pObject);
     ~CCDictElement();
 

@@ -117,6 +117,24 @@ TEST_F(DictionaryTest, LongKeysAreStoredWhole) {
     EXPECT_NE(dict->objectForKey(""), nullptr);
 }
 
+// A key holding a zero byte (a JSON key with "\u0000") is stored whole too: found
+// again, not added twice, and no other key's.
+TEST_F(DictionaryTest, KeysHoldingAZeroByteAreStoredWhole) {
+    CCDictionary* dict = CCDictionary::create();
+    const std::string zeroKey("a\0b", 3);
+    Probe* a = Probe::create();
+    Probe* b = Probe::create();
+    dict->setObject(a, zeroKey);
+    dict->setObject(a, zeroKey);
+    dict->setObject(b, "a");
+    EXPECT_EQ(dict->count(), 2u);
+    EXPECT_EQ(dict->objectForKey(zeroKey), a);
+    EXPECT_EQ(dict->objectForKey("a"), b);
+    dict->removeObjectForKey(zeroKey);
+    EXPECT_EQ(dict->count(), 1u);
+    EXPECT_EQ(dict->objectForKey("a"), b);
+}
+
 TEST_F(DictionaryTest, CopiesHoldCopiesOfTheValuesInTheSameOrder) {
     CCDictionary* src = CCDictionary::create();
     CCString* text = CCString::create("text");
