@@ -11,7 +11,7 @@
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCTransition.h"
-#include "support/PausedDirectorFixture.h"
+#include "engine/core/support/FrameLoopFixture.h"
 
 namespace {
 
@@ -34,29 +34,16 @@ public:
 
 // A scheduler of the test's own, and the director on a headless view, moved
 // only by the frames the test gives it.
-class SchedulerBadInput : public PausedDirectorTest {
+class SchedulerBadInput : public FrameLoopTest {
 protected:
-    SchedulerBadInput() : PausedDirectorTest(64, 64) {}
+    SchedulerBadInput() : FrameLoopTest(64, 64) {}
 
-    void SetUp() override {
-        PausedDirectorTest::SetUp();
-        scheduler = new CCScheduler();
-    }
-    void TearDown() override {
-        scheduler->release();
-        PausedDirectorTest::TearDown();
-    }
     // Owned by the engine manager until the test ends.
     RecordingScriptEngine* installEngine() {
         RecordingScriptEngine* engine = new RecordingScriptEngine(kScriptTypeLua);
         CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
         return engine;
     }
-    void frames(int n, float dt) {
-        for (int i = 0; i < n; ++i) scheduler->update(dt);
-    }
-
-    CCScheduler* scheduler = nullptr;
 };
 
 // A target whose last owner is its timer element ends its own timer; freed with

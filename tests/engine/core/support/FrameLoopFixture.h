@@ -1,6 +1,7 @@
-// FrameLoopFixture.h: the fixture of the frame loop conformance suites: a paused
-// director on a 64x48 view and a scheduler of the test's own that `frames`
-// steps; `Calls` is the log of names the suites' receivers and targets write.
+// FrameLoopFixture.h: the fixture of the frame loop suites: a paused director on a
+// headless view (64x48 unless a suite asks for another size) and a scheduler of
+// the test's own that `frames` steps; `Calls` is the log of names the suites'
+// receivers and targets write.
 #ifndef TESTS_ENGINE_CORE_SUPPORT_FRAMELOOPFIXTURE_H
 #define TESTS_ENGINE_CORE_SUPPORT_FRAMELOOPFIXTURE_H
 
@@ -14,7 +15,7 @@ using Calls = std::vector<std::string>;
 
 class FrameLoopTest : public PausedDirectorTest {
 protected:
-    FrameLoopTest() : PausedDirectorTest(64, 48) {}
+    explicit FrameLoopTest(int width = 64, int height = 48) : PausedDirectorTest(width, height) {}
 
     void SetUp() override {
         PausedDirectorTest::SetUp();
