@@ -312,3 +312,71 @@ TEST_F(ArmatureBadInput, AMovementListenerKeepsTheNameItWasGivenWhenItStartsAnot
     armature->getAnimation()->setMovementEventCallFunc(nullptr, nullptr);
     switcher->release();
 }
+
+namespace {
+
+// "attack" has six key frames on bone "b", the second firing "hit"; "idle"
+// blends in over 4 frames from wherever the bone stands to x 100, then moves
+// it on to 110. Both loop over 10 frames.
+const char* kAttack = R"({
+ "armature_data":[{"name":"fighter","version":0.3,"bone_data":[{"name":"b"}]}],
+ "animation_data":[{"name":"fighter","mov_data":[
+   {"name":"attack","dr":10,"to":0,"lp":true,"mov_bone_data":[{"name":"b","frame_data":[
+     {"fi":0,"dI":-1},{"fi":2,"x":2,"dI":-1,"evt":"hit"},{"fi":4,"x":4,"dI":-1},{"fi":6,"x":6,"dI":-1},
+     {"fi":8,"x":8,"dI":-1},{"fi":10,"x":10,"dI":-1}]}]},
+   {"name":"idle","dr":10,"to":4,"lp":true,"mov_bone_data":[{"name":"b","frame_data":[
+     {"fi":0,"x":100,"dI":-1},{"fi":10,"x":110,"dI":-1}]}]}]}]
+})";
+
+// Goes back to "idle" on "hit", as game code does; notes where the bone stood.
+class BackToIdle : public CCObject {
+public:
+    void onFrame(CCBone* bone, const char* name, int origin, int current) {
+        (void)name;
+        (void)origin;
+        (void)current;
+        CCArmatureAnimation* animation = bone->getArmature()->getAnimation();
+        if (animation->getCurrentMovementID() == "idle") return;
+        startX = bone->getTweenData()->x;
+        animation->play("idle");
+    }
+    float startX = 0;
+};
+
+}  // namespace
+
+TEST_F(ArmatureBadInput, AMovementStartedFromAFrameEventBlendsIntoItsOwnKeyFrames) {
+    load(kAttack);
+    // Steps of one frame reach the event's key frame exactly; steps of three
+    // pass it, and the key frames after it, in one step.
+    for (const float speed : {1.0f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        CCArmature* armature = CCArmature::create("fighter");
+        ASSERT_NE(armature, nullptr);
+        BackToIdle* handler = new BackToIdle();
+        CCArmatureAnimation* animation = armature->getAnimation();
+        animation->setFrameEventCallFunc(handler, frameEvent_selector(BackToIdle::onFrame));
+        animation->play("attack");
+        animation->setSpeedScale(speed);
+        CCBone* bone = armature->getBone("b");
+        for (int i = 0; i < 8 && animation->getCurrentMovementID() != "idle"; ++i) step(armature, 1);
+        ASSERT_EQ(animation->getCurrentMovementID(), "idle");
+        // Through the blend the bone heads from where it stood to "idle"'s
+        // first key frame, never back over "attack"'s.
+        float last = bone->getTweenData()->x;
+        EXPECT_GE(last, handler->startX);
+        animation->setSpeedScale(1);
+        for (int i = 0; i < 3; ++i) {
+            step(armature, 1);
+            const float x = bone->getTweenData()->x;
+            EXPECT_GT(x, last) << "blend step " << i;
+            EXPECT_LE(x, 100.0f) << "blend step " << i;
+            last = x;
+        }
+        step(armature, 12);
+        EXPECT_GE(bone->getTweenData()->x, 100.0f);
+        EXPECT_LE(bone->getTweenData()->x, 110.0f);
+        animation->setFrameEventCallFunc(nullptr, nullptr);
+        handler->release();
+    }
+}

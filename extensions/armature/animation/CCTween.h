@@ -53,6 +53,8 @@ protected:
     int m_iFromIndex;
     int m_iToIndex;
     CCArmatureAnimation* m_pAnimation;
+    // Counts the plays, so that a frame event handler that starts a movement is seen.
+    unsigned int m_uPlayCount;
 };
 
 #endif
