@@ -10,6 +10,7 @@
 
 #include "ArmatureRuntimeFixture.h"
 #include "armature/datas/CCDatas.h"
+#include "armature/display/CCDisplayManager.h"
 #include "base/CCArray.h"
 
 namespace {
@@ -376,6 +377,55 @@ TEST_F(ArmatureBadInput, AMovementStartedFromAFrameEventBlendsIntoItsOwnKeyFrame
         step(armature, 12);
         EXPECT_GE(bone->getTweenData()->x, 100.0f);
         EXPECT_LE(bone->getTweenData()->x, 110.0f);
+        animation->setFrameEventCallFunc(nullptr, nullptr);
+        handler->release();
+    }
+}
+
+namespace {
+
+// Bone "b" shows b.png all through "attack", which fires "hit" on its second
+// key frame; "pose" moves bone "c" only, so "b" shows nothing while it plays.
+const char* kPose = R"({
+ "armature_data":[{"name":"poser","version":0.3,"bone_data":[
+   {"name":"b","display_data":[{"displayType":0,"name":"b.png"}]},{"name":"c"}]}],
+ "animation_data":[{"name":"poser","mov_data":[
+   {"name":"attack","dr":10,"to":0,"lp":true,"mov_bone_data":[{"name":"b","frame_data":[
+     {"fi":0,"dI":0},{"fi":2,"dI":0,"evt":"hit"},{"fi":4,"dI":0},{"fi":10,"dI":0}]}]},
+   {"name":"pose","dr":10,"to":0,"lp":true,"mov_bone_data":[{"name":"c","frame_data":[
+     {"fi":0,"x":1,"dI":-1},{"fi":10,"x":2,"dI":-1}]}]}]}]
+})";
+
+class ToPose : public CCObject {
+public:
+    void onFrame(CCBone* bone, const char* name, int origin, int current) {
+        (void)name;
+        (void)origin;
+        (void)current;
+        bone->getArmature()->getAnimation()->play("pose");
+    }
+};
+
+}  // namespace
+
+TEST_F(ArmatureBadInput, ABoneAMovementStartedFromAFrameEventLeavesOutStaysHidden) {
+    load(kPose);
+    for (const float speed : {1.0f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        CCArmature* armature = CCArmature::create("poser");
+        ASSERT_NE(armature, nullptr);
+        ToPose* handler = new ToPose();
+        CCArmatureAnimation* animation = armature->getAnimation();
+        animation->setFrameEventCallFunc(handler, frameEvent_selector(ToPose::onFrame));
+        animation->play("attack");
+        animation->setSpeedScale(speed);
+        CCBone* bone = armature->getBone("b");
+        EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
+        for (int i = 0; i < 8 && animation->getCurrentMovementID() != "pose"; ++i) step(armature, 1);
+        ASSERT_EQ(animation->getCurrentMovementID(), "pose");
+        EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), -1);
+        step(armature, 12);
+        EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), -1);
         animation->setFrameEventCallFunc(nullptr, nullptr);
         handler->release();
     }

@@ -36,7 +36,7 @@ CCTween::CCTween()
       m_iFromIndex(0),
       m_iToIndex(0),
       m_pAnimation(nullptr),
-      m_uPlayCount(0) {}
+      m_uRestartCount(0) {}
 
 CCTween::~CCTween() {
     delete m_pFrom;
@@ -57,7 +57,7 @@ bool CCTween::init(CCBone* bone) {
 
 void CCTween::play(CCMovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
                    int tweenEasing) {
-    ++m_uPlayCount;
+    ++m_uRestartCount;
     CCProcessBase::play(nullptr, durationTo, durationTween, loop, tweenEasing);
     m_eLoopType = loop != 0 ? kCCArmatureTweenToLoop : kCCArmatureToSingle;
     m_iTotalDuration = 0;
@@ -93,6 +93,11 @@ void CCTween::play(CCMovementBoneData* movementBoneData, int durationTo, int dur
         }
     }
     tweenNodeTo(0);
+}
+
+void CCTween::stop() {
+    ++m_uRestartCount;
+    CCProcessBase::stop();
 }
 
 void CCTween::updateHandler() {
@@ -234,13 +239,14 @@ float CCTween::updateFrameData(float currentPercent) {
             m_iFromIndex = m_iToIndex;
             to = static_cast<CCFrameData*>(frames.objectAtIndex(m_iToIndex));
             if (!from->eventName.empty() && m_pAnimation != nullptr) {
-                const unsigned int playCount = m_uPlayCount;
+                const unsigned int restarts = m_uRestartCount;
                 m_pAnimation->dispatchFrameEvent(m_pBone, from->eventName.c_str(), from->frameIndex,
                                                  static_cast<int>(playedTime));
                 // The handler started a movement on this bone (this one again or
-                // another): that play set the tween up, and the key frames of the
-                // movement left behind must not be blended in over it.
-                if (m_uPlayCount != playCount) return 0;
+                // another) or stopped it, as a movement without the bone does:
+                // that set the tween up, and the key frames of the movement left
+                // behind must not be blended in, nor their displays shown, over it.
+                if (m_uRestartCount != restarts) return 0;
             }
             if (playedTime == from->frameIndex) break;
             if (!(playedTime < from->frameIndex || playedTime >= to->frameIndex)) break;

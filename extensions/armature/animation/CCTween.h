@@ -25,6 +25,7 @@ public:
     virtual void play(CCMovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
                       int tweenEasing);
     using CCProcessBase::play;
+    void stop() override;
 
     void setAnimation(CCArmatureAnimation* animation) { m_pAnimation = animation; }
     CCArmatureAnimation* getAnimation() const { return m_pAnimation; }
@@ -53,8 +54,9 @@ protected:
     int m_iFromIndex;
     int m_iToIndex;
     CCArmatureAnimation* m_pAnimation;
-    // Counts the plays, so that a frame event handler that starts a movement is seen.
-    unsigned int m_uPlayCount;
+    // Counts the plays and stops, so that a frame event handler that starts
+    // or stops a movement on the bone is seen.
+    unsigned int m_uRestartCount;
 };
 
 #endif
