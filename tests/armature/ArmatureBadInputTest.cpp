@@ -329,20 +329,34 @@ const char* kAttack = R"({
      {"fi":0,"x":100,"dI":-1},{"fi":10,"x":110,"dI":-1}]}]}]}]
 })";
 
-// Goes back to "idle" on "hit", as game code does; notes where the bone stood.
-class BackToIdle : public CCObject {
+// Starts movement "to" on the first frame event, as game code does (an attack
+// going back to idle on its "hit"); notes where the bone stood then.
+class SwitchOnEvent : public CCObject {
 public:
+    explicit SwitchOnEvent(const char* movement) : to(movement) {}
     void onFrame(CCBone* bone, const char* name, int origin, int current) {
         (void)name;
         (void)origin;
         (void)current;
         CCArmatureAnimation* animation = bone->getArmature()->getAnimation();
-        if (animation->getCurrentMovementID() == "idle") return;
+        if (animation->getCurrentMovementID() == to) return;
         startX = bone->getTweenData()->x;
-        animation->play("idle");
+        animation->play(to.c_str());
     }
+    std::string to;
     float startX = 0;
 };
+
+// Plays "attack" at the speed until the handler has switched to its movement.
+void playUntilSwitched(CCArmature* armature, SwitchOnEvent* handler, float speed) {
+    CCArmatureAnimation* animation = armature->getAnimation();
+    animation->setFrameEventCallFunc(handler, frameEvent_selector(SwitchOnEvent::onFrame));
+    animation->play("attack");
+    animation->setSpeedScale(speed);
+    const float dt = animation->getAnimationInternal();
+    for (int i = 0; i < 8 && animation->getCurrentMovementID() != handler->to; ++i) armature->update(dt);
+    ASSERT_EQ(animation->getCurrentMovementID(), handler->to);
+}
 
 }  // namespace
 
@@ -354,14 +368,11 @@ TEST_F(ArmatureBadInput, AMovementStartedFromAFrameEventBlendsIntoItsOwnKeyFrame
         SCOPED_TRACE(testing::Message() << "speed " << speed);
         CCArmature* armature = CCArmature::create("fighter");
         ASSERT_NE(armature, nullptr);
-        BackToIdle* handler = new BackToIdle();
+        SwitchOnEvent* handler = new SwitchOnEvent("idle");
         CCArmatureAnimation* animation = armature->getAnimation();
-        animation->setFrameEventCallFunc(handler, frameEvent_selector(BackToIdle::onFrame));
-        animation->play("attack");
-        animation->setSpeedScale(speed);
         CCBone* bone = armature->getBone("b");
-        for (int i = 0; i < 8 && animation->getCurrentMovementID() != "idle"; ++i) step(armature, 1);
-        ASSERT_EQ(animation->getCurrentMovementID(), "idle");
+        playUntilSwitched(armature, handler, speed);
+        if (HasFatalFailure()) return;
         // Through the blend the bone heads from where it stood to "idle"'s
         // first key frame, never back over "attack"'s.
         float last = bone->getTweenData()->x;
@@ -396,16 +407,6 @@ const char* kPose = R"({
      {"fi":0,"x":1,"dI":-1},{"fi":10,"x":2,"dI":-1}]}]}]}]
 })";
 
-class ToPose : public CCObject {
-public:
-    void onFrame(CCBone* bone, const char* name, int origin, int current) {
-        (void)name;
-        (void)origin;
-        (void)current;
-        bone->getArmature()->getAnimation()->play("pose");
-    }
-};
-
 }  // namespace
 
 TEST_F(ArmatureBadInput, ABoneAMovementStartedFromAFrameEventLeavesOutStaysHidden) {
@@ -414,15 +415,12 @@ TEST_F(ArmatureBadInput, ABoneAMovementStartedFromAFrameEventLeavesOutStaysHidde
         SCOPED_TRACE(testing::Message() << "speed " << speed);
         CCArmature* armature = CCArmature::create("poser");
         ASSERT_NE(armature, nullptr);
-        ToPose* handler = new ToPose();
+        SwitchOnEvent* handler = new SwitchOnEvent("pose");
         CCArmatureAnimation* animation = armature->getAnimation();
-        animation->setFrameEventCallFunc(handler, frameEvent_selector(ToPose::onFrame));
-        animation->play("attack");
-        animation->setSpeedScale(speed);
         CCBone* bone = armature->getBone("b");
         EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
-        for (int i = 0; i < 8 && animation->getCurrentMovementID() != "pose"; ++i) step(armature, 1);
-        ASSERT_EQ(animation->getCurrentMovementID(), "pose");
+        playUntilSwitched(armature, handler, speed);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), -1);
         step(armature, 12);
         EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), -1);
