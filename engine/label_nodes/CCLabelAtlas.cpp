@@ -72,7 +72,11 @@ bool CCLabelAtlas::initWithString(const char* string, CCTexture2D* texture,
                                   unsigned int startCharMap) {
     if (string == nullptr) string = "";
     const size_t length = std::char_traits<char>::length(string);
-    if (length > CCTextureAtlas::kMaxCapacity) return false;
+    if (length > CCTextureAtlas::kMaxCapacity) {
+        CCLogCall("CCLabelAtlas: a text of %zu characters is more than a label holds (%u)", length,
+                  CCTextureAtlas::kMaxCapacity);
+        return false;
+    }
     if (!CCAtlasNode::initWithTexture(texture, itemWidth, itemHeight,
                                       static_cast<unsigned int>(length))) {
         return false;

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "base/ccMacros.h"
+#include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -61,7 +62,17 @@ bool CCAtlasNode::initWithTileFile(const char* tile, unsigned int tileWidth,
 bool CCAtlasNode::initWithTexture(CCTexture2D* texture, unsigned int tileWidth,
                                   unsigned int tileHeight, unsigned int itemsToRender) {
     // A zero item size would divide by zero when the items per row are counted.
-    if (texture == nullptr || tileWidth == 0 || tileHeight == 0) return false;
+    // A missing texture was reported where its image failed to load.
+    if (texture == nullptr) return false;
+    if (tileWidth == 0 || tileHeight == 0) {
+        CCLogCall("CCAtlasNode: items of %u x %u have no area", tileWidth, tileHeight);
+        return false;
+    }
+    if (itemsToRender > CCTextureAtlas::kMaxCapacity) {
+        CCLogCall("CCAtlasNode: %u items are more than an atlas holds (%u)", itemsToRender,
+                  CCTextureAtlas::kMaxCapacity);
+        return false;
+    }
 
     m_uItemWidth = tileWidth;
     m_uItemHeight = tileHeight;

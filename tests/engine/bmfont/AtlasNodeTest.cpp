@@ -4,6 +4,7 @@
 
 #include "BMFontTestSupport.h"
 #include "misc_nodes/CCAtlasNode.h"
+#include "support/CapturedLog.h"
 #include "shaders/ccGLStateCache.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -58,12 +59,26 @@ TEST_F(AtlasNodeTest, CountsWholeItemsOfTheTexture) {
 }
 
 // Zero sizes would divide by zero; a missing texture or file has nothing to cut.
+// Sizes and counts come from scripts and files: each refusal says what was wrong.
 TEST_F(AtlasNodeTest, RefusesUnusableSheets) {
+    struct Case {
+        const char* name;
+        unsigned int itemW, itemH, items;
+        const char* said;
+    };
+    const Case cases[] = {{"zero width", 0, 16, 1, "0 x 16"},
+                          {"zero height", 16, 0, 1, "16 x 0"},
+                          {"too many items", 16, 16, CCTextureAtlas::kMaxCapacity + 1, "items"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        CCAtlasNode* node = new CCAtlasNode();
+        EXPECT_FALSE(node->initWithTexture(plainTexture(16, 16), c.itemW, c.itemH, c.items));
+        node->release();
+        EXPECT_TRUE(log.has("CCAtlasNode") && log.has(c.said)) << log;
+    }
     CCAtlasNode* node = new CCAtlasNode();
-    EXPECT_FALSE(node->initWithTexture(plainTexture(16, 16), 0, 16, 1));
-    EXPECT_FALSE(node->initWithTexture(plainTexture(16, 16), 16, 0, 1));
     EXPECT_FALSE(node->initWithTexture(nullptr, 16, 16, 1));
-    EXPECT_FALSE(node->initWithTexture(plainTexture(16, 16), 16, 16, CCTextureAtlas::kMaxCapacity + 1));
     node->release();
     EXPECT_EQ(CCAtlasNode::create("no-such-sheet.png", 16, 16, 1), nullptr);
     EXPECT_EQ(CCAtlasNode::create(nullptr, 16, 16, 1), nullptr);

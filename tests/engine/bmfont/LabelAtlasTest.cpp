@@ -7,6 +7,7 @@
 #include "BMFontTestSupport.h"
 #include "director/CCDirector.h"
 #include "label_nodes/CCLabelAtlas.h"
+#include "support/CapturedLog.h"
 #include "support/PeakAllocation.h"
 #include "support/PlistNumberCases.h"
 #include "shaders/ccGLStateCache.h"
@@ -207,12 +208,21 @@ TEST_F(LabelAtlasTest, RefusesBadDescriptionFiles) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/bad.plist";
         writeText(path, c.body);
+        CapturedLog log;
         EXPECT_EQ(CCLabelAtlas::create("12", path.c_str()), nullptr);
+        EXPECT_NE(log.text(), "") << "refused without a word";
     }
     EXPECT_EQ(CCLabelAtlas::create("12", (dir + "/none.plist").c_str()), nullptr);
     EXPECT_EQ(CCLabelAtlas::create("12", nullptr), nullptr);
     EXPECT_EQ(CCLabelAtlas::create("12", "nothing.png", 10, 16, '0'), nullptr);
+    // Cells without area and texts longer than any atlas, as a script hands them.
+    CapturedLog log;
     EXPECT_EQ(CCLabelAtlas::create("12", mapPath.c_str(), 0, 16, '0'), nullptr);
+    EXPECT_TRUE(log.has("0 x 16")) << log;
+    log.clear();
+    const std::string tooLong(CCTextureAtlas::kMaxCapacity + 1, '1');
+    EXPECT_EQ(CCLabelAtlas::create(tooLong.c_str(), mapPath.c_str(), 10, 16, '0'), nullptr);
+    EXPECT_TRUE(log.has("CCLabelAtlas") && log.has(std::to_string(tooLong.size()))) << log;
 }
 
 // A missing description is reported once, yet a script that makes up new names
