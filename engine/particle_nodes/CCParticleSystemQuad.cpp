@@ -209,11 +209,14 @@ void CCParticleSystemQuad::writeTexCoords(CCTexture2D* texture, const CCRect& po
         if (atlas == nullptr || m_uAtlasIndex >= atlas->getCapacity()) return;
         quads = atlas->getQuads() + m_uAtlasIndex;
         count = atlas->getCapacity() - m_uAtlasIndex;
+        // The run in the atlas is exactly the count; the quads after it are other systems'.
+        if (count > m_uTotalParticles) count = m_uTotalParticles;
     } else {
+        // Every own quad, also those above a lowered count: raising the count
+        // again within the arrays brings them back into use.
         quads = m_pQuads;
         count = m_pQuads != nullptr ? m_uAllocatedParticles : 0;
     }
-    if (count > m_uTotalParticles) count = m_uTotalParticles;
     for (unsigned int i = 0; i < count; ++i) {
         ccV3F_C4B_T2F_Quad& q = quads[i];
         q.bl.texCoords.u = left;

@@ -140,6 +140,24 @@ TEST_F(ParticleQuadTest, TextureCoordinatesFollowTheTextureAndRect) {
     EXPECT_EQ(system->getTexture(), nullptr);
 }
 
+// A count lowered and raised again within the capacity keeps the arrays: the
+// quads above the lowered count show the texture set in between, like the rest.
+TEST_F(ParticleQuadTest, TextureSetWhileTheCountIsLoweredReachesEveryQuad) {
+    CCTexture2D* texture = solidTexture(ccc4(255, 255, 255, 255), 4);
+    CCParticleSystemQuad* system = makeSystem(6);
+    system->setTextureWithRect(texture, CCRect(0, 0, 2, 2));
+    system->setTotalParticles(2);
+    system->setTextureWithRect(texture, CCRect(2, 0, 2, 2));
+    system->setTotalParticles(6);
+    ASSERT_EQ(system->getAllocatedParticles(), 6u);
+    for (unsigned int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const ccV3F_C4B_T2F_Quad& q = system->getQuads()[i];
+        EXPECT_EQ(q.tl.texCoords.u, 0.5f);
+        EXPECT_EQ(q.br.texCoords.u, 1.0f);
+    }
+}
+
 // Growing the capacity clears the live particles and the texture coordinates
 // until a texture is set again; shrinking keeps the arrays and lowers the count.
 TEST_F(ParticleQuadTest, GrowingAndShrinkingTheCapacity) {
