@@ -363,6 +363,7 @@ CCLabelBMFont::CCLabelBMFont()
       m_fWidth(-1.0f),
       m_pConfiguration(nullptr),
       m_bLineBreakWithoutSpaces(false),
+      m_bToldTextCut(false),
       m_tImageOffset(CCPointZero),
       m_cDisplayedOpacity(255),
       m_cRealOpacity(255),
@@ -480,6 +481,7 @@ void CCLabelBMFont::setString(unsigned short* newString, bool needUpdateLabel) {
     unsigned short*& target = needUpdateLabel ? m_sInitialString : m_sString;
     delete[] target;
     target = copy;
+    if (needUpdateLabel) m_bToldTextCut = false;
 
     if (m_pChildren != nullptr) {
         CCObject* object = nullptr;
@@ -538,7 +540,6 @@ void CCLabelBMFont::createFontChars() {
     std::vector<CCSprite*> sprites;
     glyphSprites(length, false, &sprites);
     CCTexture2D* texture = getTexture();
-    bool warnedTooLong = false;
 
     for (int i = 0; i < length; ++i) {
         const unsigned short c = m_sString[i];
@@ -550,10 +551,11 @@ void CCLabelBMFont::createFontChars() {
         const ccBMFontDef* def = m_pConfiguration->fontDefForCharacter(c);
         if (def == nullptr) continue;
         if (i >= kMaxGlyphs) {
-            if (!warnedTooLong) {
-                CCLog("CCLabelBMFont: only the first %d characters of a text are drawn",
-                      kMaxGlyphs);
-                warnedTooLong = true;
+            if (!m_bToldTextCut) {
+                // A script may set the same long text each frame: once per place.
+                CCLogCallOncePerPlace("CCLabelBMFont: only the first %d characters of a text are drawn",
+                                      kMaxGlyphs);
+                m_bToldTextCut = true;
             }
             continue;
         }

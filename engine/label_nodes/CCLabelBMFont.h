@@ -177,6 +177,9 @@ protected:
     float m_fWidth;
     CCBMFontConfiguration* m_pConfiguration;
     bool m_bLineBreakWithoutSpaces;
+    // Whether the text set last was said to be cut at kMaxGlyphs: its layouts
+    // after the first say nothing more.
+    bool m_bToldTextCut;
     CCPoint m_tImageOffset;
     GLubyte m_cDisplayedOpacity;
     GLubyte m_cRealOpacity;

@@ -11,6 +11,7 @@
 #include "nodes/CCNodeRGBA.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CapturedLog.h"
 #include "support/ccUTF8.h"
 
 using namespace render_test;
@@ -271,14 +272,30 @@ TEST_F(LabelBMFontTest, SurvivesMissingPagesAndFonts) {
     EXPECT_EQ(CCLabelBMFont::create("ab", "no-such-font.fnt"), nullptr);
 }
 
-// A text from a script can be any size; only the first glyphs are laid out.
+// A text from a script can be any size; only the first glyphs are laid out,
+// and the text that is cut is said to be so once, not at each layout of it.
 TEST_F(LabelBMFontTest, HugeTextsLayOutABoundedNumberOfGlyphs) {
+    auto linesIn = [](const CapturedLog& log) {
+        size_t count = 0;
+        for (size_t at = log.text().find("CCLabelBMFont"); at != std::string::npos;
+             at = log.text().find("CCLabelBMFont", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
     const std::string text(CCLabelBMFont::kMaxGlyphs + 100, 'a');
+    CapturedLog log;
     CCLabelBMFont* label = make(text.c_str());
+    EXPECT_EQ(linesIn(log), 1u) << log;
     EXPECT_EQ(label->getChildrenCount(), static_cast<unsigned int>(CCLabelBMFont::kMaxGlyphs));
     EXPECT_EQ(std::string(label->getString()).size(), text.size());
     // Wrapping and aligning walk past the last glyph without reading beyond it.
     label->setWidth(200);
     label->setAlignment(kCCTextAlignmentRight);
     EXPECT_EQ(label->getChildrenCount(), static_cast<unsigned int>(CCLabelBMFont::kMaxGlyphs));
+    EXPECT_EQ(linesIn(log), 1u) << "laid out again, the same text" << log;
+    label->setString(text.c_str());
+    EXPECT_EQ(linesIn(log), 2u) << log;
+    label->setString("aa");
+    EXPECT_EQ(linesIn(log), 2u) << log;
 }
