@@ -176,6 +176,10 @@ void UIPageView::onSizeChanged() {
 
 void UIPageView::updateChildrenPosition() {
     if (m_pages == nullptr) return;
+    // The pages now stand where a turn under way was taking them: what was left of
+    // it would carry them past their places. The turn still ends, with its event,
+    // at the next update.
+    m_fAutoScrollDistance = 0.0f;
     const int count = static_cast<int>(m_pages->count());
     if (count <= 0) {
         m_nCurPageIdx = 0;

@@ -212,6 +212,39 @@ TEST_F(ScrollContainersTest, PageViewEndsPagesAndEditing) {
     EXPECT_EQ(view->getChildren()->count(), 0u);
 }
 
+// A page removed, or the view resized, while the pages turn: the pages are placed
+// again at once, and the rest of the turn must not carry them past their places.
+TEST_F(ScrollContainersTest, PageViewPlacedAgainDuringATurnStaysInPlace) {
+    struct Case {
+        const char* what;
+        int removed;  // page index to remove, or -1 to resize instead
+    };
+    for (const Case& c : {Case{"a later page removed", 4}, Case{"the page turned to removed", 2},
+                          Case{"an earlier page removed", 0}, Case{"resized", -1}}) {
+        UIPageView* view = shown(UIPageView::create());
+        view->setSize(CCSize(320, 100));
+        for (int i = 0; i < 6; ++i) view->addPage(Layout::create());
+        log.entries.clear();
+        view->scrollToPage(2);
+        frames(1, 0.05f);  // a quarter of the way
+        if (c.removed >= 0) {
+            view->removePageAtIndex(c.removed);
+        } else {
+            view->setSize(CCSize(200, 100));
+        }
+        const int current = view->getCurPageIndex();
+        frames(6, 0.05f);
+        EXPECT_EQ(view->getCurPageIndex(), current) << c.what;
+        const float width = view->getSize().width;
+        for (unsigned i = 0; i < view->getPages()->count(); ++i) {
+            UIWidget* page = static_cast<UIWidget*>(view->getPages()->objectAtIndex(i));
+            EXPECT_NEAR(page->getPosition().x, (static_cast<int>(i) - current) * width, 1e-3) << c.what << " page " << i;
+        }
+        EXPECT_EQ(count("1:initChild"), 1) << c.what << ": the turn still ends once";
+        layer->removeWidget(view);
+    }
+}
+
 TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
     UIPageView* view = shown(UIPageView::create());
     view->setTouchEnabled(true);
