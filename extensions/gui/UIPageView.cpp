@@ -83,7 +83,12 @@ void UIPageView::addPage(Layout* page) {
     if (page == nullptr || m_pages == nullptr || page->getWidgetType() != WidgetTypeContainer) return;
     if (m_pages->containsObject(page)) return;
     if (!page->getSize().equals(m_size)) page->setSize(m_size);
-    page->setPosition(ccp(getPositionXByIndex(static_cast<int>(m_pages->count())), 0.0f));
+    // Beside the last page where it stands: during a turn or a drag the pages are
+    // away from their resting places.
+    UIWidget* last = static_cast<UIWidget*>(m_pages->lastObject());
+    page->setPosition(ccp(last != nullptr ? last->getPosition().x + m_size.width
+                                          : getPositionXByIndex(static_cast<int>(m_pages->count())),
+                          0.0f));
     m_pages->addObject(page);
     if (!UIWidget::addChild(page)) {
         // A widget held by another tree cannot become a page here.
@@ -102,13 +107,15 @@ void UIPageView::insertPage(Layout* page, int idx) {
         return;
     }
     if (page->getParent() != nullptr) return;
+    // In the place of the page it pushes on, where that stands now.
+    const float x = static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(idx)))->getPosition().x;
     m_pages->insertObject(page, static_cast<unsigned int>(idx));
     if (!UIWidget::addChild(page)) {
         // A widget above this one cannot become a page of it.
         m_pages->removeObject(page);
         return;
     }
-    page->setPosition(ccp(getPositionXByIndex(idx), 0.0f));
+    page->setPosition(ccp(x, 0.0f));
     if (!page->getSize().equals(m_size)) page->setSize(m_size);
     const int total = static_cast<int>(m_pages->count());
     for (int i = idx + 1; i < total; ++i) {

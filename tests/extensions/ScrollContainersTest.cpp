@@ -245,6 +245,46 @@ TEST_F(ScrollContainersTest, PageViewPlacedAgainDuringATurnStaysInPlace) {
     }
 }
 
+// A page added or inserted while the pages turn, or while a finger drags them,
+// joins them where they stand: it ends the turn in its own place, beside its
+// neighbours, and covers none of them.
+TEST_F(ScrollContainersTest, PageViewPageAddedDuringATurnOrADragLinesUp) {
+    struct Case {
+        const char* what;
+        bool drag;      // a finger drags the pages instead of a turn
+        int insertAt;   // -1 appends
+    };
+    for (const Case& c : {Case{"added during a turn", false, -1}, Case{"inserted during a turn", false, 4},
+                          Case{"inserted before the current during a turn", false, 0},
+                          Case{"added during a drag", true, -1}, Case{"inserted during a drag", true, 1}}) {
+        UIPageView* view = shown(UIPageView::create());
+        view->setTouchEnabled(true);
+        view->setSize(CCSize(320, 100));
+        for (int i = 0; i < 6; ++i) view->addPage(Layout::create());
+        if (c.drag) {
+            view->onTouchBegan(ccp(200, 50));
+            view->onTouchMoved(ccp(100, 50));
+        } else {
+            view->scrollToPage(2);
+            frames(1, 0.05f);  // a quarter of the way
+        }
+        Layout* added = Layout::create();
+        if (c.insertAt < 0) {
+            view->addPage(added);
+        } else {
+            view->insertPage(added, c.insertAt);
+        }
+        if (c.drag) view->onTouchEnded(ccp(100, 50));
+        frames(6, 0.05f);
+        const int current = view->getCurPageIndex();
+        for (unsigned i = 0; i < view->getPages()->count(); ++i) {
+            UIWidget* page = static_cast<UIWidget*>(view->getPages()->objectAtIndex(i));
+            EXPECT_NEAR(page->getPosition().x, (static_cast<int>(i) - current) * 320.0f, 1e-3) << c.what << " page " << i;
+        }
+        layer->removeWidget(view);
+    }
+}
+
 TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
     UIPageView* view = shown(UIPageView::create());
     view->setTouchEnabled(true);
