@@ -58,6 +58,7 @@ UIListView::UIListView()
       m_overLeftArray(nullptr),
       m_overRightArray(nullptr),
       m_refused(nullptr),
+      m_nPoolResets(0),
       m_fDisBoundaryToChild_0(0.0f),
       m_fDisBetweenChild(0.0f),
       m_pEventListener(nullptr),
@@ -127,6 +128,7 @@ bool UIListView::removeChild(UIWidget* child) {
 }
 
 void UIListView::removeAllChildren() {
+    ++m_nPoolResets;
     if (m_pUpdatePool != nullptr) m_pUpdatePool->removeAllObjects();
     if (m_pChildPool != nullptr) m_pChildPool->removeAllObjects();
     // The pools held the item being filled; it may be gone now.
@@ -158,6 +160,7 @@ void UIListView::initChildWithDataLength(int length) {
     m_nEnd = 0;
     // A second call starts afresh: pooling every child twice would recycle each
     // item under two data indices.
+    ++m_nPoolResets;
     m_pChildPool->removeAllObjects();
     m_pUpdatePool->removeAllObjects();
     // The pools held the item last filled; with no children left it would stay
@@ -205,7 +208,8 @@ void UIListView::collectOver(CCArray* over, int edge) {
     }
 }
 
-void UIListView::recycle(CCArray* over) {
+bool UIListView::recycle(CCArray* over) {
+    const int resets = m_nPoolResets;
     const bool forward = m_eMoveDirection == LISTVIEW_MOVE_DIR_UP || m_eMoveDirection == LISTVIEW_MOVE_DIR_LEFT;
     m_refused->removeAllObjects();
     const int times = static_cast<int>(over->count());
@@ -224,6 +228,7 @@ void UIListView::recycle(CCArray* over) {
             m_pUpdateChild = item;
             m_nUpdateDataIndex = m_nEnd;
             updateChildEvent();
+            if (m_nPoolResets != resets) return false;
             if (m_bUpdateSuccess) {
                 m_nBegin += 1;
                 m_pChildPool->addObject(item);
@@ -237,6 +242,7 @@ void UIListView::recycle(CCArray* over) {
             m_pUpdateChild = item;
             m_nUpdateDataIndex = m_nBegin;
             updateChildEvent();
+            if (m_nPoolResets != resets) return false;
             if (m_bUpdateSuccess) {
                 m_nEnd -= 1;
                 m_pChildPool->insertObject(item, 0);
@@ -247,6 +253,7 @@ void UIListView::recycle(CCArray* over) {
             }
         }
     }
+    return true;
 }
 
 void UIListView::relink(CCArray* over) {
@@ -395,8 +402,7 @@ bool UIListView::scrollItems(float offset) {
     over->removeAllObjects();
     collectOver(over, edge);
     if (over->count() > 0) {
-        recycle(over);
-        relink(over);
+        if (recycle(over)) relink(over);
         over->removeAllObjects();
     }
     m_refused->removeAllObjects();
@@ -419,6 +425,8 @@ void UIListView::scrollByWheel(float dx, float dy) {
     // a drag does: the wheel stops at the end instead.
     const float most = m_fDisBetweenChild > 0 ? m_fDisBetweenChild : std::fabs(remaining);
     for (int guard = 0; guard < 1000 && remaining != 0; ++guard) {
+        // A refill handler may have emptied the list.
+        if (m_pChildPool->count() == 0) break;
         UIWidget* first = static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0));
         UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
         const bool atEnd = m_nEnd == m_nDataLength - 1;

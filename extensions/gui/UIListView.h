@@ -92,7 +92,9 @@ protected:
     float axisOf(const CCPoint& touchPoint);
     void moveItems(float offset);
     void collectOver(CCArray* over, int edge);
-    void recycle(CCArray* over);
+    // False when a handler started the list afresh (or emptied it) meanwhile: the
+    // pools are new and the step must not go on with the old ones.
+    bool recycle(CCArray* over);
     void relink(CCArray* over);
     void autoScrollStep(float dt);
     void startBounce();
@@ -130,6 +132,7 @@ protected:
     CCArray* m_overLeftArray;
     CCArray* m_overRightArray;
     CCArray* m_refused;  // items whose refill the script refused in this step
+    int m_nPoolResets;   // how often the pools were emptied
     float m_fDisBoundaryToChild_0;
     float m_fDisBetweenChild;
     CCObject* m_pEventListener;

@@ -367,6 +367,11 @@ public:
         (type == LISTVIEW_EVENT_INIT_CHILD ? inits : updates).push_back(index);
         if (type == LISTVIEW_EVENT_UPDATE_CHILD) {
             list->setUpdateSuccess(accept && index >= 0 && index < m_length);
+            if (restartOnUpdate) {
+                restartOnUpdate = false;
+                list->initChildWithDataLength(m_length);
+            }
+            if (clearOnUpdate) list->removeAllChildren();
             if (removeOnUpdate && list->getChildren()->count() > 0) {
                 list->removeChild(static_cast<UIWidget*>(list->getChildren()->lastObject()));
             }
@@ -376,6 +381,8 @@ public:
     std::vector<int> updates;
     bool accept = true;
     bool removeOnUpdate = false;
+    bool restartOnUpdate = false;
+    bool clearOnUpdate = false;
 
 private:
     int m_length;
@@ -520,6 +527,43 @@ TEST_F(ListViewTest, HandlersMayRemoveItemsDuringRecycling) {
     list->removeAllChildren();
     EXPECT_EQ(list->getUpdateChild(), nullptr);
     EXPECT_EQ(list->getItemPool()->count(), 0u);
+}
+
+// A refill handler that starts the list afresh (a new data set arrived) or empties
+// it, under a drag or the wheel: the list goes on from what the handler left, every
+// item pooled once, under one index each, and no item that has left the list.
+TEST_F(ListViewTest, AHandlerThatStartsTheListAfreshOrEmptiesItLeavesEachItemOnce) {
+    struct Case {
+        const char* what;
+        bool restart;
+        float wheel;  // notches down first, then as many back up; 0 drags
+    };
+    for (const Case& c : {Case{"started afresh during a drag", true, 0}, Case{"started afresh under the wheel", true, 20},
+                          Case{"emptied during a drag", false, 0}, Case{"emptied under the wheel", false, 20},
+                          Case{"emptied under the wheel going back", false, -20},
+                          Case{"emptied under the wheel going back to the start", false, -2}}) {
+        UIListView* list = makeList(100);
+        CCMouseDispatcher* mouse = director->getMouseDispatcher();
+        if (c.wheel < 0) mouse->dispatchWheel(0, c.wheel, ccp(50, 150));
+        (c.restart ? server->restartOnUpdate : server->clearOnUpdate) = true;
+        if (c.wheel != 0) {
+            mouse->dispatchWheel(0, -c.wheel, ccp(50, 150));
+        } else {
+            dragUp(list, 400, 40);
+        }
+        CCArray* pool = list->getItemPool();
+        EXPECT_EQ(pool->count(), list->getChildren()->count()) << c.what;
+        for (unsigned i = 0; i < pool->count(); ++i) {
+            EXPECT_EQ(static_cast<UIWidget*>(pool->objectAtIndex(i))->getParent(), list) << c.what;
+            for (unsigned j = i + 1; j < pool->count(); ++j) {
+                EXPECT_NE(pool->objectAtIndex(i), pool->objectAtIndex(j)) << c.what << ": " << i << " and " << j;
+            }
+        }
+        if (c.restart) {
+            EXPECT_EQ(list->getEnd() - list->getBegin() + 1, static_cast<int>(pool->count())) << c.what;
+        }
+        layer->removeWidget(list);
+    }
 }
 
 class DragPanelTest : public ScrollContainersTest {
