@@ -1,9 +1,13 @@
 // lua_Animation.cpp: the scripts' Animation table. A nil self, node, point or
 // rectangle skips the call, as scripts have always relied on; a self of
 // another class or one whose animation is gone raises a Lua error. An object
-// argument of the wrong class counts as nil. A layer index that no index holds
-// (NaN, 2^32 and past) names no layer. The animations handed out carry their
-// object ids, so a script holding one after it ended sees a dead value.
+// argument of the wrong class counts as nil. A layer index or frame number that
+// no index holds (NaN, 2^32 and past) names no layer or frame. The animations
+// handed out carry their object ids, so a script holding one after it ended
+// sees a dead value.
+#include <climits>
+#include <cmath>
+
 #include <tolua++.h>
 
 #include "GameScriptArgs.h"
@@ -26,6 +30,14 @@ T* valueArg(lua_State* L, int index, const char* constName) {
     if (lua_type(L, index) != LUA_TUSERDATA || !toluafix_is_type(L, index, constName)) return nullptr;
     if (!toluafix_is_alive(L, index)) return nullptr;
     return static_cast<T*>(tolua_tousertype(L, index, nullptr));
+}
+
+// A frame number: the number cut toward zero, or INT_MIN for one that no int
+// holds, which move and rotate refuse (the -1 that an out-of-range index
+// becomes would name the last frame).
+int frameArg(lua_State* L, int index) {
+    const double frame = std::trunc(gameScriptNumber(L, index));
+    return frame >= INT_MIN && frame <= INT_MAX ? static_cast<int>(frame) : INT_MIN;
 }
 
 int lua_Animation_create(lua_State* L) {
@@ -57,14 +69,14 @@ int lua_Animation_move(lua_State* L) {
     Animation* self = optionalSelf(L);
     const CCPoint* point = valueArg<CCPoint>(L, 2, "const CCPoint");
     if (self != nullptr && point != nullptr) {
-        self->move(*point, gameScriptInt<int>(L, 3), gameScriptInt<int>(L, 4));
+        self->move(*point, frameArg(L, 3), frameArg(L, 4));
     }
     return 0;
 }
 
 int lua_Animation_rotate(lua_State* L) {
     if (Animation* self = optionalSelf(L)) {
-        self->rotate(gameScriptInt<float>(L, 2), gameScriptInt<int>(L, 3), gameScriptInt<int>(L, 4));
+        self->rotate(gameScriptInt<float>(L, 2), frameArg(L, 3), frameArg(L, 4));
     }
     return 0;
 }
@@ -122,7 +134,7 @@ int lua_Animation_setScale(lua_State* L) {
 int lua_Animation_setClipRect(lua_State* L) {
     Animation* self = optionalSelf(L);
     const CCRect* rect = valueArg<CCRect>(L, 2, "const CCRect");
-    if (self != nullptr && rect != nullptr) self->setClipRect(*rect, gameScriptInt<int>(L, 3));
+    if (self != nullptr && rect != nullptr) self->setClipRect(*rect, toluafix_index<int>(gameScriptNumber(L, 3)));
     return 0;
 }
 

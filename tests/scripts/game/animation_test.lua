@@ -203,7 +203,14 @@ function s.hostile()
   expect(a:getFps(), 10, "the file's rate stays")
   a:setFps("fast")
   a:setFps(10)
-  a:move(CCPoint(5, 5), 0 / 0, 1e300)
+  -- Frames that no frame number names (NaN, the infinities, 2^32 and past:
+  -- never frame 0 or 1 again, nor the -1 that names the last) move and turn
+  -- nothing.
+  for _, frames in ipairs({ { 0 / 0, 1 }, { 0, 0 / 0 }, { 0, 1e300 }, { -1 / 0, 1 }, { 2 ^ 32, 2 ^ 32 + 1 },
+                            { 0, 2 ^ 32 - 1 } }) do
+    a:move(CCPoint(5, 5), frames[1], frames[2])
+    a:rotate(30, frames[1], frames[2])
+  end
   a:move(CCPoint(5, 5), 3, 2)
   a:move({x = 5, y = 5}, 0, 1)
   a:move(nil, 0, 1)
@@ -239,6 +246,25 @@ function s.hostile()
   layer:runAction(a)
   advance(0)
   for _ = 1, 5 do advance(0.1) end
+  expect(container:getPositionX(), 0, "the container was not moved")
+  expect(container:getRotation(), 0, "the container was not turned")
+
+  -- Nor do they name a layer to clip: only layer 1, named as 1, is clipped.
+  local b = Animation:create("walk.anim", layer)
+  local clipped = child(layer, 1)
+  for _, index in ipairs({ 0 / 0, 2 ^ 32, 2 ^ 32 + 1, 1 / 0 }) do
+    b:setClipRect(CCRect(0, 0, 1, 1), index)
+  end
+  b:setClipRect(CCRect(0, 0, 2, 2), 1)
+  layer:runAction(b)
+  advance(0)
+  for _ = 1, 3 do advance(0.1) end
+  expect(clipped:getChildrenCount(), 2, "both layers show")
+  for i, want in ipairs({ "no clipping node", "a clipping node" }) do
+    local clipper = tolua.cast(clipped:getChildren():objectAtIndex(i - 1), "CCClippingNode")
+    expect(clipper and "a clipping node" or "no clipping node", want, "layer " .. (i - 1))
+  end
+  advance(0.2)
 end
 
 function s.repeatAndDispose()
