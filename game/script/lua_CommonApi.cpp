@@ -1,5 +1,8 @@
 // lua_CommonApi.cpp: the scripts' CommonApi table. Every function is called on
 // the class table (colon form): arguments start at index 2.
+#include <climits>
+#include <cmath>
+
 #include <tolua++.h>
 
 #include "GameScriptArgs.h"
@@ -35,8 +38,20 @@ int lua_setEditTextHeight(lua_State* L) {
     return 0;
 }
 
+// A width cut toward zero; one past what an int holds (math.huge for "no
+// limit") is the widest, or the narrowest, there is. Keeping the number's low
+// bits instead would make 2^32 a width of 0 and cut the text after its first
+// character.
+int widthArg(lua_State* L, int index) {
+    const double width = std::trunc(gameScriptNumber(L, index));
+    if (std::isnan(width)) return 0;
+    if (width >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (width <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(width);
+}
+
 int lua_cutText(lua_State* L) {
-    tolua_pushstring(L, CommonApi::cutText(gameScriptString(L, 2), gameScriptInt<int>(L, 3),
+    tolua_pushstring(L, CommonApi::cutText(gameScriptString(L, 2), widthArg(L, 3),
                                            gameScriptString(L, 4), gameScriptInt<int>(L, 5)));
     return 1;
 }

@@ -141,6 +141,29 @@ TEST_F(LuaCommonApiTest, MalformedArgumentsGetTheFailureReplyAndNeverRaise) {
 
 // Whatever number a script passes, the frame interval stays one the display link
 // can keep; the interpreter and the compiler reach the same call.
+// A width past what an int holds is the widest there is: math.huge, the usual
+// "no limit", leaves the text whole rather than wrapping to a width of 0 (or
+// of 2^32 + 20's 20) and cutting the text after its first characters.
+TEST_F(LuaCommonApiTest, CutTextWidthsPastAnIntAreTheWidest) {
+    // Every character is 10 points wide.
+    CommonApi::setTextMeasurer([](const std::string& text, const char*, int) {
+        return static_cast<float>(text.size() * 10);
+    });
+    const std::string error = run(R"(
+        for _, wide in ipairs({1 / 0, 2^31, 2^32, 2^32 + 20, 2^40, 1e300}) do
+            local got = CommonApi:cutText("abcdefgh", wide, "Arial", 20)
+            assert(got == "abcdefgh", tostring(wide) .. " gave " .. got)
+        end
+        for _, narrow in ipairs({-1 / 0, -2^31 - 1, -1e300}) do
+            local got = CommonApi:cutText("abcdefgh", narrow, "Arial", 20)
+            assert(got == "a", tostring(narrow) .. " gave " .. got)
+        end
+        assert(CommonApi:cutText("abcdefgh", 50, "Arial", 20) == "abcde")
+    )");
+    CommonApi::setPrefixMeasurer(CommonApi::systemFontMeasurer());
+    EXPECT_EQ(error, "");
+}
+
 TEST_F(LuaCommonApiTest, AnimationIntervalKeepsToFrameIntervals) {
     for (const char* jit : {"jit.on()", "jit.off()"}) {
         SCOPED_TRACE(jit);
