@@ -180,6 +180,11 @@ void CCTextFieldTTF::setString(const char* text) {
 
 const char* CCTextFieldTTF::getString() { return m_inputText.c_str(); }
 
+void CCTextFieldTTF::onExit() {
+    if (CCIMEDispatcher::sharedDispatcher()->attachedDelegate() == this) detachWithIME();
+    CCLabelTTF::onExit();
+}
+
 void CCTextFieldTTF::visit() {
     // draw() asks the delegate, and the visit goes on after it with this field.
     ScopedRetain keep(this);  // the delegate may let go of this field

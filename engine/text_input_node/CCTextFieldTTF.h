@@ -85,6 +85,10 @@ public:
     void setString(const char* text) override;
     const char* getString() override;
 
+    // A field that leaves the scene while it has the keyboard detaches (the
+    // delegate may refuse), so typing does not go on into a field not shown.
+    void onExit() override;
+
     // Held while it is visited: its delegate's onDraw may take it off its parent.
     void visit() override;
     void draw() override;

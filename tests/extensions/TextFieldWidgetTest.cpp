@@ -373,3 +373,26 @@ TEST_F(TextFieldWidgetTest, TheCursorBlinksOnceASecond) {
         EXPECT_EQ(cursor->getOpacity(), s.opacity) << "at " << t << " s";
     }
 }
+
+// A widget taken off the screen while it has the keyboard, but kept by its
+// owner to be shown again, closes the keyboard: typing reaches no field until
+// one is touched again.
+TEST_F(TextFieldWidgetTest, AFieldRemovedWhileAttachedClosesTheKeyboard) {
+    UITextField* widget = shown();
+    widget->retain();
+    widget->onTouchBegan(ccp(0, 0));
+    ASSERT_TRUE(EAGLView::sharedEGLView()->isFirstResponder());
+    layer->removeWidget(widget);
+    frame(0.016f);
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    EXPECT_FALSE(EAGLView::sharedEGLView()->isFirstResponder());
+    type("zz");
+    poll();
+    EXPECT_STREQ(widget->getStringValue(), "");
+    layer->addWidget(widget);
+    widget->onTouchBegan(ccp(0, 0));
+    type("q");
+    poll();
+    EXPECT_STREQ(widget->getStringValue(), "q");
+    widget->release();
+}

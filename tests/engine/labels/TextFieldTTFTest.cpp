@@ -149,3 +149,38 @@ TEST_F(TextFieldTTFTest, ThePlaceholderDrawsInItsOwnColour) {
     EXPECT_EQ(readPixel(32, 32).a, 0);
     block->setDelegate(nullptr);
 }
+
+// A field taken off the scene while it has the keyboard (removed, or its scene
+// replaced) gives the keyboard up with its detach notification: typing would
+// otherwise go on into a field nobody sees. Put back, it edits again.
+TEST_F(TextFieldTTFTest, AFieldThatLeavesTheSceneGivesUpTheKeyboard) {
+    Recorder recorder;
+    field->setDelegate(&recorder);
+    CCNode* scene = CCNode::create();
+    scene->onEnter();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "removed from its parent" : "its parent left the scene");
+        scene->addChild(field);
+        ASSERT_TRUE(field->attachWithIME());
+        recorder.calls.clear();
+        if (round == 0) {
+            scene->removeChild(field, true);
+        } else {
+            scene->onExit();
+        }
+        EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"detach"}));
+        type("lost");
+        EXPECT_STREQ(field->getString(), "");
+        if (round == 1) {
+            scene->onEnter();
+            scene->removeChild(field, true);
+        }
+    }
+    scene->addChild(field);
+    ASSERT_TRUE(field->attachWithIME());
+    type("ok");
+    EXPECT_STREQ(field->getString(), "ok");
+    scene->onExit();
+    field->setDelegate(nullptr);
+}
