@@ -109,7 +109,8 @@ void CCTextFieldTTF::insertText(const char* text, int len) {
     if (text == nullptr || len <= 0) return;
     ScopedRetain keep(this);  // the delegate may let go of this field
     std::string inserted(text, static_cast<size_t>(len));
-    const size_t newline = inserted.find('\n');
+    // A carriage return ("\r\n", or alone) breaks the line as a newline does.
+    const size_t newline = inserted.find_first_of("\r\n");
     if (newline != std::string::npos) inserted.resize(newline);
 
     if (!inserted.empty()) {

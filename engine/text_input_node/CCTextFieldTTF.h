@@ -96,7 +96,7 @@ public:
 protected:
     bool canAttachWithIME() override;
     bool canDetachWithIME() override;
-    // Text up to a newline is appended; a newline ends editing.
+    // Text up to a line break ("\n", "\r") is appended; the break ends editing.
     void insertText(const char* text, int len) override;
     // Removes the last UTF-8 character.
     void deleteBackward() override;

@@ -144,7 +144,8 @@ void EditBoxImplLinux::insertText(const char* text, int len) {
     HoldGlue keepGlue(this);
     if (text == nullptr || len <= 0) return;
     const std::string inserted(text, static_cast<size_t>(len));
-    const size_t newline = inserted.find('\n');
+    // A carriage return ("\r\n", or alone) is the return key as a newline is.
+    const size_t newline = inserted.find_first_of("\r\n");
     const std::string typed = inserted.substr(0, newline);
     if (!typed.empty()) {
         const int at = utf8Length(m_fieldText);

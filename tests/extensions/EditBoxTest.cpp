@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,26 @@ TEST_F(EditBoxTest, TypingAndReturnReportInOrder) {
     box->unregisterScriptEditBoxHandler();
     EXPECT_EQ(scripts.entries.back(), "-7");
     CCScriptEngineManager::sharedManager()->setScriptEngine(nullptr);
+}
+
+// A carriage return, alone or before a newline, is the return key too: the
+// field keeps none and editing ends.
+TEST_F(EditBoxTest, EveryLineBreakIsAReturn) {
+    std::vector<std::string> log;
+    CCEditBox* box = CCEditBox::create();
+    Owner owner(box, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    for (const char* typed : {"hi\r\nlost", "hi\rlost"}) {
+        SCOPED_TRACE(testing::PrintToString(typed));
+        log.clear();
+        glue->setFieldText("");
+        glue->openKeyboard();
+        CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(typed, static_cast<int>(std::strlen(typed)));
+        EXPECT_EQ(glue->getFieldText(), "hi");
+        EXPECT_FALSE(glue->isEditState());
+        EXPECT_EQ(log, (std::vector<std::string>{"began", "changed:hi", "ended", "return", "owner:end"}));
+    }
 }
 
 TEST_F(EditBoxTest, LengthLimitCountsCharacters) {

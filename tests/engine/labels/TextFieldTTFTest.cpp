@@ -81,6 +81,21 @@ TEST_F(TextFieldTTFTest, TypedTextUpToANewlineThenEditingEnds) {
     EXPECT_EQ(field->getCharCount(), 2);
 }
 
+// A carriage return is a line break as well (text from a system that ends its
+// lines with one, alone or before a newline): the field keeps no invisible
+// control character and editing ends there.
+TEST_F(TextFieldTTFTest, EveryLineBreakEndsTheLineAndEditing) {
+    for (const char* typed : {"ab\r\ncd", "ab\rcd", "ab\n\rcd"}) {
+        SCOPED_TRACE(testing::PrintToString(typed));
+        field->setString("");
+        ASSERT_TRUE(field->attachWithIME());
+        type(typed);
+        EXPECT_STREQ(field->getString(), "ab");
+        EXPECT_EQ(field->getCharCount(), 2);
+        EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    }
+}
+
 TEST_F(TextFieldTTFTest, BackspaceRemovesOneUtf8Character) {
     ASSERT_TRUE(field->attachWithIME());
     type("a\xC3\xA9\xE4\xB8\xAD");  // a é 中
