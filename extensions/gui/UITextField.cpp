@@ -74,7 +74,9 @@ void UICCTextField::insertText(const char* text, int len) {
     const int available = static_cast<int>(std::strlen(text));
     if (len > available) len = available;
     if (len <= 0) return;
-    const bool newline = len == 1 && text[0] == '\n';
+    // A line break alone adds no character: a full field still ends editing on it.
+    const std::string typed(text, static_cast<size_t>(len));
+    const bool newline = typed == "\n" || typed == "\r" || typed == "\r\n";
     if (!newline && m_bMaxLengthEnabled) {
         if (getCharCount() + utf8Count(text, len) > m_nMaxLength) return;
     }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,22 @@ TEST_F(TextFieldWidgetTest, TheLengthLimitCountsCharactersAndRefusesWholeInputs)
     UICCTextField* longLength = shown()->getTextRenderer();
     longLength->insertText("xy", 4096);
     EXPECT_STREQ(longLength->getString(), "xy");
+}
+
+// A full field still takes a line break alone ("\n", "\r\n" or "\r"): it adds
+// no character, and it ends editing.
+TEST_F(TextFieldWidgetTest, AFullFieldStillEndsEditingOnALineBreak) {
+    UICCTextField* field = shown()->getTextRenderer();
+    field->setMaxLengthEnabled(true);
+    field->setMaxLength(2);
+    for (const char* lineBreak : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(lineBreak));
+        field->setString("ab");
+        ASSERT_TRUE(field->attachWithIME());
+        field->insertText(lineBreak, static_cast<int>(std::strlen(lineBreak)));
+        EXPECT_STREQ(field->getString(), "ab");
+        EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->attachedDelegate(), nullptr);
+    }
 }
 
 TEST_F(TextFieldWidgetTest, PasswordDisplayMasksEveryByteAndSetText) {
