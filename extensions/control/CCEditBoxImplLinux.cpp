@@ -231,7 +231,11 @@ bool EditBoxImplLinux::shouldChangeCharacters(int rangeLocation, int rangeLength
     if (m_pEditBox == nullptr) return true;
     const int maxLength = m_pEditBox->getMaxLength();
     if (maxLength < 0) return true;
-    return maxLength >= utf8Length(m_fieldText) + utf8Length(replacement) - rangeLength;
+    const int length = utf8Length(m_fieldText);
+    const int newLength = length + utf8Length(replacement) - rangeLength;
+    // A text already past the limit may still be shortened, or it could never
+    // be edited back under it.
+    return newLength <= maxLength || newLength <= length;
 }
 
 void EditBoxImplLinux::textChanged() {

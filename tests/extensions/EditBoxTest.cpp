@@ -130,6 +130,30 @@ TEST_F(EditBoxTest, LengthLimitCountsCharacters) {
     EXPECT_FLOAT_EQ(r.size.height, 12 - 2 * r.origin.y);
 }
 
+// A text already past the limit (set by the owner, or the limit lowered after
+// typing) can still be shortened: backspace is never refused, nor a
+// replacement that leaves the text no longer; nothing may lengthen it.
+TEST_F(EditBoxTest, TextPastTheLimitCanStillBeShortened) {
+    std::vector<std::string> log;
+    Owner owner(nullptr, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    glue->setFieldText("abcdef");
+    owner.maxLength = 3;
+    EXPECT_TRUE(glue->shouldChangeCharacters(5, 1, ""));
+    EXPECT_TRUE(glue->shouldChangeCharacters(0, 2, "x"));
+    EXPECT_TRUE(glue->shouldChangeCharacters(0, 1, "x"));
+    EXPECT_FALSE(glue->shouldChangeCharacters(0, 1, "xy"));
+    EXPECT_FALSE(glue->shouldChangeCharacters(6, 0, "x"));
+    glue->openKeyboard();
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    EXPECT_EQ(glue->getFieldText(), "abcd");
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("x", 1);
+    EXPECT_EQ(glue->getFieldText(), "abcd");
+    glue->closeKeyboard();
+}
+
 // The inset is 5 design points times the view's scale, in the window's units.
 TEST_F(EditBoxTest, TheTextAreaInsetFollowsTheViewScaleAndTheWindowScale) {
     struct Case {
