@@ -38,6 +38,7 @@ UIWidget::UIWidget()
       m_pWidgetParent(nullptr),
       m_nBrightStyle(BRIGHT_NONE),
       m_bUpdateEnabled(false),
+      m_bUpdateSuspended(false),
       m_pRenderer(nullptr),
       m_touchStartPos(CCPointZero),
       m_touchMovePos(CCPointZero),
@@ -159,6 +160,7 @@ bool UIWidget::addChild(UIWidget* child) {
     CCNode* renderer = child->getRenderer();
     renderer->setZOrder(child->getZOrder());
     m_pRenderer->addChild(renderer, renderer->getZOrder());
+    child->resumeUpdate();
     if (m_bIsRunning) child->onEnter();
     return true;
 }
@@ -168,7 +170,7 @@ bool UIWidget::removeChild(UIWidget* child) {
     if (!m_children->containsObject(child)) return false;
     ScopedRetain keep(child);
     if (m_bIsRunning) child->onExit();
-    child->disableUpdate();
+    child->suspendUpdate();
     child->setParent(nullptr);
     if (m_pRenderer != nullptr && child->getRenderer() != nullptr) {
         m_pRenderer->removeChild(child->getRenderer(), true);
@@ -213,9 +215,29 @@ void UIWidget::disableUpdate() {
     // before its children are reached.
     ScopedRetain keep(this);
     if (m_pScheduler != nullptr) m_pScheduler->unscheduleUpdateForTarget(this);
+    m_bUpdateSuspended = false;
     if (m_children == nullptr) return;
     CCObject* child = nullptr;
     CCARRAY_FOREACH(m_children, child) { static_cast<UIWidget*>(child)->disableUpdate(); }
+}
+
+void UIWidget::suspendUpdate() {
+    ScopedRetain keep(this);
+    if (m_pScheduler != nullptr) m_pScheduler->unscheduleUpdateForTarget(this);
+    m_bUpdateSuspended = m_bUpdateEnabled;
+    if (m_children == nullptr) return;
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(m_children, child) { static_cast<UIWidget*>(child)->suspendUpdate(); }
+}
+
+void UIWidget::resumeUpdate() {
+    if (m_bUpdateSuspended) {
+        m_bUpdateSuspended = false;
+        if (m_bUpdateEnabled && m_pScheduler != nullptr) m_pScheduler->scheduleUpdateForTarget(this, 0, false);
+    }
+    if (m_children == nullptr) return;
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(m_children, child) { static_cast<UIWidget*>(child)->resumeUpdate(); }
 }
 
 void UIWidget::addRenderer(CCNode* renderer, int zOrder) {
@@ -466,6 +488,7 @@ void UIWidget::setZOrder(int z) {
 
 void UIWidget::setUpdateEnabled(bool enable) {
     m_bUpdateEnabled = enable;
+    m_bUpdateSuspended = false;
     if (m_pScheduler == nullptr) return;
     if (enable) {
         m_pScheduler->scheduleUpdateForTarget(this, 0, false);

@@ -258,6 +258,11 @@ protected:
     // Runs the script handler with the event name; the widget stays alive meanwhile.
     void executeScriptEvent(const char* eventName);
     void insertChildByZOrder(UIWidget* child);
+    // A widget taken off its parent stops its updates and those of its
+    // descendants (the scheduler would keep them alive, and updating), and
+    // starts again those that were on when it is added to a parent.
+    void suspendUpdate();
+    void resumeUpdate();
     CCSize parentSize();
     // The first steps of init: the children array and the render node (false
     // when initRenderer made none).
@@ -281,6 +286,8 @@ protected:
     UIWidget* m_pWidgetParent;
     int m_nBrightStyle;
     bool m_bUpdateEnabled;
+    // Taken off its parent with its updates on: they come back when it is added again.
+    bool m_bUpdateSuspended;
     CCNode* m_pRenderer;
     CCPoint m_touchStartPos;
     CCPoint m_touchMovePos;

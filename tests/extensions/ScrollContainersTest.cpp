@@ -144,6 +144,60 @@ TEST_F(ScrollContainersTest, ScrollViewTakesAChildTouchBeyondFivePoints) {
     }
 }
 
+// A container moved to another panel (taken off one and added to another, by
+// itself or inside a panel of its own, as a script moving a list between tabs
+// does) goes on with what it does frame by frame: the pages turn to the page
+// asked for, and a flick glides on after the release.
+TEST_F(ScrollContainersTest, AContainerMovedToAnotherPanelGoesOnUpdating) {
+    for (bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "inside a panel of its own" : "by itself");
+        Layout* from = shown(Layout::create());
+        Layout* to = shown(Layout::create());
+        Layout* holder = Layout::create();
+        UIPageView* pages = UIPageView::create();
+        pages->setSize(CCSize(320, 100));
+        for (int i = 0; i < 3; ++i) pages->addPage(Layout::create());
+        UIScrollView* view = UIScrollView::create();
+        view->setSize(CCSize(400, 300));
+        view->setInnerContainerSize(CCSize(400, 3000));
+        UIWidget* moved[] = {pages, view};
+        for (UIWidget* w : moved) (wrapped ? holder : from)->addChild(w);
+        if (wrapped) from->addChild(holder);
+        for (UIWidget* w : moved) w->retain();
+        holder->retain();
+        if (wrapped) {
+            from->removeChild(holder);
+            to->addChild(holder);
+        } else {
+            for (UIWidget* w : moved) {
+                from->removeChild(w);
+                to->addChild(w);
+            }
+        }
+        for (UIWidget* w : moved) EXPECT_TRUE(w->isUpdateEnabled());
+
+        log.entries.clear();
+        pages->registerEventScript(1);
+        pages->scrollToPage(2);
+        frames(6, 0.05f);
+        EXPECT_NEAR(static_cast<UIWidget*>(pages->getPages()->objectAtIndex(2))->getPosition().x, 0, 1e-3);
+        EXPECT_EQ(count("1:initChild"), 1);
+
+        view->onTouchBegan(ccp(10, 20));
+        frame(0.05f);
+        view->onTouchMoved(ccp(10, 170));
+        view->onTouchEnded(ccp(10, 170));
+        const float released = view->getInnerContainer()->getPosition().y;
+        frames(3, 0.1f);
+        EXPECT_GT(view->getInnerContainer()->getPosition().y, released + 100) << "the flick glides on";
+
+        for (UIWidget* w : moved) w->release();
+        holder->release();
+        layer->removeWidget(from);
+        layer->removeWidget(to);
+    }
+}
+
 TEST_F(ScrollContainersTest, PageViewTurnsAtHalfAPageWidth) {
     struct Case {
         float drag;
