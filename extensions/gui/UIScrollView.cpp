@@ -19,6 +19,9 @@ namespace {
 
 const char* const kEdgeEventNames[4] = {"scrollToTop", "scrollToBottom", "scrollToLeft", "scrollToRight"};
 
+// The tag of the bounce's action on the inner container.
+const int kBounceActionTag = 0x5C0B0B;
+
 }  // namespace
 
 UIScrollView::UIScrollView()
@@ -223,7 +226,7 @@ void UIScrollView::autoScrollChildren(float dt) {
         scroll_glide::glideStep(&m_fAutoScrollSpeed, &m_bAutoScroll, m_fAutoScrollAcceleration, dt, m_eMoveDirection);
     if (scrollInnerContainer(step)) return;
     stopAutoScrollChildren();
-    if (m_bSlidTime || !m_bBounceEnabled || !m_bBouncing || m_pInnerContainer == nullptr) return;
+    if (m_bSlidTime || !bounceReady() || !m_bBouncing || m_pInnerContainer == nullptr) return;
     CCPoint first, second;
     switch (m_eMoveDirection) {
         case SCROLLVIEW_MOVE_DIR_UP: {
@@ -251,13 +254,25 @@ void UIScrollView::autoScrollChildren(float dt) {
             break;
         }
     }
-    m_pInnerContainer->runAction(CCSequence::create(CCMoveBy::create(0.18f, first), CCMoveBy::create(0.18f, second),
-                                                    CCCallFunc::create(this, callfunc_selector(UIScrollView::bounceFinished)),
-                                                    nullptr));
+    CCAction* bounce =
+        CCSequence::create(CCMoveBy::create(0.18f, first), CCMoveBy::create(0.18f, second),
+                           CCCallFunc::create(this, callfunc_selector(UIScrollView::bounceFinished)), nullptr);
+    bounce->setTag(kBounceActionTag);
+    m_pInnerContainer->runAction(bounce);
     m_bBounceEnabled = false;
 }
 
 void UIScrollView::bounceFinished() { m_bBounceEnabled = true; }
+
+bool UIScrollView::bounceReady() {
+    // A bounce stopped before its end (the view taken off its panel, or the
+    // content's actions stopped) never reports it: it is over all the same.
+    if (!m_bBounceEnabled &&
+        (m_pInnerContainer == nullptr || m_pInnerContainer->getActionByTag(kBounceActionTag) == nullptr)) {
+        m_bBounceEnabled = true;
+    }
+    return m_bBounceEnabled;
+}
 
 void UIScrollView::startRecordSlideAction() {
     stopAutoScrollChildren();
@@ -283,7 +298,7 @@ void UIScrollView::beginDrag(const CCPoint& touchPoint) {
     } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
         m_fTouchStartLocation = m_fTouchMoveStartLocation = nsp.x;
     }
-    if (m_bBounceEnabled) startRecordSlideAction();
+    if (bounceReady()) startRecordSlideAction();
 }
 
 void UIScrollView::continueDrag(const CCPoint& touchPoint) {

@@ -102,6 +102,8 @@ protected:
     void stopAutoScrollChildren();
     void startRecordSlideAction();
     void bounceFinished();
+    // Whether no bounce runs; one cut short counts as over.
+    bool bounceReady();
     void raiseEdgeEvent(int edge);
 
     Layout* m_pInnerContainer;

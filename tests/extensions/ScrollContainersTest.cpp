@@ -123,6 +123,45 @@ TEST_F(ScrollContainersTest, ScrollViewBouncesBackAfterAnOverScrolledDrag) {
     EXPECT_TRUE(view->isBounceReady());
 }
 
+// A bounce cut short (the view taken off its panel and put back, or a script
+// stopping the actions of its content) never reports its end: the view must not
+// wait for it, and a later flick glides and bounces as before.
+TEST_F(ScrollContainersTest, ScrollViewWhoseBounceWasCutShortGlidesAgain) {
+    for (bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "taken off and put back" : "its content's actions stopped");
+        UIScrollView* view = shown(UIScrollView::create());
+        view->setSize(CCSize(400, 300));
+        view->setInnerContainerSize(CCSize(400, 600));
+        Layout* inner = view->getInnerContainer();
+        view->onTouchBegan(ccp(10, 10));
+        frame(0.05f);
+        view->onTouchMoved(ccp(10, 290));
+        frame(0.05f);
+        view->onTouchMoved(ccp(10, 390));
+        view->onTouchEnded(ccp(10, 390));
+        frame(0.05f);
+        ASSERT_FALSE(view->isBounceReady()) << "the bounce runs";
+        frame(0.05f);
+        if (removed) {
+            view->retain();
+            layer->removeWidget(view);
+            layer->addWidget(view);
+            view->release();
+        } else {
+            inner->stopAllActions();
+        }
+        frames(20, 0.05f);
+
+        inner->setPosition(ccp(0, -200));
+        view->onTouchBegan(ccp(10, 20));
+        frame(0.05f);
+        view->onTouchMoved(ccp(10, 70));
+        view->onTouchEnded(ccp(10, 70));
+        EXPECT_TRUE(view->isAutoScrolling()) << "the flick glides";
+        layer->removeWidget(view);
+    }
+}
+
 TEST_F(ScrollContainersTest, ScrollViewTakesAChildTouchBeyondFivePoints) {
     struct Case {
         float move;
