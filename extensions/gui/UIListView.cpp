@@ -21,6 +21,9 @@ namespace {
 
 enum Edge { kTop, kBottom, kLeft, kRight };
 
+// The tag of the action that waits out a bounce.
+const int kBounceActionTag = 0x5C0B0B;
+
 UIWidget* itemAt(CCArray* array, int index) {
     return static_cast<UIWidget*>(array->objectAtIndex(static_cast<unsigned int>(index)));
 }
@@ -458,7 +461,7 @@ void UIListView::beginDrag(const CCPoint& touchPoint) {
     const float location = axisOf(touchPoint);
     m_fTouchStartLocation = location;
     m_fTouchMoveStartLocation = location;
-    if (m_bBounceEnable && getChildren() != nullptr && getChildren()->count() > 0) {
+    if (bounceReady() && getChildren() != nullptr && getChildren()->count() > 0) {
         m_bAutoScroll = false;
         m_fAutoScrollSpeed = 0.0f;
         m_bBouncing = false;
@@ -570,19 +573,28 @@ void UIListView::startBounce() {
         child->runAction(CCSequence::create(CCMoveBy::create(0.18f, firstMove), CCMoveBy::create(0.18f, secondMove),
                                             nullptr));
     }
-    runAction(CCSequence::create(CCDelayTime::create(0.36f),
-                                 CCCallFunc::create(this, callfunc_selector(UIListView::bounceFinished)), nullptr));
+    CCAction* wait = CCSequence::create(CCDelayTime::create(0.36f),
+                                        CCCallFunc::create(this, callfunc_selector(UIListView::bounceFinished)), nullptr);
+    wait->setTag(kBounceActionTag);
+    runAction(wait);
     m_bBounceEnable = false;
 }
 
 void UIListView::bounceFinished() { m_bBounceEnable = true; }
+
+bool UIListView::bounceReady() {
+    // A bounce stopped before its end (the list taken off its panel, or its
+    // actions stopped) never reports it: it is over all the same.
+    if (!m_bBounceEnable && getActionByTag(kBounceActionTag) == nullptr) m_bBounceEnable = true;
+    return m_bBounceEnable;
+}
 
 void UIListView::update(float dt) {
     if (m_pChildPool == nullptr) return;
     ScopedRetain hold(this);
     if (m_bAutoScroll) {
         autoScrollStep(dt);
-        if (!m_bSlidTime && m_bBounceEnable && m_bBouncing) startBounce();
+        if (!m_bSlidTime && bounceReady() && m_bBouncing) startBounce();
     }
     if (m_bSlidTime) m_fSlidTime += dt;
 }

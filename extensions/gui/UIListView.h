@@ -99,6 +99,8 @@ protected:
     void autoScrollStep(float dt);
     void startBounce();
     void bounceFinished();
+    // Whether no bounce runs; one cut short counts as over.
+    bool bounceReady();
     void initChildEvent();
     void updateChildEvent();
 

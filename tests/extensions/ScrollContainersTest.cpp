@@ -612,6 +612,39 @@ TEST_F(ListViewTest, PullingTheFirstItemDownBouncesBack) {
     EXPECT_TRUE(list->isBounceReady());
 }
 
+// A bounce cut short (the list taken off its panel and put back, or its
+// actions stopped by a script) never reports its end: the list must not wait
+// for it, and a later flick glides as before.
+TEST_F(ListViewTest, ABounceCutShortLeavesTheListGliding) {
+    for (bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "taken off and put back" : "its actions stopped");
+        UIListView* list = makeList(100);
+        list->onTouchBegan(ccp(50, 200));
+        frame(0.05f);
+        for (int i = 1; i <= 4; ++i) list->onTouchMoved(ccp(50, 200 - 40 * i));
+        frame(0.05f);
+        list->onTouchEnded(ccp(50, 40));
+        frames(2, 0.04f);
+        ASSERT_FALSE(list->isBounceReady()) << "the bounce runs";
+        if (removed) {
+            list->retain();
+            layer->removeWidget(list);
+            layer->addWidget(list);
+            list->release();
+        } else {
+            list->stopAllActions();
+        }
+        frames(20, 0.05f);
+
+        list->onTouchBegan(ccp(50, 20));
+        frame(0.05f);
+        list->onTouchMoved(ccp(50, 40));
+        list->onTouchEnded(ccp(50, 40));
+        EXPECT_TRUE(list->isAutoScrolling()) << "the flick glides";
+        layer->removeWidget(list);
+    }
+}
+
 TEST_F(ListViewTest, HandlersMayRemoveItemsDuringRecycling) {
     UIListView* list = makeList(100);
     server->removeOnUpdate = true;
