@@ -10,6 +10,7 @@
 #include "base/CCPointExtension.h"
 #include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
+#include "platform/CCCommon.h"
 
 namespace {
 
@@ -129,17 +130,49 @@ void UIDragPanel::setInnerContainerSize(const CCSize& size) {
     m_pInnerContainer->setPosition(ccp(0.0f, m_size.height - inner.height));
 }
 
+void UIDragPanel::setAutoMoveDuration(float duration) {
+    if (!std::isfinite(duration)) {
+        CCLogCall("UIDragPanel:setAutoMoveDuration: a glide of %g seconds would never end; the duration stays %g",
+                  static_cast<double>(duration), static_cast<double>(m_fAutoMoveDuration));
+        return;
+    }
+    m_fAutoMoveDuration = duration;
+}
+
+void UIDragPanel::setAutoMoveEaseRate(float rate) {
+    // The glide moves by t^(1/rate) of its way: below 0 that is infinite at the start.
+    if (std::isnan(rate) || rate < 0.0f) {
+        CCLogCall("UIDragPanel:setAutoMoveEaseRate: the rate %g is not a number of 0 or more; the rate stays %g",
+                  static_cast<double>(rate), static_cast<double>(m_fAutoMoveEaseRate));
+        return;
+    }
+    m_fAutoMoveEaseRate = rate;
+}
+
 const CCPoint& UIDragPanel::getInnerContainerPosition() {
     return m_pInnerContainer != nullptr ? m_pInnerContainer->getPosition() : CCPointZero;
 }
 
 void UIDragPanel::setInnerContainerPosition(const CCPoint& point, bool animated) {
     if (m_pInnerContainer == nullptr) return;
+    // Every later move adds to the content's place: one that is no number stays so.
+    if (std::isnan(point.x) || std::isnan(point.y)) {
+        CCLogCall("UIDragPanel:setInnerContainerPosition: the position (%g, %g) is not a number; the content stays "
+                  "where it is",
+                  static_cast<double>(point.x), static_cast<double>(point.y));
+        return;
+    }
     setInnerContainerOffset(ccpSub(point, m_pInnerContainer->getPosition()), animated);
 }
 
 void UIDragPanel::setInnerContainerOffset(const CCPoint& offset, bool animated) {
     if (m_pInnerContainer == nullptr) return;
+    if (std::isnan(offset.x) || std::isnan(offset.y)) {
+        CCLogCall("UIDragPanel:setInnerContainerOffset: the offset (%g, %g) is not a number; the content stays "
+                  "where it is",
+                  static_cast<double>(offset.x), static_cast<double>(offset.y));
+        return;
+    }
     CCPoint delta = offset;
     if (checkToBoundaryWithDeltaPosition(delta)) delta = calculateToBoundaryDeltaPosition(delta);
     if (animated) {

@@ -70,10 +70,13 @@ public:
     const CCSize& getInnerContainerSize();
     void setInnerContainerSize(const CCSize& size);
     const CCPoint& getInnerContainerPosition();
+    // A point or offset with a NaN is refused with a line.
     void setInnerContainerPosition(const CCPoint& point, bool animated);
     void setInnerContainerOffset(const CCPoint& offset, bool animated);
-    void setAutoMoveDuration(float duration) { m_fAutoMoveDuration = duration; }
-    void setAutoMoveEaseRate(float rate) { m_fAutoMoveEaseRate = rate; }
+    // A duration without end (NaN, infinite) and a rate that is NaN or below 0
+    // are refused with a line: the glide would never end, or end nowhere.
+    void setAutoMoveDuration(float duration);
+    void setAutoMoveEaseRate(float rate);
     // The spring-back always runs with its fixed duration and rate.
     void setBounceDuratoin(float duration) { (void)duration; }
     void setBounceEaseRate(float rate) { (void)rate; }

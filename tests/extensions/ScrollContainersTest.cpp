@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -766,4 +767,48 @@ TEST_F(DragPanelTest, WithBounceTheContentSpringsBackOnceTheFingerLeaves) {
     EXPECT_NEAR(panel->getInnerContainerPosition().x, 0, 1e-3);
     EXPECT_EQ(count("1:bounceToLeft"), 1);
     panel->onTouchEnded(ccp(260, 100));
+}
+
+// A position, offset, glide time or ease rate that is no number (NaN; a glide
+// time without end; a rate below 0 eases to infinity at the start) would put
+// the content nowhere for good: every later move, even to a plain position,
+// adds to where it is. Each is refused with a line; the content stays in place
+// and goes on moving as before.
+TEST_F(DragPanelTest, ANonNumberPositionOffsetOrGlideIsRefused) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        std::function<void(UIDragPanel*)> call;
+    };
+    const Case cases[] = {
+        {"position NaN", [&](UIDragPanel* p) { p->setInnerContainerPosition(ccp(nan, -100), false); }},
+        {"position NaN, animated", [&](UIDragPanel* p) { p->setInnerContainerPosition(ccp(-100, nan), true); }},
+        {"offset NaN", [&](UIDragPanel* p) { p->setInnerContainerOffset(ccp(0, nan), false); }},
+        {"offset NaN, animated", [&](UIDragPanel* p) { p->setInnerContainerOffset(ccp(nan, nan), true); }},
+        {"glide time NaN", [&](UIDragPanel* p) { p->setAutoMoveDuration(nan); }},
+        {"glide time infinite", [&](UIDragPanel* p) { p->setAutoMoveDuration(inf); }},
+        {"ease rate NaN", [&](UIDragPanel* p) { p->setAutoMoveEaseRate(nan); }},
+        {"ease rate below 0", [&](UIDragPanel* p) { p->setAutoMoveEaseRate(-2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDragPanel* panel = makePanel(600);
+        panel->setInnerContainerPosition(ccp(-100, -100), false);
+        c.call(panel);
+        frames(10, 0.1f);
+        EXPECT_EQ(panel->getInnerContainerPosition().x, -100);
+        EXPECT_EQ(panel->getInnerContainerPosition().y, -100);
+        EXPECT_FALSE(panel->isMoving());
+        // A drag and a glide still move the content, to a place.
+        panel->onTouchBegan(ccp(150, 100));
+        frames(5, 0.1f);
+        panel->onTouchMoved(ccp(90, 100));
+        panel->onTouchEnded(ccp(90, 100));
+        frames(10, 0.1f);
+        EXPECT_FALSE(panel->isMoving());
+        EXPECT_NEAR(panel->getInnerContainerPosition().x, -162, 1e-3) << "60 and a glide of 60 / (0.5 x 60)";
+        EXPECT_EQ(panel->getInnerContainerPosition().y, -100);
+        layer->removeWidget(panel);
+    }
 }
