@@ -46,13 +46,22 @@ public:
         container->endDrag(touchPoint);
     }
 
+    // A cancel is the widget's own, then the end of the drag where it was.
+    template <class Container>
+    static void cancelled(Container* container, const CCPoint& touchPoint) {
+        ScopedRetain hold(container);
+        container->UIWidget::onTouchCancelled(touchPoint);
+        container->cancelDrag();
+    }
+
     template <class Container>
     static void childInfo(Container* container, int handleState, UIWidget* sender, const CCPoint& touchPoint) {
         ScopedRetain hold(container);
         container->interceptChildTouch(handleState, sender, touchPoint);
     }
 
-    // handleState: 0 began, 1 moved, 2 ended; sender owns the touch.
+    // handleState: 0 began, 1 moved, 2 ended, 3 cancelled (told by the input
+    // manager); sender owns the touch.
     template <class Container>
     static void routeChildTouch(Container* container, int handleState, UIWidget* sender, const CCPoint& touchPoint,
                                 Travel travel, float slop) {
@@ -66,6 +75,7 @@ public:
                 }
                 break;
             case 2: container->endDrag(touchPoint); break;
+            case 3: container->cancelDrag(); break;
             default: break;
         }
     }

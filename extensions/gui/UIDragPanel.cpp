@@ -438,7 +438,12 @@ void UIDragPanel::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved
 
 void UIDragPanel::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
-void UIDragPanel::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+void UIDragPanel::onTouchCancelled(const CCPoint& touchPoint) { ScrollTouches::cancelled(this, touchPoint); }
+
+void UIDragPanel::cancelDrag() {
+    if (m_pRenderer == nullptr || !m_bTouchPressed) return;
+    endDrag(m_pRenderer->convertToWorldSpace(m_touchLastLocation));
+}
 
 void UIDragPanel::onTouchLongClicked(const CCPoint&) {}
 

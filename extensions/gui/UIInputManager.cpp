@@ -6,6 +6,18 @@
 #include "gui/UIWidget.h"
 #include "input/CCTouch.h"
 
+namespace {
+
+// The widget hears its touch cancelled; then the containers above it, which
+// take over their children's drags, hear it as well and end a drag made with
+// that touch.
+void cancelTouchOf(UIWidget* widget, const CCPoint& point) {
+    widget->onTouchCancelled(point);
+    if (UIWidget* parent = widget->getParent()) parent->checkChildInfo(3, widget, point);
+}
+
+}  // namespace
+
 UIInputManager::UIInputManager()
     : m_manageredWidget(nullptr),
       m_selectedWidgets(nullptr),
@@ -79,7 +91,7 @@ void UIInputManager::onTouchCancelled(CCTouch* touch) {
     touchEndedPoint = touch->getLocation();
     CCArray* selected = CCArray::createWithArray(m_selectedWidgets);
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(selected, object) { static_cast<UIWidget*>(object)->onTouchCancelled(touchEndedPoint); }
+    CCARRAY_FOREACH(selected, object) { cancelTouchOf(static_cast<UIWidget*>(object), touchEndedPoint); }
     m_selectedWidgets->removeAllObjects();
 }
 
@@ -88,5 +100,5 @@ void UIInputManager::cancelTouches() {
     CCArray* selected = CCArray::createWithArray(m_selectedWidgets);
     m_selectedWidgets->removeAllObjects();
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(selected, object) { static_cast<UIWidget*>(object)->onTouchCancelled(touchEndedPoint); }
+    CCARRAY_FOREACH(selected, object) { cancelTouchOf(static_cast<UIWidget*>(object), touchEndedPoint); }
 }

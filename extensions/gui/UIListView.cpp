@@ -491,6 +491,15 @@ void UIListView::endDrag(const CCPoint& touchPoint) {
     if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;
     const float location = axisOf(touchPoint);
     if (std::fabs(location - m_fTouchMoveStartLocation) > 100.0f) return;
+    endDragAt(location);
+}
+
+void UIListView::cancelDrag() {
+    if (m_pRenderer == nullptr || m_pChildPool == nullptr) return;
+    endDragAt(m_fTouchMoveStartLocation);
+}
+
+void UIListView::endDragAt(float location) {
     // The release takes the direction of the whole slide, not of its last step.
     m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, location - m_fTouchStartLocation, m_eMoveDirection);
     m_fTouchEndLocation = location;
@@ -523,7 +532,7 @@ void UIListView::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::moved(
 
 void UIListView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
-void UIListView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+void UIListView::onTouchCancelled(const CCPoint& touchPoint) { ScrollTouches::cancelled(this, touchPoint); }
 
 void UIListView::onTouchLongClicked(const CCPoint&) {}
 

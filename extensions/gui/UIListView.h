@@ -87,6 +87,9 @@ protected:
     virtual void beginDrag(const CCPoint& touchPoint);
     virtual void continueDrag(const CCPoint& touchPoint);
     virtual void endDrag(const CCPoint& touchPoint);
+    // A cancelled touch ends the drag as a release where the finger last was.
+    void cancelDrag();
+    void endDragAt(float location);
     virtual void interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint);
 
     float axisOf(const CCPoint& touchPoint);

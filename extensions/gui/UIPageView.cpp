@@ -339,7 +339,10 @@ void UIPageView::onTouchMoved(const CCPoint& touchPoint) {
 
 void UIPageView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
-void UIPageView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+void UIPageView::onTouchCancelled(const CCPoint& touchPoint) { ScrollTouches::cancelled(this, touchPoint); }
+
+// The release turns or settles by where the current page stands, not by the point.
+void UIPageView::cancelDrag() { endDrag(CCPointZero); }
 
 void UIPageView::pageTurningEvent() {
     if (m_pPageTurningListener != nullptr && m_pfnPageTurningSelector != nullptr) {

@@ -327,6 +327,12 @@ void UIScrollView::endDrag(const CCPoint& touchPoint) {
     endRecordingSlide();
 }
 
+void UIScrollView::cancelDrag() {
+    if (m_pRenderer == nullptr) return;
+    m_fTouchEndLocation = m_fTouchMoveStartLocation;
+    endRecordingSlide();
+}
+
 void UIScrollView::interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) {
     ScrollTouches::routeChildTouch(this, handleState, sender, touchPoint, ScrollTouches::travelAlong(m_eDirection),
                                    m_fChildFocusCancelOffset);
@@ -342,7 +348,7 @@ void UIScrollView::onTouchMoved(const CCPoint& touchPoint) { ScrollTouches::move
 
 void UIScrollView::onTouchEnded(const CCPoint& touchPoint) { ScrollTouches::ended(this, touchPoint); }
 
-void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { UIWidget::onTouchCancelled(touchPoint); }
+void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { ScrollTouches::cancelled(this, touchPoint); }
 
 void UIScrollView::onTouchLongClicked(const CCPoint&) {}
 

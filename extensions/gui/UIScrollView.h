@@ -94,6 +94,8 @@ protected:
     void beginDrag(const CCPoint& touchPoint) override;
     void continueDrag(const CCPoint& touchPoint) override;
     void endDrag(const CCPoint& touchPoint) override;
+    // A cancelled touch ends the drag as a release where the finger last was.
+    void cancelDrag();
     void interceptChildTouch(int handleState, UIWidget* sender, const CCPoint& touchPoint) override;
 
     void moveInnerContainer(float offset);

@@ -15,9 +15,11 @@
 #include "gui/Layout.h"
 #include "gui/UIDragPanel.h"
 #include "gui/UILayer.h"
+#include "gui/UIInputManager.h"
 #include "gui/UIListView.h"
 #include "gui/UIPageView.h"
 #include "gui/UIScrollView.h"
+#include "input/CCTouch.h"
 #include "layers_scenes/CCScene.h"
 
 using gui_test::EventLog;
@@ -646,6 +648,29 @@ TEST_F(ListViewTest, ABounceCutShortLeavesTheListGliding) {
     }
 }
 
+// The same pull, its touch cancelled (the list's own, or an item's it took
+// over): it ends as a release there, and the first item springs back.
+TEST_F(ListViewTest, APullCancelledMidwayBouncesBack) {
+    for (bool byItem : {false, true}) {
+        SCOPED_TRACE(byItem ? "an item's touch" : "the list's own touch");
+        UIListView* list = makeList(100);
+        UIWidget* first = static_cast<UIWidget*>(list->getChildren()->objectAtIndex(0));
+        first->setTouchEnabled(true);
+        UIWidget* owner = byItem ? first : list;
+        owner->onTouchBegan(ccp(50, 200));
+        frame(0.05f);
+        for (int i = 1; i <= 4; ++i) owner->onTouchMoved(ccp(50, 200 - 40 * i));
+        EXPECT_FLOAT_EQ(first->getPosition().y, 210);
+        frame(0.05f);
+        // As the input manager cancels a touch: the widget, then what holds it.
+        owner->onTouchCancelled(ccp(50, 40));
+        if (byItem) owner->getParent()->checkChildInfo(3, owner, ccp(50, 40));
+        frames(12, 0.04f);
+        EXPECT_NEAR(first->getPosition().y, 250, 1e-3);
+        layer->removeWidget(list);
+    }
+}
+
 TEST_F(ListViewTest, HandlersMayRemoveItemsDuringRecycling) {
     UIListView* list = makeList(100);
     server->removeOnUpdate = true;
@@ -810,5 +835,106 @@ TEST_F(DragPanelTest, ANonNumberPositionOffsetOrGlideIsRefused) {
         EXPECT_NEAR(panel->getInnerContainerPosition().x, -162, 1e-3) << "60 and a glide of 60 / (0.5 x 60)";
         EXPECT_EQ(panel->getInnerContainerPosition().y, -100);
         layer->removeWidget(panel);
+    }
+}
+
+// A drag whose touch is cancelled (the screen covered, or its layer's touch
+// turned off around an animation, while the finger drags) ends where the finger
+// last was, as a release there: the pages settle on a page, and content pulled
+// past an end springs back. Before, they stayed where the finger left them. The
+// touch may be the container's own or that of a child it took over.
+TEST_F(ScrollContainersTest, ADragCancelledMidwayEndsAsAReleaseWhereItWas) {
+    enum Kind { kPages, kScroll, kPanel };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool byChild;
+    };
+    const Case cases[] = {
+        {"page view", kPages, false},   {"page view, a child's touch", kPages, true},
+        {"scroll view", kScroll, false}, {"scroll view, a child's touch", kScroll, true},
+        {"drag panel", kPanel, false},  {"drag panel, a child's touch", kPanel, true},
+    };
+    UIInputManager* input = layer->getInputManager();
+    // In design coordinates, through the layer's input manager.
+    auto touch = [](float x, float y) {
+        CCTouch* t = new CCTouch();
+        t->autorelease();
+        t->setTouchInfo(1, x, 64 - y);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIWidget* container = nullptr;
+        UIWidget* child = nullptr;
+        CCPoint from, mid, to;
+        UIPageView* pages = nullptr;
+        UIScrollView* view = nullptr;
+        UIDragPanel* panel = nullptr;
+        switch (c.kind) {
+            case kPages:
+                pages = shown(UIPageView::create());
+                pages->setTouchEnabled(true);
+                pages->setSize(CCSize(320, 100));
+                for (int i = 0; i < 3; ++i) pages->addPage(Layout::create());
+                child = plain(200, 50, 20, 20);
+                pages->addWidgetToPage(child, 0, false);
+                container = pages;
+                from = ccp(200, 50);
+                mid = ccp(130, 50);
+                to = ccp(60, 50);  // 140 of 160: not half a page
+                break;
+            case kScroll:
+                view = shown(UIScrollView::create());
+                view->setSize(CCSize(400, 300));
+                view->setInnerContainerSize(CCSize(400, 600));
+                child = plain(10, 310, 20, 20);
+                view->addChild(child);
+                container = view;
+                from = ccp(10, 10);
+                mid = ccp(10, 290);
+                to = ccp(10, 390);  // pulls the bottom 5 past its end
+                break;
+            case kPanel:
+                panel = shown(UIDragPanel::create());
+                panel->setSize(CCSize(200, 200));
+                panel->setInnerContainerSize(CCSize(600, 600));
+                panel->setBounceEnabled(true);
+                panel->setInnerContainerPosition(ccp(-50, -200), false);
+                child = plain(60, 300, 20, 20);
+                panel->addChild(child);
+                container = panel;
+                from = ccp(10, 100);
+                mid = ccp(40, 100);
+                to = ccp(70, 100);  // the left edge 10 past its end, the finger inside
+                break;
+        }
+        child->setTouchEnabled(c.byChild);
+        child->registerEventScript(2);
+        ASSERT_TRUE(input->onTouchBegan(touch(from.x, from.y)));
+        frame(0.05f);
+        input->onTouchMoved(touch(mid.x, mid.y));
+        frame(0.05f);
+        input->onTouchMoved(touch(to.x, to.y));
+        layer->setTouchEnabled(false);
+        layer->setTouchEnabled(true);
+        frames(30, 0.05f);
+        switch (c.kind) {
+            case kPages: {
+                UIWidget* page = static_cast<UIWidget*>(pages->getPages()->objectAtIndex(0));
+                EXPECT_EQ(pages->getCurPageIndex(), 0);
+                EXPECT_NEAR(page->getPosition().x, 0, 1e-3);
+                break;
+            }
+            case kScroll:
+                EXPECT_NEAR(view->getInnerContainer()->getBottomInParent(), 0, 1e-3);
+                break;
+            case kPanel:
+                EXPECT_NEAR(panel->getInnerContainer()->getLeftInParent(), 0, 1e-3);
+                break;
+        }
+        EXPECT_EQ(count(c.byChild ? "2:cancelUp" : "1:cancelUp"), 1);
+        log.entries.clear();
+        layer->removeWidget(container);
     }
 }
