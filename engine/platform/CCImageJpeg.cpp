@@ -16,7 +16,7 @@ namespace {
 struct JpegErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
-    bool truncated;
+    bool damaged;
 };
 
 void onJpegError(j_common_ptr info) {
@@ -24,11 +24,15 @@ void onJpegError(j_common_ptr info) {
     std::longjmp(manager->jump, 1);
 }
 
-// Warnings would otherwise go to stderr. A file cut short is only a warning to
-// libjpeg (it pads the picture with grey); we refuse such a file.
+// Warnings would otherwise go to stderr. A scan that runs out of data before
+// its picture is complete is only a warning to libjpeg, which fills the rest
+// with grey: whether the file is cut short, or cut and then closed with an
+// end-of-image marker (another marker comes too early). We refuse such a file.
 void onJpegMessage(j_common_ptr info, int level) {
     JpegErrorManager* manager = reinterpret_cast<JpegErrorManager*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) manager->truncated = true;
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
+        manager->damaged = true;
+    }
 }
 void onJpegOutput(j_common_ptr) {}
 
@@ -37,7 +41,7 @@ void installErrorManager(JpegErrorManager& manager) {
     manager.base.error_exit = onJpegError;
     manager.base.emit_message = onJpegMessage;
     manager.base.output_message = onJpegOutput;
-    manager.truncated = false;
+    manager.damaged = false;
 }
 
 // Adobe writes CMYK inverted (0 = full ink); others write it plainly.
@@ -98,12 +102,12 @@ bool decodeJpeg(const unsigned char* data, size_t length, Decoded& out) {
     while (info.output_scanline < height) {
         unsigned char* target = pixels + static_cast<size_t>(info.output_scanline) * width * 4;
         JSAMPROW rows[1] = {cmyk ? row : target};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1 || errors.truncated) break;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1 || errors.damaged) break;
         if (cmyk) cmykToRgba(row, target, width, info.saw_Adobe_marker);
     }
     delete[] row;
     row = nullptr;
-    const bool complete = info.output_scanline == height && !errors.truncated;
+    const bool complete = info.output_scanline == height && !errors.damaged;
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (!complete) {

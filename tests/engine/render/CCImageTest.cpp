@@ -167,6 +167,24 @@ TEST_F(CCImageTest, BrokenFilesAreRefused) {
         for (size_t i = from; i < b.size(); ++i) b[i] ^= 0x5A;
         return b;
     };
+    // A picture with detail, so that its scan is long enough to cut in.
+    Bytes detailed;
+    for (int i = 0; i < 64 * 64; ++i) {
+        detailed.insert(detailed.end(), {static_cast<unsigned char>(i * 7), static_cast<unsigned char>(i / 64 * 4),
+                                         static_cast<unsigned char>(i % 64 * 4)});
+    }
+    const Bytes detailedJpeg = encodeJpeg(64, 64, detailed);
+    // Cut halfway through the scan and closed with an end-of-image marker, as
+    // a broken writer or a repair leaves it: libjpeg greys out the rest.
+    auto cutInScanAndClosed = [&](const Bytes& b) {
+        size_t scan = 0;
+        for (size_t i = 0; i + 1 < b.size(); ++i) {
+            if (b[i] == 0xFF && b[i + 1] == 0xDA) scan = i;
+        }
+        Bytes out = cut(b, (scan + b.size()) / 2);
+        out.insert(out.end(), {0xFF, 0xD9});
+        return out;
+    };
     Bytes hugePng = png;
     // Width field of IHDR: claims 0x7FFFFFFF columns.
     hugePng[16] = 0x7F;
@@ -183,6 +201,7 @@ TEST_F(CCImageTest, BrokenFilesAreRefused) {
         {"png huge header", hugePng, CCImage::kFmtPng},
         {"jpeg cut", cut(jpeg, jpeg.size() / 2), CCImage::kFmtJpg},
         {"jpeg header only", cut(jpeg, 4), CCImage::kFmtJpg},
+        {"jpeg cut in its scan and closed", cutInScanAndClosed(detailedJpeg), CCImage::kFmtJpg},
         {"tiff cut", cut(tiff, 12), CCImage::kFmtTiff},
         {"tiff corrupt", flipped(tiff, 8), CCImage::kFmtTiff},
         {"webp cut", cut(webp, webp.size() / 2), CCImage::kFmtWebp},
