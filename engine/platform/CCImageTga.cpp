@@ -27,9 +27,37 @@ bool isTga(const unsigned char* data, size_t length) {
     return length >= needed;
 }
 
+namespace {
+
+// Whether the run-length packets in the file reach every pixel. The loader
+// leaves pixels past the end of the data black and calls that a picture; as
+// an image file that is a damaged one, and a header of a few bytes could make
+// it allocate and swizzle hundreds of megabytes first.
+bool runLengthCoversImage(const unsigned char* data, size_t length) {
+    const size_t width = data[12] | (data[13] << 8);
+    const size_t height = data[14] | (data[15] << 8);
+    const size_t bytesPerPixel = data[16] / 8u;
+    // isTga refuses colour maps, so only the identification field comes first.
+    size_t position = 18 + static_cast<size_t>(data[0]);
+    size_t covered = 0;
+    const size_t pixels = width * height;
+    while (covered < pixels) {
+        if (position >= length) return false;
+        const unsigned char packet = data[position++];
+        const size_t count = (packet & 0x7Fu) + 1u;
+        position += (packet & 0x80u) != 0 ? bytesPerPixel : count * bytesPerPixel;
+        if (position > length) return false;
+        covered += count;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool decodeTga(const unsigned char* data, size_t length, Decoded& out) {
     out = Decoded();
     if (!isTga(data, length)) return false;
+    if (data[2] == 10 && !runLengthCoversImage(data, length)) return false;
     ccTGAImage* tga = tgaLoadFromData(data, static_cast<unsigned long>(length));
     if (tga == nullptr) return false;
     const bool loaded = tga->status == TGA_OK && tga->imageData != nullptr && tga->width > 0 &&

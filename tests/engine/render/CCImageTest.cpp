@@ -52,6 +52,14 @@ Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown)
     return Decoded{ok, image};
 }
 
+// The same picture as run-length TGA: one literal packet of every pixel.
+Bytes runLengthTga(Bytes tga) {
+    const size_t pixels = static_cast<size_t>(tga[12] | (tga[13] << 8)) * (tga[14] | (tga[15] << 8));
+    tga[2] = 10;
+    tga.insert(tga.begin() + 18, static_cast<unsigned char>(pixels - 1));
+    return tga;
+}
+
 class CCImageTest : public RenderTest {};
 
 }  // namespace
@@ -69,6 +77,7 @@ TEST_F(CCImageTest, LosslessFormatsWithAlphaDecodeExactly) {
         {"tiff", encodeTiff(3, 2, 4, rgbaPicture()), CCImage::kFmtTiff, true},
         {"webp", encodeWebp(3, 2, rgbaPicture()), CCImage::kFmtWebp, false},
         {"tga", encodeTga(3, 2, 4, rgbaPicture()), CCImage::kFmtUnKnown, true},
+        {"tga run-length", runLengthTga(encodeTga(3, 2, 4, rgbaPicture())), CCImage::kFmtUnKnown, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +217,11 @@ TEST_F(CCImageTest, BrokenFilesAreRefused) {
         {"png given as webp", png, CCImage::kFmtWebp},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, CCImage::kFmtUnKnown},
         {"one byte", Bytes{0x89}, CCImage::kFmtPng},
+        {"tga run-length cut short", cut(runLengthTga(encodeTga(3, 2, 4, rgbaPicture())), 18 + 1 + 5 * 4),
+         CCImage::kFmtUnKnown},
+        // 4096 x 4096 pixels claimed by one run of two pixels.
+        {"tga run-length header alone", Bytes{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0x10, 32, 0, 0x81, 1, 2, 3, 4},
+         CCImage::kFmtUnKnown},
         {"tga type 1", [] { Bytes b(18 + 12, 0); b[1] = 1; b[2] = 1; b[12] = 2; b[14] = 2; b[16] = 24; return b; }(),
          CCImage::kFmtUnKnown},
     };
