@@ -34,21 +34,36 @@ void CCImage::adopt(unsigned char* data, unsigned int width, unsigned int height
     m_bPreMulti = premultiplied;
 }
 
+bool CCImage::emptied() {
+    delete[] m_pData;
+    m_pData = nullptr;
+    m_nWidth = 0;
+    m_nHeight = 0;
+    m_nBitsPerComponent = 0;
+    m_bHasAlpha = false;
+    m_bPreMulti = false;
+    return false;
+}
+
 bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType) {
     m_pszLoadError = "not found";
-    if (strPath == nullptr || *strPath == '\0') return false;
+    if (strPath == nullptr || *strPath == '\0') return emptied();
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(strPath);
     return initWithImageFileThreadSafe(fullPath.c_str(), imageType);
 }
 
 bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType) {
+    return decodeFile(fullpath, imageType) || emptied();
+}
+
+bool CCImage::decodeFile(const char* fullpath, EImageFormat imageType) {
     m_pszLoadError = "not found";
     if (fullpath == nullptr || *fullpath == '\0') return false;
     unsigned long size = 0;
     unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
     bool ok = false;
     if (buffer != nullptr && size > 0 && size <= 0x7FFFFFFFul) {
-        ok = initWithImageData(buffer, static_cast<int>(size), imageType, 0, 0, 8);
+        ok = decodeData(buffer, static_cast<int>(size), imageType, 0, 0, 8);
     } else if (buffer != nullptr) {
         m_pszLoadError = size == 0 ? "not an image" : "too large";
     }
@@ -58,6 +73,11 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
 
 bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth,
                                 int nHeight, int nBitsPerComponent) {
+    return decodeData(pData, nDataLen, eFmt, nWidth, nHeight, nBitsPerComponent) || emptied();
+}
+
+bool CCImage::decodeData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth, int nHeight,
+                         int nBitsPerComponent) {
     m_pszLoadError = "not an image";
     if (pData == nullptr || nDataLen <= 0) return false;
     const unsigned char* bytes = static_cast<const unsigned char*>(pData);

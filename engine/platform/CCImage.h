@@ -89,6 +89,18 @@ private:
 
     // Adopts a buffer of width x height x 4 bytes allocated with new[].
     void adopt(unsigned char* data, unsigned int width, unsigned int height, bool premultiplied);
+    // After a failed initialisation the image is empty, as if new: a picture
+    // from before must not pass for the one that failed. Returns false.
+    bool emptied();
+
+    bool decodeFile(const char* fullpath, EImageFormat imageType);
+    bool decodeData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth, int nHeight,
+                    int nBitsPerComponent);
+    bool drawStyledString(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
+                          const char* pFontName, int nSize, float textTintR, float textTintG,
+                          float textTintB, bool shadow, float shadowOffsetX, float shadowOffsetY,
+                          float shadowOpacity, float shadowBlur, bool stroke, float strokeR,
+                          float strokeG, float strokeB, float strokeSize);
 
     bool initWithRawData(const unsigned char* data, int dataLen, int width, int height,
                          int bitsPerComponent);

@@ -28,6 +28,19 @@ bool CCImage::initWithStyledString(const char* pText, int nWidth, int nHeight,
                                    float shadowOffsetX, float shadowOffsetY, float shadowOpacity,
                                    float shadowBlur, bool stroke, float strokeR, float strokeG,
                                    float strokeB, float strokeSize) {
+    return drawStyledString(pText, nWidth, nHeight, eAlignMask, pFontName, nSize, textTintR,
+                            textTintG, textTintB, shadow, shadowOffsetX, shadowOffsetY,
+                            shadowOpacity, shadowBlur, stroke, strokeR, strokeG, strokeB,
+                            strokeSize) ||
+           emptied();
+}
+
+bool CCImage::drawStyledString(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
+                               const char* pFontName, int nSize, float textTintR, float textTintG,
+                               float textTintB, bool shadow, float shadowOffsetX,
+                               float shadowOffsetY, float shadowOpacity, float shadowBlur,
+                               bool stroke, float strokeR, float strokeG, float strokeB,
+                               float strokeSize) {
     // Drawing shows the shadow at a fixed third of full opacity, so the
     // requested opacity takes no part.
     (void)shadowOpacity;

@@ -244,6 +244,42 @@ TEST_F(CCImageTest, BrokenFilesAreRefused) {
     image->release();
 }
 
+// An image that held a picture and then fails to take another is empty, not
+// the old picture under the new name (a script reusing one image for several
+// files would show the last good one in place of a broken one).
+TEST_F(CCImageTest, AFailedInitialisationLeavesTheImageEmpty) {
+    const Bytes png = encodePng(3, 2, 4, rgbaPicture());
+    Bytes cutPng(png.begin(), png.begin() + png.size() - 20);
+    const std::string dir = makeTempDir("image-refill");
+    writeFile(dir + "/damaged.png", cutPng);
+    unsigned char raw[16] = {};
+    struct Case {
+        const char* name;
+        std::function<bool(CCImage*)> init;
+    };
+    const Case cases[] = {
+        {"damaged data", [&](CCImage* i) { return i->initWithImageData(cutPng.data(), static_cast<int>(cutPng.size())); }},
+        {"no data", [](CCImage* i) { return i->initWithImageData(nullptr, 10); }},
+        {"raw data of width 0", [&](CCImage* i) { return i->initWithImageData(raw, 16, CCImage::kFmtRawData, 0, 2); }},
+        {"damaged file", [&](CCImage* i) { return i->initWithImageFile((dir + "/damaged.png").c_str()); }},
+        {"missing file", [&](CCImage* i) { return i->initWithImageFileThreadSafe((dir + "/none.png").c_str()); }},
+        {"no path", [](CCImage* i) { return i->initWithImageFile(nullptr); }},
+        {"no text", [](CCImage* i) { return i->initWithString(nullptr, 10, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCImage* image = new CCImage();
+        ASSERT_TRUE(image->initWithImageData(const_cast<unsigned char*>(png.data()), static_cast<int>(png.size())));
+        EXPECT_FALSE(c.init(image));
+        EXPECT_EQ(image->getData(), nullptr);
+        EXPECT_EQ(image->getWidth(), 0);
+        EXPECT_EQ(image->getHeight(), 0);
+        EXPECT_EQ(image->getDataLen(), 0);
+        EXPECT_FALSE(image->hasAlpha());
+        image->release();
+    }
+}
+
 TEST_F(CCImageTest, LoadsFromFileThroughFileUtilities) {
     const std::string dir = makeTempDir("image-file");
     writeFile(dir + "/picture.png", encodePng(3, 2, 4, rgbaPicture()));
