@@ -36,6 +36,18 @@ void onJpegMessage(j_common_ptr info, int level) {
 }
 void onJpegOutput(j_common_ptr) {}
 
+// Each scan of a progressive file goes over the whole picture again. Encoders
+// write about ten; a file of hundreds of tiny scans (they fit in tens of
+// kilobytes) keeps the decoder busy for many seconds. Past this many scans the
+// file is refused.
+const int kMaxScans = 100;
+
+void onJpegProgress(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+        std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+    }
+}
+
 void installErrorManager(JpegErrorManager& manager) {
     jpeg_std_error(&manager.base);
     manager.base.error_exit = onJpegError;
@@ -81,6 +93,9 @@ bool decodeJpeg(const unsigned char* data, size_t length, Decoded& out) {
         return false;
     }
     jpeg_create_decompress(&info);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onJpegProgress;
+    info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
     if (!decodableSize(info.image_width, info.image_height)) {

@@ -7,10 +7,15 @@
 #include <csignal>
 #include <filesystem>
 
+#include <cstdio>  // jpeglib.h needs FILE declared first
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/CCImage.h"
 #include "support/RenderTestSupport.h"
@@ -58,6 +63,50 @@ Bytes runLengthTga(Bytes tga) {
     tga[2] = 10;
     tga.insert(tga.begin() + 18, static_cast<unsigned char>(pixels - 1));
     return tga;
+}
+
+// A flat grey progressive JPEG of 16 x 16 pixels: one scan of the DC
+// coefficients, then for each AC coefficient a first scan and `refinements`
+// more, each one bit finer: 1 + 63 x (1 + refinements) scans.
+Bytes progressiveJpeg(int refinements) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    std::vector<jpeg_scan_info> scans;
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = 1;
+    scans.push_back(scan);
+    for (int k = 1; k < 64; ++k) {
+        scan.Ss = scan.Se = k;
+        for (int al = refinements; al >= 0; --al) {
+            scan.Ah = al == refinements ? 0 : al + 1;
+            scan.Al = al;
+            scans.push_back(scan);
+        }
+    }
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+    jpeg_start_compress(&info, TRUE);
+    unsigned char row[16];
+    std::memset(row, 128, sizeof(row));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
 }
 
 class CCImageTest : public RenderTest {};
@@ -242,6 +291,28 @@ TEST_F(CCImageTest, BrokenFilesAreRefused) {
     EXPECT_FALSE(image->initWithImageFile("no/such/image.png"));
     EXPECT_FALSE(image->initWithImageFile(nullptr));
     image->release();
+}
+
+// Every scan of a progressive JPEG is another pass over the whole picture:
+// a file of hundreds of scans would hold the game for seconds, so it is
+// refused; the few scans encoders write decode as ever.
+TEST_F(CCImageTest, AProgressiveJpegOfHundredsOfScansIsRefused) {
+    struct Case {
+        const char* name;
+        int refinements;
+        bool decoded;
+    };
+    const Case cases[] = {{"64 scans", 0, true}, {"127 scans", 1, false}, {"694 scans", 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(progressiveJpeg(c.refinements), CCImage::kFmtJpg);
+        EXPECT_EQ(d.ok, c.decoded);
+        if (!c.decoded) continue;
+        const unsigned char* data = d.image->getData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_NEAR(data[0], 128, 2);
+        EXPECT_NEAR(data[15 * 16 * 4 + 15 * 4 + 2], 128, 2);
+    }
 }
 
 // An image that held a picture and then fails to take another is empty, not
