@@ -69,6 +69,9 @@ CCObject* CCGridAction::copyWithZone(CCZone* pZone) {
 
 void CCGridAction::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
+    // A composite whose node was taken away under it (it forgot the node)
+    // still starts its next action: on no node there is no grid to set up.
+    if (pTarget == nullptr) return;
     CCGridBase* newGrid = getGrid();
     CCGridBase* current = pTarget->getGrid();
     if (current != nullptr && current->getReuseGrid() > 0) {
@@ -244,7 +247,7 @@ CCStopGrid* CCStopGrid::create() {
 
 void CCStopGrid::startWithTarget(CCNode* pTarget) {
     CCActionInstant::startWithTarget(pTarget);
-    CCGridBase* grid = pTarget->getGrid();
+    CCGridBase* grid = pTarget != nullptr ? pTarget->getGrid() : nullptr;
     if (grid != nullptr && grid->isActive()) grid->setActive(false);
 }
 
@@ -272,7 +275,7 @@ bool CCReuseGrid::initWithTimes(int times) {
 
 void CCReuseGrid::startWithTarget(CCNode* pTarget) {
     CCActionInstant::startWithTarget(pTarget);
-    CCGridBase* grid = pTarget->getGrid();
+    CCGridBase* grid = pTarget != nullptr ? pTarget->getGrid() : nullptr;
     if (grid == nullptr || !grid->isActive()) return;
     // Counts from scripts may be anything an int holds: the sum stops at its ends.
     const long long sum = static_cast<long long>(grid->getReuseGrid()) + m_nTimes;

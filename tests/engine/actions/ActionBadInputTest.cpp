@@ -172,6 +172,19 @@ TEST_F(ActionBadInput, ActionInTwoTimelines) {
          "a:runAction(CCSequence:create({ m, CCDelayTime:create(1) })) steps(2) b:runAction(m) steps(2) "
          "b:stopActionByTag(3) b:removeFromParentAndCleanup(false) b = nil",
          "steps(20) assert(a:numberOfRunningActions() == 0)"},
+        // Both timelines on one node: the direct run taken off by a handler
+        // while the composite runs m leaves m without a node, and m's grid
+        // action still has to start, on no node.
+        {"the direct run stopped mid-way, a grid action still to start",
+         "a = nodeAt(0, 0) "
+         "for _, grid in ipairs({ CCWaves3D:create(0.3, CCSize(2, 2), 1, 5), CCShuffleTiles:create(0.3, CCSize(2, 2), 3), "
+         "    CCStopGrid:create(), CCReuseGrid:create(2) }) do "
+         "  local m = CCSequence:create({ CCDelayTime:create(0.5), grid }) "
+         "  a:runAction(CCSpawn:create({ m, CCSequence:create({ CCDelayTime:create(0.2), "
+         "      CCCallFuncN:create(function(n) n:stopAction(m) end) }) })) "
+         "  a:runAction(m) "
+         "end steps(3)",
+         "steps(20) assert(a:numberOfRunningActions() == 0)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
