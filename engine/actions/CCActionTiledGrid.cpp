@@ -284,6 +284,9 @@ CCObject* CCFadeOutBLTiles::copyWithZone(CCZone* pZone) {
 }
 
 float CCFadeOutBLTiles::testFunc(const CCSize& pos, float time) {
+    // Past the end (an ease that overshoots it) everything that fades has
+    // gone: a negative size would come back positive from the sixth power.
+    if (time > 1) time = 1;
     const CCPoint n(m_sGridSize.width * (1.0f - time), m_sGridSize.height * (1.0f - time));
     if (pos.width + pos.height == 0) return 1.0f;
     return powf((n.x + n.y) / (pos.width + pos.height), 6);
@@ -334,6 +337,8 @@ CCObject* CCFadeOutDownTiles::copyWithZone(CCZone* pZone) {
 }
 
 float CCFadeOutDownTiles::testFunc(const CCSize& pos, float time) {
+    // Past the end, as the bottom-left fade.
+    if (time > 1) time = 1;
     const CCPoint n(m_sGridSize.width * (1.0f - time), m_sGridSize.height * (1.0f - time));
     if (pos.height == 0) return 1.0f;
     return powf(n.y / pos.height, 6);

@@ -780,3 +780,41 @@ TEST_F(EaseConformanceTest, ArmatureLoopWithADelayStartsThatShareAlong) {
     }
     CCArmatureDataManager::purge();
 }
+
+// The bottom-left and downward tile fades under an ease that runs past its end
+// (back out): beyond the end everything that fades has gone, so the tiles stay
+// as they are at the end. Taken as it is, a time past 1 gave the fade's size a
+// negative sign, which the sixth power turns back positive: the tiles already
+// off came back, shrunk, for as long as the ease overshot.
+TEST_F(EaseConformanceTest, TileFadesRunningPastTheirEndKeepTheirTilesOff) {
+    struct Case {
+        const char* name;
+        std::function<CCActionInterval*()> make;
+    };
+    const Case kCases[] = {
+        {"bottom-left", [] { return CCFadeOutBLTiles::create(1, CCSize(4, 3)); }},
+        {"down", [] { return CCFadeOutDownTiles::create(1, CCSize(4, 3)); }},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        runTo(node, c.make(), 1);
+        CCTiledGrid3D* grid = dynamic_cast<CCTiledGrid3D*>(node->getGrid());
+        ASSERT_NE(grid, nullptr);
+        std::vector<ccQuad3> atEnd;
+        for (unsigned int i = 0; i < 4; ++i) {
+            for (unsigned int j = 0; j < 3; ++j) atEnd.push_back(grid->tileAt(i, j));
+        }
+        for (float t : {0.7f, 0.8f, 0.9f}) {
+            SCOPED_TRACE(testing::Message() << c.name << " under back out at " << t);
+            runTo(node, CCEaseBackOut::create(c.make()), t);
+            grid = dynamic_cast<CCTiledGrid3D*>(node->getGrid());
+            ASSERT_NE(grid, nullptr);
+            for (unsigned int i = 0; i < 4; ++i) {
+                for (unsigned int j = 0; j < 3; ++j) {
+                    EXPECT_EQ(std::memcmp(&grid->tileAt(i, j), &atEnd[i * 3 + j], sizeof(ccQuad3)), 0)
+                        << "tile (" << i << ", " << j << ")";
+                }
+            }
+        }
+    }
+}
