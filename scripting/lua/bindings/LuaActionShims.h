@@ -95,6 +95,15 @@ inline CCActionInterval* lua_CCReverseTime_reverse(CCReverseTime* self) {
     return dynamic_cast<CCActionInterval*>(self->reverse());
 }
 
+// The interval action's own amplitude pair, whatever the action: a grid effect
+// keeps a rate of its own, which scripts reach through its own table's pair.
+inline void lua_CCActionInterval_setAmplitudeRate(CCActionInterval* self, float amp) {
+    self->CCActionInterval::setAmplitudeRate(amp);
+}
+inline float lua_CCActionInterval_getAmplitudeRate(CCActionInterval* self) {
+    return self->CCActionInterval::getAmplitudeRate();
+}
+
 // An action keeps its target without retaining it, and an action taken off its
 // node (stopAction, stopAllActions, a cleanup) keeps pointing at it after the
 // node is gone. The target is handed out only while it is known to live: the
