@@ -182,6 +182,16 @@ bool CCAccelDeccelAmplitude::initWithAction(CCActionInterval* pAction, float dur
     return true;
 }
 
+void CCAccelDeccelAmplitude::setRate(float fRate) {
+    // The curve reaches 0, which raised to a rate below 0 is infinite: the
+    // effect would be left with vertices that are no numbers.
+    if (std::isnan(fRate) || fRate < 0) {
+        CCLogCall("amplitude action: refused rate %g", static_cast<double>(fRate));
+        return;
+    }
+    m_fRate = fRate;
+}
+
 CCObject* CCAccelDeccelAmplitude::copyWithZone(CCZone* pZone) {
     return copyWrapper(this, pZone, m_pOther, m_fDuration, m_fRate);
 }

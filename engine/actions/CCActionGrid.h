@@ -97,7 +97,8 @@ public:
     bool initWithAction(CCActionInterval* pAction, float duration);
 
     float getRate() const { return m_fRate; }
-    void setRate(float fRate) { m_fRate = fRate; }
+    // A rate that is not a number or below 0 is refused with a log.
+    void setRate(float fRate);
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
+#include "actions/CCActionGrid.h"
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionTiledGrid.h"
 #include "base/CCArray.h"
@@ -67,4 +69,42 @@ TEST_F(GridBadInput, AGridAlreadyCapturingIsNotStartedAgainInside) {
     EXPECT_EQ(at(px, 8, 8), kRed);
     EXPECT_EQ(at(px, 56, 40), kWhite);
     inner->setGrid(nullptr);
+}
+
+// An amplitude wrapper raises its progress to its rate: a rate that is not a
+// number, or one below 0 (0 raised to it is infinite), gave the effect an
+// amplitude that is not a finite number where the curve reaches 0, and the
+// effect's last shape, which stays on the node, had its vertices there. Such a
+// rate is refused and the wrapper keeps its own.
+TEST_F(GridBadInput, AmplitudeWrapperRatesThatGiveNoAmplitude) {
+    struct Case {
+        const char* name;
+        CCAccelDeccelAmplitude* (*make)(CCActionInterval*);
+    };
+    const Case kCases[] = {
+        {"accel", [](CCActionInterval* a) -> CCAccelDeccelAmplitude* { return CCAccelAmplitude::create(a, 1); }},
+        {"deccel", [](CCActionInterval* a) -> CCAccelDeccelAmplitude* { return CCDeccelAmplitude::create(a, 1); }},
+        {"accel-deccel", [](CCActionInterval* a) { return CCAccelDeccelAmplitude::create(a, 1); }},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        for (float rate : {std::nanf(""), -1.0f, -1e30f}) {
+            SCOPED_TRACE(testing::Message() << c.name << " rate " << rate);
+            CCWaves3D* waves = CCWaves3D::create(1, CCSize(4, 4), 1, 20);
+            CCAccelDeccelAmplitude* wrapper = c.make(waves);
+            wrapper->setRate(rate);
+            EXPECT_EQ(wrapper->getRate(), 1.0f);
+            for (float t : {0.0f, 1.0f}) {
+                runTo(node, wrapper, t);
+                EXPECT_TRUE(std::isfinite(waves->getAmplitudeRate())) << "at " << t;
+                CCGrid3D* grid = dynamic_cast<CCGrid3D*>(node->getGrid());
+                ASSERT_NE(grid, nullptr);
+                for (unsigned int i = 0; i <= 4; ++i) {
+                    for (unsigned int j = 0; j <= 4; ++j) {
+                        ASSERT_TRUE(std::isfinite(grid->vertexAt(i, j).z)) << "(" << i << ", " << j << ") at " << t;
+                    }
+                }
+            }
+        }
+    }
 }
