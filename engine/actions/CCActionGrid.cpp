@@ -206,10 +206,18 @@ void CCAccelDeccelAmplitude::forgetTarget(CCNode* pNode) {
     CCActionInterval::forgetTarget(pNode);
 }
 
+// An ease around the action may run its time outside 0..1, where the curve's
+// base falls below 0: a rate that is not a whole number raises that to NaN,
+// and the effect lies flat there instead.
+static float amplitudePower(float base, float rate) {
+    const float amplitude = powf(base, rate);
+    return std::isnan(amplitude) ? 0.0f : amplitude;
+}
+
 float CCAccelDeccelAmplitude::amplitudeAt(float time) const {
     float f = time * 2;
     if (f > 1) f = 1 - (f - 1);
-    return powf(f, m_fRate);
+    return amplitudePower(f, m_fRate);
 }
 
 void CCAccelDeccelAmplitude::update(float time) {
@@ -229,7 +237,7 @@ CCObject* CCAccelAmplitude::copyWithZone(CCZone* pZone) {
     return copyWrapper(this, pZone, m_pOther, m_fDuration, m_fRate);
 }
 
-float CCAccelAmplitude::amplitudeAt(float time) const { return powf(time, m_fRate); }
+float CCAccelAmplitude::amplitudeAt(float time) const { return amplitudePower(time, m_fRate); }
 
 CCFiniteTimeAction* CCAccelAmplitude::reverse() { return reverseWrapper<CCAccelAmplitude>(m_pOther, m_fDuration); }
 
@@ -241,7 +249,7 @@ CCObject* CCDeccelAmplitude::copyWithZone(CCZone* pZone) {
     return copyWrapper(this, pZone, m_pOther, m_fDuration, m_fRate);
 }
 
-float CCDeccelAmplitude::amplitudeAt(float time) const { return powf(1 - time, m_fRate); }
+float CCDeccelAmplitude::amplitudeAt(float time) const { return amplitudePower(1 - time, m_fRate); }
 
 CCFiniteTimeAction* CCDeccelAmplitude::reverse() {
     return reverseWrapper<CCDeccelAmplitude>(m_pOther, m_fDuration);

@@ -14,6 +14,7 @@
 
 #include "actions/CCActionCatmullRom.h"
 #include "actions/CCActionEase.h"
+#include "actions/CCActionGrid.h"
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionPageTurn3D.h"
 #include "actions/CCActionTiledGrid.h"
@@ -814,6 +815,57 @@ TEST_F(EaseConformanceTest, TileFadesRunningPastTheirEndKeepTheirTilesOff) {
                     EXPECT_EQ(std::memcmp(&grid->tileAt(i, j), &atEnd[i * 3 + j], sizeof(ccQuad3)), 0)
                         << "tile (" << i << ", " << j << ")";
                 }
+            }
+        }
+    }
+}
+
+// An amplitude action under an ease that runs outside 0..1 (back in winds up
+// below 0, back out runs past 1): its curve's base goes below 0 there, and a
+// rate that is not a whole number raised it to NaN, the effect's amplitude and
+// then its vertices with it. The effect lies flat there instead, as at the end
+// of the curve it comes from.
+TEST_F(EaseConformanceTest, AmplitudeActionsOutsideTheirTimeLieFlat) {
+    struct Case {
+        const char* name;
+        std::function<CCActionInterval*(CCActionInterval*)> wrap;
+        std::function<CCActionInterval*(CCActionInterval*)> ease;
+        float t;
+    };
+    const auto accel = [](CCActionInterval* a) {
+        CCAccelAmplitude* w = CCAccelAmplitude::create(a, 1);
+        w->setRate(1.5f);
+        return static_cast<CCActionInterval*>(w);
+    };
+    const auto deccel = [](CCActionInterval* a) {
+        CCDeccelAmplitude* w = CCDeccelAmplitude::create(a, 1);
+        w->setRate(1.5f);
+        return static_cast<CCActionInterval*>(w);
+    };
+    const auto both = [](CCActionInterval* a) {
+        CCAccelDeccelAmplitude* w = CCAccelDeccelAmplitude::create(a, 1);
+        w->setRate(1.5f);
+        return static_cast<CCActionInterval*>(w);
+    };
+    const auto backIn = [](CCActionInterval* a) { return static_cast<CCActionInterval*>(CCEaseBackIn::create(a)); };
+    const auto backOut = [](CCActionInterval* a) { return static_cast<CCActionInterval*>(CCEaseBackOut::create(a)); };
+    const Case kCases[] = {
+        {"accel wound up", accel, backIn, 0.2f},
+        {"accel-deccel wound up", both, backIn, 0.2f},
+        {"deccel past its end", deccel, backOut, 0.8f},
+        {"accel-deccel past its end", both, backOut, 0.8f},
+    };
+    CCNode* node = stage(quadrants());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCWaves3D* waves = CCWaves3D::create(1, CCSize(4, 3), 1, 20);
+        runTo(node, c.ease(c.wrap(waves)), c.t);
+        EXPECT_EQ(waves->getAmplitudeRate(), 0.0f);
+        CCGrid3D* grid = dynamic_cast<CCGrid3D*>(node->getGrid());
+        ASSERT_NE(grid, nullptr);
+        for (unsigned int i = 0; i <= 4; ++i) {
+            for (unsigned int j = 0; j <= 3; ++j) {
+                EXPECT_EQ(grid->vertexAt(i, j).z, grid->originalVertexAt(i, j).z) << "(" << i << ", " << j << ")";
             }
         }
     }
