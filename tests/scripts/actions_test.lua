@@ -310,6 +310,20 @@ function s.badInput()
   expect(nanNode:getPositionX(), 4, "bad durations end at once")
   expect(nanNode:numberOfRunningActions(), 0)
 
+  -- A world that leaves no place to keep the followed node in (a side that is not a number,
+  -- or both bounds of an axis at the same infinity) is refused; an unbounded world is not.
+  local leader = nodeAt(30, 40)
+  for _, r in ipairs({ CCRect(0 / 0, 0, 100, 100), CCRect(0, 0, 100, 0 / 0), CCRect(1 / 0, 0, 100, 100),
+      CCRect(0, -1 / 0, 100, 100), CCRect(-1 / 0, 0, 1 / 0, 100) }) do
+    expect(CCFollow:create(leader, r), nil, "a follow within " .. r.origin.x .. " " .. r.origin.y .. " "
+      .. r.size.width .. " " .. r.size.height)
+  end
+  local follower = nodeAt(5, 5)
+  follower:runAction(CCFollow:create(leader, CCRect(0, 0, 1 / 0, 1 / 0)))
+  run(2)
+  local fx, fy = follower:getPositionX(), follower:getPositionY()
+  assert(fx == fx and fy == fy and math.abs(fx) < 1e30 and math.abs(fy) < 1e30, "an unbounded world: " .. fx .. " " .. fy)
+
   -- A reverse-time action of an instant reverses into the instant: not an interval.
   expect(CCReverseTime:create(CCShow:create()):reverse(), nil)
   expect(CCActionInterval.reverse(CCReverseTime:create(CCShow:create())), nil)
