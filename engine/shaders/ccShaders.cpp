@@ -1,7 +1,9 @@
 // ccShaders.cpp: the GLSL sources of the built-in programs.
 #include "shaders/ccShaders.h"
 
-const GLchar* ccPosition_uColor_frag = R"(
+// Paints the colour the vertex shader hands on: the uniform-colour program's
+// fragment shader and the per-vertex-colour one's.
+static const GLchar kVertexColorFrag[] = R"(
 #ifdef GL_ES
 precision lowp float;
 #endif
@@ -13,6 +15,8 @@ void main()
     gl_FragColor = v_fragmentColor;
 }
 )";
+
+const GLchar* ccPosition_uColor_frag = kVertexColorFrag;
 
 const GLchar* ccPosition_uColor_vert = R"(
 attribute vec4 a_position;
@@ -33,18 +37,7 @@ void main()
 }
 )";
 
-const GLchar* ccPositionColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
-varying vec4 v_fragmentColor;
-
-void main()
-{
-    gl_FragColor = v_fragmentColor;
-}
-)";
+const GLchar* ccPositionColor_frag = kVertexColorFrag;
 
 const GLchar* ccPositionColor_vert = R"(
 attribute vec4 a_position;
@@ -77,7 +70,9 @@ void main()
 }
 )";
 
-const GLchar* ccPositionTexture_vert = R"(
+// Places the vertex and hands on its texture coordinate alone: the vertex
+// shader of the plain textured program and of the uniform-colour textured one.
+static const GLchar kTextureVert[] = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 
@@ -93,6 +88,8 @@ void main()
     v_texCoord = a_texCoord;
 }
 )";
+
+const GLchar* ccPositionTexture_vert = kTextureVert;
 
 const GLchar* ccPositionTextureA8Color_frag = R"(
 #ifdef GL_ES
@@ -110,7 +107,9 @@ void main()
 }
 )";
 
-const GLchar* ccPositionTextureA8Color_vert = R"(
+// Places the vertex and hands on its colour and texture coordinate: the vertex
+// shader of the coloured textured program and of the alpha-only texture one.
+static const GLchar kTextureColorVert[] = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
@@ -130,6 +129,8 @@ void main()
     v_texCoord = a_texCoord;
 }
 )";
+
+const GLchar* ccPositionTextureA8Color_vert = kTextureColorVert;
 
 const GLchar* ccPositionTextureColor_frag = R"(
 #ifdef GL_ES
@@ -146,26 +147,7 @@ void main()
 }
 )";
 
-const GLchar* ccPositionTextureColor_vert = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-#else
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-#endif
-
-void main()
-{
-    gl_Position = CC_MVPMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
+const GLchar* ccPositionTextureColor_vert = kTextureColorVert;
 
 std::string ccPositionTextureColorUnitsVertex(unsigned int slots) {
     // Without slots a_texUnit is the unit alone; with them (unit, slot).
@@ -264,22 +246,7 @@ void main()
 }
 )";
 
-const GLchar* ccPositionTexture_uColor_vert = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-
-#ifdef GL_ES
-varying mediump vec2 v_texCoord;
-#else
-varying vec2 v_texCoord;
-#endif
-
-void main()
-{
-    gl_Position = CC_MVPMatrix * a_position;
-    v_texCoord = a_texCoord;
-}
-)";
+const GLchar* ccPositionTexture_uColor_vert = kTextureVert;
 
 const GLchar* ccPositionColorLengthTexture_frag = R"(
 #ifdef GL_ES
