@@ -439,25 +439,12 @@ GLubyte CCLayerRGBA::getDisplayedOpacity() { return _displayedOpacity; }
 
 void CCLayerRGBA::setOpacity(GLubyte opacity) {
     _displayedOpacity = _realOpacity = opacity;
-    if (_cascadeOpacityEnabled) {
-        GLubyte parentOpacity = 255;
-        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent != nullptr && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
-    }
+    if (_cascadeOpacityEnabled) updateDisplayedOpacity(ccInheritedOpacity(m_pParent));
 }
 
 void CCLayerRGBA::updateDisplayedOpacity(GLubyte parentOpacity) {
-    _displayedOpacity = static_cast<GLubyte>(_realOpacity * parentOpacity / 255.0);
-    if (_cascadeOpacityEnabled) {
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(m_pChildren, object) {
-            CCRGBAProtocol* child = dynamic_cast<CCRGBAProtocol*>(object);
-            if (child != nullptr) child->updateDisplayedOpacity(_displayedOpacity);
-        }
-    }
+    _displayedOpacity = ccScaledOpacity(_realOpacity, parentOpacity);
+    if (_cascadeOpacityEnabled) ccPassOpacityToChildren(m_pChildren, _displayedOpacity);
 }
 
 bool CCLayerRGBA::isCascadeOpacityEnabled() { return _cascadeOpacityEnabled; }
@@ -472,27 +459,12 @@ const ccColor3B& CCLayerRGBA::getDisplayedColor() { return _displayedColor; }
 
 void CCLayerRGBA::setColor(const ccColor3B& color) {
     _displayedColor = _realColor = color;
-    if (_cascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent != nullptr && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
-    }
+    if (_cascadeColorEnabled) updateDisplayedColor(ccInheritedColor(m_pParent));
 }
 
 void CCLayerRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
-    _displayedColor.r = static_cast<GLubyte>(_realColor.r * parentColor.r / 255.0);
-    _displayedColor.g = static_cast<GLubyte>(_realColor.g * parentColor.g / 255.0);
-    _displayedColor.b = static_cast<GLubyte>(_realColor.b * parentColor.b / 255.0);
-    if (_cascadeColorEnabled) {
-        CCObject* object = nullptr;
-        CCARRAY_FOREACH(m_pChildren, object) {
-            CCRGBAProtocol* child = dynamic_cast<CCRGBAProtocol*>(object);
-            if (child != nullptr) child->updateDisplayedColor(_displayedColor);
-        }
-    }
+    _displayedColor = ccScaledColor(_realColor, parentColor);
+    if (_cascadeColorEnabled) ccPassColorToChildren(m_pChildren, _displayedColor);
 }
 
 bool CCLayerRGBA::isCascadeColorEnabled() { return _cascadeColorEnabled; }

@@ -4,6 +4,42 @@
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
 
+GLubyte ccInheritedOpacity(CCNode* parent) {
+    CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(parent);
+    return rgba != nullptr && rgba->isCascadeOpacityEnabled() ? rgba->getDisplayedOpacity() : 255;
+}
+
+ccColor3B ccInheritedColor(CCNode* parent) {
+    CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(parent);
+    return rgba != nullptr && rgba->isCascadeColorEnabled() ? rgba->getDisplayedColor() : ccWHITE;
+}
+
+GLubyte ccScaledOpacity(GLubyte real, GLubyte inherited) {
+    return static_cast<GLubyte>(real * inherited / 255.0);
+}
+
+ccColor3B ccScaledColor(const ccColor3B& real, const ccColor3B& inherited) {
+    ccColor3B scaled;
+    scaled.r = static_cast<GLubyte>(real.r * inherited.r / 255.0);
+    scaled.g = static_cast<GLubyte>(real.g * inherited.g / 255.0);
+    scaled.b = static_cast<GLubyte>(real.b * inherited.b / 255.0);
+    return scaled;
+}
+
+void ccPassOpacityToChildren(CCArray* children, GLubyte displayed) {
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(children, child) {
+        if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child)) rgba->updateDisplayedOpacity(displayed);
+    }
+}
+
+void ccPassColorToChildren(CCArray* children, const ccColor3B& displayed) {
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(children, child) {
+        if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child)) rgba->updateDisplayedColor(displayed);
+    }
+}
+
 CCNodeRGBA::CCNodeRGBA()
     : _displayedOpacity(255),
       _realOpacity(255),
@@ -40,26 +76,12 @@ GLubyte CCNodeRGBA::getDisplayedOpacity() { return _displayedOpacity; }
 
 void CCNodeRGBA::setOpacity(GLubyte opacity) {
     _displayedOpacity = _realOpacity = opacity;
-    if (_cascadeOpacityEnabled) {
-        GLubyte parentOpacity = 255;
-        CCRGBAProtocol* pParent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (pParent && pParent->isCascadeOpacityEnabled()) {
-            parentOpacity = pParent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
-    }
+    if (_cascadeOpacityEnabled) updateDisplayedOpacity(ccInheritedOpacity(m_pParent));
 }
 
 void CCNodeRGBA::updateDisplayedOpacity(GLubyte parentOpacity) {
-    _displayedOpacity = (GLubyte)(_realOpacity * parentOpacity / 255.0);
-    if (_cascadeOpacityEnabled) {
-        CCObject* obj = nullptr;
-        CCARRAY_FOREACH(m_pChildren, obj) {
-            if (CCRGBAProtocol* item = dynamic_cast<CCRGBAProtocol*>(obj)) {
-                item->updateDisplayedOpacity(_displayedOpacity);
-            }
-        }
-    }
+    _displayedOpacity = ccScaledOpacity(_realOpacity, parentOpacity);
+    if (_cascadeOpacityEnabled) ccPassOpacityToChildren(m_pChildren, _displayedOpacity);
 }
 
 bool CCNodeRGBA::isCascadeOpacityEnabled() { return _cascadeOpacityEnabled; }
@@ -74,28 +96,12 @@ const ccColor3B& CCNodeRGBA::getDisplayedColor() { return _displayedColor; }
 
 void CCNodeRGBA::setColor(const ccColor3B& color) {
     _displayedColor = _realColor = color;
-    if (_cascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
-    }
+    if (_cascadeColorEnabled) updateDisplayedColor(ccInheritedColor(m_pParent));
 }
 
 void CCNodeRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
-    _displayedColor.r = (GLubyte)(_realColor.r * parentColor.r / 255.0);
-    _displayedColor.g = (GLubyte)(_realColor.g * parentColor.g / 255.0);
-    _displayedColor.b = (GLubyte)(_realColor.b * parentColor.b / 255.0);
-    if (_cascadeColorEnabled) {
-        CCObject* obj = nullptr;
-        CCARRAY_FOREACH(m_pChildren, obj) {
-            if (CCRGBAProtocol* item = dynamic_cast<CCRGBAProtocol*>(obj)) {
-                item->updateDisplayedColor(_displayedColor);
-            }
-        }
-    }
+    _displayedColor = ccScaledColor(_realColor, parentColor);
+    if (_cascadeColorEnabled) ccPassColorToChildren(m_pChildren, _displayedColor);
 }
 
 bool CCNodeRGBA::isCascadeColorEnabled() { return _cascadeColorEnabled; }

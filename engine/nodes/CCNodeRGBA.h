@@ -28,6 +28,17 @@ public:
     virtual void updateDisplayedOpacity(GLubyte opacity) = 0;
 };
 
+// The cascade every node with a colour follows, whatever its base class. A node
+// inherits its parent's displayed value only while the parent cascades it (white
+// and opaque otherwise), shows its real value scaled by what it inherits, and,
+// while it cascades itself, hands its displayed value to each child with a colour.
+GLubyte ccInheritedOpacity(CCNode* parent);
+ccColor3B ccInheritedColor(CCNode* parent);
+GLubyte ccScaledOpacity(GLubyte real, GLubyte inherited);
+ccColor3B ccScaledColor(const ccColor3B& real, const ccColor3B& inherited);
+void ccPassOpacityToChildren(CCArray* children, GLubyte displayed);
+void ccPassColorToChildren(CCArray* children, const ccColor3B& displayed);
+
 class CCNodeRGBA : public CCNode, public CCRGBAProtocol {
 public:
     CCNodeRGBA();
