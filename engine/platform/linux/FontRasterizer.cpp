@@ -476,6 +476,24 @@ struct FontRasterizer::Impl {
                     float maxHeight, Layout& out, std::vector<double>* prefixWidths = nullptr,
                     std::vector<std::size_t>* ends = nullptr);
 
+    // What measure(), measurePrefixes() and draw() lay out: false for a size
+    // that is not a positive finite number up to kMaxSizePoints, or for a font
+    // with no face at all. An empty text lays out as no lines, and no font is
+    // looked up for it. laidIn, when given, gets the chain the text was laid
+    // out in.
+    bool layoutAt(const std::string& utf8, const std::string& fontName, float sizePoints,
+                  float maxWidth, float maxHeight, Layout& out, Chain** laidIn = nullptr,
+                  std::vector<double>* prefixWidths = nullptr,
+                  std::vector<std::size_t>* ends = nullptr) {
+        if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
+        if (utf8.empty()) return true;
+        Chain* found = chain(fontName);
+        if (found == nullptr || found->faces.empty()) return false;
+        layoutText(*found, utf8, sizePoints, maxWidth, maxHeight, out, prefixWidths, ends);
+        if (laidIn != nullptr) *laidIn = found;
+        return true;
+    }
+
     float advanceEm(Chain& chain, char32_t c) {
         if (isZeroWidth(c)) return 0.0f;
         auto it = chain.advances.find(c);
@@ -640,13 +658,8 @@ bool FontRasterizer::measure(const std::string& utf8, const std::string& fontNam
                              float* outHeight) {
     if (outWidth != nullptr) *outWidth = 0.0f;
     if (outHeight != nullptr) *outHeight = 0.0f;
-    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
-    if (utf8.empty()) return true;
-    Impl::Chain* chain = m_impl->chain(fontName);
-    if (chain == nullptr || chain->faces.empty()) return false;
-
     Layout layout;
-    m_impl->layoutText(*chain, utf8, sizePoints, maxWidth, maxHeight, layout);
+    if (!m_impl->layoutAt(utf8, fontName, sizePoints, maxWidth, maxHeight, layout)) return false;
     if (outWidth != nullptr) *outWidth = static_cast<float>(layout.widest);
     if (outHeight != nullptr)
         *outHeight = static_cast<float>(static_cast<double>(layout.lines.size()) * layout.lineHeight);
@@ -658,14 +671,10 @@ bool FontRasterizer::measurePrefixes(const std::string& utf8, const std::string&
                                      std::vector<std::size_t>* ends, std::vector<float>* widths) {
     ends->clear();
     widths->clear();
-    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
-    if (utf8.empty()) return true;
-    Impl::Chain* chain = m_impl->chain(fontName);
-    if (chain == nullptr || chain->faces.empty()) return false;
-
     Layout layout;
     std::vector<double> prefixWidths;
-    m_impl->layoutText(*chain, utf8, sizePoints, maxWidth, maxHeight, layout, &prefixWidths, ends);
+    if (!m_impl->layoutAt(utf8, fontName, sizePoints, maxWidth, maxHeight, layout, nullptr, &prefixWidths, ends))
+        return false;
     widths->reserve(prefixWidths.size());
     for (double w : prefixWidths) widths->push_back(static_cast<float>(w));
     return true;
@@ -775,13 +784,10 @@ bool FontRasterizer::draw(const std::string& utf8, const std::string& fontName, 
                           float originY, float boxWidth, const Style& style, unsigned char* rgba,
                           int bufWidth, int bufHeight) {
     if (rgba == nullptr || bufWidth <= 0 || bufHeight <= 0) return false;
-    if (!positiveFinite(sizePoints) || sizePoints > kMaxSizePoints) return false;
-    if (utf8.empty()) return true;
-    Impl::Chain* chain = m_impl->chain(fontName);
-    if (chain == nullptr || chain->faces.empty()) return false;
-
     Layout layout;
-    m_impl->layoutText(*chain, utf8, sizePoints, maxWidth, maxHeight, layout);
+    Impl::Chain* chain = nullptr;
+    if (!m_impl->layoutAt(utf8, fontName, sizePoints, maxWidth, maxHeight, layout, &chain)) return false;
+    if (utf8.empty()) return true;
 
     const std::size_t pixels = static_cast<std::size_t>(bufWidth) * static_cast<std::size_t>(bufHeight);
     Mask fill(pixels, 0);
