@@ -40,40 +40,27 @@ bool Response::read(char* out, int n) {
     return true;
 }
 
-signed char Response::readByte() {
-    char value = 0;
-    return read(&value, 1) ? static_cast<signed char>(value) : 0;
-}
+namespace {
 
-short Response::readShort() {
-    short wire = 0;
-    char bytes[sizeof wire];
-    if (!read(bytes, sizeof bytes)) {
-        return 0;
-    }
-    std::memcpy(&wire, bytes, sizeof wire);
-    return toBigEndian16(wire);
-}
-
-int Response::readInt() {
-    int wire = 0;
-    char bytes[sizeof wire];
-    if (!read(bytes, sizeof bytes)) {
-        return 0;
-    }
-    std::memcpy(&wire, bytes, sizeof wire);
-    return toBigEndian32(wire);
-}
-
-double Response::readDouble() {
-    double value = 0.0;
-    char bytes[sizeof value];
-    if (!read(bytes, sizeof bytes)) {
-        return 0.0;
-    }
+// The next sizeof(T) bytes as they lie in the frame, or 0 when fewer are left.
+template <typename T>
+T readRaw(Response& response) {
+    char bytes[sizeof(T)];
+    if (!response.read(bytes, sizeof bytes)) return T{};
+    T value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
 }
+
+}  // namespace
+
+signed char Response::readByte() { return readRaw<signed char>(*this); }
+
+short Response::readShort() { return toBigEndian16(readRaw<short>(*this)); }
+
+int Response::readInt() { return toBigEndian32(readRaw<int>(*this)); }
+
+double Response::readDouble() { return readRaw<double>(*this); }
 
 const char* Response::readUtf8() {
     if (m_iLength - m_iPosition < 2) {
