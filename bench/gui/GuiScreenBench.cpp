@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "base/CCAutoreleasePool.h"
 #include "gui/Layout.h"
@@ -183,12 +184,6 @@ UILayer* makeScreen(bool mixed, UILabel*& counter) {
 struct Frames {
     std::vector<double> engineMs, glMs, draws;
 };
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Runs frames of the screen; false when no GL context could be made.
 bool runScreen(bool mixed, int frames, Frames& out) {

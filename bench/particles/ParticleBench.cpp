@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "PeerRun.h"
 #include "base/CCAutoreleasePool.h"
@@ -159,12 +160,6 @@ void runParticles(benchmark::State& state, bool batched) {
     state.counters["draw_calls"] = draws;
     state.counters["live_particles"] = live;
     releaseScene(layer, systems);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Median ms of frames of the scene, each finished by reading one pixel back (as

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "PeerRun.h"
 #include "CCLuaEngine.h"
@@ -106,12 +107,6 @@ lua_State* luaState() {
         return made;
     }();
     return L;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // One scene set up, run frame by frame, and torn down again.

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "CCLuaEngine.h"
 #include "LuaBindingSupport.h"
@@ -156,11 +157,6 @@ double timeLoop(lua_State* L, int chunk) {
         return 0;
     }
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void runLoop(benchmark::State& st, const char* body) {

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "PeerRun.h"
 
 extern char** environ;
@@ -253,12 +254,6 @@ BENCHMARK(BM_LaunchToMain)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::vector<std::string> withVariables(std::vector<std::string> env, const std::vector<std::string>& added) {
     env.insert(env.end(), added.begin(), added.end());

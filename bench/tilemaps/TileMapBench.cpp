@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "PeerRun.h"
 #include "base/CCAutoreleasePool.h"
@@ -194,12 +195,6 @@ void BM_ScrollMap(benchmark::State& state) {
     map->release();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Median ms of count loads of the one-layer zlib map with its tile set cached; 0
