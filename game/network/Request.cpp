@@ -41,25 +41,23 @@ bool Request::writeByte(char value) {
     return write(&value, 1);
 }
 
-bool Request::writeShort(short value) {
-    const short wire = toBigEndian16(value);
-    char bytes[sizeof wire];
-    std::memcpy(bytes, &wire, sizeof wire);
-    return write(bytes, sizeof bytes);
-}
+namespace {
 
-bool Request::writeInt(int value) {
-    const int wire = toBigEndian32(value);
-    char bytes[sizeof wire];
-    std::memcpy(bytes, &wire, sizeof wire);
-    return write(bytes, sizeof bytes);
-}
-
-bool Request::writeDouble(double value) {
+// Appends the bytes of value as they lie in memory.
+template <typename T>
+bool writeRaw(Request& request, T value) {
     char bytes[sizeof value];
     std::memcpy(bytes, &value, sizeof value);
-    return write(bytes, sizeof bytes);
+    return request.write(bytes, sizeof bytes);
 }
+
+}  // namespace
+
+bool Request::writeShort(short value) { return writeRaw(*this, toBigEndian16(value)); }
+
+bool Request::writeInt(int value) { return writeRaw(*this, toBigEndian32(value)); }
+
+bool Request::writeDouble(double value) { return writeRaw(*this, value); }
 
 bool Request::writeUtf8(const char* text, int n) {
     auto lock = lockGuard();
