@@ -101,6 +101,21 @@ bool systemFontPrefixes(const std::string& text, const std::vector<std::size_t>&
     return true;
 }
 
+// The text up to the first character whose prefix is wider than width less
+// 10, or the whole text when none is or a prefix could not be measured (a
+// negative width). widthOf(k) is the width of the prefix that ends at ends[k].
+template <typename WidthOf>
+const char* cutAt(const char* text, const std::string& s, const std::vector<std::size_t>& ends, int width,
+                  WidthOf widthOf) {
+    const double limit = static_cast<double>(width) - 10.0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        const float measured = widthOf(k);
+        if (measured < 0) return text;
+        if (measured > limit) return autoreleasedText(s.substr(0, ends[k]));
+    }
+    return text;
+}
+
 // The cut with a measurer that weighs every prefix at once.
 const char* cutWithPrefixes(const char* text, int width, const char* fontName, int fontSize) {
     const std::string s(text);
@@ -117,12 +132,7 @@ const char* cutWithPrefixes(const char* text, int width, const char* fontName, i
         }
         return text;
     }
-    const double limit = static_cast<double>(width) - 10.0;
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-        if (widths[k] < 0) return text;
-        if (widths[k] > limit) return autoreleasedText(s.substr(0, ends[k]));
-    }
-    return text;
+    return cutAt(text, s, ends, width, [&widths](std::size_t k) { return widths[k]; });
 }
 
 std::string deviceInfo() {
@@ -297,13 +307,9 @@ const char* CommonApi::cutText(const char* text, int width, const char* fontName
         return text;
     }
     const std::string s(text);
-    const double limit = static_cast<double>(width) - 10.0;
-    for (std::size_t end : characterEnds(s)) {
-        const float measured = s_measurer(s.substr(0, end), fontName, fontSize);
-        if (measured < 0) return text;
-        if (measured > limit) return autoreleasedText(s.substr(0, end));
-    }
-    return text;
+    const std::vector<std::size_t> ends = characterEnds(s);
+    return cutAt(text, s, ends, width,
+                 [&](std::size_t k) { return s_measurer(s.substr(0, ends[k]), fontName, fontSize); });
 }
 
 int CommonApi::calTextLen(const char*, const char*, int) { return 100; }
