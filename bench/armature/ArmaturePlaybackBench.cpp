@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "armature/CCArmature.h"
 #include "armature/animation/CCArmatureAnimation.h"
@@ -87,31 +88,16 @@ void BM_HundredArmaturesOfThirtyBones(benchmark::State& state) {
     }
     benchOrthoFrame(kWidth, kHeight);
 
-    using Clock = std::chrono::steady_clock;
-    double updateSeconds = 0;
-    double engineSeconds = 0;
-    double glSeconds = 0;
-    unsigned int draws = 0;
+    BenchFrameTimes times;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        for (CCArmature* armature : armatures) armature->update(1.0f / 60.0f);
-        const Clock::time_point updated = Clock::now();
-        CCDirector::clearFrame();
-        g_uNumberOfDraws = 0;
-        layer->visit();
-        const Clock::time_point submitted = Clock::now();
-        glFinish();
-        const Clock::time_point finished = Clock::now();
-        updateSeconds += std::chrono::duration<double>(updated - start).count();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
-        draws = g_uNumberOfDraws;
+        times.frame(layer, [&] {
+            for (CCArmature* armature : armatures) armature->update(1.0f / 60.0f);
+        });
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
-    state.counters["update_us_per_bone"] = updateSeconds * 1e6 / frames / (kArmatures * kBones);
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
-    state.counters["draw_calls"] = draws;
+    times.report(state);
+    state.counters["update_us_per_bone"] = times.stepSeconds() * 1e6 / frames / (kArmatures * kBones);
+    state.counters["draw_calls"] = times.draws();
     layer->release();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();

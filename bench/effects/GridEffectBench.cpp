@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionTiledGrid.h"
@@ -48,30 +49,17 @@ void runEffect(benchmark::State& state, CCActionInterval* effect) {
     effect->startWithTarget(scene);
     CCDirector::sharedDirector()->setProjection(kCCDirectorProjection3D);
 
-    using Clock = std::chrono::steady_clock;
-    double engineSeconds = 0;
-    double glSeconds = 0;
-    unsigned int draws = 0;
+    BenchFrameTimes times;
     float t = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        t += 1.0f / 60.0f / 10.0f;
-        if (t > 1) t = 0;
-        effect->update(t);
-        CCDirector::clearFrame();
-        g_uNumberOfDraws = 0;
-        scene->visit();
-        const Clock::time_point submitted = Clock::now();
-        glFinish();
-        const Clock::time_point finished = Clock::now();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
-        draws = g_uNumberOfDraws;
+        times.frame(scene, [&] {
+            t += 1.0f / 60.0f / 10.0f;
+            if (t > 1) t = 0;
+            effect->update(t);
+        });
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
-    state.counters["draw_calls"] = draws;
+    times.report(state);
+    state.counters["draw_calls"] = times.draws();
     effect->release();
     scene->release();
     CCPoolManager::sharedPoolManager()->pop();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "AnimationFileBuilder.h"
 #include "actions/CCActionInterval.h"
@@ -101,26 +102,11 @@ void BM_AnimationPlayers(benchmark::State& state) {
     benchOrthoFrame(kWidth, kHeight);
     manager->update(0);
 
-    using Clock = std::chrono::steady_clock;
-    double engineSeconds = 0;
-    double stepSeconds = 0;
-    double glSeconds = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        manager->update(1.0f / 60.0f);
-        stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        CCDirector::clearFrame();
-        layer->visit();
-        const Clock::time_point submitted = Clock::now();
-        glFinish();
-        const Clock::time_point finished = Clock::now();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
-    }
+    BenchFrameTimes times;
+    for (auto _ : state) times.frame(layer, [&] { manager->update(1.0f / 60.0f); });
     const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
-    state.counters["step_ms"] = stepSeconds * 1000.0 / frames;  // the players' share of engine_ms
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
+    times.report(state);
+    state.counters["step_ms"] = times.stepSeconds() * 1000.0 / frames;  // the players' share of engine_ms
     state.counters["sprites"] = static_cast<double>(players) * layers;
     manager->removeAllActions();
     manager->release();

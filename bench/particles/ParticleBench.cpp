@@ -127,37 +127,22 @@ void runParticles(benchmark::State& state, bool batched) {
     std::vector<CCParticleSystemQuad*> systems;
     CCLayer* layer = makeScene(batched, systems);
 
-    using Clock = std::chrono::steady_clock;
-    double updateSeconds = 0;
-    double engineSeconds = 0;
-    double glSeconds = 0;
-    unsigned int draws = 0;
+    BenchFrameTimes times;
     unsigned int live = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        live = 0;
-        for (CCParticleSystemQuad* system : systems) {
-            system->update(1.0f / 60.0f);
-            live += system->getParticleCount();
-        }
-        const Clock::time_point updated = Clock::now();
-        CCDirector::clearFrame();
-        g_uNumberOfDraws = 0;
-        layer->visit();
-        const Clock::time_point submitted = Clock::now();
-        glFinish();
-        const Clock::time_point finished = Clock::now();
-        updateSeconds += std::chrono::duration<double>(updated - start).count();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
-        draws = g_uNumberOfDraws;
+        times.frame(layer, [&] {
+            live = 0;
+            for (CCParticleSystemQuad* system : systems) {
+                system->update(1.0f / 60.0f);
+                live += system->getParticleCount();
+            }
+        });
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
+    times.report(state);
     state.counters["update_ns_per_particle"] =
-        live > 0 ? updateSeconds * 1e9 / frames / static_cast<double>(live) : 0.0;
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
-    state.counters["draw_calls"] = draws;
+        live > 0 ? times.stepSeconds() * 1e9 / frames / static_cast<double>(live) : 0.0;
+    state.counters["draw_calls"] = times.draws();
     state.counters["live_particles"] = live;
     releaseScene(layer, systems);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "BenchWindow.h"
 #include "actions/CCActionCatmullRom.h"
 #include "base/CCAutoreleasePool.h"
@@ -45,33 +46,22 @@ void BM_MotionStreaks(benchmark::State& state) {
         streaks.push_back(streak);
     }
     benchOrthoFrame(kWidth, kHeight);
-    using Clock = std::chrono::steady_clock;
-    double engineSeconds = 0;
-    double updateSeconds = 0;
-    double glSeconds = 0;
+    BenchFrameTimes times;
     unsigned int frame = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        ++frame;
-        for (int i = 0; i < count; ++i) {
-            const float a = 0.05f * static_cast<float>(frame) + 0.37f * static_cast<float>(i);
-            const float r = 60.0f + 1.5f * static_cast<float>(i);
-            streaks[i]->setPosition(CCPoint(240 + r * cosf(a), 427 + r * sinf(a)));
-            streaks[i]->update(1.0f / 60);
-        }
-        updateSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        CCDirector::clearFrame();
-        root->visit();
-        const Clock::time_point submitted = Clock::now();
-        glFinish();
-        const Clock::time_point finished = Clock::now();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
+        times.frame(root, [&] {
+            ++frame;
+            for (int i = 0; i < count; ++i) {
+                const float a = 0.05f * static_cast<float>(frame) + 0.37f * static_cast<float>(i);
+                const float r = 60.0f + 1.5f * static_cast<float>(i);
+                streaks[i]->setPosition(CCPoint(240 + r * cosf(a), 427 + r * sinf(a)));
+                streaks[i]->update(1.0f / 60);
+            }
+        });
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
-    state.counters["update_ms"] = updateSeconds * 1000.0 / frames;
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
+    times.report(state);
+    state.counters["update_ms"] = times.stepSeconds() * 1000.0 / frames;
     for (CCMotionStreak* streak : streaks) streak->unscheduleUpdate();
     root->removeAllChildrenWithCleanup(true);
     root->release();

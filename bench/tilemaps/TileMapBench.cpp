@@ -167,31 +167,18 @@ void BM_ScrollMap(benchmark::State& state) {
     }
     map->retain();
     benchOrthoFrame(kWidth, kHeight);
-    using Clock = std::chrono::steady_clock;
-    double engineSeconds = 0;
-    double glSeconds = 0;
-    unsigned int draws = 0;
+    BenchFrameTimes times;
     float offset = 0;
     const float range = static_cast<float>(kMapTiles * kTile - kHeight);
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        offset += 3.0f;
-        if (offset > range) offset = 0;
-        map->setPosition(CCPoint(-offset * 0.5f, -offset));
-        CCDirector::clearFrame();
-        g_uNumberOfDraws = 0;
-        map->visit();
-        const Clock::time_point submitted = Clock::now();
-        glFinish();
-        const Clock::time_point finished = Clock::now();
-        engineSeconds += std::chrono::duration<double>(submitted - start).count();
-        glSeconds += std::chrono::duration<double>(finished - submitted).count();
-        draws = g_uNumberOfDraws;
+        times.frame(map, [&] {
+            offset += 3.0f;
+            if (offset > range) offset = 0;
+            map->setPosition(CCPoint(-offset * 0.5f, -offset));
+        });
     }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engineSeconds * 1000.0 / frames;
-    state.counters["gl_ms"] = glSeconds * 1000.0 / frames;
-    state.counters["draw_calls"] = draws;
+    times.report(state);
+    state.counters["draw_calls"] = times.draws();
     map->release();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::sharedPoolManager()->push();
