@@ -31,6 +31,13 @@ float progressAt(unsigned int frame, int first, int last) {
     return std::min(k, 1.0f);
 }
 
+// Whether first..last are frames of an animation of count frames, in order; a
+// last of -1 becomes the last frame.
+bool frameRange(int count, int first, int& last) {
+    if (last == -1) last = count - 1;
+    return first >= 0 && first < count && last >= 0 && last < count && last >= first;
+}
+
 CCSpriteFrame* cachedFrame(const char* name) {
     return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
 }
@@ -297,11 +304,7 @@ CCNode* Animation::makeLayerSprite(NodeData* entry, unsigned int layer, const ch
 }
 
 void Animation::move(const CCPoint& to, int firstFrame, int lastFrame) {
-    const int count = getFrameCount();
-    if (lastFrame == -1) lastFrame = count - 1;
-    if (firstFrame < 0 || firstFrame >= count || lastFrame < 0 || lastFrame >= count || lastFrame < firstFrame) {
-        return;
-    }
+    if (!frameRange(getFrameCount(), firstFrame, lastFrame)) return;
     m_moveFirstFrame = firstFrame;
     m_moveLastFrame = lastFrame;
     m_moveDelta = to;
@@ -309,11 +312,7 @@ void Animation::move(const CCPoint& to, int firstFrame, int lastFrame) {
 }
 
 void Animation::rotate(float angle, int firstFrame, int lastFrame) {
-    const int count = getFrameCount();
-    if (lastFrame == -1) lastFrame = count - 1;
-    if (firstFrame < 0 || firstFrame >= count || lastFrame < 0 || lastFrame >= count || lastFrame < firstFrame) {
-        return;
-    }
+    if (!frameRange(getFrameCount(), firstFrame, lastFrame)) return;
     m_rotateFirstFrame = firstFrame;
     m_rotateLastFrame = lastFrame;
     m_fRotationDelta = angle;
