@@ -17,4 +17,25 @@ bool openSharedLibrary(const char* soname, std::string& error,
 // The address of the named function of an open library, or null.
 void* sharedLibrarySymbol(void* handle, const char* name);
 
+// Looks up functions of an open library, each into a pointer of its own type,
+// and keeps the name of the first one missing: what the resolve function given
+// to openSharedLibrary returns.
+class SharedLibrarySymbols {
+public:
+    explicit SharedLibrarySymbols(void* handle) : m_handle(handle) {}
+
+    template <typename Function>
+    void resolve(Function*& function, const char* name) {
+        function = reinterpret_cast<Function*>(sharedLibrarySymbol(m_handle, name));
+        if (function == nullptr && m_missing == nullptr) m_missing = name;
+    }
+
+    // Null while every function was found.
+    const char* missing() const { return m_missing; }
+
+private:
+    void* m_handle;
+    const char* m_missing = nullptr;
+};
+
 #endif  // ENGINE_PLATFORM_SHAREDLIBRARY_H

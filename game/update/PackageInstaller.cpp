@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -74,18 +73,14 @@ constexpr const char* kCryptoLibrary = "libcrypto.so.3";
 DigestApi loadDigest() {
     DigestApi api;
     api.loaded = openSharedLibrary(kCryptoLibrary, api.error, [&api](void* handle) -> const char* {
-        const char* missing = nullptr;
-        auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(sharedLibrarySymbol(handle, name));
-            if (function == nullptr && missing == nullptr) missing = name;
-        };
-        resolve(api.contextNew, "EVP_MD_CTX_new");
-        resolve(api.contextFree, "EVP_MD_CTX_free");
-        resolve(api.sha256, "EVP_sha256");
-        resolve(api.init, "EVP_DigestInit_ex");
-        resolve(api.update, "EVP_DigestUpdate");
-        resolve(api.finish, "EVP_DigestFinal_ex");
-        return missing;
+        SharedLibrarySymbols symbols(handle);
+        symbols.resolve(api.contextNew, "EVP_MD_CTX_new");
+        symbols.resolve(api.contextFree, "EVP_MD_CTX_free");
+        symbols.resolve(api.sha256, "EVP_sha256");
+        symbols.resolve(api.init, "EVP_DigestInit_ex");
+        symbols.resolve(api.update, "EVP_DigestUpdate");
+        symbols.resolve(api.finish, "EVP_DigestFinal_ex");
+        return symbols.missing();
     });
     return api;
 }

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -47,19 +46,15 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 CurlApi loadCurl() {
     CurlApi api;
     const bool opened = openSharedLibrary(kCurlLibrary, api.error, [&api](void* handle) -> const char* {
-        const char* missing = nullptr;
-        auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(sharedLibrarySymbol(handle, name));
-            if (function == nullptr && missing == nullptr) missing = name;
-        };
-        resolve(api.globalInit, "curl_global_init");
-        resolve(api.easyInit, "curl_easy_init");
-        resolve(api.easySetopt, "curl_easy_setopt");
-        resolve(api.easyGetinfo, "curl_easy_getinfo");
-        resolve(api.easyPerform, "curl_easy_perform");
-        resolve(api.easyCleanup, "curl_easy_cleanup");
-        resolve(api.easyStrerror, "curl_easy_strerror");
-        return missing;
+        SharedLibrarySymbols symbols(handle);
+        symbols.resolve(api.globalInit, "curl_global_init");
+        symbols.resolve(api.easyInit, "curl_easy_init");
+        symbols.resolve(api.easySetopt, "curl_easy_setopt");
+        symbols.resolve(api.easyGetinfo, "curl_easy_getinfo");
+        symbols.resolve(api.easyPerform, "curl_easy_perform");
+        symbols.resolve(api.easyCleanup, "curl_easy_cleanup");
+        symbols.resolve(api.easyStrerror, "curl_easy_strerror");
+        return symbols.missing();
     });
     if (!opened) return api;
     // Once per process, before any transfer; the library stays loaded from then on.

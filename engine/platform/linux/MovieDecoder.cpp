@@ -83,31 +83,33 @@ struct AvLoad {
 AvLoad loadAvApi() {
     AvLoad load;
     AvApi& api = load.api;
-#define MOVIE_RESOLVE(name)                                                   \
-    api.name = reinterpret_cast<decltype(api.name)>(sharedLibrarySymbol(handle, #name)); \
-    if (api.name == nullptr) return #name;
+#define MOVIE_RESOLVE(name) symbols.resolve(api.name, #name);
     // Dependencies first, so that each finds the ones before it mapped. They stay
     // loaded for the rest of the process: decoders may be open on any thread.
     const bool ok =
         openSharedLibrary(MOVIE_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
+                        SharedLibrarySymbols symbols(handle);
                         MOVIE_AVUTIL_FUNCTIONS(MOVIE_RESOLVE)
-                        return nullptr;
+                        return symbols.missing();
                     }) &&
         openSharedLibrary(MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
+                        SharedLibrarySymbols symbols(handle);
                         MOVIE_SWSCALE_FUNCTIONS(MOVIE_RESOLVE)
-                        return nullptr;
+                        return symbols.missing();
                     }) &&
         openSharedLibrary(MOVIE_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
+                        SharedLibrarySymbols symbols(handle);
                         MOVIE_AVCODEC_FUNCTIONS(MOVIE_RESOLVE)
-                        return nullptr;
+                        return symbols.missing();
                     }) &&
         openSharedLibrary(MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), load.error,
                     [&](void* handle) -> const char* {
+                        SharedLibrarySymbols symbols(handle);
                         MOVIE_AVFORMAT_FUNCTIONS(MOVIE_RESOLVE)
-                        return nullptr;
+                        return symbols.missing();
                     });
 #undef MOVIE_RESOLVE
     load.loaded = ok;
