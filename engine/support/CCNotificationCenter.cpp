@@ -11,6 +11,12 @@ namespace {
 CCNotificationCenter* s_sharedNotifCenter = nullptr;
 
 bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// Whether observer is what target registered under name: a target has one
+// observer per name.
+bool registeredAs(CCNotificationObserver* observer, CCObject* target, const char* name) {
+    return sameName(observer->getName(), name) && observer->getTarget() == target;
+}
 }  // namespace
 
 CCNotificationCenter::CCNotificationCenter() : m_scriptHandler(0), m_pPostingObserver(nullptr) {
@@ -33,7 +39,7 @@ bool CCNotificationCenter::observerExisted(CCObject* target, const char* name) {
     CCObject* obj = nullptr;
     CCARRAY_FOREACH(m_observers, obj) {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
-        if (sameName(observer->getName(), name) && observer->getTarget() == target) {
+        if (registeredAs(observer, target, name)) {
             return true;
         }
     }
@@ -59,7 +65,7 @@ void CCNotificationCenter::removeObserver(CCObject* target, const char* name) {
     CCObject* obj = nullptr;
     CCARRAY_FOREACH(m_observers, obj) {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
-        if (sameName(observer->getName(), name) && observer->getTarget() == target) {
+        if (registeredAs(observer, target, name)) {
             m_observers->removeObject(observer);
             return;
         }
@@ -89,7 +95,7 @@ void CCNotificationCenter::unregisterScriptObserver(CCObject* target, const char
     // Walked backwards so that removal does not skip anything.
     for (unsigned int i = m_observers->count(); i > 0; --i) {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(m_observers->objectAtIndex(i - 1));
-        if (sameName(observer->getName(), name) && observer->getTarget() == target) {
+        if (registeredAs(observer, target, name)) {
             m_observers->removeObjectAtIndex(i - 1);
         }
     }
