@@ -682,16 +682,21 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
     std::string raw;
     int number = 0;
     bool tooLong = false;
+    // A file with a bad line loads nothing; the error names the line and what is
+    // wrong with it.
+    auto refuse = [&](const LineReader& reader) {
+        error = reader.error();
+        m_events.clear();
+        m_expectations.clear();
+        return false;
+    };
     while (nextLine(in, raw, tooLong)) {
         ++number;
         if (tooLong) {
             LineReader reader(m_name, number, raw);
             reader.fail("the line is longer than " + std::to_string(kMaxLineBytes) +
                         " bytes, the most a line may hold");
-            error = reader.error();
-            m_events.clear();
-            m_expectations.clear();
-            return false;
+            return refuse(reader);
         }
         // Some editors start a UTF-8 file with a byte-order mark: it is no part of the
         // first line's frame number.
@@ -703,19 +708,11 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
         LineReader reader(m_name, number, line);
         InputEvent event;
         event.line = number;
-        if (!reader.read(event)) {
-            error = reader.error();
-            m_events.clear();
-            m_expectations.clear();
-            return false;
-        }
+        if (!reader.read(event)) return refuse(reader);
         if (event.frame < lastFrame) {
             reader.fail("frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame) +
                         " (line " + std::to_string(lastFrameLine) + "): the lines go in frame order");
-            error = reader.error();
-            m_events.clear();
-            m_expectations.clear();
-            return false;
+            return refuse(reader);
         }
         if (event.kind == InputEvent::Kind::Touch) {
             const std::string touch = "touch " + std::to_string(event.id);
@@ -725,12 +722,7 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
             } else if (event.phase != PlatformTouchPhase::Began && !isDown) {
                 reader.fail(touch + " is not down (no 'touch down " + std::to_string(event.id) + "' before it)");
             }
-            if (!reader.error().empty()) {
-                error = reader.error();
-                m_events.clear();
-                m_expectations.clear();
-                return false;
-            }
+            if (!reader.error().empty()) return refuse(reader);
             if (event.phase == PlatformTouchPhase::Began) down.insert(event.id);
             if (touchPhaseLifts(event.phase)) down.erase(event.id);
         }
@@ -738,10 +730,7 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
             if (lastTimeFrame == event.frame) {
                 reader.fail("frame " + std::to_string(event.frame) + " already has its time (line " +
                             std::to_string(lastTimeLine) + ")");
-                error = reader.error();
-                m_events.clear();
-                m_expectations.clear();
-                return false;
+                return refuse(reader);
             }
             lastTimeFrame = event.frame;
             lastTimeLine = number;
@@ -754,18 +743,12 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
                             ? "more than " + std::to_string(kMaxEvents) + " events, the most a file may hold"
                             : "more than " + std::to_string(kMaxTextBytes) +
                                   " bytes of text and file names, the most a file may hold");
-            error = reader.error();
-            m_events.clear();
-            m_expectations.clear();
-            return false;
+            return refuse(reader);
         }
         const std::string problem = held.take(event);
         if (!problem.empty()) {
             reader.fail(problem);
-            error = reader.error();
-            m_events.clear();
-            m_expectations.clear();
-            return false;
+            return refuse(reader);
         }
         lastFrame = event.frame;
         lastFrameLine = number;
