@@ -290,6 +290,25 @@ struct FontRasterizer::Impl {
         return adopt(key, face, std::move(data), size);
     }
 
+    // The system font that best matches pattern, with the configuration's and
+    // the default substitutions made; null when none does. The caller destroys
+    // both patterns.
+    FcPattern* bestMatch(FcPattern* pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        return FcFontMatch(config, pattern, &result);
+    }
+
+    // The face a match names by its file and index, or null.
+    Face* matchedFace(FcPattern* match) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+        int index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        return systemFace(reinterpret_cast<const char*>(file), index);
+    }
+
     // The system font whose family (or full or PostScript name) is name, or
     // null: fontconfig always answers with something, so the answer is checked.
     Face* familyFace(const std::string& name) {
@@ -299,10 +318,7 @@ struct FontRasterizer::Impl {
             if (pattern == nullptr) return nullptr;
             FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
             FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-            FcConfigSubstitute(config, pattern, FcMatchPattern);
-            FcDefaultSubstitute(pattern);
-            FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(config, pattern, &result);
+            FcPattern* match = bestMatch(pattern);
             FcPatternDestroy(pattern);
             if (match == nullptr) continue;
             bool same = false;
@@ -312,13 +328,7 @@ struct FontRasterizer::Impl {
                      ++i)
                     same = sameName(reinterpret_cast<const char*>(value), name);
             }
-            Face* face = nullptr;
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                face = systemFace(reinterpret_cast<const char*>(file), index);
-            }
+            Face* face = same ? matchedFace(match) : nullptr;
             FcPatternDestroy(match);
             if (face != nullptr) return face;
         }
@@ -363,19 +373,12 @@ struct FontRasterizer::Impl {
         if (pattern != nullptr && charset != nullptr && FcCharSetAddChar(charset, c)) {
             FcPatternAddCharSet(pattern, FC_CHARSET, charset);
             FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-            FcConfigSubstitute(config, pattern, FcMatchPattern);
-            FcDefaultSubstitute(pattern);
-            FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(config, pattern, &result);
+            FcPattern* match = bestMatch(pattern);
             FcCharSet* covered = nullptr;
-            FcChar8* file = nullptr;
-            int index = 0;
             if (match != nullptr &&
                 FcPatternGetCharSet(match, FC_CHARSET, 0, &covered) == FcResultMatch &&
-                FcCharSetHasChar(covered, c) &&
-                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                face = systemFace(reinterpret_cast<const char*>(file), index);
+                FcCharSetHasChar(covered, c)) {
+                face = matchedFace(match);
                 if (face != nullptr && !face->has(c)) face = nullptr;
             }
             if (match != nullptr) FcPatternDestroy(match);
@@ -398,19 +401,11 @@ struct FontRasterizer::Impl {
               kDefaultFamilies[0], kDefaultFamilies[1]);
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:scalable=true"));
         if (pattern == nullptr) return;
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPattern* match = bestMatch(pattern);
         FcPatternDestroy(pattern);
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (Face* face = systemFace(reinterpret_cast<const char*>(file), index))
-                defaults.push_back(face);
-        }
-        if (match != nullptr) FcPatternDestroy(match);
+        if (match == nullptr) return;
+        if (Face* face = matchedFace(match)) defaults.push_back(face);
+        FcPatternDestroy(match);
     }
 
     // Fonts are loaded once per name; a cache grown past its bound starts over
