@@ -147,12 +147,9 @@ void runParticles(benchmark::State& state, bool batched) {
     releaseScene(layer, systems);
 }
 
-// Median ms of frames of the scene, each finished by reading one pixel back (as
-// the peer's are); 0 without a GL context.
-double oursFrameMs(bool batched, int frames) {
-    if (benchWindow(kWidth, kHeight) == nullptr) return 0;
-    std::vector<CCParticleSystemQuad*> systems;
-    CCLayer* layer = makeScene(batched, systems);
+// The ms of each of frames frames of the scene, each finished by reading one
+// pixel back (as the peer's are).
+std::vector<double> pixelFrameMs(CCLayer* layer, const std::vector<CCParticleSystemQuad*>& systems, int frames) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> times;
     unsigned char pixel[4];
@@ -164,8 +161,17 @@ double oursFrameMs(bool batched, int frames) {
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    return times;
+}
+
+// Median ms of frames of the scene; 0 without a GL context.
+double oursFrameMs(bool batched, int frames) {
+    if (benchWindow(kWidth, kHeight) == nullptr) return 0;
+    std::vector<CCParticleSystemQuad*> systems;
+    CCLayer* layer = makeScene(batched, systems);
+    const double ms = median(pixelFrameMs(layer, systems, frames));
     releaseScene(layer, systems);
-    return median(times);
+    return ms;
 }
 
 // Ours (as quads and batched) and the peer's by turns, three runs each, so that
@@ -201,20 +207,10 @@ bool runFramesOnly(bool batched, int frames, const std::string& screenshot) {
     if (benchWindow(kWidth, kHeight) == nullptr) return false;
     std::vector<CCParticleSystemQuad*> systems;
     CCLayer* layer = makeScene(batched, systems);
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> times;
-    for (int f = 0; f < frames; ++f) {
-        const Clock::time_point start = Clock::now();
-        for (CCParticleSystemQuad* system : systems) system->update(1.0f / 60.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        layer->visit();
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::printf("frame_ms %.3f\n", median(times));
+    std::printf("frame_ms %.3f\n", median(pixelFrameMs(layer, systems, frames)));
     bool ok = true;
     if (!screenshot.empty()) {
+        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         FILE* file = std::fopen(screenshot.c_str(), "wb");
         ok = file != nullptr;
