@@ -122,6 +122,14 @@ const std::string& mapFolder() {
     return folder;
 }
 
+// One frame of the scroll: the map 3 points further down and 1.5 to the left, back at
+// the start once its bottom row has passed.
+void scrollOn(CCTMXTiledMap* map, float& offset) {
+    offset += 3.0f;
+    if (offset > static_cast<float>(kMapTiles * kTile - kHeight)) offset = 0;
+    map->setPosition(CCPoint(-offset * 0.5f, -offset));
+}
+
 void BM_LoadMap(benchmark::State& state) {
     if (benchWindow(kWidth, kHeight) == nullptr || mapFolder().empty()) {
         state.SkipWithError("no GL context or folder");
@@ -169,14 +177,7 @@ void BM_ScrollMap(benchmark::State& state) {
     benchOrthoFrame(kWidth, kHeight);
     BenchFrameTimes times;
     float offset = 0;
-    const float range = static_cast<float>(kMapTiles * kTile - kHeight);
-    for (auto _ : state) {
-        times.frame(map, [&] {
-            offset += 3.0f;
-            if (offset > range) offset = 0;
-            map->setPosition(CCPoint(-offset * 0.5f, -offset));
-        });
-    }
+    for (auto _ : state) times.frame(map, [&] { scrollOn(map, offset); });
     times.report(state);
     state.counters["draw_calls"] = times.draws();
     map->release();
@@ -216,13 +217,10 @@ double oursScrollMs(int frames, unsigned int& draws) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> times;
     float offset = 0;
-    const float range = static_cast<float>(kMapTiles * kTile - kHeight);
     unsigned char pixel[4];
     for (int f = 0; f < frames; ++f) {
         const Clock::time_point start = Clock::now();
-        offset += 3.0f;
-        if (offset > range) offset = 0;
-        map->setPosition(CCPoint(-offset * 0.5f, -offset));
+        scrollOn(map, offset);
         CCDirector::clearFrame();
         g_uNumberOfDraws = 0;
         map->visit();
