@@ -155,41 +155,38 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
 
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
-bool CCEGLViewProtocol::rectInPixels(float x, float y, float w, float h, int pixels[4]) const {
+bool CCEGLViewProtocol::boxInPixels(const char* caller, float x, float y, float w, float h,
+                                    int pixels[4]) const {
     const double values[4] = {
         static_cast<double>(x * m_fScaleX + m_obViewPortRect.origin.x),
         static_cast<double>(y * m_fScaleY + m_obViewPortRect.origin.y),
         static_cast<double>(w * m_fScaleX), static_cast<double>(h * m_fScaleY)};
-    for (int i = 0; i < 4; ++i) {
+    bool whole = true;
+    for (int i = 0; i < 4 && whole; ++i) {
         // A script's NaN, infinity or huge number has no pixel: converting it
         // to an int is undefined.
-        if (!(values[i] >= INT_MIN && values[i] <= INT_MAX)) return false;
-        pixels[i] = static_cast<int>(values[i]);
+        whole = values[i] >= INT_MIN && values[i] <= INT_MAX;
+        if (whole) pixels[i] = static_cast<int>(values[i]);
     }
     // GL takes no box of negative width or height: it leaves GL_INVALID_VALUE
     // for the next caller that asks for errors, and keeps the old box.
-    return pixels[2] >= 0 && pixels[3] >= 0;
+    if (!whole || pixels[2] < 0 || pixels[3] < 0) {
+        // Once per box: a scroll view of negative size asks for its box every frame.
+        CCLogOnce("%s: refused (%g, %g, %g, %g)", caller, x, y, w, h);
+        return false;
+    }
+    ccQuadQueueFlush();
+    return true;
 }
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
     int p[4];
-    if (!rectInPixels(x, y, w, h, p)) {
-        // Once per box: a scroll view of negative size asks for its box every frame.
-        CCLogOnce("setViewPortInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
-        return;
-    }
-    ccQuadQueueFlush();
-    glViewport(p[0], p[1], p[2], p[3]);
+    if (boxInPixels("setViewPortInPoints", x, y, w, h, p)) glViewport(p[0], p[1], p[2], p[3]);
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
     int p[4];
-    if (!rectInPixels(x, y, w, h, p)) {
-        CCLogOnce("setScissorInPoints: refused (%g, %g, %g, %g)", x, y, w, h);
-        return;
-    }
-    ccQuadQueueFlush();
-    glScissor(p[0], p[1], p[2], p[3]);
+    if (boxInPixels("setScissorInPoints", x, y, w, h, p)) glScissor(p[0], p[1], p[2], p[3]);
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }

@@ -84,9 +84,11 @@ public:
 protected:
     // The touches of ids that are tracked, updated and released from their slots.
     void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
-    // A rectangle in points as whole pixels of the surface; false when a value
-    // has none (not finite, beyond an int) or the width or height is negative.
-    bool rectInPixels(float x, float y, float w, float h, int pixels[4]) const;
+    // A rectangle in points as whole pixels of the surface, for the GL box that
+    // caller (named in the log) sets: the quads queued for the old box are drawn
+    // first. False, said once per box, when a value has none (not finite, beyond
+    // an int) or the width or height is negative.
+    bool boxInPixels(const char* caller, float x, float y, float w, float h, int pixels[4]) const;
 
     EGLTouchDelegate* m_pDelegate;
     CCSize m_obScreenSize;
