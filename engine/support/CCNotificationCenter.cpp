@@ -15,7 +15,7 @@ bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b)
 // Whether observer is what target registered under name: a target has one
 // observer per name.
 bool registeredAs(CCNotificationObserver* observer, CCObject* target, const char* name) {
-    return sameName(observer->getName(), name) && observer->getTarget() == target;
+    return sameName(observer->getName(), name) && observer->isTarget(target);
 }
 }  // namespace
 
@@ -105,7 +105,7 @@ int CCNotificationCenter::removeAllObservers(CCObject* target) {
     int removed = 0;
     for (unsigned int i = m_observers->count(); i > 0; --i) {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(m_observers->objectAtIndex(i - 1));
-        if (observer->getTarget() == target) {
+        if (observer->isTarget(target)) {
             m_observers->removeObjectAtIndex(i - 1);
             ++removed;
         }
@@ -171,7 +171,12 @@ unsigned int CCNotificationCenter::getObserverCount() const { return m_observers
 
 CCNotificationObserver::CCNotificationObserver(CCObject* target, SEL_CallFuncO selector, const char* name,
                                                CCObject* obj)
-    : m_target(target), m_selector(selector), m_name(name ? name : ""), m_object(obj), m_nHandler(0) {}
+    : m_target(target),
+      m_targetId(target != nullptr ? target->m_uID : 0),
+      m_selector(selector),
+      m_name(name ? name : ""),
+      m_object(obj),
+      m_nHandler(0) {}
 
 CCNotificationObserver::~CCNotificationObserver() {
     if (m_nHandler != 0) {
@@ -180,6 +185,12 @@ CCNotificationObserver::~CCNotificationObserver() {
         }
         m_nHandler = 0;
     }
+}
+
+bool CCNotificationObserver::isTarget(const CCObject* target) const {
+    // Objects draw their ids from one counter: a target that goes without
+    // unregistering leaves an id no later object at its address has.
+    return m_target == target && m_targetId == (target != nullptr ? target->m_uID : 0);
 }
 
 void CCNotificationObserver::performSelector(CCObject* obj) {

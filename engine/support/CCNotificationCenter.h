@@ -27,8 +27,14 @@ public:
     virtual int getHandler() const { return m_nHandler; }
     virtual void setHandler(int var) { m_nHandler = var; }
 
+    // Whether the target is this observer's own: the same object, not another
+    // made later where a target that went without unregistering stood. The
+    // target itself is never read.
+    bool isTarget(const CCObject* target) const;
+
 private:
     CCObject* m_target;
+    unsigned int m_targetId;
     SEL_CallFuncO m_selector;
     std::string m_name;
     CCObject* m_object;

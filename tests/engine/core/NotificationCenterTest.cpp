@@ -1,6 +1,7 @@
 // NotificationCenterTest.cpp: observers, object filters, script handlers and
 // observers that change the centre during a post.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,42 @@ TEST_F(NotificationCenterTest, UnregisteringGivesTheHandlerBack) {
     EXPECT_EQ(engine->removedHandlers, (std::vector<int>{7}));
     EXPECT_EQ(center->removeAllObservers(&owner), 1);
     EXPECT_EQ(engine->removedHandlers, (std::vector<int>{7, 8}));
+}
+
+// An owner that goes without unregistering leaves its observer behind, and
+// the next object is often made at the same address (a screen opened again).
+// That object is a new owner: its registration is taken, it hears posts with
+// its own handler, and unregistering it takes its own observer alone. Before,
+// its registration was refused as the old owner's, the old owner's handler ran
+// in its place, and unregistering it took the old owner's observer.
+TEST_F(NotificationCenterTest, AnOwnerMadeWhereAGoneOneStoodIsANewOwner) {
+    RecordingScriptEngine* engine = installEngine();
+    alignas(CCObject) unsigned char place[sizeof(CCObject)];
+    CCObject* gone = new (place) CCObject();
+    center->registerScriptObserver(gone, 21, "coins");
+    center->addObserver(gone, nullptr, "gems", nullptr);
+    gone->~CCObject();
+    CCObject* again = new (place) CCObject();
+    ASSERT_EQ(static_cast<void*>(again), static_cast<void*>(gone));
+
+    center->registerScriptObserver(again, 22, "coins");
+    center->addObserver(again, nullptr, "gems", nullptr);
+    EXPECT_EQ(center->getObserverCount(), 4u);
+    EXPECT_TRUE(engine->removedHandlers.empty());
+    center->postNotification("coins");
+    std::vector<int> heard;
+    for (const auto& n : engine->notifications) heard.push_back(n.handler);
+    EXPECT_EQ(heard, (std::vector<int>{21, 22}));
+
+    center->unregisterScriptObserver(again, "coins");
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{22}));
+    center->removeObserver(again, "gems");
+    EXPECT_EQ(center->getObserverCount(), 2u);
+    center->registerScriptObserver(again, 23, "coins");
+    EXPECT_EQ(center->removeAllObservers(again), 1);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{22, 23}));
+    EXPECT_EQ(center->getObserverCount(), 2u);
+    again->~CCObject();
 }
 
 TEST_F(NotificationCenterTest, ObserversChangingTheCentreDuringAPost) {
