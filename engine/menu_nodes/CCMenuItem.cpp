@@ -153,6 +153,9 @@ CCNode* CCMenuItemLabel::getLabel() { return m_pLabel; }
 void CCMenuItemLabel::setLabel(CCNode* label) {
     // Installing the label already shown would remove it with cleanup below.
     if (label == m_pLabel) return;
+    // The enter handler of the new label, or the exit and cleanup handlers of
+    // the old one, may take this item off its menu, dropping its last owner.
+    ScopedRetain keep(this);
     if (label != nullptr) {
         // Kept here without being a child, it would be read after its owner
         // freed it.
@@ -403,6 +406,9 @@ CCNode* CCMenuItemSprite::getNormalImage() { return m_pNormalImage; }
 
 void CCMenuItemSprite::setNormalImage(CCNode* pImage) {
     if (pImage == m_pNormalImage) return;
+    // The enter handler of the new image, or the exit and cleanup handlers of
+    // the old one, may take this item off its menu, dropping its last owner.
+    ScopedRetain keep(this);
     if (!replaceImage(m_pNormalImage, pImage, kCCNormalTag)) return;
     if (pImage != nullptr) setContentSize(pImage->getContentSize());
     updateImagesVisibility();
@@ -414,6 +420,8 @@ void CCMenuItemSprite::setSelectedImage(CCNode* pImage) {
     // The same node again would be added twice, then removed with cleanup; the
     // normal image cannot take a second slot.
     if (pImage == m_pSelectedImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
+    // Held as in setNormalImage.
+    ScopedRetain keep(this);
     if (!replaceImage(m_pSelectedImage, pImage, kCCSelectedTag)) return;
     updateImagesVisibility();
 }
@@ -422,6 +430,8 @@ CCNode* CCMenuItemSprite::getDisabledImage() { return m_pDisabledImage; }
 
 void CCMenuItemSprite::setDisabledImage(CCNode* pImage) {
     if (pImage == m_pDisabledImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
+    // Held as in setNormalImage.
+    ScopedRetain keep(this);
     if (!replaceImage(m_pDisabledImage, pImage, kCCDisableTag)) return;
     updateImagesVisibility();
 }

@@ -1,5 +1,7 @@
 // LuaMenuTest.cpp: menu item taps reach their Lua tap handler once with the
 // item's tag and the item, also when the handler takes the menu off the stage.
+#include <string>
+
 #include "support/LuaSceneFixture.h"
 #include "layers_scenes/CCScene.h"
 #include "menu_nodes/CCMenu.h"
@@ -119,4 +121,65 @@ TEST_F(LuaMenu, ATapOnTheStageReachesLuaOnceEvenWhenTheHandlerRemovesTheMenu) {
     tapCentre();
     EXPECT_EQ(taps(), "2 7 item 7");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A label or image swapped by a script while the item shows on the stage: the
+// old node's exit or cleanup handler, or the new node's enter handler, takes
+// the item off its menu, which alone held it. The swap finishes on the live
+// item, which goes once the swap is over; before, the swap went on in the
+// freed item and crashed the game.
+TEST_F(LuaMenu, ASwapWhoseHandlerLetsTheItemGoFinishesFirst) {
+    struct Case {
+        const char* what;
+        const char* item;  // makes the global `item`
+        const char* old;   // the node the swap takes off
+        const char* swap;  // the swap; one that takes the global `new` (a fresh node) installs it
+    };
+    const char* const label = "CCLabelTTF:create('a', 'Arial', 12)";
+    const Case cases[] = {
+        {"label item, setLabel", "item = CCMenuItemLabel:create(CCLabelTTF:create('a', 'Arial', 12))",
+         "item:getLabel()", "item:setLabel(new)"},
+        {"font item, setFontSizeObj", "item = CCMenuItemFont:create('a')", "item:getLabel()",
+         "item:setFontSizeObj(20)"},
+        {"font item, setFontNameObj", "item = CCMenuItemFont:create('a')", "item:getLabel()",
+         "item:setFontNameObj('Arial')"},
+        {"sprite item, setNormalImage", "item = CCMenuItemSprite:create(CCSprite:create(), CCSprite:create())",
+         "item:getNormalImage()", "item:setNormalImage(new)"},
+        {"sprite item, setSelectedImage", "item = CCMenuItemSprite:create(CCSprite:create(), CCSprite:create())",
+         "item:getSelectedImage()", "item:setSelectedImage(new)"},
+        {"image item, setDisabledImage",
+         "item = CCMenuItemImage:create()\n"
+         "item:setNormalImage(CCSprite:create())\n"
+         "item:setDisabledImage(CCSprite:create())",
+         "item:getDisabledImage()", "item:setDisabledImage(new)"},
+    };
+    ASSERT_EQ(run("CCDirector:sharedDirector():runWithScene(CCScene:create())"), "");
+    frame();
+    for (const std::string event : {"exit", "cleanup", "enter"}) {
+        for (const Case& c : cases) {
+            const std::string swap = c.swap;
+            if (event == "enter" && swap.find("new") == std::string::npos) continue;
+            SCOPED_TRACE(std::string(c.what) + ", on " + event);
+            // Only the menu holds the item once the frame is over.
+            ASSERT_EQ(run(std::string("menu = CCMenu:create()\n"
+                                      "CCDirector:sharedDirector():getRunningScene():addChild(menu)\n") +
+                          c.item + "\nmenu:addChild(item)"),
+                      "");
+            frame();
+            const std::string fresh = std::string(c.what).find("label") != std::string::npos ? label : "CCSprite:create()";
+            ASSERT_EQ(run("new = " + fresh + "\n" +
+                          "local node = " + (event == "enter" ? std::string("new") : std::string(c.old)) + "\n" +
+                          "node:registerScriptHandler(function(e)\n"
+                          "  if e == '" + event + "' then item:removeFromParentAndCleanup(true) end\n"
+                          "end)\n" + swap),
+                      "");
+            EXPECT_EQ(run("assert(menu:getChildrenCount() == 0, 'the item is still in its menu')\n"
+                          "assert(not pcall(item.getTag, item), 'the item still lives')"),
+                      "");
+            ASSERT_EQ(run("menu:removeFromParentAndCleanup(true)\n"
+                          "menu, item, new = nil"),
+                      "");
+            frame();
+        }
+    }
 }
