@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/CCArray.h"
+#include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "input/CCKeypadDispatcher.h"
 #include "input/CCTouchDispatcher.h"
@@ -845,6 +846,9 @@ void CCLayerMultiplex::addLayer(CCLayer* layer) {
 
 void CCLayerMultiplex::switchTo(unsigned int n) {
     if (n >= m_layers.size() || m_layers[n] == nullptr) return;
+    // The layers' exit, cleanup and enter handlers may take this multiplex off
+    // the stage, dropping its last owner.
+    ScopedRetain keep(this);
     // The leaving layer's exit handlers may switch again: the switch asked
     // last wins, so the state is settled before they run.
     CCLayer* leaving = m_nEnabledLayer < m_layers.size() ? m_layers[m_nEnabledLayer] : nullptr;
@@ -855,6 +859,7 @@ void CCLayerMultiplex::switchTo(unsigned int n) {
 
 void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n) {
     if (n >= m_layers.size() || m_layers[n] == nullptr || n == m_nEnabledLayer) return;
+    ScopedRetain keep(this);  // as in switchTo
     // As in switchTo; the place is emptied first, so that a switch from the
     // exit handlers cannot release the leaving layer a second time.
     CCLayer* leaving = nullptr;

@@ -176,4 +176,47 @@ TEST_F(SchedulerBadInput, AMultiplexSwitchedFromTheLeavingLayersExitHandlerShows
     }
 }
 
+// A layer multiplex that only the stage holds switches layers while the
+// leaving layer's exit or cleanup handler, or the next layer's enter handler,
+// takes the multiplex off the stage: the switch finishes on the live
+// multiplex, which then goes. Before, the switch went on in the freed one.
+TEST_F(SchedulerBadInput, AMultiplexTakenOffByALayersHandlerFinishesItsSwitch) {
+    struct Case {
+        bool release;  // switchToAndReleaseMe rather than switchTo
+        int event;     // the handler's event
+    };
+    const Case kCases[] = {{false, kCCNodeOnExit},  {false, kCCNodeOnCleanup}, {false, kCCNodeOnEnter},
+                           {true, kCCNodeOnExit},   {true, kCCNodeOnCleanup},  {true, kCCNodeOnEnter}};
+    RecordingScriptEngine* engine = installEngine();
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    frame();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << (c.release ? "switchToAndReleaseMe" : "switchTo") << ", event "
+                                        << c.event);
+        CCLayer* first = CCLayer::create();
+        CCLayer* second = CCLayer::create();
+        first->registerScriptHandler(1);
+        second->registerScriptHandler(2);
+        CCLayerMultiplex* multiplex = CCLayerMultiplex::create(first, second, nullptr);
+        scene->addChild(multiplex);
+        // Only the stage holds the multiplex from here on.
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        CCNode* handlerNode = c.event == kCCNodeOnEnter ? second : first;
+        bool letGo = false;
+        engine->onNodeEvent = [&](CCNode* node, int event) {
+            if (node != handlerNode || event != c.event || letGo) return;
+            letGo = true;
+            multiplex->removeFromParentAndCleanup(true);
+        };
+        if (c.release) multiplex->switchToAndReleaseMe(1);
+        else multiplex->switchTo(1);
+        engine->onNodeEvent = nullptr;
+        EXPECT_TRUE(letGo);
+        EXPECT_EQ(scene->getChildrenCount(), 0u);
+        frame();
+    }
+}
+
 }  // namespace
