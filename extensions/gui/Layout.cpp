@@ -123,6 +123,8 @@ void Layout::onSizeChanged() {
 
 void Layout::setBackGroundImageScale9Enabled(bool enabled) {
     if (m_bBackGroundScale9Enabled == enabled) return;
+    // The exit handlers of the image taken off may let this layout go.
+    ScopedRetain keep(this);
     if (m_pBackGroundImage != nullptr && m_pRenderer != nullptr) {
         m_pRenderer->removeChild(m_pBackGroundImage, true);
     }
@@ -196,6 +198,7 @@ void Layout::addBackGroundImage() {
 
 void Layout::removeBackGroundImage() {
     if (m_pBackGroundImage == nullptr) return;
+    ScopedRetain keep(this);  // as in setBackGroundImageScale9Enabled
     if (m_pRenderer != nullptr) m_pRenderer->removeChild(m_pBackGroundImage, true);
     CC_SAFE_RELEASE_NULL(m_pBackGroundImage);
     m_strBackGroundImageFileName = "";
@@ -204,6 +207,7 @@ void Layout::removeBackGroundImage() {
 
 void Layout::setBackGroundColorType(int type) {
     if (m_colorType == type || m_pRenderer == nullptr) return;
+    ScopedRetain keep(this);  // as in setBackGroundImageScale9Enabled
     switch (m_colorType) {
         case LAYOUT_COLOR_NONE:
             if (m_pColorRender != nullptr) m_pRenderer->removeChild(m_pColorRender, true);

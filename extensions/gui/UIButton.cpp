@@ -71,6 +71,8 @@ void UIButton::initRenderer() {
 
 void UIButton::setScale9Enabled(bool able) {
     if (m_bScale9Enabled == able || m_pRenderer == nullptr) return;
+    // The exit handlers of the render nodes taken off may let this widget go.
+    ScopedRetain keep(this);
     m_nBrightStyle = BRIGHT_NONE;
     m_bScale9Enabled = able;
     m_pRenderer->removeChild(m_pButtonNormalRenderer, true);

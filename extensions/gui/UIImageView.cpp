@@ -65,6 +65,8 @@ void UIImageView::setTextureRect(const CCRect& rect) {
 
 void UIImageView::setScale9Enabled(bool able) {
     if (m_bScale9Enabled == able || m_pRenderer == nullptr) return;
+    // The exit handlers of the render nodes taken off may let this widget go.
+    ScopedRetain keep(this);
     m_bScale9Enabled = able;
     if (m_pImageRenderer != nullptr) m_pRenderer->removeChild(m_pImageRenderer, true);
     holdNode(m_pImageRenderer, createImageNode(m_bScale9Enabled));

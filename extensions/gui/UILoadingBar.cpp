@@ -72,6 +72,8 @@ void UILoadingBar::loadTexture(const char* texture, int texType) {
 
 void UILoadingBar::setScale9Enabled(bool enabled) {
     if (m_bScale9Enabled == enabled || m_pRenderer == nullptr) return;
+    // The exit handlers of the render nodes taken off may let this widget go.
+    ScopedRetain keep(this);
     m_bScale9Enabled = enabled;
     m_pRenderer->removeChild(m_pBarRenderer, true);
     holdNode(m_pBarRenderer, createImageNode(enabled));

@@ -143,6 +143,8 @@ void UISlider::loadSlidBallTextureDisabled(const char* disabled, int texType) {
 
 void UISlider::setScale9Enabled(bool able) {
     if (m_bScale9Enabled == able || m_pRenderer == nullptr) return;
+    // The exit handlers of the render nodes taken off may let this widget go.
+    ScopedRetain keep(this);
     m_bScale9Enabled = able;
     m_pRenderer->removeChild(m_pBarRenderer, true);
     m_pRenderer->removeChild(m_pProgressBarRenderer, true);

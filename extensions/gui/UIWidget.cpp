@@ -169,6 +169,10 @@ bool UIWidget::removeChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr) return false;
     if (!m_children->containsObject(child)) return false;
     ScopedRetain keep(child);
+    // The child's exit handlers and those of its render node may take this
+    // widget off its parent, dropping its last owner (not while it is being
+    // destroyed: it lets go of its children then).
+    ScopedRetain keepSelf(retainCount() > 0 ? this : nullptr);
     if (m_bIsRunning) child->onExit();
     child->suspendUpdate();
     child->setParent(nullptr);
@@ -185,6 +189,7 @@ void UIWidget::removeFromParent() {
 
 void UIWidget::removeAllChildren() {
     if (m_children == nullptr) return;
+    ScopedRetain keepSelf(retainCount() > 0 ? this : nullptr);  // as in removeChild
     const unsigned int times = m_children->count();
     for (unsigned int i = 0; i < times; ++i) {
         // A child's onExit may already have emptied the array.
@@ -252,6 +257,8 @@ void UIWidget::removeRenderer(CCNode* renderer, bool cleanup) {
 
 void UIWidget::removeCCNode(bool cleanup) {
     if (m_pRenderer == nullptr || m_pRenderer->getChildren() == nullptr) return;
+    // The nodes' exit handlers may let this widget go.
+    ScopedRetain keep(this);
     CCArray* nodes = CCArray::createWithArray(m_pRenderer->getChildren());
     CCObject* object = nullptr;
     CCARRAY_FOREACH(nodes, object) {

@@ -97,6 +97,51 @@ const Case kLoopsRefused[] = {
      kLoopCheck},
 };
 
+// A widget that only its parent holds takes render nodes off its own render
+// node (a swap of nine-slice images, a background dropped, children removed)
+// while a script handler on one of those nodes, or on a child's, takes the
+// widget off its parent: the call finishes on the live widget, which then goes.
+// Before, the call went on in the freed widget and crashed the game.
+#define LET_GO_ON_EXIT(call)                                                                              \
+    "local fired = false\n"                                                                                \
+    "local function arm(n)\n"                                                                              \
+    "  n:registerScriptHandler(function(e)\n"                                                              \
+    "    if (e == 'exit' or e == 'cleanup') and not fired then fired = true w:removeFromParent() end\n"     \
+    "  end)\n"                                                                                             \
+    "  local c = n:getChildren()\n"                                                                        \
+    "  for i = 0, (c and c:count() or 0) - 1 do arm(tolua.cast(c:objectAtIndex(i), 'CCNode')) end\n"       \
+    "end\n"                                                                                                \
+    "local c = w:getRenderer():getChildren()\n"                                                            \
+    "for i = 0, c:count() - 1 do arm(tolua.cast(c:objectAtIndex(i), 'CCNode')) end\n" call                 \
+    "\nassert(fired, 'no handler let the widget go')\n"                                                    \
+    "assert(not pcall(w.getName, w), 'the widget still lives')"
+
+const Case kWidgetsLetGoFromTheirNodes[] = {
+    {"button, nine-slice on", "w = UIButton:create() layer:addWidget(w)", LET_GO_ON_EXIT("w:setScale9Enabled(true)")},
+    {"image view, nine-slice on", "w = UIImageView:create() layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setScale9Enabled(true)")},
+    {"slider, nine-slice on", "w = UISlider:create() layer:addWidget(w)", LET_GO_ON_EXIT("w:setScale9Enabled(true)")},
+    {"loading bar, nine-slice on", "w = UILoadingBar:create() layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setScale9Enabled(true)")},
+    {"panel, nine-slice background on",
+     "w = Layout:create() w:setBackGroundImage('missing.png') layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setBackGroundImageScale9Enabled(true)")},
+    {"panel, background image dropped",
+     "w = Layout:create() w:setBackGroundImage('missing.png') layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:removeBackGroundImage()")},
+    {"panel, background colour dropped", "w = Layout:create() w:setBackGroundColorType(1) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setBackGroundColorType(0)")},
+    {"widget, a child removed", "w = UIWidget:create() w:addChild(UIWidget:create()) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:removeChild(w:getChildren():objectAtIndex(0))")},
+    {"widget, its children removed",
+     "w = UIWidget:create() w:addChild(UIWidget:create()) w:addChild(UIWidget:create()) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:removeAllChildren()")},
+    {"widget, its plain nodes removed", "w = UIWidget:create() w:addRenderer(CCNode:create(), 0) w:addRenderer(CCNode:create(), 0) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:removeCCNode(true)")},
+};
+
+#undef LET_GO_ON_EXIT
+
 }  // namespace
 
 class GuiBadInput : public gui_test::GuiScriptCases {
@@ -114,4 +159,8 @@ TEST_F(GuiBadInput, AWidgetIsNeverAddedBelowItself) {
 
 TEST_F(GuiBadInput, AListViewLetsGoOfItsUpdateChildWithItsItems) {
     runCases(std::begin(kListViewItems), std::end(kListViewItems));
+}
+
+TEST_F(GuiBadInput, AWidgetLetGoByTheNodesItTakesOffFinishesTheCall) {
+    runCases(std::begin(kWidgetsLetGoFromTheirNodes), std::end(kWidgetsLetGoFromTheirNodes));
 }
