@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/CCArray.h"
+#include "base/CCScopedRetain.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "math/MatrixStack.h"
 #include "platform/CCCommon.h"
@@ -120,6 +121,9 @@ void CCClippingNode::setStencilFor(const char* call, CCNode* pStencil) {
             return;
         }
     }
+    // The old stencil's exit handler and the new one's enter handler may take
+    // this node off the stage, dropping its last owner.
+    ScopedRetain keep(this);
     if (pStencil != nullptr) pStencil->retain();
     // A running node's stencil runs with it: the old one leaves the stage and
     // the new one enters it. The new one is in place before the old one's exit

@@ -67,6 +67,16 @@ TEST_F(LuaDrawClip, AStencilsHandlersThatChangeTheStencil) {
     frame();
 }
 
+// A clipping node that only its parent holds, given another stencil while the
+// old stencil's exit handler takes the node off its parent: the change went on
+// in the freed node.
+TEST_F(LuaDrawClip, AStencilsExitHandlerThatLetsGoOfItsNode) {
+    ASSERT_EQ(step("stencilLetsGoOfItsNode", "make"), "");
+    frame();
+    EXPECT_EQ(step("stencilLetsGoOfItsNode", "change"), "");
+    frame();
+}
+
 TEST_F(LuaDrawClip, EveryFunctionWithHostileArguments) {
     EXPECT_EQ(step("sweep"), "");
     frame(2);

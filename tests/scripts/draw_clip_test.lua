@@ -419,6 +419,32 @@ function s.wrongInput()
   fails(function() d:drawDot(nil, 2, RED) end)
 end
 
+-- A clipping node that only its parent holds is given another stencil, and
+-- the old stencil's exit handler takes the clipping node off its parent: the
+-- change finishes on the live node, which then goes. "make" builds it under
+-- the scene; a frame later (the node's own hold gone) "change" sets it.
+local letGo
+function s.stencilLetsGoOfItsNode(phase)
+  if phase == "make" then
+    letGo = { parent = CCNode:create(), clip = CCClippingNode:create(CCNode:create()) }
+    scene:addChild(letGo.parent)
+    letGo.parent:addChild(letGo.clip)
+    return
+  end
+  local c, fired = letGo.clip, false
+  c:getStencil():registerScriptHandler(function(event)
+    if event == "exit" and not fired then
+      fired = true
+      c:removeFromParentAndCleanup(true)
+    end
+  end)
+  c:setStencil(CCNode:create())
+  expect(fired, true, "the old stencil's exit ran")
+  expect(letGo.parent:getChildrenCount(), 0, "the clipping node left its parent")
+  expect(pcall(c.getStencil, c), false, "the clipping node is gone")
+  letGo = nil
+end
+
 -- A stencil's own handlers change its clipping node's stencil while the node
 -- changes it: each stencil enters once and exits once, the stencil the last
 -- change set runs while the clipping node runs, and no other does.
