@@ -421,8 +421,10 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag) {
         m_pobBatchNode->appendChild(childSprite);
         if (!m_bReorderChildDirty) setReorderChildDirtyRecursively();
     }
-    CCNode::addChild(pChild, zOrder, tag);
+    // Set first: the child's enter handler may take this sprite off the stage,
+    // dropping its last owner.
     m_bHasChildren = true;
+    CCNode::addChild(pChild, zOrder, tag);
 }
 
 void CCSprite::reorderChild(CCNode* pChild, int zOrder) {

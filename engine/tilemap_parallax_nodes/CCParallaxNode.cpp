@@ -1,6 +1,8 @@
 // CCParallaxNode.cpp: parallax children placed by ratio and offset.
 #include "tilemap_parallax_nodes/CCParallaxNode.h"
 
+#include "base/CCScopedRetain.h"
+
 CCPointObject* CCPointObject::pointWithCCPoint(const CCPoint& ratio, const CCPoint& offset) {
     CCPointObject* point = new CCPointObject();
     point->initWithCCPoint(ratio, offset);
@@ -39,6 +41,9 @@ void CCParallaxNode::addChild(CCNode* /*child*/, int /*zOrder*/, int /*tag*/) {}
 
 void CCParallaxNode::addChild(CCNode* child, unsigned int z, const CCPoint& ratio, const CCPoint& offset) {
     if (child == nullptr || child->getParent() != nullptr || m_pParallaxArray == nullptr) return;
+    // The child's enter handler may take this node off the stage, dropping its
+    // last owner.
+    ScopedRetain keep(this);
     CCPointObject* record = CCPointObject::pointWithCCPoint(ratio, offset);
     record->setChild(child);
     ccArrayAppendObjectWithResize(m_pParallaxArray, record);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "support/LuaSceneFixture.h"
 #include "base/CCSet.h"
@@ -190,4 +191,43 @@ TEST_F(LuaSceneTest, TimersNobodyKeepsGiveTheirFunctionsBack) {
 
 TEST_F(LuaSceneTest, SpritesBatchNodesAndFrames) {
     EXPECT_EQ(runScript("sprite_test.lua"), "");
+}
+
+// A node that only the stage holds is given a child whose enter handler takes
+// the node off the stage: the add finishes on the live node, which then goes.
+// Before, a sprite (and every label drawn as one) and a parallax node went on
+// with the add in the freed node.
+TEST_F(LuaSceneTest, AChildsEnterHandlerThatLetsGoOfItsNewParent) {
+    struct Case {
+        const char* what;
+        const char* make;  // the global `parent`
+        const char* add;   // adds the global `child` to it
+    };
+    const Case cases[] = {
+        {"sprite", "parent = CCSprite:create()", "parent:addChild(child)"},
+        {"label", "parent = CCLabelTTF:create('a', 'Arial', 12)", "parent:addChild(child, 1, 2)"},
+        {"parallax node", "parent = CCParallaxNode:create()", "parent:addChild(child, 0, ccp(1, 1), ccp(0, 0))"},
+    };
+    ASSERT_EQ(run("CCDirector:sharedDirector():runWithScene(CCScene:create())"), "");
+    frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run(std::string(c.make) +
+                      "\nholder = CCNode:create()\n"
+                      "CCDirector:sharedDirector():getRunningScene():addChild(holder)\n"
+                      "holder:addChild(parent)"),
+                  "");
+        frame();  // only the stage holds the parent now
+        EXPECT_EQ(run("child = CCNode:create()\n"
+                      "local fired = false\n"
+                      "child:registerScriptHandler(function(e)\n"
+                      "  if e == 'enter' and not fired then fired = true holder:removeFromParentAndCleanup(true) end\n"
+                      "end)\n" +
+                      std::string(c.add) +
+                      "\nassert(fired, 'the enter handler did not run')\n"
+                      "assert(not pcall(parent.getTag, parent), 'the parent still lives')"),
+                  "");
+        run("parent, holder, child = nil");
+        frame();
+    }
 }
