@@ -155,6 +155,11 @@ bool UIWidget::addChild(UIWidget* child) {
             return false;
         }
     }
+    // The enter handlers of the child's render node may take this widget off
+    // its parent, or the child off this widget, dropping the last owner of
+    // either.
+    ScopedRetain keepSelf(this);
+    ScopedRetain keepChild(child);
     child->setParent(this);
     insertChildByZOrder(child);
     CCNode* renderer = child->getRenderer();

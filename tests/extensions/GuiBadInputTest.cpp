@@ -142,11 +142,42 @@ const Case kWidgetsLetGoFromTheirNodes[] = {
 
 #undef LET_GO_ON_EXIT
 
+// A widget that only its parent holds is given a child whose render node's
+// enter handler takes the widget off its parent, or the child off the widget:
+// the add finishes on the live widget and child. Before, the add went on in
+// the freed one.
+#define LET_GO_ON_ENTER                                                                                 \
+    "child = Layout:create()\n"                                                                         \
+    "local fired = false\n"                                                                             \
+    "child:getRenderer():registerScriptHandler(function(e)\n"                                           \
+    "  if e == 'enter' and not fired then fired = true w:removeFromParent() end\n"                      \
+    "end)\n"                                                                                            \
+    "w:addChild(child)\n"                                                                               \
+    "assert(fired, 'no handler let go')\n"                                                              \
+    "assert(not pcall(w.getName, w), 'still lives')"
+
+const Case kWidgetsLetGoByAChildAdded[] = {
+    {"a widget, itself let go", "w = UIWidget:create() layer:addWidget(w)", LET_GO_ON_ENTER},
+    {"a panel, itself let go", "w = Layout:create() layer:addWidget(w)", LET_GO_ON_ENTER},
+    {"a widget, the child that only a script held let go",
+     "w = UIWidget:create() layer:addWidget(w) child = Layout:create() child:retain()",
+     "local fired = false\n"
+     "child:getRenderer():registerScriptHandler(function(e)\n"
+     "  if e == 'enter' and not fired then fired = true child:removeFromParent() child:release() end\n"
+     "end)\n"
+     "w:addChild(child)\n"
+     "assert(fired, 'no handler let go')\n"
+     "assert(not pcall(child.getName, child), 'still lives')\n"
+     "assert(w:getChildren():count() == 0, 'the child stayed')"},
+};
+
+#undef LET_GO_ON_ENTER
+
 }  // namespace
 
 class GuiBadInput : public gui_test::GuiScriptCases {
 protected:
-    GuiBadInput() : GuiScriptCases("w, added") {}
+    GuiBadInput() : GuiScriptCases("w, added, child") {}
 };
 
 TEST_F(GuiBadInput, WidgetsKeepTheRenderNodesAScriptTakesOff) {
@@ -163,4 +194,8 @@ TEST_F(GuiBadInput, AListViewLetsGoOfItsUpdateChildWithItsItems) {
 
 TEST_F(GuiBadInput, AWidgetLetGoByTheNodesItTakesOffFinishesTheCall) {
     runCases(std::begin(kWidgetsLetGoFromTheirNodes), std::end(kWidgetsLetGoFromTheirNodes));
+}
+
+TEST_F(GuiBadInput, AWidgetLetGoByAChildItAddsFinishesTheAdd) {
+    runCases(std::begin(kWidgetsLetGoByAChildAdded), std::end(kWidgetsLetGoByAChildAdded));
 }
