@@ -2,6 +2,7 @@
 #include "tolua_fix.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <random>
 
@@ -480,13 +481,31 @@ int toluafix_take_script_ref(lua_State* L, int refid) { return takeIdCount(L, kO
 int toluafix_ref_function(lua_State* L, int lo, int def) {
     (void)def;
     if (!lua_isfunction(L, lo)) return 0;
-    ++s_function_ref_id;
+    const int function = lo < 0 ? lua_gettop(L) + lo + 1 : lo;
     pushRegistryTable(L, kFunctionMapping);
+    // Ids stay positive (0 and below mean no handler) and apart: after 2^31 - 1
+    // registrations (weeks of a game that registers a few handlers a frame) the
+    // counter starts again from 1 and passes over the ids still registered,
+    // whose holders would otherwise call the new function, and lose it when
+    // they let theirs go.
+    do {
+        s_function_ref_id = s_function_ref_id >= INT_MAX || s_function_ref_id < 0 ? 1 : s_function_ref_id + 1;
+        lua_rawgeti(L, -1, s_function_ref_id);
+        const bool taken = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!taken) break;
+    } while (true);
     lua_pushinteger(L, s_function_ref_id);
-    lua_pushvalue(L, lo);
+    lua_pushvalue(L, function);
     lua_rawset(L, -3);
     lua_pop(L, 1);
     return s_function_ref_id;
+}
+
+int toluafix_set_last_function_refid(int last) {
+    const int before = s_function_ref_id;
+    s_function_ref_id = last;
+    return before;
 }
 
 void toluafix_get_function_by_refid(lua_State* L, int refid) {

@@ -135,6 +135,9 @@ int toluafix_script_refs(lua_State* L, int refid);
 // Registers the function at the absolute stack index lo and returns a new
 // handler id (the first is 1); any other value gives 0. def is unused.
 int toluafix_ref_function(lua_State* L, int lo, int def);
+// Puts the handler counter where it stands after handing out the id last, as
+// a long session leaves it (for tests); returns where it stood.
+int toluafix_set_last_function_refid(int last);
 // Pushes exactly one value: the function of the handler id, or nil.
 void toluafix_get_function_by_refid(lua_State* L, int refid);
 void toluafix_remove_function_by_refid(lua_State* L, int refid);

@@ -1,6 +1,7 @@
 // LongSessionTest.cpp: a game left running for days. Counters and clocks are
 // set where days of play leave them, and what they hand out must still hold:
 // ids stay unique, timers fire at their interval, actions end.
+#include <climits>
 #include <string>
 
 #include "base/CCString.h"
@@ -56,6 +57,39 @@ TEST_F(LongSession, ObjectIdsHandedOutAgainAfterTheCounterWrapsStayApartInScript
             lua_settop(L, 0);
         }
     }
+}
+
+// The handler counter hands out one id per script function given to the engine
+// (a call-function action, a tap or touch handler): a game that makes a few a
+// frame reaches 2^31 in weeks. Ids stay positive, for 0 and below mean no
+// handler, and one still held keeps its function: before, the counter ran into
+// signed overflow and handed out negative ids that the engine takes for none.
+TEST_F(LongSession, HandlerIdsPastTheLastIntStayPositiveAndApart) {
+    const int before = toluafix_set_last_function_refid(0);
+    eval("return function() return 'held' end");
+    const int held = toluafix_ref_function(L, 1, 0);
+    lua_settop(L, 0);
+    ASSERT_EQ(held, 1);
+
+    toluafix_set_last_function_refid(INT_MAX - 1);
+    eval("return function() return 'last' end");
+    EXPECT_EQ(toluafix_ref_function(L, 1, 0), INT_MAX);
+    lua_settop(L, 0);
+    eval("return function() return 'wrapped' end");
+    const int wrapped = toluafix_ref_function(L, 1, 0);
+    lua_settop(L, 0);
+    EXPECT_EQ(wrapped, 2) << "1 is still held";
+
+    struct Case { int id; const char* answer; };
+    for (const Case& c : {Case{held, "held"}, Case{INT_MAX, "last"}, Case{wrapped, "wrapped"}}) {
+        toluafix_get_function_by_refid(L, c.id);
+        ASSERT_TRUE(lua_isfunction(L, -1)) << c.id;
+        lua_call(L, 0, 1);
+        EXPECT_STREQ(lua_tostring(L, -1), c.answer);
+        lua_settop(L, 0);
+        toluafix_remove_function_by_refid(L, c.id);
+    }
+    toluafix_set_last_function_refid(before);
 }
 
 }  // namespace
