@@ -31,6 +31,9 @@ void UILabelBMFont::initRenderer() {
 
 void UILabelBMFont::setFntFile(const char* fileName) {
     if (fileName == nullptr || fileName[0] == '\0' || m_pLabelBMFontRenderer == nullptr) return;
+    // Loading takes the old letters off the text node: their exit handlers may
+    // take this widget off its parent, dropping its last owner.
+    ScopedRetain keep(this);
     // A font that cannot be read leaves no font loaded: texts stay refused.
     if (!m_pLabelBMFontRenderer->initWithString("", fileName, kCCLabelAutomaticWidth, kCCTextAlignmentLeft,
                                                 CCPointZero)) {

@@ -5,10 +5,14 @@
 // pool, then the widgets are used again (and drawn and updated by the frames).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "GuiScriptCases.h"
+#include "support/SmallPng.h"
 
 namespace {
 
@@ -198,4 +202,37 @@ TEST_F(GuiBadInput, AWidgetLetGoByTheNodesItTakesOffFinishesTheCall) {
 
 TEST_F(GuiBadInput, AWidgetLetGoByAChildItAddsFinishesTheAdd) {
     runCases(std::begin(kWidgetsLetGoByAChildAdded), std::end(kWidgetsLetGoByAChildAdded));
+}
+
+// A bitmap-font label widget that only its parent holds loads a font while an
+// exit handler on one of the old letters takes it off its parent: loading took
+// the letters off and went on in the freed widget.
+TEST_F(GuiBadInput, ABitmapFontLabelLetGoByItsOldLettersFinishesTheLoad) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path dir = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / "gui-bad-input-font";
+    std::filesystem::create_directories(dir);
+    writeTwoPixelPng(dir / "cell.png");
+    std::ofstream(dir / "font.fnt")
+        << "info face=\"T\" size=1 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
+           "padding=0,0,0,0 spacing=1,1\n"
+           "common lineHeight=1 base=1 scaleW=2 scaleH=1 pages=1 packed=0\n"
+           "page id=0 file=\"cell.png\"\nchars count=2\n"
+           "char id=97 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1 page=0 chnl=15\n"
+           "char id=98 x=1 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1 page=0 chnl=15\n";
+    const std::string font = (dir / "font.fnt").string();
+    const std::string make = "w = UILabelBMFont:create() w:setFntFile('" + font + "') w:setText('ab') layer:addWidget(w)";
+    const std::string use =
+        "local fired = false\n"
+        "local letters = w:getVirtualRenderer():getChildren()\n"
+        "assert(letters and letters:count() == 2, 'no letters')\n"
+        "for i = 0, letters:count() - 1 do\n"
+        "  tolua.cast(letters:objectAtIndex(i), 'CCNode'):registerScriptHandler(function(e)\n"
+        "    if e == 'exit' and not fired then fired = true w:removeFromParent() end\n"
+        "  end)\n"
+        "end\n"
+        "w:setFntFile('" + font + "')\n"
+        "assert(fired, 'no handler let the widget go')\n"
+        "assert(not pcall(w.getName, w), 'the widget still lives')";
+    const Case c = {"bitmap-font label, a font loaded", make.c_str(), use.c_str()};
+    runCases(&c, &c + 1);
 }
