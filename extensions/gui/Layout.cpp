@@ -162,6 +162,9 @@ bool Layout::loadBackGroundImage(const char* fileName, int texType) {
 
 void Layout::setBackGroundImage(const char* fileName, int texType) {
     if (fileName == nullptr || fileName[0] == '\0' || m_pRenderer == nullptr) return;
+    // Loading a nine-slice image takes its old slices off: their exit handlers
+    // may take this layout off its parent, dropping its last owner.
+    ScopedRetain keep(this);
     if (m_pBackGroundImage == nullptr) addBackGroundImage();
     m_strBackGroundImageFileName = fileName;
     m_eBGImageTexType = texType;

@@ -107,6 +107,9 @@ void UIButton::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 void UIButton::loadTextures(const char* normal, const char* selected, const char* disabled, int texType) {
+    // Loading or stretching a nine-slice image takes its old slices off: their
+    // exit handlers may take this widget off its parent, dropping its last owner.
+    ScopedRetain keep(this);
     loadTextureNormal(normal, texType);
     loadTexturePressed(selected, texType);
     loadTextureDisabled(disabled, texType);
@@ -114,6 +117,7 @@ void UIButton::loadTextures(const char* normal, const char* selected, const char
 
 void UIButton::loadStateTexture(CCNode* renderer, const char* name, int texType, std::string* nameField,
                                 int* typeField, CCSize* textureSize, bool normal) {
+    ScopedRetain keep(this);  // as in loadTextures
     if (!loadWidgetImage(this, renderer, m_bScale9Enabled, name, texType, nameField, typeField)) return;
     *textureSize = renderer->getContentSize();
     // The size first: re-applying the anchor places the title at the centre
@@ -138,6 +142,7 @@ void UIButton::loadTextureDisabled(const char* disabled, int texType) {
 }
 
 void UIButton::setCapInsets(const CCRect& capInsets) {
+    ScopedRetain keep(this);  // as in loadTextures
     setCapInsetsNormalRenderer(capInsets);
     setCapInsetsPressedRenderer(capInsets);
     setCapInsetsDisabledRenderer(capInsets);

@@ -49,6 +49,9 @@ void UIImageView::initRenderer() {
 }
 
 void UIImageView::loadTexture(const char* fileName, int texType) {
+    // Loading or stretching a nine-slice image takes its old slices off: their
+    // exit handlers may take this widget off its parent, dropping its last owner.
+    ScopedRetain keep(this);
     if (!loadWidgetImage(this, m_pImageRenderer, m_bScale9Enabled, fileName, texType, &m_strTextureFile,
                          &m_eImageTexType)) {
         return;

@@ -61,6 +61,9 @@ void UILoadingBar::setDirection(int dir) {
 }
 
 void UILoadingBar::loadTexture(const char* texture, int texType) {
+    // Loading or stretching a nine-slice image takes its old slices off: their
+    // exit handlers may take this widget off its parent, dropping its last owner.
+    ScopedRetain keep(this);
     if (!loadWidgetImage(this, m_pBarRenderer, m_bScale9Enabled, texture, texType, &m_strTextureFile,
                          &m_eRenderBarTexType)) {
         return;

@@ -99,6 +99,9 @@ void UISlider::initRenderer() {
 }
 
 void UISlider::loadBarTexture(const char* fileName, int texType) {
+    // Loading or stretching a nine-slice image takes its old slices off: their
+    // exit handlers may take this widget off its parent, dropping its last owner.
+    ScopedRetain keep(this);
     if (!loadWidgetImage(this, m_pBarRenderer, m_bScale9Enabled, fileName, texType, &m_strTextureFile,
                          &m_eBarTexType)) {
         return;
@@ -110,6 +113,7 @@ void UISlider::loadBarTexture(const char* fileName, int texType) {
 }
 
 void UISlider::loadProgressBarTexture(const char* fileName, int texType) {
+    ScopedRetain keep(this);  // as in loadBarTexture
     if (!loadWidgetImage(this, m_pProgressBarRenderer, m_bScale9Enabled, fileName, texType,
                          &m_strProgressBarTextureFile, &m_eProgressBarTexType)) {
         return;
@@ -171,6 +175,7 @@ void UISlider::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 void UISlider::setCapInsets(const CCRect& capInsets) {
+    ScopedRetain keep(this);  // as in loadBarTexture
     setCapInsetsBarRenderer(capInsets);
     setCapInsetProgressBarRebderer(capInsets);
 }

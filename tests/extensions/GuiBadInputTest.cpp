@@ -144,6 +144,39 @@ const Case kWidgetsLetGoFromTheirNodes[] = {
      LET_GO_ON_EXIT("w:removeCCNode(true)")},
 };
 
+// The same, with nine-slice images loaded again or stretched anew: loading or
+// stretching one takes its old slices off. `img` names a small image.
+const Case kNineSliceWidgetsLetGoFromTheirSlices[] = {
+    {"button, images loaded",
+     "w = UIButton:create() w:setScale9Enabled(true) w:loadTextures(img, img, img) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:loadTextures(img, img, img)")},
+    {"button, normal image loaded",
+     "w = UIButton:create() w:setScale9Enabled(true) w:loadTextures(img, img, img) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:loadTextureNormal(img)")},
+    {"button, cap insets",
+     "w = UIButton:create() w:setScale9Enabled(true) w:loadTextures(img, img, img) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setCapInsets(CCRect(0, 0, 1, 1))")},
+    {"image view, image loaded", "w = UIImageView:create() w:setScale9Enabled(true) w:loadTexture(img) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:loadTexture(img)")},
+    {"slider, bar loaded",
+     "w = UISlider:create() w:setScale9Enabled(true) w:loadBarTexture(img) w:loadProgressBarTexture(img) "
+     "layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:loadBarTexture(img)")},
+    {"slider, progress bar loaded",
+     "w = UISlider:create() w:setScale9Enabled(true) w:loadBarTexture(img) w:loadProgressBarTexture(img) "
+     "layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:loadProgressBarTexture(img)")},
+    {"slider, cap insets",
+     "w = UISlider:create() w:setScale9Enabled(true) w:loadBarTexture(img) w:loadProgressBarTexture(img) "
+     "layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setCapInsets(CCRect(0, 0, 1, 1))")},
+    {"loading bar, bar loaded", "w = UILoadingBar:create() w:setScale9Enabled(true) w:loadTexture(img) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:loadTexture(img)")},
+    {"panel, background image loaded",
+     "w = Layout:create() w:setBackGroundImageScale9Enabled(true) w:setBackGroundImage(img) layer:addWidget(w)",
+     LET_GO_ON_EXIT("w:setBackGroundImage(img)")},
+};
+
 #undef LET_GO_ON_EXIT
 
 // A widget that only its parent holds is given a child whose render node's
@@ -181,7 +214,7 @@ const Case kWidgetsLetGoByAChildAdded[] = {
 
 class GuiBadInput : public gui_test::GuiScriptCases {
 protected:
-    GuiBadInput() : GuiScriptCases("w, added, child") {}
+    GuiBadInput() : GuiScriptCases("w, added, child, img") {}
 };
 
 TEST_F(GuiBadInput, WidgetsKeepTheRenderNodesAScriptTakesOff) {
@@ -235,4 +268,13 @@ TEST_F(GuiBadInput, ABitmapFontLabelLetGoByItsOldLettersFinishesTheLoad) {
         "assert(not pcall(w.getName, w), 'the widget still lives')";
     const Case c = {"bitmap-font label, a font loaded", make.c_str(), use.c_str()};
     runCases(&c, &c + 1);
+}
+
+TEST_F(GuiBadInput, ANineSliceWidgetLetGoByItsOldSlicesFinishesTheCall) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path dir = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / "gui-bad-input-slices";
+    std::filesystem::create_directories(dir);
+    writeTwoPixelPng(dir / "cell.png");
+    ASSERT_EQ(run("img = '" + (dir / "cell.png").string() + "'"), "");
+    runCases(std::begin(kNineSliceWidgetsLetGoFromTheirSlices), std::end(kNineSliceWidgetsLetGoFromTheirSlices));
 }
