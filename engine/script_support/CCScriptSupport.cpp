@@ -1,20 +1,40 @@
 // CCScriptSupport.cpp: the script engine manager and the handler-entry records.
 #include "script_support/CCScriptSupport.h"
 
+#include <climits>
+#include <unordered_set>
+
 #include "scheduler/CCScheduler.h"
 
 namespace {
-// Shared by all entry classes; the first entry gets 1 and ids are never reused.
+// Shared by all entry classes; the first entry gets 1. Ids stay positive and
+// apart: past the last int (weeks of a game that schedules a few functions a
+// frame) the counter starts again from 1 and passes over the ids of entries
+// that still live, which their holders still unschedule by.
 int s_newEntryId = 0;
+std::unordered_set<int> s_liveEntryIds;
 
 CCScriptEngineManager* s_pSharedScriptEngineManager = nullptr;
 }  // namespace
 
 CCScriptHandlerEntry::CCScriptHandlerEntry(int nHandler) : m_nHandler(nHandler) {
-    m_nEntryId = ++s_newEntryId;
+    do {
+        s_newEntryId = s_newEntryId >= INT_MAX || s_newEntryId < 0 ? 1 : s_newEntryId + 1;
+    } while (s_liveEntryIds.count(s_newEntryId) != 0);
+    m_nEntryId = s_newEntryId;
+    s_liveEntryIds.insert(m_nEntryId);
 }
 
-CCScriptHandlerEntry::~CCScriptHandlerEntry() { dropScriptHandler(m_nHandler); }
+CCScriptHandlerEntry::~CCScriptHandlerEntry() {
+    s_liveEntryIds.erase(m_nEntryId);
+    dropScriptHandler(m_nHandler);
+}
+
+int CCScriptHandlerEntry::setLastEntryId(int last) {
+    const int before = s_newEntryId;
+    s_newEntryId = last;
+    return before;
+}
 
 CCScriptHandlerEntry* CCScriptHandlerEntry::create(int nHandler) {
     CCScriptHandlerEntry* entry = new CCScriptHandlerEntry(nHandler);

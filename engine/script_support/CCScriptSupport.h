@@ -61,6 +61,10 @@ public:
     int getHandler() const { return m_nHandler; }
     int getEntryId() const { return m_nEntryId; }
 
+    // Puts the entry counter where it stands after handing out the id last, as
+    // a long session leaves it (for tests); returns where it stood.
+    static int setLastEntryId(int last);
+
 protected:
     explicit CCScriptHandlerEntry(int nHandler);
 

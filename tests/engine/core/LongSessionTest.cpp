@@ -4,7 +4,9 @@
 #include <climits>
 #include <string>
 
+#include "base/CCAutoreleasePool.h"
 #include "base/CCString.h"
+#include "script_support/CCScriptSupport.h"
 #include "support/LuaTestFixture.h"
 #include "tolua_fix.h"
 
@@ -90,6 +92,35 @@ TEST_F(LongSession, HandlerIdsPastTheLastIntStayPositiveAndApart) {
         toluafix_remove_function_by_refid(L, c.id);
     }
     toluafix_set_last_function_refid(before);
+}
+
+// Every scheduled script function and touch registration takes an entry id,
+// which the script keeps to unschedule by: the counter reaches 2^31 in weeks of
+// a game that schedules a few a frame. Ids stay positive and apart from those
+// of entries still held: before, the counter ran into signed overflow.
+TEST_F(LongSession, EntryIdsPastTheLastIntStayPositiveAndApart) {
+    const int before = CCScriptHandlerEntry::setLastEntryId(0);
+    CCPoolManager::sharedPoolManager()->push();
+    CCScriptHandlerEntry* held = CCScriptHandlerEntry::create(0);
+    held->retain();
+    ASSERT_EQ(held->getEntryId(), 1);
+
+    CCScriptHandlerEntry::setLastEntryId(INT_MAX - 1);
+    CCScriptHandlerEntry* last = CCScriptHandlerEntry::create(0);
+    last->retain();
+    EXPECT_EQ(last->getEntryId(), INT_MAX);
+    CCScriptHandlerEntry* wrapped = CCScriptHandlerEntry::create(0);
+    wrapped->retain();
+    EXPECT_EQ(wrapped->getEntryId(), 2) << "1 is still held";
+    CCPoolManager::sharedPoolManager()->pop();
+
+    held->release();
+    CCScriptHandlerEntry::setLastEntryId(0);
+    CCScriptHandlerEntry* again = CCScriptHandlerEntry::create(0);
+    EXPECT_EQ(again->getEntryId(), 1) << "the id of an entry that went is free again";
+    last->release();
+    wrapped->release();
+    CCScriptHandlerEntry::setLastEntryId(before);
 }
 
 }  // namespace
