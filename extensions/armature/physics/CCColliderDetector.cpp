@@ -155,7 +155,10 @@ void CCColliderDetector::applyTransform(const CCAffineTransform& t) {
             const CCPoint p = CCPointApplyAffineTransform(ccp(v->x, v->y), t);
             verts[static_cast<size_t>(i)] = cpv(p.x, p.y);
         }
-        std::vector<cpVect> hull(static_cast<size_t>(n));
+        // One element more than the hull can hold: the physics library's hull
+        // search reads the element after the last point it has placed (a value
+        // it then does not use), which lies past an array of n.
+        std::vector<cpVect> hull(static_cast<size_t>(n) + 1);
         const int count = cpConvexHull(n, verts.data(), hull.data(), nullptr, 0.0);
         // A contour flattened to a line or a point keeps its previous shape.
         if (count < 3) continue;
