@@ -91,7 +91,8 @@ bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapIn
     return false;
 }
 
-bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
+bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo,
+                                 const CCTMXTilesetInfo* drawnFrom) {
     if (layerInfo == nullptr || layerInfo->m_pTiles == nullptr || mapInfo == nullptr) return true;
     const unsigned int count = CCTMXLayerInfo::tileCountForSize(layerInfo->m_tLayerSize);
     struct Range {
@@ -112,6 +113,8 @@ bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInf
         return a.tileset->m_uFirstGid < b.tileset->m_uFirstGid;
     });
     const unsigned int width = static_cast<unsigned int>(layerInfo->m_tLayerSize.width);
+    unsigned int otherTilesetTiles = 0;
+    std::string otherTileset;
     for (unsigned int i = 0; i < count; ++i) {
         if (layerInfo->m_pTiles[i] == 0) continue;
         const unsigned int gid = layerInfo->m_pTiles[i] & kCCFlippedMask;
@@ -133,7 +136,15 @@ bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInf
                 range.counted = true;
             }
             const unsigned int first = range.tileset->m_uFirstGid;
-            if (gid - first < range.tiles) continue;
+            if (gid - first < range.tiles) {
+                if (drawnFrom != nullptr && range.tileset != drawnFrom && otherTilesetTiles++ == 0) {
+                    otherTileset = "tile " + std::to_string(gid) + " at column " +
+                                   std::to_string(width > 0 ? i % width : 0) + ", row " +
+                                   std::to_string(width > 0 ? i / width : 0) + " is of tileset " +
+                                   range.tileset->m_sName;
+                }
+                continue;
+            }
             why = "is past the " + std::to_string(range.tiles) + " tiles of tileset " + range.tileset->m_sName;
             if (range.tiles > 0) {
                 why += " (GIDs " + std::to_string(first) + " to " + std::to_string(first + (range.tiles - 1)) + ")";
@@ -143,6 +154,13 @@ bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInf
               mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), gid, width > 0 ? i % width : 0,
               width > 0 ? i / width : 0, why.c_str());
         return false;
+    }
+    if (otherTilesetTiles > 0) {
+        CCLog("TMX: %s: layer %s: %s, but the layer draws from tileset %s alone; %u such tile%s show%s "
+              "another picture",
+              mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), otherTileset.c_str(),
+              drawnFrom->m_sName.c_str(), otherTilesetTiles, otherTilesetTiles == 1 ? "" : "s",
+              otherTilesetTiles == 1 ? "s" : "");
     }
     return true;
 }
@@ -168,7 +186,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
         CCLog("TMX: layer %s has no tileset image", layerInfo->m_sName.c_str());
         return false;
     }
-    if (!tilesInTilesets(layerInfo, mapInfo)) return false;
+    if (!tilesInTilesets(layerInfo, mapInfo, tilesetInfo)) return false;
     if (!CCSpriteBatchNode::initWithTexture(texture, capacity)) return false;
 
     m_sLayerName = layerInfo->m_sName;

@@ -41,7 +41,10 @@ public:
     // flip flags with tile id 0 are no tile of any tileset.
     // False, with a log line naming the map's file, the layer and the first
     // tile that is not, otherwise. Loads the images of the tilesets used.
-    static bool tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
+    // Given the tileset the layer draws from, tiles of other tilesets (which
+    // it draws from other places of its own picture) are said in a line.
+    static bool tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo,
+                                const CCTMXTilesetInfo* drawnFrom = nullptr);
 
     // Builds the quads of all tiles; called once after creation.
     void setupTiles();

@@ -110,12 +110,19 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
         largest = std::max(largest, gid & kCCFlippedMask);
     }
     if (!anyTile) return nullptr;
+    // The tileset that holds the largest tile: of those whose first GID is not
+    // above it, the one whose first GID is the highest (the one listed last of
+    // equals). Tilesets need not be listed in the order of their first GIDs, so
+    // the last one listed of them need not hold it.
+    CCTMXTilesetInfo* holder = nullptr;
     for (unsigned int i = tilesets->count(); i-- > 0;) {
         CCTMXTilesetInfo* tileset = dynamic_cast<CCTMXTilesetInfo*>(tilesets->objectAtIndex(i));
         if (tileset == nullptr) break;
-        if (largest >= tileset->m_uFirstGid) return tileset;
+        if (largest >= tileset->m_uFirstGid && (holder == nullptr || tileset->m_uFirstGid > holder->m_uFirstGid)) {
+            holder = tileset;
+        }
     }
-    return nullptr;
+    return holder;
 }
 
 bool CCTMXTiledMap::buildWithMapInfo(CCTMXMapInfo* mapInfo) {

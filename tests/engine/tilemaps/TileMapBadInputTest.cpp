@@ -224,6 +224,51 @@ TEST_F(TileMapBadInput, FlipFlagsWithoutATileAreNoTile) {
     }
 }
 
+// A layer draws from one tileset: the one that holds its largest tile. With
+// tilesets listed out of the order of their first GIDs, the last one listed
+// whose first GID is not above that tile was taken, which need not hold it,
+// and the layer drew its tiles from other places of that tileset's picture.
+// A tile of another tileset than the one its layer draws from shows another
+// picture: a line says which tile, of which tileset.
+TEST_F(TileMapBadInput, ALayerDrawsFromTheTilesetThatHoldsItsTiles) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> gids;  // a layer of 2 x 1
+        const char* drawnFrom;
+        Pixel first;  // the first tile's picture
+        const char* line;  // said of the layer, or "" for nothing
+    };
+    const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    // "late" (GIDs 11 to 18) is listed before "early" (GIDs 1 to 8), both cut from the sheet.
+    const Case cases[] = {
+        {"late only", {11, 12}, "late", red, ""},
+        {"early only", {2, 8}, "early", green, ""},
+        {"late, flipped", {11 | kCCTMXTileHorizontalFlag, 0}, "late", red, ""},
+        {"both", {12, 3}, "late", green,
+         "layer l: tile 3 at column 1, row 0 is of tileset early, but the layer draws from tileset late alone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = tilesetElement("late", 11, kTile, kTile, "sheet.png", 32, 16) +
+                                 tilesetElement("early", 1, kTile, kTile, "sheet.png", 32, 16) +
+                                 layerElement("l", 2, 1, c.gids);
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map =
+            CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 2, 1, 8, 8, body).c_str(), dir.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr) << log;
+        CCTMXLayer* layer = map->layerNamed("l");
+        ASSERT_NE(layer, nullptr) << log;
+        EXPECT_EQ(layer->getTileSet()->m_sName, c.drawnFrom) << log;
+        drawFrame(map);
+        EXPECT_TRUE(pixelNear(readPixel(4, 4), c.first));
+        EXPECT_EQ(linesWith(log, "tileset"), *c.line != '\0' ? 1u : 0u) << log;
+        if (*c.line != '\0') {
+            EXPECT_EQ(linesWith(log, c.line), 1u) << log;
+        }
+    }
+}
+
 // A script's setTileGID with a number the layer's tileset does not hold (below
 // its first GID, past its image) is refused with a log line, as the map reader
 // refuses such a tile: it was stored and drawn from outside the tileset's image.
