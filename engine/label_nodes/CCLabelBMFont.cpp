@@ -179,6 +179,7 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
     purgeTables();
     m_nCommonHeight = 0;
     m_sAtlasName.clear();
+    m_pageNames.clear();
     std::unique_ptr<std::set<unsigned int>> characterSet(new std::set<unsigned int>());
     std::set<unsigned int>* previousSet = m_pCharacterSet;
     m_pCharacterSet = characterSet.get();
@@ -204,6 +205,17 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
         m_sAtlasName.clear();
         return nullptr;
     }
+    // Labels draw every character from one page: a font that names none, or
+    // several, loads but cannot show its characters as drawn.
+    if (m_pageNames.empty()) {
+        CCLog("CCBMFontConfiguration: %s names no page image (no \"page id\" line): its labels draw nothing",
+              controlFile);
+    } else if (m_pageNames.size() > 1) {
+        CCLog("CCBMFontConfiguration: %s has %zu pages: its labels draw every character from the last, %s, so the "
+              "characters of the other pages show other pictures",
+              controlFile, m_pageNames.size(), m_pageNames.back().c_str());
+    }
+    m_pageNames.clear();
     return characterSet.release();
 }
 
@@ -242,6 +254,9 @@ bool CCBMFontConfiguration::parseImageFileName(const std::string& line, const ch
         return false;
     }
     const std::string name = line.substr(open + 1, close - open - 1);
+    // The same image named again is still one page; the last one named is drawn.
+    m_pageNames.erase(std::remove(m_pageNames.begin(), m_pageNames.end(), name), m_pageNames.end());
+    m_pageNames.push_back(name);
     const char* path =
         CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(name.c_str(), controlFile);
     m_sAtlasName = path != nullptr ? path : "";

@@ -74,6 +74,9 @@ private:
     tCCKerningHashElement* m_pKerningDictionary;
     std::set<unsigned int>* m_pCharacterSet;
     std::string m_sParseError;
+    // The page images the file names, each once, the last one named last;
+    // kept while it is parsed.
+    std::vector<std::string> m_pageNames;
 };
 
 // The cached configuration of a font file (keyed by the name as given), parsed on

@@ -12,6 +12,18 @@ using namespace bmfont_test;
 
 namespace {
 
+// Lines of a captured log that contain `text`.
+size_t linesWith(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    for (size_t start = 0; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        if (log.substr(start, end - start).find(text) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
 class BMFontConfigurationTest : public RenderTest {
 protected:
     void TearDown() override {
@@ -140,6 +152,42 @@ TEST_F(BMFontConfigurationTest, RefusesFilesWithBadNumbers) {
         EXPECT_EQ(FNTConfigLoadFile(font.c_str()), nullptr);
         EXPECT_EQ(FNTConfigLoadFile(font.c_str()), nullptr);
         EXPECT_EQ(CCLabelBMFont::create("ab", font.c_str()), nullptr);
+    }
+}
+
+// A label draws every character from one page image, the one the last page
+// line names. A font that names none draws nothing, and one of several pages
+// draws the characters of the other pages from the wrong picture: both load,
+// and one line says so (they said nothing).
+TEST_F(BMFontConfigurationTest, AFontWithoutOneUsablePageSaysSo) {
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* atlas;  // the page drawn from, in the font's folder ("" for none)
+        const char* line;   // the line about the font, "" for none
+    };
+    const char* const common = "common lineHeight=10 base=8 scaleW=64 scaleH=32 pages=2 packed=0\n";
+    const Case cases[] = {
+        {"one page", "page id=0 file=\"page.png\"\n", "page.png", ""},
+        {"no page", "", "", "names no page image (no \"page id\" line): its labels draw nothing"},
+        {"two pages", "page id=0 file=\"page.png\"\npage id=1 file=\"second.png\"\n", "second.png",
+         "has 2 pages: its labels draw every character from the last, second.png, so the characters of the "
+         "other pages show other pictures"},
+        {"the same page twice", "page id=0 file=\"page.png\"\npage id=0 file=\"page.png\"\n", "page.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        const std::string font = writeFont(kFontBody, std::string(common) + c.header);
+        CCBMFontConfiguration* config = FNTConfigLoadFile(font.c_str());
+        FNTConfigLoadFile(font.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(config, nullptr) << log;
+        EXPECT_EQ(config->getAtlasName(), *c.atlas != '\0' ? directoryOf(font) + "/" + c.atlas : "");
+        EXPECT_EQ(linesWith(log, "CCBMFontConfiguration"), *c.line != '\0' ? 1u : 0u) << log;
+        if (*c.line != '\0') {
+            EXPECT_EQ(linesWith(log, font + " " + c.line), 1u) << log;
+        }
     }
 }
 
