@@ -183,7 +183,17 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     }
     // Tiles without a picture cannot be drawn, nor their size in the image found.
     if (texture == nullptr) {
-        CCLog("TMX: layer %s has no tileset image", layerInfo->m_sName.c_str());
+        if (tilesetInfo == nullptr) {
+            CCLog("TMX: %s: layer %s has no tileset; the layer is not read", mapInfo->fileNameForLog(),
+                  layerInfo->m_sName.c_str());
+        } else if (tilesetInfo->m_sSourceImage.empty()) {
+            CCLog("TMX: %s: layer %s: tileset %s names no image; the layer is not read", mapInfo->fileNameForLog(),
+                  layerInfo->m_sName.c_str(), tilesetInfo->m_sName.c_str());
+        } else {
+            CCLog("TMX: %s: layer %s: tileset %s: its image %s does not load; the layer is not read",
+                  mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), tilesetInfo->m_sName.c_str(),
+                  tilesetInfo->m_sSourceImage.c_str());
+        }
         return false;
     }
     if (!tilesInTilesets(layerInfo, mapInfo, tilesetInfo)) return false;

@@ -269,6 +269,34 @@ TEST_F(TileMapBadInput, ALayerDrawsFromTheTilesetThatHoldsItsTiles) {
     }
 }
 
+// A layer whose tileset has no picture to draw from is left out; the line
+// says so with the map's file, the layer and the tileset (it named the layer
+// alone, so a game of many maps could not tell which one).
+TEST_F(TileMapBadInput, ALayerWhoseTilesetHasNoPictureSaysWhichMapAndTileset) {
+    struct Case {
+        const char* name;
+        std::string tileset;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"image missing", tilesetElement("grass", 1, kTile, kTile, "missing.png", 32, 16),
+         "layer l: tileset grass: its image " + dir + "/missing.png does not load; the layer is not read"},
+        {"no image", "<tileset name=\"grass\" firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"/>",
+         "layer l: tileset grass names no image; the layer is not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("level.tmx", mapDocument("orthogonal", 2, 1, 8, 8,
+                                                               c.tileset + sheet(20) + layerElement("l", 2, 1, {1, 2})));
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr) << log;
+        EXPECT_EQ(map->layerNamed("l"), nullptr) << log;
+        EXPECT_EQ(linesWith(log, "TMX: " + path + ": " + c.line), 1u) << log;
+    }
+}
+
 // A script's setTileGID with a number the layer's tileset does not hold (below
 // its first GID, past its image) is refused with a log line, as the map reader
 // refuses such a tile: it was stored and drawn from outside the tileset's image.
