@@ -290,10 +290,14 @@ bool CCArmature::init(const char* name) {
         if (animationData != nullptr && !animationData->movementNames.empty()) {
             firstMovement = animationData->getMovement(animationData->movementNames[0].c_str());
         }
+        // A loop of parent names is cut above the bone of it listed first,
+        // whichever bone the building reaches it from.
+        std::set<std::string> loopRoots;
+        for (const std::vector<std::string>& loop : m_pArmatureData->parentLoops()) loopRoots.insert(loop.front());
         // Bones are made from a snapshot: making one never changes the definition.
         CCDictElement* element = nullptr;
         CCDICT_FOREACH(&m_pArmatureData->bones, element) {
-            CCBone* bone = makeBone(element->getStrKey());
+            CCBone* bone = makeBone(element->getStrKey(), loopRoots);
             if (bone == nullptr || firstMovement == nullptr) continue;
             CCMovementBoneData* track = firstMovement->getMovementBone(bone->getName().c_str());
             if (track != nullptr && track->frames.count() > 0) {
@@ -334,7 +338,7 @@ bool CCArmature::init(const char* name) {
     return true;
 }
 
-CCBone* CCArmature::makeBone(const char* boneName) {
+CCBone* CCArmature::makeBone(const char* boneName, const std::set<std::string>& loopRoots) {
     if (CCBone* existing = getBone(boneName)) return existing;
     CCBoneData* boneData = m_pArmatureData->getBone(boneName);
     if (boneData == nullptr) return nullptr;
@@ -342,9 +346,9 @@ CCBone* CCArmature::makeBone(const char* boneName) {
     ++s_buildNodes;
     CCBone* bone = nullptr;
     if (!boneData->parentName.empty() && boneData->parentName != boneData->name &&
-        m_iMakeBoneDepth < kMaxBoneChainDepth) {
+        loopRoots.count(boneData->name) == 0 && m_iMakeBoneDepth < kMaxBoneChainDepth) {
         ++m_iMakeBoneDepth;
-        makeBone(boneData->parentName.c_str());
+        makeBone(boneData->parentName.c_str(), loopRoots);
         --m_iMakeBoneDepth;
         // The parent chain may have made this bone already when it loops back.
         if (CCBone* existing = getBone(boneName)) return existing;

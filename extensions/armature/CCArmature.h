@@ -6,6 +6,7 @@
 #ifndef EXTENSIONS_ARMATURE_CCARMATURE_H
 #define EXTENSIONS_ARMATURE_CCARMATURE_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,9 @@ protected:
     friend class CCArmatureAnimation;
     friend class CCBone;
 
-    CCBone* makeBone(const char* boneName);
+    // The bones of loops of parent names that are made root bones, for the
+    // build in progress.
+    CCBone* makeBone(const char* boneName, const std::set<std::string>& loopRoots);
     // True for null, empty and loaded names; logs the others.
     static bool hasDataFor(const char* name);
     // The bones leave the armature: they no longer point at it or its animation.

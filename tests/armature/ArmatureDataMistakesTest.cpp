@@ -113,6 +113,16 @@ std::vector<Mistake> mistakes() {
         {"xml missing parent", ".xml", with(xml, R"(parent="body")", R"(parent="shoulder")"),
          {"armature \"hero\", bone \"arm\": its parent \"shoulder\" does not exist; it is a root bone"}, "arm,body",
          true, false, true},
+        // A loop of parents is cut above the bone of the loop listed first.
+        {"json parent loop", ".json", with(json, R"({"name":"body","display_data")", R"({"name":"body","parent":"arm","display_data")"),
+         {"armature \"hero\", bone \"body\": it is its own ancestor (body, arm, body); it is a root bone"},
+         "arm,body", true, false, true},
+        {"xml parent loop", ".xml", with(xml, R"(<b name="body"><d)", R"(<b name="body" parent="arm"><d)"),
+         {"armature \"hero\", bone \"body\": it is its own ancestor (body, arm, body); it is a root bone"},
+         "arm,body", true, false, true},
+        {"json own parent", ".json", with(json, R"({"name":"body","display_data")", R"({"name":"body","parent":"body","display_data")"),
+         {"armature \"hero\", bone \"body\": it is its own ancestor (body, body); it is a root bone"},
+         "arm,body", true, false, true},
         {"json display index out of range", ".json", with(json, R"("fi":5,"dI":0)", R"("fi":5,"dI":2)"),
          {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 shows display 2, but the "
           "bone has 1 display; it shows nothing there"},
@@ -207,14 +217,26 @@ TEST_F(ArmatureDataMistakesTest, EachMistakeIsOneLineNamingTheFileAndTheSoundPar
         }
     }
 
-    // What the lines say is left: a bone whose parent is missing is a root
-    // bone, and a key frame that shows a display the bone lacks shows nothing.
+    // What the lines say is left: a bone whose parent is missing, or which is
+    // its own ancestor, is a root bone, and a key frame that shows a display
+    // the bone lacks shows nothing.
     manager()->removeAll();
     write("orphan.json", with(kJsonHero, R"("parent":"body")", R"("parent":"shoulder")"));
     read("orphan.json", false);
     CCArmature* orphan = CCArmature::create("hero");
     ASSERT_NE(orphan, nullptr);
     EXPECT_EQ(orphan->getBone("arm")->getParentBone(), nullptr);
+    // Reached from a bone outside it (leg, listed first), the loop is still cut
+    // above the bone of it listed first.
+    manager()->removeAll();
+    write("loop.json", R"({"armature_data":[{"name":"loop","version":0.5,"bone_data":[
+ {"name":"leg","parent":"body"},{"name":"body","parent":"arm"},{"name":"arm","parent":"body"}]}]})");
+    read("loop.json", false);
+    CCArmature* loop = CCArmature::create("loop");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->getBone("body")->getParentBone(), nullptr);
+    EXPECT_EQ(loop->getBone("arm")->getParentBone(), loop->getBone("body"));
+    EXPECT_EQ(loop->getBone("leg")->getParentBone(), loop->getBone("body"));
     manager()->removeAll();
     write("blank.json", with(kJsonHero, R"("fi":5,"dI":0)", R"("fi":5,"dI":2)"));
     read("blank.json", false);

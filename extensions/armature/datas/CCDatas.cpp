@@ -1,6 +1,10 @@
 // CCDatas.cpp: the armature data records' defaults, copies and differences.
 #include "armature/datas/CCDatas.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+
 #include "platform/CCCommon.h"
 
 namespace {
@@ -149,6 +153,51 @@ void CCArmatureData::addBone(CCBoneData* boneData) {
 CCBoneData* CCArmatureData::getBone(const char* boneName) {
     if (boneName == nullptr) return nullptr;
     return static_cast<CCBoneData*>(bones.objectForKey(std::string(boneName)));
+}
+
+std::vector<std::vector<std::string>> CCArmatureData::parentLoops() {
+    // The bones in listing order, and each one's parent among them.
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::size_t> indexOf;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(&bones, element) {
+        indexOf.emplace(element->getStrKey(), order.size());
+        order.push_back(element->getStrKey());
+    }
+    const std::size_t none = order.size();
+    std::vector<std::size_t> parentOf(order.size(), none);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const CCBoneData* bone = static_cast<CCBoneData*>(bones.objectForKey(order[i]));
+        const auto parent = bone != nullptr ? indexOf.find(bone->parentName) : indexOf.end();
+        if (parent != indexOf.end()) parentOf[i] = parent->second;
+    }
+    // Each bone's chain of parents is walked once: it ends at a root, at a
+    // chain walked before, or on itself, closing a loop.
+    std::vector<std::vector<std::string>> loops;
+    std::vector<bool> walked(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        std::vector<std::size_t> path;
+        std::unordered_map<std::size_t, std::size_t> onPath;
+        for (std::size_t at = start; at != none && !walked[at]; at = parentOf[at]) {
+            const auto again = onPath.find(at);
+            if (again != onPath.end()) {
+                std::vector<std::size_t> loop(path.begin() + static_cast<std::ptrdiff_t>(again->second), path.end());
+                std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+                std::vector<std::string> names;
+                for (std::size_t i : loop) names.push_back(order[i]);
+                loops.push_back(names);
+                break;
+            }
+            onPath.emplace(at, path.size());
+            path.push_back(at);
+        }
+        for (std::size_t i : path) walked[i] = true;
+    }
+    std::sort(loops.begin(), loops.end(), [&indexOf](const std::vector<std::string>& a,
+                                                     const std::vector<std::string>& b) {
+        return indexOf.at(a.front()) < indexOf.at(b.front());
+    });
+    return loops;
 }
 
 CCFrameData::CCFrameData()

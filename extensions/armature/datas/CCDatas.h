@@ -128,6 +128,11 @@ public:
     void addBone(CCBoneData* boneData);
     // Null when there is none (or for a null name).
     CCBoneData* getBone(const char* boneName);
+    // The loops of parent names among the bones (a bone that is its own
+    // parent, bones that name each other): each loop's bones in parent order,
+    // from the one of them listed first, which is built as a root bone. The
+    // loops come in the order of those bones.
+    std::vector<std::vector<std::string>> parentLoops();
 
     std::string name;
     CCDictionary bones;

@@ -430,6 +430,12 @@ void CCDataReaderHelper::checkParents(CCArmatureData* armature, _DataInfo* dataI
         reportMistake(dataInfo, "armature \"%s\", bone \"%s\": its parent \"%s\" does not exist; it is a root bone",
                       armature->name.c_str(), bone->name.c_str(), bone->parentName.c_str());
     }
+    for (const std::vector<std::string>& loop : armature->parentLoops()) {
+        std::string chain;
+        for (const std::string& name : loop) chain += name + ", ";
+        reportMistake(dataInfo, "armature \"%s\", bone \"%s\": it is its own ancestor (%s%s); it is a root bone",
+                      armature->name.c_str(), loop.front().c_str(), chain.c_str(), loop.front().c_str());
+    }
 }
 
 void CCDataReaderHelper::reportMissingBone(const std::string& armature, const std::string& movement,
