@@ -11,6 +11,7 @@
 #include "ArmatureRuntimeFixture.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDisplayManager.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 
@@ -269,6 +270,29 @@ TEST_F(ArmatureDataMistakesTest, AMissingDisplayTheReaderCouldNotSeeIsSaidOnceWh
     EXPECT_EQ(occurrences(log, "Engine: armature \"hero\", bone \"arm\": no display 3 (it has 1), hidden instead\n"), 1)
         << log;
     EXPECT_EQ(occurrences(log, "Engine: "), 1) << log;
+}
+
+// A sprite display whose frame no sprite sheet loaded gives an empty skin. The
+// line that says so names the armature, the bone and the frame, once however
+// many armatures are built from the data: before, each armature built said
+// it twice for every such bone (once for the sprite, once for the display).
+TEST_F(ArmatureDataMistakesTest, AMissingSpriteFrameIsSaidOnceForAllArmaturesBuilt) {
+    CCLogOnceForgetAll();
+    write("frameless.json", kJsonHero);
+    EXPECT_EQ(occurrences(read("frameless.json", false), "Engine: "), 0);
+    std::string log = buildAndPlay();
+    log += buildAndPlay();
+    for (const char* bone : {"body", "arm"}) {
+        EXPECT_EQ(occurrences(log, std::string("Engine: armature \"hero\", bone \"") + bone +
+                                       "\": no sprite frame red.png is loaded; the display stays empty\n"),
+                  1)
+            << log;
+    }
+    EXPECT_EQ(occurrences(log, "Engine: "), 2) << log;
+    CCArmature* armature = CCArmature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_NE(armature->getBone("arm")->getDisplayManager()->getDisplayNode(), nullptr) << "an empty skin";
+    drainPool();
 }
 
 }  // namespace

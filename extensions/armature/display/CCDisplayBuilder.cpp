@@ -11,6 +11,8 @@
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "base/CCPointExtension.h"
 #include "platform/CCCommon.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 const float kRelativeTweenVersion = 0.3f;
@@ -35,10 +37,17 @@ void CCDisplayBuilder::buildSpriteDisplay(CCBone* bone, CCDecorativeDisplay* dis
     const std::string textureName = stripExtension(data->displayName);
     CCSkin* skin = nullptr;
     if (!textureName.empty()) {
-        skin = CCSkin::createWithSpriteFrameName((textureName + ".png").c_str());
+        // Looked up first: a frame no sheet loaded is said here, once for the
+        // bone, not by the sprite and again at every armature built.
+        const std::string frameName = textureName + ".png";
+        if (CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName.c_str()) != nullptr) {
+            skin = CCSkin::createWithSpriteFrameName(frameName.c_str());
+        }
         if (skin == nullptr) {
-            CCLog("armature bone %s: no sprite frame %s.png, the display stays empty", bone->getName().c_str(),
-                  textureName.c_str());
+            CCArmature* armature = bone->getArmature();
+            CCLogOnce("armature \"%s\", bone \"%s\": no sprite frame %s is loaded; the display stays empty",
+                      armature != nullptr ? armature->getName().c_str() : "", bone->getName().c_str(),
+                      frameName.c_str());
         }
     }
     if (skin == nullptr) skin = CCSkin::create();
