@@ -295,4 +295,35 @@ TEST_F(ArmatureDataMistakesTest, AMissingSpriteFrameIsSaidOnceForAllArmaturesBui
     drainPool();
 }
 
+// A display that cannot be built (a particle file that does not load, an
+// armature shown inside itself) is said once, naming the armature and the bone,
+// however many armatures are built: each build said it again.
+TEST_F(ArmatureDataMistakesTest, ADisplayThatCannotBeBuiltIsSaidOnce) {
+    struct Case {
+        const char* name;
+        const char* display;  // the display_data of bone "arm"
+        const char* line;
+    };
+    const Case cases[] = {
+        {"particle file missing", R"({"displayType":2,"plist":"nowhere.plist"})",
+         "Engine: armature \"hero\", bone \"arm\": the particle file "},
+        {"itself inside itself", R"({"displayType":1,"name":"hero"})",
+         "Engine: armature \"hero\", bone \"arm\": armature hero would show itself inside itself, not shown\n"},
+    };
+    addRedFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCLogOnceForgetAll();
+        manager()->removeAll();
+        const std::string path = std::string("display/") + c.name + ".json";
+        write(path, with(kJsonHero, R"({"name":"arm","parent":"body","display_data":[{"name":"red.png"}]})",
+                         std::string(R"({"name":"arm","parent":"body","display_data":[)") + c.display + "]}"));
+        read(path, false);
+        std::string log = buildAndPlay();
+        log += buildAndPlay();
+        EXPECT_EQ(occurrences(log, c.line), 1) << log;
+        EXPECT_EQ(occurrences(log, "bone arm"), 0) << log;
+    }
+}
+
 }  // namespace

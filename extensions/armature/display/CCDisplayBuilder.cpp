@@ -16,7 +16,13 @@
 
 namespace {
 const float kRelativeTweenVersion = 0.3f;
+
+// Displays are built with every armature made from the data: what cannot be
+// built is said once (CCLogOnce), with the armature's name.
+const char* armatureNameOf(CCBone* bone) {
+    return bone->getArmature() != nullptr ? bone->getArmature()->getName().c_str() : "";
 }
+}  // namespace
 
 std::string CCDisplayBuilder::stripExtension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
@@ -84,8 +90,8 @@ void CCDisplayBuilder::buildArmatureDisplay(CCBone* bone, CCDecorativeDisplay* d
     CCArmature* host = bone->getArmature();
     if (host != nullptr) depth += host->getNestingDepth();
     if (depth > kMaxArmatureNesting) {
-        CCLog("armature bone %s: armature %s nested more than %d deep, not shown", bone->getName().c_str(),
-              data->displayName.c_str(), kMaxArmatureNesting);
+        CCLogOnce("armature \"%s\", bone \"%s\": armature %s nested more than %d deep, not shown",
+                  armatureNameOf(bone), bone->getName().c_str(), data->displayName.c_str(), kMaxArmatureNesting);
         return;
     }
     // An armature met again on the way down would repeat its whole subtree
@@ -93,14 +99,15 @@ void CCDisplayBuilder::buildArmatureDisplay(CCBone* bone, CCDecorativeDisplay* d
     for (CCArmature* up = host; up != nullptr;
          up = up->getParentBone() != nullptr ? up->getParentBone()->getArmature() : nullptr) {
         if (up->getArmatureData() != nullptr && up->getArmatureData()->name == data->displayName) {
-            CCLog("armature bone %s: armature %s would show itself inside itself, not shown",
-                  bone->getName().c_str(), data->displayName.c_str());
+            CCLogOnce("armature \"%s\", bone \"%s\": armature %s would show itself inside itself, not shown",
+                      armatureNameOf(bone), bone->getName().c_str(), data->displayName.c_str());
             return;
         }
     }
     if (CCArmature::isBuildBudgetSpent()) {
-        CCLog("armature bone %s: armature %s not shown, the build made %d nodes already",
-              bone->getName().c_str(), data->displayName.c_str(), CCArmature::kMaxNodesPerBuild);
+        CCLogOnce("armature \"%s\", bone \"%s\": armature %s not shown, the build made %d nodes already",
+                  armatureNameOf(bone), bone->getName().c_str(), data->displayName.c_str(),
+                  CCArmature::kMaxNodesPerBuild);
         return;
     }
     CCArmature* armature = CCArmature::create(data->displayName.c_str(), bone);
@@ -113,8 +120,8 @@ void CCDisplayBuilder::buildParticleDisplay(CCBone* bone, CCDecorativeDisplay* d
     CCParticleDisplayData* data = static_cast<CCParticleDisplayData*>(display->getDisplayData());
     CCParticleSystemQuad* system = CCParticleSystemQuad::create(data->plist.c_str());
     if (system == nullptr) {
-        CCLog("armature bone %s: particle file %s could not be loaded", bone->getName().c_str(),
-              data->plist.c_str());
+        CCLogOnce("armature \"%s\", bone \"%s\": the particle file %s could not be loaded",
+                  armatureNameOf(bone), bone->getName().c_str(), data->plist.c_str());
         return;
     }
     display->setDisplay(system);
