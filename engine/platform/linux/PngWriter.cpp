@@ -28,7 +28,8 @@ bool platformWritePng(const std::string& path, int width, int height,
     }
     FileCloser out{std::fopen(path.c_str(), "wb")};
     if (out.file == nullptr) {
-        error = "cannot open " + path + " for writing";
+        // Why, as the system says it: a folder of that name, no permission, a full disk.
+        error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

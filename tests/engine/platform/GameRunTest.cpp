@@ -235,7 +235,9 @@ TEST_F(InputFileTest, InputTheRunDidNotReachIsReportedAtTheEnd) {
     const ChildRun run =
         runGame({fixtureGame("input-game"), "--headless", "--size", "48x72", "--frames", "5", "--input", path});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(path + ":2: screenshot " + (dir / "taken").string() + " not written: "),
+    // The line says why: the name is a folder's.
+    EXPECT_NE(run.output.find(path + ":2: screenshot " + (dir / "taken").string() + " not written: cannot open " +
+                              (dir / "taken").string() + " for writing (Is a directory)"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(path + ":4: 2 events of the input (frames 9 to 12) not played: the run ended after "
