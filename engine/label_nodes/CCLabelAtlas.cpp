@@ -98,7 +98,7 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
         // Once per name: a label rebuilt every frame must not flood the log.
         static ccReportedNames reported;
         if (reported.firstTime(fntFile)) {
-            CCLog("CCLabelAtlas: cannot load %s (%s)", fntFile,
+            CCLogCall("CCLabelAtlas: cannot load %s (%s)", fntFile,
                   files->isFileExist(path) ? "not a property list" : "not found");
         }
         return false;

@@ -434,7 +434,7 @@ bool CCLabelBMFont::initWithString(const char* str, const char* fntFile, float w
     if (fntFile != nullptr) {
         configuration = FNTConfigLoadFile(fntFile);
         if (configuration == nullptr) {
-            CCLog("CCLabelBMFont: cannot load the font %s", fntFile);
+            CCLogCall("CCLabelBMFont: cannot load the font %s", fntFile);
             return false;
         }
         texture = CCTextureCache::sharedTextureCache()->addImage(configuration->getAtlasName().c_str());
@@ -803,7 +803,7 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
     if (fntFile == nullptr || m_sFntFile == fntFile) return;
     CCBMFontConfiguration* configuration = FNTConfigLoadFile(fntFile);
     if (configuration == nullptr) {
-        CCLog("CCLabelBMFont: cannot load the font %s; the label keeps its font", fntFile);
+        CCLogCall("CCLabelBMFont: cannot load the font %s; the label keeps its font", fntFile);
         return;
     }
     m_sFntFile = fntFile;

@@ -304,7 +304,7 @@ bool CCParticleSystem::initWithFile(const char* plistFile) {
     CCDictionary* dictionary = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dictionary == nullptr) {
         // A scene may make its system every frame: the file is named once.
-        CCLogOnce("CCParticleSystem: cannot read the particle file %s", plistFile);
+        CCLogCallOnce("CCParticleSystem: cannot read the particle file %s", plistFile);
         return false;
     }
     // Textures named by the file are looked for beside it, as the caller named it.

@@ -164,7 +164,7 @@ void CCAnimation::addSpriteFrameWithFileName(const char* pszFileName) {
                                ? CCTextureCache::sharedTextureCache()->addImage(pszFileName)
                                : nullptr;
     if (texture == nullptr) {
-        CCLog("CCAnimation: cannot load image %s", pszFileName != nullptr ? pszFileName : "(null)");
+        CCLogCall("CCAnimation: cannot load image %s", pszFileName != nullptr ? pszFileName : "(null)");
         return;
     }
     CCRect rect(0, 0, 0, 0);

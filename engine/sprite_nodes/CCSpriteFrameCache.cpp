@@ -389,7 +389,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist, CCTexture
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(pszPlist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dict == nullptr) {
-        CCLogOnce("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
+        CCLogCallOnce("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
         return;
     }
     loadSheet(dict, pobTexture, pszPlist);
@@ -403,7 +403,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, const char* 
     }
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(textureFileName);
     if (texture == nullptr) {
-        CCLogOnce("CCSpriteFrameCache: cannot load texture %s", textureFileName);
+        CCLogCallOnce("CCSpriteFrameCache: cannot load texture %s", textureFileName);
         return;
     }
     addSpriteFramesWithFile(plist, texture);
@@ -420,7 +420,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist) {
     const std::string fullPath = files->fullPathForFilename(pszPlist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dict == nullptr) {
-        CCLogOnce("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
+        CCLogCallOnce("CCSpriteFrameCache: cannot read sprite sheet %s", pszPlist);
         return;
     }
 
@@ -436,7 +436,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist) {
 
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture == nullptr) {
-        CCLogOnce("CCSpriteFrameCache: cannot load texture %s of sprite sheet %s", texturePath.c_str(), pszPlist);
+        CCLogCallOnce("CCSpriteFrameCache: cannot load texture %s of sprite sheet %s", texturePath.c_str(), pszPlist);
     } else if (loadSheet(dict, texture, pszPlist)) {
         m_pLoadedFileNames->insert(pszPlist);
     }
@@ -498,7 +498,7 @@ void CCSpriteFrameCache::removeSpriteFramesFromFile(const char* plist) {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (dict == nullptr) {
-        CCLogOnce("CCSpriteFrameCache: cannot read sprite sheet %s", plist);
+        CCLogCallOnce("CCSpriteFrameCache: cannot read sprite sheet %s", plist);
     } else {
         removeSpriteFramesFromDictionary(dict);
         dict->release();

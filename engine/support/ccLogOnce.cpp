@@ -48,6 +48,17 @@ bool CCLogOnce(const char* format, ...) {
     return logOnce(line);
 }
 
+bool CCLogCallOnce(const char* format, ...) {
+    if (format == nullptr) return false;
+    va_list ap;
+    va_start(ap, format);
+    const std::string line = formatted(format, ap);
+    va_end(ap);
+    if (!saidLines().firstTime(line)) return false;
+    CCLogCall("%s", line.c_str());
+    return true;
+}
+
 void CCLogOnceForgetAll() { saidLines().clear(); }
 
 CCDataFileLog::CCDataFileLog(std::string prefix) : m_prefix(std::move(prefix)) {}

@@ -11,6 +11,12 @@
 // may then be said once more. True when the line was logged.
 bool CCLogOnce(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// As CCLogOnce, for a file a call asked for (a texture, a sheet, a font): the line
+// is told apart from others without the place, and when a script made the call
+// that says it, it ends with the script's place as CCLogCall gives it, so that
+// the log says which of the game's calls asked for the file.
+bool CCLogCallOnce(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Forgets every line said, so that each is logged again once (after the files
 // changed, or between the cases of a test).
 void CCLogOnceForgetAll();

@@ -33,7 +33,7 @@ ccReportedNames& reportedNames() {
 void reportFailure(const char* name, const char* error) {
     if (!CCFileUtils::sharedFileUtils()->isPopupNotify()) return;
     if (!reportedNames().firstTime(name)) return;
-    CCLog("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
+    CCLogCall("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
 }
 
 // The cache's key for a name: its full path without repeated slashes and

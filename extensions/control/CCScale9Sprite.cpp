@@ -120,7 +120,7 @@ bool CCScale9Sprite::initWithFile(const char* file, const CCRect& rect, const CC
     if (file == nullptr || file[0] == '\0') return false;
     CCSpriteBatchNode* batch = CCSpriteBatchNode::create(file, 9);
     if (batch == nullptr || batch->getTexture() == nullptr) {
-        CCLog("CCScale9Sprite: cannot load image %s", file);
+        CCLogCall("CCScale9Sprite: cannot load image %s", file);
         return false;
     }
     return initWithBatchNode(batch, rect, capInsets);

@@ -18,7 +18,7 @@ UICCLabelAtlas* UICCLabelAtlas::create() {
 void UICCLabelAtlas::setProperty(const char* string, const char* charMapFile, unsigned int itemWidth,
                                  unsigned int itemHeight, unsigned int startCharMap) {
     if (!initWithString(string != nullptr ? string : "", charMapFile, itemWidth, itemHeight, startCharMap)) {
-        CCLog("UICCLabelAtlas: cannot use character map %s", charMapFile != nullptr ? charMapFile : "(null)");
+        CCLogCall("UICCLabelAtlas: cannot use character map %s", charMapFile != nullptr ? charMapFile : "(null)");
     }
 }
 

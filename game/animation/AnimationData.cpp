@@ -122,7 +122,7 @@ AnimationData* AnimationData::initWithFile(const char* fileName) {
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(CCFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &size));
     if (bytes == nullptr) {
-        CCLogOnce("AnimationData: %s could not be read", fileName);
+        CCLogCallOnce("AnimationData: %s could not be read", fileName);
         return nullptr;
     }
     AnimationData* data = new AnimationData();

@@ -90,7 +90,8 @@ end
 
 -- A loader a script calls names the script's place with what it could not
 -- load, as the draw and clipping calls do: the line alone does not say which
--- of a game's calls asked for the name.
+-- of a game's calls asked for the name. Images, sheets, fonts and particle
+-- files alike, and each line a failed load says.
 function steps.loaders()
   local here = debug.getinfo(1, "S").source:sub(2)
   local audio = SimpleAudioEngine:sharedEngine()
@@ -102,11 +103,38 @@ function steps.loaders()
       'CCTMXTiledMap: "maps/no-such-map.tmx" not found' },
     { function() local _ = audio:playEffect("sounds/no-such-effect.wav") end,
       "SimpleAudioEngine: cannot load sounds/no-such-effect.wav (not found)" },
+    { function() local _ = CCSprite:create("images/no-such-hero.png") end,
+      "CCTextureCache: cannot load images/no-such-hero.png (not found)" },
+    { function() local _ = CCMenuItemImage:create("images/no-such-button.png", "images/no-such-button.png") end,
+      "CCTextureCache: cannot load images/no-such-button.png (not found)" },
+    { function() CCAnimation:create():addSpriteFrameWithFileName("images/no-such-frame.png") end,
+      { "CCTextureCache: cannot load images/no-such-frame.png (not found)",
+        "CCAnimation: cannot load image images/no-such-frame.png" } },
+    { function() CCSpriteFrameCache:sharedSpriteFrameCache():addSpriteFramesWithFile("sheets/no-such-sheet.plist") end,
+      "CCSpriteFrameCache: cannot read sprite sheet sheets/no-such-sheet.plist" },
+    { function() local _ = CCLabelBMFont:create("1", "fonts/no-such-font.fnt") end,
+      "CCLabelBMFont: cannot load the font fonts/no-such-font.fnt" },
+    { function() CCLabelBMFont:create():setFntFile("fonts/no-such-other.fnt") end,
+      "CCLabelBMFont: cannot load the font fonts/no-such-other.fnt; the label keeps its font" },
+    { function() local _ = CCLabelTTF:create("1", "fonts/no-such-face.ttf", 12) end,
+      'FontRasterizer: no font "fonts/no-such-face.ttf"; using the default fonts' },
+    { function() local _ = CCParticleSystemQuad:create("fx/no-such-fire.plist") end,
+      "CCParticleSystem: cannot read the particle file fx/no-such-fire.plist" },
+    { function() UIImageView:create():loadTexture("images/no-such-icon.png") end,
+      { "CCTextureCache: cannot load images/no-such-icon.png (not found)",
+        "widget: cannot load image images/no-such-icon.png" } },
+    { function() UILabelAtlas:create():setProperty("1", "fonts/no-such-map.png", 8, 8, "0") end,
+      { "CCTextureCache: cannot load fonts/no-such-map.png (not found)",
+        "UICCLabelAtlas: cannot use character map fonts/no-such-map.png" } },
   }
   for _, row in ipairs(rows) do
     local log = captureLog(row[1])
     local line = debug.getinfo(row[1], "S").linedefined
-    expect(log, "Engine: " .. row[2] .. " (called at " .. here .. ":" .. line .. ")\n", row[2])
+    local want = ""
+    for _, said in ipairs(type(row[2]) == "table" and row[2] or { row[2] }) do
+      want = want .. "Engine: " .. said .. " (called at " .. here .. ":" .. line .. ")\n"
+    end
+    expect(log, want, type(row[2]) == "table" and row[2][1] or row[2])
   end
 end
 

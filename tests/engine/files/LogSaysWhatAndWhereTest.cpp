@@ -218,6 +218,8 @@ TEST_F(RefusedDrawingCallLog, TheLineEndsWithTheScriptsPlace) {
         {"CommonApi.setAnimationInterval(0/0)", "CommonApi.setAnimationInterval: refused interval"},
         {"VersionUpdate:create():uncompress('nope.zip', '')",
          "VersionUpdate: uncompress refused: no first search path was set"},
+        {"Animation:create('anims/no-such-sparks.anim', CCNode:create())",
+         "AnimationData: anims/no-such-sparks.anim could not be read"},
         {"CCSprite:createWithSpriteFrameName('nope.png')", "CCSprite: no sprite frame named nope.png"},
         {"CCSprite:create():setDisplayFrameWithAnimationName('nope', 0)", "CCSprite: no animation named nope"},
         {"local cache = CCAnimationCache:sharedAnimationCache() cache:addAnimation(CCAnimation:create(), 'empty')\n"
