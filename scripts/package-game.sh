@@ -21,6 +21,15 @@ client="$2"
 game_info="$3"
 out_dir="$4"
 
+# Said as the client says it: a mistyped GAME is a folder that does not exist.
+if [ ! -e "$game_dir" ]; then
+  echo "package: the game folder $game_dir does not exist" >&2
+  exit 2
+fi
+if [ ! -d "$game_dir" ]; then
+  echo "package: the game folder $game_dir is not a folder" >&2
+  exit 2
+fi
 if [ ! -f "$game_dir/script/Main.lua" ]; then
   echo "package: $game_dir is not a game folder: it has no script/Main.lua" >&2
   exit 2

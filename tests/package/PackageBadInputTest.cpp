@@ -96,7 +96,7 @@ TEST_F(PackageBadInputTest, MakePassesGameAndMaintainerOnAsGiven) {
         if (!c.maintainer.empty()) variables.push_back("MAINTAINER=" + c.maintainer);
         const ChildRun packaged = make("package", variables);
         EXPECT_NE(packaged.status, 0) << packaged.output;
-        EXPECT_NE(packaged.output.find("package: " + c.game + " is not a game folder"), std::string::npos)
+        EXPECT_NE(packaged.output.find("package: the game folder " + c.game + " does not exist"), std::string::npos)
             << packaged.output;
         EXPECT_FALSE(fs::exists(marker)) << packaged.output;
         EXPECT_FALSE(fs::exists(dir / "out")) << packaged.output;

@@ -425,13 +425,19 @@ TEST_F(InstalledGameTest, PackagingRefusesWhatItCannotShip) {
     std::ofstream(bad / "script/Main.lua") << "";
     std::ofstream(bad / "game.json") << "{\n  \"id\": \"Bad Id\"\n}\n";
     const fs::path good = makeGame("1.0.0");
+    fs::create_directories(dir / "no-script");
+    std::ofstream(dir / "plain-file") << "not a folder";
     const struct {
         fs::path game;
         std::vector<std::string> env;
         std::string named;
     } cases[] = {
         {bad, kPackageEnv, (bad / "game.json").string() + ":2:9: id: 'Bad Id' must be"},
-        {dir / "nowhere", kPackageEnv, (dir / "nowhere").string() + " is not a game folder: it has no script/Main.lua"},
+        // A mistyped GAME is said as the client says it, not as a folder without its script.
+        {dir / "nowhere", kPackageEnv, "package: the game folder " + (dir / "nowhere").string() + " does not exist"},
+        {dir / "plain-file", kPackageEnv, "package: the game folder " + (dir / "plain-file").string() + " is not a folder"},
+        {dir / "no-script", kPackageEnv,
+         (dir / "no-script").string() + " is not a game folder: it has no script/Main.lua"},
         // The test's HOME has no git settings, and its folder is no git checkout.
         {good, {"PACKAGE_COMPRESSION=fast", "MAINTAINER=", "GIT_CONFIG_NOSYSTEM=1"}, "no maintainer: give MAINTAINER="},
     };
