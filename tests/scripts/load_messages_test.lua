@@ -90,8 +90,8 @@ end
 
 -- A loader a script calls names the script's place with what it could not
 -- load, as the draw and clipping calls do: the line alone does not say which
--- of a game's calls asked for the name. Images, sheets, fonts and particle
--- files alike, and each line a failed load says.
+-- of a game's calls asked for the name. Images, sheets, fonts, particle files
+-- and armature exports alike, and each line a failed load says.
 function steps.loaders()
   local here = debug.getinfo(1, "S").source:sub(2)
   local audio = SimpleAudioEngine:sharedEngine()
@@ -123,6 +123,8 @@ function steps.loaders()
     { function() UIImageView:create():loadTexture("images/no-such-icon.png") end,
       { "CCTextureCache: cannot load images/no-such-icon.png (not found)",
         "widget: cannot load image images/no-such-icon.png" } },
+    { function() CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo("armature/no-such-export.json") end,
+      "armature export armature/no-such-export.json: the file is missing, unreadable or empty; nothing read" },
     { function() UILabelAtlas:create():setProperty("1", "fonts/no-such-map.png", 8, 8, "0") end,
       { "CCTextureCache: cannot load fonts/no-such-map.png (not found)",
         "UICCLabelAtlas: cannot use character map fonts/no-such-map.png" } },

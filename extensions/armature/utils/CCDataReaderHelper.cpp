@@ -414,7 +414,7 @@ void CCDataReaderHelper::reportMistake(_DataInfo* dataInfo, const char* format, 
     if (dataInfo != nullptr) {
         dataInfo->mistakes.push_back(line);
     } else {
-        CCLogOnce("%s", line.c_str());
+        CCLogCallOnce("%s", line.c_str());
     }
 }
 
