@@ -330,8 +330,8 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     if (dirname == nullptr) dirname = "";
     FileValues in(dictionary);
     auto refused = [this, &in]() {
-        CCLogOnce("CCParticleSystem: particle file %s refused: \"%s\" has the value \"%s\"", fileForLog(),
-                  in.badKey(), in.badValue());
+        CCLogCallOnce("CCParticleSystem: particle file %s refused: \"%s\" has the value \"%s\"", fileForLog(),
+                      in.badKey(), in.badValue());
         return false;
     };
 
@@ -471,7 +471,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         return true;
     }
     if (dataLength > UINT_MAX) {
-        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image is too long", fileForLog());
+        CCLogCallOnce("CCParticleSystem: particle file %s refused: the embedded image is too long", fileForLog());
         return false;
     }
     // Decoded once per key: later systems take the cached texture.
@@ -487,7 +487,7 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         base64Decode(reinterpret_cast<const unsigned char*>(data),
                      static_cast<unsigned int>(dataLength), &decoded);
     if (decoded == nullptr) {
-        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image is not base64", fileForLog());
+        CCLogCallOnce("CCParticleSystem: particle file %s refused: the embedded image is not base64", fileForLog());
         return false;
     }
     unsigned char* inflated = nullptr;
@@ -495,9 +495,9 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         decoded, decodedLength, &inflated, 64 * 1024, kMaxEmbeddedImageBytes);
     delete[] decoded;
     if (inflated == nullptr) {
-        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image does not inflate "
-              "(or is larger than %u bytes)",
-              fileForLog(), kMaxEmbeddedImageBytes);
+        CCLogCallOnce("CCParticleSystem: particle file %s refused: the embedded image does not inflate "
+                      "(or is larger than %u bytes)",
+                      fileForLog(), kMaxEmbeddedImageBytes);
         return false;
     }
     CCImage* image = new CCImage();
@@ -505,8 +505,8 @@ bool CCParticleSystem::loadTexture(CCDictionary* dictionary, const char* dirname
         inflated, static_cast<int>(inflatedLength), CCImage::kFmtUnKnown, 0, 0, 8);
     delete[] inflated;
     if (!decodedImage) {
-        CCLogOnce("CCParticleSystem: particle file %s refused: the embedded image cannot be decoded (%s)",
-              fileForLog(), image->getLoadError());
+        CCLogCallOnce("CCParticleSystem: particle file %s refused: the embedded image cannot be decoded (%s)",
+                      fileForLog(), image->getLoadError());
         image->release();
         return false;
     }

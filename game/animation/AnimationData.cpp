@@ -130,7 +130,7 @@ AnimationData* AnimationData::initWithFile(const char* fileName) {
     std::string error;
     std::vector<std::string> notes;
     if (!data->parse(bytes.get(), size, error, notes)) {
-        CCLogOnce("AnimationData: %s refused: %s", fileName, error.c_str());
+        CCLogCallOnce("AnimationData: %s refused: %s", fileName, error.c_str());
         data->release();
         return nullptr;
     }

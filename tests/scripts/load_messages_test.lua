@@ -91,10 +91,13 @@ end
 -- A loader a script calls names the script's place with what it could not
 -- load, as the draw and clipping calls do: the line alone does not say which
 -- of a game's calls asked for the name. Images, sheets, fonts, particle files
--- and armature exports alike, and each line a failed load says.
+-- (missing or refused) and armature exports alike, and each line a failed load
+-- says.
 function steps.loaders()
   local here = debug.getinfo(1, "S").source:sub(2)
   local audio = SimpleAudioEngine:sharedEngine()
+  local refusedParticles = write("-refused.plist",
+    "<plist><dict><key>maxParticles</key><integer>-1</integer></dict></plist>")
   -- No tail calls: a place is a frame on the stack.
   local rows = {
     { function() local _ = CCArmature:create("no-such-armature") end,
@@ -120,6 +123,8 @@ function steps.loaders()
       'FontRasterizer: no font "fonts/no-such-face.ttf"; using the default fonts' },
     { function() local _ = CCParticleSystemQuad:create("fx/no-such-fire.plist") end,
       "CCParticleSystem: cannot read the particle file fx/no-such-fire.plist" },
+    { function() local _ = CCParticleSystemQuad:create(refusedParticles) end,
+      "CCParticleSystem: particle file " .. refusedParticles .. ' refused: "maxParticles" has the value "-1"' },
     { function() UIImageView:create():loadTexture("images/no-such-icon.png") end,
       { "CCTextureCache: cannot load images/no-such-icon.png (not found)",
         "widget: cannot load image images/no-such-icon.png" } },
@@ -138,6 +143,7 @@ function steps.loaders()
     end
     expect(log, want, type(row[2]) == "table" and row[2][1] or row[2])
   end
+  os.remove(refusedParticles)
 end
 
 -- A call the engine ignores for a null object (or an unknown projection) logs

@@ -163,6 +163,7 @@ TEST_F(RefusedDrawingCallLog, TheLineEndsWithTheScriptsPlace) {
     // A tile layer "ground" of two 1x1 tiles, and a particle system on the texture.
     files_test::TempDir dir;
     dir.write("sheet.png", std::string(reinterpret_cast<const char*>(kTwoPixelPng), sizeof(kTwoPixelPng)));
+    dir.write("short.anim", "\x0c");
     lua_pushstring(L, dir.path().c_str());
     lua_setglobal(L, "dir");
     ASSERT_EQ(runLuaChunk(L,
@@ -220,6 +221,8 @@ TEST_F(RefusedDrawingCallLog, TheLineEndsWithTheScriptsPlace) {
          "VersionUpdate: uncompress refused: no first search path was set"},
         {"Animation:create('anims/no-such-sparks.anim', CCNode:create())",
          "AnimationData: anims/no-such-sparks.anim could not be read"},
+        {"Animation:create(dir .. '/short.anim', CCNode:create())",
+         "short.anim refused: the header is shorter than 6 bytes"},
         {"CCSprite:createWithSpriteFrameName('nope.png')", "CCSprite: no sprite frame named nope.png"},
         {"CCSprite:create():setDisplayFrameWithAnimationName('nope', 0)", "CCSprite: no animation named nope"},
         {"local cache = CCAnimationCache:sharedAnimationCache() cache:addAnimation(CCAnimation:create(), 'empty')\n"
