@@ -125,6 +125,12 @@ void printHelp(const char* program, const std::string& folder) {
         RunLog::kKept);
 }
 
+// The options followed by a value of their own.
+bool takesValue(const std::string& option) {
+    return option == "--resources" || option == "--size" || option == "--frames" || option == "--screenshot" ||
+           option == "--input" || option == "--record" || option == "--profile";
+}
+
 // A command line error: the message names what was wrong.
 int refuse(const char* program, const std::string& message) {
     std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program, message.c_str(), program);
@@ -308,10 +314,7 @@ int main(int argc, char** argv) {
     bool windowGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--resources" || arg == "--size" || arg == "--frames" ||
-                                arg == "--screenshot" || arg == "--input" || arg == "--record" ||
-                                arg == "--profile";
-        if (takesValue && i + 1 >= argc) return refuse(program, arg + " needs a value");
+        if (takesValue(arg) && i + 1 >= argc) return refuse(program, arg + " needs a value");
         if (arg == "-h" || arg == "--help") {
             printHelp(program, resourcesGiven ? absoluteFolder(resources).string() : "");
             return 0;
@@ -365,6 +368,13 @@ int main(int argc, char** argv) {
             recordPath = argv[++i];
             if (recordPath.empty()) return refuse(program, "--record needs a file name");
         } else if (arg.size() > 1 && arg[0] == '-') {
+            // --size=640x1136: the option is known, its value goes after a space.
+            const std::size_t equals = arg.find('=');
+            const std::string option = arg.substr(0, equals);
+            if (equals != std::string::npos && takesValue(option)) {
+                return refuse(program, "'" + arg + "': " + option + " takes its value after a space, " + option +
+                                           " " + arg.substr(equals + 1));
+            }
             return refuse(program, "unknown option '" + arg + "'");
         } else if (!resourcesGiven && !arg.empty()) {
             // `game DIR`: the folder alone, as with --resources.

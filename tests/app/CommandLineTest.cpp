@@ -81,6 +81,8 @@ TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
         std::string named;
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--size=640x1136"}, "'--size=640x1136': --size takes its value after a space, --size 640x1136"},
+        {{"--frames=30", "--headless"}, "'--frames=30': --frames takes its value after a space, --frames 30"},
         {{"one", "stray"}, "unexpected argument 'stray'"},
         {{"--resources", "one", "stray"}, "unexpected argument 'stray'"},
         {{"one", "--resources", "two"}, "the game folder is given twice"},
