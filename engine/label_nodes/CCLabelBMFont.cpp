@@ -263,6 +263,17 @@ bool CCBMFontConfiguration::parseImageFileName(const std::string& line, const ch
     return true;
 }
 
+namespace {
+
+// A field's name as a message names it: "x" for the key "x=".
+std::string fieldName(const char* key) {
+    std::string name = key;
+    if (!name.empty() && name.back() == '=') name.pop_back();
+    return name;
+}
+
+}  // namespace
+
 bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line) {
     long long id = 0;
     switch (readInteger(line, "id=", 0, kMaxCodePoint, &id)) {
@@ -287,7 +298,8 @@ bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line) {
                                     {"height=", &def.rect.size.height}};
     for (const RectField& field : rectFields) {
         if (readFloat(line, field.key, kMaxPagePixels, field.value) == Field::kBad) {
-            m_sParseError = std::string("character ") + field.key + " is not a page position";
+            m_sParseError =
+                "character " + std::to_string(id) + ": " + fieldName(field.key) + " is not a page position";
             return false;
         }
     }
@@ -301,7 +313,8 @@ bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line) {
         long long value = 0;
         const Field result = readInteger(line, field.key, SHRT_MIN, SHRT_MAX, &value);
         if (result == Field::kBad) {
-            m_sParseError = std::string("character ") + field.key + " is not a 16-bit number";
+            m_sParseError =
+                "character " + std::to_string(id) + ": " + fieldName(field.key) + " is not a 16-bit number";
             return false;
         }
         if (result == Field::kOk) *field.value = static_cast<short>(value);

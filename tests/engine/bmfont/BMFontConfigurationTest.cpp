@@ -6,6 +6,7 @@
 #include "BMFontTestSupport.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "platform/CCFileUtils.h"
+#include "support/CapturedLog.h"
 
 using namespace render_test;
 using namespace bmfont_test;
@@ -119,6 +120,7 @@ TEST_F(BMFontConfigurationTest, RefusesFilesWithBadNumbers) {
     struct Case {
         const char* name;
         const char* line;
+        const char* said = nullptr;  // what the log line says of it, where checked
     };
     const Case cases[] = {
         {"id not a number", "char id=abc x=0 y=0 width=8 height=8 xadvance=10\n"},
@@ -126,15 +128,17 @@ TEST_F(BMFontConfigurationTest, RefusesFilesWithBadNumbers) {
         {"id beyond code points", "char id=1114112 x=0 y=0 width=8 height=8\n"},
         {"id beyond 64 bits", "char id=99999999999999999999999 x=0 width=8\n"},
         {"empty id", "char id= x=0 y=0 width=8 height=8\n"},
-        {"x not a number", "char id=97 x=left y=0 width=8 height=8\n"},
-        {"nan width", "char id=97 x=0 y=0 width=nan height=8\n"},
+        {"x not a number", "char id=97 x=left y=0 width=8 height=8\n", "character 97: x is not a page position"},
+        {"nan width", "char id=97 x=0 y=0 width=nan height=8\n", "character 97: width is not a page position"},
         {"infinite height", "char id=97 x=0 y=0 width=8 height=inf\n"},
         {"negative width", "char id=97 x=0 y=0 width=-5 height=8\n"},
         {"huge width", "char id=97 x=0 y=0 width=1e9 height=8\n"},
         {"huge y", "char id=97 x=0 y=70000 width=8 height=8\n"},
-        {"offset beyond 16 bits", "char id=97 x=0 y=0 width=8 height=8 xoffset=40000\n"},
+        {"offset beyond 16 bits", "char id=97 x=0 y=0 width=8 height=8 xoffset=40000\n",
+         "character 97: xoffset is not a 16-bit number"},
         {"advance beyond 16 bits", "char id=97 x=0 y=0 width=8 height=8 xadvance=-40000\n"},
-        {"yoffset not a number", "char id=97 x=0 y=0 width=8 height=8 yoffset=?\n"},
+        {"yoffset not a number", "char id=97 x=0 y=0 width=8 height=8 yoffset=?\n",
+         "character 97: yoffset is not a 16-bit number"},
         {"negative line height", "common lineHeight=-3 base=8\n"},
         {"line height not a number", "common lineHeight=tall base=8\n"},
         {"huge line height", "common lineHeight=2147483648 base=8\n"},
@@ -148,7 +152,11 @@ TEST_F(BMFontConfigurationTest, RefusesFilesWithBadNumbers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string font = writeFont(std::string(kFontBody) + c.line);
+        CapturedLog log;
         EXPECT_EQ(CCBMFontConfiguration::create(font.c_str()), nullptr);
+        if (c.said != nullptr) {
+            EXPECT_TRUE(log.has(std::string(c.said) + "; the font is not loaded")) << log;
+        }
         EXPECT_EQ(FNTConfigLoadFile(font.c_str()), nullptr);
         EXPECT_EQ(FNTConfigLoadFile(font.c_str()), nullptr);
         EXPECT_EQ(CCLabelBMFont::create("ab", font.c_str()), nullptr);
