@@ -213,15 +213,17 @@ bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect) {
             m_bBoundaryFullyCovered = true;
         }
         // A side that is not a number, or both bounds of an axis at the same
-        // infinity, would put the target there: such a world is refused.
+        // infinity, would put the target there: such a world bounds nothing,
+        // and the node is followed as without one.
         const auto noPlace = [](float low, float high) {
             return std::isnan(low) || std::isnan(high) || (std::isinf(low) && low == high);
         };
         if (noPlace(m_fLeftBoundary, m_fRightBoundary) || noPlace(m_fBottomBoundary, m_fTopBoundary)) {
-            CCLogCall("CCFollow: refused world (%g, %g, %g, %g): it leaves the followed node no place",
+            CCLogCall("CCFollow: world (%g, %g, %g, %g) leaves the followed node no place; it is followed without bounds",
                       static_cast<double>(rect.origin.x), static_cast<double>(rect.origin.y),
                       static_cast<double>(rect.size.width), static_cast<double>(rect.size.height));
-            return false;
+            m_bBoundarySet = false;
+            m_bBoundaryFullyCovered = false;
         }
     }
     return true;

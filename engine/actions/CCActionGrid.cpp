@@ -182,16 +182,6 @@ bool CCAccelDeccelAmplitude::initWithAction(CCActionInterval* pAction, float dur
     return true;
 }
 
-void CCAccelDeccelAmplitude::setRate(float fRate) {
-    // The curve reaches 0, which raised to a rate below 0 is infinite: the
-    // effect would be left with vertices that are no numbers.
-    if (std::isnan(fRate) || fRate < 0) {
-        CCLogCall("amplitude action: refused rate %g", static_cast<double>(fRate));
-        return;
-    }
-    m_fRate = fRate;
-}
-
 CCObject* CCAccelDeccelAmplitude::copyWithZone(CCZone* pZone) {
     return copyWrapper(this, pZone, m_pOther, m_fDuration, m_fRate);
 }
@@ -206,12 +196,14 @@ void CCAccelDeccelAmplitude::forgetTarget(CCNode* pNode) {
     CCActionInterval::forgetTarget(pNode);
 }
 
-// An ease around the action may run its time outside 0..1, where the curve's
-// base falls below 0: a rate that is not a whole number raises that to NaN,
-// and the effect lies flat there instead.
+// Where the curve has no finite value the effect lies flat: an ease around the
+// action may run its time outside 0..1, where a base below 0 raised to a rate
+// that is not whole is NaN; a rate that is not a number gives NaN, and one
+// below 0 raises the curve's 0 to infinity. Otherwise the effect's vertices
+// would be left as no numbers.
 static float amplitudePower(float base, float rate) {
     const float amplitude = powf(base, rate);
-    return std::isnan(amplitude) ? 0.0f : amplitude;
+    return std::isfinite(amplitude) ? amplitude : 0.0f;
 }
 
 float CCAccelDeccelAmplitude::amplitudeAt(float time) const {

@@ -97,8 +97,7 @@ public:
     bool initWithAction(CCActionInterval* pAction, float duration);
 
     float getRate() const { return m_fRate; }
-    // A rate that is not a number or below 0 is refused with a log.
-    void setRate(float fRate);
+    void setRate(float fRate) { m_fRate = fRate; }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;

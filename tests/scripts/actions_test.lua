@@ -311,12 +311,19 @@ function s.badInput()
   expect(nanNode:numberOfRunningActions(), 0)
 
   -- A world that leaves no place to keep the followed node in (a side that is not a number,
-  -- or both bounds of an axis at the same infinity) is refused; an unbounded world is not.
+  -- or both bounds of an axis at the same infinity) bounds nothing: the node is followed as
+  -- without a world, and stays where numbers are. An unbounded world is a world.
   local leader = nodeAt(30, 40)
   for _, r in ipairs({ CCRect(0 / 0, 0, 100, 100), CCRect(0, 0, 100, 0 / 0), CCRect(1 / 0, 0, 100, 100),
       CCRect(0, -1 / 0, 100, 100), CCRect(-1 / 0, 0, 1 / 0, 100) }) do
-    expect(CCFollow:create(leader, r), nil, "a follow within " .. r.origin.x .. " " .. r.origin.y .. " "
-      .. r.size.width .. " " .. r.size.height)
+    local where = r.origin.x .. " " .. r.origin.y .. " " .. r.size.width .. " " .. r.size.height
+    local follow = CCFollow:create(leader, r)
+    expect(follow:isBoundarySet(), false, "a follow within " .. where)
+    local chaser = nodeAt(5, 5)
+    chaser:runAction(follow)
+    run(2)
+    local cx, cy = chaser:getPositionX(), chaser:getPositionY()
+    assert(cx == cx and cy == cy and math.abs(cx) < 1e30 and math.abs(cy) < 1e30, "within " .. where .. ": " .. cx .. " " .. cy)
   end
   local follower = nodeAt(5, 5)
   follower:runAction(CCFollow:create(leader, CCRect(0, 0, 1 / 0, 1 / 0)))

@@ -74,8 +74,8 @@ TEST_F(GridBadInput, AGridAlreadyCapturingIsNotStartedAgainInside) {
 // An amplitude wrapper raises its progress to its rate: a rate that is not a
 // number, or one below 0 (0 raised to it is infinite), gave the effect an
 // amplitude that is not a finite number where the curve reaches 0, and the
-// effect's last shape, which stays on the node, had its vertices there. Such a
-// rate is refused and the wrapper keeps its own.
+// effect's last shape, which stays on the node, had its vertices there. The rate
+// is kept as given, and the effect lies flat where the curve has no finite value.
 TEST_F(GridBadInput, AmplitudeWrapperRatesThatGiveNoAmplitude) {
     struct Case {
         const char* name;
@@ -93,7 +93,7 @@ TEST_F(GridBadInput, AmplitudeWrapperRatesThatGiveNoAmplitude) {
             CCWaves3D* waves = CCWaves3D::create(1, CCSize(4, 4), 1, 20);
             CCAccelDeccelAmplitude* wrapper = c.make(waves);
             wrapper->setRate(rate);
-            EXPECT_EQ(wrapper->getRate(), 1.0f);
+            EXPECT_TRUE(std::isnan(rate) ? std::isnan(wrapper->getRate()) : wrapper->getRate() == rate);
             for (float t : {0.0f, 1.0f}) {
                 runTo(node, wrapper, t);
                 EXPECT_TRUE(std::isfinite(waves->getAmplitudeRate())) << "at " << t;
