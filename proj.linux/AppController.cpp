@@ -95,9 +95,9 @@ int runApplication(const LaunchOptions& options) {
     view->retain();
     CrashReporter::setWindowSize(static_cast<int>(view->frame().size.width),
                                  static_cast<int>(view->frame().size.height));
-    // Without a user at the screen, focus and minimise events mean nothing; a paused
-    // director would slow a headless run to four frames a second.
-    if (!EAGLView::isHeadless()) view->setLifecycleHandler(onLifecycle);
+    // A headless window is never focused nor minimised: there, the only changes are an
+    // input file's focus lines, which pause the game where the recorded window's did.
+    view->setLifecycleHandler(onLifecycle);
     auto viewController = std::make_unique<RootViewController>();
     viewController->setView(view);
 

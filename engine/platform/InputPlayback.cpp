@@ -54,6 +54,9 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
         }
         break;
     }
+    case InputEvent::Kind::Focus:
+        door.onFocusChanged(event.focused);
+        break;
     case InputEvent::Kind::Pad:
         switch (event.action) {
         case InputEvent::Action::Connect:

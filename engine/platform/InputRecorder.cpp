@@ -187,7 +187,12 @@ void InputRecorder::onGamepadAxis(int id, const char* axis, float value) {
     if (PlatformEventSink* door = next()) door->onGamepadAxis(id, axis, value);
 }
 
+// The game pauses while the window has no focus: a replay pauses at the same frames.
 void InputRecorder::onFocusChanged(bool focused) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Focus;
+    event.focused = focused;
+    record(event);
     if (PlatformEventSink* door = next()) door->onFocusChanged(focused);
 }
 

@@ -28,6 +28,7 @@ const char* const kPhases = "down, move, up or cancel";
 const char* const kKeys = "back, menu, backspace, return, or down or up and a key name";
 const char* const kMouseActions = "wheel, down, up or move";
 const char* const kPadActions = "connect, disconnect, down, up or axis";
+const char* const kFocusWords = "gained or lost";
 const char* const kChecks = "log TEXT, no log TEXT, no error or screenshot FILE.png [TOLERANCE]";
 
 // The words a line uses for a value, and back.
@@ -44,6 +45,8 @@ const Named<PlatformKey> kKeyNames[] = {{PlatformKey::Back, "back"},
                                         {PlatformKey::Menu, "menu"},
                                         {PlatformKey::Backspace, "backspace"},
                                         {PlatformKey::Return, "return"}};
+
+const Named<bool> kFocusNames[] = {{true, "gained"}, {false, "lost"}};
 
 using Action = InputEvent::Action;
 const Named<Action> kMouseActionNames[] = {
@@ -340,6 +343,16 @@ public:
         return readEnd(at, "key " + key);
     }
 
+    // gained or lost: the window's focus, which pauses and resumes the game.
+    bool readFocus(InputEvent& event, size_t& at, const std::string&) {
+        std::string word;
+        if (!readNamed(at, kFocusNames, "focus needs what it did", "focus change", kFocusWords, word,
+                       event.focused)) {
+            return false;
+        }
+        return readEnd(at, "focus " + word);
+    }
+
     bool readMouse(InputEvent& event, size_t& at, const std::string&) {
         std::string action;
         if (!readNamed(at, kMouseActionNames, "mouse needs an action", "mouse action", kMouseActions, action,
@@ -515,6 +528,8 @@ std::string writePad(const InputEvent& event) {
     return line;
 }
 
+std::string writeFocus(const InputEvent& event) { return nameOf(kFocusNames, event.focused); }
+
 std::string writeTime(const InputEvent& event) {
     char text[32];
     std::snprintf(text, sizeof(text), "%lld.%06lld", static_cast<long long>(event.micros / 1000000),
@@ -554,9 +569,10 @@ const LineKind kLineKinds[] = {
     {"screenshot", InputEvent::Kind::Screenshot, &LineReader::readRest, writeRest},
     {"expect", InputEvent::Kind::Expect, &LineReader::readExpect, writeExpect},
     {"time", InputEvent::Kind::Time, &LineReader::readTime, writeTime},
+    {"focus", InputEvent::Kind::Focus, &LineReader::readFocus, writeFocus},
 };
 
-// "touch, key, mouse, pad, text, screenshot, expect or time".
+// "touch, key, mouse, pad, text, screenshot, expect, time or focus".
 std::string lineKindList() {
     std::vector<std::string> words;
     for (const LineKind& entry : kLineKinds) {

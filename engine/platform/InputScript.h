@@ -17,6 +17,8 @@
 //   30 pad axis 0 leftx -0.5  # an axis by its standard name, -1..1
 //   31 pad disconnect 0
 //   30 text hello world       # the rest of the line is typed
+//   32 focus lost             # the window lost the keyboard's focus (the game pauses)
+//   33 focus gained           # and has it again (the game goes on)
 //   40 screenshot shot.png    # that frame, written as a PNG file
 //   40 time 0.016667          # game time the frame advanced, in seconds (a recording
 //                             # writes one a frame; a replay advances by it)
@@ -43,7 +45,7 @@
 
 struct InputEvent {
     // Key: a keypad or typing key; KeyboardKey: any key by name.
-    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect, Time };
+    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect, Time, Focus };
     Kind kind = Kind::Touch;
     // What a key, the mouse or a pad did.
     enum class Action { Down, Up, Wheel, Move, Connect, Disconnect, Axis };
@@ -64,6 +66,8 @@ struct InputEvent {
     float dy = 0;
     // A pad axis's value.
     float value = 0;
+    // Focus: whether the window has the focus now.
+    bool focused = false;
     // The key's name; the pad's button or axis.
     std::string name;
     // The typed text (UTF-8), the screenshot's file name, the text an expect log line

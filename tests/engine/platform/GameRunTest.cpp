@@ -414,6 +414,23 @@ TEST_F(InputFileTest, TimeLinesSetTheGameTimeOfTheirFrames) {
         << run.output;
 }
 
+// A recording of a window that lost its focus for a while: the game paused there (its
+// scheduled functions were not called), and so does the headless replay, at the same
+// frames, going on where the window had its focus again.
+TEST_F(InputFileTest, FocusLinesPauseTheGameAtTheirFrames) {
+    const std::string path = write("focus.input",
+                                   "1 time 0.01\n2 time 0.02\n3 focus lost\n3 time 0.03\n4 time 0.04\n"
+                                   "5 focus gained\n5 time 0.05\n6 time 0.06\n");
+    const ChildRun run =
+        runGame({fixtureGame("input-game"), "--headless", "--size", "48x72", "--frames", "6", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The game logs each frame's time at the frame before it; frames 3 and 4 call no
+    // scheduled function.
+    EXPECT_EQ(linesStartingWith(run.output, "clock "),
+              (std::vector<std::string>{"clock 0.020000 @1", "clock 0.050000 @4", "clock 0.060000 @5"}))
+        << run.output;
+}
+
 // The expect lines of an input file on expect-game (16x16, 6 frames; Main.lua says what
 // it logs and draws when): each row's lines, its status, the messages it must give and
 // those it must not. REF3 and REF5 are references of frames 3 (red) and 5 (blue), both

@@ -196,6 +196,14 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         time.micros = micros;
         events.push_back(time);
     }
+    // The window losing its focus and having it again.
+    for (const bool focused : {false, true}) {
+        InputEvent focus;
+        focus.kind = InputEvent::Kind::Focus;
+        focus.frame = 7 + static_cast<long>(events.size());
+        focus.focused = focused;
+        events.push_back(focus);
+    }
     InputEvent key;
     key.kind = InputEvent::Kind::Key;
     key.key = PlatformKey::Return;
@@ -225,6 +233,7 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         EXPECT_EQ(got.dy, events[i].dy);
         EXPECT_EQ(got.value, events[i].value);
         EXPECT_EQ(got.micros, events[i].micros);
+        EXPECT_EQ(got.focused, events[i].focused);
     }
     EXPECT_TRUE(script.hasTimes());
 }
@@ -239,8 +248,9 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"-4 key back", "'-4' is not a frame number"},
         {"2147483648 key back", "'2147483648' is not a frame number"},
         {"1.5 key back", "'1.5' is not a frame number"},
-        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot, expect or time)"},
-        {"12 tuch down 0 1 2", "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot, expect or time)"},
+        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
+        {"12 tuch down 0 1 2",
+         "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
         {"12 touch", "touch needs a phase (down, move, up or cancel)"},
         {"12 touch press 0 1 2", "unknown touch phase 'press' (down, move, up or cancel)"},
         {"12 touch down 0 1", "touch down needs a touch id, x and y"},
@@ -301,6 +311,9 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 time 3600.000001", "time '3600.000001' is not seconds 0..3600"},
         {"12 time 99999999999", "time '99999999999' is not seconds 0..3600"},
         {"12 time 0.5 s", "unexpected 's' after time 0.5"},
+        {"12 focus", "focus needs what it did (gained or lost)"},
+        {"12 focus away", "unknown focus change 'away' (gained or lost)"},
+        {"12 focus lost now", "unexpected 'now' after focus lost"},
         {"12 screenshot", "screenshot needs a file name"},
         {"12 screenshot /nonexistent-folder-of-input-test/shot.png",
          "screenshot /nonexistent-folder-of-input-test/shot.png: its folder /nonexistent-folder-of-input-test does "
@@ -390,12 +403,12 @@ TEST(InputScriptTest, AMistakeShowsTheBytesThatAreThereAndEnds) {
         std::string error;
     } cases[] = {
         {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace, return, or down or up and a key name)"},
-        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot, expect or time)"},
+        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
         {"\x01\x02 key back", "'\\x01\\x02' is not a frame number"},
         {"1 touch down 0 1 2 \x7F", "unexpected '\\x7F' after touch down 0 1 2"},
         {"1 text a\\\xFF", "text: unknown escape '\\\\xFF'"},
         {"1 " + std::string(100000, 'x'),
-         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot, expect or time)"},
+         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

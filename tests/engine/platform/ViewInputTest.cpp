@@ -259,6 +259,53 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     std::remove(path.c_str());
 }
 
+// The game pauses while its window has no focus and goes on when it has it again: a
+// recording holds those changes at their frames, and its replay pauses and goes on there.
+TEST_F(ViewInputTest, FocusChangesAreRecordedAndPlayBackAtTheirFrames) {
+    m_view->setLifecycleHandler([this](EAGLViewLifecycleEvent event) {
+        if (event == EAGLViewLifecycleEvent::ResignActive) log.add("paused");
+        if (event == EAGLViewLifecycleEvent::BecomeActive) log.add("resumed");
+    });
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("focus-" + std::to_string(getpid()))).string();
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, error)) << error;
+    recorder.forwardTo(m_view);
+    const auto pushFocus = [](Uint8 change) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = change;
+        SDL_PushEvent(&event);
+    };
+    recorder.setFrame(2);
+    pushFocus(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20);
+    m_view->pollEvents(recorder);
+    recorder.setFrame(5);
+    pushMouseEvent(SDL_MOUSEBUTTONUP, 10, 20);
+    pushFocus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    m_view->pollEvents(recorder);
+    recorder.forwardTo(nullptr);
+    ASSERT_TRUE(recorder.close(error)) << error;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "2 focus lost\n"
+              "2 touch down 0 10 20\n"
+              "5 touch up 0 10 20\n"
+              "5 focus gained\n");
+    const std::vector<std::string> live = log.calls;
+    EXPECT_EQ(live, (std::vector<std::string>{"paused", "began 10 20", "ended 10 20", "resumed"}));
+
+    log.clear();
+    play(text.str());
+    EXPECT_EQ(log.calls, live);
+    m_view->setLifecycleHandler(nullptr);
+    std::remove(path.c_str());
+}
+
 // Each frame's game time is written as a time line that reads back to the microsecond;
 // a frame longer than a line may give is written as the longest, with a note, so that
 // the recording still plays.
