@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -138,6 +139,14 @@ public:
         if (m_options.input != nullptr) m_options.input->playEvents(m_frames, *view, fileDoor(*view));
         noteEnding();
         return true;
+    }
+
+    // The game stopped its animation (its window was minimised): the ticks of the link
+    // draw nothing until it starts it again, and are no frames of the run. A director
+    // that is ending still takes its tick, which purges it.
+    static bool animationStopped() {
+        const auto* director = dynamic_cast<CCDisplayLinkDirector*>(CCDirector::sharedDirectorIfAny());
+        return director != nullptr && director->isAnimationStopped() && !director->isEnding();
     }
 
     bool isLastFrame() const { return m_options.maxFrames > 0 && m_frames + 1 >= m_options.maxFrames; }
@@ -384,6 +393,12 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         if (!CCDirectorCaller::exists()) break;
         CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
         if (!caller->isActive()) break;
+        // No frame, no input played for one, no game time and no time line recorded,
+        // until the window's events restart the animation.
+        if (FrameRun::animationStopped()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
 
         // Unpaced, the tick is due as soon as the loop comes round to it.
         const double now = options.paced ? CCDirectorCaller::now()

@@ -3,6 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <cmath>
 #include <thread>
 
@@ -16,6 +22,8 @@
 #include "platform/CCConfiguration.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/CCGL.h"
+#include "platform/EAGLView.h"
+#include "platform/InputRecorder.h"
 #include "platform/CCTime.h"
 #include "scheduler/CCScheduler.h"
 #include "input/CCTouchDispatcher.h"
@@ -542,6 +550,73 @@ TEST_F(SurfaceTest, RunLoopEndsWhenTheDirectorEnds) {
     EXPECT_EQ(app.runLoop(), 0);  // the purge ends the view and the display link
     EXPECT_EQ(CCDirector::sharedDirectorIfAny(), nullptr);
     EXPECT_FALSE(CCDirectorCaller::exists());
+}
+
+// A window minimised while its run is recorded: the game stops its animation and no
+// frame is drawn until the window is restored. The ticks meanwhile are no frames of the
+// run: they write no time line (a replay would run the game through them) and do not
+// count towards the frames asked for, which are all drawn once the window is back.
+TEST_F(SurfaceTest, RunLoopCountsNoFrameWhileTheAnimationIsStopped) {
+    LoopApp app;
+    app.run();
+    CCDirector* director = CCDirector::sharedDirector();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("minimised-" + std::to_string(getpid()))).string();
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, error)) << error;
+    std::atomic<bool> minimised{false};
+    m_view->setLifecycleHandler([director, &minimised](EAGLViewLifecycleEvent event) {
+        if (event == EAGLViewLifecycleEvent::EnterBackground) {
+            director->stopAnimation();
+            minimised = true;
+        } else if (event == EAGLViewLifecycleEvent::EnterForeground) {
+            director->startAnimation();
+        }
+    });
+    const auto pushWindowEvent = [](Uint8 change) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = change;
+        SDL_PushEvent(&event);
+    };
+    // Restored once the loop has seen the window minimised (a bound of seconds only
+    // guards a hang).
+    std::thread restorer([&minimised, &pushWindowEvent] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!minimised && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    });
+    const unsigned int before = director->getTotalFrames();
+    int frames = 0;
+    CCRunLoopOptions options;
+    options.maxFrames = 5;
+    options.paced = false;
+    options.recorder = &recorder;
+    // Minimised as frame 2 is shown.
+    options.beforeFrame = [&frames, &pushWindowEvent] {
+        if (++frames == 2) pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    };
+    EXPECT_EQ(app.runLoop(options), 0);
+    restorer.join();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    m_view->setLifecycleHandler(nullptr);
+    ASSERT_TRUE(recorder.close(error)) << error;
+    EXPECT_TRUE(minimised.load());
+    EXPECT_EQ(director->getTotalFrames(), before + 5);
+    std::ifstream in(path);
+    std::vector<long> timed;
+    for (std::string line; std::getline(in, line);) {
+        long frame = 0;
+        if (line.find(" time ") != std::string::npos && std::sscanf(line.c_str(), "%ld", &frame) == 1) {
+            timed.push_back(frame);
+        }
+    }
+    EXPECT_EQ(timed, (std::vector<long>{1, 2, 3, 4, 5}));
+    std::remove(path.c_str());
 }
 
 TEST(ApplicationTest, LanguageComesFromTheLocaleCode) {
