@@ -91,15 +91,20 @@ void main()
 
 const GLchar* ccPositionTexture_vert = kTextureVert;
 
-const GLchar* ccPositionTextureA8Color_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
+// The head of the fragment shaders that paint the texture with the colour the
+// vertex shader hands on: precision, the two varyings and the sampler. A macro,
+// so that each source stays one string literal, joined when compiled.
+#define COLOR_TEXTURE_FRAG_HEAD          \
+    "\n"                                 \
+    "#ifdef GL_ES\n"                     \
+    "precision lowp float;\n"            \
+    "#endif\n"                           \
+    "\n"                                 \
+    "varying vec4 v_fragmentColor;\n"    \
+    "varying vec2 v_texCoord;\n"         \
+    "uniform sampler2D CC_Texture0;\n"
 
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
-
+const GLchar* ccPositionTextureA8Color_frag = COLOR_TEXTURE_FRAG_HEAD R"(
 void main()
 {
     gl_FragColor = vec4(v_fragmentColor.rgb,
@@ -132,15 +137,7 @@ void main()
 
 const GLchar* ccPositionTextureA8Color_vert = kTextureColorVert;
 
-const GLchar* ccPositionTextureColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
-
+const GLchar* ccPositionTextureColor_frag = COLOR_TEXTURE_FRAG_HEAD R"(
 void main()
 {
     gl_FragColor = v_fragmentColor * texture2D(CC_Texture0, v_texCoord);
@@ -211,16 +208,8 @@ std::string ccPositionTextureColorPlacedFragment(unsigned int units) {
     return units > 1 ? ccPositionTextureColorUnitsFragment(units) : std::string(ccPositionTextureColor_frag);
 }
 
-const GLchar* ccPositionTextureColorAlphaTest_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-uniform sampler2D CC_Texture0;
-uniform float CC_alpha_value;
-
+const GLchar* ccPositionTextureColorAlphaTest_frag = COLOR_TEXTURE_FRAG_HEAD
+    "uniform float CC_alpha_value;\n" R"(
 void main()
 {
     vec4 texColor = texture2D(CC_Texture0, v_texCoord);
