@@ -24,6 +24,36 @@ void eachPoint(CCGrid3D* grid, F f) {
     }
 }
 
+// Folds the single cell of a flip about its middle line. `axis` is the
+// coordinate that folds (x or y); the corners' sides are their columns
+// (byColumn) or their rows. The side lower on the axis is placed at d and
+// raised, the other side is drawn back by d and lowered: at the end the
+// picture is mirrored.
+void flipCorners(CCGrid3D* grid, float time, float ccVertex3F::*axis, bool byColumn) {
+    const float angle = kPi * time;
+    const float mz = sinf(angle);
+    const float m = cosf(angle / 2);
+    const float v0 = grid->originalVertexAt(1, 1).*axis;
+    const float v1 = grid->originalVertexAt(0, 0).*axis;
+    const unsigned int outSide = v0 > v1 ? 0 : 1;
+    const float edge = v0 > v1 ? v0 : v1;
+    const float d = edge - edge * m;
+    const float dz = fabsf(floorf(edge * mz / 4.0f));
+    for (unsigned int i = 0; i < 2; ++i) {
+        for (unsigned int j = 0; j < 2; ++j) {
+            ccVertex3F v = grid->originalVertexAt(i, j);
+            if ((byColumn ? i : j) == outSide) {
+                v.*axis = d;
+                v.z += dz;
+            } else {
+                v.*axis -= d;
+                v.z -= dz;
+            }
+            grid->vertexAt(i, j) = v;
+        }
+    }
+}
+
 }  // namespace
 
 // CCWaves3D
@@ -83,39 +113,7 @@ CCObject* CCFlipX3D::copyWithZone(CCZone* pZone) {
 void CCFlipX3D::update(float time) {
     CCGrid3D* grid = targetGrid();
     if (grid == nullptr) return;
-    const float angle = kPi * time;
-    const float mz = sinf(angle);
-    const float mx = cosf(angle / 2);
-    const float x0 = grid->originalVertexAt(1, 1).x;
-    const float x1 = grid->originalVertexAt(0, 0).x;
-    unsigned int a[2], b[2], c[2], d[2];
-    float x;
-    if (x0 > x1) {
-        a[0] = 0, a[1] = 0, b[0] = 0, b[1] = 1, c[0] = 1, c[1] = 0, d[0] = 1, d[1] = 1;
-        x = x0;
-    } else {
-        c[0] = 0, c[1] = 0, d[0] = 0, d[1] = 1, a[0] = 1, a[1] = 0, b[0] = 1, b[1] = 1;
-        x = x1;
-    }
-    const float dx = x - x * mx;
-    const float dz = fabsf(floorf(x * mz / 4.0f));
-
-    ccVertex3F v = grid->originalVertexAt(a[0], a[1]);
-    v.x = dx;
-    v.z += dz;
-    grid->vertexAt(a[0], a[1]) = v;
-    v = grid->originalVertexAt(b[0], b[1]);
-    v.x = dx;
-    v.z += dz;
-    grid->vertexAt(b[0], b[1]) = v;
-    v = grid->originalVertexAt(c[0], c[1]);
-    v.x -= dx;
-    v.z -= dz;
-    grid->vertexAt(c[0], c[1]) = v;
-    v = grid->originalVertexAt(d[0], d[1]);
-    v.x -= dx;
-    v.z -= dz;
-    grid->vertexAt(d[0], d[1]) = v;
+    flipCorners(grid, time, &ccVertex3F::x, true);
 }
 
 // CCFlipY3D
@@ -135,39 +133,7 @@ CCObject* CCFlipY3D::copyWithZone(CCZone* pZone) {
 void CCFlipY3D::update(float time) {
     CCGrid3D* grid = targetGrid();
     if (grid == nullptr) return;
-    const float angle = kPi * time;
-    const float mz = sinf(angle);
-    const float my = cosf(angle / 2);
-    const float y0 = grid->originalVertexAt(1, 1).y;
-    const float y1 = grid->originalVertexAt(0, 0).y;
-    unsigned int a[2], b[2], c[2], d[2];
-    float y;
-    if (y0 > y1) {
-        a[0] = 0, a[1] = 0, b[0] = 0, b[1] = 1, c[0] = 1, c[1] = 0, d[0] = 1, d[1] = 1;
-        y = y0;
-    } else {
-        b[0] = 0, b[1] = 0, a[0] = 0, a[1] = 1, d[0] = 1, d[1] = 0, c[0] = 1, c[1] = 1;
-        y = y1;
-    }
-    const float dy = y - y * my;
-    const float dz = fabsf(floorf(y * mz / 4.0f));
-
-    ccVertex3F v = grid->originalVertexAt(a[0], a[1]);
-    v.y = dy;
-    v.z += dz;
-    grid->vertexAt(a[0], a[1]) = v;
-    v = grid->originalVertexAt(b[0], b[1]);
-    v.y -= dy;
-    v.z -= dz;
-    grid->vertexAt(b[0], b[1]) = v;
-    v = grid->originalVertexAt(c[0], c[1]);
-    v.y = dy;
-    v.z += dz;
-    grid->vertexAt(c[0], c[1]) = v;
-    v = grid->originalVertexAt(d[0], d[1]);
-    v.y -= dy;
-    v.z -= dz;
-    grid->vertexAt(d[0], d[1]) = v;
+    flipCorners(grid, time, &ccVertex3F::y, false);
 }
 
 // CCLens3D

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "actions/CCActionGrid3D.h"
@@ -101,6 +102,41 @@ TEST_F(GridEffectsTest, FlipsOnlyOnOneCellAndMirrorThePicture) {
     flipped = frameBytes();
     EXPECT_EQ(at(flipped, 8, 8), at(plain, 8, 40));
     EXPECT_EQ(at(flipped, 56, 40), at(plain, 56, 8));
+}
+
+// A quarter of the way through, the flip has folded the cell about its middle
+// line: along the flip's axis the near side stands in by d and the far side
+// by as much from its edge, the near side raised and the far side lowered by
+// as much; the other coordinate does not move.
+TEST_F(GridEffectsTest, FlipsFoldTheCellAboutItsMiddleLine) {
+    struct Case {
+        const char* name;
+        CCActionInterval* (*make)();
+        bool alongX;
+    };
+    const Case cases[] = {
+        {"x", []() -> CCActionInterval* { return CCFlipX3D::create(1); }, true},
+        {"y", []() -> CCActionInterval* { return CCFlipY3D::create(1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTo(node, c.make(), 0.25f);
+        const float size = c.alongX ? 64.0f : 48.0f;
+        const float d = size * (1.0f - cosf(3.1415927f / 8));
+        const float dz = floorf(size * sinf(3.1415927f / 4) / 4);
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                SCOPED_TRACE(testing::Message() << "corner " << i << "," << j);
+                const ccVertex3F v = grid3D()->vertex(CCPoint(i, j));
+                const bool near = (c.alongX ? i : j) == 0;
+                const float along = c.alongX ? v.x : v.y;
+                const float across = c.alongX ? v.y : v.x;
+                EXPECT_NEAR(along, near ? d : size - d, 1e-3);
+                EXPECT_EQ(across, c.alongX ? 48.0f * j : 64.0f * i);
+                EXPECT_EQ(v.z, near ? dz : -dz);
+            }
+        }
+    }
 }
 
 TEST_F(GridEffectsTest, PageTurnStartsFlatAndCurlsAwayHalfWay) {
