@@ -34,6 +34,23 @@ std::string objectLog(GLuint object, bool program) {
     return std::string(text.data(), static_cast<size_t>(written > 0 ? written : 0));
 }
 
+// Hands the values of a uniform to GL through `set`, unless the location
+// already holds them.
+template <class Set, class T, class... More>
+inline void setCached(CCGLProgram* program, GLint location, Set set, T first, More... more) {
+    const T values[] = {first, more...};
+    if (program->updateUniformLocation(location, values, sizeof(values))) set(location, first, more...);
+}
+
+// The same for `count` arrays of `each` floats.
+template <class Set>
+inline void setCachedArrays(CCGLProgram* program, GLint location, GLfloat* floats, unsigned int each,
+                            unsigned int count, Set set) {
+    if (program->updateUniformLocation(location, floats, sizeof(GLfloat) * each * count)) {
+        set(location, static_cast<GLsizei>(count), floats);
+    }
+}
+
 }  // namespace
 
 CCGLProgram::CCGLProgram()
@@ -155,77 +172,52 @@ bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
     return true;
 }
 
-void CCGLProgram::setUniformLocationWith1i(GLint location, GLint i1) {
-    if (updateUniformLocation(location, &i1, sizeof(i1))) glUniform1i(location, i1);
-}
+void CCGLProgram::setUniformLocationWith1i(GLint location, GLint i1) { setCached(this, location, glUniform1i, i1); }
 
 void CCGLProgram::setUniformLocationWith2i(GLint location, GLint i1, GLint i2) {
-    const GLint values[2] = {i1, i2};
-    if (updateUniformLocation(location, values, sizeof(values))) glUniform2i(location, i1, i2);
+    setCached(this, location, glUniform2i, i1, i2);
 }
 
 void CCGLProgram::setUniformLocationWith3i(GLint location, GLint i1, GLint i2, GLint i3) {
-    const GLint values[3] = {i1, i2, i3};
-    if (updateUniformLocation(location, values, sizeof(values))) glUniform3i(location, i1, i2, i3);
+    setCached(this, location, glUniform3i, i1, i2, i3);
 }
 
-void CCGLProgram::setUniformLocationWith4i(GLint location, GLint i1, GLint i2, GLint i3,
-                                           GLint i4) {
-    const GLint values[4] = {i1, i2, i3, i4};
-    if (updateUniformLocation(location, values, sizeof(values))) {
-        glUniform4i(location, i1, i2, i3, i4);
-    }
+void CCGLProgram::setUniformLocationWith4i(GLint location, GLint i1, GLint i2, GLint i3, GLint i4) {
+    setCached(this, location, glUniform4i, i1, i2, i3, i4);
 }
 
-void CCGLProgram::setUniformLocationWith1f(GLint location, GLfloat f1) {
-    if (updateUniformLocation(location, &f1, sizeof(f1))) glUniform1f(location, f1);
-}
+void CCGLProgram::setUniformLocationWith1f(GLint location, GLfloat f1) { setCached(this, location, glUniform1f, f1); }
 
 void CCGLProgram::setUniformLocationWith2f(GLint location, GLfloat f1, GLfloat f2) {
-    const GLfloat values[2] = {f1, f2};
-    if (updateUniformLocation(location, values, sizeof(values))) glUniform2f(location, f1, f2);
+    setCached(this, location, glUniform2f, f1, f2);
 }
 
 void CCGLProgram::setUniformLocationWith3f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3) {
-    const GLfloat values[3] = {f1, f2, f3};
-    if (updateUniformLocation(location, values, sizeof(values))) glUniform3f(location, f1, f2, f3);
+    setCached(this, location, glUniform3f, f1, f2, f3);
 }
 
-void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3,
-                                           GLfloat f4) {
-    const GLfloat values[4] = {f1, f2, f3, f4};
-    if (updateUniformLocation(location, values, sizeof(values))) {
-        glUniform4f(location, f1, f2, f3, f4);
-    }
+void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3, GLfloat f4) {
+    setCached(this, location, glUniform4f, f1, f2, f3, f4);
 }
 
-void CCGLProgram::setUniformLocationWith2fv(GLint location, GLfloat* floats,
-                                            unsigned int numberOfArrays) {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 2 * numberOfArrays)) {
-        glUniform2fv(location, static_cast<GLsizei>(numberOfArrays), floats);
-    }
+void CCGLProgram::setUniformLocationWith2fv(GLint location, GLfloat* floats, unsigned int numberOfArrays) {
+    setCachedArrays(this, location, floats, 2, numberOfArrays, glUniform2fv);
 }
 
-void CCGLProgram::setUniformLocationWith3fv(GLint location, GLfloat* floats,
-                                            unsigned int numberOfArrays) {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 3 * numberOfArrays)) {
-        glUniform3fv(location, static_cast<GLsizei>(numberOfArrays), floats);
-    }
+void CCGLProgram::setUniformLocationWith3fv(GLint location, GLfloat* floats, unsigned int numberOfArrays) {
+    setCachedArrays(this, location, floats, 3, numberOfArrays, glUniform3fv);
 }
 
-void CCGLProgram::setUniformLocationWith4fv(GLint location, GLfloat* floats,
-                                            unsigned int numberOfArrays) {
-    if (updateUniformLocation(location, floats, sizeof(GLfloat) * 4 * numberOfArrays)) {
-        glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
-    }
+void CCGLProgram::setUniformLocationWith4fv(GLint location, GLfloat* floats, unsigned int numberOfArrays) {
+    setCachedArrays(this, location, floats, 4, numberOfArrays, glUniform4fv);
 }
 
 void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, GLfloat* matrixArray,
                                                   unsigned int numberOfMatrices) {
-    if (updateUniformLocation(location, matrixArray, sizeof(GLfloat) * 16 * numberOfMatrices)) {
-        glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE,
-                           matrixArray);
-    }
+    setCachedArrays(this, location, matrixArray, 16, numberOfMatrices,
+                    [](GLint at, GLsizei count, const GLfloat* values) {
+                        glUniformMatrix4fv(at, count, GL_FALSE, values);
+                    });
 }
 
 void CCGLProgram::setUniformsForBuiltins() {

@@ -2,6 +2,10 @@
 // the GL state cache, checked against what GL itself reports.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -200,4 +204,105 @@ TEST_F(ShaderAndStateCacheTest, ProgramIsSwitchedOnlyWhenItChanges) {
     a->use();
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, static_cast<GLint>(a->getProgram()));
+}
+
+// Each setter writes its own values to its own location, and records the very
+// bytes it wrote: the same values again are no change.
+TEST_F(ShaderAndStateCacheTest, EveryUniformSetterWritesAndRecordsItsValues) {
+    static const GLchar kVertex[] = R"(
+attribute vec4 a_position;
+uniform int u_i1;
+uniform ivec2 u_i2;
+uniform ivec3 u_i3;
+uniform ivec4 u_i4;
+uniform float u_f1;
+uniform vec2 u_f2;
+uniform vec3 u_f3;
+uniform vec4 u_f4;
+uniform vec2 u_v2[2];
+uniform vec3 u_v3[2];
+uniform vec4 u_v4[2];
+uniform mat4 u_m4[2];
+varying float v_sum;
+void main()
+{
+    v_sum = float(u_i1 + u_i2.y + u_i3.z + u_i4.w) + u_f1 + u_f2.y + u_f3.z + u_f4.w
+          + u_v2[1].y + u_v3[1].z + u_v4[1].w + u_m4[1][3].w;
+    gl_Position = CC_MVPMatrix * u_m4[0] * a_position;
+}
+)";
+    static const GLchar kFragment[] = R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying float v_sum;
+void main()
+{
+    gl_FragColor = vec4(v_sum);
+}
+)";
+    CCGLProgram* program = new CCGLProgram();
+    ASSERT_TRUE(program->initWithVertexShaderByteArray(kVertex, kFragment));
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    program->use();
+
+    GLfloat floats[32];
+    for (int k = 0; k < 32; ++k) floats[k] = 0.5f + static_cast<float>(k);
+    struct Case {
+        const char* name;
+        bool isInt;
+        int count;     // values written
+        int elements;  // 1, or the 2 of an array
+        std::function<void(CCGLProgram*, GLint)> set;
+    };
+    const Case cases[] = {
+        {"u_i1", true, 1, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith1i(at, 3); }},
+        {"u_i2", true, 2, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith2i(at, 3, 4); }},
+        {"u_i3", true, 3, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith3i(at, 3, 4, 5); }},
+        {"u_i4", true, 4, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith4i(at, 3, 4, 5, 6); }},
+        {"u_f1", false, 1, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith1f(at, 3.5f); }},
+        {"u_f2", false, 2, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith2f(at, 3.5f, 4.5f); }},
+        {"u_f3", false, 3, 1, [](CCGLProgram* p, GLint at) { p->setUniformLocationWith3f(at, 3.5f, 4.5f, 5.5f); }},
+        {"u_f4", false, 4, 1,
+         [](CCGLProgram* p, GLint at) { p->setUniformLocationWith4f(at, 3.5f, 4.5f, 5.5f, 6.5f); }},
+        {"u_v2", false, 4, 2, [&](CCGLProgram* p, GLint at) { p->setUniformLocationWith2fv(at, floats, 2); }},
+        {"u_v3", false, 6, 2, [&](CCGLProgram* p, GLint at) { p->setUniformLocationWith3fv(at, floats, 2); }},
+        {"u_v4", false, 8, 2, [&](CCGLProgram* p, GLint at) { p->setUniformLocationWith4fv(at, floats, 2); }},
+        {"u_m4", false, 32, 2, [&](CCGLProgram* p, GLint at) { p->setUniformLocationWithMatrix4fv(at, floats, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLint at = program->getUniformLocationForName(c.name);
+        ASSERT_NE(at, -1);
+        c.set(program, at);
+        // What GL holds, element by element (an array's later elements have
+        // their own locations).
+        const bool scalarLike = c.elements == 1;
+        const int each = c.count / c.elements;
+        std::vector<unsigned char> written;
+        for (int e = 0; e < c.elements; ++e) {
+            std::string element = std::string(c.name) + (scalarLike ? "" : "[" + std::to_string(e) + "]");
+            const GLint place = program->getUniformLocationForName(element.c_str());
+            ASSERT_NE(place, -1);
+            if (c.isInt) {
+                GLint read[4] = {0, 0, 0, 0};
+                glGetUniformiv(program->getProgram(), place, read);
+                for (int k = 0; k < each; ++k) EXPECT_EQ(read[k], 3 + k);
+                written.insert(written.end(), reinterpret_cast<unsigned char*>(read),
+                               reinterpret_cast<unsigned char*>(read + each));
+            } else {
+                GLfloat read[16] = {};
+                glGetUniformfv(program->getProgram(), place, read);
+                const float first = scalarLike ? 3.5f : 0.5f + static_cast<float>(e * each);
+                for (int k = 0; k < each; ++k) EXPECT_EQ(read[k], first + static_cast<float>(k));
+                written.insert(written.end(), reinterpret_cast<unsigned char*>(read),
+                               reinterpret_cast<unsigned char*>(read + each));
+            }
+        }
+        EXPECT_EQ(written.size(), static_cast<size_t>(c.count) * 4u);
+        EXPECT_FALSE(program->updateUniformLocation(at, written.data(), static_cast<unsigned int>(written.size())));
+    }
+    program->release();
 }
