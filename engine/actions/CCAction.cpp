@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "actions/CCActionInterval.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "director/CCDirector.h"
 #include "nodes/CCNode.h"
@@ -76,12 +77,7 @@ CCSpeed::~CCSpeed() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed) {
     CCSpeed* ret = new CCSpeed();
-    if (ret->initWithAction(pAction, fSpeed)) {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return autoreleasedOrDeleted(ret, ret->initWithAction(pAction, fSpeed));
 }
 
 bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
@@ -176,12 +172,7 @@ CCFollow::~CCFollow() { CC_SAFE_RELEASE(m_pobFollowedNode); }
 
 CCFollow* CCFollow::create(CCNode* pFollowedNode, const CCRect& rect) {
     CCFollow* follow = new CCFollow();
-    if (follow->initWithTarget(pFollowedNode, rect)) {
-        follow->autorelease();
-        return follow;
-    }
-    delete follow;
-    return nullptr;
+    return autoreleasedOrDeleted(follow, follow->initWithTarget(pFollowedNode, rect));
 }
 
 bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect) {

@@ -6,6 +6,7 @@
 
 #include "actions/ActionCopy.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCAnimation.h"
@@ -22,12 +23,7 @@ CCAnimate::~CCAnimate() {
 
 CCAnimate* CCAnimate::create(CCAnimation* pAnimation) {
     CCAnimate* animate = new CCAnimate();
-    if (animate->initWithAnimation(pAnimation)) {
-        animate->autorelease();
-        return animate;
-    }
-    delete animate;
-    return nullptr;
+    return autoreleasedOrDeleted(animate, animate->initWithAnimation(pAnimation));
 }
 
 bool CCAnimate::initWithAnimation(CCAnimation* pAnimation) {

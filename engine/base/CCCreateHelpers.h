@@ -1,5 +1,5 @@
-// CCCreateHelpers.h: the tail of the engine's `create` functions, shared by
-// the sources that make many classes through one template.
+// CCCreateHelpers.h: the tail of the `create` functions: what becomes of a new
+// object after its init.
 #ifndef ENGINE_BASE_CCCREATEHELPERS_H
 #define ENGINE_BASE_CCCREATEHELPERS_H
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/CCCreateHelpers.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -119,12 +120,7 @@ CCDrawNode::~CCDrawNode() {
 
 CCDrawNode* CCDrawNode::create() {
     CCDrawNode* node = new CCDrawNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleasedOrDeleted(node, node->init());
 }
 
 bool CCDrawNode::ensureCapacity(unsigned int count) {

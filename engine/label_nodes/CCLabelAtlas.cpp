@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "director/CCDirector.h"
@@ -41,22 +42,13 @@ CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* charMapFile,
                                    unsigned int itemWidth, unsigned int itemHeight,
                                    unsigned int startCharMap) {
     CCLabelAtlas* label = new CCLabelAtlas();
-    if (label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return autoreleasedOrDeleted(
+        label, label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* fntFile) {
     CCLabelAtlas* label = new CCLabelAtlas();
-    if (label->initWithString(string, fntFile)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return autoreleasedOrDeleted(label, label->initWithString(string, fntFile));
 }
 
 bool CCLabelAtlas::initWithString(const char* string, const char* charMapFile,

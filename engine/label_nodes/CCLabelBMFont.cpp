@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
@@ -138,12 +139,7 @@ void CCBMFontConfiguration::purgeTables() {
 
 CCBMFontConfiguration* CCBMFontConfiguration::create(const char* FNTfile) {
     CCBMFontConfiguration* configuration = new CCBMFontConfiguration();
-    if (configuration->initWithFNTfile(FNTfile)) {
-        configuration->autorelease();
-        return configuration;
-    }
-    delete configuration;
-    return nullptr;
+    return autoreleasedOrDeleted(configuration, configuration->initWithFNTfile(FNTfile));
 }
 
 bool CCBMFontConfiguration::initWithFNTfile(const char* FNTfile) {
@@ -411,12 +407,7 @@ void CCLabelBMFont::purgeCachedData() { FNTConfigRemoveCache(); }
 
 CCLabelBMFont* CCLabelBMFont::create() {
     CCLabelBMFont* label = new CCLabelBMFont();
-    if (label->init()) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return autoreleasedOrDeleted(label, label->init());
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width,
@@ -427,12 +418,7 @@ CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width,
                                      CCTextAlignment alignment, CCPoint imageOffset) {
     CCLabelBMFont* label = new CCLabelBMFont();
-    if (label->initWithString(str, fntFile, width, alignment, imageOffset)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return autoreleasedOrDeleted(label, label->initWithString(str, fntFile, width, alignment, imageOffset));
 }
 
 bool CCLabelBMFont::init() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "input/CCKeypadDispatcher.h"
@@ -40,12 +41,7 @@ CCLayer::~CCLayer() {
 
 CCLayer* CCLayer::create() {
     CCLayer* layer = new CCLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->init());
 }
 
 bool CCLayer::init() {
@@ -417,12 +413,7 @@ CCLayerRGBA::~CCLayerRGBA() {}
 
 CCLayerRGBA* CCLayerRGBA::create() {
     CCLayerRGBA* layer = new CCLayerRGBA();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->init());
 }
 
 bool CCLayerRGBA::init() {
@@ -482,32 +473,17 @@ CCLayerColor::~CCLayerColor() {}
 
 CCLayerColor* CCLayerColor::create() {
     CCLayerColor* layer = new CCLayerColor();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->init());
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height) {
     CCLayerColor* layer = new CCLayerColor();
-    if (layer->initWithColor(color, width, height)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->initWithColor(color, width, height));
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color) {
     CCLayerColor* layer = new CCLayerColor();
-    if (layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->initWithColor(color));
 }
 
 bool CCLayerColor::init() {
@@ -621,33 +597,18 @@ CCLayerGradient::~CCLayerGradient() {}
 
 CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end) {
     CCLayerGradient* layer = new CCLayerGradient();
-    if (layer->initWithColor(start, end)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->initWithColor(start, end));
 }
 
 CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end,
                                          const CCPoint& v) {
     CCLayerGradient* layer = new CCLayerGradient();
-    if (layer->initWithColor(start, end, v)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->initWithColor(start, end, v));
 }
 
 CCLayerGradient* CCLayerGradient::create() {
     CCLayerGradient* layer = new CCLayerGradient();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->init());
 }
 
 bool CCLayerGradient::init() { return initWithColor(ccc4(0, 0, 0, 255), ccc4(0, 0, 0, 255)); }
@@ -761,12 +722,7 @@ CCLayerMultiplex::~CCLayerMultiplex() {
 
 CCLayerMultiplex* CCLayerMultiplex::create() {
     CCLayerMultiplex* multiplex = new CCLayerMultiplex();
-    if (multiplex->init()) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return autoreleasedOrDeleted(multiplex, multiplex->init());
 }
 
 CCLayerMultiplex* CCLayerMultiplex::create(CCLayer* layer, ...) {
@@ -789,12 +745,7 @@ CCLayerMultiplex* CCLayerMultiplex::createWithLayer(CCLayer* layer) {
 
 CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers) {
     CCLayerMultiplex* multiplex = new CCLayerMultiplex();
-    if (multiplex->initWithArray(arrayOfLayers)) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return autoreleasedOrDeleted(multiplex, multiplex->initWithArray(arrayOfLayers));
 }
 
 bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCInteger.h"
 #include "director/CCDirector.h"
 #include "input/CCTouch.h"
@@ -75,12 +76,7 @@ CCMenu* CCMenu::createWithItem(CCMenuItem* item) { return create(item, nullptr);
 
 CCMenu* CCMenu::createWithArray(CCArray* pArrayOfItems) {
     CCMenu* menu = new CCMenu();
-    if (menu->initWithArray(pArrayOfItems)) {
-        menu->autorelease();
-        return menu;
-    }
-    delete menu;
-    return nullptr;
+    return autoreleasedOrDeleted(menu, menu->initWithArray(pArrayOfItems));
 }
 
 bool CCMenu::init() { return initWithArray(nullptr); }

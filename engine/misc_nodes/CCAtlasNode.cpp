@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -44,12 +45,7 @@ CCAtlasNode::~CCAtlasNode() { CC_SAFE_RELEASE(m_pTextureAtlas); }
 CCAtlasNode* CCAtlasNode::create(const char* tile, unsigned int tileWidth, unsigned int tileHeight,
                                  unsigned int itemsToRender) {
     CCAtlasNode* node = new CCAtlasNode();
-    if (node->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleasedOrDeleted(node, node->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender));
 }
 
 bool CCAtlasNode::initWithTileFile(const char* tile, unsigned int tileWidth,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCScopedRetain.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "math/MatrixStack.h"
@@ -77,12 +78,7 @@ CCClippingNode* CCClippingNode::create() { return create(nullptr); }
 
 CCClippingNode* CCClippingNode::create(CCNode* pStencil) {
     CCClippingNode* node = new CCClippingNode();
-    if (node->init(pStencil)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleasedOrDeleted(node, node->init(pStencil));
 }
 
 bool CCClippingNode::init() { return init(nullptr); }

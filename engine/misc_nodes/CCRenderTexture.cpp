@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 #include "math/Matrix4.h"
 #include "math/MatrixStack.h"
@@ -125,12 +126,7 @@ CCRenderTexture::~CCRenderTexture() {
 CCRenderTexture* CCRenderTexture::create(int w, int h, CCTexture2DPixelFormat eFormat,
                                          GLuint uDepthStencilFormat) {
     CCRenderTexture* rt = new CCRenderTexture();
-    if (rt->initWithWidthAndHeight(w, h, eFormat, uDepthStencilFormat)) {
-        rt->autorelease();
-        return rt;
-    }
-    delete rt;
-    return nullptr;
+    return autoreleasedOrDeleted(rt, rt->initWithWidthAndHeight(w, h, eFormat, uDepthStencilFormat));
 }
 
 CCRenderTexture* CCRenderTexture::create(int w, int h, CCTexture2DPixelFormat eFormat) {

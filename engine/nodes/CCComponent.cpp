@@ -1,6 +1,7 @@
 // CCComponent.cpp: the base of per-node components.
 #include "nodes/CCComponent.h"
 
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 
 CCComponent::CCComponent() : m_pOwner(nullptr), m_bEnabled(true) {}
@@ -9,12 +10,7 @@ CCComponent::~CCComponent() = default;
 
 CCComponent* CCComponent::create() {
     CCComponent* ret = new CCComponent();
-    if (ret->init()) {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return autoreleasedOrDeleted(ret, ret->init());
 }
 
 bool CCComponent::init() {

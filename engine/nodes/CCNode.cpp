@@ -8,6 +8,7 @@
 
 #include "actions/CCActionManager.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
@@ -118,12 +119,7 @@ CCNode::~CCNode() {
 
 CCNode* CCNode::create() {
     CCNode* ret = new CCNode();
-    if (ret->init()) {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return autoreleasedOrDeleted(ret, ret->init());
 }
 
 bool CCNode::init() { return true; }

@@ -2,6 +2,7 @@
 #include "nodes/CCNodeRGBA.h"
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 
 GLubyte ccInheritedOpacity(CCNode* parent) {
@@ -52,12 +53,7 @@ CCNodeRGBA::~CCNodeRGBA() = default;
 
 CCNodeRGBA* CCNodeRGBA::create() {
     CCNodeRGBA* ret = new CCNodeRGBA();
-    if (ret->init()) {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return nullptr;
+    return autoreleasedOrDeleted(ret, ret->init());
 }
 
 bool CCNodeRGBA::init() {

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
 #include "platform/CCCommon.h"
@@ -69,63 +70,33 @@ CCSprite::~CCSprite() { CC_SAFE_RELEASE(m_pobTexture); }
 
 CCSprite* CCSprite::create() {
     CCSprite* sprite = new CCSprite();
-    if (sprite->init()) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->init());
 }
 
 CCSprite* CCSprite::create(const char* pszFileName) {
     CCSprite* sprite = new CCSprite();
-    if (sprite->initWithFile(pszFileName)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->initWithFile(pszFileName));
 }
 
 CCSprite* CCSprite::create(const char* pszFileName, const CCRect& rect) {
     CCSprite* sprite = new CCSprite();
-    if (sprite->initWithFile(pszFileName, rect)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->initWithFile(pszFileName, rect));
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture) {
     CCSprite* sprite = new CCSprite();
-    if (sprite->initWithTexture(pTexture)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->initWithTexture(pTexture));
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture, const CCRect& rect) {
     CCSprite* sprite = new CCSprite();
-    if (sprite->initWithTexture(pTexture, rect)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->initWithTexture(pTexture, rect));
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame) {
     if (pSpriteFrame == nullptr) return nullptr;
     CCSprite* sprite = new CCSprite();
-    if (sprite->initWithSpriteFrame(pSpriteFrame)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
 }
 
 CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {

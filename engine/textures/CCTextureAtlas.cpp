@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/CCCreateHelpers.h"
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccQuadQueue.h"
@@ -62,23 +63,13 @@ CCTextureAtlas::~CCTextureAtlas() {
 CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity) {
     if (refusedCapacity(capacity)) return nullptr;
     CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (atlas->initWithFile(file, capacity)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    return autoreleasedOrDeleted(atlas, atlas->initWithFile(file, capacity));
 }
 
 CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
     if (refusedCapacity(capacity)) return nullptr;
     CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (atlas->initWithTexture(texture, capacity)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    return autoreleasedOrDeleted(atlas, atlas->initWithTexture(texture, capacity));
 }
 
 bool CCTextureAtlas::initWithFile(const char* file, unsigned int capacity) {

@@ -17,6 +17,7 @@
 #include "armature/physics/CCColliderDetector.h"
 #include "armature/utils/CCArmatureDataManager.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
@@ -75,22 +76,12 @@ CCArmature* CCArmature::create() { return create(nullptr); }
 
 CCArmature* CCArmature::create(const char* name) {
     CCArmature* armature = new CCArmature();
-    if (armature->init(name)) {
-        armature->autorelease();
-        return armature;
-    }
-    delete armature;
-    return nullptr;
+    return autoreleasedOrDeleted(armature, armature->init(name));
 }
 
 CCArmature* CCArmature::create(const char* name, CCBone* parentBone) {
     CCArmature* armature = new CCArmature();
-    if (armature->init(name, parentBone)) {
-        armature->autorelease();
-        return armature;
-    }
-    delete armature;
-    return nullptr;
+    return autoreleasedOrDeleted(armature, armature->init(name, parentBone));
 }
 
 CCArmature::CCArmature()

@@ -11,6 +11,7 @@
 #include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCTransformMath.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 
 namespace {
@@ -21,12 +22,7 @@ CCBone* CCBone::create() { return create(nullptr); }
 
 CCBone* CCBone::create(const char* name) {
     CCBone* bone = new CCBone();
-    if (bone->init(name)) {
-        bone->autorelease();
-        return bone;
-    }
-    delete bone;
-    return nullptr;
+    return autoreleasedOrDeleted(bone, bone->init(name));
 }
 
 CCBone::CCBone()

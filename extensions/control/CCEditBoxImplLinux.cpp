@@ -1,6 +1,7 @@
 // CCEditBoxImplLinux.cpp: editing reports in the owner protocol's order.
 #include "control/CCEditBoxImplLinux.h"
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
@@ -58,12 +59,7 @@ CCEditBox::~CCEditBox() { unregisterScriptEditBoxHandler(); }
 
 CCEditBox* CCEditBox::create() {
     CCEditBox* box = new CCEditBox();
-    if (box->init()) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
+    return autoreleasedOrDeleted(box, box->init());
 }
 
 void CCEditBox::registerScriptEditBoxHandler(int handler) {

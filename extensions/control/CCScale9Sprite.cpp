@@ -6,6 +6,7 @@
 
 #include "base/CCAffineTransform.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
@@ -88,12 +89,7 @@ CCScale9Sprite::~CCScale9Sprite() {
 
 CCScale9Sprite* CCScale9Sprite::create() {
     CCScale9Sprite* sprite = new CCScale9Sprite();
-    if (sprite->init()) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return autoreleasedOrDeleted(sprite, sprite->init());
 }
 
 bool CCScale9Sprite::init() {

@@ -8,6 +8,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
 #include "input/CCTouch.h"
@@ -61,22 +62,12 @@ CCScrollView::~CCScrollView() {
 
 CCScrollView* CCScrollView::create(CCSize size, CCNode* container) {
     CCScrollView* view = new CCScrollView();
-    if (view->initWithViewSize(size, container)) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return autoreleasedOrDeleted(view, view->initWithViewSize(size, container));
 }
 
 CCScrollView* CCScrollView::create() {
     CCScrollView* view = new CCScrollView();
-    if (view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return autoreleasedOrDeleted(view, view->init());
 }
 
 bool CCScrollView::init() { return initWithViewSize(CCSize(200, 200), nullptr); }

@@ -1,12 +1,9 @@
 // CCTableViewCell.cpp
 #include "control/CCTableViewCell.h"
 
+#include "base/CCCreateHelpers.h"
+
 CCTableViewCell* CCTableViewCell::create() {
     CCTableViewCell* cell = new CCTableViewCell();
-    if (cell->init()) {
-        cell->autorelease();
-        return cell;
-    }
-    delete cell;
-    return nullptr;
+    return autoreleasedOrDeleted(cell, cell->init());
 }

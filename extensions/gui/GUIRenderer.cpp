@@ -1,6 +1,7 @@
 // GUIRenderer.cpp: the widget render node with its drawing switch.
 #include "gui/GUIRenderer.h"
 
+#include "base/CCCreateHelpers.h"
 #include "gui/RectClippingNode.h"
 #include "gui/UILayer.h"
 
@@ -24,12 +25,7 @@ GUIRenderer::~GUIRenderer() {}
 
 GUIRenderer* GUIRenderer::create() {
     GUIRenderer* renderer = new GUIRenderer();
-    if (renderer->init()) {
-        renderer->autorelease();
-        return renderer;
-    }
-    delete renderer;
-    return nullptr;
+    return autoreleasedOrDeleted(renderer, renderer->init());
 }
 
 void GUIRenderer::visit() {

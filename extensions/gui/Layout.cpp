@@ -2,6 +2,7 @@
 #include "gui/Layout.h"
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "control/CCScale9Sprite.h"
@@ -62,12 +63,7 @@ Layout::~Layout() {
 
 Layout* Layout::create() {
     Layout* layout = new Layout();
-    if (layout->init()) {
-        layout->autorelease();
-        return layout;
-    }
-    delete layout;
-    return nullptr;
+    return autoreleasedOrDeleted(layout, layout->init());
 }
 
 bool Layout::init() {

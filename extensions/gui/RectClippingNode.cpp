@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/CCCreateHelpers.h"
 #include "base/ccTypes.h"
 #include "draw_nodes/CCDrawNode.h"
 
@@ -16,12 +17,7 @@ RectClippingNode::~RectClippingNode() {}
 
 RectClippingNode* RectClippingNode::create() {
     RectClippingNode* node = new RectClippingNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleasedOrDeleted(node, node->init());
 }
 
 void RectClippingNode::drawStencil() {

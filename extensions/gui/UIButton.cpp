@@ -3,6 +3,7 @@
 
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
@@ -45,12 +46,7 @@ UIButton::~UIButton() {
 
 UIButton* UIButton::create() {
     UIButton* widget = new UIButton();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UIButton::init() { return UIWidget::init(); }
@@ -307,12 +303,7 @@ UIZoomButton::~UIZoomButton() {}
 
 UIZoomButton* UIZoomButton::create() {
     UIZoomButton* widget = new UIZoomButton();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UIZoomButton::init() {

@@ -1,6 +1,7 @@
 // UICheckBox.cpp: the check box.
 #include "gui/UICheckBox.h"
 
+#include "base/CCCreateHelpers.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "sprite_nodes/CCSprite.h"
@@ -36,12 +37,7 @@ UICheckBox::~UICheckBox() {
 
 UICheckBox* UICheckBox::create() {
     UICheckBox* widget = new UICheckBox();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UICheckBox::init() {

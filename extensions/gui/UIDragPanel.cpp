@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
@@ -55,12 +56,7 @@ UIDragPanel::~UIDragPanel() = default;
 
 UIDragPanel* UIDragPanel::create() {
     UIDragPanel* widget = new UIDragPanel();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UIDragPanel::init() {

@@ -1,6 +1,7 @@
 // UIImageView.cpp: the image widget.
 #include "gui/UIImageView.h"
 
+#include "base/CCCreateHelpers.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
@@ -32,12 +33,7 @@ UIImageView::~UIImageView() {
 
 UIImageView* UIImageView::create() {
     UIImageView* widget = new UIImageView();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 void UIImageView::initRenderer() {

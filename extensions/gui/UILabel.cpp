@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/CCCreateHelpers.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelTTF.h"
@@ -20,12 +21,7 @@ UILabel::~UILabel() {
 
 UILabel* UILabel::create() {
     UILabel* widget = new UILabel();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 void UILabel::initRenderer() {

@@ -1,6 +1,7 @@
 // UILabelAtlas.cpp: the character-map text widget.
 #include "gui/UILabelAtlas.h"
 
+#include "base/CCCreateHelpers.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "platform/CCCommon.h"
@@ -52,12 +53,7 @@ UILabelAtlas::~UILabelAtlas() {
 
 UILabelAtlas* UILabelAtlas::create() {
     UILabelAtlas* widget = new UILabelAtlas();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 void UILabelAtlas::initRenderer() {

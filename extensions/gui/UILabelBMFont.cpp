@@ -1,6 +1,7 @@
 // UILabelBMFont.cpp: the bitmap-font text widget.
 #include "gui/UILabelBMFont.h"
 
+#include "base/CCCreateHelpers.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
 #include "label_nodes/CCLabelBMFont.h"
@@ -13,12 +14,7 @@ UILabelBMFont::~UILabelBMFont() {
 
 UILabelBMFont* UILabelBMFont::create() {
     UILabelBMFont* widget = new UILabelBMFont();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 void UILabelBMFont::initRenderer() {

@@ -2,6 +2,7 @@
 #include "gui/UILayer.h"
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "gui/ScopedRetain.h"
 #include "gui/UIHelper.h"
@@ -21,12 +22,7 @@ UILayer::~UILayer() {
 
 UILayer* UILayer::create() {
     UILayer* layer = new UILayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->init());
 }
 
 bool UILayer::init() {

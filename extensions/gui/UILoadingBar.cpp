@@ -1,6 +1,7 @@
 // UILoadingBar.cpp: the progress bar.
 #include "gui/UILoadingBar.h"
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
@@ -27,12 +28,7 @@ UILoadingBar::~UILoadingBar() {
 
 UILoadingBar* UILoadingBar::create() {
     UILoadingBar* widget = new UILoadingBar();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 void UILoadingBar::initRenderer() {

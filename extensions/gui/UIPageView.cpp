@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScrollTouches.h"
 #include "nodes/CCNode.h"
@@ -35,12 +36,7 @@ UIPageView::~UIPageView() {
 
 UIPageView* UIPageView::create() {
     UIPageView* widget = new UIPageView();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UIPageView::init() {

@@ -1,6 +1,7 @@
 // UIRootWidget.cpp: the root layout, as large as the window.
 #include "gui/UIRootWidget.h"
 
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 
 UIRootWidget::UIRootWidget() {}
@@ -9,12 +10,7 @@ UIRootWidget::~UIRootWidget() {}
 
 UIRootWidget* UIRootWidget::create() {
     UIRootWidget* root = new UIRootWidget();
-    if (root->init()) {
-        root->autorelease();
-        return root;
-    }
-    delete root;
-    return nullptr;
+    return autoreleasedOrDeleted(root, root->init());
 }
 
 bool UIRootWidget::init() {

@@ -9,6 +9,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
@@ -52,12 +53,7 @@ UIScrollView::~UIScrollView() = default;
 
 UIScrollView* UIScrollView::create() {
     UIScrollView* widget = new UIScrollView();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UIScrollView::init() {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScopedRetain.h"
 #include "gui/WidgetImages.h"
@@ -62,12 +63,7 @@ UISlider::~UISlider() {
 
 UISlider* UISlider::create() {
     UISlider* widget = new UISlider();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 void UISlider::initRenderer() {

@@ -8,6 +8,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "base/CCAffineTransform.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "director/CCDirector.h"
 #include "gui/ScopedRetain.h"
@@ -181,12 +182,7 @@ UITextField::~UITextField() {
 
 UITextField* UITextField::create() {
     UITextField* widget = new UITextField();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UITextField::init() {

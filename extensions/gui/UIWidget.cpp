@@ -3,6 +3,7 @@
 
 #include "actions/CCAction.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
@@ -75,12 +76,7 @@ UIWidget::~UIWidget() {
 
 UIWidget* UIWidget::create() {
     UIWidget* widget = new UIWidget();
-    if (widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return autoreleasedOrDeleted(widget, widget->init());
 }
 
 bool UIWidget::initChildrenAndRenderer() {

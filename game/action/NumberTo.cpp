@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCString.h"
 #include "gui/UILabel.h"
 #include "label_nodes/CCLabelAtlas.h"
@@ -32,12 +33,7 @@ NumberTo::~NumberTo() {
 
 NumberTo* NumberTo::create(float duration, float from, float to) {
     NumberTo* action = new NumberTo();
-    if (action->initWithDuration(duration, from, to)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, from, to));
 }
 
 bool NumberTo::initWithDuration(float duration, float from, float to) {

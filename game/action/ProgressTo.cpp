@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/CCCreateHelpers.h"
 #include "gui/UILoadingBar.h"
 
 // The engine's progress timer arrives in its own change; until it is there a
@@ -31,12 +32,7 @@ ProgressTo::~ProgressTo() { CC_SAFE_RELEASE(m_progressTarget); }
 
 ProgressTo* ProgressTo::create(float duration, float from, float to) {
     ProgressTo* action = new ProgressTo();
-    if (action->initWithDuration(duration, from, to)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, from, to));
 }
 
 bool ProgressTo::initWithDuration(float duration, float from, float to) {

@@ -8,6 +8,7 @@
 #include "armature/datas/CCDatas.h"
 #include "armature/display/CCDisplayManager.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
@@ -23,12 +24,7 @@ const int kMaxNestedPlays = 8;
 
 CCArmatureAnimation* CCArmatureAnimation::create(CCArmature* armature) {
     CCArmatureAnimation* animation = new CCArmatureAnimation();
-    if (animation->init(armature)) {
-        animation->autorelease();
-        return animation;
-    }
-    delete animation;
-    return nullptr;
+    return autoreleasedOrDeleted(animation, animation->init(armature));
 }
 
 CCArmatureAnimation::CCArmatureAnimation()

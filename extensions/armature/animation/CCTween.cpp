@@ -9,6 +9,7 @@
 #include "armature/display/CCDisplayManager.h"
 #include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCEasing.h"
+#include "base/CCCreateHelpers.h"
 
 namespace {
 const double kHalfPi = 1.5707963267948966;
@@ -16,12 +17,7 @@ const double kHalfPi = 1.5707963267948966;
 
 CCTween* CCTween::create(CCBone* bone) {
     CCTween* tween = new CCTween();
-    if (tween->init(bone)) {
-        tween->autorelease();
-        return tween;
-    }
-    delete tween;
-    return nullptr;
+    return autoreleasedOrDeleted(tween, tween->init(bone));
 }
 
 CCTween::CCTween()

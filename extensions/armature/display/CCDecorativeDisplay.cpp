@@ -2,17 +2,13 @@
 
 #include "armature/datas/CCDatas.h"
 #include "armature/physics/CCColliderDetector.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
 
 CCDecorativeDisplay* CCDecorativeDisplay::create() {
     CCDecorativeDisplay* display = new CCDecorativeDisplay();
-    if (display->init()) {
-        display->autorelease();
-        return display;
-    }
-    delete display;
-    return nullptr;
+    return autoreleasedOrDeleted(display, display->init());
 }
 
 CCDecorativeDisplay::CCDecorativeDisplay()

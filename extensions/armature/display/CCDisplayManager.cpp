@@ -7,6 +7,7 @@
 #include "armature/display/CCDisplayBuilder.h"
 #include "armature/physics/CCColliderDetector.h"
 #include "armature/utils/CCDataReaderHelper.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
@@ -17,12 +18,7 @@
 
 CCDisplayManager* CCDisplayManager::create(CCBone* bone) {
     CCDisplayManager* manager = new CCDisplayManager();
-    if (manager->init(bone)) {
-        manager->autorelease();
-        return manager;
-    }
-    delete manager;
-    return nullptr;
+    return autoreleasedOrDeleted(manager, manager->init(bone));
 }
 
 CCDisplayManager::CCDisplayManager()

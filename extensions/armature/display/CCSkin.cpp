@@ -3,38 +3,24 @@
 #include "armature/CCArmature.h"
 #include "armature/CCBone.h"
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "textures/CCTextureAtlas.h"
 
 CCSkin* CCSkin::create() {
     CCSkin* skin = new CCSkin();
-    if (skin->init()) {
-        skin->autorelease();
-        return skin;
-    }
-    delete skin;
-    return nullptr;
+    return autoreleasedOrDeleted(skin, skin->init());
 }
 
 CCSkin* CCSkin::createWithSpriteFrameName(const char* frameName) {
     CCSkin* skin = new CCSkin();
-    if (skin->initWithSpriteFrameName(frameName)) {
-        skin->autorelease();
-        return skin;
-    }
-    delete skin;
-    return nullptr;
+    return autoreleasedOrDeleted(skin, skin->initWithSpriteFrameName(frameName));
 }
 
 CCSkin* CCSkin::create(const char* fileName) {
     CCSkin* skin = new CCSkin();
-    if (skin->initWithFile(fileName)) {
-        skin->autorelease();
-        return skin;
-    }
-    delete skin;
-    return nullptr;
+    return autoreleasedOrDeleted(skin, skin->initWithFile(fileName));
 }
 
 CCSkin::CCSkin()

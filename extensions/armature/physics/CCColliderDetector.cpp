@@ -7,6 +7,7 @@
 
 #include "armature/CCBone.h"
 #include "armature/datas/CCDatas.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/CCArray.h"
 #include "base/ccMacros.h"
@@ -20,22 +21,12 @@ ColliderBody::~ColliderBody() { CC_SAFE_RELEASE(m_pContourData); }
 
 CCColliderDetector* CCColliderDetector::create() {
     CCColliderDetector* detector = new CCColliderDetector();
-    if (detector->init()) {
-        detector->autorelease();
-        return detector;
-    }
-    delete detector;
-    return nullptr;
+    return autoreleasedOrDeleted(detector, detector->init());
 }
 
 CCColliderDetector* CCColliderDetector::create(CCBone* bone) {
     CCColliderDetector* detector = new CCColliderDetector();
-    if (detector->init(bone)) {
-        detector->autorelease();
-        return detector;
-    }
-    delete detector;
-    return nullptr;
+    return autoreleasedOrDeleted(detector, detector->init(bone));
 }
 
 CCColliderDetector::CCColliderDetector()
