@@ -305,15 +305,40 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget
     }
 }
 
-void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused) {
-    _listEntry* listElement = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
-    if (!listElement) {
+namespace {
+
+// A new entry of an update list (the lists and the hash are plain C, made with
+// calloc), not yet in a list.
+_listEntry* newListEntry(CCObject* target, int priority, bool paused) {
+    _listEntry* entry = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
+    if (!entry) {
         exit(-1);
     }
-    listElement->target = pTarget;
-    listElement->priority = nPriority;
-    listElement->paused = bPaused;
-    listElement->markedForDeletion = false;
+    entry->target = target;
+    entry->priority = priority;
+    entry->paused = paused;
+    entry->markedForDeletion = false;
+    return entry;
+}
+
+// Records which list holds the entry of its target's update, retaining the
+// target.
+void addUpdateToHash(_hashUpdateEntry** hash, _listEntry** list, _listEntry* entry) {
+    _hashUpdateEntry* hashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
+    if (!hashElement) {
+        exit(-1);
+    }
+    hashElement->target = entry->target;
+    entry->target->retain();
+    hashElement->list = list;
+    hashElement->entry = entry;
+    HASH_ADD_PTR(*hash, target, hashElement);
+}
+
+}  // namespace
+
+void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused) {
+    _listEntry* listElement = newListEntry(pTarget, nPriority, bPaused);
 
     if (!*ppList) {
         DL_APPEND(*ppList, listElement);
@@ -338,36 +363,14 @@ void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriori
         }
     }
 
-    _hashUpdateEntry* hashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
-    if (!hashElement) {
-        exit(-1);
-    }
-    hashElement->target = pTarget;
-    pTarget->retain();
-    hashElement->list = ppList;
-    hashElement->entry = listElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+    addUpdateToHash(&m_pHashForUpdates, ppList, listElement);
 }
 
 void CCScheduler::appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused) {
-    _listEntry* listElement = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
-    if (!listElement) {
-        exit(-1);
-    }
-    listElement->target = pTarget;
-    listElement->paused = bPaused;
-    listElement->markedForDeletion = false;
+    _listEntry* listElement = newListEntry(pTarget, 0, bPaused);
     DL_APPEND(*ppList, listElement);
 
-    _hashUpdateEntry* hashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
-    if (!hashElement) {
-        exit(-1);
-    }
-    hashElement->target = pTarget;
-    pTarget->retain();
-    hashElement->list = ppList;
-    hashElement->entry = listElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, hashElement);
+    addUpdateToHash(&m_pHashForUpdates, ppList, listElement);
 }
 
 void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused) {
