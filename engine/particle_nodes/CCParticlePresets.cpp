@@ -223,15 +223,7 @@ void apply(CCParticleSystem* system, const Preset& p) {
 template <typename T>
 T* createPreset() {
     T* system = new T();
-    if (system->init()) {
-        system->autorelease();
-        return system;
-    }
-    // A load can fail after the update was scheduled, and the scheduler keeps
-    // what it schedules: the object goes once the scheduler lets it go.
-    system->unscheduleUpdate();
-    system->release();
-    return nullptr;
+    return particleSystemCreated(system, system->init());
 }
 
 }  // namespace

@@ -241,15 +241,7 @@ CCParticleSystem::~CCParticleSystem() {
 
 CCParticleSystem* CCParticleSystem::create(const char* plistFile) {
     CCParticleSystem* system = new CCParticleSystem();
-    if (system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    // A load can fail after the update was scheduled, and the scheduler keeps
-    // what it schedules: the object goes once the scheduler lets it go.
-    system->unscheduleUpdate();
-    system->release();
-    return nullptr;
+    return particleSystemCreated(system, system->initWithFile(plistFile));
 }
 
 bool CCParticleSystem::init() { return initWithTotalParticles(150); }

@@ -293,4 +293,19 @@ private:
     std::string m_sPlistFile;  // the file being read, for the log
 };
 
+// The tail of a particle system's create: the system autoreleased when its init
+// succeeded, or null. A load can fail after the update was scheduled, and the
+// scheduler keeps what it schedules: a failed system is unscheduled and
+// released, and goes once the scheduler lets it go.
+template <class T>
+T* particleSystemCreated(T* system, bool initialised) {
+    if (!initialised) {
+        system->unscheduleUpdate();
+        system->release();
+        return nullptr;
+    }
+    system->autorelease();
+    return system;
+}
+
 #endif  // ENGINE_PARTICLE_NODES_CCPARTICLESYSTEM_H

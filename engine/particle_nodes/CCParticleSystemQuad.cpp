@@ -67,28 +67,12 @@ CCParticleSystemQuad::~CCParticleSystemQuad() {
 
 CCParticleSystemQuad* CCParticleSystemQuad::create() {
     CCParticleSystemQuad* system = new CCParticleSystemQuad();
-    if (system->init()) {
-        system->autorelease();
-        return system;
-    }
-    // A load can fail after the update was scheduled, and the scheduler keeps
-    // what it schedules: the object goes once the scheduler lets it go.
-    system->unscheduleUpdate();
-    system->release();
-    return nullptr;
+    return particleSystemCreated(system, system->init());
 }
 
 CCParticleSystemQuad* CCParticleSystemQuad::create(const char* plistFile) {
     CCParticleSystemQuad* system = new CCParticleSystemQuad();
-    if (system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    // A load can fail after the update was scheduled, and the scheduler keeps
-    // what it schedules: the object goes once the scheduler lets it go.
-    system->unscheduleUpdate();
-    system->release();
-    return nullptr;
+    return particleSystemCreated(system, system->initWithFile(plistFile));
 }
 
 bool CCParticleSystemQuad::initWithTotalParticles(unsigned int numberOfParticles) {
