@@ -87,6 +87,30 @@ void expectAt(UIWidget* widget, Spot spot) {
     EXPECT_FLOAT_EQ(widget->getPosition().y, spot.y);
 }
 
+// The child under test of a linear layout: its gravity, whether it is a
+// container, and where it should stand.
+struct LinearCase {
+    int gravity;
+    bool container;
+    Spot at;
+};
+
+// Lays out in a 300 x 200 area of the type the case's child, with margins on
+// every side, then a plain follower without margins; checks where the child
+// stands and returns the follower.
+UIWidget* linearPair(int type, const LinearCase& c) {
+    Layout* layout = area(type);
+    UIWidget* item = c.container ? containerItem() : plainItem();
+    item->setLayoutParameter(linear(c.gravity, kMargin));
+    UIWidget* follower = plainItem();
+    follower->setLayoutParameter(linear(LINEAR_GRAVITY_NONE));
+    layout->addChild(item);
+    layout->addChild(follower);
+    layout->doLayout();
+    expectAt(item, c.at);
+    return follower;
+}
+
 UIWidget* tagged(int tag, const char* name, int actionTag) {
     UIWidget* w = UIWidget::create();
     w->setTag(tag);
@@ -120,12 +144,7 @@ protected:
 // then a plain follower without margins that starts below the child's bottom
 // margin. A column moves x by the left margin only and y by the top margin.
 TEST_F(LayoutConformanceTest, AColumnPlacesEachGravityWithMarginsOnEverySide) {
-    struct Case {
-        int gravity;
-        bool container;
-        Spot at;
-    };
-    const Case cases[] = {
+    const LinearCase cases[] = {
         {LINEAR_GRAVITY_NONE, false, {10, 192}},
         {LINEAR_GRAVITY_LEFT, false, {10, 192}},
         {LINEAR_GRAVITY_TOP, false, {10, 192}},
@@ -138,17 +157,9 @@ TEST_F(LayoutConformanceTest, AColumnPlacesEachGravityWithMarginsOnEverySide) {
         {LINEAR_GRAVITY_CENTER_HORIZONTAL, true, {145, 186}},
         {LINEAR_GRAVITY_BOTTOM, true, {5, 186}},
     };
-    for (const Case& c : cases) {
+    for (const LinearCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "gravity " << c.gravity << (c.container ? " container" : " plain"));
-        Layout* column = area(LAYOUT_LINEAR_VERTICAL);
-        UIWidget* item = c.container ? containerItem() : plainItem();
-        item->setLayoutParameter(linear(c.gravity, kMargin));
-        UIWidget* follower = plainItem();
-        follower->setLayoutParameter(linear(LINEAR_GRAVITY_NONE));
-        column->addChild(item);
-        column->addChild(follower);
-        column->doLayout();
-        expectAt(item, c.at);
+        UIWidget* follower = linearPair(LAYOUT_LINEAR_VERTICAL, c);
         // The child's bottom edge, then its bottom margin of 8.
         expectAt(follower, {5, 200 - 6 - 8 - 8 - 2});
     }
@@ -157,12 +168,7 @@ TEST_F(LayoutConformanceTest, AColumnPlacesEachGravityWithMarginsOnEverySide) {
 // A row moves x by the left margin and y by the top margin; the next child
 // starts after the right margin.
 TEST_F(LayoutConformanceTest, ARowPlacesEachGravityWithMarginsOnEverySide) {
-    struct Case {
-        int gravity;
-        bool container;
-        Spot at;
-    };
-    const Case cases[] = {
+    const LinearCase cases[] = {
         {LINEAR_GRAVITY_NONE, false, {10, 192}},
         {LINEAR_GRAVITY_LEFT, false, {10, 192}},
         {LINEAR_GRAVITY_TOP, false, {10, 192}},
@@ -174,17 +180,9 @@ TEST_F(LayoutConformanceTest, ARowPlacesEachGravityWithMarginsOnEverySide) {
         {LINEAR_GRAVITY_BOTTOM, true, {5, -6}},
         {LINEAR_GRAVITY_CENTER_VERTICAL, true, {5, 90}},
     };
-    for (const Case& c : cases) {
+    for (const LinearCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "gravity " << c.gravity << (c.container ? " container" : " plain"));
-        Layout* row = area(LAYOUT_LINEAR_HORIZONTAL);
-        UIWidget* item = c.container ? containerItem() : plainItem();
-        item->setLayoutParameter(linear(c.gravity, kMargin));
-        UIWidget* follower = plainItem();
-        follower->setLayoutParameter(linear(LINEAR_GRAVITY_NONE));
-        row->addChild(item);
-        row->addChild(follower);
-        row->doLayout();
-        expectAt(item, c.at);
+        UIWidget* follower = linearPair(LAYOUT_LINEAR_HORIZONTAL, c);
         // Left margin 5, width 20, right margin 7, then the follower's anchor 5.
         expectAt(follower, {5 + 20 + 7 + 5, 198});
     }
