@@ -47,12 +47,18 @@ protected:
         return n;
     }
 
+    // A shown scroll view of 400 x 300 whose inner container is asked for
+    // `inner`.
+    UIScrollView* shownScrollView(const CCSize& inner) {
+        UIScrollView* view = shown(UIScrollView::create());
+        view->setSize(CCSize(400, 300));
+        view->setInnerContainerSize(inner);
+        return view;
+    }
 };
 
 TEST_F(ScrollContainersTest, ScrollViewInnerContainerIsAtLeastTheViewAndTopAligned) {
-    UIScrollView* view = shown(UIScrollView::create());
-    view->setSize(CCSize(400, 300));
-    view->setInnerContainerSize(CCSize(200, 1000));
+    UIScrollView* view = shownScrollView(CCSize(200, 1000));
     EXPECT_EQ(view->getInnerContainerSize().width, 400);
     EXPECT_EQ(view->getInnerContainerSize().height, 1000);
     EXPECT_EQ(view->getInnerContainer()->getPosition().y, -700);
@@ -61,9 +67,7 @@ TEST_F(ScrollContainersTest, ScrollViewInnerContainerIsAtLeastTheViewAndTopAlign
 }
 
 TEST_F(ScrollContainersTest, ScrollViewMeetsTheTopOnEveryStepOfADragAgainstIt) {
-    UIScrollView* view = shown(UIScrollView::create());
-    view->setSize(CCSize(400, 300));
-    view->setInnerContainerSize(CCSize(10, 10));  // takes the view's size
+    UIScrollView* view = shownScrollView(CCSize(10, 10));  // takes the view's size
     Layout* inner = view->getInnerContainer();
     ASSERT_EQ(inner->getPosition().y, 0);
     view->onTouchBegan(ccp(50, 150));
@@ -79,9 +83,7 @@ TEST_F(ScrollContainersTest, ScrollViewMeetsTheTopOnEveryStepOfADragAgainstIt) {
 }
 
 TEST_F(ScrollContainersTest, ScrollViewFlickDeceleratesToAStop) {
-    UIScrollView* view = shown(UIScrollView::create());
-    view->setSize(CCSize(400, 300));
-    view->setInnerContainerSize(CCSize(400, 3000));
+    UIScrollView* view = shownScrollView(CCSize(400, 3000));
     Layout* inner = view->getInnerContainer();
     view->onTouchBegan(ccp(10, 20));
     frame(0.05f);
@@ -101,9 +103,7 @@ TEST_F(ScrollContainersTest, ScrollViewFlickDeceleratesToAStop) {
 }
 
 TEST_F(ScrollContainersTest, ScrollViewBouncesBackAfterAnOverScrolledDrag) {
-    UIScrollView* view = shown(UIScrollView::create());
-    view->setSize(CCSize(400, 300));
-    view->setInnerContainerSize(CCSize(400, 600));
+    UIScrollView* view = shownScrollView(CCSize(400, 600));
     Layout* inner = view->getInnerContainer();
     view->onTouchBegan(ccp(10, 10));
     frame(0.05f);
@@ -132,9 +132,7 @@ TEST_F(ScrollContainersTest, ScrollViewBouncesBackAfterAnOverScrolledDrag) {
 TEST_F(ScrollContainersTest, ScrollViewWhoseBounceWasCutShortGlidesAgain) {
     for (bool removed : {true, false}) {
         SCOPED_TRACE(removed ? "taken off and put back" : "its content's actions stopped");
-        UIScrollView* view = shown(UIScrollView::create());
-        view->setSize(CCSize(400, 300));
-        view->setInnerContainerSize(CCSize(400, 600));
+        UIScrollView* view = shownScrollView(CCSize(400, 600));
         Layout* inner = view->getInnerContainer();
         view->onTouchBegan(ccp(10, 10));
         frame(0.05f);
@@ -172,9 +170,7 @@ TEST_F(ScrollContainersTest, ScrollViewTakesAChildTouchBeyondFivePoints) {
         float innerY;
     };
     for (const Case& c : {Case{5, true, -700}, Case{6, false, -694}}) {
-        UIScrollView* view = shown(UIScrollView::create());
-        view->setSize(CCSize(400, 300));
-        view->setInnerContainerSize(CCSize(400, 1000));
+        UIScrollView* view = shownScrollView(CCSize(400, 1000));
         UIWidget* child = plain(100, 800, 50, 50);
         view->addChild(child);
         child->onTouchBegan(ccp(100, 100));
@@ -402,9 +398,7 @@ TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
 // further than its ends; a horizontal one also takes the wheel's turns (down goes
 // right); the wheel off the views, or over a hidden one, moves nothing.
 TEST_F(ScrollContainersTest, TheWheelScrollsTheViewUnderThePointerToItsEndsOnly) {
-    UIScrollView* tall = shown(UIScrollView::create());
-    tall->setSize(CCSize(400, 300));
-    tall->setInnerContainerSize(CCSize(400, 1000));  // its top in view: y -700
+    UIScrollView* tall = shownScrollView(CCSize(400, 1000));  // its top in view: y -700
     UIWidget* content = plain(200, 500, 400, 1000);
     tall->addChild(content);
     ASSERT_TRUE(content->hitTest(ccp(50, 150))) << "the pointer is over the content: it scrolls its view";
@@ -885,9 +879,7 @@ TEST_F(ScrollContainersTest, ADragCancelledMidwayEndsAsAReleaseWhereItWas) {
                 to = ccp(60, 50);  // 140 of 160: not half a page
                 break;
             case kScroll:
-                view = shown(UIScrollView::create());
-                view->setSize(CCSize(400, 300));
-                view->setInnerContainerSize(CCSize(400, 600));
+                view = shownScrollView(CCSize(400, 600));
                 child = plain(10, 310, 20, 20);
                 view->addChild(child);
                 container = view;
