@@ -35,6 +35,23 @@ protected:
         defaults = CCUserDefault::sharedUserDefault();
     }
 
+    // Opens the store again over a settings file of these bytes, which held
+    // "kept": the store starts empty, and what is set then is saved and read
+    // back.
+    void reopenDamaged(const std::string& damaged) {
+        CCUserDefault::purgeSharedUserDefault();
+        const std::string path = CCUserDefault::getStoreFilePath();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(damaged.data(), 1, damaged.size(), f);
+        std::fclose(f);
+        defaults = CCUserDefault::sharedUserDefault();
+        EXPECT_EQ(defaults->getIntegerForKey("kept", -1), -1);
+        defaults->setIntegerForKey("fresh", 4);
+        reload();
+        EXPECT_EQ(defaults->getIntegerForKey("fresh"), 4);
+    }
+
     CCUserDefault* defaults = nullptr;
 };
 
@@ -160,16 +177,7 @@ TEST_F(UserDefaultConformance, DamagedSettingsFileGivesDefaultsAndIsRewritten) {
     const std::string whole = files_test::readFile(path);
     ASSERT_NE(whole.find("kept"), std::string::npos);
     for (const std::string& damaged : {whole.substr(0, whole.size() / 2), std::string("\x00\x01garbage", 9)}) {
-        CCUserDefault::purgeSharedUserDefault();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(damaged.data(), 1, damaged.size(), f);
-        std::fclose(f);
-        defaults = CCUserDefault::sharedUserDefault();
-        EXPECT_EQ(defaults->getIntegerForKey("kept", -1), -1);
-        defaults->setIntegerForKey("fresh", 4);
-        reload();
-        EXPECT_EQ(defaults->getIntegerForKey("fresh"), 4);
+        ASSERT_NO_FATAL_FAILURE(reopenDamaged(damaged));
     }
 }
 
@@ -191,16 +199,7 @@ TEST_F(UserDefaultConformance, DamagedSettingsFileIsKeptAsideBeforeItIsReplaced)
                                         "<plist version=\"1.0\"><array/></plist>"};
     for (const std::string& damaged : damagedFiles) {
         SCOPED_TRACE("settings file: '" + damaged + "'");
-        CCUserDefault::purgeSharedUserDefault();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(damaged.data(), 1, damaged.size(), f);
-        std::fclose(f);
-        defaults = CCUserDefault::sharedUserDefault();
-        EXPECT_EQ(defaults->getIntegerForKey("kept", -1), -1);
-        defaults->setIntegerForKey("fresh", 4);
-        reload();
-        EXPECT_EQ(defaults->getIntegerForKey("fresh"), 4);
+        ASSERT_NO_FATAL_FAILURE(reopenDamaged(damaged));
         EXPECT_EQ(files_test::readFile(kept), damaged);
         EXPECT_NE(files_test::readFile(path).find("fresh"), std::string::npos);
     }
