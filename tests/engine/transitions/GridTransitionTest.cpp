@@ -16,34 +16,19 @@
 #include "layers_scenes/CCTransitionPageTurn.h"
 #include "platform/CCGL.h"
 #include "scheduler/CCScheduler.h"
+#include "ColourTransitionFixture.h"
 #include "LoggingScene.h"
-#include "support/PausedDirectorFixture.h"
 
 namespace {
 
-const float kWidth = 64;
-const float kHeight = 48;
-
 using transition_test::Calls;
+using transition_test::kHeight;
+using transition_test::kWidth;
 using transition_test::LoggingScene;
+using transition_test::Rgb;
 
-struct Rgb {
-    int r, g, b;
-};
-
-class GridTransitionTest : public PausedDirectorTest {
+class GridTransitionTest : public transition_test::ColourTransitionTest {
 protected:
-    GridTransitionTest() : PausedDirectorTest(kWidth, kHeight) {}
-
-    Rgb pixel(int x, int y) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glClearColor(0, 0, 0, 1);
-        CCDirector::clearFrame();
-        director->getRunningScene()->visit();
-        unsigned char px[4] = {0, 0, 0, 0};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return {px[0], px[1], px[2]};
-    }
     // The running scene drawn into the whole window: how many pixels fail the test.
     int pixelsNot(bool (*wanted)(const Rgb&)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -59,10 +44,6 @@ protected:
         }
         return wrong;
     }
-    static bool isRed(const Rgb& p) { return p.r > 250 && p.g < 5 && p.b < 5; }
-    static bool isBlue(const Rgb& p) { return p.r < 5 && p.g < 5 && p.b > 250; }
-
-    Calls log;
 };
 
 }  // namespace
@@ -88,21 +69,11 @@ TEST_F(GridTransitionTest, EachGridTransitionShowsBothScenesMidwayAndHandsOver) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.clear();
-        LoggingScene* out = LoggingScene::create("out", ccc4(255, 0, 0, 255), log);
-        LoggingScene* in = LoggingScene::create("in", ccc4(0, 0, 255, 255), log);
-        director->replaceScene(out);
-        director->getScheduler()->update(0);
-        director->drawScene();
-        log.clear();
-
-        CCTransitionScene* t = c.make(in);
+        LoggingScene* out = nullptr;
+        LoggingScene* in = nullptr;
+        CCTransitionScene* t = start(c.make, out, in);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->isInSceneOnTop(), c.inOnTop);
-        director->replaceScene(t);
-        director->getScheduler()->update(0);
-        director->drawScene();
-        director->getScheduler()->update(0);
         EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter"}));
 
         director->getScheduler()->update(0.5f);
@@ -113,12 +84,7 @@ TEST_F(GridTransitionTest, EachGridTransitionShowsBothScenesMidwayAndHandsOver) 
             EXPECT_TRUE(isBlue(pixel(c.inX, c.inY)));
         }
 
-        director->getScheduler()->update(0.51f);  // the end: finish
-        director->getScheduler()->update(0);      // the hand-over is scheduled
-        director->drawScene();
-        ASSERT_EQ(director->getRunningScene(), in);
-        EXPECT_EQ(log, (Calls{"out.exitStart", "in.enter", "out.exit", "in.enterDone"}));
-        EXPECT_TRUE(isBlue(pixel(32, 24)));
+        ASSERT_NO_FATAL_FAILURE(expectHandedOver(in));
         for (CCNode* n : {static_cast<CCNode*>(out), static_cast<CCNode*>(in), static_cast<CCNode*>(t)}) {
             EXPECT_TRUE(n->getGrid() == nullptr || !n->getGrid()->isActive());
         }
