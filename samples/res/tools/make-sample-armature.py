@@ -14,8 +14,8 @@ to the bone's rest values. A rotation by t radians is kX = -t, kY = t.
 import json
 import math
 import os
-import struct
-import zlib
+
+from samplepng import write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "armature")
@@ -27,23 +27,6 @@ PARTS = [
     ("limb.png", 36, 6, 20, (60, 60, 90)),
 ]
 SHEET_W, SHEET_H = 48, 28
-
-
-def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def sheet_pixel(x, y):

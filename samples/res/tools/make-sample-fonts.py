@@ -5,8 +5,8 @@ figures, each in a 16x24 cell, side by side in one 160x24 PNG
 CCLabelAtlas:create("42", "fonts/digits.png", 16, 24, string.byte("0")).
 Standard library only, so it runs anywhere: python3 make-sample-fonts.py"""
 import os
-import struct
-import zlib
+
+from samplepng import write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "fonts")
@@ -15,23 +15,6 @@ CELL_W, CELL_H = 16, 24
 # Segments a..g of each digit: top, top right, bottom right, bottom, bottom
 # left, top left, middle.
 DIGITS = ["abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"]
-
-
-def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)  # filter: none
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def lit(segments, x, y):
