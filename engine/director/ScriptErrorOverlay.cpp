@@ -21,15 +21,29 @@ CCNode* s_panel = nullptr;
 // A traceback of a deep recursion runs to hundreds of lines: the panel shows the
 // head, where the error and its innermost frames are.
 constexpr size_t kMaxLines = 40;
+// A message can be one line of any length (a whole table written out): wrapped to
+// the panel's width, it made a text image too tall to be drawn, and the panel showed
+// nothing. Each line shows its start, more than a screen's width of it.
+constexpr size_t kMaxLineBytes = 400;
+
+// The line cut to kMaxLineBytes, at the start of a character.
+std::string shownLine(const std::string& line) {
+    if (line.size() <= kMaxLineBytes) return line;
+    size_t cut = kMaxLineBytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return line.substr(0, cut) + "...";
+}
 
 std::string shownPart(const std::string& text) {
+    std::string shown;
     size_t at = 0;
     for (size_t line = 0; line < kMaxLines; ++line) {
-        at = text.find('\n', at);
-        if (at == std::string::npos) return text;
-        ++at;
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) return shown + shownLine(text.substr(at));
+        shown += shownLine(text.substr(at, end - at)) + "\n";
+        at = end + 1;
     }
-    return text.substr(0, at) + "...";
+    return at < text.size() ? shown + "..." : shown;
 }
 
 CCNode* makePanel(const std::string& text) {

@@ -47,6 +47,24 @@ Rgba pixelOf(const fs::path& file, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// How many pixels of the top left width x height corner of a PNG file are light
+// (red above 150); 0 when it cannot be read.
+int lightPixelsAtTopLeft(const fs::path& file, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return 0;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return 0;
+    int light = 0;
+    for (int y = 0; y < height && y < static_cast<int>(image.height); ++y) {
+        for (int x = 0; x < width && x < static_cast<int>(image.width); ++x) {
+            light += rgba[(static_cast<size_t>(y) * image.width + x) * 4] > 150 ? 1 : 0;
+        }
+    }
+    return light;
+}
+
 // Writes the text to the file as an editor saves: a new file moved over the old one.
 void save(const fs::path& file, const std::string& text) {
     const fs::path temporary = file.string() + ".saving";
@@ -163,6 +181,33 @@ TEST_F(DevelopmentLoopTest, AScriptErrorIsShownOnScreenUntilAKeyPress) {
             EXPECT_EQ(before.b > 200, !dev) << before.b;
             EXPECT_GT(after.b, 200);
         }
+    }
+}
+
+// The panel shows an error however long its message: each line shows its start (cut
+// between two characters). A message of one long line (a table written out) made a
+// text image too tall to be drawn, and the panel showed nothing but its dark colour.
+TEST_F(DevelopmentLoopTest, AScriptErrorIsShownWhateverTheLengthOfItsMessage) {
+    const struct {
+        const char* what;
+        const char* message;
+    } cases[] = {
+        {"a short message", "'broken'"},
+        {"one long line", "string.rep('abcdefgh ', 20000)"},
+        {"one long line of two-byte characters", "string.rep('\\195\\169', 100001)"},
+        {"many long lines", "string.rep(string.rep('x', 1000) .. '\\n', 1000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeMain(blueScene(std::string("\nerror(") + c.message + ")\n"));
+        const fs::path shot = dir / "shot.png";
+        fs::remove(shot);
+        const ChildRun result = runGame({game.string(), "--headless", "--size", "240x360", "--frames", "2", "--dev",
+                                         "--screenshot", shot.string()});
+        EXPECT_EQ(result.status, 3) << result.output.substr(0, 2000);
+        // The text is light on the dark panel, from its top left corner on.
+        EXPECT_GT(lightPixelsAtTopLeft(shot, 120, 40), 20) << result.output.substr(0, 2000);
+        EXPECT_EQ(result.output.find("not drawn"), std::string::npos) << result.output.substr(0, 2000);
     }
 }
 
