@@ -141,8 +141,10 @@ void CCLogCallOncePerPlace(const char* pszFormat, ...) {
     va_end(ap);
 }
 
-void CCLuaLog(const char* pszText) {
-    std::string line = pszText != nullptr ? pszText : "";
+void CCLuaLog(const char* pszText) { CCLuaLog(pszText, pszText != nullptr ? std::strlen(pszText) : 0); }
+
+void CCLuaLog(const char* text, size_t size) {
+    std::string line(text != nullptr ? text : "", text != nullptr ? size : 0);
     line += '\n';
     writeAll(line.data(), line.size());
 }

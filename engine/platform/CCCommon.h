@@ -2,6 +2,8 @@
 #ifndef ENGINE_PLATFORM_CCCOMMON_H
 #define ENGINE_PLATFORM_CCCOMMON_H
 
+#include <cstddef>
+
 // The longest message CCLog prints, terminator included; longer ones are cut.
 static const int kMaxLogLen = 16 * 1024;
 
@@ -23,6 +25,8 @@ void CCLogCallOncePerPlace(const char* pszFormat, ...) __attribute__((format(pri
 
 // The scripts' print: the text and a line break, as one write.
 void CCLuaLog(const char* pszText);
+// The same for text of `size` bytes, zero bytes included.
+void CCLuaLog(const char* text, size_t size);
 
 // Every line logged (CCLog, CCLogCall, CCLuaLog) is also written to fd, a file
 // the caller opened for appending and keeps open until it sets -1 again. A

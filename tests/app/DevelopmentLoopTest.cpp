@@ -132,6 +132,23 @@ TEST_F(DevelopmentLoopTest, PrintWritesWithTheScriptsPlaceOnlyForTheDeveloper) {
     EXPECT_NE(readFile(logs.back()).find("script/Main.lua:2: hello"), std::string::npos);
 }
 
+// print writes every byte of its values, as the runtime's own print does: a zero
+// byte in a value (binary data, a string cut from a buffer) cut the line there, and
+// the values after it were lost, in the output and in the log file.
+TEST_F(DevelopmentLoopTest, PrintWritesEveryByteOfItsValues) {
+    writeMain("print('a\\0b', 'after the zero')\nprint(string.rep('x', 100000), 'end')\n");
+    const ChildRun dev = run(1, {"--dev"});
+    EXPECT_EQ(dev.status, 0) << dev.output;
+    const std::string zero = std::string("script/Main.lua:1: a\0b\tafter the zero\n", 38);
+    const std::string huge = "script/Main.lua:2: " + std::string(100000, 'x') + "\tend\n";
+    const std::vector<fs::path> logs = logFiles();
+    ASSERT_FALSE(logs.empty());
+    for (const std::string& where : {dev.output, readFile(logs.back())}) {
+        EXPECT_NE(where.find(zero), std::string::npos) << where.substr(0, 200);
+        EXPECT_NE(where.find(huge), std::string::npos);
+    }
+}
+
 // An error in Main.lua or in a handler covers the game with its message and
 // traceback, for the developer only, until a key is pressed; the key does not
 // reach the game.

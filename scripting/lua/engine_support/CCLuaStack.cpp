@@ -61,7 +61,8 @@ int lua_print(lua_State* L) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    CCLuaLog(line.c_str());
+    // Every byte of the values, as the runtime's own print writes them.
+    CCLuaLog(line.data(), line.size());
     return 0;
 }
 
