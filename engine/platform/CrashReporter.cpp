@@ -16,6 +16,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/InputRecorder.h"
+#include "support/ccDevMode.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -28,8 +29,9 @@ char s_reportInput[4096];
 char s_runInput[4096];
 std::string s_runInputPath;
 std::string s_header;  // client, game and versions, then the replay command's start
-std::string s_replayCommand;  // "game FOLDER --headless [--size WxH] --input FILE --frames ", quoted for a shell
+std::string s_replayCommand;  // "game FOLDER --headless [--size WxH] [--dev] --input FILE --frames ", quoted for a shell
 std::string s_replayFolder;   // the game folder, quoted for a shell
+std::string s_replaySize;     // " --size WxH", or empty before the window is known
 const InputRecorder* s_recorder = nullptr;
 void (*s_scriptTraceback)(int) = nullptr;
 bool s_installed = false;
@@ -208,6 +210,14 @@ void dropInputsOfEndedRuns(const std::string& dir) {
 
 std::string stampPath() { return CrashReporter::folder() + ".told"; }
 
+// The replay runs as the crashed run did where that changes what the game's handlers
+// receive: at its window's size (touches are its pixels), and for its developer when
+// it was (a key that put a shown script error away was the panel's, not the game's).
+void makeReplayCommand() {
+    s_replayCommand = "game " + s_replayFolder + " --headless" + s_replaySize + (ccDevMode() ? " --dev" : "") +
+                      " --input " + shellWord(s_reportInput) + " --frames ";
+}
+
 }  // namespace
 
 std::string CrashReporter::folder() { return ccXdgGameDirectory("XDG_STATE_HOME", ".local/state") + "crashes/"; }
@@ -253,7 +263,8 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
         return false;
     }
     s_replayFolder = shellWord(gameFolder);
-    s_replayCommand = "game " + s_replayFolder + " --headless --input " + shellWord(s_reportInput) + " --frames ";
+    s_replaySize.clear();
+    makeReplayCommand();
     s_header = versions;
     // backtrace loads its unwinder on first use, which allocates: done now, not in
     // the handler.
@@ -283,8 +294,8 @@ void CrashReporter::setRecorder(const InputRecorder* recorder, const std::string
 
 void CrashReporter::setWindowSize(int width, int height) {
     if (!s_installed) return;
-    s_replayCommand = "game " + s_replayFolder + " --headless --size " + std::to_string(width) + "x" +
-                      std::to_string(height) + " --input " + shellWord(s_reportInput) + " --frames ";
+    s_replaySize = " --size " + std::to_string(width) + "x" + std::to_string(height);
+    makeReplayCommand();
 }
 
 void CrashReporter::setScriptTraceback(void (*writer)(int fd)) { s_scriptTraceback = writer; }

@@ -591,4 +591,79 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandOfACrashReportReproducesTheCrash) {
     EXPECT_EQ(reports().size(), 2u) << replayed.output;
 }
 
+// The lines the game's handlers logged ("game: ..."), in order.
+std::vector<std::string> handlerLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("game: ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The replay command of a report runs the game as the crashed run ran it, so that its
+// handlers receive the same input and game time: the developer's mode (a key that put
+// a shown script error away was the panel's; the replay handed it to the game, which
+// crashed a frame early).
+TEST_F(DevelopmentLoopTest, TheReplayCommandRunsTheGameAsTheCrashedRunRanIt) {
+    const std::string crash = R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local function crash() ffi.C.lua_settop(ffi.cast("void*", 16), 0) end
+        local scene = CCScene:create()
+        local layer = CCLayer:create()
+        scene:addChild(layer)
+        CCDirector:sharedDirector():runWithScene(scene)
+    )";
+    const struct {
+        const char* name;
+        std::string main;
+        const char* input;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"a key put the shown error away", crash + R"(
+            layer:registerScriptKeypadHandler(function(key)
+                CCLuaLog("game: key " .. key)
+                crash()
+            end)
+            layer:setKeypadEnabled(true)
+            error("shown until a key is pressed")
+         )",
+         "2 key back\n4 key menu\n", {"--dev"}},
+    };
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()};
+    const fs::path crashes = state / "game-client/game/crashes";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(crashes);
+        writeMain(c.main);
+        std::ofstream(dir / "run.input") << c.input;
+        std::vector<std::string> args = {game.string(), "--headless", "--size", "48x64", "--input",
+                                         (dir / "run.input").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ChildRun crashed = runCapturingOutput(GAME_EXECUTABLE, args, env);
+        EXPECT_EQ(crashed.status, -1) << crashed.output;
+        ASSERT_EQ(crashReportsIn(crashes).size(), 1u) << crashed.output;
+        const fs::path report = crashReportsIn(crashes)[0];
+        const std::string text = readFile(report);
+        const size_t at = text.find("replay it with:\n\tgame ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const size_t start = at + std::string("replay it with:\n\tgame ").size();
+        const std::string arguments = text.substr(start, text.find('\n', start) - start);
+
+        const ChildRun replayed =
+            runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
+        EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
+        EXPECT_FALSE(handlerLines(crashed.output).empty()) << crashed.output;
+        EXPECT_EQ(handlerLines(replayed.output), handlerLines(crashed.output))
+            << arguments << "\n" << readFile(fs::path(report).replace_extension(".input"));
+        const std::vector<fs::path> reports = crashReportsIn(crashes);
+        ASSERT_EQ(reports.size(), 2u) << replayed.output;
+        const std::string again = readFile(reports[0] == report ? reports[1] : reports[0]);
+        const size_t frame = text.find("frame: ");
+        ASSERT_NE(frame, std::string::npos) << text;
+        EXPECT_NE(again.find(text.substr(frame, text.find('\n', frame) - frame + 1)), std::string::npos) << again;
+    }
+}
+
 }  // namespace
