@@ -582,6 +582,7 @@ void CCDirector::drawScene() {
     cc_timeval frameStart{};
     if (m_bDisplayStats) CCTime::getMonotonicTime(&frameStart);
     calculateDeltaTime();
+    if (m_frameTimeListener) m_frameTimeListener(m_fDeltaTime);
 
     if (!m_bPaused) {
         TraceSpan updateSpan("update");

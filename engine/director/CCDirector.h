@@ -5,8 +5,10 @@
 #ifndef ENGINE_DIRECTOR_CCDIRECTOR_H
 #define ENGINE_DIRECTOR_CCDIRECTOR_H
 
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CCGeometry.h"
@@ -123,6 +125,10 @@ public:
     bool isPaused() const { return m_bPaused; }
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
     virtual float getDeltaTime() { return m_fDeltaTime; }
+    // Told each frame's game time as soon as it is measured, before the frame's
+    // updates run (empty: nobody is told). A recording writes it then, so that a
+    // run that crashes during the frame still has it.
+    void setFrameTimeListener(std::function<void(float)> listener) { m_frameTimeListener = std::move(listener); }
 
     // One frame: delta time, scheduler, clear, scene switch, visit, present.
     void drawScene();
@@ -254,6 +260,7 @@ protected:
     CCMouseDispatcher* m_pMouseDispatcher = nullptr;
     CCGamepadDispatcher* m_pGamepadDispatcher = nullptr;
     float m_fDeltaTime;
+    std::function<void(float)> m_frameTimeListener;
     bool m_bPurgeDirecotorInNextLoop;
     // The end comes from popping the last scene: a scene asked for after it,
     // in the same frame, takes the stage instead (the last change asked wins).

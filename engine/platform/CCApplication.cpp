@@ -70,8 +70,26 @@ public:
                                      size + ")");
             m_options.recorder->forwardTo(view);
             m_recordingView = view;
+            // The frame's game time is written as soon as the director measures it:
+            // a run that crashes in the frame leaves it for the replay, which would
+            // otherwise advance that frame by another time.
+            if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+                director->setFrameTimeListener([this](float seconds) {
+                    // Only the display link's frames are the recording's: a window's
+                    // resize draws one of its own between them.
+                    if (m_ticking) recordTime(m_frames + 1, seconds);
+                });
+                m_timedDirector = director;
+            }
         }
     }
+    ~FrameRun() {
+        if (m_timedDirector != nullptr && CCDirector::sharedDirectorIfAny() == m_timedDirector) {
+            m_timedDirector->setFrameTimeListener(nullptr);
+        }
+    }
+    FrameRun(const FrameRun&) = delete;
+    FrameRun& operator=(const FrameRun&) = delete;
 
     // The window's events, through the run's door; false when the window asked to close.
     // While the first scene waits to enter, they wait too (playHeldInput).
@@ -149,6 +167,14 @@ public:
         return director != nullptr && director->isAnimationStopped() && !director->isEnding();
     }
 
+    // The display link's pass of the frame about to be drawn; false when it was not due.
+    bool tick(CCDirectorCaller& caller, double now) {
+        m_ticking = true;
+        const bool ticked = caller.tickIfDue(now);
+        m_ticking = false;
+        return ticked;
+    }
+
     bool isLastFrame() const { return m_options.maxFrames > 0 && m_frames + 1 >= m_options.maxFrames; }
 
     // The run's own picture, of the frame about to be drawn.
@@ -162,7 +188,12 @@ public:
     bool frameDrawn() {
         if (m_endedAt >= 0) return false;
         ++m_frames;
-        recordTime();
+        // A pass that drew nothing (the director stopped) measured no time of its own.
+        if (m_timedFrame != m_frames) {
+            if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
+                recordTime(m_frames, director->getDeltaTime());
+            }
+        }
         if (directorIsEnding()) {
             m_endedAt = m_frames;
             m_endedDuringFrame = true;
@@ -233,13 +264,13 @@ private:
                director->getTopScene() != nullptr;
     }
 
-    // The game time the frame just drawn advanced, as the director measured it, in the
-    // game clock's microseconds.
-    void recordTime() {
-        CCDirector* director = CCDirector::sharedDirectorIfAny();
-        if (m_options.recorder == nullptr || director == nullptr) return;
-        const double seconds = static_cast<double>(director->getDeltaTime());
-        m_options.recorder->recordTime(m_frames, static_cast<std::int64_t>(std::llround(seconds * 1e6)));
+    // The game time the frame advanced, as the director measured it, in the game
+    // clock's microseconds.
+    void recordTime(long frame, float seconds) {
+        if (m_options.recorder == nullptr) return;
+        m_timedFrame = frame;
+        m_options.recorder->recordTime(frame,
+                                       static_cast<std::int64_t>(std::llround(static_cast<double>(seconds) * 1e6)));
     }
 
     void finishRecording() {
@@ -315,6 +346,10 @@ private:
     // The view the recorder listens to. It may stop being the shared one when the
     // director ends; whoever opened it keeps it until the run is over.
     EAGLView* m_recordingView = nullptr;
+    // The director told of each frame's time, and the last frame whose time was written.
+    CCDirector* m_timedDirector = nullptr;
+    long m_timedFrame = 0;
+    bool m_ticking = false;
 };
 
 }  // namespace
@@ -412,7 +447,7 @@ int CCApplication::runLoop(const CCRunLoopOptions& options) {
         const bool lastFrame = run.isLastFrame();
         if (lastFrame) run.askForPicture(view);
         run.stepGameTime(*caller, now);
-        if (!caller->tickIfDue(now)) continue;
+        if (!run.tick(*caller, now)) continue;
         if (!run.frameDrawn()) break;
         if (!run.playHeldInput(EAGLView::sharedEGLView())) break;
         if (lastFrame) break;

@@ -602,9 +602,11 @@ std::vector<std::string> handlerLines(const std::string& output) {
 }
 
 // The replay command of a report runs the game as the crashed run ran it, so that its
-// handlers receive the same input and game time: the developer's mode (a key that put
-// a shown script error away was the panel's; the replay handed it to the game, which
-// crashed a frame early).
+// handlers receive the same input and game time: the crashing frame's own game time
+// (here given by the input, as a window's uneven frame would give it; the replay
+// advanced that frame by one interval and did not crash), and the developer's mode
+// (a key that put a shown script error away was the panel's; the replay handed it to
+// the game, which crashed a frame early).
 TEST_F(DevelopmentLoopTest, TheReplayCommandRunsTheGameAsTheCrashedRunRanIt) {
     const std::string crash = R"(
         local ffi = require("ffi")
@@ -621,6 +623,13 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandRunsTheGameAsTheCrashedRunRanIt) {
         const char* input;
         std::vector<std::string> args;
     } cases[] = {
+        {"a long frame", crash + R"(
+            CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function(dt)
+                CCLuaLog(string.format("game: frame of %.3f s", dt))
+                if dt > 0.4 then crash() end
+            end, 0, false)
+         )",
+         "1 time 0.1\n2 time 0.1\n3 time 0.5\n4 time 0.1\n", {}},
         {"a key put the shown error away", crash + R"(
             layer:registerScriptKeypadHandler(function(key)
                 CCLuaLog("game: key " .. key)
