@@ -141,5 +141,6 @@ void GameReloader::reload() {
     files->setPopupNotify(true);
 
     m_app.restoreStartSettings();
+    if (m_onRestart) m_onRestart();
     m_app.startScripts();
 }

@@ -5,8 +5,10 @@
 #ifndef PROJ_LINUX_GAMERELOADER_H
 #define PROJ_LINUX_GAMERELOADER_H
 
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/FolderWatcher.h"
 
@@ -27,6 +29,9 @@ public:
     void poll();
     // How many restarts were done.
     int reloads() const { return m_reloads; }
+    // Called at each restart once the last run is closed, before the new one's
+    // scripts run.
+    void setRestartListener(std::function<void()> listener) { m_onRestart = std::move(listener); }
 
 private:
     void reload();
@@ -38,6 +43,7 @@ private:
     std::set<std::string> m_changed;
     double m_lastChange = 0;
     int m_reloads = 0;
+    std::function<void()> m_onRestart;
 };
 
 #endif

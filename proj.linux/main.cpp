@@ -19,6 +19,7 @@
 #include "GameReloader.h"
 #include "GameSettings.h"
 #include "base/CCAutoreleasePool.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CrashReporter.h"
 #include "platform/EAGLView.h"
@@ -548,6 +549,28 @@ int main(int argc, char** argv) {
                 return 1;
             }
             options.beforeFrame = [&reloader] { reloader.poll(); };
+            // The scripts the run before the restart ran are gone (saved over): a crash
+            // from here on replays from a first start of the game as it is now, with
+            // the input since the restart. (A --record recording is the developer's
+            // own and goes on.)
+            reloader.setRestartListener([&] {
+                if (options.recorder != &crashInput) return;
+                const EAGLView* view = EAGLView::sharedEGLView();
+                if (view == nullptr) return;
+                const int width = static_cast<int>(view->frame().size.width);
+                const int height = static_cast<int>(view->frame().size.height);
+                const std::string size = std::to_string(width) + "x" + std::to_string(height);
+                std::string error;
+                if (!crashInput.startOver("input recorded in a " + size + " window since the game's restart (reload " +
+                                              std::to_string(reloader.reloads()) + "): replay it at that size (--size " +
+                                              size + ")",
+                                          error)) {
+                    CCLog("%s", error.c_str());
+                    return;
+                }
+                CrashReporter::setWindowSize(width, height);
+                CrashReporter::noteRestart(reloader.reloads());
+            });
         }
         status = runApplication(options);
         // Nobody watches a headless run: its status is how a failed start shows.

@@ -279,8 +279,9 @@ private:
         recorder->forwardTo(nullptr);
         // Input that came after the last frame drawn (the window closed before the next)
         // still reached the game: a replay draws up to its frame to play it.
-        const long replay = std::max({m_frames, recorder->lastEventFrame(), 1L});
-        recorder->note("the run ended after frame " + std::to_string(m_frames) + "; --frames " +
+        const long drawn = recorder->toRecordingFrame(m_frames);
+        const long replay = std::max({drawn, recorder->lastEventFrame(), 1L});
+        recorder->note("the run ended after frame " + std::to_string(drawn) + "; --frames " +
                        std::to_string(replay) + " replays all its input");
     }
 

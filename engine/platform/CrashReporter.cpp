@@ -32,6 +32,7 @@ std::string s_header;  // client, game and versions, then the replay command's s
 std::string s_replayCommand;  // "game FOLDER --headless [--size WxH] [--dev] --input FILE --frames ", quoted for a shell
 std::string s_replayFolder;   // the game folder, quoted for a shell
 std::string s_replaySize;     // " --size WxH", or empty before the window is known
+std::string s_restart;        // a line on the last restart of the game in its window, or empty
 const InputRecorder* s_recorder = nullptr;
 void (*s_scriptTraceback)(int) = nullptr;
 bool s_installed = false;
@@ -131,7 +132,9 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
         const long frame = s_recorder != nullptr ? s_recorder->frame() : 0;
         put(fd, "frame: ");
         putNumber(fd, frame);
-        put(fd, "\n\nnative stack (innermost first):\n");
+        put(fd, "\n");
+        put(fd, s_restart.c_str());
+        put(fd, "\nnative stack (innermost first):\n");
         void* frames[128];
         const int count = backtrace(frames, 128);
         backtrace_symbols_fd(frames, count, fd);
@@ -296,6 +299,12 @@ void CrashReporter::setWindowSize(int width, int height) {
     if (!s_installed) return;
     s_replaySize = " --size " + std::to_string(width) + "x" + std::to_string(height);
     makeReplayCommand();
+}
+
+void CrashReporter::noteRestart(int reload) {
+    if (!s_installed) return;
+    s_restart = "restarted: the game started over in its window (--watch, reload " + std::to_string(reload) +
+                "); the frame and the input count from there\n";
 }
 
 void CrashReporter::setScriptTraceback(void (*writer)(int fd)) { s_scriptTraceback = writer; }

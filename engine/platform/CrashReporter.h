@@ -34,6 +34,9 @@ public:
     // The size of the window the run's input is recorded in: the input's touches are its
     // pixels, so the report's replay command gives the replay that size.
     static void setWindowSize(int width, int height);
+    // The game started over in its window (--watch): the run's input, and the frames
+    // the report counts, start at that restart, the reload-th.
+    static void noteRestart(int reload);
     // Writes the running script's traceback to the fd with write(2) alone (null:
     // no script engine).
     static void setScriptTraceback(void (*writer)(int fd));

@@ -1,6 +1,8 @@
 // InputRecorder.cpp: the input a run receives, written as an input file.
 #include "platform/InputRecorder.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +23,7 @@ bool InputRecorder::open(const std::string& path, std::string& error) {
     }
     m_path = path;
     m_frame = 1;
+    m_firstFrame = 1;
     m_lastEventFrame = 0;
     m_writeError.clear();
     return true;
@@ -46,8 +49,8 @@ void InputRecorder::record(InputEvent event) {
         if (printable.empty()) return;
         event.text = printable;
     }
-    event.frame = m_frame;
-    m_lastEventFrame = m_frame;
+    event.frame = frame();
+    m_lastEventFrame = event.frame;
     write(InputScript::format(event));
 }
 
@@ -61,14 +64,28 @@ void InputRecorder::recordTime(long frame, std::int64_t micros) {
         micros = InputScript::kMaxFrameMicros;
     }
     if (micros < 0) micros = 0;
+    // A frame drawn before the recording started over is not in it.
+    if (toRecordingFrame(frame) < 1) return;
     InputEvent event;
     event.kind = InputEvent::Kind::Time;
-    event.frame = frame;
+    event.frame = toRecordingFrame(frame);
     event.micros = micros;
     write(InputScript::format(event));
 }
 
 void InputRecorder::note(const std::string& text) { write("# " + text); }
+
+bool InputRecorder::startOver(const std::string& note, std::string& error) {
+    if (m_file == nullptr) return true;
+    if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), 0) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0) {
+        error = "cannot empty " + m_path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    m_firstFrame = m_frame;
+    m_lastEventFrame = 0;
+    if (!note.empty()) this->note(note);
+    return true;
+}
 
 bool InputRecorder::close(std::string& error) {
     if (m_file == nullptr) return true;

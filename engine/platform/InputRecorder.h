@@ -32,11 +32,20 @@ public:
     // its window's size is noted when it changes. Null: events go nowhere.
     void forwardTo(EAGLView* view) { m_view = view; }
 
-    // The frame the input now arriving is for: the next one to be drawn.
+    // The frame of the run the input now arriving is for: the next one to be drawn.
     void setFrame(long frame) { m_frame = frame; }
-    long frame() const { return m_frame; }
-    // The frame of the last event written; 0 before the first.
+    // That frame as the recording numbers it (see startOver).
+    long frame() const { return toRecordingFrame(m_frame); }
+    // The run's frame as the recording numbers it: the same until startOver.
+    long toRecordingFrame(long frame) const { return frame - m_firstFrame + 1; }
+    // The recording's frame of the last event written; 0 before the first.
     long lastEventFrame() const { return m_lastEventFrame; }
+
+    // Starts the recording over at the current frame, which becomes its frame 1: the
+    // file is emptied (the game started over, and a replay starts it afresh) and the
+    // note, when not empty, is its first line. False with the reason when the file
+    // could not be emptied.
+    bool startOver(const std::string& note, std::string& error);
 
     // Writes the event at the current frame. Each line reaches the file at once: a run
     // that is killed keeps what it recorded.
@@ -77,6 +86,7 @@ private:
     std::FILE* m_file = nullptr;
     std::string m_path;
     long m_frame = 1;
+    long m_firstFrame = 1;  // the run's frame that is the recording's frame 1
     long m_lastEventFrame = 0;
     std::string m_writeError;
     EAGLView* m_view = nullptr;

@@ -675,4 +675,68 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandRunsTheGameAsTheCrashedRunRanIt) {
     }
 }
 
+// A crash after the game restarted on a save (--watch): the scripts the game ran before
+// the restart are gone, so the report's replay starts the game as it is now, with the
+// input since the restart, and counts its frames from there. The report gave the
+// whole run's input and frame: the replay ran the saved script from the run's first
+// frame, took the first key of the input there and crashed at another frame.
+TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
+    save(game / "script/Main.lua", blueScene(R"(
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == 20 then CCLuaLog("version 1 drew 20 frames") end
+        end, 0, false)
+    )"));
+    std::string keys;
+    for (int frame = 3; frame <= 3000; frame += 3) keys += std::to_string(frame) + " key back\n";
+    std::ofstream(dir / "keys.input") << keys;
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()};
+    const fs::path crashes = state / "game-client/game/crashes";
+    RunningGame running(GAME_EXECUTABLE,
+                        {game.string(), "--headless", "--realtime", "--watch", "--size", "48x64", "--input",
+                         (dir / "keys.input").string()},
+                        env, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1 drew 20 frames")) << running.output();
+    save(game / "script/Main.lua", blueScene(R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false)
+        local layer = CCLayer:create()
+        layer:registerScriptKeypadHandler(function(key)
+            CCLuaLog(string.format("game: %s at frame %d", key, frames))
+            ffi.C.lua_settop(ffi.cast("void*", 16), 0)
+        end)
+        layer:setKeypadEnabled(true)
+        scene:addChild(layer)
+    )"));
+    ASSERT_TRUE(running.waitFor("a report was written to")) << running.output();
+    running.stop();
+    const std::string crashedOutput = running.output();
+    ASSERT_EQ(crashReportsIn(crashes).size(), 1u) << crashedOutput;
+    const fs::path report = crashReportsIn(crashes)[0];
+    const std::string text = readFile(report);
+    EXPECT_NE(text.find("restarted: the game started over in its window (--watch, reload 1)"), std::string::npos)
+        << text;
+    const size_t at = text.find("replay it with:\n\tgame ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t start = at + std::string("replay it with:\n\tgame ").size();
+    const std::string arguments = text.substr(start, text.find('\n', start) - start);
+
+    const ChildRun replayed =
+        runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
+    EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
+    ASSERT_EQ(handlerLines(crashedOutput).size(), 1u) << crashedOutput;
+    EXPECT_EQ(handlerLines(replayed.output), handlerLines(crashedOutput))
+        << arguments << "\n" << readFile(fs::path(report).replace_extension(".input"));
+    const std::vector<fs::path> reports = crashReportsIn(crashes);
+    ASSERT_EQ(reports.size(), 2u) << replayed.output;
+    const std::string again = readFile(reports[0] == report ? reports[1] : reports[0]);
+    const size_t frame = text.find("frame: ");
+    ASSERT_NE(frame, std::string::npos) << text;
+    EXPECT_NE(again.find(text.substr(frame, text.find('\n', frame) - frame + 1)), std::string::npos)
+        << text << "\n" << again;
+}
+
 }  // namespace
