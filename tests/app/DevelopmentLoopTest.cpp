@@ -228,6 +228,40 @@ TEST_F(DevelopmentLoopTest, AScriptErrorIsShownWhateverTheLengthOfItsMessage) {
     }
 }
 
+// A script error is logged with its traceback however long its message is: the
+// message is cut (between two characters) and says how long it was. The log line was
+// cut at its limit, and the traceback, where the error happened, was lost.
+TEST_F(DevelopmentLoopTest, AScriptErrorOfALongMessageIsLoggedWithItsTraceback) {
+    const struct {
+        const char* where;
+        std::string code;
+        bool dev;
+        const char* frame;
+    } cases[] = {
+        {"Main.lua", "local function fail() error(string.rep('\\195\\169', 20000)) end\nfail()\n", false,
+         "script/Main.lua:1: in function 'fail'"},
+        {"Main.lua, --dev", "local function fail() error(string.rep('\\195\\169', 20000)) end\nfail()\n", true,
+         "script/Main.lua:1: in function 'fail'"},
+        {"a handler, --dev", blueScene(R"(
+            local function fail() error(string.rep('\195\169', 20000)) end
+            CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function() fail() end, 0, false)
+         )"), true, "in function 'fail'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        writeMain(c.code);
+        const ChildRun result = run(2, c.dev ? std::vector<std::string>{"--dev"} : std::vector<std::string>{});
+        const size_t at = result.output.find("Engine: [LUA ERROR] ");
+        ASSERT_NE(at, std::string::npos) << result.output.substr(0, 500);
+        const std::string line = result.output.substr(at);
+        // Cut after a whole character, and the traceback follows.
+        EXPECT_NE(line.find("\xC3\xA9 ... ("), std::string::npos) << line.substr(0, 200);
+        EXPECT_NE(line.find(" bytes of message in all)\nstack traceback:\n"), std::string::npos)
+            << line.substr(0, 200);
+        EXPECT_NE(line.find(c.frame), std::string::npos) << line.substr(0, 200);
+    }
+}
+
 TEST_F(DevelopmentLoopTest, EveryRunWritesALogFileAndTheLastTenAreKept) {
     for (int i = 1; i <= 12; ++i) {
         writeMain("CCLuaLog('run " + std::to_string(i) + " of the test')");

@@ -176,6 +176,28 @@ void pushTraceback(lua_State* L) {
     restoreLongSourceNames(L);
 }
 
+// Logs "[LUA ERROR] " and the error's text, its traceback whole: a log line holds
+// kMaxLogLen bytes, and the end of a longer one (a message that writes out a whole
+// table) was cut, traceback and all. The message is cut instead, between two
+// characters, with how much of it was left out.
+void logScriptError(const char* text) {
+    static const char kPrefix[] = "[LUA ERROR] ";
+    std::string line = text;
+    const size_t room = static_cast<size_t>(kMaxLogLen) - 1 - (sizeof(kPrefix) - 1);
+    if (line.size() > room) {
+        size_t traceback = line.find("\nstack traceback:");
+        if (traceback == std::string::npos) traceback = line.size();
+        const std::string tail = line.substr(traceback);
+        const std::string note = " ... (" + std::to_string(traceback) + " bytes of message in all)";
+        // A traceback is some twenty frames: the message keeps at least its start.
+        const size_t keep = room > tail.size() + note.size() + 256 ? room - tail.size() - note.size() : 256;
+        size_t cut = std::min(keep, traceback);
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line = line.substr(0, cut) + note + tail;
+    }
+    CCLog("%s%s", kPrefix, line.c_str());
+}
+
 // The message handler of a script file: the message, then where it was raised.
 int scriptFileTraceback(lua_State* L) {
     pushTraceback(L);
@@ -195,7 +217,7 @@ int developerTraceback(lua_State* L) {
     lua_getglobal(L, "__G__TRACKBACK__");
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
-        if (!repeated) CCLog("[LUA ERROR] %s", text);
+        if (!repeated) logScriptError(text);
         return 1;
     }
     lua_pushvalue(L, 1);
@@ -453,7 +475,7 @@ int CCLuaStack::executeScriptFile(const char* filename) {
     if (error != 0) {
         const char* message = lua_tostring(m_state, -1);
         if (message == nullptr) message = "(error object is not a string)";
-        CCLog("[LUA ERROR] %s", message);
+        logScriptError(message);
         if (ccDevMode()) ScriptErrorOverlay::show(message);
         lua_settop(m_state, handler - 1);
         return 1;
