@@ -1,7 +1,9 @@
 // GameReloader.cpp: the game's restart in the same window after a save.
 #include "GameReloader.h"
 
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "AppDelegate.h"
 #include "PlatformAudioEngine.h"
@@ -88,7 +90,16 @@ void GameReloader::poll() {
 void GameReloader::reload() {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director == nullptr || director->isEnding()) return;
-    const std::string first = *m_changed.begin();
+    // The file named is one that is there: an editor that saves through a temporary
+    // file renamed over the saved one changed both, and the temporary one is gone.
+    std::string first = *m_changed.begin();
+    for (const std::string& path : m_changed) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::path(m_folder) / path, ec)) {
+            first = path;
+            break;
+        }
+    }
     const size_t more = m_changed.size() - 1;
     m_changed.clear();
     ++m_reloads;

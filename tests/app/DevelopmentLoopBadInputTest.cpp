@@ -184,6 +184,24 @@ TEST_F(DevelopmentLoopBadInput, AnEditorsOwnFilesRestartNothing) {
     EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
+// An editor that saves through a temporary file renamed over the saved one (named
+// so that it sorts first): the restart names the file saved, not the temporary one,
+// which is gone by then.
+TEST_F(DevelopmentLoopBadInput, ARestartNamesTheSavedFileNotTheEditorsTemporaryOne) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 1')\n");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1")) << running.output();
+    std::ofstream(game / "script/.goutputstream-2Q1XZ2")
+        << "CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n";
+    fs::rename(game / "script/.goutputstream-2Q1XZ2", game / "script/Main.lua");
+    ASSERT_TRUE(running.waitFor("version 2")) << running.output();
+    EXPECT_NE(running.output().find("restarting the game (reload 1): script/Main.lua and 1 more file changed\n"),
+              std::string::npos)
+        << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+}
+
 // More saves at once than the system queues for the watcher (an archive of assets
 // unpacked into the game, a checkout): the system drops the rest and says so.
 // The watcher then looks at the whole folder again, so that a folder made among
