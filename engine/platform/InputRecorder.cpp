@@ -25,6 +25,8 @@ bool InputRecorder::open(const std::string& path, std::string& error) {
     m_frame = 1;
     m_firstFrame = 1;
     m_lastEventFrame = 0;
+    m_held = Held();
+    m_before = Held();
     m_writeError.clear();
     return true;
 }
@@ -49,6 +51,7 @@ void InputRecorder::record(InputEvent event) {
         if (printable.empty()) return;
         event.text = printable;
     }
+    if (!track(event)) return;
     event.frame = frame();
     m_lastEventFrame = event.frame;
     write(InputScript::format(event));
@@ -75,6 +78,53 @@ void InputRecorder::recordTime(long frame, std::int64_t micros) {
 
 void InputRecorder::note(const std::string& text) { write("# " + text); }
 
+bool InputRecorder::track(const InputEvent& event) {
+    using Action = InputEvent::Action;
+    // Ends something held since before the recording started over: true when it did.
+    const auto endsEarlier = [](auto& before, const auto& item, bool ends) {
+        if (before.count(item) == 0) return false;
+        if (ends) before.erase(item);
+        return true;
+    };
+    switch (event.kind) {
+    case InputEvent::Kind::Touch:
+        if (event.phase == PlatformTouchPhase::Began) {
+            m_held.touches.insert(event.id);
+            return true;
+        }
+        if (endsEarlier(m_before.touches, event.id, touchPhaseLifts(event.phase))) return false;
+        if (touchPhaseLifts(event.phase)) m_held.touches.erase(event.id);
+        return true;
+    case InputEvent::Kind::KeyboardKey:
+        if (event.action == Action::Down) {
+            m_held.keys.insert(event.name);
+            return true;
+        }
+        if (endsEarlier(m_before.keys, event.name, true)) return false;
+        m_held.keys.erase(event.name);
+        return true;
+    case InputEvent::Kind::Mouse:
+        if (event.action == Action::Down) m_held.buttons.insert(event.id);
+        if (event.action != Action::Up) return true;
+        if (endsEarlier(m_before.buttons, event.id, true)) return false;
+        m_held.buttons.erase(event.id);
+        return true;
+    case InputEvent::Kind::Pad:
+        if (event.action == Action::Connect) m_held.pads[event.id];
+        if (event.action == Action::Disconnect) {
+            m_held.pads.erase(event.id);
+            m_before.pads.erase(event.id);
+        }
+        if (event.action == Action::Down) m_held.pads[event.id].insert(event.name);
+        if (event.action != Action::Up) return true;
+        if (endsEarlier(m_before.pads[event.id], event.name, true)) return false;
+        m_held.pads[event.id].erase(event.name);
+        return true;
+    default:
+        return true;
+    }
+}
+
 bool InputRecorder::startOver(const std::string& note, std::string& error) {
     if (m_file == nullptr) return true;
     if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), 0) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0) {
@@ -84,6 +134,17 @@ bool InputRecorder::startOver(const std::string& note, std::string& error) {
     m_firstFrame = m_frame;
     m_lastEventFrame = 0;
     if (!note.empty()) this->note(note);
+    // The pads stay connected; what is held down now was pressed before the recording.
+    m_before = m_held;
+    m_held = Held();
+    for (const auto& pad : m_before.pads) {
+        m_held.pads[pad.first];
+        InputEvent connect;
+        connect.kind = InputEvent::Kind::Pad;
+        connect.action = InputEvent::Action::Connect;
+        connect.id = pad.first;
+        record(connect);
+    }
     return true;
 }
 

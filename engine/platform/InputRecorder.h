@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 
 #include "platform/InputScript.h"
@@ -43,8 +45,9 @@ public:
 
     // Starts the recording over at the current frame, which becomes its frame 1: the
     // file is emptied (the game started over, and a replay starts it afresh) and the
-    // note, when not empty, is its first line. False with the reason when the file
-    // could not be emptied.
+    // note, when not empty, is its first line. The pads connected are connected at its
+    // first frame, and the release of what is held down now is left out of it, as its
+    // press is. False with the reason when the file could not be emptied.
     bool startOver(const std::string& note, std::string& error);
 
     // Writes the event at the current frame. Each line reaches the file at once: a run
@@ -83,6 +86,20 @@ private:
     void recordPad(InputEvent::Action action, int id, const char* name, float value);
     PlatformEventSink* next() const;
 
+    // What the recording holds down or connected: touches, keys, mouse buttons, and
+    // the pads with their buttons down.
+    struct Held {
+        std::set<int> touches;
+        std::set<std::string> keys;
+        std::set<int> buttons;
+        std::map<int, std::set<std::string>> pads;
+    };
+    // Takes the event into m_held; false when it only ends what was held down before
+    // the recording started over (m_before).
+    bool track(const InputEvent& event);
+
+    Held m_held;
+    Held m_before;
     std::FILE* m_file = nullptr;
     std::string m_path;
     long m_frame = 1;

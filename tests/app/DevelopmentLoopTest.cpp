@@ -713,7 +713,10 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandRunsTheGameAsTheCrashedRunRanIt) {
 // the restart are gone, so the report's replay starts the game as it is now, with the
 // input since the restart, and counts its frames from there. The report gave the
 // whole run's input and frame: the replay ran the saved script from the run's first
-// frame, took the first key of the input there and crashed at another frame.
+// frame, took the first key of the input there and crashed at another frame. A pad
+// connected and a key and a button held down over the restart keep the input one
+// that plays: the pad is connected at its first frame, and the releases of what was
+// pressed before the restart are left out.
 TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
     save(game / "script/Main.lua", blueScene(R"(
         local frames = 0
@@ -722,9 +725,9 @@ TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
             if frames == 20 then CCLuaLog("version 1 drew 20 frames") end
         end, 0, false)
     )"));
-    std::string keys;
-    for (int frame = 3; frame <= 3000; frame += 3) keys += std::to_string(frame) + " key back\n";
-    std::ofstream(dir / "keys.input") << keys;
+    std::ofstream(dir / "keys.input") << "1 pad connect 0\n1 key down lshift\n2 pad down 0 a\n"
+                                      << "300 key up lshift\n300 pad up 0 a\n301 pad down 0 b\n302 pad up 0 b\n"
+                                      << "303 key back\n303 key menu\n";
     const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()};
     const fs::path crashes = state / "game-client/game/crashes";
     RunningGame running(GAME_EXECUTABLE,
@@ -740,7 +743,7 @@ TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
         local layer = CCLayer:create()
         layer:registerScriptKeypadHandler(function(key)
             CCLuaLog(string.format("game: %s at frame %d", key, frames))
-            ffi.C.lua_settop(ffi.cast("void*", 16), 0)
+            if key == "menuClicked" then ffi.C.lua_settop(ffi.cast("void*", 16), 0) end
         end)
         layer:setKeypadEnabled(true)
         scene:addChild(layer)
@@ -761,7 +764,7 @@ TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
     const ChildRun replayed =
         runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
     EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
-    ASSERT_EQ(handlerLines(crashedOutput).size(), 1u) << crashedOutput;
+    ASSERT_EQ(handlerLines(crashedOutput).size(), 2u) << crashedOutput;
     EXPECT_EQ(handlerLines(replayed.output), handlerLines(crashedOutput))
         << arguments << "\n" << readFile(fs::path(report).replace_extension(".input"));
     const std::vector<fs::path> reports = crashReportsIn(crashes);
