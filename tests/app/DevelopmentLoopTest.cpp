@@ -262,6 +262,19 @@ TEST_F(DevelopmentLoopTest, AScriptErrorOfALongMessageIsLoggedWithItsTraceback) 
     }
 }
 
+// A zero byte in an error's message is logged (and shown) as \0, and the message goes
+// on after it: the log line ended at the zero byte, and the rest of the message was lost.
+TEST_F(DevelopmentLoopTest, AScriptErrorWithAZeroByteIsLoggedWhole) {
+    writeMain("error('before\\0after')\n");
+    for (const bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "--dev" : "without --dev");
+        const ChildRun result = run(1, dev ? std::vector<std::string>{"--dev"} : std::vector<std::string>{});
+        EXPECT_NE(result.output.find("Engine: [LUA ERROR] script/Main.lua:1: before\\0after\nstack traceback:\n"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
 TEST_F(DevelopmentLoopTest, EveryRunWritesALogFileAndTheLastTenAreKept) {
     for (int i = 1; i <= 12; ++i) {
         writeMain("CCLuaLog('run " + std::to_string(i) + " of the test')");

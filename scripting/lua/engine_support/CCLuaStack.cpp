@@ -164,15 +164,21 @@ void restoreLongSourceNames(lua_State* L) {
 // handler. A leading native frame (error, assert) is left out, so the first
 // line names the script that failed.
 void pushTraceback(lua_State* L) {
-    const char* message = lua_tostring(L, 1);
-    if (message == nullptr) message = "(error object is not a string)";
+    size_t size = 0;
+    const char* text = lua_tolstring(L, 1, &size);
+    // A zero byte in the message is written \0: the rest of the message, which the
+    // log and the panel lost after it, is kept.
+    std::string message = text != nullptr ? std::string(text, size) : "(error object is not a string)";
+    for (size_t at = message.find('\0'); at != std::string::npos; at = message.find('\0', at + 2)) {
+        message.replace(at, 1, "\\0");
+    }
     lua_Debug frame;
     int level = 1;
     if (lua_getstack(L, 1, &frame) != 0 && lua_getinfo(L, "S", &frame) != 0 && frame.what != nullptr &&
         std::strcmp(frame.what, "C") == 0 && lua_getstack(L, 2, &frame) != 0) {
         level = 2;
     }
-    luaL_traceback(L, L, message, level);
+    luaL_traceback(L, L, message.c_str(), level);
     restoreLongSourceNames(L);
 }
 
