@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -564,12 +565,23 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     download.cancel = &m_cancel;
     download.url = url;
     download.file = std::fopen(filePath.c_str(), "ab+");
+    bool opened = download.file != nullptr;
+    if (!opened) {
+        CCLog("VersionUpdate: cannot open %s: %s", filePath.c_str(), std::strerror(errno));
+    }
+    struct stat info;
+    if (opened && fstat(fileno(download.file), &info) == 0 && S_ISFIFO(info.st_mode)) {
+        // Its bytes would wait for a reader that may never come, and this
+        // thread with them once its buffer filled.
+        CCLog("VersionUpdate: cannot download into %s: it is a FIFO", filePath.c_str());
+        std::fclose(download.file);
+        download.file = nullptr;
+        opened = false;
+    }
     // Declared before the handle, which may write to it until it is closed.
     char error[CURL_ERROR_SIZE] = "";
-    CurlHandle curl = openHandle(url.c_str());
-    if (download.file == nullptr) {
-        CCLog("VersionUpdate: cannot open %s: %s", filePath.c_str(), std::strerror(errno));
-    } else if (curl) {
+    CurlHandle curl = opened ? openHandle(url.c_str()) : CurlHandle();
+    if (opened && curl) {
         HeaderContext header{&download, curl.get()};
         curlApi().easySetopt(curl.get(), CURLOPT_ERRORBUFFER, error);
         curlApi().easySetopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);

@@ -61,9 +61,9 @@ public:
     // writes to the file; a 200 to a range starting after 0 (a server that
     // ignores ranges) starts the file over. Neither writes past the end a
     // closed range asks for ("0-1023"); a 206 writes no byte past the last its
-    // Content-Range names either, and fails when it ends before that byte. Every
-    // failure is logged with its reason and the URL. timeout is accepted and
-    // not used.
+    // Content-Range names either, and fails when it ends before that byte. A
+    // FIFO at filePath is refused (nothing may ever read it). Every failure is
+    // logged with its reason and the URL. timeout is accepted and not used.
     void downloadAssertFile(const char* url, int timeout, const char* filePath, const char* range);
 
     // Unpacks the zip archive into the first search path on the worker thread,

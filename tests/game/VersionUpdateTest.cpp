@@ -1,6 +1,7 @@
 // VersionUpdateTest.cpp: the hot-update client against a real HTTP server on
 // 127.0.0.1: version text, size query, ranged and resumed downloads, error
 // statuses, progress, and verified packages that replace script files.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +241,42 @@ TEST_F(VersionUpdateTest, ErrorAnswersNeverReachTheFile) {
     EXPECT_EQ(finish(), kUpdateFail);
     m_update->downloadAssertFile(nullptr, 5, m_file.c_str(), nullptr);
     EXPECT_EQ(finish(), kUpdateFail);
+}
+
+// A FIFO at the download's path takes bytes that nobody reads: once its buffer
+// is full the download thread would wait on it for good, and with it every
+// later call and the end of the run. It fails at once, saying why, and the
+// FIFO is left alone.
+TEST_F(VersionUpdateTest, ADownloadIntoAFifoFailsAtOnce) {
+    m_file = m_temp.path() + "/download.fifo";
+    ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+    m_server.setFile("/file.bin", remoteFile(200000));
+    testing::internal::CaptureStdout();
+    m_update->downloadAssertFile(m_server.url("/file.bin").c_str(), 5, m_file.c_str(), nullptr);
+    // The limit only guards the wait: a thread stuck on the FIFO is let go
+    // below, so that a failing test still ends.
+    signed char state = finish(30s);
+    const bool stuck = state == kUpdateProgress;
+    if (stuck) {
+        const int reader = open(m_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char buffer[4096];
+        while (m_update->getState() == kUpdateProgress) {
+            if (reader < 0 || read(reader, buffer, sizeof buffer) <= 0) {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        if (reader >= 0) close(reader);
+        state = m_update->getState();
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(stuck) << "the download thread waited on the FIFO";
+    EXPECT_EQ(state, kUpdateFail);
+    EXPECT_NE(log.find("VersionUpdate: cannot download into " + m_file + ": it is a FIFO"),
+              std::string::npos)
+        << log;
+    struct stat info;
+    ASSERT_EQ(lstat(m_file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(VersionUpdateTest, ProgressAndOverlappingCalls) {
