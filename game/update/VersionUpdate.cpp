@@ -6,6 +6,7 @@
 // every launch paid for while only the update check uses them.
 #include "update/VersionUpdate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -546,9 +547,20 @@ void VersionUpdate::downloadAssertFile(const char* url, int timeout, const char*
         m_state = kUpdateFail;
         return;
     }
+    const std::string rangeText = range ? range : "";
+    if (std::any_of(rangeText.begin(), rangeText.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        })) {
+        // The range goes into the request's Range line as it is: a line break
+        // would add header lines to the request.
+        CCLogCall("VersionUpdate: downloadAssertFile refused: the range holds a control "
+                  "character");
+        m_state = kUpdateFail;
+        return;
+    }
     m_downloadUrl = url;
     m_downloadFile = filePath;
-    m_range = range ? range : "";
+    m_range = rangeText;
     // A fresh download starts from 0, not from the last one's 100.
     m_progress = 0;
     m_state = kUpdateProgress;

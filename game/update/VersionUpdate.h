@@ -62,7 +62,8 @@ public:
     // ignores ranges) starts the file over. Neither writes past the end a
     // closed range asks for ("0-1023"); a 206 writes no byte past the last its
     // Content-Range names either, and fails when it ends before that byte. A
-    // FIFO at filePath is refused (nothing may ever read it). Every failure is
+    // FIFO at filePath is refused (nothing may ever read it), and so is a range
+    // holding a control character (it would end the Range line). Every failure is
     // logged with its reason and the URL. timeout is accepted and not used.
     void downloadAssertFile(const char* url, int timeout, const char* filePath, const char* range);
 

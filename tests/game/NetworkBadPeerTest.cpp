@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,11 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/file.bin"; }
     // How many bytes of endless header lines went out before the client left.
     size_t paddingSent() const { return m_paddingSent; }
+    // The requests received so far, each up to the end of its headers.
+    std::vector<std::string> requests() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
 
 private:
     static constexpr size_t kPaddingCap = 64 * 1024 * 1024;
@@ -91,6 +97,10 @@ private:
                     break;
                 }
                 request.append(buffer, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_requests.push_back(request);
             }
             bool open = sendAll(client, m_reply);
             const std::string pad = "X-Padding: " + std::string(1000, 'p') + "\r\n";
@@ -122,6 +132,8 @@ private:
     unsigned short m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<size_t> m_paddingSent{0};
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
     std::thread m_thread;
 };
 
@@ -279,6 +291,55 @@ TEST_F(BadHttpPeerTest, EndlessHeadersEndTheDownload) {
     m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), nullptr);
     EXPECT_EQ(finish(), kUpdateFail);
     EXPECT_EQ(readFile(m_file), "kept");
+}
+
+// The range text goes into the request's Range line: a line break in it would
+// add header lines of the script's making to the request. Such a range is
+// refused before anything is sent, and the file is left as it was; ranges
+// of every other form still reach the server as they are.
+TEST_F(BadHttpPeerTest, ARangeWithALineBreakSendsNothing) {
+    RawHttpPeer peer(answer("200 OK\r\n" + withLength(m_remote), m_remote));
+    struct Case {
+        const char* name;
+        const char* range;
+        // The Range line the server sees; null when nothing may be sent.
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"CR LF and a header", "0-\r\nX-Injected: 1", nullptr},
+        {"LF and a header", "0-\nX-Injected: 2", nullptr},
+        {"a lone CR", "0-\rX-Injected: 3", nullptr},
+        {"a tab", "0-\t", nullptr},
+        {"an open range", "0-", "Range: bytes=0-\r\n"},
+        {"a text the server may ignore", "abc", "Range: bytes=abc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(m_file, ""));
+        const size_t before = peer.requests().size();
+        testing::internal::CaptureStdout();
+        m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), c.range);
+        const signed char state = finish();
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> requests = peer.requests();
+        if (c.sent == nullptr) {
+            EXPECT_EQ(state, kUpdateFail);
+            EXPECT_EQ(requests.size(), before);
+            for (const std::string& request : requests) {
+                EXPECT_EQ(request.find("X-Injected"), std::string::npos) << request;
+            }
+            EXPECT_NE(log.find("VersionUpdate: downloadAssertFile refused: the range holds a "
+                               "control character"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(readFile(m_file), "");
+        } else {
+            EXPECT_EQ(state, kUpdateSuccess);
+            ASSERT_EQ(requests.size(), before + 1);
+            EXPECT_NE(requests.back().find(c.sent), std::string::npos) << requests.back();
+            EXPECT_EQ(readFile(m_file), m_remote);
+        }
+    }
 }
 
 // Zip entries written by hand, so that their headers may lie.
