@@ -8,7 +8,7 @@
 #include "network/ByteOrder.h"
 #include "platform/CCCommon.h"
 
-Response::Response() : m_iPosition(0), m_iLength(0), m_buffer() {}
+Response::Response() : m_iPosition(0), m_iLength(0) {}
 
 Response::~Response() = default;
 
@@ -19,13 +19,14 @@ bool Response::write(const char* bytes, int n) {
               kCapacity);
         return false;
     }
+    if (m_iPosition + n > m_iLength) {
+        m_iLength = m_iPosition + n;
+        m_buffer.resize(static_cast<size_t>(m_iLength));
+    }
     if (n > 0) {
-        std::memcpy(m_buffer + m_iPosition, bytes, static_cast<size_t>(n));
+        std::memcpy(m_buffer.data() + m_iPosition, bytes, static_cast<size_t>(n));
     }
     m_iPosition += n;
-    if (m_iPosition > m_iLength) {
-        m_iLength = m_iPosition;
-    }
     return true;
 }
 
@@ -34,7 +35,7 @@ bool Response::read(char* out, int n) {
         return false;
     }
     if (n > 0) {
-        std::memcpy(out, m_buffer + m_iPosition, static_cast<size_t>(n));
+        std::memcpy(out, m_buffer.data() + m_iPosition, static_cast<size_t>(n));
     }
     m_iPosition += n;
     return true;
@@ -70,7 +71,7 @@ const char* Response::readUtf8() {
     if (n < 1 || n > m_iLength - m_iPosition) {
         return nullptr;
     }
-    const char* text = m_buffer + m_iPosition;
+    const char* text = m_buffer.data() + m_iPosition;
     const size_t visible = strnlen(text, static_cast<size_t>(n));
     m_iPosition += n;
     return CCString::create(std::string(text, visible))->getCString();

@@ -3,6 +3,8 @@
 #ifndef GAME_NETWORK_RESPONSE_H
 #define GAME_NETWORK_RESPONSE_H
 
+#include <vector>
+
 #include "base/CCObject.h"
 
 // The frame comes from the network: every read is checked against the bytes
@@ -45,7 +47,9 @@ public:
 private:
     int m_iPosition;
     int m_iLength;
-    char m_buffer[kCapacity];
+    // The bytes received (m_iLength of them); it grows with the writes, up to
+    // kCapacity, so that a short frame costs its own size.
+    std::vector<char> m_buffer;
 };
 
 #endif

@@ -2,6 +2,7 @@
 // 127.0.0.1: a peer that streams frames faster than the scripts take them, one
 // that never reads, one that half-closes, and disposes and reconnects that
 // land while bytes are moving.
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,9 +23,20 @@
 #include "network/Response.h"
 #include "network/SocketConnection.h"
 
+// The allocators of the sanitizers count the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
 
 using namespace std::chrono_literals;
+
+// The bytes the process holds on its heap.
+size_t heapBytesInUse() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) {
+        return __sanitizer_get_current_allocated_bytes();
+    }
+    return mallinfo2().uordblks;
+}
 
 // Sends the frame to the client, back to back, until stopped or the client
 // goes away.
@@ -97,6 +109,30 @@ TEST_F(SocketBadPeerTest, StreamedFramesAreTakenAtTheCyclesPace) {
         stream.join();
         tick->release();
     }
+}
+
+// Empty frames are the cheapest a peer can send: 4 bytes each, a thousand in
+// one read. What the client keeps of each must be of the frame's size, not a
+// buffer as large as the largest frame (that held some 20 KB for each 4 bytes
+// received: a peer sending nothing but prefixes filled the memory at tens of
+// megabytes a second while a scene did not take the replies).
+TEST_F(SocketBadPeerTest, AResponseHoldsWhatItsFrameHolds) {
+    const size_t kFrames = 1000;
+    GameServerPeer peer;
+    connectTo(peer);
+    const size_t before = heapBytesInUse();
+    std::string frames;
+    for (size_t i = 0; i < kFrames; ++i) {
+        frames += GameServerPeer::frame("");
+    }
+    ASSERT_TRUE(peer.sendBytes(frames));
+    ASSERT_TRUE(waitUntil([&] { return connection()->getAllResponse()->count() >= kFrames; }));
+    const size_t held = heapBytesInUse() - before;
+    // A Response, its four bytes and its place in the array.
+    EXPECT_LT(held / kFrames, 1024u) << held << " bytes held for " << kFrames << " empty frames";
+    auto* last = static_cast<Response*>(connection()->getAllResponse()->objectAtIndex(kFrames - 1));
+    EXPECT_EQ(last->getLength(), 4);
+    EXPECT_EQ(last->readInt(), 0);
 }
 
 }  // namespace
