@@ -176,6 +176,7 @@ struct Download {
     const std::atomic<bool>* cancel = nullptr;
     // For the log.
     std::string url;
+    std::string path;
     // errno of a write to the file that fell short (a full disk), else 0.
     int writeError = 0;
 
@@ -217,6 +218,11 @@ struct Download {
                 // The whole file came instead of its rest: start the file over.
                 std::fflush(file);
                 accepted = ftruncate(fileno(file), 0) == 0;
+                if (!accepted) {
+                    CCLog("VersionUpdate: the server sent the whole file for bytes from %lld and "
+                          "%s cannot start over: %s: %s",
+                          rangeStart, path.c_str(), std::strerror(errno), urlForLog(url).c_str());
+                }
             }
             // Of a closed range, the whole file gives up to the end asked;
             // a shorter file ends where it ends.
@@ -576,6 +582,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     download.progress = &m_progress;
     download.cancel = &m_cancel;
     download.url = url;
+    download.path = filePath;
     download.file = std::fopen(filePath.c_str(), "ab+");
     bool opened = download.file != nullptr;
     if (!opened) {

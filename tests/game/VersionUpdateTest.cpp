@@ -202,6 +202,18 @@ TEST_F(VersionUpdateTest, ServerIgnoringRangesRestartsTheFile) {
     ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
     EXPECT_EQ(download("400-"), kUpdateSuccess);
     EXPECT_EQ(readFile(m_file), m_remote);
+
+    // A file that cannot be started over (a device cannot be emptied) fails,
+    // and the log says why.
+    m_file = "/dev/null";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(download("400-"), kUpdateFail);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("VersionUpdate: the server sent the whole file for bytes from 400 and "
+                       "/dev/null cannot start over: Invalid argument: " +
+                       m_server.url("/file.bin")),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(VersionUpdateTest, ErrorAnswersNeverReachTheFile) {
