@@ -195,7 +195,16 @@ void SocketConnection::connectThreadMain(std::string ip, unsigned short port, in
     }
     if (failure != nullptr) {
         ::close(fd);
-        CCLog("socket connect fail: %s:%u: %s", ip.c_str(), static_cast<unsigned>(port), failure);
+        // The script's text as given, but on one line: a control character in
+        // it (the line break after an address read from a text) shows as '?'.
+        std::string shown = ip;
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                c = '?';
+            }
+        }
+        CCLog("socket connect fail: %s:%u: %s", shown.c_str(), static_cast<unsigned>(port),
+              failure);
         m_socketState = kConnectFail;
         return;
     }

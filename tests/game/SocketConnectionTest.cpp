@@ -84,6 +84,13 @@ TEST_F(SocketConnectionTest, ConnectStates) {
          "socket connect fail: localhost:" + open + ": not a dotted IPv4 address"},
         {"empty address", "", peer.port(), kConnectFail,
          "socket connect fail: :" + open + ": not a dotted IPv4 address"},
+        // A script's text cannot start a log line of its own: control
+        // characters show as '?'.
+        {"an address with a line after it", "127.0.0.1\nEngine: forged", closed, kConnectFail,
+         "socket connect fail: 127.0.0.1?Engine: forged:" + std::to_string(closed) +
+             ": Connection refused"},
+        {"a name with a line after it", "host\r\nEngine: forged", peer.port(), kConnectFail,
+         "socket connect fail: host??Engine: forged:" + open + ": not a dotted IPv4 address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +105,7 @@ TEST_F(SocketConnectionTest, ConnectStates) {
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(connection()->getSocketState(), c.state);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("\nEngine: forged"), std::string::npos) << log;
         peer.accept(50ms);
     }
     connection()->connect(nullptr, peer.port());
