@@ -102,6 +102,18 @@ CurlHandle openHandle(const char* url) {
     return curl;
 }
 
+// A text of the scripts' or of a package's (a file name, an entry name) as
+// the log shows it: control characters become '?', so that it cannot end the
+// line and start one that reads as the game's own.
+std::string textForLog(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 // A URL as the log shows it: without a user name and password, and without
 // its query, where a script may have put a session token. Control characters
 // become '?', so a URL cannot forge log lines.
@@ -116,12 +128,7 @@ std::string urlForLog(const std::string& url) {
     if (at != std::string::npos && at < text.find('/', hostStart)) {
         text.erase(hostStart, at + 1 - hostStart);
     }
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return text;
+    return textForLog(std::move(text));
 }
 
 // Why a transfer failed: the library's message for it, or the text of its code.
@@ -221,7 +228,8 @@ struct Download {
                 if (!accepted) {
                     CCLog("VersionUpdate: the server sent the whole file for bytes from %lld and "
                           "%s cannot start over: %s: %s",
-                          rangeStart, path.c_str(), std::strerror(errno), urlForLog(url).c_str());
+                          rangeStart, textForLog(path).c_str(), std::strerror(errno),
+                          urlForLog(url).c_str());
                 }
             }
             // Of a closed range, the whole file gives up to the end asked;
@@ -408,8 +416,8 @@ void VersionUpdate::finishOnMainThread() {
         if (PackageInstaller::apply(m_committed, m_committedInto, &error)) {
             m_state = kUpdateSuccess;
         } else {
-            CCLog("VersionUpdate: %s installed with an error: %s", m_package.c_str(),
-                  error.c_str());
+            CCLog("VersionUpdate: %s installed with an error: %s", textForLog(m_package).c_str(),
+                  textForLog(error).c_str());
             m_state = kUpdateFail;
         }
         m_committed.clear();
@@ -586,13 +594,15 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     download.file = std::fopen(filePath.c_str(), "ab+");
     bool opened = download.file != nullptr;
     if (!opened) {
-        CCLog("VersionUpdate: cannot open %s: %s", filePath.c_str(), std::strerror(errno));
+        CCLog("VersionUpdate: cannot open %s: %s", textForLog(filePath).c_str(),
+              std::strerror(errno));
     }
     struct stat info;
     if (opened && fstat(fileno(download.file), &info) == 0 && S_ISFIFO(info.st_mode)) {
         // Its bytes would wait for a reader that may never come, and this
         // thread with them once its buffer filled.
-        CCLog("VersionUpdate: cannot download into %s: it is a FIFO", filePath.c_str());
+        CCLog("VersionUpdate: cannot download into %s: it is a FIFO",
+              textForLog(filePath).c_str());
         std::fclose(download.file);
         download.file = nullptr;
         opened = false;
@@ -645,7 +655,8 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
         download.writeError = errno;
     }
     if (download.writeError != 0) {
-        CCLog("VersionUpdate: cannot write %s: %s; the download failed", filePath.c_str(),
+        CCLog("VersionUpdate: cannot write %s: %s; the download failed",
+              textForLog(filePath).c_str(),
               std::strerror(download.writeError));
         ok = false;
     }
@@ -674,7 +685,7 @@ void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
     if (!PackageInstaller::remember(journal, m_firstSearchPath)) {
         CCLog("VersionUpdate: cannot note the update folder %s in %s; a run killed while "
               "installing is recovered only by setFirstSearchPath",
-              m_firstSearchPath.c_str(), journal.c_str());
+              textForLog(m_firstSearchPath).c_str(), textForLog(journal).c_str());
     }
     startWorker(&VersionUpdate::unzipWork, m_package, sha256Hex ? sha256Hex : "",
                 m_firstSearchPath);
@@ -690,7 +701,8 @@ void VersionUpdate::unzipWork(std::string zipPath, std::string sha256Hex, std::s
         m_committed = committed;
         m_committedInto = dir;
     } else {
-        CCLog("VersionUpdate: %s not installed: %s", zipPath.c_str(), error.c_str());
+        CCLog("VersionUpdate: %s not installed: %s", textForLog(zipPath).c_str(),
+              textForLog(error).c_str());
     }
     // Done before the result is given, so that a script that sees it can act
     // at once (a call then waits for this thread's last steps).

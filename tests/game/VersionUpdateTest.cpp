@@ -453,4 +453,53 @@ TEST_F(VersionUpdatePackageTest, UnverifiedOrHostilePackagesInstallNothing) {
     EXPECT_EQ(readFile(m_resources + "/script/Main.lua"), "return 'shipped'");
 }
 
+// File names come from the scripts, and entry names from the package: the
+// line that says a call failed stays one line whatever they hold (a control
+// character shows as '?'), so that no text of theirs reads as a line of the
+// game's own.
+TEST_F(VersionUpdatePackageTest, FailuresNamingScriptFilesStayOnOneLine) {
+    const std::string bent = m_temp.path() + "/no\nEngine: forged";
+    const std::string bentShown = m_temp.path() + "/no?Engine: forged";
+    const std::string fifo = m_temp.path() + "/fifo\nEngine: forged";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(writeZip(m_zip, {{"bad\nEngine: forged/../x.lua", "x"}}));
+    const std::string digest = PackageInstaller::sha256OfFile(m_zip);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"a download file that cannot be opened",
+         [&] {
+             m_update->downloadAssertFile(m_server.url("/file.bin").c_str(), 5,
+                                          (bent + "/file.bin").c_str(), nullptr);
+         },
+         "VersionUpdate: cannot open " + bentShown + "/file.bin: No such file or directory"},
+        {"a download into a FIFO",
+         [&] {
+             m_update->downloadAssertFile(m_server.url("/file.bin").c_str(), 5, fifo.c_str(),
+                                          nullptr);
+         },
+         "VersionUpdate: cannot download into " + m_temp.path() +
+             "/fifo?Engine: forged: it is a FIFO"},
+        {"a package that cannot be read",
+         [&] { m_update->uncompress((bent + ".zip").c_str(), digest.c_str()); },
+         "VersionUpdate: " + bentShown + ".zip not installed: cannot read the package " +
+             bentShown + ".zip"},
+        {"an entry name refused",
+         [&] { m_update->uncompress(m_zip.c_str(), digest.c_str()); },
+         "entry refused (\"..\" in the name): bad?Engine: forged/../x.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        c.call();
+        EXPECT_EQ(finish(), kUpdateFail);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("\nEngine: forged"), std::string::npos) << log;
+    }
+}
+
 }  // namespace
