@@ -250,8 +250,14 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
         return fail(error, "too many entries");
     }
     std::uint64_t total = 0;
+    // A count of 0xFFFF is one the reader does not trust: it walks on until
+    // the list ends, so the limit is kept on the entries walked.
+    unsigned long walked = 0;
     int step = global.number_entry > 0 ? unzGoToFirstFile(zip.get()) : UNZ_END_OF_LIST_OF_FILE;
     while (step == UNZ_OK) {
+        if (++walked > PackageInstaller::kMaxEntries) {
+            return fail(error, "too many entries");
+        }
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
             UNZ_OK) {

@@ -488,4 +488,19 @@ TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
     EXPECT_EQ(snapshot(m_dest), (Tree{{"a.lua", "a"}}));
 }
 
+// An archive of 65,535 entries or more may say 0xFFFF for its entry count, a
+// count the reader cannot trust and walks past: the limit on entries holds
+// for the entries walked, not only for the count the archive gives.
+TEST_F(PackageInstallerTest, TheEntryLimitHoldsWhateverCountTheArchiveGives) {
+    std::vector<ZipEntry> entries;
+    for (unsigned long k = 0; k <= PackageInstaller::kMaxEntries; ++k) {
+        entries.push_back({"f" + std::to_string(k), ""});
+    }
+    const Tree before = snapshot(m_dest);
+    std::string error;
+    EXPECT_FALSE(install(entries, &error));
+    EXPECT_EQ(error, "too many entries");
+    EXPECT_EQ(snapshot(m_dest), before);
+}
+
 }  // namespace
