@@ -170,6 +170,26 @@ bool makeParentsFromDestination(const std::string& staging, const std::string& d
     return true;
 }
 
+// The fixed part of an entry of the archive's directory, before its name,
+// extra field and comment.
+const ZPOS64_T kDirectoryEntrySize = 46;
+// The entry count an archive of 65,535 entries or more may give.
+const ZPOS64_T kUntrustedCount = 0xFFFF;
+
+// True when the archive's end record (or its 64-bit form) starts at offset.
+bool endRecordAt(const std::string& zipPath, ZPOS64_T offset) {
+    const int fd = open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char signature[4] = {};
+    const bool read = pread(fd, signature, sizeof signature, static_cast<off_t>(offset)) ==
+                      static_cast<ssize_t>(sizeof signature);
+    close(fd);
+    return read && signature[0] == 'P' && signature[1] == 'K' &&
+           ((signature[2] == 5 && signature[3] == 6) || (signature[2] == 6 && signature[3] == 6));
+}
+
 // declaredSize is the size the archive's directory gives the entry.
 bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t declaredSize,
                  std::uint64_t* total, std::string* error) {
@@ -298,7 +318,16 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                 return false;
             }
         }
+        // Where the next directory entry would start.
+        const ZPOS64_T next = unzGetOffset64(zip.get()) + kDirectoryEntrySize +
+                              info.size_filename + info.size_file_extra + info.size_file_comment;
         step = unzGoToNextFile(zip.get());
+        if (step != UNZ_OK && global.number_entry == kUntrustedCount &&
+            endRecordAt(zipPath, next)) {
+            // The walk past an untrusted count ends by failing to read one
+            // more entry: where the end record starts, the list is whole.
+            step = UNZ_END_OF_LIST_OF_FILE;
+        }
     }
     if (step != UNZ_END_OF_LIST_OF_FILE) {
         return fail(error, "cannot move to the next entry");

@@ -490,7 +490,8 @@ TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
 
 // An archive of 65,535 entries or more may say 0xFFFF for its entry count, a
 // count the reader cannot trust and walks past: the limit on entries holds
-// for the entries walked, not only for the count the archive gives.
+// for the entries walked, not only for the count the archive gives, and the
+// walk's end is no failure.
 TEST_F(PackageInstallerTest, TheEntryLimitHoldsWhateverCountTheArchiveGives) {
     std::vector<ZipEntry> entries;
     for (unsigned long k = 0; k <= PackageInstaller::kMaxEntries; ++k) {
@@ -501,6 +502,14 @@ TEST_F(PackageInstallerTest, TheEntryLimitHoldsWhateverCountTheArchiveGives) {
     EXPECT_FALSE(install(entries, &error));
     EXPECT_EQ(error, "too many entries");
     EXPECT_EQ(snapshot(m_dest), before);
+
+    // Within the limit such an archive installs whole: its list ends where
+    // the archive's end record starts.
+    entries.resize(0xFFFF);
+    removeTreeForTest(m_dest);
+    ASSERT_TRUE(makeDirs(m_dest));
+    EXPECT_TRUE(install(entries, &error)) << error;
+    EXPECT_EQ(snapshot(m_dest).size(), entries.size());
 }
 
 }  // namespace
