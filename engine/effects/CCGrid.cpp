@@ -47,6 +47,7 @@ CCGridBase::CCGridBase()
       m_bIsTextureFlipped(false),
       m_pShaderProgram(nullptr),
       m_directorProjection(kCCDirectorProjectionDefault),
+      m_aDrawingViewport{0, 0, 0, 0},
       m_bCapturing(false),
       m_bNestingLogged(false),
       m_uCols(0),
@@ -178,6 +179,7 @@ bool CCGridBase::mayCapture() {
 void CCGridBase::beforeDraw() {
     m_bCapturing = true;
     m_directorProjection = CCDirector::sharedDirector()->getProjection();
+    glGetIntegerv(GL_VIEWPORT, m_aDrawingViewport);
     set2DProjection();
     m_pGrabber->beforeRender(m_pTexture);
 }
@@ -194,6 +196,9 @@ void CCGridBase::afterDraw(CCNode* pTarget) {
     }
     ccGLBindTexture2D(m_pTexture->getName());
     blit();
+    // The picture is blitted at the window's size, over whatever target the
+    // node is drawn into; what follows it draws at that target's size again.
+    glViewport(m_aDrawingViewport[0], m_aDrawingViewport[1], m_aDrawingViewport[2], m_aDrawingViewport[3]);
 }
 
 // CCGrid3D

@@ -65,6 +65,9 @@ protected:
     bool m_bIsTextureFlipped;
     CCGLProgram* m_pShaderProgram;
     ccDirectorProjection m_directorProjection;
+    // The viewport drawing went to before the capture: a render texture's,
+    // when the node is drawn into one.
+    GLint m_aDrawingViewport[4];
 
     bool m_bCapturing;
     bool m_bNestingLogged;

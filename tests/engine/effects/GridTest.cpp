@@ -8,6 +8,7 @@
 #include "actions/CCActionTiledGrid.h"
 #include "math/MatrixStack.h"
 #include "misc_nodes/CCRenderTexture.h"
+#include "platform/CCImage.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
@@ -507,3 +508,49 @@ TEST_F(GridTest, AmplitudeWrappersAtTheirEndsAndCopiesOfGridActions) {
     EXPECT_NE(dynamic_cast<CCReuseGrid*>(CCReuseGrid::create(3)->reverse()), nullptr);
     EXPECT_NE(dynamic_cast<CCStopGrid*>(CCStopGrid::create()->reverse()), nullptr);
 }
+
+// A node with a grid drawn into a render texture smaller (or larger) than the
+// window: the grid draws at the window's size and the render texture keeps
+// the viewport of its own size, so that what is drawn after the node lands
+// where it would without it. A red 8 x 8 layer with a flat grid, then a green
+// one beside it at (8, 0), in the texture's own pixels.
+TEST_F(GridTest, ARenderTextureDrawsOnInItsOwnSizeAfterANodeWithAGrid) {
+    const struct {
+        int width, height;
+    } sizes[] = {{32, 24}, {16, 16}, {128, 96}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        CCRenderTexture* rt = CCRenderTexture::create(size.width, size.height);
+        ASSERT_NE(rt, nullptr);
+        CCLayerColor* gridded = CCLayerColor::create(ccc4(255, 0, 0, 255), 8, 8);
+        CCGrid3D* grid = CCGrid3D::create(CCSize(1, 1));
+        ASSERT_NE(grid, nullptr);
+        gridded->setGrid(grid);
+        grid->setActive(true);
+        CCLayerColor* after = CCLayerColor::create(ccc4(0, 255, 0, 255), 8, 8);
+        after->setPosition(CCPoint(8, 0));
+
+        rt->beginWithClear(0, 0, 0, 0);
+        gridded->visit();
+        after->visit();
+        rt->end();
+        grid->setActive(false);
+
+        CCImage* image = rt->newCCImage(false);
+        ASSERT_NE(image, nullptr);
+        auto pixel = [image](int x, int y) {
+            const unsigned char* p = image->getData() + (y * image->getWidth() + x) * 4;
+            return Rgba{p[0], p[1], p[2], p[3]};
+        };
+        EXPECT_EQ(pixel(4, 4), kRed);
+        EXPECT_EQ(pixel(12, 4), kGreen);
+        EXPECT_EQ(pixel(12, 12), kNone);
+        EXPECT_EQ(pixel(4, 12), kNone);
+        delete image;
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], kWidth);
+        EXPECT_EQ(viewport[3], kHeight);
+    }
+}
+
