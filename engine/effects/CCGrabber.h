@@ -13,17 +13,26 @@ public:
     CCGrabber();
     ~CCGrabber() override;
 
-    // Attaches the texture as the framebuffer's colour. False (logged) when the
-    // driver reports the framebuffer incomplete: drawing through it would give
-    // whatever the driver leaves there.
+    // Attaches the texture as the framebuffer's colour, with a stencil (and
+    // depth) buffer of its size, so that clipping nodes clip inside a grid's
+    // picture as they do on the screen. False (logged) when the driver reports
+    // the framebuffer incomplete even without the stencil: drawing through it
+    // would give whatever the driver leaves there.
     bool grab(CCTexture2D* pTexture);
-    // Redirects drawing into the framebuffer and clears it to transparent.
+    // Redirects drawing into the framebuffer and clears it to transparent. The
+    // stencil is cleared to all ones: what the clipping nodes around the node
+    // let through is decided when the picture is drawn, under their stencil.
     void beforeRender(CCTexture2D* pTexture);
     // Returns drawing to the framebuffer bound before, with its clear colour.
     void afterRender(CCTexture2D* pTexture);
 
 protected:
+    // Gives the bound framebuffer a stencil buffer of the texture's size, or
+    // none (logged) when the driver then reports it incomplete.
+    void attachStencil(CCTexture2D* pTexture);
+
     GLuint m_FBO;
+    GLuint m_uStencilBuffer;  // 0 when the driver takes none
     GLint m_oldFBO;
     GLfloat m_oldClearColor[4];
 };

@@ -7,6 +7,7 @@
 #include "actions/CCActionPageTurn3D.h"
 #include "actions/CCActionTiledGrid.h"
 #include "math/MatrixStack.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "platform/CCImage.h"
 #include "particle_nodes/CCParticleBatchNode.h"
@@ -554,3 +555,59 @@ TEST_F(GridTest, ARenderTextureDrawsOnInItsOwnSizeAfterANodeWithAGrid) {
     }
 }
 
+// Clipping nodes under a node with a grid (a scene in a tile or page-turn
+// transition, say) clip inside the grid's picture as they do on the screen:
+// the picture of a flat grid is the picture without one. Red content behind a
+// stencil over x 16..48, y 8..24; in the last case the node with the grid is
+// itself inside a clipping node that shows the left half of the window only.
+TEST_F(GridTest, ClippingNodesUnderAGridClipAsOnTheScreen) {
+    auto box = [](float x, float y, float w, float h) {
+        CCLayerColor* stencil = CCLayerColor::create(ccc4(255, 255, 255, 255), w, h);
+        stencil->setPosition(CCPoint(x, y));
+        return stencil;
+    };
+    auto clipper = [&box](bool inverted) {
+        CCClippingNode* clip = CCClippingNode::create(box(16, 8, 32, 16));
+        clip->setInverted(inverted);
+        clip->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), kWidth, kHeight));
+        return clip;
+    };
+    const struct Case {
+        const char* name;
+        bool inverted;
+        bool insideAnother;
+        Rgba at24x16, at40x16, at8x16, at40x36;
+    } cases[] = {
+        {"clipped", false, false, kRed, kRed, kNone, kNone},
+        {"inverted", true, false, kNone, kNone, kRed, kRed},
+        {"clipped inside a clipping node", false, true, kRed, kNone, kNone, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* gridded = CCNode::create();
+        gridded->setContentSize(CCSize(kWidth, kHeight));
+        gridded->addChild(clipper(c.inverted));
+        CCNode* root = gridded;
+        if (c.insideAnother) {
+            root = CCClippingNode::create(box(0, 0, kWidth / 2, kHeight));
+            root->addChild(gridded);
+        }
+        stage(root);
+        for (int withGrid = 0; withGrid < 2; ++withGrid) {
+            SCOPED_TRACE(withGrid ? "under a flat grid" : "without a grid");
+            if (withGrid) {
+                runTo(gridded, CCWaves3D::create(1, CCSize(8, 6), 2, 0), 0);
+                ASSERT_NE(gridded->getGrid(), nullptr);
+                ASSERT_TRUE(gridded->getGrid()->isActive());
+            }
+            const std::vector<unsigned char> px = frameBytes();
+            EXPECT_EQ(at(px, 24, 16), c.at24x16);
+            EXPECT_EQ(at(px, 40, 16), c.at40x16);
+            EXPECT_EQ(at(px, 8, 16), c.at8x16);
+            EXPECT_EQ(at(px, 40, 36), c.at40x36);
+        }
+        gridded->stopAllActions();
+        root->removeFromParentAndCleanup(true);
+    }
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
