@@ -1,10 +1,12 @@
 #include "misc_nodes/CCClippingNode.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCScopedRetain.h"
+#include "base/ccMacros.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "math/MatrixStack.h"
 #include "platform/CCCommon.h"
@@ -19,13 +21,33 @@ GLint s_nStencilBits = -1;
 GLint s_nLayer = -1;
 bool s_bNestingWarned = false;
 
-void setProgram(CCNode* node, CCGLProgram* program) {
+// The programs of a stencil tree, held while the alpha test's stands in for
+// them: the test belongs to this drawing of the stencil only.
+struct HeldProgram {
+    CCNode* node;
+    CCGLProgram* program;
+};
+
+void setProgram(CCNode* node, CCGLProgram* program, std::vector<HeldProgram>* held) {
+    CCGLProgram* own = node->getShaderProgram();
+    node->retain();
+    CC_SAFE_RETAIN(own);
+    held->push_back(HeldProgram{node, own});
     node->setShaderProgram(program);
     CCArray* children = node->getChildren();
     if (children == nullptr) return;
     for (unsigned int i = 0; i < children->count(); ++i) {
-        setProgram(static_cast<CCNode*>(children->objectAtIndex(i)), program);
+        setProgram(static_cast<CCNode*>(children->objectAtIndex(i)), program, held);
     }
+}
+
+void restorePrograms(std::vector<HeldProgram>* held) {
+    for (const HeldProgram& h : *held) {
+        h.node->setShaderProgram(h.program);
+        CC_SAFE_RELEASE(h.program);
+        h.node->release();
+    }
+    held->clear();
 }
 
 // The bit is reset over the whole target whatever the current transforms: identity
@@ -220,6 +242,7 @@ void CCClippingNode::visit() {
 
     glStencilFunc(GL_NEVER, static_cast<GLint>(mask), mask);
     glStencilOp(m_bInverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    std::vector<HeldProgram> held;
     if (m_fAlphaThreshold < 1.0f) {
         CCGLProgram* program =
             CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColorAlphaTest);
@@ -227,7 +250,7 @@ void CCClippingNode::visit() {
             const GLint location = program->getUniformLocationForName(kCCUniformAlphaTestValue);
             program->use();
             program->setUniformLocationWith1f(location, m_fAlphaThreshold);
-            setProgram(m_pStencil, program);
+            setProgram(m_pStencil, program, &held);
         }
     }
     kmGLPushMatrix();
@@ -236,6 +259,7 @@ void CCClippingNode::visit() {
     kmGLPopMatrix();
 
     ccQuadQueueFlush();
+    restorePrograms(&held);
     glDepthMask(depthWriteMask);
     glStencilFunc(GL_EQUAL, static_cast<GLint>(upto), upto);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);

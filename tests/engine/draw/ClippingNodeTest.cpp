@@ -156,6 +156,47 @@ TEST_F(ClippingNodeTest, AlphaThresholdClipsToTheOpaqueShape) {
     }
 }
 
+// The alpha-test program is the stencil's only while a threshold below 1 is
+// set: a threshold put back to 1 clips to the whole quad again, and a sprite
+// that is no longer the stencil draws its translucent border as before. The
+// sprite: 16 x 16 at 24..40, opaque in the middle 8 x 8, alpha 0.4 around.
+TEST_F(ClippingNodeTest, AnAlphaThresholdHoldsOnlyWhileItIsSet) {
+    std::vector<unsigned char> pixels(16 * 16 * 4, 102);
+    for (int y = 4; y < 12; ++y) {
+        for (int x = 4; x < 12; ++x) {
+            unsigned char* p = &pixels[(y * 16 + x) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
+    texture->setAliasTexParameters();
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    texture->release();
+    sprite->setPosition(CCPoint(32, 32));
+    CCGLProgram* own = sprite->getShaderProgram();
+    CCClippingNode* clipper = clipperWithRedContent(sprite);
+
+    const struct {
+        float threshold;
+        Pixel border;
+    } steps[] = {{0.5f, kNone}, {1.0f, kRed}, {0.25f, kRed}, {0.5f, kNone}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.threshold);
+        clipper->setAlphaThreshold(step.threshold);
+        drawFrame(clipper);
+        EXPECT_EQ(readPixel(32, 32), kRed);
+        EXPECT_EQ(readPixel(25, 25), step.border);
+        EXPECT_EQ(readPixel(10, 10), kNone);
+        EXPECT_EQ(sprite->getShaderProgram(), own);
+    }
+
+    clipper->setStencil(nullptr);
+    drawFrame(sprite);
+    EXPECT_GT(readPixel(25, 25).a, 0) << "the translucent border";
+    EXPECT_EQ(readPixel(32, 32), (Pixel{255, 255, 255, 255}));
+}
+
 TEST_F(ClippingNodeTest, StencilStateIsRestored) {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_LEQUAL, 3, 0x0F);
