@@ -86,7 +86,11 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
 }  // namespace
 
 CCClippingNode::CCClippingNode()
-    : m_pStencil(nullptr), m_fAlphaThreshold(0.0f), m_bInverted(false), m_bStencilLeaving(false) {}
+    : m_pStencil(nullptr),
+      m_fAlphaThreshold(0.0f),
+      m_bInverted(false),
+      m_bStencilLeaving(false),
+      m_bNoStencilLogged(false) {}
 
 CCClippingNode::~CCClippingNode() {
     if (m_pStencil != nullptr) {
@@ -192,6 +196,17 @@ void CCClippingNode::visit() {
     }
     if (m_pStencil == nullptr || !m_pStencil->isVisible()) {
         if (m_bInverted) CCNode::visit();
+        return;
+    }
+    GLint targetBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &targetBits);
+    if (targetBits < 1) {
+        if (!m_bNoStencilLogged) {
+            m_bNoStencilLogged = true;
+            CCLog("CCClippingNode: the target drawn into has no stencil buffer (a render texture made without "
+                  "a depth-stencil format?); the children are drawn unclipped");
+        }
+        CCNode::visit();
         return;
     }
     const GLint layer = s_nLayer + 1;

@@ -22,6 +22,9 @@ public:
     void onEnterTransitionDidFinish() override;
     void onExitTransitionDidStart() override;
     void onExit() override;
+    // Into a target without a stencil buffer (a render texture made without a
+    // depth-stencil format) the children are drawn unclipped, with a line the
+    // first time.
     void visit() override;
 
     CCNode* getStencil() const { return m_pStencil; }
@@ -53,6 +56,8 @@ protected:
     bool m_bInverted;
     // The stencil is leaving the stage with this node (see onExit).
     bool m_bStencilLeaving;
+    // Drawn into a target without a stencil buffer, said once.
+    bool m_bNoStencilLogged;
 };
 
 #endif  // ENGINE_MISC_NODES_CCCLIPPINGNODE_H

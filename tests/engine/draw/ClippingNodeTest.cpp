@@ -2,12 +2,15 @@
 // nodes, the alpha threshold and the stencil state left as it was.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "DrawTestSupport.h"
 #include "draw_nodes/CCDrawNode.h"
 #include "layers_scenes/CCLayer.h"
 #include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "platform/CCImage.h"
 #include "sprite_nodes/CCSprite.h"
 #include "textures/CCTexture2D.h"
 
@@ -123,6 +126,36 @@ TEST_F(ClippingNodeTest, NestingBeyondTheStencilBitsDrawsUnclipped) {
     // Eight levels clip to the left half; the ninth adds nothing and breaks nothing.
     EXPECT_EQ(readPixel(10, 10), kRed);
     EXPECT_EQ(readPixel(50, 10), kNone);
+}
+
+// A render texture made without a stencil buffer cannot clip: the children
+// are drawn whole, and the clipping node says so once. On the screen it clips
+// again.
+TEST_F(ClippingNodeTest, IntoATargetWithoutAStencilItDrawsUnclippedAndSaysSo) {
+    CCRenderTexture* rt = CCRenderTexture::create(32, 32);
+    ASSERT_NE(rt, nullptr);
+    CCClippingNode* clipper = clipperWithRedContent(box(0, 0, 8, 8));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        testing::internal::CaptureStdout();
+        rt->beginWithClear(0, 0, 0, 0);
+        clipper->visit();
+        rt->end();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("CCClippingNode: the target drawn into has no stencil buffer") != std::string::npos,
+                  pass == 0)
+            << log;
+        glViewport(0, 0, kTargetWidth, kTargetHeight);
+        CCImage* image = rt->newCCImage(false);
+        glViewport(0, 0, kTargetWidth, kTargetHeight);
+        ASSERT_NE(image, nullptr);
+        const unsigned char* p = image->getData() + (20 * 32 + 20) * 4;
+        EXPECT_EQ((Pixel{p[0], p[1], p[2], p[3]}), kRed);
+        delete image;
+    }
+    drawFrame(clipper);
+    EXPECT_EQ(readPixel(4, 4), kRed);
+    EXPECT_EQ(readPixel(20, 20), kNone);
 }
 
 TEST_F(ClippingNodeTest, AlphaThresholdClipsToTheOpaqueShape) {
