@@ -11,6 +11,7 @@
 
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
+#include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -128,6 +129,18 @@ void CCProgressTimer::setOpacity(GLubyte opacity) {
 CCPoint CCProgressTimer::getMidpoint() { return m_tMidpoint; }
 
 void CCProgressTimer::setMidpoint(CCPoint point) { m_tMidpoint = ccpClamp(point, CCPointZero, CCPoint(1, 1)); }
+
+void CCProgressTimer::setBarChangeRate(CCPoint rate) {
+    // Mixed into every vertex of the bar: NaN or an infinity would make them NaN.
+    if (!std::isfinite(rate.x) || !std::isfinite(rate.y)) {
+        CCLogCallOncePerPlace("CCProgressTimer::setBarChangeRate: refused (%g, %g): not finite numbers; "
+                              "the rate stays (%g, %g)",
+                              static_cast<double>(rate.x), static_cast<double>(rate.y),
+                              static_cast<double>(m_tBarChangeRate.x), static_cast<double>(m_tBarChangeRate.y));
+        return;
+    }
+    m_tBarChangeRate = rate;
+}
 
 CCPoint CCProgressTimer::boundaryTexCoord(char index) {
     if (index < kProgressTextureCoordsCount) {

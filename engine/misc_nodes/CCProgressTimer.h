@@ -56,7 +56,8 @@ public:
     virtual void setMidpoint(CCPoint point);
     // How much the bar grows along x and y: 1 grows, 0 keeps the full size.
     virtual CCPoint getBarChangeRate() { return m_tBarChangeRate; }
-    virtual void setBarChangeRate(CCPoint rate) { m_tBarChangeRate = rate; }
+    // Taken unclamped; one that is not a finite number is refused (logged).
+    virtual void setBarChangeRate(CCPoint rate);
 
     // The geometry drawn (null before the first rebuild), for tests.
     int getVertexDataCount() const { return m_nVertexDataCount; }

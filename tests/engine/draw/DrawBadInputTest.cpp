@@ -84,6 +84,39 @@ TEST_F(DrawBadInput, BarTimerDrawsItsGeometryAfterTheDirectionFlips) {
     EXPECT_EQ(readPixel(40, 40), kGreen) << "the right half, reversed";
 }
 
+// A bar's change rate mixes the percentage into the box: one that is not a
+// finite number made every vertex NaN, and the bar vanished without a word.
+// Such a rate is refused with a line naming it; the bar keeps the rate it had.
+TEST_F(DrawBadInput, BarTimerRefusesARateThatIsNotAFiniteNumber) {
+    CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+    ASSERT_NE(timer, nullptr);
+    timer->setPosition(CCPoint(32, 32));
+    timer->setType(kCCProgressTimerTypeBar);
+    timer->setMidpoint(CCPoint(0, 0.5f));
+    timer->setBarChangeRate(CCPoint(1, 0));
+    const CCPoint kRates[] = {CCPoint(kNaN, 0), CCPoint(1, kNaN), CCPoint(kInf, 0), CCPoint(0, -kInf)};
+    float percentage = 50;
+    for (const CCPoint& rate : kRates) {
+        SCOPED_TRACE(testing::Message() << rate.x << ", " << rate.y);
+        testing::internal::CaptureStdout();
+        timer->setBarChangeRate(rate);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("setBarChangeRate"), std::string::npos) << log;
+        EXPECT_EQ(timer->getBarChangeRate().x, 1.0f);
+        EXPECT_EQ(timer->getBarChangeRate().y, 0.0f);
+        percentage += 1;
+        timer->setPercentage(percentage);
+        // The left half and a little more, at full height.
+        drawFrame(timer);
+        EXPECT_EQ(readPixel(24, 40), kRed);
+        EXPECT_EQ(readPixel(44, 40), kNone);
+    }
+    // Finite rates, however large or negative, are taken as they are.
+    timer->setBarChangeRate(CCPoint(-3, 1e30f));
+    EXPECT_EQ(timer->getBarChangeRate().x, -3.0f);
+    EXPECT_EQ(timer->getBarChangeRate().y, 1e30f);
+}
+
 // A spline's tension weighs its points: one that is not a finite number puts
 // the node at NaN for good (and every later move relative to it). Creating
 // such a spline is refused with a log line naming the tension.
