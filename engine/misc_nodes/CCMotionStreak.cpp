@@ -140,6 +140,13 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
 }
 
 void CCMotionStreak::setPosition(const CCPoint& position) {
+    // It would become a point of the ribbon, and the segments on both sides of
+    // it NaN, until it faded.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        CCLogCallOncePerPlace("CCMotionStreak::setPosition: refused (%g, %g): not finite numbers",
+                              static_cast<double>(position.x), static_cast<double>(position.y));
+        return;
+    }
     m_bStartingPositionInitialized = true;
     m_tPositionR = position;
 }

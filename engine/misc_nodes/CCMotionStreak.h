@@ -33,7 +33,8 @@ public:
     // Drops every point; the next update starts a new ribbon.
     void reset();
 
-    // Feeds the ribbon; the node itself stays where it is.
+    // Feeds the ribbon; the node itself stays where it is. A position that is
+    // not a finite number is refused (logged).
     void setPosition(const CCPoint& position) override;
     using CCNode::setPosition;
     void draw() override;

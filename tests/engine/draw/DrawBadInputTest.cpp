@@ -168,6 +168,38 @@ TEST_F(DrawBadInput, StreakRefusesAFadeTooShortToFadeBy) {
     EXPECT_NE(CCMotionStreak::create(1e-38f, -1, 10, ccc3(255, 255, 255), makeQuadrantTexture(2)), nullptr);
 }
 
+// A position that is not a finite number became a point of the ribbon, and
+// the segments on both sides of it NaN: the ribbon showed a gap there until
+// the point faded. Such a position is refused with a line; the ribbon runs on
+// from the last good one. A band along y = 32 from x = 8 to 56, stroke 8.
+TEST_F(DrawBadInput, StreakRefusesAPositionThatIsNotAFiniteNumber) {
+    const CCPoint kBad[] = {CCPoint(kNaN, 32), CCPoint(24, kNaN), CCPoint(kInf, 32), CCPoint(24, -kInf)};
+    for (const CCPoint& bad : kBad) {
+        SCOPED_TRACE(testing::Message() << bad.x << ", " << bad.y);
+        CCMotionStreak* streak = CCMotionStreak::create(1, -1, 8, ccc3(255, 255, 255), makeQuadrantTexture(2));
+        ASSERT_NE(streak, nullptr);
+        enter(streak);
+        std::string log;
+        for (int x = 8; x <= 56; x += 8) {
+            if (x == 24) {
+                testing::internal::CaptureStdout();
+                streak->setPosition(bad);
+                log = testing::internal::GetCapturedStdout();
+                step(1.0f / 60);
+            }
+            streak->setPosition(CCPoint(static_cast<float>(x), 32));
+            step(1.0f / 60);
+        }
+        EXPECT_NE(log.find("CCMotionStreak::setPosition"), std::string::npos) << log;
+        for (unsigned int i = 0; i < streak->getNumberOfPoints(); ++i) {
+            EXPECT_TRUE(std::isfinite(streak->getPointPositions()[i].x)) << i;
+            EXPECT_TRUE(std::isfinite(streak->getPointPositions()[i].y)) << i;
+        }
+        drawFrame(streak);
+        for (int x = 10; x <= 54; x += 4) EXPECT_NE(readPixel(x, 32).a, 0) << "column " << x;
+    }
+}
+
 // An orbit's start values may be NaN (the camera's own then); an infinite start
 // value or a change that is not a finite number put the eye at infinity or NaN,
 // where it stayed after the orbit ended. Such an orbit is refused, with a log
