@@ -21,6 +21,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "nodes/CCCamera.h"
 #include "platform/CCCommon.h"
+#include "platform/CCConfiguration.h"
 
 namespace {
 
@@ -367,7 +368,18 @@ CCRenderTexture* CCTransitionScene::createWindowTexture() {
               static_cast<double>(s.height));
         return nullptr;
     }
-    return CCRenderTexture::create(static_cast<int>(s.width), static_cast<int>(s.height));
+    // With a stencil buffer, so that clipping nodes in the scenes clip in
+    // their pictures as on the screen; without one only where the driver
+    // takes none.
+    const int w = static_cast<int>(s.width);
+    const int h = static_cast<int>(s.height);
+    if (CCConfiguration::sharedConfiguration()->checkForGLExtension("GL_OES_packed_depth_stencil")) {
+        if (CCRenderTexture* picture = CCRenderTexture::create(w, h, kCCTexture2DPixelFormat_RGBA8888,
+                                                               GL_DEPTH24_STENCIL8_OES)) {
+            return picture;
+        }
+    }
+    return CCRenderTexture::create(w, h);
 }
 
 void CCTransitionScene::runOnScene(CCNode* scene, CCAction* action, bool grid) {

@@ -120,9 +120,10 @@ protected:
     // Stops the actions it runs on its scenes and on itself, and its timers,
     // and ends the run of its grid action.
     void stopOwnActions();
-    // A render texture of the window's size, for a picture of a scene; null
-    // when none can be made: among those, a window of more points a side than
-    // an int holds (a script's design resolution of 1e20), logged.
+    // A render texture of the window's size, with a stencil buffer where the
+    // driver takes one, for a picture of a scene; null when none can be made:
+    // among those, a window of more points a side than an int holds (a
+    // script's design resolution of 1e20), logged.
     static CCRenderTexture* createWindowTexture();
 
     CCScene* m_pInScene;

@@ -12,6 +12,7 @@
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCTransition.h"
 #include "layers_scenes/CCTransitionProgress.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCProgressTimer.h"
 #include "nodes/CCCamera.h"
 #include "platform/CCGL.h"
@@ -25,6 +26,8 @@ namespace {
 using transition_test::Calls;
 using transition_test::LoggingScene;
 using transition_test::Make;
+using transition_test::kHeight;
+using transition_test::kWidth;
 using transition_test::Rgb;
 
 class FlipProgressTransitionTest : public transition_test::ColourTransitionTest {};
@@ -161,6 +164,42 @@ TEST_F(FlipProgressTransitionTest, EachProgressTransitionShowsAPictureThroughIts
         EXPECT_EQ(timer->getParent(), nullptr);
         EXPECT_EQ(timer->numberOfRunningActions(), 0u);
         timer->release();
+    }
+}
+
+// The transitions that show pictures of their scenes capture a clipping node
+// as the screen shows it: the out scene's red is clipped to the left half of
+// the window, and at the start the picture shows it there alone.
+TEST_F(FlipProgressTransitionTest, PicturesOfScenesKeepTheirClipping) {
+    const std::pair<const char*, Make> cases[] = {
+        {"cross fade", [](CCScene* s) { return CCTransitionCrossFade::create(1, s); }},
+        {"radial ccw", [](CCScene* s) { return CCTransitionProgressRadialCCW::create(1, s); }},
+        {"horizontal", [](CCScene* s) { return CCTransitionProgressHorizontal::create(1, s); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        CCScene* out = CCScene::create();
+        CCClippingNode* clip = CCClippingNode::create(CCLayerColor::create(ccc4(255, 255, 255, 255), kWidth / 2, kHeight));
+        clip->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255)));
+        out->addChild(clip);
+        director->replaceScene(out);
+        director->getScheduler()->update(0);
+        director->drawScene();
+        ASSERT_TRUE(isRed(pixel(16, 24)));
+        ASSERT_FALSE(isRed(pixel(48, 24)));
+
+        CCScene* in = CCScene::create();
+        in->addChild(CCLayerColor::create(ccc4(0, 0, 255, 255)));
+        director->replaceScene(c.second(in));
+        director->getScheduler()->update(0);
+        director->drawScene();
+        director->getScheduler()->update(0);
+        EXPECT_TRUE(isRed(pixel(16, 24)));
+        const Rgb right = pixel(48, 24);
+        EXPECT_FALSE(isRed(right)) << right.r << "," << right.g << "," << right.b;
+        director->replaceScene(in);
+        director->getScheduler()->update(0);
+        director->drawScene();
     }
 }
 
