@@ -404,6 +404,7 @@ bool CCRenderTexture::saveToFile(const char* szFilePath) {
     if (image == nullptr) return false;
     const bool saved = image->saveToFile(szFilePath, false);
     delete image;
+    if (!saved) CCLogCall("CCRenderTexture::saveToFile: could not write %s", szFilePath);
     return saved;
 }
 
@@ -418,6 +419,7 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
     const std::string path = CCFileUtils::sharedFileUtils()->getWritablePath() + name;
     const bool saved = image->saveToFile(path.c_str(), true);
     delete image;
+    if (!saved) CCLogCall("CCRenderTexture::saveToFile: could not write %s", path.c_str());
     return saved;
 }
 

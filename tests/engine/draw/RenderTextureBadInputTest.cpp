@@ -2,12 +2,16 @@
 // hostile script may use them: sprites swapped away, begin and end out of pairs.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "DrawTestSupport.h"
 #include "base/CCAutoreleasePool.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCLayer.h"
 #include "math/MatrixStack.h"
 #include "misc_nodes/CCRenderTexture.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "sprite_nodes/CCSprite.h"
 
@@ -40,6 +44,37 @@ protected:
 Pixel imagePixel(CCImage* image, int x, int row) {
     const unsigned char* p = image->getData() + (row * image->getWidth() + x) * 4;
     return Pixel{p[0], p[1], p[2], p[3]};
+}
+
+// A picture that cannot be written (a folder that does not exist, a name
+// that is a folder) gives false, and a line naming the path: the script that
+// asked has no other way to learn why its screenshot is missing.
+TEST_F(RenderTextureBadInput, APictureThatCannotBeWrittenIsSaid) {
+    CCRenderTexture* rt = CCRenderTexture::create(8, 8);
+    ASSERT_NE(rt, nullptr);
+    const std::string dir = makeTempDir("unwritable");
+    const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        std::string path;
+    } cases[] = {
+        {"a path into a missing folder", [&] { return rt->saveToFile((dir + "/missing/shot.png").c_str()); },
+         dir + "/missing/shot.png"},
+        {"a path that is a folder", [&] { return rt->saveToFile(dir.c_str()); }, dir},
+        {"a name in a missing folder",
+         [&] { return rt->saveToFile("missing-folder/shot.jpg", kCCImageFormatJPEG); },
+         writable + "missing-folder/shot.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        const bool saved = c.save();
+        const std::string log = testing::internal::GetCapturedStdout();
+        restoreViewport();
+        EXPECT_FALSE(saved);
+        EXPECT_NE(log.find("CCRenderTexture::saveToFile: could not write " + c.path), std::string::npos) << log;
+    }
 }
 
 // The texture belongs to the render texture: a script that swaps the sprite
