@@ -738,7 +738,10 @@ CCRenderTexture* pictureOf(CCRenderTexture* picture, CCScene* scene, const CCSiz
     picture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
     picture->setPosition(CCPoint(s.width / 2, s.height / 2));
     picture->setAnchorPoint(CCPoint(0.5f, 0.5f));
-    picture->begin();
+    // Its depth and stencil buffers start undefined: cleared as the screen's
+    // are each frame, for the depth test (when a game has it on) and for the
+    // clipping nodes.
+    picture->beginWithClear(0, 0, 0, 0, 1, 0);
     scene->visit();
     picture->end();
     return picture;

@@ -89,8 +89,8 @@ void CCTransitionProgress::onEnter() {
         texture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
         texture->setPosition(CCPoint(s.width / 2, s.height / 2));
         texture->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        texture->clear(0, 0, 0, 1);
-        texture->begin();
+        // Depth and stencil too, as the screen's are each frame.
+        texture->beginWithClear(0, 0, 0, 1, 1, 0);
         m_pSceneToBeModified->visit();
         texture->end();
     }

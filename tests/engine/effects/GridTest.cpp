@@ -582,8 +582,12 @@ TEST_F(GridTest, ClippingNodesUnderAGridClipAsOnTheScreen) {
         {"inverted", true, false, kNone, kNone, kRed, kRed},
         {"clipped inside a clipping node", false, true, kRed, kNone, kNone, kNone},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (int k = 0; k < 6; ++k) {
+        const Case& c = cases[k % 3];
+        // With the depth test on (a game's choice) the grid's picture is the same.
+        const bool depthTest = k >= 3;
+        SCOPED_TRACE(testing::Message() << c.name << (depthTest ? ", depth test on" : ""));
+        director->setDepthTest(depthTest);
         CCNode* gridded = CCNode::create();
         gridded->setContentSize(CCSize(kWidth, kHeight));
         gridded->addChild(clipper(c.inverted));
@@ -609,5 +613,6 @@ TEST_F(GridTest, ClippingNodesUnderAGridClipAsOnTheScreen) {
         gridded->stopAllActions();
         root->removeFromParentAndCleanup(true);
     }
+    director->setDepthTest(false);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
 }

@@ -169,15 +169,19 @@ TEST_F(FlipProgressTransitionTest, EachProgressTransitionShowsAPictureThroughIts
 
 // The transitions that show pictures of their scenes capture a clipping node
 // as the screen shows it: the out scene's red is clipped to the left half of
-// the window, and at the start the picture shows it there alone.
+// the window, and at the start the picture shows it there alone; with the
+// depth test on (a game's choice) as well.
 TEST_F(FlipProgressTransitionTest, PicturesOfScenesKeepTheirClipping) {
-    const std::pair<const char*, Make> cases[] = {
+    const std::pair<const char*, Make> kinds[] = {
         {"cross fade", [](CCScene* s) { return CCTransitionCrossFade::create(1, s); }},
         {"radial ccw", [](CCScene* s) { return CCTransitionProgressRadialCCW::create(1, s); }},
         {"horizontal", [](CCScene* s) { return CCTransitionProgressHorizontal::create(1, s); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
+    for (int k = 0; k < 6; ++k) {
+        const auto& c = kinds[k % 3];
+        const bool depthTest = k >= 3;
+        SCOPED_TRACE(testing::Message() << c.first << (depthTest ? ", depth test on" : ""));
+        director->setDepthTest(depthTest);
         CCScene* out = CCScene::create();
         CCClippingNode* clip = CCClippingNode::create(CCLayerColor::create(ccc4(255, 255, 255, 255), kWidth / 2, kHeight));
         clip->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255)));
@@ -201,6 +205,7 @@ TEST_F(FlipProgressTransitionTest, PicturesOfScenesKeepTheirClipping) {
         director->getScheduler()->update(0);
         director->drawScene();
     }
+    director->setDepthTest(false);
 }
 
 TEST_F(FlipProgressTransitionTest, RadialSweepsTurnOppositeWays) {
