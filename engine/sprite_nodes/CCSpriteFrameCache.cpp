@@ -529,5 +529,9 @@ void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture) {
             keys->addObject(CCString::create(element->getStrKey()));
         }
     }
+    if (keys->count() == 0) return;
     m_pSpriteFrames->removeObjectsForKeys(keys);
+    // The sheets these frames came from are not known: every sheet may load
+    // again, or a sheet whose texture went could never give its frames back.
+    m_pLoadedFileNames->clear();
 }

@@ -273,6 +273,31 @@ TEST_F(FramesTest, RemovalByUseByFileAndByTexture) {
     EXPECT_EQ(cache()->spriteFrameByName("idle"), nullptr);
 }
 
+// A level that ends drops the frames of its sheet by their texture and the
+// texture with them; when the level comes back, its sheet loads again. Before,
+// the sheet's name stayed recorded as loaded, the load did nothing, and every
+// sprite of those frames came out null for the rest of the session.
+TEST_F(FramesTest, ASheetWhoseFramesWentWithTheirTextureLoadsAgain) {
+    writeImage("level.png", 32, 32);
+    writeText("level.plist", sheet2(frame2("run", "{{0,0},{8,8}}") + frame2("jump", "{{8,0},{8,8}}")));
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        cache()->addSpriteFramesWithFile("level.plist");
+        CCSpriteFrame* run = cache()->spriteFrameByName("run");
+        ASSERT_NE(run, nullptr) << "the sheet did not load again";
+        ASSERT_NE(cache()->spriteFrameByName("jump"), nullptr);
+        CCSprite* sprite = CCSprite::createWithSpriteFrameName("jump");
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getTexture(), run->getTexture());
+
+        CCTexture2D* texture = run->getTexture();
+        cache()->removeSpriteFramesFromTexture(texture);
+        CCTextureCache::sharedTextureCache()->removeTexture(texture);
+        EXPECT_EQ(cache()->spriteFrameByName("run"), nullptr);
+        EXPECT_EQ(cache()->spriteFrameByName("jump"), nullptr);
+    }
+}
+
 // Sheets come with hot updates: whatever is wrong with one, loading logs it and
 // adds only the frames that are sound; a sheet that is not usable as a whole
 // adds nothing and is not recorded, so a repaired file loads later.
