@@ -196,7 +196,8 @@ CCScheduler::CCScheduler()
       m_pCurrentTarget(nullptr),
       m_bCurrentTargetSalvaged(false),
       m_bUpdateHashLocked(false),
-      m_pScriptHandlerEntries(nullptr) {}
+      m_pScriptHandlerEntries(nullptr),
+      m_bScriptEntriesOutOfOrder(false) {}
 
 CCScheduler::~CCScheduler() {
     unscheduleAll();
@@ -521,6 +522,13 @@ unsigned int CCScheduler::scheduleScriptFunc(int nHandler, float fInterval, bool
         m_pScriptHandlerEntries = CCArray::createWithCapacity(20);
         m_pScriptHandlerEntries->retain();
     }
+    // An id below the newest entry's comes after the ids wrapped round.
+    const unsigned int count = m_pScriptHandlerEntries->count();
+    if (count == 0) {
+        m_bScriptEntriesOutOfOrder = false;
+    } else if (scriptEntryId(m_pScriptHandlerEntries->objectAtIndex(count - 1)) > scriptEntryId(entry)) {
+        m_bScriptEntriesOutOfOrder = true;
+    }
     m_pScriptHandlerEntries->addObject(entry);
     return (unsigned int)entry->getEntryId();
 }
@@ -529,14 +537,26 @@ void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID) {
     if (!m_pScriptHandlerEntries) {
         return;
     }
-    // Entries are appended as they are made and entry ids only grow, so the
-    // list stays in id order: a search by halves finds the entry, where a walk
-    // made stopping many entries one by one cost minutes.
+    // Entries are appended as they are made and entry ids grow, so the list is
+    // in id order: a search by halves finds the entry, where a walk made
+    // stopping many entries one by one cost minutes. Past the last int the ids
+    // start again from 1, and the entries made since sit after the older ones
+    // with lower ids: once that happened, what the search misses is looked for
+    // from the newest back.
     ccArray* entries = m_pScriptHandlerEntries->data;
     CCObject** end = entries->arr + entries->num;
     CCObject** found = std::lower_bound(entries->arr, end, uScheduleScriptEntryID, [](CCObject* entry, unsigned int id) {
         return scriptEntryId(entry) < id;
     });
+    if ((found == end || scriptEntryId(*found) != uScheduleScriptEntryID) && m_bScriptEntriesOutOfOrder) {
+        found = end;
+        for (CCObject** entry = end; entry != entries->arr;) {
+            if (scriptEntryId(*--entry) == uScheduleScriptEntryID) {
+                found = entry;
+                break;
+            }
+        }
+    }
     if (found != end && scriptEntryId(*found) == uScheduleScriptEntryID) {
         static_cast<CCSchedulerScriptHandlerEntry*>(*found)->markForDeletion();
     }

@@ -138,6 +138,9 @@ private:
     bool m_bCurrentTargetSalvaged;
     bool m_bUpdateHashLocked;
     CCArray* m_pScriptHandlerEntries;
+    // Set when an entry was appended after one of a higher id (the ids wrapped
+    // round): the entries are no longer in id order.
+    bool m_bScriptEntriesOutOfOrder;
 };
 
 #endif

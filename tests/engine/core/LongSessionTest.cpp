@@ -6,6 +6,7 @@
 
 #include "base/CCAutoreleasePool.h"
 #include "base/CCString.h"
+#include "scheduler/CCScheduler.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/LuaTestFixture.h"
 #include "tolua_fix.h"
@@ -120,6 +121,51 @@ TEST_F(LongSession, EntryIdsPastTheLastIntStayPositiveAndApart) {
     EXPECT_EQ(again->getEntryId(), 1) << "the id of an entry that went is free again";
     last->release();
     wrapped->release();
+    CCScriptHandlerEntry::setLastEntryId(before);
+}
+
+// Past the last int, entry ids start again from 1: the entries scheduled
+// after that hold ids below those of the entries scheduled before. A script
+// that stops any of them stops it, and only it: before, the scheduler looked
+// the id up as if the entries were in id order, missed those made after the
+// wrap, and their functions ran on every frame for good.
+TEST_F(LongSession, ScriptFunctionsScheduledAcrossTheEntryIdWrapStopWhenUnscheduled) {
+    const int before = CCScriptHandlerEntry::setLastEntryId(100);
+    for (const char* stopped : {"early", "last", "wrapped"}) {
+        SCOPED_TRACE(stopped);
+        CCPoolManager::sharedPoolManager()->push();  // the entries go with each round
+        CCScheduler* scheduler = new CCScheduler();
+        stack->pushCCObject(scheduler, "CCScheduler");
+        lua_setglobal(L, "scheduler");
+        eval("calls, ids = {early = 0, last = 0, wrapped = 0}, {} "
+             "function schedule(name) ids[name] = scheduler:scheduleScriptFunc("
+             "  function() calls[name] = calls[name] + 1 end, 0, false) end "
+             "return 0");
+        lua_settop(L, 0);
+        CCScriptHandlerEntry::setLastEntryId(100);
+        eval("schedule('early') return 0");
+        CCScriptHandlerEntry::setLastEntryId(INT_MAX - 1);
+        eval("schedule('last') schedule('wrapped') return ids.wrapped < ids.early and ids.last == 2147483647");
+        ASSERT_TRUE(lua_toboolean(L, -1)) << "the ids did not wrap";
+        lua_settop(L, 0);
+
+        const std::string stop = std::string("scheduler:unscheduleScriptEntry(ids.") + stopped + ") return 0";
+        eval(stop.c_str());
+        lua_settop(L, 0);
+        for (int frame = 0; frame < 3; ++frame) scheduler->update(0.1f);  // the first starts the clocks
+        for (const char* name : {"early", "last", "wrapped"}) {
+            SCOPED_TRACE(name);
+            const std::string count = std::string("return calls.") + name;
+            eval(count.c_str());
+            EXPECT_EQ(lua_tointeger(L, -1), std::string(name) == stopped ? 0 : 2);
+            lua_settop(L, 0);
+        }
+        scheduler->unscheduleAll();
+        scheduler->release();
+        eval("scheduler, calls, ids, schedule = nil return 0");
+        lua_settop(L, 0);
+        CCPoolManager::sharedPoolManager()->pop();
+    }
     CCScriptHandlerEntry::setLastEntryId(before);
 }
 
