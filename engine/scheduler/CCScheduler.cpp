@@ -2,6 +2,7 @@
 #include "scheduler/CCScheduler.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -43,7 +44,7 @@ struct _hashSelectorEntry {
 
 CCTimer::CCTimer()
     : m_pTarget(nullptr),
-      m_fElapsed(-1),
+      m_dElapsed(-1),
       m_bRunForever(false),
       m_bUseDelay(false),
       m_uTimesExecuted(0),
@@ -100,7 +101,7 @@ void CCTimer::setInterval(float fInterval) {
 bool CCTimer::initWithScriptHandler(int nHandler, float fSeconds) {
     if (nHandler != m_nScriptHandler) dropScriptHandler(m_nScriptHandler);
     m_nScriptHandler = nHandler;
-    m_fElapsed = -1;
+    m_dElapsed = -1;
     m_fInterval = usableInterval(fSeconds, "CCTimer");
     return true;
 }
@@ -113,7 +114,7 @@ bool CCTimer::initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float 
                              unsigned int nRepeat, float fDelay) {
     m_pTarget = pTarget;
     m_pfnSelector = pfnSelector;
-    m_fElapsed = -1;
+    m_dElapsed = -1;
     m_fInterval = usableInterval(fSeconds, "CCTimer");
     m_fDelay = fDelay;
     m_bUseDelay = fDelay > 0.0f;
@@ -122,13 +123,18 @@ bool CCTimer::initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float 
     return true;
 }
 
+float CCTimer::elapsedSeconds() const {
+    // Two steps of the largest float may pass it.
+    return m_dElapsed <= FLT_MAX ? static_cast<float>(m_dElapsed) : HUGE_VALF;
+}
+
 void CCTimer::fire() {
     if (m_pTarget && m_pfnSelector) {
-        (m_pTarget->*m_pfnSelector)(m_fElapsed);
+        (m_pTarget->*m_pfnSelector)(elapsedSeconds());
     }
     if (m_nScriptHandler != 0) {
         if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-            engine->executeSchedule(m_nScriptHandler, m_fElapsed, nullptr);
+            engine->executeSchedule(m_nScriptHandler, elapsedSeconds(), nullptr);
         }
     }
 }
@@ -150,32 +156,34 @@ void CCTimer::update(float dt) {
 
 void CCTimer::step(float dt) {
     if (!std::isfinite(dt)) return;
-    if (m_fElapsed == -1) {
+    if (m_dElapsed == -1) {
         // The first call only starts the clock.
-        m_fElapsed = 0;
+        m_dElapsed = 0;
         m_uTimesExecuted = 0;
         return;
     }
 
-    m_fElapsed += dt;
+    // Summed exactly, compared and handed on as a float: the time of the
+    // interval, to its precision.
+    m_dElapsed += dt;
     if (m_bRunForever && !m_bUseDelay) {
-        if (m_fElapsed >= m_fInterval) {
+        if (elapsedSeconds() >= m_fInterval) {
             fire();
-            m_fElapsed = 0;
+            m_dElapsed = 0;
         }
         return;
     }
 
     if (m_bUseDelay) {
-        if (m_fElapsed >= m_fDelay) {
+        if (elapsedSeconds() >= m_fDelay) {
             fire();
-            m_fElapsed = m_fElapsed - m_fDelay;
+            m_dElapsed = m_dElapsed - m_fDelay;
             m_uTimesExecuted += 1;
             m_bUseDelay = false;
         }
-    } else if (m_fElapsed >= m_fInterval) {
+    } else if (elapsedSeconds() >= m_fInterval) {
         fire();
-        m_fElapsed = 0;
+        m_dElapsed = 0;
         m_uTimesExecuted += 1;
     }
 

@@ -61,9 +61,14 @@ public:
 protected:
     void step(float dt);
     void fire();
+    // The time since the last firing (or the start), as handed to the callback.
+    float elapsedSeconds() const;
 
     CCObject* m_pTarget;  // not retained: the scheduler's element holds it
-    float m_fElapsed;
+    // Summed in double: a float sum rounds each frame's step to a grid that
+    // grows coarse as the sum grows, and a timer of an hour or a day fired
+    // late, one of a week never.
+    double m_dElapsed;
     bool m_bRunForever;
     bool m_bUseDelay;
     unsigned int m_uTimesExecuted;

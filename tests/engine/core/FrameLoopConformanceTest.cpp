@@ -457,7 +457,10 @@ public:
 
     struct Timer {
         int selector;
-        float elapsed = -1, interval = 0, delay = 0;
+        // Summed exactly; read as a float (the time a timer compares and hands on).
+        double elapsed = -1;
+        float interval = 0, delay = 0;
+        float now() const { return static_cast<float>(elapsed); }
         unsigned int repeat = 0, executed = 0;
         bool forever = false, useDelay = false, scheduled = true;
     };
@@ -688,21 +691,21 @@ private:
         }
         t.elapsed += dt;
         if (t.forever && !t.useDelay) {
-            if (t.elapsed >= t.interval) {
-                note(callName(target, selectorName(t.selector), t.elapsed));
+            if (t.now() >= t.interval) {
+                note(callName(target, selectorName(t.selector), t.now()));
                 t.elapsed = 0;
             }
             return;
         }
         if (t.useDelay) {
-            if (t.elapsed >= t.delay) {
-                note(callName(target, selectorName(t.selector), t.elapsed));
+            if (t.now() >= t.delay) {
+                note(callName(target, selectorName(t.selector), t.now()));
                 t.elapsed = t.elapsed - t.delay;
                 t.executed += 1;
                 t.useDelay = false;
             }
-        } else if (t.elapsed >= t.interval) {
-            note(callName(target, selectorName(t.selector), t.elapsed));
+        } else if (t.now() >= t.interval) {
+            note(callName(target, selectorName(t.selector), t.now()));
             t.elapsed = 0;
             t.executed += 1;
         }
@@ -732,8 +735,8 @@ private:
             return;
         }
         t.elapsed += dt;
-        if (t.elapsed >= t.interval) {
-            note(callName(e.handler, "h", t.elapsed));
+        if (t.now() >= t.interval) {
+            note(callName(e.handler, "h", t.now()));
             t.elapsed = 0;
             t.executed += 1;
         }

@@ -124,6 +124,48 @@ TEST_F(LongSession, EntryIdsPastTheLastIntStayPositiveAndApart) {
     CCScriptHandlerEntry::setLastEntryId(before);
 }
 
+// A timer sums the frames' time until its interval has passed. A game may
+// schedule a function every hour, or every day for a daily reward. Summed in
+// floats, each frame's step was rounded to the grid of the growing sum, which
+// grows coarse: at 60 frames a second an hourly timer fired seconds late, a
+// daily one three quarters of an hour late, and one of a week never (past
+// 2^19 s a frame no longer moved the sum); at 10 frames a second a weekly one
+// fired hours late.
+TEST_F(LongSession, LongTimersFireOnceTheirIntervalHasPassed) {
+    class Clocked : public CCObject {
+    public:
+        void tick(float elapsed) {
+            ++fired;
+            handed = elapsed;
+        }
+        int fired = 0;
+        float handed = 0;
+    };
+    struct Case { float interval; float step; };
+    const Case cases[] = {{600, 1 / 60.0f}, {3600, 1 / 60.0f}, {86400, 1 / 60.0f}, {86400, 1 / 30.0f},
+                          {604800, 1 / 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interval << " s in frames of " << c.step << " s");
+        Clocked* target = new Clocked();
+        CCTimer* timer = new CCTimer();
+        timer->initWithTarget(target, schedule_selector(Clocked::tick), c.interval, kCCRepeatForever, 0);
+        timer->update(c.step);  // starts the clock
+        const long long limit = static_cast<long long>(2 * c.interval / c.step);
+        long long frames = 0;
+        while (target->fired == 0 && frames < limit) {
+            timer->update(c.step);
+            ++frames;
+        }
+        ASSERT_EQ(target->fired, 1) << "never fired";
+        const double at = static_cast<double>(frames) * c.step;
+        EXPECT_GE(at, c.interval);
+        EXPECT_LT(at, c.interval + c.step) << "fired " << at - c.interval << " s late";
+        EXPECT_NEAR(target->handed, at, c.step);
+        timer->release();
+        target->release();
+    }
+}
+
 // Past the last int, entry ids start again from 1: the entries scheduled
 // after that hold ids below those of the entries scheduled before. A script
 // that stops any of them stops it, and only it: before, the scheduler looked
