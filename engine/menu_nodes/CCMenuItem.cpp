@@ -156,6 +156,14 @@ void CCMenuItemLabel::setLabel(CCNode* label) {
     // The enter handler of the new label, or the exit and cleanup handlers of
     // the old one, may take this item off its menu, dropping its last owner.
     ScopedRetain keep(this);
+    // Those handlers may set a label too: the label asked for last stands, and
+    // one set before it that is still a child leaves.
+    const unsigned int turn = ++m_uLabelSwaps;
+    const auto overtaken = [this, turn, label] {
+        if (turn == m_uLabelSwaps) return false;
+        if (label != nullptr && label != m_pLabel && label->getParent() == this) removeChild(label, true);
+        return true;
+    };
     if (label != nullptr) {
         // Kept here without being a child, it would be read after its owner
         // freed it.
@@ -168,11 +176,13 @@ void CCMenuItemLabel::setLabel(CCNode* label) {
             CCLogCall("CCMenuItemLabel::setLabel: the label cannot be a child of this item; label unchanged");
             return;
         }
+        if (overtaken()) return;
         label->setAnchorPoint(CCPoint(0, 0));
         setContentSize(label->getContentSize());
         passCascadeTo(this, label);
     }
     if (m_pLabel != nullptr) removeChild(m_pLabel, true);
+    if (overtaken()) return;
     m_pLabel = label;
 }
 
@@ -362,7 +372,7 @@ bool CCMenuItemSprite::initWithNormalSprite(CCNode* normalSprite, CCNode* select
     return true;
 }
 
-bool CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
+bool CCMenuItemSprite::replaceImage(CCNode*& slot, unsigned int& swaps, CCNode* pImage, int tag) {
     if (pImage != nullptr) {
         // Another node's child, or the image of another slot, would be kept
         // here without being owned, and read after its owner (or the other
@@ -373,15 +383,27 @@ bool CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* pImage, int tag) {
                       "the item; image unchanged");
             return false;
         }
+    }
+    const unsigned int turn = ++swaps;
+    // A handler below that sets this slot again overtakes this call: the image
+    // asked for last stands, and this one, still a child, leaves.
+    const auto overtaken = [this, turn, &swaps, &slot, pImage] {
+        if (turn == swaps) return false;
+        if (pImage != nullptr && pImage != slot && pImage->getParent() == this) removeChild(pImage, true);
+        return true;
+    };
+    if (pImage != nullptr) {
         addChild(pImage, 0, tag);
         if (pImage->getParent() != this) {
             CCLogCall("CCMenuItemSprite: the image cannot be a child of this item; image unchanged");
             return false;
         }
+        if (overtaken()) return false;
         pImage->setAnchorPoint(CCPoint(0, 0));
         passCascadeTo(this, pImage);
     }
     if (slot != nullptr) removeChild(slot, true);
+    if (overtaken()) return false;
     slot = pImage;
     return true;
 }
@@ -409,7 +431,7 @@ void CCMenuItemSprite::setNormalImage(CCNode* pImage) {
     // The enter handler of the new image, or the exit and cleanup handlers of
     // the old one, may take this item off its menu, dropping its last owner.
     ScopedRetain keep(this);
-    if (!replaceImage(m_pNormalImage, pImage, kCCNormalTag)) return;
+    if (!replaceImage(m_pNormalImage, m_uImageSwaps[0], pImage, kCCNormalTag)) return;
     if (pImage != nullptr) setContentSize(pImage->getContentSize());
     updateImagesVisibility();
 }
@@ -422,7 +444,7 @@ void CCMenuItemSprite::setSelectedImage(CCNode* pImage) {
     if (pImage == m_pSelectedImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
     // Held as in setNormalImage.
     ScopedRetain keep(this);
-    if (!replaceImage(m_pSelectedImage, pImage, kCCSelectedTag)) return;
+    if (!replaceImage(m_pSelectedImage, m_uImageSwaps[1], pImage, kCCSelectedTag)) return;
     updateImagesVisibility();
 }
 
@@ -432,7 +454,7 @@ void CCMenuItemSprite::setDisabledImage(CCNode* pImage) {
     if (pImage == m_pDisabledImage || (pImage != nullptr && pImage == m_pNormalImage)) return;
     // Held as in setNormalImage.
     ScopedRetain keep(this);
-    if (!replaceImage(m_pDisabledImage, pImage, kCCDisableTag)) return;
+    if (!replaceImage(m_pDisabledImage, m_uImageSwaps[2], pImage, kCCDisableTag)) return;
     updateImagesVisibility();
 }
 

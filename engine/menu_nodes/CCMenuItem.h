@@ -96,6 +96,11 @@ protected:
     CCNode* m_pLabel;  // also a child
     ccColor3B m_tColorBackup;
     float m_fOriginalScale;
+
+private:
+    // Counts the calls of setLabel: a handler run by one call that swaps the
+    // label again overtakes it, and the swap asked last stands.
+    unsigned int m_uLabelSwaps = 0;
 };
 
 // A label item with a character-map label.
@@ -184,7 +189,13 @@ private:
     // Installs the image in the slot as a child with the tag; the old one leaves.
     // False (logged, nothing changed) for a node that cannot be this item's
     // child of its own: one with another parent, or the image of another slot.
-    bool replaceImage(CCNode*& slot, CCNode* pImage, int tag);
+    // False too when a handler of the new image's enter or the old one's exit
+    // set that slot again: that later image stands, and this one leaves.
+    bool replaceImage(CCNode*& slot, unsigned int& swaps, CCNode* pImage, int tag);
+
+    // The calls that set each slot (normal, selected, disabled), as in
+    // CCMenuItemLabel.
+    unsigned int m_uImageSwaps[3] = {0, 0, 0};
 };
 
 // A sprite item whose images are sprites made from image files or sprite frames.

@@ -36,6 +36,36 @@ public:
     std::function<void()> onExited;
 };
 
+// A label-sized node whose enter and exit run what the test gives them, once.
+class HandlerNode : public FakeLabel {
+public:
+    static HandlerNode* create(const char* text) {
+        HandlerNode* node = new HandlerNode();
+        node->init();
+        node->setString(text);
+        node->autorelease();
+        return node;
+    }
+    void onEnter() override {
+        FakeLabel::onEnter();
+        runOnce(onEntered);
+    }
+    void onExit() override {
+        FakeLabel::onExit();
+        runOnce(onExited);
+    }
+
+    std::function<void()> onEntered;
+    std::function<void()> onExited;
+
+private:
+    static void runOnce(std::function<void()>& handler) {
+        std::function<void()> once;
+        once.swap(handler);
+        if (once) once();
+    }
+};
+
 }  // namespace
 
 class MenuBadInput : public MenuTest {
@@ -221,6 +251,79 @@ TEST_F(MenuBadInput, ToggleSwitchedFromItsSubItemsHandlers) {
             item->release();
         }
         scene->removeChild(holder, true);
+        drain();
+    }
+}
+
+// A handler run by a label or image swap (the old node's exit, the new node's
+// enter) swaps the same slot again: the node asked for last is the one the slot
+// shows, and the item keeps no other. Before, a swap from the old node's exit
+// left the node of the first swap behind as an extra child, drawn over the
+// item and never taken off again.
+TEST_F(MenuBadInput, ASwapFromTheSwapsOwnHandlersLeavesOneNodeInTheSlot) {
+    enum Slot { kLabel, kNormal, kSelected, kDisabled };
+    struct Case {
+        const char* name;
+        Slot slot;
+        bool onExitOfOld;  // else on enter of the new one
+    };
+    const Case cases[] = {
+        {"label, from the old label's exit", kLabel, true},
+        {"label, from the new label's enter", kLabel, false},
+        {"normal image, from the old image's exit", kNormal, true},
+        {"normal image, from the new image's enter", kNormal, false},
+        {"selected image, from the old image's exit", kSelected, true},
+        {"selected image, from the new image's enter", kSelected, false},
+        {"disabled image, from the old image's exit", kDisabled, true},
+        {"disabled image, from the new image's enter", kDisabled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerNode* old = HandlerNode::create("old");
+        HandlerNode* first = HandlerNode::create("first");
+        HandlerNode* last = HandlerNode::create("last!");
+        CCMenuItem* item = nullptr;
+        CCMenuItemLabel* labelItem = nullptr;
+        CCMenuItemSprite* spriteItem = nullptr;
+        if (c.slot == kLabel) {
+            item = labelItem = CCMenuItemLabel::create(old);
+        } else {
+            CCNode* images[3] = {HandlerNode::create("n"), HandlerNode::create("s"), HandlerNode::create("d")};
+            images[c.slot - kNormal] = old;
+            item = spriteItem = CCMenuItemSprite::create(images[0], images[1], images[2]);
+        }
+        const auto set = [&](CCNode* node) {
+            switch (c.slot) {
+                case kLabel: labelItem->setLabel(node); break;
+                case kNormal: spriteItem->setNormalImage(node); break;
+                case kSelected: spriteItem->setSelectedImage(node); break;
+                case kDisabled: spriteItem->setDisabledImage(node); break;
+            }
+        };
+        const auto shown = [&]() -> CCNode* {
+            switch (c.slot) {
+                case kLabel: return labelItem->getLabel();
+                case kNormal: return spriteItem->getNormalImage();
+                case kSelected: return spriteItem->getSelectedImage();
+                default: return spriteItem->getDisabledImage();
+            }
+        };
+        CCMenu* menu = CCMenu::create(item, nullptr);
+        scene->addChild(menu);
+        const unsigned int children = item->getChildrenCount();
+        (c.onExitOfOld ? old->onExited : first->onEntered) = [&] { set(last); };
+
+        set(first);
+        EXPECT_EQ(shown(), last);
+        EXPECT_EQ(last->getParent(), item);
+        EXPECT_EQ(first->getParent(), nullptr);
+        EXPECT_EQ(old->getParent(), nullptr);
+        EXPECT_EQ(item->getChildrenCount(), children);
+        if (c.slot == kLabel || c.slot == kNormal) {
+            EXPECT_EQ(item->getContentSize(), CCSize(50, 20));
+        }
+        exercise(item);
+        scene->removeChild(menu, true);
         drain();
     }
 }
