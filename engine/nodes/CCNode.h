@@ -29,6 +29,12 @@ enum {
     kCCNodeTagInvalid = -1
 };
 
+// A node tree nests at most this many levels (its top, a scene, is level 1):
+// the walks down a tree (visit, enter, exit, cleanup, the destructor) take one
+// more call per level, and a deeper tree would run past the stack. addChild
+// refuses a child that would end up deeper.
+const unsigned int kCCNodeMaxDepth = 10000;
+
 // True for a class C whose own draw() only queues what it draws (ccQuadQueue.h),
 // goes through the state cache, or draws nothing; specialised beside C.
 template <class C>
@@ -172,6 +178,10 @@ public:
     // through children and the nodes their owners draw. Each node is looked
     // at once, so a tree that already loops ends the walk too.
     static bool drawsNode(CCNode* from, CCNode* target);
+    // True when child, added to this node, would put a node of its tree (or of
+    // what its owners draw) deeper than kCCNodeMaxDepth levels below the top
+    // of this node's tree.
+    bool wouldNestTooDeep(CCNode* child) const;
 
     // Life cycle and script hooks.
     virtual void registerScriptHandler(int handler);

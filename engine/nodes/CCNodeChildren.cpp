@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/CCArray.h"
@@ -89,6 +90,36 @@ bool CCNode::drawsNode(CCNode* from, CCNode* target) {
     return false;
 }
 
+bool CCNode::wouldNestTooDeep(CCNode* child) const {
+    // The levels down to this node; a stencil's tree hangs from its owner.
+    unsigned int above = 0;
+    for (const CCNode* node = this; node != nullptr && above < kCCNodeMaxDepth;
+         node = node->m_pParent != nullptr ? node->m_pParent : node->m_pDrawingOwner) {
+        ++above;
+    }
+    const unsigned int room = kCCNodeMaxDepth - above;  // the levels the child's tree may take
+    if (room == 0) return true;
+    // A leaf takes one level: most adds stop here.
+    if ((child->m_pChildren == nullptr || child->m_pChildren->count() == 0) && child->getOwnedDrawing() == nullptr) {
+        return false;
+    }
+    // Each node with its level in the child's tree; the walk stops at the first
+    // node past the room, so a tree that loops ends it too.
+    std::vector<std::pair<CCNode*, unsigned int>> pending{{child, 1u}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (level > room) return true;
+        if (CCArray* children = node->m_pChildren) {
+            for (unsigned int i = 0; i < children->count(); ++i) {
+                pending.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)), level + 1);
+            }
+        }
+        if (CCNode* owned = node->getOwnedDrawing()) pending.emplace_back(owned, level + 1);
+    }
+    return false;
+}
+
 CCNode* CCNode::getChildByTag(int aTag) {
     if (m_pChildren && m_pChildren->count() > 0) {
         ccArray* data = m_pChildren->data;
@@ -142,6 +173,12 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     }
     if (isDirectorsScene(child)) {
         CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");
+        return;
+    }
+    if (wouldNestTooDeep(child)) {
+        CCLogCall("CCNode::addChild: the child's tree would reach deeper than %u levels below the top of the "
+                  "parent's tree; not added",
+                  kCCNodeMaxDepth);
         return;
     }
     if (CCTransitionScene* placed = placedTransitionIn(child, this)) {

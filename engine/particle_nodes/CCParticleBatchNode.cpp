@@ -109,6 +109,12 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
             return;
         }
     }
+    if (wouldNestTooDeep(child)) {
+        CCLogCall("CCParticleBatchNode::addChild: the system's tree would reach deeper than %u levels below the top "
+                  "of the batch's tree; not added",
+                  kCCNodeMaxDepth);
+        return;
+    }
     if (m_pTextureAtlas == nullptr) return;
     // A run the atlas cannot grow to hold would leave the runs after it on
     // quads they do not own.

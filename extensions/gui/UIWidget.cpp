@@ -151,6 +151,13 @@ bool UIWidget::addChild(UIWidget* child) {
             return false;
         }
     }
+    // Its render node would hang as deep as the widget: refused before anything changes.
+    if (m_pRenderer->wouldNestTooDeep(child->getRenderer())) {
+        CCLogCall("UIWidget::addChild: the widget's tree would reach deeper than %u levels below the top of "
+                  "this one's; not added",
+                  kCCNodeMaxDepth);
+        return false;
+    }
     // The enter handlers of the child's render node may take this widget off
     // its parent, or the child off this widget, dropping the last owner of
     // either.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/CapturedLog.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -45,4 +46,59 @@ TEST_F(NodeApiBadInput, ToggleHoldingItselfOrItsHolder) {
                       "menu:removeAllChildrenWithCleanup(true) a, b, menu = nil, nil, nil"),
                   "");
     }
+}
+
+// A script may nest nodes one inside the next as deep as it likes. Every walk
+// down a tree (drawing, enter, exit, cleanup, freeing) takes one more native
+// call per level, so a chain of 30,000 ran past the stack and killed the
+// game. A tree nests at most 10,000 levels (the scene is the first): an add
+// that would go deeper is refused with a line, and a tree at the limit is
+// drawn, entered, cleaned up and freed.
+TEST_F(NodeApiBadInput, TreesNestAtMostTenThousandLevels) {
+    // Each builds `top`, the top of a chain of nodes that `grow(node, n)`
+    // makes up to n levels longer below node, giving its bottom.
+    struct Case {
+        const char* name;
+        const char* build;
+        int levels;  // the nodes the chain on the stage keeps, top to bottom
+    };
+    const char* const kChain =
+        "function grow(from, n) local node = from "
+        "  for i = 1, n do local c = CCNode:create() node:addChild(c) if c:getParent() ~= node then break end "
+        "    node = c end "
+        "  return node end "
+        "function first(node) return tolua.cast(node:getChildren():objectAtIndex(0), 'CCNode') end ";
+    const Case kCases[] = {
+        {"grown on the stage", "top = CCNode:create() scene:addChild(top) grow(top, 30000)", 9999},
+        {"grown off the stage, then added",
+         "top = CCNode:create() grow(top, 30000) scene:addChild(top) "
+         "assert(top:getParent() == nil, 'a chain of 10,000 went below the scene') "
+         "first(top):removeFromParentAndCleanup(true) scene:addChild(top)",
+         1},
+        {"grown off the stage in two halves, then joined",
+         "top = CCNode:create() local bottom = grow(top, 6000) local other = CCNode:create() grow(other, 6000) "
+         "bottom:addChild(other) assert(other:getParent() == nil, 'joined') scene:addChild(top)",
+         6001},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        ASSERT_EQ(run(std::string(kChain) +
+                      "scene = CCScene:create() local d = CCDirector:sharedDirector() "
+                      "if d:getRunningScene() then d:replaceScene(scene) else d:runWithScene(scene) end " +
+                      c.build),
+                  "");
+        frame(2);
+        EXPECT_TRUE(log.has("would reach deeper than 10000 levels")) << log.text().substr(0, 400);
+        EXPECT_EQ(run("local depth, node = 0, top while node:getChildrenCount() > 0 do "
+                      "  node = first(node) depth = depth + 1 end "
+                      "assert(depth + 1 == " + std::to_string(c.levels) + ", 'levels: ' .. (depth + 1)) "
+                      "assert(top:isRunning() and node:isRunning(), 'not running')"),
+                  "");
+        frame();
+        // Cleaned up and freed at once, with the whole chain.
+        EXPECT_EQ(run("top:removeFromParentAndCleanup(true) top = nil scene = nil"), "");
+        frame(2);
+    }
+    run("grow, first = nil, nil");
 }

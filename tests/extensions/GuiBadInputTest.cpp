@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GuiScriptCases.h"
+#include "support/CapturedLog.h"
 #include "support/SmallPng.h"
 
 namespace {
@@ -277,4 +278,40 @@ TEST_F(GuiBadInput, ANineSliceWidgetLetGoByItsOldSlicesFinishesTheCall) {
     writeTwoPixelPng(dir / "cell.png");
     ASSERT_EQ(run("img = '" + (dir / "cell.png").string() + "'"), "");
     runCases(std::begin(kNineSliceWidgetsLetGoFromTheirSlices), std::end(kNineSliceWidgetsLetGoFromTheirSlices));
+}
+
+// A widget tree nests as deep as the nodes that draw it, at most 10,000 levels:
+// a widget whose render node would hang deeper is refused with a line, before
+// either tree changes. `grow(node, n)` hangs a chain of n plain nodes below
+// node and gives its bottom.
+TEST_F(GuiBadInput, AWidgetIsNotAddedDeeperThanTenThousandLevels) {
+    struct Case {
+        const char* name;
+        const char* make;  // leaves the would-be parent in `w` and the widget in `child`
+    };
+    const Case kCases[] = {
+        {"a widget over a chain of 9,999 nodes, to the layer",
+         "w = layer:getRootWidget() child = UIWidget:create() grow(child:getRenderer(), 9999)"},
+        {"a widget to one hung 10,000 levels deep",
+         "local holder = CCNode:create() grow(holder, 9998):addChild(w0:getRenderer()) w = w0 "
+         "child = UIWidget:create()"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        ASSERT_EQ(run("layer = UILayer:create() w0 = UIWidget:create() "
+                      "function grow(from, n) local node = from "
+                      "  for i = 1, n do local c = CCNode:create() node:addChild(c) node = c end return node end " +
+                      std::string(c.make)),
+                  "");
+        EXPECT_EQ(run("local before = w:getChildren():count() "
+                      "assert(w:addChild(child) == false, 'added') "
+                      "assert(child:getParent() == nil and w:getChildren():count() == before, 'half added') "
+                      "assert(child:getRenderer():getParent() == nil, 'its render node was added')"),
+                  "");
+        EXPECT_TRUE(log.has("UIWidget::addChild: the widget's tree would reach deeper than 10000 levels")) << log;
+        frame(2);
+        EXPECT_EQ(run("w, child, w0, grow, layer = nil, nil, nil, nil, nil"), "");
+        frame(2);
+    }
 }
