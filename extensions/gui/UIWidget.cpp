@@ -169,7 +169,9 @@ bool UIWidget::addChild(UIWidget* child) {
     renderer->setZOrder(child->getZOrder());
     m_pRenderer->addChild(renderer, renderer->getZOrder());
     child->resumeUpdate();
-    if (m_bIsRunning) child->onEnter();
+    // An enter handler of its render node may have taken it off again: an
+    // orphan does not enter.
+    if (m_bIsRunning && child->getParent() == this) child->onEnter();
     return true;
 }
 

@@ -207,6 +207,20 @@ const Case kWidgetsLetGoByAChildAdded[] = {
      "assert(fired, 'no handler let go')\n"
      "assert(not pcall(child.getName, child), 'still lives')\n"
      "assert(w:getChildren():count() == 0, 'the child stayed')"},
+    // Taken off again but kept, it is an orphan: it must not count as running
+    // (a running widget applies a percent size at once, from no parent: 0 x 0).
+    {"a widget, the child taken off and kept by a script",
+     "w = UIWidget:create() layer:addWidget(w) child = Layout:create() child:retain()",
+     "child:getRenderer():registerScriptHandler(function(e)\n"
+     "  if e == 'enter' then w:removeChild(child) end\n"
+     "end)\n"
+     "w:addChild(child)\n"
+     "assert(child:getParent() == nil and w:getChildren():count() == 0, 'the child stayed')\n"
+     "child:getRenderer():unregisterScriptHandler()\n"
+     "child:setSize(CCSize(10, 10)) child:setSizePercent(CCPoint(0.5, 0.5))\n"
+     "local size = child:getSize()\n"
+     "assert(size.width == 10 and size.height == 10, 'the orphan runs: ' .. size.width .. ' x ' .. size.height)\n"
+     "child:release()"},
 };
 
 #undef LET_GO_ON_ENTER
