@@ -71,9 +71,12 @@ void UIButton::setScale9Enabled(bool able) {
     ScopedRetain keep(this);
     m_nBrightStyle = BRIGHT_NONE;
     m_bScale9Enabled = able;
-    m_pRenderer->removeChild(m_pButtonNormalRenderer, true);
-    m_pRenderer->removeChild(m_pButtonClickedRenderer, true);
-    m_pRenderer->removeChild(m_pButtonDisableRenderer, true);
+    const unsigned int turn = ++m_uRendererSwitches;
+    // A handler of a node taken off may switch again: that switch stands.
+    for (CCNode* old : {m_pButtonNormalRenderer, m_pButtonClickedRenderer, m_pButtonDisableRenderer}) {
+        m_pRenderer->removeChild(old, true);
+        if (turn != m_uRendererSwitches) return;
+    }
     holdNode(m_pButtonNormalRenderer, createImageNode(able));
     holdNode(m_pButtonClickedRenderer, createImageNode(able));
     holdNode(m_pButtonDisableRenderer, createImageNode(able));

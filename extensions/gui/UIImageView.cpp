@@ -67,7 +67,10 @@ void UIImageView::setScale9Enabled(bool able) {
     // The exit handlers of the render nodes taken off may let this widget go.
     ScopedRetain keep(this);
     m_bScale9Enabled = able;
+    const unsigned int turn = ++m_uRendererSwitches;
     if (m_pImageRenderer != nullptr) m_pRenderer->removeChild(m_pImageRenderer, true);
+    // A handler of the node taken off switched again: that switch stands.
+    if (turn != m_uRendererSwitches) return;
     holdNode(m_pImageRenderer, createImageNode(m_bScale9Enabled));
     // loadTexture reads m_strTextureFile's buffer: pass a copy.
     const std::string file = m_strTextureFile;

@@ -74,7 +74,10 @@ void UILoadingBar::setScale9Enabled(bool enabled) {
     // The exit handlers of the render nodes taken off may let this widget go.
     ScopedRetain keep(this);
     m_bScale9Enabled = enabled;
+    const unsigned int turn = ++m_uRendererSwitches;
     m_pRenderer->removeChild(m_pBarRenderer, true);
+    // A handler of the node taken off switched again: that switch stands.
+    if (turn != m_uRendererSwitches) return;
     holdNode(m_pBarRenderer, createImageNode(enabled));
     const std::string file = m_strTextureFile;
     loadTexture(file.c_str(), m_eRenderBarTexType);

@@ -146,8 +146,12 @@ void UISlider::setScale9Enabled(bool able) {
     // The exit handlers of the render nodes taken off may let this widget go.
     ScopedRetain keep(this);
     m_bScale9Enabled = able;
-    m_pRenderer->removeChild(m_pBarRenderer, true);
-    m_pRenderer->removeChild(m_pProgressBarRenderer, true);
+    const unsigned int turn = ++m_uRendererSwitches;
+    for (CCNode* old : {m_pBarRenderer, m_pProgressBarRenderer}) {
+        m_pRenderer->removeChild(old, true);
+        // A handler of the node taken off switched again: that switch stands.
+        if (turn != m_uRendererSwitches) return;
+    }
     holdNode(m_pBarRenderer, createImageNode(able));
     holdNode(m_pProgressBarRenderer, createImageNode(able));
     m_pProgressBarRenderer->setAnchorPoint(ccp(0.0f, 0.5f));

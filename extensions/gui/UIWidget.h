@@ -311,6 +311,10 @@ protected:
     int m_ePositionType;
     CCPoint m_positionPercent;
     bool m_bIsRunning;
+    // Counts the switches of render nodes (nine-slice on or off): a handler of
+    // a node one switch takes off may switch again, and the switch asked last
+    // stands; the one it overtook stops there.
+    unsigned int m_uRendererSwitches = 0;
 };
 
 #endif  // EXTENSIONS_GUI_UIWIDGET_H

@@ -225,6 +225,38 @@ const Case kWidgetsLetGoByAChildAdded[] = {
 
 #undef LET_GO_ON_ENTER
 
+// A widget switches its render nodes (nine-slice on, a background image
+// stretched) while a script handler on one of the nodes it takes off switches
+// them back: the switch asked last stands, and the render node keeps as many
+// nodes as before, not one left over from the first switch.
+#define SWAP_BACK_ON_EXIT(call, back)                                                                    \
+    "local before = w:getRenderer():getChildrenCount()\n"                                                \
+    "local fired = false\n"                                                                              \
+    "local c = w:getRenderer():getChildren()\n"                                                          \
+    "for i = 0, c:count() - 1 do\n"                                                                      \
+    "  tolua.cast(c:objectAtIndex(i), 'CCNode'):registerScriptHandler(function(e)\n"                     \
+    "    if e == 'exit' and not fired then fired = true " back " end\n"                                  \
+    "  end)\n"                                                                                           \
+    "end\n" call "\n"                                                                                    \
+    "assert(fired, 'no handler switched back')\n"                                                        \
+    "local after = w:getRenderer():getChildrenCount()\n"                                                 \
+    "assert(after == before, before .. ' render nodes before, ' .. after .. ' after')"
+
+const Case kWidgetsSwitchedBackFromTheirNodes[] = {
+    {"button", "w = UIButton:create() layer:addWidget(w)",
+     SWAP_BACK_ON_EXIT("w:setScale9Enabled(true)", "w:setScale9Enabled(false)")},
+    {"image view", "w = UIImageView:create() layer:addWidget(w)",
+     SWAP_BACK_ON_EXIT("w:setScale9Enabled(true)", "w:setScale9Enabled(false)")},
+    {"slider", "w = UISlider:create() layer:addWidget(w)",
+     SWAP_BACK_ON_EXIT("w:setScale9Enabled(true)", "w:setScale9Enabled(false)")},
+    {"loading bar", "w = UILoadingBar:create() layer:addWidget(w)",
+     SWAP_BACK_ON_EXIT("w:setScale9Enabled(true)", "w:setScale9Enabled(false)")},
+    {"panel background", "w = Layout:create() w:setBackGroundImage('missing.png') layer:addWidget(w)",
+     SWAP_BACK_ON_EXIT("w:setBackGroundImageScale9Enabled(true)", "w:setBackGroundImageScale9Enabled(false)")},
+};
+
+#undef SWAP_BACK_ON_EXIT
+
 }  // namespace
 
 class GuiBadInput : public gui_test::GuiScriptCases {
@@ -328,4 +360,8 @@ TEST_F(GuiBadInput, AWidgetIsNotAddedDeeperThanTenThousandLevels) {
         EXPECT_EQ(run("w, child, w0, grow, layer = nil, nil, nil, nil, nil"), "");
         frame(2);
     }
+}
+
+TEST_F(GuiBadInput, AWidgetSwitchedBackFromItsOldNodesKeepsOneSet) {
+    runCases(std::begin(kWidgetsSwitchedBackFromTheirNodes), std::end(kWidgetsSwitchedBackFromTheirNodes));
 }
