@@ -26,8 +26,8 @@ void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outForm
 bool CDPcmPathSelectsAudioFileReader(const char* path);
 
 // What is wrong with a sound file that failed to load, for the log: "not found",
-// "damaged Ogg Vorbis data" (cut short or broken headers), "Ogg Vorbis headers
-// over 8 MiB" (see kCDMaxOggVorbisHeaderBytes), "not a sound file"
+// "damaged Ogg Vorbis data" (cut short, or broken headers or end), "Ogg Vorbis
+// headers over 8 MiB" (see kCDMaxOggVorbisHeaderBytes), "not a sound file"
 // (nothing the sound-file library can open) or "unsupported format" (it opens,
 // but its kind of data or its size is refused).
 const char* CDSoundFileProblem(const char* path);

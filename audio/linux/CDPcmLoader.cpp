@@ -21,12 +21,20 @@ namespace {
 
 // A file opened with the sound-file library; what is no regular file and an
 // Ogg Vorbis file that is damaged or whose headers run past the bound are not
-// handed to it (see OggVorbisCheck.h) and stay unopened.
+// handed to it (see OggVorbisCheck.h) and stay unopened, and one the library
+// finds damaged once open is closed again, with its problem kept.
 class SoundFile {
 public:
     explicit SoundFile(const char* path) {
-        if (CDIsRegularSoundFile(path) && CDOggVorbisHeaderProblem(path) == nullptr) {
-            file_ = sf_open(path, SFM_READ, &info_);
+        if (!CDIsRegularSoundFile(path)) return;
+        problem_ = CDOggVorbisHeaderProblem(path);
+        if (problem_ != nullptr) return;
+        file_ = sf_open(path, SFM_READ, &info_);
+        if (file_ == nullptr) return;
+        problem_ = CDOggVorbisLengthProblem(info_.format, info_.frames);
+        if (problem_ != nullptr) {
+            sf_close(file_);
+            file_ = nullptr;
         }
     }
     ~SoundFile() {
@@ -37,10 +45,13 @@ public:
 
     SNDFILE* get() const { return file_; }
     const SF_INFO& info() const { return info_; }
+    // Why the file was not opened or was closed again, when that is known.
+    const char* problem() const { return problem_; }
 
 private:
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
+    const char* problem_ = nullptr;
 };
 
 bool plausibleHeader(const SF_INFO& info) {
@@ -171,8 +182,8 @@ void* CDLoadPcmForOpenAL(const char* path, int* outDataSize, int* outFormat, int
 const char* CDSoundFileProblem(const char* path) {
     // What is there instead of a file is named in the file utilities' line.
     if (path == nullptr || !CCFileUtils::isRegularFile(path)) return "not found";
-    if (const char* problem = CDOggVorbisHeaderProblem(path)) return problem;
     SoundFile file(path);
+    if (file.problem() != nullptr) return file.problem();
     if (file.get() == nullptr) return "not a sound file";
     return "unsupported format";
 }

@@ -5,6 +5,7 @@
 #include "OggVorbisCheck.h"
 
 #include <ogg/ogg.h>
+#include <sndfile.h>
 #include <vorbis/codec.h>
 
 #include <algorithm>
@@ -312,4 +313,10 @@ const char* CDOggVorbisHeaderProblem(const char* path) {
     HeaderReader reader(path);
     if (!reader.opened() || !reader.startsAsOgg()) return nullptr;
     return reader.problem();
+}
+
+const char* CDOggVorbisLengthProblem(int format, long long frames) {
+    const bool oggVorbis = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
+                           (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+    return oggVorbis && frames == SF_COUNT_MAX ? kDamaged : nullptr;
 }

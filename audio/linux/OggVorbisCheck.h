@@ -17,6 +17,13 @@
 // library, as is a Vorbis stream whose headers decode within the bound.
 const char* CDOggVorbisHeaderProblem(const char* path);
 
+// The same for a file the sound-file library opened, from what it reports
+// (its format word and its length in frames): an Ogg Vorbis stream whose end
+// it cannot find, a file cut short after its headers or with its last page
+// broken, is "damaged Ogg Vorbis data" too. The library gives such a file an
+// unknown length (the largest count) and decodes what the cut left, if any.
+const char* CDOggVorbisLengthProblem(int format, long long frames);
+
 // True when path names a regular file. Nothing else (a folder, a pipe, a
 // device) is opened as a sound file: opening a pipe that no one writes to
 // waits for ever.

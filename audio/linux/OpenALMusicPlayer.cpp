@@ -537,6 +537,11 @@ std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, st
         if (error != nullptr) *error = sf_strerror(nullptr);
         return nullptr;
     }
+    if (const char* problem = CDOggVorbisLengthProblem(info.format, info.frames)) {
+        sf_close(file);
+        if (error != nullptr) *error = problem;
+        return nullptr;
+    }
     // The stream buffers are sized from the rate: the effects' limit holds here too.
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 ||
         info.samplerate > kCDMaxSampleRate || info.frames < 0) {

@@ -341,6 +341,31 @@ TEST_F(FacadeTest, OggVorbisFilesPlayAndOnesCutInTheirHeadersAreRefused) {
     }
 }
 
+// A download cut short past the headers, in the audio pages: the sound library
+// opens it without finding the stream's end. As an effect it was refused as of
+// an "unsupported format"; as music it was taken and played silence (no line).
+TEST_F(FacadeTest, OggVorbisFilesCutInTheirAudioAreRefusedAsDamaged) {
+    const char* fixtures = std::getenv("TEST_FIXTURES_DIR");
+    ASSERT_NE(fixtures, nullptr);
+    std::ifstream in(std::string(fixtures) + "/audio/tone.ogg", std::ios::binary);
+    const std::vector<unsigned char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(whole.size(), 2972u);
+    // The headers end at 2640; one page of audio follows.
+    for (std::size_t cut : {std::size_t{2700}, std::size_t{2971}}) {
+        SCOPED_TRACE(cut);
+        const std::vector<unsigned char> bytes(whole.begin(), whole.begin() + cut);
+        const std::string effect = dir_.write("effect-" + std::to_string(cut) + ".ogg", bytes);
+        const std::string music = dir_.write("music-" + std::to_string(cut) + ".ogg", bytes);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(audio_->playEffect(effect.c_str()), kCDSoundMuted);
+        audio_->playBackgroundMusic(music.c_str(), false);
+        EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+        const std::string log = testing::internal::GetCapturedStdout();
+        for (const std::string& path : {effect, music})
+            EXPECT_NE(log.find("cannot load " + path + " (damaged Ogg Vorbis data)"), std::string::npos) << log;
+    }
+}
+
 // A pipe or a folder under a sound's name (an update that went wrong) is not
 // opened: a pipe that no one writes to would block the load for ever. Effects
 // and music alike are refused at once, and the log says so.
