@@ -69,6 +69,20 @@ std::int64_t fileLength(const char* path) {
 // stereo at 44.1 kHz).
 constexpr sf_count_t kFirstReadFrames = 1 << 16;
 
+static_assert(kCDMaxPcmBytes == 64u * 1024u * 1024u, "the refusal names the cap");
+
+// The bytes a frame of the file takes in the buffer the loader for path would
+// make (see CDLoadPcmForOpenAL); 0 when that loader refuses the kind of data.
+std::int64_t bufferFrameBytes(const char* path, const SF_INFO& info) {
+    if (!CDPcmPathSelectsAudioFileReader(path)) return 2 * static_cast<std::int64_t>(info.channels);
+    switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16: return 2 * static_cast<std::int64_t>(info.channels);
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_S8: return info.channels;
+        default: return 0;
+    }
+}
+
 int formatFor(int channels, int bits) {
     if (bits == 8) return channels == 2 ? kCDFormatStereo8 : kCDFormatMono8;
     return channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
@@ -185,6 +199,13 @@ const char* CDSoundFileProblem(const char* path) {
     SoundFile file(path);
     if (file.problem() != nullptr) return file.problem();
     if (file.get() == nullptr) return "not a sound file";
+    // A file of a kind the engine plays, longer than an effect may be (music
+    // streams such a file).
+    const SF_INFO& info = file.info();
+    const std::int64_t frameBytes = bufferFrameBytes(path, info);
+    if (plausibleHeader(info) && frameBytes > 0 &&
+        info.frames > static_cast<sf_count_t>(kCDMaxPcmBytes) / frameBytes)
+        return "more than 64 MiB of samples";
     return "unsupported format";
 }
 

@@ -397,6 +397,8 @@ TEST(SampleLoading, HeadersThatClaimMoreThanTheFileOrTheCapAreRefused) {
     Pcm bigPcm;
     load(big, bigPcm);
     EXPECT_EQ(bigPcm.data, nullptr);
+    // The log's reason is the size: the format is one the engine plays.
+    EXPECT_STREQ(CDPcmLoadFailure(big.c_str()), "more than 64 MiB of samples");
     // The same in a converted container.
     std::vector<unsigned char> caf = audiotest::cafFile(2, 44100, 16, 0);
     const std::string bigCaf = dir.write("huge.caf", caf);
@@ -411,6 +413,7 @@ TEST(SampleLoading, HeadersThatClaimMoreThanTheFileOrTheCapAreRefused) {
     Pcm bigCafPcm;
     load(bigCaf, bigCafPcm);
     EXPECT_EQ(bigCafPcm.data, nullptr);
+    EXPECT_STREQ(CDPcmLoadFailure(bigCaf.c_str()), "more than 64 MiB of samples");
 }
 
 TEST(SampleLoading, RelativePathsAreLookedUpInTheResourceFolder) {
