@@ -400,6 +400,29 @@ TEST_F(FacadeTest, NamesResolveThroughTheSearchPaths) {
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
+// "./hit.wav" and "dir//hit.wav" name the file loaded as "hit.wav": they were
+// loaded again as other effects, and unloading under one of them left the
+// effect loaded under the other in memory.
+TEST_F(FacadeTest, AnEffectIsKnownByAnySpellingOfItsName) {
+    const std::string previousRoot = CCFileUtils::getResourceRoot();
+    CCFileUtils::setResourceRoot(dir_.path());
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    auto* buffers = GameAudio::Platform::SimpleAudioEngine::sharedEngine()->bufferManager();
+    for (const std::string& name : {std::string("./hit.wav"), dir_.path() + "//hit.wav", dir_.path() + "/./hit.wav",
+                                    dir_.path() + "/././/hit.wav"}) {
+        SCOPED_TRACE(name);
+        audio_->preloadEffect("hit.wav");
+        const int id = buffers->bufferForFile(effect_, false);
+        ASSERT_NE(id, -1);
+        audio_->preloadEffect(name.c_str());
+        EXPECT_EQ(buffers->bufferForFile(effect_, false), id);
+        audio_->unloadEffect(name.c_str());
+        EXPECT_EQ(buffers->bufferForFile(effect_, false), -1);
+    }
+    CCFileUtils::setResourceRoot(previousRoot);
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
 TEST_F(FacadeTest, VolumesAreClampedToTheUnitRange) {
     struct Case {
         float given;
