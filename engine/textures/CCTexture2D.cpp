@@ -230,7 +230,15 @@ bool CCTexture2D::initWithImage(CCImage* uiImage) {
     const unsigned int width = uiImage->getWidth();
     const unsigned int height = uiImage->getHeight();
     const unsigned int maxSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
-    if (width == 0 || height == 0 || width > maxSize || height > maxSize) return false;
+    if (width == 0 || height == 0) return false;
+    // Decoded files are held to the limit already; a text image is not, and a
+    // device may allow less than the largest one.
+    if (width > maxSize || height > maxSize) {
+        CCLogCallOncePerPlace(
+            "CCTexture2D: cannot make a %u x %u texture of an image (larger than the largest texture, %u a side)",
+            width, height, maxSize);
+        return false;
+    }
 
     const bool alpha = uiImage->hasAlpha();
     CCTexture2DPixelFormat format;

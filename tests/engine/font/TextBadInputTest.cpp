@@ -3,6 +3,8 @@
 // texts that scripts and updated resources may hand them.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,25 @@ void appendUtf8(std::string& s, char32_t c) {
     }
 }
 
+// The largest texture side GL reports while not 0: a device whose limit is
+// below the software renderer's (and below the largest text image).
+GLint g_reportedMaxTextureSide = 0;
+
+// Sets the largest texture side the configuration knows for one scope.
+class SmallerLargestTexture {
+public:
+    explicit SmallerLargestTexture(GLint side) {
+        g_reportedMaxTextureSide = side;
+        CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    }
+    ~SmallerLargestTexture() {
+        g_reportedMaxTextureSide = 0;
+        CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    }
+    SmallerLargestTexture(const SmallerLargestTexture&) = delete;
+    SmallerLargestTexture& operator=(const SmallerLargestTexture&) = delete;
+};
+
 class TextBadInput : public RenderTest {
 protected:
     // Whether a line logged since the test began contains `part`.
@@ -53,6 +74,14 @@ protected:
 };
 
 }  // namespace
+
+// GL's own answer, but for the largest texture side while a test sets another.
+extern "C" void glGetIntegerv(GLenum name, GLint* data) {
+    using Query = void (*)(GLenum, GLint*);
+    static const Query gl = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "glGetIntegerv"));
+    gl(name, data);
+    if (name == GL_MAX_TEXTURE_SIZE && g_reportedMaxTextureSide > 0) *data = g_reportedMaxTextureSide;
+}
 
 TEST_F(TextBadInput, RawDataOfAnUnknownFormatOrPastTheLargestSideIsRefused) {
     const unsigned int maxSide = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
@@ -89,6 +118,31 @@ TEST_F(TextBadInput, RawDataOfAnUnknownFormatOrPastTheLargestSideIsRefused) {
         EXPECT_EQ(texture->getPixelFormat(), kCCTexture2DPixelFormat_RGBA8888);
         EXPECT_EQ(CCTexture2D::totalTextureBytes(), bytes);
         texture->release();
+    }
+}
+
+// A text whose image is wider or higher than the device's largest texture
+// (a GL ES device may allow only 2048 a side) left its label empty without a
+// word: the texture refused the image silently.
+TEST_F(TextBadInput, TextLargerThanTheLargestTextureIsSaidNotDropped) {
+    const std::string wide(40, 'W');
+    const std::string tall = "W" + std::string(30, '\n') + "W";
+    CCLabelTTF* fits = CCLabelTTF::create("W", "DejaVu Sans", 20);
+    ASSERT_NE(fits, nullptr);
+    const CCSize oneLetter = fits->getContentSize();
+    ASSERT_GT(oneLetter.width, 0);
+    const SmallerLargestTexture limit(256);
+    ASSERT_EQ(CCConfiguration::sharedConfiguration()->getMaxTextureSize(), 256);
+    for (const std::string& text : {wide, tall}) {
+        SCOPED_TRACE(text.size());
+        log.clear();
+        CCLabelTTF* label = CCLabelTTF::create(text.c_str(), "DejaVu Sans", 20);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getContentSize().width, 0);
+        EXPECT_TRUE(logged("larger than the largest texture")) << log;
+        // A text that fits still shows.
+        label->setString("W");
+        EXPECT_EQ(label->getContentSize().width, oneLetter.width);
     }
 }
 
