@@ -52,9 +52,11 @@ bool CCImage::drawStyledString(const char* pText, int nWidth, int nHeight, EText
     const int boxHeight = nHeight > 0 ? nHeight : 0;
 
     // A script's font size may be anything; the rasteriser draws none outside this.
+    // The refusals below name the script's place, once for each place: a label
+    // may be given a new text every frame.
     if (!text.empty() && !(size > 0 && size <= FontRasterizer::kMaxSizePoints)) {
-        CCLog("CCImage: no text image at a font size of %d pixels (1 to %.0f are drawn)", nSize,
-              static_cast<double>(FontRasterizer::kMaxSizePoints));
+        CCLogCallOncePerPlace("CCImage: no text image at a font size of %d pixels (1 to %.0f are drawn)",
+                              nSize, static_cast<double>(FontRasterizer::kMaxSizePoints));
         return false;
     }
 
@@ -92,8 +94,9 @@ bool CCImage::drawStyledString(const char* pText, int nWidth, int nHeight, EText
     // texture can hold.
     if (width < 1 || height < 1) return false;
     if (width > kMaxImageSide || height > kMaxImageSide || width * height > static_cast<double>(kMaxImagePixels)) {
-        CCLog("CCImage: a text image of %.0f x %.0f pixels is more than %u a side or %lu in all; not drawn", width,
-              height, kMaxImageSide, kMaxImagePixels);
+        CCLogCallOncePerPlace(
+            "CCImage: a text image of %.0f x %.0f pixels is more than %u a side or %lu in all; not drawn", width,
+            height, kMaxImageSide, kMaxImagePixels);
         return false;
     }
     const int w = static_cast<int>(width);

@@ -121,6 +121,13 @@ function steps.loaders()
       "CCLabelBMFont: cannot load the font fonts/no-such-other.fnt; the label keeps its font" },
     { function() local _ = CCLabelTTF:create("1", "fonts/no-such-face.ttf", 12) end,
       'FontRasterizer: no font "fonts/no-such-face.ttf"; using the default fonts' },
+    { function() local _ = CCLabelTTF:create("x", "DejaVu Sans", 20000) end,
+      "CCImage: no text image at a font size of 20000 pixels (1 to 10000 are drawn)" },
+    { function() local _ = CCLabelTTF:create("x", "DejaVu Sans", 12, CCSize(20000, 100), kCCTextAlignmentLeft) end,
+      "CCImage: a text image of 20000 x 100 pixels is more than 16384 a side or 67108864 in all; not drawn" },
+    -- A label given a new text every frame says it once.
+    { function() local label = CCLabelTTF:create("", "DejaVu Sans", 12, CCSize(20000, 100), kCCTextAlignmentLeft) for i = 1, 3 do label:setString(tostring(i)) end end,
+      "CCImage: a text image of 20000 x 100 pixels is more than 16384 a side or 67108864 in all; not drawn" },
     { function() local _ = CCParticleSystemQuad:create("fx/no-such-fire.plist") end,
       "CCParticleSystem: cannot read the particle file fx/no-such-fire.plist" },
     { function() local _ = CCParticleSystemQuad:create(refusedParticles) end,
