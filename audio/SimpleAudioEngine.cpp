@@ -12,6 +12,7 @@
 #include "PlatformAudioEngine.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccFileSystem.h"
 #include "support/ccReportedNames.h"
 
 namespace GameAudio {
@@ -23,25 +24,10 @@ SimpleAudioEngine* g_instance = nullptr;
 Platform::SimpleAudioEngine* platformEngine() { return Platform::SimpleAudioEngine::sharedEngine(); }
 
 // A null name (a script passing nil) resolves as the empty name, which loads nothing.
-// The full path loses repeated slashes and "." folders: the effects loaded are
-// known by it, and "./hit.wav" or "sfx//hit.wav" name the file loaded as
-// "hit.wav" or "sfx/hit.wav". ".." stays: through a linked folder "a/../b" need
-// not be "b".
+// The effects loaded are known by their tidied full path, so that every spelling
+// of a file's name names one effect.
 std::string resolve(const char* name) {
-    const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name != nullptr ? name : "");
-    if (path.find("//") == std::string::npos && path.find("./") == std::string::npos) return path;
-    std::string tidy;
-    tidy.reserve(path.size());
-    for (std::size_t i = 0; i < path.size();) {
-        if (path[i] == '/' && !tidy.empty() && tidy.back() == '/') {
-            ++i;
-        } else if (path.compare(i, 2, "./") == 0 && (tidy.empty() || tidy.back() == '/')) {
-            i += 2;
-        } else {
-            tidy += path[i++];
-        }
-    }
-    return tidy;
+    return ccTidyPath(CCFileUtils::sharedFileUtils()->fullPathForFilename(name != nullptr ? name : ""));
 }
 
 // A file that cannot be played is looked into once per name, and logged as the

@@ -161,3 +161,19 @@ ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder)
     if (!fs::is_directory(dir, ec)) return ccOutputFolder::kNotAFolder;
     return ccOutputFolder::kUsable;
 }
+
+std::string ccTidyPath(const std::string& path) {
+    if (path.find("//") == std::string::npos && path.find("./") == std::string::npos) return path;
+    std::string tidy;
+    tidy.reserve(path.size());
+    for (std::size_t i = 0; i < path.size();) {
+        if (path[i] == '/' && !tidy.empty() && tidy.back() == '/') {
+            ++i;
+        } else if (path.compare(i, 2, "./") == 0 && (tidy.empty() || tidy.back() == '/')) {
+            i += 2;
+        } else {
+            tidy += path[i++];
+        }
+    }
+    return tidy;
+}

@@ -30,6 +30,11 @@ std::string ccXdgGameDirectory(const char* envName, const char* homeFallback);
 enum class ccOutputFolder { kUsable, kMissing, kNotAFolder };
 ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder = nullptr);
 
+// path without repeated slashes and "." folders, which name the same file
+// however they are spelled ("./hit.wav" is "hit.wav", "sfx//hit.wav" is
+// "sfx/hit.wav"). ".." is kept: through a linked folder "a/../b" need not be "b".
+std::string ccTidyPath(const std::string& path);
+
 // Creates dir and its missing parents; true when it exists afterwards.
 bool ccCreateDirectories(const std::string& dir);
 

@@ -13,6 +13,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "support/ccFileSystem.h"
 #include "support/ccReportedNames.h"
 #include "textures/CCTexture2D.h"
 
@@ -36,24 +37,10 @@ void reportFailure(const char* name, const char* error) {
     CCLogCall("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
 }
 
-// The cache's key for a name: its full path without repeated slashes and
-// "." folders, which name the same file however they are spelled. ".." is
-// kept: through a linked folder "a/../b" need not be "b".
+// The cache's key for a name: its tidied full path, the same for every
+// spelling of the file's name.
 std::string fullPathOf(const char* name) {
-    const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
-    if (path.find("//") == std::string::npos && path.find("./") == std::string::npos) return path;
-    std::string key;
-    key.reserve(path.size());
-    for (std::size_t i = 0; i < path.size();) {
-        if (path[i] == '/' && !key.empty() && key.back() == '/') {
-            ++i;
-        } else if (path.compare(i, 2, "./") == 0 && (key.empty() || key.back() == '/')) {
-            i += 2;
-        } else {
-            key += path[i++];
-        }
-    }
-    return key;
+    return ccTidyPath(CCFileUtils::sharedFileUtils()->fullPathForFilename(name));
 }
 
 using FileInit = bool (CCTexture2D::*)(const char*, const char**);
