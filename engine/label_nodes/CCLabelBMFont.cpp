@@ -837,26 +837,12 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
 
 void CCLabelBMFont::setColor(const ccColor3B& color) {
     m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent != nullptr && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
-    }
+    if (m_bCascadeColorEnabled) updateDisplayedColor(ccInheritedColor(m_pParent));
 }
 
 void CCLabelBMFont::setOpacity(GLubyte opacity) {
     m_cDisplayedOpacity = m_cRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled) {
-        GLubyte parentOpacity = 255;
-        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent != nullptr && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
-    }
+    if (m_bCascadeOpacityEnabled) updateDisplayedOpacity(ccInheritedOpacity(m_pParent));
 }
 
 void CCLabelBMFont::setOpacityModifyRGB(bool isOpacityModifyRGB) {
@@ -870,26 +856,13 @@ void CCLabelBMFont::setOpacityModifyRGB(bool isOpacityModifyRGB) {
     }
 }
 
+// The letters take the label's displayed values whether or not it cascades them.
 void CCLabelBMFont::updateDisplayedOpacity(GLubyte parentOpacity) {
-    m_cDisplayedOpacity = static_cast<GLubyte>(m_cRealOpacity * parentOpacity / 255.0);
-    if (m_pChildren == nullptr) return;
-    CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pChildren, object) {
-        if (CCRGBAProtocol* child = dynamic_cast<CCRGBAProtocol*>(object)) {
-            child->updateDisplayedOpacity(m_cDisplayedOpacity);
-        }
-    }
+    m_cDisplayedOpacity = ccScaledOpacity(m_cRealOpacity, parentOpacity);
+    ccPassOpacityToChildren(m_pChildren, m_cDisplayedOpacity);
 }
 
 void CCLabelBMFont::updateDisplayedColor(const ccColor3B& parentColor) {
-    m_tDisplayedColor.r = static_cast<GLubyte>(m_tRealColor.r * parentColor.r / 255.0);
-    m_tDisplayedColor.g = static_cast<GLubyte>(m_tRealColor.g * parentColor.g / 255.0);
-    m_tDisplayedColor.b = static_cast<GLubyte>(m_tRealColor.b * parentColor.b / 255.0);
-    if (m_pChildren == nullptr) return;
-    CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pChildren, object) {
-        if (CCRGBAProtocol* child = dynamic_cast<CCRGBAProtocol*>(object)) {
-            child->updateDisplayedColor(m_tDisplayedColor);
-        }
-    }
+    m_tDisplayedColor = ccScaledColor(m_tRealColor, parentColor);
+    ccPassColorToChildren(m_pChildren, m_tDisplayedColor);
 }
