@@ -112,7 +112,8 @@ TEST_F(SizeBadInput, TextLabelTooLargeForABitmap) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CapturedLog log;
-        EXPECT_EQ(run(std::string(c.make) + " l = nil"), "");
+        // Each case is its own place in the script (the lines are said once a place).
+        EXPECT_EQ(run("local case = '" + std::string(c.name) + "' " + c.make + " l = nil"), "");
         EXPECT_TRUE(log.has("text image")) << log;
     }
     // A label of a size a bitmap has draws its text as before, with no line.
