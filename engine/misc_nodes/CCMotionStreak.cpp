@@ -140,15 +140,12 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
 }
 
 void CCMotionStreak::setPosition(const CCPoint& position) {
-    // It would become a point of the ribbon, and the segments on both sides of
-    // it NaN, until it faded.
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
-        CCLogCallOncePerPlace("CCMotionStreak::setPosition: refused (%g, %g): not finite numbers",
-                              static_cast<double>(position.x), static_cast<double>(position.y));
-        return;
-    }
     m_bStartingPositionInitialized = true;
     m_tPositionR = position;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        CCLogCallOncePerPlace("CCMotionStreak::setPosition: (%g, %g) is no finite point; the ribbon waits for one",
+                              static_cast<double>(position.x), static_cast<double>(position.y));
+    }
 }
 
 void CCMotionStreak::tintWithColor(ccColor3B colors) {
@@ -202,8 +199,10 @@ void CCMotionStreak::update(float delta) {
     m_uNuPoints -= mov;
 
     // Append the current position when it moved far enough.
-    bool appendNewPoint = true;
-    if (m_uNuPoints >= m_uMaxPoints) {
+    // A position that is not a finite number becomes no point: the segments on
+    // both sides of it would be NaN.
+    bool appendNewPoint = std::isfinite(m_tPositionR.x) && std::isfinite(m_tPositionR.y);
+    if (!appendNewPoint || m_uNuPoints >= m_uMaxPoints) {
         appendNewPoint = false;
     } else if (m_uNuPoints > 0) {
         const bool a1 = ccpDistanceSQ(m_pPointVertexes[m_uNuPoints - 1], m_tPositionR) < m_fMinSeg;

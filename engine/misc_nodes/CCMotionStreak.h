@@ -34,7 +34,7 @@ public:
     void reset();
 
     // Feeds the ribbon; the node itself stays where it is. A position that is
-    // not a finite number is refused (logged).
+    // not a finite number adds no point (logged).
     void setPosition(const CCPoint& position) override;
     using CCNode::setPosition;
     void draw() override;

@@ -131,15 +131,12 @@ CCPoint CCProgressTimer::getMidpoint() { return m_tMidpoint; }
 void CCProgressTimer::setMidpoint(CCPoint point) { m_tMidpoint = ccpClamp(point, CCPointZero, CCPoint(1, 1)); }
 
 void CCProgressTimer::setBarChangeRate(CCPoint rate) {
-    // Mixed into every vertex of the bar: NaN or an infinity would make them NaN.
-    if (!std::isfinite(rate.x) || !std::isfinite(rate.y)) {
-        CCLogCallOncePerPlace("CCProgressTimer::setBarChangeRate: refused (%g, %g): not finite numbers; "
-                              "the rate stays (%g, %g)",
-                              static_cast<double>(rate.x), static_cast<double>(rate.y),
-                              static_cast<double>(m_tBarChangeRate.x), static_cast<double>(m_tBarChangeRate.y));
-        return;
-    }
     m_tBarChangeRate = rate;
+    if (!std::isfinite(rate.x) || !std::isfinite(rate.y)) {
+        CCLogCallOncePerPlace("CCProgressTimer::setBarChangeRate: (%g, %g) is not a finite rate; the bar draws "
+                              "nothing until it has one",
+                              static_cast<double>(rate.x), static_cast<double>(rate.y));
+    }
 }
 
 CCPoint CCProgressTimer::boundaryTexCoord(char index) {
@@ -277,6 +274,12 @@ void CCProgressTimer::updateBar() {
                                         0.5f);
     CCPoint min = ccpSub(m_tMidpoint, alphaOffset);
     CCPoint max = ccpAdd(m_tMidpoint, alphaOffset);
+
+    // A rate that is not a finite number leaves no box: nothing is drawn.
+    if (!std::isfinite(min.x) || !std::isfinite(min.y) || !std::isfinite(max.x) || !std::isfinite(max.y)) {
+        dropVertexData();
+        return;
+    }
 
     // Shift the box back inside the unit square.
     if (min.x < 0.f) {

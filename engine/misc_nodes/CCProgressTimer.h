@@ -56,7 +56,7 @@ public:
     virtual void setMidpoint(CCPoint point);
     // How much the bar grows along x and y: 1 grows, 0 keeps the full size.
     virtual CCPoint getBarChangeRate() { return m_tBarChangeRate; }
-    // Taken unclamped; one that is not a finite number is refused (logged).
+    // Taken unclamped; while it is not a finite number the bar draws nothing (logged).
     virtual void setBarChangeRate(CCPoint rate);
 
     // The geometry drawn (null before the first rebuild), for tests.

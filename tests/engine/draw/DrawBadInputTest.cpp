@@ -86,8 +86,9 @@ TEST_F(DrawBadInput, BarTimerDrawsItsGeometryAfterTheDirectionFlips) {
 
 // A bar's change rate mixes the percentage into the box: one that is not a
 // finite number made every vertex NaN, and the bar vanished without a word.
-// Such a rate is refused with a line naming it; the bar keeps the rate it had.
-TEST_F(DrawBadInput, BarTimerRefusesARateThatIsNotAFiniteNumber) {
+// Such a rate is stored as given, with a line naming it; the bar sends no NaN
+// geometry and draws nothing until its rate is finite again.
+TEST_F(DrawBadInput, BarTimerWithARateThatIsNotAFiniteNumberDrawsNothing) {
     CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
     ASSERT_NE(timer, nullptr);
     timer->setPosition(CCPoint(32, 32));
@@ -102,11 +103,20 @@ TEST_F(DrawBadInput, BarTimerRefusesARateThatIsNotAFiniteNumber) {
         timer->setBarChangeRate(rate);
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("setBarChangeRate"), std::string::npos) << log;
-        EXPECT_EQ(timer->getBarChangeRate().x, 1.0f);
-        EXPECT_EQ(timer->getBarChangeRate().y, 0.0f);
+        // Stored as given; the bar has no box and draws nothing.
+        const CCPoint stored = timer->getBarChangeRate();
+        EXPECT_TRUE(stored.x == rate.x || (std::isnan(stored.x) && std::isnan(rate.x)));
+        EXPECT_TRUE(stored.y == rate.y || (std::isnan(stored.y) && std::isnan(rate.y)));
         percentage += 1;
         timer->setPercentage(percentage);
-        // The left half and a little more, at full height.
+        EXPECT_EQ(timer->getVertexDataCount(), 0) << "no geometry without a box";
+        drawFrame(timer);
+        EXPECT_EQ(readPixel(24, 40), kNone);
+        EXPECT_EQ(readPixel(44, 40), kNone);
+        // A finite rate again: the left half and a little more, at full height.
+        timer->setBarChangeRate(CCPoint(1, 0));
+        percentage += 1;
+        timer->setPercentage(percentage);
         drawFrame(timer);
         EXPECT_EQ(readPixel(24, 40), kRed);
         EXPECT_EQ(readPixel(44, 40), kNone);
@@ -170,9 +180,9 @@ TEST_F(DrawBadInput, StreakRefusesAFadeTooShortToFadeBy) {
 
 // A position that is not a finite number became a point of the ribbon, and
 // the segments on both sides of it NaN: the ribbon showed a gap there until
-// the point faded. Such a position is refused with a line; the ribbon runs on
+// the point faded. Such a position makes no point, with a line; the ribbon runs on
 // from the last good one. A band along y = 32 from x = 8 to 56, stroke 8.
-TEST_F(DrawBadInput, StreakRefusesAPositionThatIsNotAFiniteNumber) {
+TEST_F(DrawBadInput, StreakMakesNoPointOfAPositionThatIsNotAFiniteNumber) {
     const CCPoint kBad[] = {CCPoint(kNaN, 32), CCPoint(24, kNaN), CCPoint(kInf, 32), CCPoint(24, -kInf)};
     for (const CCPoint& bad : kBad) {
         SCOPED_TRACE(testing::Message() << bad.x << ", " << bad.y);
