@@ -172,6 +172,22 @@ TEST_F(CommandLineTest, ADisplayThatDoesNotAnswerIsSaidOnceBeforeRunningHeadless
     EXPECT_TRUE(fs::exists(shot)) << run.output;
 }
 
+// --headless draws off-screen whatever video driver the environment names: SDL took the
+// environment's SDL_VIDEODRIVER over the engine's choice, so a shell's x11 opened a
+// window on its display (and failed, exit status 1, without one).
+TEST_F(CommandLineTest, HeadlessDrawsOffScreenWhateverVideoDriverTheEnvironmentNames) {
+    const fs::path game = makeGame("headless", "CCDirector:sharedDirector():runWithScene(CCScene:create())");
+    for (const char* driver : {"x11", "wayland", "dummy"}) {
+        SCOPED_TRACE(driver);
+        const fs::path shot = dir / (std::string(driver) + ".png");
+        const ChildRun run = runGame({"--headless", "--frames", "2", "--size", "16x24", "--screenshot", shot.string(),
+                                      game.string()},
+                                     {std::string("SDL_VIDEODRIVER=") + driver, "WAYLAND_DISPLAY=", "DISPLAY="});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::exists(shot)) << run.output;
+    }
+}
+
 // A game that reaches for sound: effects and music.
 const char* const kNoisyGame = R"(
     local audio = SimpleAudioEngine:sharedEngine()

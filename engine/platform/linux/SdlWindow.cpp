@@ -581,8 +581,10 @@ std::unique_ptr<PlatformWindow> openPlatformWindow(const PlatformWindowConfig& c
     ensureRuntimeFolder();
     pinGraphicsDrivers();
     if (config.headless) {
-        // Off-screen: an EGL pbuffer through Mesa, no display server needed.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // Off-screen: an EGL pbuffer through Mesa, no display server needed. Over any
+        // SDL_VIDEODRIVER of the environment, which a plain hint would give way to: a
+        // shell's x11 would open a window on its display, or fail without one.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
