@@ -184,12 +184,23 @@ fs::path absoluteFolder(const std::string& given) {
 }
 
 // Why the folder cannot be a game's: empty when it can.
+// A folder or file that is there but cannot be reached (no permission to search a folder
+// on its path, a loop of symbolic links) is named with the reason, not as missing.
 std::string gameFolderProblem(const fs::path& folder) {
     std::error_code ec;
-    if (!fs::exists(folder, ec)) return "the game folder " + folder.string() + " does not exist";
-    if (!fs::is_directory(folder, ec)) return "the game folder " + folder.string() + " is not a folder";
+    const fs::file_status status = fs::status(folder, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        return "the game folder " + folder.string() + " cannot be reached: " + ec.message();
+    }
+    if (!fs::exists(status)) return "the game folder " + folder.string() + " does not exist";
+    if (!fs::is_directory(status)) return "the game folder " + folder.string() + " is not a folder";
     const fs::path entry = folder / kEntryScript;
-    if (!fs::is_regular_file(entry, ec)) {
+    const fs::file_status entryStatus = fs::status(entry, ec);
+    if (ec && entryStatus.type() != fs::file_type::not_found) {
+        return "the game folder " + folder.string() + ": its " + kEntryScript + " (" + entry.string() +
+               ") cannot be reached: " + ec.message();
+    }
+    if (!fs::is_regular_file(entryStatus)) {
         return "the game folder " + folder.string() + " has no " + kEntryScript + " (" + entry.string() +
                " is missing)";
     }
@@ -207,9 +218,12 @@ std::string versionLines(const fs::path& folder, const GameSettings& settings) {
 // when it can.
 std::string outputFolderProblem(const std::string& file) {
     std::string folder;
-    switch (ccCheckOutputFolder(file, &folder)) {
+    std::string reason;
+    switch (ccCheckOutputFolder(file, &folder, &reason)) {
         case ccOutputFolder::kMissing: return "the folder " + absoluteFolder(folder).string() + " does not exist";
         case ccOutputFolder::kNotAFolder: return absoluteFolder(folder).string() + " is not a folder";
+        case ccOutputFolder::kUnreachable:
+            return "the folder " + absoluteFolder(folder).string() + " cannot be reached: " + reason;
         case ccOutputFolder::kUsable: break;
     }
     return "";

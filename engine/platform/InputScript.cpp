@@ -207,9 +207,11 @@ std::string numberText(float value) {
 // Why a file cannot be written into its folder: empty when it can.
 std::string folderProblem(const std::string& file) {
     std::string folder;
-    switch (ccCheckOutputFolder(file, &folder)) {
+    std::string reason;
+    switch (ccCheckOutputFolder(file, &folder, &reason)) {
         case ccOutputFolder::kMissing: return "its folder " + folder + " does not exist";
         case ccOutputFolder::kNotAFolder: return folder + " is not a folder";
+        case ccOutputFolder::kUnreachable: return "its folder " + folder + " cannot be reached: " + reason;
         case ccOutputFolder::kUsable: break;
     }
     return "";

@@ -151,14 +151,19 @@ std::string ccLocalTimestamp(bool milliseconds) {
     return text;
 }
 
-ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder) {
+ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder, std::string* reason) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(file).parent_path();
     if (dir.empty()) dir = ".";
     if (folder != nullptr) *folder = dir.string();
     std::error_code ec;
-    if (!fs::exists(dir, ec)) return ccOutputFolder::kMissing;
-    if (!fs::is_directory(dir, ec)) return ccOutputFolder::kNotAFolder;
+    const fs::file_status status = fs::status(dir, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        if (reason != nullptr) *reason = ec.message();
+        return ccOutputFolder::kUnreachable;
+    }
+    if (!fs::exists(status)) return ccOutputFolder::kMissing;
+    if (!fs::is_directory(status)) return ccOutputFolder::kNotAFolder;
     return ccOutputFolder::kUsable;
 }
 

@@ -26,9 +26,13 @@ std::string ccXdgGameDirectory(const char* envName, const char* homeFallback);
 
 // Whether a file the run writes (a screenshot, a recording) has a folder to go
 // into; *folder (when given) receives that folder ("." for a bare file name).
-// Callers word the message: a command line and an input file name it apart.
-enum class ccOutputFolder { kUsable, kMissing, kNotAFolder };
-ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder = nullptr);
+// kUnreachable: the folder may be there, but looking it up failed (no permission
+// to search a folder on its path, a loop of symbolic links); *reason (when
+// given) receives why. Callers word the message: a command line and an input
+// file name it apart.
+enum class ccOutputFolder { kUsable, kMissing, kNotAFolder, kUnreachable };
+ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder = nullptr,
+                                   std::string* reason = nullptr);
 
 // path without repeated slashes and "." folders, which name the same file
 // however they are spelled ("./hit.wav" is "hit.wav", "sfx//hit.wav" is

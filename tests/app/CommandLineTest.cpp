@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -139,6 +140,57 @@ TEST_F(CommandLineTest, AGameFolderWithoutMainLuaIsRefusedBeforeAnyWindowOpens) 
     fs::current_path(cwd);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find((dir / "missing").string()), std::string::npos) << run.output;
+}
+
+// A game folder, its Main.lua or the folder of a file the run writes that is there but
+// cannot be reached is named with the reason: a loop of symbolic links (or, for a user
+// other than root, a folder on the path that the user may not search) was said to be a
+// folder that does not exist, or a missing Main.lua.
+TEST_F(CommandLineTest, AFolderThatCannotBeReachedIsNamedWithTheReason) {
+    const fs::path looped = dir / "looped";
+    fs::create_directory_symlink(looped, looped);
+    const fs::path mainLooped = makeGame("main-looped", "");
+    fs::remove(mainLooped / "script/Main.lua");
+    fs::create_symlink("Main.lua", mainLooped / "script/Main.lua");
+    const fs::path game = makeGame("game", "");
+    std::ofstream(dir / "shot.input") << "2 screenshot " << (looped / "shot.png").string() << "\n";
+    const std::string loop = std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
+    const std::string shot = (looped / "shot.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    std::vector<Case> cases = {
+        {{looped.string()}, "the game folder " + looped.string() + " cannot be reached: " + loop},
+        {{mainLooped.string()}, "the game folder " + mainLooped.string() + ": its script/Main.lua (" +
+                                    (mainLooped / "script/Main.lua").string() + ") cannot be reached: " + loop},
+        {{"--screenshot", shot, game.string()},
+         "--screenshot '" + shot + "': the folder " + looped.string() + " cannot be reached: " + loop},
+        {{"--record", (looped / "play.input").string(), game.string()},
+         "the folder " + looped.string() + " cannot be reached: " + loop},
+        {{"--input", (dir / "shot.input").string(), game.string()},
+         "shot.input:1: screenshot " + shot + ": its folder " + looped.string() + " cannot be reached: " + loop},
+    };
+    // Root may search every folder.
+    const fs::path closed = dir / "closed";
+    if (geteuid() != 0) {
+        makeGame("closed/game", "");
+        fs::permissions(closed, fs::perms::owner_write);
+        cases.push_back({{(closed / "game").string()},
+                         "the game folder " + (closed / "game").string() + " cannot be reached: " +
+                             std::make_error_code(std::errc::permission_denied).message()});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> args = {"--headless", "--frames", "2", "--size", "16x16"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ChildRun run = runGame(args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("does not exist"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("is missing"), std::string::npos) << run.output;
+    }
+    if (fs::exists(closed)) fs::permissions(closed, fs::perms::owner_all);
 }
 
 // The error and its traceback name Main.lua as they name modules, by its path
