@@ -46,15 +46,17 @@ bench: deps
 RUN_SHOT  := $(abspath build/run-screenshot.png)
 
 # Builds only the program: the game needs nothing else. GAME reaches the client
-# through the environment as it was given (see package below).
+# through the environment as it was given (see package below), and so does the
+# screenshot's path, which holds the checkout's (spaces and all).
 run: export RUN_GAME := $(value GAME)
+run: export RUN_SCREENSHOT := $(RUN_SHOT)
 run: run-configured
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app
 	@if [ -x $(RUN_DIR)/proj.linux/game ]; then \
 	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game $${RUN_GAME:+"$$RUN_GAME"}; \
 	  else echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless for 120 frames"; \
-	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot $(RUN_SHOT) $${RUN_GAME:+"$$RUN_GAME"} && \
-	    echo "make run: ran headless; the last frame is in $(RUN_SHOT)"; fi; \
+	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot "$$RUN_SCREENSHOT" $${RUN_GAME:+"$$RUN_GAME"} && \
+	    echo "make run: ran headless; the last frame is in $$RUN_SCREENSHOT"; fi; \
 	else echo "make run: the application is not built yet"; fi
 
 # A game's Debian package and tar.gz, from the release build, into build/package/.

@@ -54,13 +54,14 @@ protected:
 
     // `make package` (or `make run`) as a developer types it, with the client this
     // configuration built: a `cmake` that does nothing stands in for the release build.
-    ChildRun make(const std::string& target, const std::vector<std::string>& variables) {
+    ChildRun make(const std::string& target, const std::vector<std::string>& variables,
+                  const fs::path& project = PROJECT_DIR) {
         const fs::path bin = dir / "bin";
         fs::create_directories(bin);
         std::ofstream(bin / "cmake") << "#!/bin/sh\nexit 0\n";
         fs::permissions(bin / "cmake", fs::perms::owner_all);
         const fs::path runDir = fs::path(GAME_EXECUTABLE).parent_path().parent_path();
-        std::vector<std::string> args = {"-s", "-C", PROJECT_DIR, "-o", "run-configured", target,
+        std::vector<std::string> args = {"-s", "-C", project.string(), "-o", "run-configured", target,
                                          "RUN_DIR=" + runDir.string(), "PACKAGE_DIR=" + (dir / "out").string()};
         args.insert(args.end(), variables.begin(), variables.end());
         const char* path = std::getenv("PATH");
@@ -108,6 +109,22 @@ TEST_F(PackageBadInputTest, MakePassesGameAndMaintainerOnAsGiven) {
         EXPECT_FALSE(fs::exists(marker)) << ran.output;
         fs::remove(marker);
     }
+}
+
+// `make run` without a display from a checkout whose path holds spaces: the path of the
+// last frame's screenshot was split into words, its second taken for a game folder.
+TEST_F(PackageBadInputTest, MakeRunHeadlessWorksInACheckoutWithSpacesInItsPath) {
+    const fs::path checkout = dir / "my projects/game client";
+    fs::create_directories(checkout / "build");
+    fs::copy_file(fs::path(PROJECT_DIR) / "Makefile", checkout / "Makefile");
+    const fs::path game = makeGame(dir / "game", "");
+    const ChildRun ran = make("run", {"GAME=" + game.string()}, checkout);
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    const fs::path shot = checkout / "build/run-screenshot.png";
+    EXPECT_TRUE(fs::exists(shot)) << ran.output;
+    EXPECT_NE(ran.output.find("make run: ran headless; the last frame is in " + shot.string() + "\n"),
+              std::string::npos)
+        << ran.output;
 }
 
 // A maintainer with shell characters in it is the package's maintainer word for word.
