@@ -69,6 +69,12 @@ if [[ "$maintainer" == *[[:cntrl:]]* ]]; then
   echo "package: the maintainer $(printf '%q' "$maintainer") holds a line break or another control character: give one line, \"Your Name <you@example.org>\"" >&2
   exit 2
 fi
+# A package's fields are UTF-8: a name in an older 8-bit encoding makes a package that
+# Debian's tools refuse to read.
+if ! iconv -f UTF-8 -t UTF-8 <<< "$maintainer" > /dev/null 2>&1; then
+  echo "package: the maintainer $(printf '%q' "$maintainer") is not UTF-8 text: give it in UTF-8" >&2
+  exit 2
+fi
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/package-$id-XXXXXX")"
 trap 'rm -rf "$stage"' EXIT

@@ -166,7 +166,8 @@ TEST_F(PackageBadInputTest, NamesStartingWithADashAreFoldersNotOptions) {
 // add lines of its own to the package's control file (a field, another version); a link
 // to a folder that holds it would be copied for ever; a link to nothing stopped the copy
 // with tar's "File removed before we read it", a FIFO was shipped as one, and a file
-// name with a line break stopped dpkg-deb half-way, leaving half a package. The
+// name with a line break stopped dpkg-deb half-way, leaving half a package; a folder
+// name or a maintainer that is not UTF-8 made a package nobody's tools would read. The
 // packaging stops at once and says why.
 TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
     const fs::path good = makeGame(dir / "good", R"({ "id": "good-game" })");
@@ -188,6 +189,10 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
         {makeGame(dir / "x\nversion=9.9", ""), "Me <me@example.org>", "give game.json a title"},
         {makeGame(dir / "y\nid=other\tgame", R"({ "id": "y-game" })"), "Me <me@example.org>",
          "give game.json a title"},
+        // Names in an older 8-bit encoding (Latin-1 here) made a package whose fields and
+        // menu entry Debian's and the desktop's tools refuse to read.
+        {makeGame(dir / "caf\xe9", ""), "Me <me@example.org>", "bytes that are not UTF-8: give game.json a title"},
+        {good, "Jos\xe9 <jose@example.org>", "the maintainer $'Jos\\351 <jose@example.org>' is not UTF-8 text"},
         {looped, "Me <me@example.org>", "File system loop detected; '" + (looped / "script/up").string()},
         {locked, "Me <me@example.org>", (locked / "script/.#Main.lua").string() + " is a symbolic link to nothing"},
         {piped, "Me <me@example.org>", (piped / "script/pipe").string() + " is not a file or a folder"},
@@ -199,6 +204,9 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(dir / "out")) << run.output;
+        // A package made by mistake would make the next case's check fail too.
+        std::error_code ec;
+        fs::remove_all(dir / "out", ec);
     }
 }
 
