@@ -29,14 +29,30 @@ EAGLView* openView(const LaunchOptions& options, bool headless) {
                                    false, 0);
 }
 
-void onLifecycle(EAGLViewLifecycleEvent event) {
+// Focus lost pauses the director and focus regained resumes it, but only the pause
+// that losing the focus made: a game that paused itself (a pause menu) before the
+// window lost its focus stays paused when it has it again, and one whose script
+// resumed it while the window had no focus is left running.
+class FocusPause {
+public:
+    void onLifecycle(EAGLViewLifecycleEvent event);
+
+private:
+    bool m_pausedByFocus = false;
+};
+
+void FocusPause::onLifecycle(EAGLViewLifecycleEvent event) {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     switch (event) {
     case EAGLViewLifecycleEvent::ResignActive:
-        if (director != nullptr) director->pause();
+        if (director != nullptr && !director->isPaused()) {
+            director->pause();
+            m_pausedByFocus = true;
+        }
         break;
     case EAGLViewLifecycleEvent::BecomeActive:
-        if (director != nullptr) director->resume();
+        if (m_pausedByFocus && director != nullptr && director->isPaused()) director->resume();
+        m_pausedByFocus = false;
         break;
     case EAGLViewLifecycleEvent::EnterBackground:
         CCApplication::sharedApplication()->applicationDidEnterBackground();
@@ -97,7 +113,8 @@ int runApplication(const LaunchOptions& options) {
                                  static_cast<int>(view->frame().size.height));
     // A headless window is never focused nor minimised: there, the only changes are an
     // input file's focus lines, which pause the game where the recorded window's did.
-    view->setLifecycleHandler(onLifecycle);
+    auto focusPause = std::make_shared<FocusPause>();
+    view->setLifecycleHandler([focusPause](EAGLViewLifecycleEvent event) { focusPause->onLifecycle(event); });
     auto viewController = std::make_unique<RootViewController>();
     viewController->setView(view);
 

@@ -431,6 +431,37 @@ TEST_F(InputFileTest, FocusLinesPauseTheGameAtTheirFrames) {
         << run.output;
 }
 
+// Focus regained resumes only what focus lost paused. pause-game's back key pauses the
+// director (a pause menu) and its menu key resumes it; each update logs "tick @N" (N:
+// frames drawn before it). A game paused by its script stays paused through focus lost
+// and gained (or a gained alone), and a script's resume while the window has no focus
+// is respected.
+TEST_F(InputFileTest, FocusGainedResumesOnlyWhatFocusLostPaused) {
+    const struct {
+        const char* name;
+        const char* lines;
+        std::vector<std::string> ticks;
+    } kCases[] = {
+        {"paused by the script, then focus lost and gained",
+         "3 key back\n5 focus lost\n7 focus gained\n",
+         {"tick @1"}},
+        {"paused by the script, then focus gained alone", "3 key back\n5 focus gained\n", {"tick @1"}},
+        {"paused by focus, resumed by the script while unfocused",
+         "3 focus lost\n5 key menu\n7 focus gained\n",
+         {"tick @1", "tick @4", "tick @5", "tick @6", "tick @7", "tick @8", "tick @9"}},
+        {"paused by focus alone", "3 focus lost\n5 focus gained\n",
+         {"tick @1", "tick @4", "tick @5", "tick @6", "tick @7", "tick @8", "tick @9"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("pause.input", c.lines);
+        const ChildRun run =
+            runGame({fixtureGame("pause-game"), "--headless", "--size", "48x72", "--frames", "10", "--input", path});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(linesStartingWith(run.output, "tick "), c.ticks) << run.output;
+    }
+}
+
 // The expect lines of an input file on expect-game (16x16, 6 frames; Main.lua says what
 // it logs and draws when): each row's lines, its status, the messages it must give and
 // those it must not. REF3 and REF5 are references of frames 3 (red) and 5 (blue), both
