@@ -75,9 +75,14 @@ public:
             // otherwise advance that frame by another time.
             if (CCDirector* director = CCDirector::sharedDirectorIfAny()) {
                 director->setFrameTimeListener([this](float seconds) {
-                    // Only the display link's frames are the recording's: a window's
-                    // resize draws one of its own between them.
-                    if (m_ticking) recordTime(m_frames + 1, seconds);
+                    // The display link's frames have time lines; a frame a window's
+                    // resize draws between them has its time on the resize's line.
+                    if (m_ticking) {
+                        recordTime(m_frames + 1, seconds);
+                    } else {
+                        m_options.recorder->recordFrameBetweenTicks(
+                            static_cast<std::int64_t>(std::llround(static_cast<double>(seconds) * 1e6)));
+                    }
                 });
                 m_timedDirector = director;
             }

@@ -203,7 +203,15 @@ void EAGLView::layoutSubviews() {
         if (s_sharedView == this) CCEGLView::sharedOpenGLView()->resizeFrame(m_size.width, m_size.height);
     }
     CCDirector* director = CCDirector::sharedDirectorIfAny();
-    if (director != nullptr && director->getOpenGLView() != nullptr) director->drawScene();
+    if (director != nullptr && director->getOpenGLView() != nullptr) {
+        // Retained: the frame's handlers may close the window and release the view.
+        retain();
+        const bool layingOut = m_layingOut;
+        m_layingOut = true;
+        director->drawScene();
+        m_layingOut = layingOut;
+        release();
+    }
 }
 
 CCPoint EAGLView::convertPointFromViewToSurface(const CCPoint& point) const {
@@ -227,6 +235,13 @@ void EAGLView::removeFromSuperview() {
 
 void EAGLView::swapBuffers() {
     if (m_window == nullptr) return;
+    // A frame drawn as the window is laid out comes between the display link's: the
+    // pictures asked of the next frame are of the link's next one.
+    if (m_layingOut) {
+        if (m_window->isHeadless()) glFinish();
+        m_window->swap();
+        return;
+    }
     if (!m_endingCapturePath.empty()) {
         const CCDirector* director = CCDirector::sharedDirectorIfAny();
         const bool asked = std::any_of(m_captures.begin(), m_captures.end(),
@@ -762,7 +777,18 @@ void EAGLView::onMinimisedChanged(bool minimised) {
                         : EAGLViewLifecycleEvent::EnterForeground);
 }
 
-void EAGLView::onResized() { layoutSubviews(); }
+void EAGLView::onResized(int width, int height) {
+    if (m_window == nullptr) return;
+    // The window's own report gives the size it has; an input file's resize line gives
+    // the size its window is to take.
+    if ((width != m_window->windowWidth() || height != m_window->windowHeight()) &&
+        !m_window->setWindowSize(width, height)) {
+        std::printf("engine: the window cannot be made %dx%d; it stays %dx%d\n", width, height,
+                    m_window->windowWidth(), m_window->windowHeight());
+        std::fflush(stdout);
+    }
+    layoutSubviews();
+}
 
 void EAGLView::onQuitRequested() {
     m_quitRequested = true;

@@ -87,7 +87,9 @@ public:
     void setContentScaleFactor(float factor);
     const CCRect& frame() const { return m_frame; }
     // Re-reads the surface size and draws a frame at once, so a resized surface never
-    // shows an empty frame. The shared view gives the GL view its new frame size.
+    // shows an empty frame. The shared view gives the GL view its new frame size. The
+    // pictures asked of the next frame are not taken of that one: they wait for the
+    // display link's.
     void layoutSubviews();
     CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
     CCRect convertRectFromViewToSurface(const CCRect& rect) const;
@@ -197,7 +199,7 @@ private:
     void onGamepadAxis(int id, const char* axis, float value) override;
     void onFocusChanged(bool focused) override;
     void onMinimisedChanged(bool minimised) override;
-    void onResized() override;
+    void onResized(int width, int height) override;
     void onQuitRequested() override;
 
     void forwardTouches(PlatformTouchPhase phase, int count, const int ids[], const float xs[], const float ys[]);
@@ -257,6 +259,8 @@ private:
     CaptureDone m_endingCaptureDone;
     std::string m_captureError;
     bool m_captureDone;
+    // layoutSubviews is drawing its frame.
+    bool m_layingOut = false;
 };
 
 #endif

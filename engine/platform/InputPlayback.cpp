@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/CCTime.h"
 #include "platform/EAGLView.h"
 
 bool InputPlayback::load(const std::string& path, std::string& error) {
@@ -56,6 +57,12 @@ void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, co
     }
     case InputEvent::Kind::Focus:
         door.onFocusChanged(event.focused);
+        break;
+    case InputEvent::Kind::Resize:
+        // The frame the resized window draws at once advances the game time it did
+        // when recorded (a stepped clock only: a window's follows the real one).
+        if (event.timed) CCTime::stepClock(static_cast<double>(event.micros) / 1e6);
+        door.onResized(event.width, event.height);
         break;
     case InputEvent::Kind::Pad:
         switch (event.action) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -278,15 +279,28 @@ void InputRecorder::onMinimisedChanged(bool minimised) {
     if (PlatformEventSink* door = next()) door->onMinimisedChanged(minimised);
 }
 
-void InputRecorder::onResized() {
-    if (m_view != nullptr && m_view->platformWindow() != nullptr) {
-        // Touches are recorded in window pixels: a replay at another size puts them
-        // elsewhere in the picture.
-        const PlatformWindow* window = m_view->platformWindow();
-        note("the window is now " + std::to_string(window->windowWidth()) + "x" +
-             std::to_string(window->windowHeight()) + " (replay at this --size from here on)");
+// The window lays itself out and draws a frame at once as it is resized: a replay
+// resizes its window at the same frame, and that frame advances the same game time.
+void InputRecorder::onResized(int width, int height) {
+    m_resize = InputEvent();
+    m_resize.kind = InputEvent::Kind::Resize;
+    m_resize.width = width;
+    m_resize.height = height;
+    m_resizePending = true;
+    if (PlatformEventSink* door = next()) door->onResized(width, height);
+    // No frame was drawn (the game has no director yet): the line has no time.
+    if (m_resizePending) {
+        m_resizePending = false;
+        record(m_resize);
     }
-    if (PlatformEventSink* door = next()) door->onResized();
+}
+
+void InputRecorder::recordFrameBetweenTicks(std::int64_t micros) {
+    if (!m_resizePending) return;
+    m_resizePending = false;
+    m_resize.timed = true;
+    m_resize.micros = std::min(std::max<std::int64_t>(micros, 0), InputScript::kMaxFrameMicros);
+    record(m_resize);
 }
 
 void InputRecorder::onQuitRequested() {

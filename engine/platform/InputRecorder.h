@@ -55,6 +55,9 @@ public:
     void record(InputEvent event);
     // The game time frame advanced, in microseconds: its time line.
     void recordTime(long frame, std::int64_t micros);
+    // The game time, in microseconds, of a frame drawn between the display link's
+    // frames: that of the resize being recorded, whose line it completes.
+    void recordFrameBetweenTicks(std::int64_t micros);
     // A comment line.
     void note(const std::string& text);
 
@@ -76,7 +79,7 @@ public:
     void onGamepadAxis(int id, const char* axis, float value) override;
     void onFocusChanged(bool focused) override;
     void onMinimisedChanged(bool minimised) override;
-    void onResized() override;
+    void onResized(int width, int height) override;
     void onQuitRequested() override;
 
 private:
@@ -107,6 +110,9 @@ private:
     long m_lastEventFrame = 0;
     std::string m_writeError;
     EAGLView* m_view = nullptr;
+    // A resize handed on to the view, written once the frame it draws has its time.
+    bool m_resizePending = false;
+    InputEvent m_resize;
 };
 
 #endif

@@ -355,6 +355,36 @@ public:
         return readEnd(at, "focus " + word);
     }
 
+    // W H [SECONDS]: the window's new size, and the game time of the frame it drew.
+    bool readResize(InputEvent& event, size_t& at, const std::string&) {
+        const std::string width = nextField(m_line, at);
+        const std::string height = nextField(m_line, at);
+        if (height.empty()) return fail("resize needs the window's width and height, for example 600 400");
+        const std::string* fields[] = {&width, &height};
+        int* values[] = {&event.width, &event.height};
+        const char* names[] = {"width", "height"};
+        for (int i = 0; i < 2; ++i) {
+            long value = 0;
+            if (!parseWhole(*fields[i], 1, InputScript::kMaxWindowSide, value)) {
+                return fail(std::string("resize ") + names[i] + " '" + shown(*fields[i]) + "' is not 1.." +
+                            std::to_string(InputScript::kMaxWindowSide));
+            }
+            *values[i] = static_cast<int>(value);
+        }
+        std::string read = "resize " + width + " " + height;
+        const std::string seconds = nextField(m_line, at);
+        event.timed = !seconds.empty();
+        if (event.timed) {
+            if (!parseMicros(seconds, event.micros) || event.micros > InputScript::kMaxFrameMicros) {
+                return fail("resize time '" + shown(seconds) + "' is not seconds 0.." +
+                            std::to_string(InputScript::kMaxFrameMicros / 1000000) +
+                            " with at most six decimals (for example 0.016667)");
+            }
+            read += " " + seconds;
+        }
+        return readEnd(at, read);
+    }
+
     bool readMouse(InputEvent& event, size_t& at, const std::string&) {
         std::string action;
         if (!readNamed(at, kMouseActionNames, "mouse needs an action", "mouse action", kMouseActions, action,
@@ -539,6 +569,12 @@ std::string writeTime(const InputEvent& event) {
     return text;
 }
 
+std::string writeResize(const InputEvent& event) {
+    std::string line = std::to_string(event.width) + " " + std::to_string(event.height);
+    if (event.timed) line += " " + writeTime(event);
+    return line;
+}
+
 std::string writeExpect(const InputEvent& event) {
     switch (event.check) {
         case InputEvent::Check::Log: return "log " + InputScript::escape(event.text);
@@ -572,9 +608,10 @@ const LineKind kLineKinds[] = {
     {"expect", InputEvent::Kind::Expect, &LineReader::readExpect, writeExpect},
     {"time", InputEvent::Kind::Time, &LineReader::readTime, writeTime},
     {"focus", InputEvent::Kind::Focus, &LineReader::readFocus, writeFocus},
+    {"resize", InputEvent::Kind::Resize, &LineReader::readResize, writeResize},
 };
 
-// "touch, key, mouse, pad, text, screenshot, expect, time or focus".
+// "touch, key, mouse, pad, text, screenshot, expect, time, focus or resize".
 std::string lineKindList() {
     std::vector<std::string> words;
     for (const LineKind& entry : kLineKinds) {

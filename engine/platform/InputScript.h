@@ -19,6 +19,9 @@
 //   30 text hello world       # the rest of the line is typed
 //   32 focus lost             # the window lost the keyboard's focus (the game pauses)
 //   33 focus gained           # and has it again (the game goes on)
+//   34 resize 600 400 0.004167   # the window became 600x400 (window units, as --size
+//                             # gives them); it lays out and draws a frame at once,
+//                             # which advanced the game time given (optional)
 //   40 screenshot shot.png    # that frame, written as a PNG file
 //   40 time 0.016667          # game time the frame advanced, in seconds (a recording
 //                             # writes one a frame; a replay advances by it)
@@ -45,7 +48,7 @@
 
 struct InputEvent {
     // Key: a keypad or typing key; KeyboardKey: any key by name.
-    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect, Time, Focus };
+    enum class Kind { Touch, Key, Text, Screenshot, KeyboardKey, Mouse, Pad, Expect, Time, Focus, Resize };
     Kind kind = Kind::Touch;
     // What a key, the mouse or a pad did.
     enum class Action { Down, Up, Wheel, Move, Connect, Disconnect, Axis };
@@ -68,12 +71,18 @@ struct InputEvent {
     float value = 0;
     // Focus: whether the window has the focus now.
     bool focused = false;
+    // Resize: the window's new size in window units.
+    int width = 0;
+    int height = 0;
+    // Resize: whether micros gives the game time of the frame the resize draws.
+    bool timed = false;
     // The key's name; the pad's button or axis.
     std::string name;
     // The typed text (UTF-8), the screenshot's file name, the text an expect log line
     // looks for or the reference an expect screenshot line compares with.
     std::string text;
-    // The game time the frame advanced, in microseconds (the game clock's unit).
+    // The game time the frame advanced, in microseconds (the game clock's unit); for a
+    // resize, that of the frame it draws.
     std::int64_t micros = 0;
     // expect screenshot: the largest difference allowed in any channel of any pixel.
     int tolerance = 0;
@@ -92,6 +101,8 @@ public:
     static constexpr float kMaxCoordinate = 16384;
     // The most notches a wheel event turns either way.
     static constexpr float kMaxWheel = 1000;
+    // The largest side of a window a resize line gives, as --size takes.
+    static constexpr int kMaxWindowSide = 16384;
     // What one file may hold, so that a file of any size (or a device that never ends)
     // is read in bounded memory: bytes in a line, events (screenshots and time lines
     // included; a recording at 60 frames a second writes about 216,000 time lines an

@@ -85,7 +85,9 @@ public:
     virtual void onGamepadAxis(int id, const char* axis, float value) = 0;
     virtual void onFocusChanged(bool focused) = 0;
     virtual void onMinimisedChanged(bool minimised) = 0;
-    virtual void onResized() = 0;
+    // The window's size changed to width x height window units; the window reports the
+    // size it now has, an input file the size its window is to take.
+    virtual void onResized(int width, int height) = 0;
     virtual void onQuitRequested() = 0;
 };
 
@@ -113,6 +115,11 @@ public:
     // Text input events are only reported while active.
     virtual void setTextInputActive(bool active) = 0;
     virtual bool isHeadless() const = 0;
+
+    // Makes the window width x height window units, as an input file's resize line asks
+    // (headless, the off-screen surface is made anew at that size); false when it cannot
+    // be, and the window keeps its size. The window reports no change it was asked for.
+    virtual bool setWindowSize(int width, int height) = 0;
 
     // Headless these do nothing. F11 and Alt+Enter toggle full screen themselves.
     virtual void setFullscreen(bool fullscreen) { (void)fullscreen; }

@@ -65,7 +65,7 @@ public:
         }
         void onFocusChanged(bool focused) override { m_next->onFocusChanged(focused); }
         void onMinimisedChanged(bool minimised) override { m_next->onMinimisedChanged(minimised); }
-        void onResized() override { m_next->onResized(); }
+        void onResized(int width, int height) override { m_next->onResized(width, height); }
         void onQuitRequested() override { m_next->onQuitRequested(); }
 
     private:

@@ -186,6 +186,7 @@ public:
         // Without the game-controller system a run has no pads, and carries on.
         gamepads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         if (!gamepads_) std::fprintf(stderr, "engine: no gamepads: %s\n", SDL_GetError());
+        reported_ = currentSize();
     }
 
     ~SdlWindow() override {
@@ -258,6 +259,29 @@ public:
         SDL_GetWindowSize(window_, &windowW, &windowH);
         return windowW > 0 ? static_cast<float>(drawableWidth()) / static_cast<float>(windowW)
                            : 1.0f;
+    }
+
+    bool setWindowSize(int width, int height) override {
+        if (width < 1 || height < 1) return false;
+        if (headless_) {
+            // An off-screen surface keeps the size it was made with: a window of the new
+            // size takes over the context.
+            SDL_Window* resized = SDL_CreateWindow(SDL_GetWindowTitle(window_), 0, 0, width, height,
+                                                   SDL_GetWindowFlags(window_) & kRemadeFlags);
+            if (resized == nullptr || SDL_GL_MakeCurrent(resized, context_) != 0) {
+                std::fprintf(stderr, "engine: cannot make the off-screen surface %dx%d: %s\n", width, height,
+                             SDL_GetError());
+                if (resized != nullptr) SDL_DestroyWindow(resized);
+                SDL_GL_MakeCurrent(window_, context_);
+                return false;
+            }
+            SDL_DestroyWindow(window_);
+            window_ = resized;
+        } else {
+            SDL_SetWindowSize(window_, width, height);
+        }
+        reported_ = currentSize();
+        return reported_.windowW == width && reported_.windowH == height;
     }
 
     void makeCurrent() override { SDL_GL_MakeCurrent(window_, context_); }
@@ -438,9 +462,15 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
                 sink.onMinimisedChanged(false);
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                sink.onResized();
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                // Reported once a change: a size the view was given already (a file's
+                // resize) or told of in this pass of events is no change.
+                const Size now = currentSize();
+                if (now == reported_) break;
+                reported_ = now;
+                sink.onResized(now.windowW, now.windowH);
                 break;
+            }
             default:
                 break;
             }
@@ -480,9 +510,31 @@ private:
         }
     }
 
+    // The window's size in units and its surface's in pixels.
+    struct Size {
+        int windowW = 0;
+        int windowH = 0;
+        int drawableW = 0;
+        int drawableH = 0;
+        bool operator==(const Size& other) const {
+            return windowW == other.windowW && windowH == other.windowH && drawableW == other.drawableW &&
+                   drawableH == other.drawableH;
+        }
+    };
+    Size currentSize() const {
+        Size size;
+        SDL_GetWindowSize(window_, &size.windowW, &size.windowH);
+        SDL_GL_GetDrawableSize(window_, &size.drawableW, &size.drawableH);
+        return size;
+    }
+    // What a headless window made anew at another size keeps of the old one.
+    static constexpr Uint32 kRemadeFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+
     SDL_Window* window_;
     SDL_GLContext context_;
     bool headless_;
+    // The size the view was last told of.
+    Size reported_;
     bool mouseDown_ = false;
     FingerTable fingers_;
     bool gamepads_ = false;

@@ -639,7 +639,7 @@ public:
     void onGamepadAxis(int, const char*, float) override {}
     void onFocusChanged(bool) override {}
     void onMinimisedChanged(bool) override {}
-    void onResized() override {}
+    void onResized(int, int) override {}
     void onQuitRequested() override {}
 
 private:

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -429,6 +430,35 @@ TEST_F(InputFileTest, FocusLinesPauseTheGameAtTheirFrames) {
     EXPECT_EQ(linesStartingWith(run.output, "clock "),
               (std::vector<std::string>{"clock 0.020000 @1", "clock 0.050000 @4", "clock 0.060000 @5"}))
         << run.output;
+}
+
+// A resize line makes the headless window that size at its frame, by the window's own
+// path: it lays out (the 480x720 design fitted whole, with black bars) and draws a frame
+// at once, between frames 2 and 3, which advances the game time the line gives; the
+// line's screenshot is frame 3, the run's last; recording the replay writes the line
+// again.
+TEST_F(InputFileTest, AResizeLineResizesTheWindowAtItsFrame) {
+    const std::string shot = (dir / "line.png").string();
+    const std::string last = (dir / "last.png").string();
+    const std::string again = (dir / "again.input").string();
+    const std::string path = write("resize.input", "3 resize 240 180 0.1\n3 screenshot " + shot + "\n");
+    const ChildRun run = runGame({fixtureGame("input-game"), "--headless", "--size", "480x720", "--frames", "3",
+                                  "--input", path, "--screenshot", last, "--record", again});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("surface size: 240x180"), std::string::npos) << run.output;
+    const std::vector<std::string> clock = linesStartingWith(run.output, "clock ");
+    EXPECT_NE(std::find(clock.begin(), clock.end(), "clock 0.100000 @2"), clock.end()) << run.output;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(readTestPng(last, &width, &height, &rgba));
+    ASSERT_EQ(width, 240);
+    ASSERT_EQ(height, 180);
+    // Rows from the top: a bar at the left edge, the game's grey background inside.
+    EXPECT_EQ(pixelAt(rgba, width, 2, 90), 0x000000ul);
+    EXPECT_EQ(pixelAt(rgba, width, 70, 5), 0x282828ul);
+    EXPECT_EQ(readFile(shot), readFile(last)) << "the screenshot line's picture is not frame 3";
+    EXPECT_NE(readFile(again).find("\n3 resize 240 180 0.100000\n"), std::string::npos) << readFile(again);
 }
 
 // Focus regained resumes only what focus lost paused. pause-game's back key pauses the

@@ -204,6 +204,17 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         focus.focused = focused;
         events.push_back(focus);
     }
+    // The window resized, with the game time of the frame it drew, and without one.
+    for (const bool timed : {true, false}) {
+        InputEvent resize;
+        resize.kind = InputEvent::Kind::Resize;
+        resize.frame = 9 + static_cast<long>(events.size());
+        resize.width = timed ? 16384 : 1;
+        resize.height = timed ? 1 : 600;
+        resize.timed = timed;
+        resize.micros = timed ? 4167 : 0;
+        events.push_back(resize);
+    }
     InputEvent key;
     key.kind = InputEvent::Kind::Key;
     key.key = PlatformKey::Return;
@@ -234,6 +245,9 @@ TEST(InputScriptTest, WrittenEventsReadBackAsThemselves) {
         EXPECT_EQ(got.value, events[i].value);
         EXPECT_EQ(got.micros, events[i].micros);
         EXPECT_EQ(got.focused, events[i].focused);
+        EXPECT_EQ(got.width, events[i].width);
+        EXPECT_EQ(got.height, events[i].height);
+        EXPECT_EQ(got.timed, events[i].timed);
     }
     EXPECT_TRUE(script.hasTimes());
 }
@@ -248,9 +262,9 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"-4 key back", "'-4' is not a frame number"},
         {"2147483648 key back", "'2147483648' is not a frame number"},
         {"1.5 key back", "'1.5' is not a frame number"},
-        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
+        {"12", "frame 12 has no event (touch, key, mouse, pad, text, screenshot, expect, time, focus or resize)"},
         {"12 tuch down 0 1 2",
-         "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
+         "unknown event 'tuch' (touch, key, mouse, pad, text, screenshot, expect, time, focus or resize)"},
         {"12 touch", "touch needs a phase (down, move, up or cancel)"},
         {"12 touch press 0 1 2", "unknown touch phase 'press' (down, move, up or cancel)"},
         {"12 touch down 0 1", "touch down needs a touch id, x and y"},
@@ -314,6 +328,15 @@ TEST(InputScriptTest, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"12 focus", "focus needs what it did (gained or lost)"},
         {"12 focus away", "unknown focus change 'away' (gained or lost)"},
         {"12 focus lost now", "unexpected 'now' after focus lost"},
+        {"12 resize", "resize needs the window's width and height, for example 600 400"},
+        {"12 resize 600", "resize needs the window's width and height"},
+        {"12 resize 0 400", "resize width '0' is not 1..16384"},
+        {"12 resize 600 16385", "resize height '16385' is not 1..16384"},
+        {"12 resize 600.5 400", "resize width '600.5' is not 1..16384"},
+        {"12 resize 600 -4", "resize height '-4' is not 1..16384"},
+        {"12 resize 600 400 -1", "resize time '-1' is not seconds 0..3600 with at most six decimals"},
+        {"12 resize 600 400 nan", "resize time 'nan' is not seconds 0..3600"},
+        {"12 resize 600 400 0.5 x", "unexpected 'x' after resize 600 400 0.5"},
         {"12 screenshot", "screenshot needs a file name"},
         {"12 screenshot /nonexistent-folder-of-input-test/shot.png",
          "screenshot /nonexistent-folder-of-input-test/shot.png: its folder /nonexistent-folder-of-input-test does "
@@ -403,12 +426,12 @@ TEST(InputScriptTest, AMistakeShowsTheBytesThatAreThereAndEnds) {
         std::string error;
     } cases[] = {
         {std::string("1 key back") + '\0' + "junk", "unknown key 'back\\x00junk' (back, menu, backspace, return, or down or up and a key name)"},
-        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
+        {"1 touch\xC2\xA0" "down 0 1 2", "unknown event 'touch\\xC2\\xA0down' (touch, key, mouse, pad, text, screenshot, expect, time, focus or resize)"},
         {"\x01\x02 key back", "'\\x01\\x02' is not a frame number"},
         {"1 touch down 0 1 2 \x7F", "unexpected '\\x7F' after touch down 0 1 2"},
         {"1 text a\\\xFF", "text: unknown escape '\\\\xFF'"},
         {"1 " + std::string(100000, 'x'),
-         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot, expect, time or focus)"},
+         "unknown event '" + std::string(40, 'x') + "...' (touch, key, mouse, pad, text, screenshot, expect, time, focus or resize)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -38,7 +38,7 @@ public:
     }
     void onFocusChanged(bool) override {}
     void onMinimisedChanged(bool) override {}
-    void onResized() override {}
+    void onResized(int, int) override {}
     void onQuitRequested() override {}
     std::vector<std::string> lines;
 };

@@ -933,6 +933,55 @@ TEST_F(WindowTest, ARecordingReplaysHeadlessWithTheWindowsFrameTimes) {
     EXPECT_TRUE(first == second) << "the screenshots differ";
 }
 
+// A window resized while it is recorded lays itself out and draws a frame at once,
+// between two of the display link's: the recording has the resize at its frame, with
+// the game time that frame advanced, and a headless replay resizes its own window
+// there, so it calls the same handlers with the same dt and draws the same last frame,
+// at the new size.
+TEST_F(WindowTest, ARecordedResizeReplaysHeadlessAtItsFrame) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "resized.input";
+    const fs::path windowShot = dir / "window.png";
+    startGame(display, inputGame(), {"--size", "480x720", "--frames", "150", "--screenshot", windowShot.string(),
+                                     "--record", recording.string()});
+    const Window window = display.findWindow("input-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    XResizeWindow(display.x(), window, 600, 400);
+    XSync(display.x(), False);
+    const int status = waitForExit(game, 300);
+    game = -1;
+    ASSERT_EQ(status, 0) << log();
+    const std::string played = log();
+    ASSERT_NE(played.find("surface size: 600x400"), std::string::npos) << played;
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find(" resize 600 400 "), std::string::npos) << lines;
+
+    const fs::path replayShot = dir / "replay.png";
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                "150", "--input", recording.string(), "--screenshot", replayShot.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    ASSERT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_NE(replayed.str().find("surface size: 600x400"), std::string::npos) << replayed.str();
+    EXPECT_EQ(linesIn(replayed.str(), "clock "), linesIn(played, "clock "))
+        << "window:\n" << played << "\nreplay:\n" << replayed.str() << "\nrecording:\n" << lines;
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played));
+    std::ifstream a(windowShot, std::ios::binary);
+    std::ifstream b(replayShot, std::ios::binary);
+    const std::string first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == second) << "the screenshots differ";
+}
+
 // In a window too, a file's time lines give their frames' game time; frames without one
 // advance by the real time since the frame before.
 TEST_F(WindowTest, TimeLinesGiveTheirFramesGameTimeInAWindow) {
