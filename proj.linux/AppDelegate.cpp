@@ -87,10 +87,14 @@ void AppDelegate::restoreStartSettings() {
 
 void AppDelegate::applicationDidEnterBackground() {
     CCDirector::sharedDirector()->stopAnimation();
-    GameAudio::SimpleAudioEngine::sharedEngine()->pauseBackgroundMusic();
+    GameAudio::SimpleAudioEngine* audio = GameAudio::SimpleAudioEngine::sharedEngine();
+    // Music the game paused itself (a pause menu) is not the background's to resume.
+    m_musicPausedInBackground = m_musicPausedInBackground || audio->isBackgroundMusicPlaying();
+    audio->pauseBackgroundMusic();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     CCDirector::sharedDirector()->startAnimation();
-    GameAudio::SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
+    if (m_musicPausedInBackground) GameAudio::SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
+    m_musicPausedInBackground = false;
 }

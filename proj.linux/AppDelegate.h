@@ -52,6 +52,9 @@ private:
 
     bool m_entryScriptCompleted = false;
     StartSettings m_start;
+    // The background music was playing when the application went to the background,
+    // which paused it: coming back resumes it.
+    bool m_musicPausedInBackground = false;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "SimpleAudioEngine.h"
 #include "CCLuaEngine.h"
 #include "armature/CCArmature.h"
 #include "armature/CCBone.h"
@@ -296,6 +298,61 @@ TEST_F(SampleInProcessTest, TheWalkerKeepsEveryBoneShownThroughEachMovement) {
     }
     CCDirector::sharedDirector()->end();
     CCDirector::sharedDirector()->mainLoop();
+}
+
+// A mono 16-bit WAV file of the seconds of silence.
+void writeSilentWav(const std::string& path, double seconds) {
+    const std::uint32_t rate = 22050;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(rate * seconds) * 2;
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto u16 = [&out](std::uint16_t v) {
+        out.put(static_cast<char>(v & 0xFF));
+        out.put(static_cast<char>(v >> 8));
+    };
+    out << "RIFF";
+    u32(36 + bytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(bytes);
+    out << std::string(bytes, '\0');
+}
+
+// Minimised and restored, the application pauses the music and resumes it; only the
+// music that minimising paused: music the game paused itself (a pause menu) stays
+// paused when the window comes back.
+TEST_F(SampleInProcessTest, TheForegroundResumesOnlyTheMusicTheBackgroundPaused) {
+    // The application's calls alone: the director they stop and start needs no game.
+    AppDelegate app;
+    const std::string path = tempPath("music") + ".wav";
+    writeSilentWav(path, 5.0);
+    GameAudio::SimpleAudioEngine* audio = GameAudio::SimpleAudioEngine::sharedEngine();
+    audio->playBackgroundMusic(path.c_str(), true);
+    ASSERT_TRUE(audio->isBackgroundMusicPlaying());
+
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    app.applicationWillEnterForeground();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying()) << "the music the background paused";
+
+    audio->pauseBackgroundMusic();
+    app.applicationDidEnterBackground();
+    app.applicationWillEnterForeground();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying()) << "the music the game paused";
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+
+    audio->stopBackgroundMusic();
+    std::remove(path.c_str());
 }
 
 }  // namespace
