@@ -398,6 +398,14 @@ void SocketConnection::heartBeatStep() {
             return;
         }
         m_lastBeat = now;
+        // A beat of this step still waiting to leave stands for this one: while
+        // the peer reads nothing, nothing leaves, and a beat queued at every
+        // interval would pile up for as long as the game runs.
+        for (const Outgoing& out : m_outgoing) {
+            if (out.request == nullptr) {
+                return;
+            }
+        }
     }
     CCLog("send heart beat");
     queue(nullptr, m_pHeartBeat->copyFrame());

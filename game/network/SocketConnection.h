@@ -82,7 +82,9 @@ public:
     Request* getHeartBeat();
     // When beats were off, the first periodic heartbeat leaves one interval
     // after this call; while they run, the next leaves one interval after the
-    // last. kNoHeartBeat turns them off.
+    // last. kNoHeartBeat turns them off. A periodic beat still waiting to
+    // leave (the peer reads nothing) stands for the next ones: they do not
+    // pile up behind it.
     void setHeartBeatInterval(long milliseconds);
     // True queues the heartbeat at once (without moving the periodic timer).
     void startHeartBeat(bool now);

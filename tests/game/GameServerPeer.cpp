@@ -44,6 +44,11 @@ GameServerPeer::~GameServerPeer() {
     closeListener();
 }
 
+void GameServerPeer::setReceiveBufferSize(int bytes) {
+    // Set on the listener: an accepted socket starts with it, window and all.
+    ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 bool GameServerPeer::accept(std::chrono::milliseconds timeout) {
     if (m_listener < 0) {
         return false;

@@ -26,6 +26,11 @@ public:
     // limit only guards a client that never comes.
     static constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
 
+    // The kernel's receive buffer of the connections accepted from now on, so
+    // that a peer that stops reading holds back the client within a few
+    // kilobytes.
+    void setReceiveBufferSize(int bytes);
+
     // Waits for the client; false on timeout.
     bool accept(std::chrono::milliseconds timeout = kPatience);
     bool connected() const { return m_client >= 0; }

@@ -2,12 +2,15 @@
 // 127.0.0.1: a peer that streams frames faster than the scripts take them, one
 // that never reads, one that half-closes, and disposes and reconnects that
 // land while bytes are moving.
+#include <dirent.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -62,6 +65,27 @@ private:
     std::thread m_thread;
 };
 
+// The client's socket to the peer on port, among this process's descriptors;
+// -1 when there is none.
+int clientSocketTo(unsigned short port) {
+    DIR* fds = opendir("/proc/self/fd");
+    int found = -1;
+    while (dirent* entry = fds ? readdir(fds) : nullptr) {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in address;
+        socklen_t length = sizeof address;
+        if (entry->d_name[0] != '.' &&
+            getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            found = fd;
+        }
+    }
+    if (fds != nullptr) {
+        closedir(fds);
+    }
+    return found;
+}
+
 class SocketBadPeerTest : public SocketFixture {};
 
 // A cycle reads 4,096 bytes, plus what completes the frame that read cut: a
@@ -109,6 +133,48 @@ TEST_F(SocketBadPeerTest, StreamedFramesAreTakenAtTheCyclesPace) {
         stream.join();
         tick->release();
     }
+}
+
+// A peer that stops reading holds back every byte the client sends once the
+// kernel's buffers are full. The heartbeat falls due each interval all the
+// same: what the client keeps of it must not grow with the time the peer
+// stays silent (a game left running for hours). Once the peer reads again, a
+// request sent meanwhile arrives after the beats held back: it counts them.
+TEST_F(SocketBadPeerTest, APeerThatNeverReadsDoesNotPileUpHeartbeats) {
+    // A cycle held up by a full socket lasts two periods (the wait for the
+    // socket, then the sleep): a beat falls due every second or sooner.
+    const int kSilenceSeconds = 12;
+    GameServerPeer peer;
+    peer.setReceiveBufferSize(1);  // the kernel's least
+    connectTo(peer);
+    const int client = clientSocketTo(peer.port());
+    ASSERT_GE(client, 0);
+    const int least = 1;
+    ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_SNDBUF, &least, sizeof least), 0);
+
+    // The largest beat, due at every cycle.
+    Request* beat = connection()->getHeartBeat();
+    beat->setPosition(4);
+    const std::string text(Request::kCapacity - 6, 'b');
+    ASSERT_TRUE(beat->writeUtf8(text.c_str(), static_cast<int>(text.size())));
+    const std::string beatFrame = GameServerPeer::frame(std::string("\x07\xFA", 2) + text);
+    connection()->setHeartBeatInterval(1);
+    std::this_thread::sleep_for(std::chrono::seconds(kSilenceSeconds));
+
+    Request* marker = makeRequest(5);
+    connection()->send(marker);
+    int beats = 0;
+    std::string got = peer.readFrame();
+    while (got == beatFrame) {
+        ++beats;
+        got = peer.readFrame();
+    }
+    EXPECT_EQ(got, GameServerPeer::frame(std::string("\0\0\0\x05", 4)));
+    // What the kernel's buffers held, the beat being sent and one waiting;
+    // one more for each second of the silence, at least, if they piled up.
+    EXPECT_LT(beats, kSilenceSeconds * 2 / 3) << beats << " beats held back";
+    EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
+    marker->release();
 }
 
 // Empty frames are the cheapest a peer can send: 4 bytes each, a thousand in
