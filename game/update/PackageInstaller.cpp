@@ -464,6 +464,15 @@ std::string PackageInstaller::sha256OfFile(const std::string& path) {
     return hex;
 }
 
+std::string PackageInstaller::textForLog(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 const char* PackageInstaller::checkEntryName(const char* name, size_t length) {
     if (length == 0 || name == nullptr) {
         return "empty name";
@@ -507,8 +516,9 @@ bool PackageInstaller::recover(const std::string& destDir, std::string* error) {
             // Committed before the process ended: its files go into place.
             std::string why;
             if (!apply(path, dest, &why)) {
+                // The reason names the package's entries.
                 CCLog("PackageInstaller: an interrupted update could not be finished: %s",
-                      why.c_str());
+                      textForLog(why).c_str());
                 finished = fail(error, "an earlier update could not be finished: " + why);
             }
         } else if (hasPrefix(name, kStagingPrefix)) {

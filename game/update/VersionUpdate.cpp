@@ -102,16 +102,10 @@ CurlHandle openHandle(const char* url) {
     return curl;
 }
 
-// A text of the scripts' or of a package's (a file name, an entry name) as
-// the log shows it: control characters become '?', so that it cannot end the
-// line and start one that reads as the game's own.
+// A text of the scripts' or of a package's on one line of the log, as the
+// installer shows it.
 std::string textForLog(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return text;
+    return PackageInstaller::textForLog(std::move(text));
 }
 
 // A URL as the log shows it: without a user name and password, and without

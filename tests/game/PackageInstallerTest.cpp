@@ -448,6 +448,30 @@ TEST_F(PackageInstallerTest, WhatStandsInACommitsWayKeepsItAllOldOrAllNewAcrossS
     }
 }
 
+// A package held back at the start names the entry in its way: the name is
+// the package's, and a line break in it must not start a line that reads as
+// the game's own.
+TEST_F(PackageInstallerTest, AnInterruptedUpdateHeldBackLogsItsEntryOnOneLine) {
+    const std::string journal = m_root.path() + "/.update-folders";
+    const std::string bent = "x\nEngine: forged";
+    ASSERT_TRUE(writeZip(m_zip, {{bent + "/", ""}, {bent + "/a.lua", "a"}}));
+    std::string committed;
+    std::string error;
+    ASSERT_TRUE(PackageInstaller::remember(journal, m_dest));
+    ASSERT_TRUE(PackageInstaller::stage(m_zip, PackageInstaller::sha256OfFile(m_zip), m_dest,
+                                        &committed, &error)) << error;
+    // A file where the package has its folder, put there before the next start.
+    ASSERT_TRUE(writeFile(m_dest + "/" + bent, "blocker"));
+
+    testing::internal::CaptureStdout();
+    PackageInstaller::recoverRemembered(journal);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("could not be finished: the package would replace a folder with a file "
+                       "(or the reverse) at " + m_dest + "/x?Engine: forged"),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("\nEngine: forged"), std::string::npos) << log;
+}
+
 // The journal is read at every start before any script: whatever stands at
 // its place must not stall the start. A FIFO would block the open until a
 // writer came.
