@@ -49,6 +49,22 @@ std::string topComponent(const std::string& name) {
     }
 }
 
+// True when a component of the entry name is component: "a/b/c" has b.
+bool hasComponent(const std::string& name, const char* component) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (name.compare(start, end - start, component) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 struct UnzCloser {
     void operator()(void* file) const { unzClose(static_cast<unzFile>(file)); }
 };
@@ -298,7 +314,12 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
         }
         std::string name(raw, length);
         const std::string top = topComponent(name);
-        if (hasPrefix(top, kStagingPrefix) || hasPrefix(top, kCommitPrefix)) {
+        // The journal's name anywhere in it: unpacked where the journal is
+        // (the writable folder made the update folder, or a folder above it),
+        // the package would replace the record that recovers an interrupted
+        // install.
+        if (hasPrefix(top, kStagingPrefix) || hasPrefix(top, kCommitPrefix) ||
+            hasComponent(name, PackageInstaller::kJournalName)) {
             return fail(error, "entry refused (reserved name): " + name);
         }
         if (name.back() == '/') {

@@ -46,7 +46,9 @@ public:
     // committed folder, whose files apply moves into place (or recover, at
     // the next start, when the process ended first). Names starting with
     // ".unpack-" or ".commit-" are the installer's own and refused in
-    // packages.
+    // packages, and so is the journal's name (kJournalName) as any part of
+    // a name: the journal stays what the updater wrote, whichever folder the
+    // scripts unpack into.
     static bool stage(const std::string& zipPath, const std::string& expectedSha256,
                       const std::string& destDir, std::string* committed, std::string* error);
     // Moves a committed package's files into place and removes its folder. A
@@ -72,6 +74,9 @@ public:
     // folder (that folder or below it, through real folders only). A line that
     // is not an absolute path, or leads elsewhere, is skipped with one log line.
     static void recoverRemembered(const std::string& journal);
+
+    // The journal's file name; the updater keeps it in the writable folder.
+    static constexpr const char* kJournalName = ".update-folders";
 
     // Past these the journal is not read further: it is ours, short, and a
     // damaged one must not stall the start.

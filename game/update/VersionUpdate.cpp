@@ -428,7 +428,9 @@ void VersionUpdate::startWorker(void (VersionUpdate::*work)(std::string, std::st
 namespace {
 
 // The journal of the folders packages were unpacked into.
-std::string updateJournalPath() { return CCFileUtils::sharedFileUtils()->getWritablePath() + ".update-folders"; }
+std::string updateJournalPath() {
+    return CCFileUtils::sharedFileUtils()->getWritablePath() + PackageInstaller::kJournalName;
+}
 
 }  // namespace
 

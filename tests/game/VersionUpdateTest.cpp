@@ -453,6 +453,44 @@ TEST_F(VersionUpdatePackageTest, UnverifiedOrHostilePackagesInstallNothing) {
     EXPECT_EQ(readFile(m_resources + "/script/Main.lua"), "return 'shipped'");
 }
 
+// The updater notes every folder it installs into in a journal in the
+// writable folder, to finish an install a killed run left half done. A game
+// may make the writable folder itself (or a folder above it) its update
+// folder: a package must not replace or block that journal from there.
+TEST_F(VersionUpdatePackageTest, APackageCannotReplaceTheUpdateJournal) {
+    const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
+    ASSERT_EQ(writable.back(), '/');
+    const std::string journal = writable + PackageInstaller::kJournalName;
+    const std::string parent = writable.substr(0, writable.rfind('/', writable.size() - 2) + 1);
+    const std::string below = writable.substr(parent.size());  // "<game>/"
+    struct Case {
+        const char* name;
+        std::string dir;
+        std::vector<ZipEntry> entries;
+    };
+    const Case cases[] = {
+        {"a file in its place", writable, {{".update-folders", writable + "elsewhere\n"}}},
+        {"a folder in its place", writable, {{".update-folders/", ""}, {".update-folders/x", "x"}}},
+        {"a file through \".\"", writable, {{"./.update-folders", "\n"}}},
+        {"from a folder above", parent, {{below, ""}, {below + ".update-folders", "\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_update->setFirstSearchPath(c.dir);
+        ASSERT_TRUE(writeZip(m_zip, c.entries));
+        testing::internal::CaptureStdout();
+        m_update->uncompress(m_zip.c_str(), PackageInstaller::sha256OfFile(m_zip).c_str());
+        EXPECT_EQ(finish(), kUpdateFail);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("entry refused (reserved name): "), std::string::npos) << log;
+        // Still the journal the updater wrote: it names the folder just used.
+        const std::string folder = c.dir.substr(0, c.dir.size() - 1);
+        EXPECT_NE(("\n" + readFile(journal)).find("\n" + folder + "\n"), std::string::npos)
+            << readFile(journal);
+        EXPECT_TRUE(CCFileUtils::isRegularFile(journal));
+    }
+}
+
 // File names come from the scripts, and entry names from the package: the
 // line that says a call failed stays one line whatever they hold (a control
 // character shows as '?'), so that no text of theirs reads as a line of the
