@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -444,6 +445,85 @@ bool isHexDigest(const std::string& text) {
                                                                 static_cast<unsigned char>(c)); });
 }
 
+// The update folder, held for one install or recovery at a time: the game may
+// run twice at once, and a second run's start would otherwise take the first
+// run's staging folder for a killed run's and empty it while it fills. The
+// lock is on the folder itself, so no file of ours stands in it; where the
+// file system keeps no such locks the runs go on unguarded.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& dir)
+        : m_fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), m_busy(false) {
+        if (m_fd < 0) {
+            return;
+        }
+        int result;
+        do {
+            result = flock(m_fd, LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        m_busy = result != 0 && errno == EWOULDBLOCK;
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // True when another install or recovery holds the folder.
+    bool busy() const { return m_busy; }
+
+private:
+    int m_fd;
+    bool m_busy;
+};
+
+std::string installingElsewhere(const std::string& dest) {
+    return "another run of the game is installing into " + dest;
+}
+
+// apply, with the folder held.
+bool applyHeld(const std::string& committed, const std::string& dest, std::string* error) {
+    // Checked before the first move, so that a conflict met now (something
+    // put in the update folder since the commit) leaves it as it was.
+    bool ok = checkMove(committed, dest, LinkInTheWay::GivesWay, error) &&
+              move(committed, dest, error);
+    if (ok) {
+        removeTree(committed);
+    } else if (error != nullptr) {
+        // Its files are the only copy of the rest of the package.
+        *error += "; the rest of the package stays in " + committed + " for the next start";
+    }
+    syncDirectory(dest);
+    return ok;
+}
+
+// recover, with the folder held.
+bool recoverHeld(const std::string& dest, std::string* error) {
+    bool finished = true;
+    for (const std::string& name : listDirectory(dest)) {
+        const std::string path = dest + "/" + name;
+        if (!isRealDirectory(path)) {
+            continue;
+        }
+        if (hasPrefix(name, kCommitPrefix)) {
+            // Committed before the process ended: its files go into place.
+            std::string why;
+            if (!applyHeld(path, dest, &why)) {
+                // The reason names the package's entries.
+                CCLog("PackageInstaller: an interrupted update could not be finished: %s",
+                      PackageInstaller::textForLog(why).c_str());
+                finished = fail(error, "an earlier update could not be finished: " + why);
+            }
+        } else if (hasPrefix(name, kStagingPrefix)) {
+            // Unpacking was cut short: nothing of it was installed.
+            removeTree(path);
+        }
+    }
+    return finished;
+}
+
 }  // namespace
 
 std::string PackageInstaller::sha256OfFile(const std::string& path) {
@@ -527,27 +607,13 @@ bool PackageInstaller::recover(const std::string& destDir, std::string* error) {
     if (dest.empty() || !isRealDirectory(dest)) {
         return true;
     }
-    bool finished = true;
-    for (const std::string& name : listDirectory(dest)) {
-        const std::string path = dest + "/" + name;
-        if (!isRealDirectory(path)) {
-            continue;
-        }
-        if (hasPrefix(name, kCommitPrefix)) {
-            // Committed before the process ended: its files go into place.
-            std::string why;
-            if (!apply(path, dest, &why)) {
-                // The reason names the package's entries.
-                CCLog("PackageInstaller: an interrupted update could not be finished: %s",
-                      textForLog(why).c_str());
-                finished = fail(error, "an earlier update could not be finished: " + why);
-            }
-        } else if (hasPrefix(name, kStagingPrefix)) {
-            // Unpacking was cut short: nothing of it was installed.
-            removeTree(path);
-        }
+    FolderLock lock(dest);
+    if (lock.busy()) {
+        // What it has half done there is its own, not a killed run's.
+        CCLog("PackageInstaller: %s; left to it", textForLog(installingElsewhere(dest)).c_str());
+        return true;
     }
-    return finished;
+    return recoverHeld(dest, error);
 }
 
 namespace {
@@ -715,10 +781,15 @@ bool PackageInstaller::stage(const std::string& zipPath, const std::string& expe
         return fail(error, "the update folder " + dest + " is not a folder");
     }
 
+    // Held until the package is committed.
+    FolderLock lock(dest);
+    if (lock.busy()) {
+        return fail(error, installingElsewhere(dest));
+    }
     // An update the process committed before it ended is finished first, so
     // that this one builds on it; one cut short while unpacking goes. One
     // that cannot be finished would move its files over this one's later.
-    if (!recover(dest, error)) {
+    if (!recoverHeld(dest, error)) {
         return false;
     }
 
@@ -758,18 +829,12 @@ bool PackageInstaller::stage(const std::string& zipPath, const std::string& expe
 bool PackageInstaller::apply(const std::string& committed, const std::string& destDir,
                              std::string* error) {
     const std::string dest = folderPath(destDir);
-    // Checked before the first move, so that a conflict met now (something
-    // put in the update folder since the commit) leaves it as it was.
-    bool ok = checkMove(committed, dest, LinkInTheWay::GivesWay, error) &&
-              move(committed, dest, error);
-    if (ok) {
-        removeTree(committed);
-    } else if (error != nullptr) {
-        // Its files are the only copy of the rest of the package.
-        *error += "; the rest of the package stays in " + committed + " for the next start";
+    FolderLock lock(dest);
+    if (lock.busy()) {
+        return fail(error, installingElsewhere(dest) + "; the package stays in " + committed +
+                               " for the next start");
     }
-    syncDirectory(dest);
-    return ok;
+    return applyHeld(committed, dest, error);
 }
 
 bool PackageInstaller::install(const std::string& zipPath, const std::string& expectedSha256,

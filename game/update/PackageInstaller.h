@@ -48,7 +48,9 @@ public:
     // ".unpack-" or ".commit-" are the installer's own and refused in
     // packages, and so is the journal's name (kJournalName) as any part of
     // a name: the journal stays what the updater wrote, whichever folder the
-    // scripts unpack into.
+    // scripts unpack into. Fails at once while another run of the game
+    // installs into or recovers destDir: each holds the folder (a lock on it)
+    // while it works there.
     static bool stage(const std::string& zipPath, const std::string& expectedSha256,
                       const std::string& destDir, std::string* committed, std::string* error);
     // Moves a committed package's files into place and removes its folder. A
@@ -56,12 +58,15 @@ public:
     // entry cannot take its place (a file where the package has a folder, or
     // the reverse, put there since the commit) nothing moves; when a move
     // fails the others still go. Either way the folder with what is left is
-    // kept, so that a later recover finishes the package.
+    // kept, so that a later recover finishes the package; so is the whole
+    // package while another run holds the folder.
     static bool apply(const std::string& committed, const std::string& destDir,
                       std::string* error);
     // At start: finishes moving a package committed before the process ended,
     // and removes what an unpack cut short left. False (with the reason) when
-    // a committed package had to be kept for a later try.
+    // a committed package had to be kept for a later try. A folder another
+    // run holds (a second start of the game while the first installs) is
+    // left to that run, with a log line.
     static bool recover(const std::string& destDir, std::string* error = nullptr);
 
     // The folders packages were installed into, one absolute path a line in

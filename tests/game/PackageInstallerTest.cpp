@@ -505,6 +505,60 @@ TEST_F(PackageInstallerTest, AJournalThatIsNoRegularFileDoesNotStallTheStart) {
     EXPECT_EQ(readFile(journal), m_dest + "\n");
 }
 
+// The player starts the game a second time while the first run unpacks a
+// package into the update folder: the second run's start recovers the folder
+// (it took the staging folder for one a killed run left), and it may install
+// a package of its own there. The first run's package must still install
+// whole, or not at all; the second's is refused while the first's unpacks.
+TEST_F(PackageInstallerTest, ASecondRunStartingWhileAPackageUnpacksLeavesItWhole) {
+    const int kFiles = 400;
+    std::vector<ZipEntry> entries;
+    Tree allNew = {{"old.lua", "old"}};
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".lua";
+        entries.push_back({name, std::string(4096, static_cast<char>('a' + i % 26))});
+        allNew[name] = entries.back().content;
+    }
+    ASSERT_TRUE(writeZip(m_zip, entries));
+    const std::string digest = PackageInstaller::sha256OfFile(m_zip);
+    std::string error;
+    std::future<bool> first = std::async(std::launch::async, [&] {
+        return PackageInstaller::install(m_zip, digest, m_dest, &error);
+    });
+    // Once the first file is unpacked (the limit guards an unpack that never
+    // starts), the second run starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool unpacking = false;
+    while (!unpacking && std::chrono::steady_clock::now() < deadline &&
+           first.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        for (const auto& entry : snapshot(m_dest)) {
+            unpacking = unpacking || (entry.first.compare(0, 8, ".unpack-") == 0 &&
+                                      entry.first.find('/') != std::string::npos);
+        }
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(PackageInstaller::recover(m_dest));
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string second = m_root.path() + "/second.zip";
+    ASSERT_TRUE(writeZip(second, {{"second.lua", "second"}}));
+    std::string secondError;
+    const bool secondInstalled = PackageInstaller::install(
+        second, PackageInstaller::sha256OfFile(second), m_dest, &secondError);
+    const bool installed = first.get();
+    EXPECT_TRUE(unpacking) << "the package was unpacked before the second run started";
+    const std::string busy = "another run of the game is installing into " + m_dest;
+    EXPECT_NE(log.find(busy + "; left to it"), std::string::npos) << log;
+    if (secondInstalled) {
+        // Only when the first had already ended: a busy machine.
+        allNew["second.lua"] = "second";
+    } else {
+        EXPECT_EQ(secondError, busy);
+    }
+    const Tree after = snapshot(m_dest);
+    EXPECT_TRUE(after == allNew || (!installed && after == (Tree{{"old.lua", "old"}})))
+        << installed << " " << error << ": " << after.size() << " entries";
+}
+
 TEST_F(PackageInstallerTest, MissingUpdateFolderIsCreated) {
     m_dest = m_root.path() + "/fresh-update";
     std::string error;
