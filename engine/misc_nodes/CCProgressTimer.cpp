@@ -33,7 +33,8 @@ CCProgressTimer::CCProgressTimer()
       m_tMidpoint(0, 0),
       m_tBarChangeRate(0, 0),
       m_bReverseDirection(false),
-      m_tSpriteColor{255, 255, 255} {}
+      m_tSpriteColor{255, 255, 255},
+      m_bNaNSaid(false) {}
 
 CCProgressTimer::~CCProgressTimer() {
     free(m_pVertexData);
@@ -73,7 +74,12 @@ void CCProgressTimer::dropVertexData() {
 
 void CCProgressTimer::setPercentage(float fPercentage) {
     if (m_fPercentage != fPercentage) {
-        // NaN would poison the geometry; it is taken as 0.
+        // NaN would poison the geometry; it is taken as 0. A progress action
+        // may give it every frame: it is said once a timer.
+        if (std::isnan(fPercentage) && !m_bNaNSaid) {
+            m_bNaNSaid = true;
+            CCLogCall("CCProgressTimer::setPercentage: NaN is no percentage; taken as 0");
+        }
         m_fPercentage = std::isnan(fPercentage) ? 0.0f : clampf(fPercentage, 0, 100);
         updateProgress();
     }

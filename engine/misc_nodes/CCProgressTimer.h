@@ -30,6 +30,7 @@ public:
     CCSprite* getSprite() { return m_pSprite; }
 
     // Clamped to 0..100; the geometry is rebuilt only when the value changes.
+    // NaN is taken as 0, said once a timer.
     void setPercentage(float fPercentage);
     void setSprite(CCSprite* pSprite);
     // A change drops the geometry until the percentage next changes.
@@ -82,6 +83,8 @@ protected:
     CCPoint m_tBarChangeRate;
     bool m_bReverseDirection;
     ccColor3B m_tSpriteColor;
+    // A NaN percentage has been said.
+    bool m_bNaNSaid;
 
 private:
     CCProgressTimer(const CCProgressTimer&) = delete;

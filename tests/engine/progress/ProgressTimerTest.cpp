@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "actions/CCActionEase.h"
 #include "actions/CCActionProgressTimer.h"
@@ -345,6 +346,36 @@ TEST_F(ProgressTimerTest, PercentageClampsAndOnlyAChangeRebuilds) {
     EXPECT_EQ(timer->getMidpoint().y, 1.0f);
     timer->setBarChangeRate(CCPoint(2, -1));
     EXPECT_EQ(timer->getBarChangeRate().x, 2.0f);
+}
+
+// NaN is no percentage: a timer given one (by a script, or by a progress
+// action that was) draws as at 0 %, with finite vertices, and says so once.
+TEST_F(ProgressTimerTest, ANaNPercentageDrawsAsEmptyAndIsSaidOnce) {
+    for (CCProgressTimerType type : {kCCProgressTimerTypeRadial, kCCProgressTimerTypeBar}) {
+        SCOPED_TRACE(type);
+        CCProgressTimer* timer = makeTimer();
+        timer->setType(type);
+        timer->setPercentage(50);
+        testing::internal::CaptureStdout();
+        timer->setPercentage(NAN);
+        timer->setPercentage(NAN);
+        CCProgressFromTo* action = CCProgressFromTo::create(1, NAN, 50);
+        action->startWithTarget(timer);
+        action->update(0.5f);
+        action->update(0.75f);
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string line = "CCProgressTimer::setPercentage: NaN is no percentage; taken as 0";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        EXPECT_EQ(timer->getPercentage(), 0.0f);
+        ASSERT_NE(timer->getVertexData(), nullptr);
+        for (int i = 0; i < timer->getVertexDataCount(); ++i) {
+            EXPECT_TRUE(std::isfinite(timer->getVertexData()[i].vertices.x));
+            EXPECT_TRUE(std::isfinite(timer->getVertexData()[i].vertices.y));
+        }
+        expectQuadrants(timer, false, false, false, false);
+    }
 }
 
 // setReverseDirection changes the flag without dropping a bar's four vertices:
