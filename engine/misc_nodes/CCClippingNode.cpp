@@ -129,6 +129,14 @@ bool CCClippingNode::init(CCNode* pStencil) {
 
 int CCClippingNode::stencilBits() { return s_nStencilBits; }
 
+int CCClippingNode::enterTarget() {
+    const int layer = s_nLayer;
+    s_nLayer = -1;
+    return layer;
+}
+
+void CCClippingNode::leaveTarget(int layer) { s_nLayer = layer; }
+
 void CCClippingNode::setStencil(CCNode* pStencil) { setStencilFor("setStencil", pStencil); }
 
 void CCClippingNode::setStencilFor(const char* call, CCNode* pStencil) {

@@ -44,6 +44,13 @@ public:
     // The stencil bit count read at the first initialisation (-1 before).
     static int stencilBits();
 
+    // A render texture begun while clipping nodes are being drawn is a target
+    // with a stencil of its own: the clipping nodes drawn into it start again
+    // at the first bit. Returns the nesting level of the target left, which
+    // leaveTarget gives back when the render texture ends.
+    static int enterTarget();
+    static void leaveTarget(int layer);
+
     // The stencil: drawn and run by this node, not by a parent.
     CCNode* getOwnedDrawing() const override { return m_pStencil; }
 

@@ -8,6 +8,7 @@
 #include "director/CCDirector.h"
 #include "math/Matrix4.h"
 #include "math/MatrixStack.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCFileUtils.h"
@@ -64,10 +65,20 @@ bool isRenderbufferFormat(GLuint format) {
     return false;
 }
 
-// An open begin: the render texture and the framebuffer bound before it.
+// An open begin: the render texture and what the target it left had.
 struct OpenBegin {
     CCRenderTexture* texture;
-    GLint previous;
+    GLint previous;  // the framebuffer
+    // Its stencil test and write mask, and the nesting level of the clipping
+    // nodes being drawn into it: a clipping node on the screen tests the
+    // screen's stencil, not the render texture's.
+    GLboolean stencilTest;
+    GLint stencilWriteMask;
+    int clippingLayer;
+    // The depths of the projection and model-view stacks just after begin
+    // pushed them: the entries there hold this begin's own matrices.
+    unsigned int projectionDepth;
+    unsigned int modelviewDepth;
 };
 
 // Never freed: a render texture may be destroyed during exit, after statics.
@@ -83,21 +94,55 @@ bool hasOpenBegin(const CCRenderTexture* texture) {
     return false;
 }
 
-// Closes the latest open begin of `texture`, keeping the chain of targets: the
-// begin opened after it goes back where it would have. The framebuffer to bind
-// now when it was the innermost, -1 when another stays innermost, or -2 when
-// none was open.
-GLint closeBegin(const CCRenderTexture* texture) {
+// Takes the entry at `depth` (1 the bottom) out of a matrix stack, keeping
+// those above it in their order.
+void dropStackEntry(kmGLEnum mode, unsigned int depth) {
+    kmGLMatrixMode(mode);
+    const unsigned int top = kmGLGetStackDepth(mode);
+    if (depth < 2 || depth > top) return;
+    std::vector<kmMat4> above;
+    for (unsigned int d = top; d > depth; --d) {
+        kmMat4 m;
+        kmGLGetMatrix(mode, &m);
+        above.push_back(m);
+        kmGLPopMatrix();
+    }
+    kmGLPopMatrix();
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        kmGLPushMatrix();
+        kmGLLoadMatrix(&*it);
+    }
+}
+
+enum class Closed { None, Innermost, Enclosing };
+
+// Closes the latest open begin of `texture` into `closed`. One opened before
+// another still open hands what it saved to the begin opened after it, which
+// goes back where this one would have, and its own matrices leave the stacks:
+// drawing goes on into the later one as it was.
+Closed closeBegin(const CCRenderTexture* texture, OpenBegin* closed) {
     std::vector<OpenBegin>& open = openBegins();
     for (size_t k = open.size(); k-- > 0;) {
         if (open[k].texture != texture) continue;
-        const GLint previous = open[k].previous;
+        *closed = open[k];
         const bool innermost = k + 1 == open.size();
-        if (!innermost) open[k + 1].previous = previous;
+        if (!innermost) {
+            OpenBegin& next = open[k + 1];
+            next.previous = closed->previous;
+            next.stencilTest = closed->stencilTest;
+            next.stencilWriteMask = closed->stencilWriteMask;
+            next.clippingLayer = closed->clippingLayer;
+            dropStackEntry(KM_GL_PROJECTION, closed->projectionDepth);
+            dropStackEntry(KM_GL_MODELVIEW, closed->modelviewDepth);
+            for (size_t later = k + 1; later < open.size(); ++later) {
+                --open[later].projectionDepth;
+                --open[later].modelviewDepth;
+            }
+        }
         open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
-        return innermost ? previous : -1;
+        return innermost ? Closed::Innermost : Closed::Enclosing;
     }
-    return -2;
+    return Closed::None;
 }
 
 }  // namespace
@@ -267,10 +312,21 @@ void CCRenderTexture::begin() {
         kmGLMultMatrix(&orthoMatrix);
     }
 
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    openBegins().push_back(OpenBegin{this, previous});
+    OpenBegin open{};
+    open.texture = this;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &open.previous);
+    open.stencilTest = glIsEnabled(GL_STENCIL_TEST);
+    open.stencilWriteMask = ~0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &open.stencilWriteMask);
+    open.clippingLayer = CCClippingNode::enterTarget();
+    open.projectionDepth = kmGLGetStackDepth(KM_GL_PROJECTION);
+    open.modelviewDepth = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    openBegins().push_back(open);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    // Drawn into as outside any clipping node: its stencil, when it has one,
+    // is its own.
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
 }
 
 void CCRenderTexture::endOpenBegins() {
@@ -320,12 +376,21 @@ void CCRenderTexture::end() {
     // Unpaired, it would pop matrices another drawing pushed and bind a stale
     // target under a render texture still being drawn into.
     ccQuadQueueFlush();
-    const GLint target = closeBegin(this);
-    if (target == -2) {
+    OpenBegin closed{};
+    const Closed how = closeBegin(this, &closed);
+    if (how == Closed::None) {
         CCLogCall("CCRenderTexture::end: this render texture has no begin to end; ignored");
         return;
     }
-    if (target >= 0) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    if (how == Closed::Enclosing) {
+        CCLogCallOncePerPlace("CCRenderTexture::end: ended before a render texture begun after it; drawing goes on "
+                              "into that one, at its size, until it ends");
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(closed.previous));
+    if (closed.stencilTest) glEnable(GL_STENCIL_TEST);
+    glStencilMask(static_cast<GLuint>(closed.stencilWriteMask));
+    CCClippingNode::leaveTarget(closed.clippingLayer);
     if (openBegins().empty()) {
         CCDirector::sharedDirector()->setViewport();
     } else {

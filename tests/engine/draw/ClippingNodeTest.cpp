@@ -158,6 +158,89 @@ TEST_F(ClippingNodeTest, IntoATargetWithoutAStencilItDrawsUnclippedAndSaysSo) {
     EXPECT_EQ(readPixel(20, 20), kNone);
 }
 
+// Draws its content into a render texture (cleared, stencil included) when it
+// is visited: a render texture filled while the screen is being drawn.
+class DrawsIntoTexture : public CCNode {
+public:
+    static DrawsIntoTexture* create(CCRenderTexture* rt, CCNode* content) {
+        DrawsIntoTexture* node = new DrawsIntoTexture();
+        node->m_rt = rt;
+        node->m_content = content;
+        node->autorelease();
+        return node;
+    }
+    void visit() override {
+        m_rt->beginWithClear(0, 0, 0, 0, 1, 0);
+        m_content->visit();
+        m_rt->end();
+        glViewport(0, 0, kTargetWidth, kTargetHeight);  // no view to restore it through
+    }
+
+private:
+    CCRenderTexture* m_rt = nullptr;
+    CCNode* m_content = nullptr;
+};
+
+Pixel texturePixel(CCRenderTexture* rt, int x, int y) {
+    CCImage* image = rt->newCCImage(false);
+    glViewport(0, 0, kTargetWidth, kTargetHeight);
+    if (image == nullptr) return Pixel{-1, -1, -1, -1};
+    const unsigned char* p = image->getData() + (y * image->getWidth() + x) * 4;
+    const Pixel pixel{p[0], p[1], p[2], p[3]};
+    delete image;
+    return pixel;
+}
+
+// A render texture with a stencil of its own is drawn into from inside a
+// clipping node on the screen (normal or inverted, one or two deep): its
+// picture is the one it gets outside. The content is blue over the whole
+// 32 x 32 texture, then red clipped to its bottom-left 8 x 8 by eight nested
+// clipping nodes (all a render texture's stencil bits) and a ninth that no
+// longer clips.
+TEST_F(ClippingNodeTest, ARenderTextureWithItsOwnStencilDrawsInsideAClippingNodeAsOutside) {
+    CCRenderTexture* rt =
+        CCRenderTexture::create(32, 32, kCCTexture2DPixelFormat_RGBA8888, GL_DEPTH24_STENCIL8_OES);
+    ASSERT_NE(rt, nullptr);
+    CCNode* content = CCNode::create();
+    content->addChild(CCLayerColor::create(ccc4(0, 0, 255, 255), 32, 32));
+    CCNode* parent = content;
+    for (int level = 0; level < 9; ++level) {
+        CCClippingNode* clipper = CCClippingNode::create(level < 8 ? box(0, 0, 8 + level, 8 + level) : box(0, 0, 4, 4));
+        parent->addChild(clipper);
+        parent = clipper;
+    }
+    parent->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 32, 32));
+    const Pixel kBlue{0, 0, 255, 255};
+
+    const struct {
+        const char* name;
+        int depth;
+        bool inverted;
+    } cases[] = {{"outside any clipping node", 0, false},
+                 {"inside a clipping node", 1, false},
+                 {"inside an inverted clipping node", 1, true},
+                 {"inside two clipping nodes", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCNode* root = DrawsIntoTexture::create(rt, content);
+        for (int k = 0; k < c.depth; ++k) {
+            CCClippingNode* outer = CCClippingNode::create(box(32, 32, 64, 64));
+            outer->setInverted(c.inverted);
+            outer->addChild(root);
+            root = outer;
+        }
+        drawFrame(root);
+        EXPECT_EQ(texturePixel(rt, 2, 2), kRed);
+        EXPECT_EQ(texturePixel(rt, 6, 6), kRed);
+        EXPECT_EQ(texturePixel(rt, 12, 4), kBlue);
+        EXPECT_EQ(texturePixel(rt, 20, 20), kBlue);
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+        GLint mask = 0;
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &mask);
+        EXPECT_EQ(mask & 0xFF, 0xFF);
+    }
+}
+
 TEST_F(ClippingNodeTest, AlphaThresholdClipsToTheOpaqueShape) {
     // 16 x 16, opaque in the middle 8 x 8, transparent around.
     std::vector<unsigned char> pixels(16 * 16 * 4, 0);

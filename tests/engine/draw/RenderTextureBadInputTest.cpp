@@ -214,3 +214,77 @@ TEST_F(RenderTextureBadInput, AFrameEndsTheBeginsLeftOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+bool sameMatrix(kmGLEnum mode, const kmMat4& expected) {
+    kmMat4 now;
+    kmGLGetMatrix(mode, &now);
+    for (int i = 0; i < 16; ++i) {
+        if (now.mat[i] != expected.mat[i]) return false;
+    }
+    return true;
+}
+
+// Ended crosswise (a begun, b begun inside it, a ended first) by textures of
+// other sizes: the misuse is said, and b, still the target, is drawn into at
+// its own size until it ends; then the screen's matrices are back.
+TEST_F(RenderTextureBadInput, AnEndCrosswiseIsSaidAndTheLaterTextureKeepsItsSize) {
+    CCRenderTexture* a = CCRenderTexture::create(16, 16);
+    CCRenderTexture* b = CCRenderTexture::create(8, 4);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
+    const unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    kmMat4 screenProjection;
+    kmMat4 screenModelview;
+    kmGLGetMatrix(KM_GL_PROJECTION, &screenProjection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &screenModelview);
+
+    a->beginWithClear(0, 0, 0, 0);
+    b->beginWithClear(0, 0, 0, 0);
+    kmMat4 bProjection;
+    kmMat4 bModelview;
+    kmGLGetMatrix(KM_GL_PROJECTION, &bProjection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &bModelview);
+    testing::internal::CaptureStdout();
+    a->end();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("CCRenderTexture::end: ended before a render texture begun after it"), std::string::npos)
+        << log;
+    EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(b->getFramebuffer()));
+    EXPECT_TRUE(sameMatrix(KM_GL_PROJECTION, bProjection));
+    EXPECT_TRUE(sameMatrix(KM_GL_MODELVIEW, bModelview));
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 8);
+    EXPECT_EQ(viewport[3], 4);
+    CCLayerColor::create(ccc4(255, 0, 0, 255), 4, 4)->visit();
+    CCLayerColor* green = CCLayerColor::create(ccc4(0, 255, 0, 255), 4, 4);
+    green->setPosition(CCPoint(4, 0));
+    green->visit();
+    b->end();
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(sameMatrix(KM_GL_PROJECTION, screenProjection));
+    EXPECT_TRUE(sameMatrix(KM_GL_MODELVIEW, screenModelview));
+    restoreViewport();
+
+    CCImage* image = b->newCCImage(false);
+    restoreViewport();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(imagePixel(image, 1, 1), kRed);
+    EXPECT_EQ(imagePixel(image, 3, 3), kRed);
+    EXPECT_EQ(imagePixel(image, 5, 1), kGreen);
+    EXPECT_EQ(imagePixel(image, 7, 3), kGreen);
+    delete image;
+    // a got nothing drawn after its clear.
+    image = a->newCCImage(false);
+    restoreViewport();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(imagePixel(image, 2, 2), (Pixel{0, 0, 0, 0}));
+    delete image;
+}
+
+}  // namespace
