@@ -147,7 +147,7 @@ void CCGridBase::setActive(bool bActive) {
     }
 }
 
-void CCGridBase::set2DProjection() {
+void CCGridBase::setWindowViewport() {
     const CCSize size = CCDirector::sharedDirector()->getWinSizeInPixels();
     // A script's design resolution may make the window wider than any int
     // since the grid was made; GL clamps the viewport to its largest anyway.
@@ -156,6 +156,11 @@ void CCGridBase::set2DProjection() {
         return pixels < 2147483648.0f ? static_cast<GLsizei>(pixels) : INT_MAX;
     };
     glViewport(0, 0, side(size.width), side(size.height));
+}
+
+void CCGridBase::set2DProjection() {
+    const CCSize size = CCDirector::sharedDirector()->getWinSizeInPixels();
+    setWindowViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadIdentity();
     kmMat4 orthoMatrix;
@@ -194,6 +199,12 @@ void CCGridBase::afterDraw(CCNode* pTarget) {
         pTarget->getCamera()->locate();
         kmGLTranslatef(-offset.x, -offset.y, 0);
     }
+    // Off the screen (a render texture, another grid's picture) a pixel of the
+    // window is a pixel of the target from its corner, as this grid's own
+    // picture was drawn: the screen's letterbox is no part of it.
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    if (target != 0) setWindowViewport();
     ccGLBindTexture2D(m_pTexture->getName());
     blit();
     // The picture is blitted at the window's size, over whatever target the

@@ -56,6 +56,9 @@ public:
     static unsigned int pointsFor(const CCSize& gridSize, bool tiled);
 
 protected:
+    // The viewport over the window's size in pixels from the target's corner.
+    void setWindowViewport();
+
     bool m_bActive;
     int m_nReuseGrid;
     CCSize m_sGridSize;

@@ -616,3 +616,79 @@ TEST_F(GridTest, ClippingNodesUnderAGridClipAsOnTheScreen) {
     director->setDepthTest(false);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
 }
+
+// A letterboxed view (a design resolution shown whole in a frame of another
+// shape, or cut to fill it) with a node under a flat grid: drawn into a render
+// texture of any size, and on the screen, the picture is the one the node
+// gives without the grid (up to the cells' edges). The textures are no larger
+// than the window: a grid's picture holds the window only.
+TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARenderTexture) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        int count = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+            for (size_t c = i; c < i + 4; ++c) {
+                if (std::abs(a[c] - b[c]) > 8) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    const struct {
+        float width, height;
+        ResolutionPolicy policy;
+    } designs[] = {{64, 48, kResolutionExactFit},
+                   {128, 48, kResolutionShowAll},
+                   {64, 96, kResolutionShowAll},
+                   {32, 32, kResolutionNoBorder}};
+    for (const auto& d : designs) {
+        view->setDesignResolutionSize(d.width, d.height, d.policy);
+        const CCSize win = director->getWinSize();
+        CCNode* node = stage(quadrants());
+        CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
+        ASSERT_NE(grid, nullptr);
+        node->setGrid(grid);
+        {
+            SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
+                                            << ") on the screen");
+            const std::vector<unsigned char> plain = frameBytes();
+            grid->setActive(true);
+            const std::vector<unsigned char> gridded = frameBytes();
+            grid->setActive(false);
+            EXPECT_LE(differing(plain, gridded), (kWidth + kHeight) * 2);
+        }
+        const struct {
+            int width, height;
+        } sizes[] = {{static_cast<int>(win.width), static_cast<int>(win.height)}, {32, 24}, {16, 16}, {24, 30}};
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
+                                            << "), a render texture of " << size.width << " x " << size.height);
+            CCRenderTexture* rt = CCRenderTexture::create(size.width, size.height);
+            ASSERT_NE(rt, nullptr);
+            auto picture = [&]() {
+                rt->beginWithClear(0, 0, 0, 0);
+                node->visit();
+                rt->end();
+                CCImage* image = rt->newCCImage(false);
+                std::vector<unsigned char> px(image->getData(), image->getData() + size.width * size.height * 4);
+                delete image;
+                return px;
+            };
+            const std::vector<unsigned char> plain = picture();
+            grid->setActive(true);
+            const std::vector<unsigned char> gridded = picture();
+            grid->setActive(false);
+            EXPECT_LE(differing(plain, gridded), (size.width + size.height) * 2) << "of " << size.width * size.height;
+            // The screen's viewport is back for what follows.
+            GLint viewport[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            const CCRect box = view->getViewPortRect();
+            EXPECT_EQ(viewport[0], static_cast<int>(box.origin.x));
+            EXPECT_EQ(viewport[2], static_cast<int>(box.size.width));
+        }
+        node->removeFromParentAndCleanup(true);
+    }
+    view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
+}
