@@ -69,6 +69,7 @@ bool isRenderbufferFormat(GLuint format) {
 struct OpenBegin {
     CCRenderTexture* texture;
     GLint previous;  // the framebuffer
+    GLint viewport[4];
     // Its stencil test and write mask, and the nesting level of the clipping
     // nodes being drawn into it: a clipping node on the screen tests the
     // screen's stencil, not the render texture's.
@@ -129,6 +130,7 @@ Closed closeBegin(const CCRenderTexture* texture, OpenBegin* closed) {
         if (!innermost) {
             OpenBegin& next = open[k + 1];
             next.previous = closed->previous;
+            std::memcpy(next.viewport, closed->viewport, sizeof(next.viewport));
             next.stencilTest = closed->stencilTest;
             next.stencilWriteMask = closed->stencilWriteMask;
             next.clippingLayer = closed->clippingLayer;
@@ -291,6 +293,8 @@ void CCRenderTexture::setSprite(CCSprite* sprite) {
 
 void CCRenderTexture::begin() {
     ccQuadQueueFlush();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPushMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -315,6 +319,7 @@ void CCRenderTexture::begin() {
     OpenBegin open{};
     open.texture = this;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &open.previous);
+    std::memcpy(open.viewport, viewport, sizeof(viewport));
     open.stencilTest = glIsEnabled(GL_STENCIL_TEST);
     open.stencilWriteMask = ~0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &open.stencilWriteMask);
@@ -391,7 +396,11 @@ void CCRenderTexture::end() {
     if (closed.stencilTest) glEnable(GL_STENCIL_TEST);
     glStencilMask(static_cast<GLuint>(closed.stencilWriteMask));
     CCClippingNode::leaveTarget(closed.clippingLayer);
-    if (openBegins().empty()) {
+    if (openBegins().empty() && closed.previous != 0) {
+        // Begun while drawing off the screen (into a grid's picture, say):
+        // that target's viewport, not the window's letterbox.
+        glViewport(closed.viewport[0], closed.viewport[1], closed.viewport[2], closed.viewport[3]);
+    } else if (openBegins().empty()) {
         CCDirector::sharedDirector()->setViewport();
     } else {
         // Drawing goes on into the render texture begun before: its viewport,

@@ -40,7 +40,10 @@ public:
     // render texture's latest open begin wherever it stands in it and draws on
     // into whatever is then innermost (the screen when nothing is). An end with
     // no open begin of this render texture changes nothing (logged); one freed
-    // while begun is ended as it goes.
+    // while begun is ended as it goes. Begun while drawing off the screen (into
+    // a grid's picture), the last end gives that target its viewport back.
+    // Between begin and end the stencil test is off and clipping nodes start
+    // at the first bit: a stencil the render texture has is its own.
     void begin();
     // Ends every begin still open, innermost first (logged). The director calls
     // it before it draws a frame: a script that failed between begin and end

@@ -692,3 +692,60 @@ TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARend
     }
     view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
 }
+
+namespace {
+
+// Fills a render texture when visited: a render texture drawn into while the
+// node around it is drawn.
+class FillsTexture : public CCNode {
+public:
+    static FillsTexture* create(CCRenderTexture* rt) {
+        FillsTexture* node = new FillsTexture();
+        node->m_rt = rt;
+        node->autorelease();
+        return node;
+    }
+    void visit() override {
+        m_rt->beginWithClear(0, 1, 0, 1);
+        m_rt->end();
+    }
+
+private:
+    CCRenderTexture* m_rt = nullptr;
+};
+
+}  // namespace
+
+// A render texture filled while a node under a grid is drawn (the grid's
+// picture being the target then), with a letterboxing design resolution:
+// what the node draws after it lands in the picture where it would without
+// the render texture.
+TEST_F(GridTest, ARenderTextureFilledDuringAGridsCaptureLeavesThePictureInPlace) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    view->setDesignResolutionSize(128, 48, kResolutionShowAll);
+    CCRenderTexture* rt = CCRenderTexture::create(8, 8);
+    ASSERT_NE(rt, nullptr);
+    CCNode* node = CCNode::create();
+    node->setContentSize(CCSize(128, 48));
+    node->addChild(FillsTexture::create(rt));
+    node->addChild(quadrants());
+    stage(node);
+    CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
+    ASSERT_NE(grid, nullptr);
+    node->setGrid(grid);
+    const std::vector<unsigned char> plain = frameBytes();
+    grid->setActive(true);
+    const std::vector<unsigned char> gridded = frameBytes();
+    grid->setActive(false);
+    int differing = 0;
+    for (size_t i = 0; i < plain.size(); i += 4) {
+        for (size_t c = i; c < i + 4; ++c) {
+            if (std::abs(plain[c] - gridded[c]) > 8) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(differing, (kWidth + kHeight) * 2);
+    view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
+}
