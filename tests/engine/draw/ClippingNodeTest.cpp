@@ -369,3 +369,89 @@ TEST_F(ClippingNodeTest, LifecycleReachesTheStencil) {
 }
 
 }  // namespace
+
+namespace {
+
+// Render textures of odd sizes, with a stencil of their own, clip as the
+// screen does: red over the whole texture, clipped to its left part (the
+// first ceil(w / 2) columns), normal and inverted.
+TEST_F(ClippingNodeTest, RenderTexturesOfOddSizesClip) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {3, 5}, {63, 17}, {4097, 2}};
+    for (const auto& size : sizes) {
+        for (bool inverted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << (inverted ? ", inverted" : ""));
+            CCRenderTexture* rt = CCRenderTexture::create(size.w, size.h, kCCTexture2DPixelFormat_RGBA8888,
+                                                          GL_DEPTH24_STENCIL8_OES);
+            ASSERT_NE(rt, nullptr);
+            const int left = (size.w + 1) / 2;
+            CCClippingNode* clipper = CCClippingNode::create(box(0, 0, static_cast<float>(left), static_cast<float>(size.h)));
+            clipper->setInverted(inverted);
+            clipper->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), static_cast<float>(size.w), static_cast<float>(size.h)));
+            rt->beginWithClear(0, 0, 0, 0, 1, 0);
+            clipper->visit();
+            rt->end();
+            glViewport(0, 0, kTargetWidth, kTargetHeight);
+            CCImage* image = rt->newCCImage(false);
+            glViewport(0, 0, kTargetWidth, kTargetHeight);
+            ASSERT_NE(image, nullptr);
+            auto at = [&](int x, int y) {
+                const unsigned char* p = image->getData() + (y * size.w + x) * 4;
+                return Pixel{p[0], p[1], p[2], p[3]};
+            };
+            EXPECT_EQ(at(0, 0), inverted ? kNone : kRed);
+            EXPECT_EQ(at(left - 1, size.h - 1), inverted ? kNone : kRed);
+            if (left < size.w) {
+                EXPECT_EQ(at(left, 0), inverted ? kRed : kNone);
+                EXPECT_EQ(at(size.w - 1, size.h - 1), inverted ? kRed : kNone);
+            }
+            delete image;
+        }
+    }
+}
+
+// An inverted clipping node whose stencil is a sprite cut by an alpha
+// threshold gives the same picture in a render texture of the target's size
+// as on the screen. The sprite: 16 x 16 at 24..40, opaque in the middle 8 x 8.
+TEST_F(ClippingNodeTest, AnInvertedAlphaThresholdClipsInARenderTextureAsOnTheScreen) {
+    std::vector<unsigned char> pixels(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y) {
+        for (int x = 4; x < 12; ++x) {
+            unsigned char* p = &pixels[(y * 16 + x) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
+    texture->setAliasTexParameters();
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    texture->release();
+    sprite->setPosition(CCPoint(32, 32));
+    CCClippingNode* clipper = clipperWithRedContent(sprite);
+    clipper->setInverted(true);
+    clipper->setAlphaThreshold(0.5f);
+
+    const Frame screen = renderFrame(clipper);
+    CCRenderTexture* rt = CCRenderTexture::create(kTargetWidth, kTargetHeight, kCCTexture2DPixelFormat_RGBA8888,
+                                                  GL_DEPTH24_STENCIL8_OES);
+    ASSERT_NE(rt, nullptr);
+    rt->beginWithClear(0, 0, 0, 0, 1, 0);
+    clipper->visit();
+    rt->end();
+    glViewport(0, 0, kTargetWidth, kTargetHeight);
+    CCImage* image = rt->newCCImage(false);
+    glViewport(0, 0, kTargetWidth, kTargetHeight);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(screen.pixels.size(), static_cast<size_t>(image->getDataLen()) * 4);
+    int differing = 0;
+    for (size_t i = 0; i < screen.pixels.size(); ++i) differing += screen.pixels[i] != image->getData()[i];
+    EXPECT_EQ(differing, 0);
+    const unsigned char* centre = image->getData() + (32 * kTargetWidth + 32) * 4;
+    EXPECT_EQ((Pixel{centre[0], centre[1], centre[2], centre[3]}), kNone);
+    const unsigned char* border = image->getData() + (25 * kTargetWidth + 25) * 4;
+    EXPECT_EQ((Pixel{border[0], border[1], border[2], border[3]}), kRed);
+    delete image;
+}
+
+}  // namespace
