@@ -661,7 +661,7 @@ TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARend
         }
         const struct {
             int width, height;
-        } sizes[] = {{static_cast<int>(win.width), static_cast<int>(win.height)}, {32, 24}, {16, 16}, {24, 30}};
+        } sizes[] = {{static_cast<int>(win.width), static_cast<int>(win.height)}, {32, 24}, {16, 16}, {24, 30}, {31, 17}, {1, 1}};
         for (const auto& size : sizes) {
             SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
                                             << "), a render texture of " << size.width << " x " << size.height);
