@@ -75,6 +75,8 @@ struct OpenBegin {
     // screen's stencil, not the render texture's.
     GLboolean stencilTest;
     GLint stencilWriteMask;
+    // Its scissor test: a scroll view's box is on the screen's pixels.
+    GLboolean scissorTest;
     int clippingLayer;
     // The depths of the projection and model-view stacks just after begin
     // pushed them: the entries there hold this begin's own matrices.
@@ -133,6 +135,7 @@ Closed closeBegin(const CCRenderTexture* texture, OpenBegin* closed) {
             std::memcpy(next.viewport, closed->viewport, sizeof(next.viewport));
             next.stencilTest = closed->stencilTest;
             next.stencilWriteMask = closed->stencilWriteMask;
+            next.scissorTest = closed->scissorTest;
             next.clippingLayer = closed->clippingLayer;
             dropStackEntry(KM_GL_PROJECTION, closed->projectionDepth);
             dropStackEntry(KM_GL_MODELVIEW, closed->modelviewDepth);
@@ -323,15 +326,17 @@ void CCRenderTexture::begin() {
     open.stencilTest = glIsEnabled(GL_STENCIL_TEST);
     open.stencilWriteMask = ~0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &open.stencilWriteMask);
+    open.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
     open.clippingLayer = CCClippingNode::enterTarget();
     open.projectionDepth = kmGLGetStackDepth(KM_GL_PROJECTION);
     open.modelviewDepth = kmGLGetStackDepth(KM_GL_MODELVIEW);
     openBegins().push_back(open);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
-    // Drawn into as outside any clipping node: its stencil, when it has one,
-    // is its own.
+    // Drawn into as outside any clipping node or scroll view: its stencil,
+    // when it has one, is its own, and the scissor box belongs to the screen.
     glDisable(GL_STENCIL_TEST);
     glStencilMask(~0u);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void CCRenderTexture::endOpenBegins() {
@@ -394,6 +399,7 @@ void CCRenderTexture::end() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(closed.previous));
     if (closed.stencilTest) glEnable(GL_STENCIL_TEST);
+    if (closed.scissorTest) glEnable(GL_SCISSOR_TEST);
     glStencilMask(static_cast<GLuint>(closed.stencilWriteMask));
     CCClippingNode::leaveTarget(closed.clippingLayer);
     if (openBegins().empty() && closed.previous != 0) {

@@ -42,8 +42,9 @@ public:
     // no open begin of this render texture changes nothing (logged); one freed
     // while begun is ended as it goes. Begun while drawing off the screen (into
     // a grid's picture), the last end gives that target its viewport back.
-    // Between begin and end the stencil test is off and clipping nodes start
-    // at the first bit: a stencil the render texture has is its own.
+    // Between begin and end the stencil and scissor tests are off and clipping
+    // nodes start at the first bit: a stencil the render texture has is its
+    // own, and a scroll view's scissor box is the screen's.
     void begin();
     // Ends every begin still open, innermost first (logged). The director calls
     // it before it draws a frame: a script that failed between begin and end

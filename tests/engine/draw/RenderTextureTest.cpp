@@ -138,6 +138,37 @@ TEST_F(RenderTextureTest, StencilBufferLetsClippingWorkInside) {
     restoreViewport();
 }
 
+// Filled while a scissor box is on (a scroll view clipping what it holds):
+// the box is the screen's, and the render texture is cleared and drawn whole
+// as outside it; the box holds again after the end.
+TEST_F(RenderTextureTest, FilledInsideAScissorBoxItIsDrawnWhole) {
+    CCRenderTexture* rt = CCRenderTexture::create(32, 32);
+    ASSERT_NE(rt, nullptr);
+    rt->clear(0, 0, 1, 1);
+    restoreViewport();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(40, 40, 8, 8);
+    rt->beginWithClear(0, 1, 0, 1);
+    CCLayerColor::create(ccc4(255, 0, 0, 255), 16, 32)->visit();
+    rt->end();
+    restoreViewport();
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 40);
+    EXPECT_EQ(box[2], 8);
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(0, 0, kTargetWidth, kTargetHeight);
+    CCImage* image = rt->newCCImage(false);
+    restoreViewport();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(imagePixel(image, 2, 2), kRed);
+    EXPECT_EQ(imagePixel(image, 14, 30), kRed);
+    EXPECT_EQ(imagePixel(image, 20, 2), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(imagePixel(image, 30, 30), (Pixel{0, 255, 0, 255}));
+    delete image;
+}
+
 TEST_F(RenderTextureTest, SavesThroughTheImageAndRefusesEscapingNames) {
     CCRenderTexture* rt = makeTwoTone();
     ASSERT_NE(rt, nullptr);
