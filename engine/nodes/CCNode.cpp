@@ -326,7 +326,7 @@ void* CCNode::getUserData() { return m_pUserData; }
 
 void CCNode::setUserData(void* var) { m_pUserData = var; }
 
-unsigned int CCNode::getOrderOfArrival() { return m_uOrderOfArrival; }
+unsigned int CCNode::getOrderOfArrival() { return static_cast<unsigned int>(m_uOrderOfArrival); }
 
 void CCNode::setOrderOfArrival(unsigned int uOrderOfArrival) { m_uOrderOfArrival = uOrderOfArrival; }
 

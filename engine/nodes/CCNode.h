@@ -106,6 +106,10 @@ public:
     // Tie-break among siblings of equal z; reset to 0 by every visit.
     virtual void setOrderOfArrival(unsigned int uOrderOfArrival);
     virtual unsigned int getOrderOfArrival();
+    // Puts the counter of arrivals where a long session leaves it, so that the
+    // next addChild or reorderChild hands out next (for tests); returns where
+    // it stood.
+    static unsigned long long setArrivalsSoFar(unsigned long long next);
 
     // GL capabilities the node's draw wants enabled.
     virtual void setGLServerState(unsigned int glServerState);
@@ -285,7 +289,7 @@ private:
     static void cleanupAfterExit(CCNode* node);
     static void declareQueuedDrawType(const std::type_info& type);
     // The order of arrival addChild or reorderChild hands out next.
-    static unsigned int arrivalsSoFar();
+    static unsigned long long arrivalsSoFar();
 
 protected:
     // The enter itself, which onEnter makes. False when this very enter does
@@ -329,7 +333,9 @@ protected:
     CCObject* m_pUserObject;
     CCGLProgram* m_pShaderProgram;
     unsigned int m_eGLServerState;
-    unsigned int m_uOrderOfArrival;
+    // Wider than what scripts set and read: the counter does not wrap in any
+    // session, so the children that come later sort later.
+    unsigned long long m_uOrderOfArrival;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     // A transition holds its enter mark while the scene it brings in enters.

@@ -16,8 +16,10 @@
 
 namespace {
 
-// Handed out by addChild and reorderChild; shared by all nodes.
-unsigned int s_globalOrderOfArrival = 1;
+// Handed out by addChild and reorderChild; shared by all nodes. 64 bits: at a
+// thousand adds a frame, 32 wrap in a day, after which the children that come
+// later would sort first.
+unsigned long long s_globalOrderOfArrival = 1;
 
 // A scene on the stage without a parent (the running scene, or one a
 // transition shows), or one on the director's scene stack, has its place: a
@@ -133,7 +135,13 @@ CCNode* CCNode::getChildByTag(int aTag) {
     return nullptr;
 }
 
-unsigned int CCNode::arrivalsSoFar() { return s_globalOrderOfArrival; }
+unsigned long long CCNode::arrivalsSoFar() { return s_globalOrderOfArrival; }
+
+unsigned long long CCNode::setArrivalsSoFar(unsigned long long next) {
+    const unsigned long long was = s_globalOrderOfArrival;
+    s_globalOrderOfArrival = next;
+    return was;
+}
 
 void CCNode::childrenAlloc() {
     m_pChildren = CCArray::createWithCapacity(4);
@@ -195,7 +203,8 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     insertChild(child, zOrder);
     child->m_nTag = tag;
     child->setParent(this);
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    // The field itself: the setter takes the 32 bits scripts give.
+    child->m_uOrderOfArrival = s_globalOrderOfArrival++;
 
     if (m_stage.isRunning()) {
         // Its enter handler may have taken it off again (and released it):
@@ -314,7 +323,7 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
         return;
     }
     m_bReorderChildDirty = true;
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->m_uOrderOfArrival = s_globalOrderOfArrival++;
     child->_setZOrder(zOrder);
 }
 

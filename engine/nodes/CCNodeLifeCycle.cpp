@@ -22,10 +22,10 @@ bool CCNode::enterNode() {
         // out during a walk arrived during it, and the next walk enters them,
         // until a walk sees no child arrive. A child that a handler only exited
         // keeps its order and is not entered again.
-        unsigned int lastWalk = 0;  // the order handed out next when the last walk began
+        unsigned long long lastWalk = 0;  // the order handed out next when the last walk began
         bool first = true;
         while (m_stage.isCurrent(turn)) {
-            const unsigned int walk = arrivalsSoFar();
+            const unsigned long long walk = arrivalsSoFar();
             if (!first && walk == lastWalk) break;
             ChildrenSnapshot children(m_pChildren);
             for (CCNode* child : children.nodes()) {

@@ -83,6 +83,29 @@ TEST_F(NodeTest, ChildrenDrawByZThenArrival) {
     EXPECT_EQ(log, (std::vector<std::string>{"c", "back", "parent", "b", "a", "front"}));
 }
 
+// Every add and reorder hands out the next arrival from one counter: a game
+// that adds and takes off a thousand nodes a frame hands out 2^32 in a day.
+// Past that, children of equal z still draw in the order they came: before,
+// the counter wrapped to 0 and the newest children drew under the older ones
+// (and were touched after them).
+TEST_F(NodeTest, ChildrenOfEqualZKeepTheirOrderPastFourBillionArrivals) {
+    const unsigned long long before = CCNode::setArrivalsSoFar(1);
+    for (unsigned long long start = 0xFFFFFFFFull - 3; start <= 0xFFFFFFFFull + 1; ++start) {
+        SCOPED_TRACE(testing::Message() << "counter at " << start);
+        CCNode::setArrivalsSoFar(start);
+        std::vector<std::string> log;
+        DrawLogNode* parent = DrawLogNode::create(&log, "parent");
+        DrawLogNode* a = DrawLogNode::create(&log, "a");
+        parent->addChild(a);
+        parent->addChild(DrawLogNode::create(&log, "b"));
+        parent->addChild(DrawLogNode::create(&log, "c"));
+        parent->reorderChild(a, 0);
+        parent->visit();
+        EXPECT_EQ(log, (std::vector<std::string>{"parent", "b", "c", "a"}));
+    }
+    CCNode::setArrivalsSoFar(before);
+}
+
 TEST_F(NodeTest, AddChildRefusesNullParentedAndCyclicChildren) {
     CCNode* parent = CCNode::create();
     CCNode* other = CCNode::create();
