@@ -98,9 +98,12 @@ CCObject* CCActionInterval::copyWithZone(CCZone* pZone) {
     return z.copy();
 }
 
-bool CCActionInterval::isDone() { return m_elapsed >= m_fDuration; }
+// The time is summed in double and compared as a float, as a float sum was.
+bool CCActionInterval::isDone() { return static_cast<float>(m_elapsed) >= m_fDuration; }
 
-void CCActionInterval::step(float dt) {
+void CCActionInterval::step(float dt) { this->update(progressAfterStep(dt, nullptr)); }
+
+float CCActionInterval::progressAfterStep(float dt, double* fine) {
     if (m_bFirstTick) {
         // The first frame's delta belongs to the frame before the start.
         m_bFirstTick = false;
@@ -108,14 +111,21 @@ void CCActionInterval::step(float dt) {
     } else {
         m_elapsed += dt;
     }
-    const float t = m_elapsed / progressDuration(m_fDuration);
+    const float t = static_cast<float>(m_elapsed) / progressDuration(m_fDuration);
     // t >= 1 and NaN both give 1.
-    this->update(t > 0 ? (t < 1 ? t : 1.0f) : (std::isnan(t) ? 1.0f : 0.0f));
+    const float progress = t > 0 ? (t < 1 ? t : 1.0f) : (std::isnan(t) ? 1.0f : 0.0f);
+    if (fine != nullptr) {
+        *fine = progress;
+        if (progress > 0 && progress < 1) {
+            *fine = std::min(m_elapsed / progressDuration(m_fDuration), std::nextafter(1.0, 0.0));
+        }
+    }
+    return progress;
 }
 
 void CCActionInterval::startWithTarget(CCNode* pTarget) {
     CCFiniteTimeAction::startWithTarget(pTarget);
-    m_elapsed = 0.0f;
+    m_elapsed = 0;
     m_bFirstTick = true;
 }
 
@@ -259,7 +269,7 @@ CCActionInterval* CCSequence::reverse() {
 // CCRepeat
 
 CCRepeat::CCRepeat()
-    : m_uTimes(0), m_uTotal(0), m_fNextDt(0.0f), m_bActionInstant(false), m_pInnerAction(nullptr) {}
+    : m_uTimes(0), m_uTotal(0), m_fNextDt(0), m_bActionInstant(false), m_pInnerAction(nullptr) {}
 
 CCRepeat::~CCRepeat() { CC_SAFE_RELEASE(m_pInnerAction); }
 
@@ -312,7 +322,7 @@ CCObject* CCRepeat::copyWithZone(CCZone* pZone) {
 
 void CCRepeat::startWithTarget(CCNode* pTarget) {
     m_uTotal = 0;
-    m_fNextDt = m_pInnerAction->getDuration() / progressDuration(m_fDuration);
+    m_fNextDt = static_cast<double>(m_pInnerAction->getDuration()) / progressDuration(m_fDuration);
     CCActionInterval::startWithTarget(pTarget);
     m_pInnerAction->startWithTarget(pTarget);
 }
@@ -327,18 +337,35 @@ void CCRepeat::forgetTarget(CCNode* pNode) {
     CCActionInterval::forgetTarget(pNode);
 }
 
-void CCRepeat::update(float t) {
-    // Summed in floats, the last deadline can land a hair above 1 (0.1 s ten
-    // times ends at 1.0000001): the end of the action always ends the last round.
-    if (t < m_fNextDt && t < 1.0f) {
-        m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
+void CCRepeat::step(float dt) {
+    double t = 0;
+    progressAfterStep(dt, &t);
+    advanceTo(t);
+}
+
+void CCRepeat::update(float t) { advanceTo(t); }
+
+void CCRepeat::advanceTo(double t) {
+    // The progress and the deadlines are kept in double: in floats, a count in
+    // the millions left the rounds a progress step of a large part of a round
+    // (the action stuttered), and the deadlines drifted off the rounds.
+    const double share = static_cast<double>(m_pInnerAction->getDuration()) / progressDuration(m_fDuration);
+    // The last deadline can land a hair above 1 (0.1 s ten times ends at
+    // 1.0000001): the end of the action always ends the last round.
+    if (t < m_fNextDt && t < 1.0) {
+        // How far through the round under way t is: each round lasts the inner
+        // action's duration. Time running back past the round's start (a
+        // reversed or eased repeat) finds its place among all the rounds.
+        const double roundStart = m_fNextDt - share;
+        const double into = t >= roundStart && share > 0 ? (t - roundStart) / share
+                                                          : std::fmod(t * static_cast<double>(m_uTimes), 1.0);
+        m_pInnerAction->update(static_cast<float>(into));
         return;
     }
-    const float share = m_pInnerAction->getDuration() / progressDuration(m_fDuration);
     // The last round is not restarted: a restarted relative action (a rotate or
     // move by) would otherwise run once more when it is finished below. A count
-    // in the billions (a script's -1) makes the share vanish in the sum, so one
-    // update runs a bounded number of rounds instead of looping for seconds.
+    // in the billions (a script's -1) makes one update run very many rounds, so
+    // it runs a bounded number of them instead of looping for seconds.
     const unsigned int kMaxRoundsPerUpdate = 1u << 16;
     unsigned int rounds = 0;
     bool lastRoundEnded = false;
@@ -352,9 +379,10 @@ void CCRepeat::update(float t) {
         }
         m_pInnerAction->stop();
         m_pInnerAction->startWithTarget(m_pTarget);
-        m_fNextDt += share;
+        // Each deadline from the count, not summed: millions of sums drift.
+        m_fNextDt = share * (static_cast<double>(m_uTotal) + 1);
     }
-    if (t >= 1.0f && m_uTotal < m_uTimes) {
+    if (t >= 1.0 && m_uTotal < m_uTimes) {
         m_uTotal++;
     }
     // An instant action is neither reset nor updated here.
@@ -367,8 +395,8 @@ void CCRepeat::update(float t) {
     } else {
         // The round under way began at next deadline - share: the inner action
         // is told how far through that round t is, as in the first branch.
-        const float into = t - (m_fNextDt - share);
-        m_pInnerAction->update(share > 0 ? std::min(1.0f, std::max(0.0f, into / share)) : 1.0f);
+        const double into = t - (m_fNextDt - share);
+        m_pInnerAction->update(share > 0 ? static_cast<float>(std::min(1.0, std::max(0.0, into / share))) : 1.0f);
     }
 }
 

@@ -14,14 +14,14 @@ class CCArray;
 // update(). The first step after a start always reports 0.
 class CCActionInterval : public CCFiniteTimeAction {
 public:
-    CCActionInterval() : m_elapsed(0.0f), m_bFirstTick(true) {}
+    CCActionInterval() : m_elapsed(0), m_bFirstTick(true) {}
 
     // Autoreleased; changes nothing over its duration.
     static CCActionInterval* create(float d);
     // A duration of exactly 0 is stored as FLT_EPSILON.
     bool initWithDuration(float d);
 
-    float getElapsed() const { return m_elapsed; }
+    float getElapsed() const { return static_cast<float>(m_elapsed); }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     bool isDone() override;
@@ -34,7 +34,14 @@ public:
     virtual float getAmplitudeRate();
 
 protected:
-    float m_elapsed;
+    // Takes the frame's time into the elapsed time, as step does, and gives
+    // the progress update is handed, from 0 to 1; fine, when given, receives
+    // the same progress in double (below 1 while the float one is).
+    float progressAfterStep(float dt, double* fine);
+
+    // Summed in double: in a float sum the frames of an action that lasts
+    // days round to a grid that grows coarse, then stop moving it.
+    double m_elapsed;
     bool m_bFirstTick;
 };
 
@@ -85,6 +92,9 @@ public:
     void startWithTarget(CCNode* pTarget) override;
     void forgetTarget(CCNode* pNode) override;
     void stop() override;
+    // Its own clock keeps the progress in double, which a float cannot give a
+    // count of millions of rounds.
+    void step(float dt) override;
     void update(float t) override;
     bool isDone() override;
     // Null when the inner action has no reverse.
@@ -93,10 +103,12 @@ public:
 protected:
     // The count that was asked for (the stored count is one less for instants).
     unsigned int requestedTimes() const;
+    // update for a progress t from 0 to 1.
+    void advanceTo(double t);
 
     unsigned int m_uTimes;  // stored count
     unsigned int m_uTotal;  // repetitions completed
-    float m_fNextDt;        // progress at which the current repetition ends
+    double m_fNextDt;       // progress at which the current repetition ends
     bool m_bActionInstant;
     CCFiniteTimeAction* m_pInnerAction;  // retained
 };

@@ -1,9 +1,12 @@
 // LongSessionTest.cpp: a game left running for days. Counters and clocks are
 // set where days of play leave them, and what they hand out must still hold:
 // ids stay unique, timers fire at their interval, actions end.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
+#include "actions/CCActionInterval.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCString.h"
 #include "scheduler/CCScheduler.h"
@@ -164,6 +167,70 @@ TEST_F(LongSession, LongTimersFireOnceTheirIntervalHasPassed) {
         timer->release();
         target->release();
     }
+}
+
+// Gives each round of a repeat: how far through it, and how many began.
+class RoundProbe : public CCActionInterval {
+public:
+    static RoundProbe* create(float duration) {
+        RoundProbe* probe = new RoundProbe();
+        probe->initWithDuration(duration);
+        probe->autorelease();
+        return probe;
+    }
+    void startWithTarget(CCNode* target) override {
+        ++started;
+        CCActionInterval::startWithTarget(target);
+    }
+    void update(float t) override { at = t; }
+    long long started = 0;
+    float at = 0;
+};
+
+// An action of 0.1 s repeated ten million times runs for 11.6 days. On a float
+// clock its last days stuttered: the elapsed time no longer moved by a frame
+// (past 2^19 s a sixtieth of a second rounds away), and a float progress
+// steps by 0.6 of a round. Each round keeps its length to the end, and the
+// repeat ends after as many rounds as asked.
+TEST_F(LongSession, AHugeRepeatKeepsEachRoundItsLengthToItsEnd) {
+    const float roundLength = 0.1f;
+    const unsigned int times = 10000000;
+    RoundProbe* probe = RoundProbe::create(roundLength);
+    CCRepeat* repeat = CCRepeat::create(probe, times);
+    repeat->startWithTarget(nullptr);
+    repeat->step(0);  // the first frame's time is dropped
+    // Days of play, a chunk at a time (fewer rounds a step than one update runs).
+    const float chunk = 6000;
+    double at = 0;
+    const double lastSeconds = repeat->getDuration() - 10.0;
+    while (at < lastSeconds) {
+        const double step = std::min<double>(chunk, lastSeconds - at);
+        repeat->step(static_cast<float>(step));
+        at += step;
+    }
+    ASSERT_FALSE(repeat->isDone());
+    // The last seconds, frame by frame: every frame moves the round under way
+    // by a frame's share of it, across the start of the next round too.
+    const float frame = 1 / 60.0f;
+    const float perFrame = frame / roundLength;
+    int frames = 0;
+    int stalled = 0;
+    while (!repeat->isDone() && frames < 3000) {
+        const float before = probe->at;
+        const long long startedBefore = probe->started;
+        repeat->step(frame);
+        ++frames;
+        if (repeat->isDone()) break;
+        const float moved = probe->at - before + static_cast<float>(probe->started - startedBefore);
+        if (std::fabs(moved - perFrame) > 0.01f && ++stalled <= 3) {
+            ADD_FAILURE() << "frame " << frames << " moved the round by " << moved << " (from " << before << " to "
+                          << probe->at << ", " << probe->started - startedBefore << " rounds begun)";
+        }
+    }
+    EXPECT_EQ(stalled, 0);
+    ASSERT_TRUE(repeat->isDone()) << "still running " << frames << " frames past its last 10 s";
+    EXPECT_EQ(probe->started, static_cast<long long>(times));
+    EXPECT_EQ(probe->at, 1.0f);
 }
 
 // Past the last int, entry ids start again from 1: the entries scheduled
