@@ -238,7 +238,7 @@ void CCDirector::runWithScene(CCScene* pScene) {
     }
     if (isChildScene(pScene, "runWithScene")) return;
     keepRunningForNewScene();
-    m_pobScenesStack->addObject(pScene);
+    stackPush(pScene);
     holdNextScene(pScene);
     startAnimation();
 }
@@ -250,7 +250,7 @@ void CCDirector::pushScene(CCScene* pScene) {
     }
     if (isChildScene(pScene, "pushScene")) return;
     keepRunningForNewScene();
-    m_pobScenesStack->addObject(pScene);
+    stackPush(pScene);
     holdNextScene(pScene);
 }
 
@@ -274,7 +274,7 @@ void CCDirector::replaceScene(CCScene* pScene) {
     }
     CCScene* replaced = static_cast<CCScene*>(m_pobScenesStack->lastObject());
     replaced->retain();
-    m_pobScenesStack->replaceObjectAtIndex(count - 1, pScene);
+    stackReplaceTop(pScene);
     holdNextScene(pScene);
     if (replaced == pScene && replaced == m_pRunningScene) m_bRunningSceneLeftStack = true;
     leftStack(replaced);
@@ -284,7 +284,7 @@ void CCDirector::popScene() {
     if (m_pobScenesStack->count() == 0) return;
     CCScene* popped = static_cast<CCScene*>(m_pobScenesStack->lastObject());
     popped->retain();
-    m_pobScenesStack->removeLastObject();
+    stackPopTop();
     if (m_pobScenesStack->count() == 0) {
         // Nothing takes the stage: the running scene leaves when the director
         // ends, unless a scene is asked for before then.
@@ -425,7 +425,7 @@ void CCDirector::popToSceneStackLevel(int level) {
         }
         CCScene* top = static_cast<CCScene*>(m_pobScenesStack->lastObject());
         top->retain();
-        m_pobScenesStack->removeLastObject();
+        stackPopTop();
         leftStack(top);
     }
     holdNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
@@ -444,10 +444,49 @@ bool CCDirector::isSceneInStack(CCScene* scene) const {
     // transitions inside it too): such a scene takes the stage with that
     // transition, as when the same scene is asked again through a second
     // transition, or a transition is asked again after it finished.
-    for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
-        if (bringsIn(static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(i)), scene)) return true;
+    if (m_stackEntries.count(scene) > 0) return true;
+    for (const auto& entry : m_stackTransitions) {
+        if (bringsIn(entry.first, scene)) return true;
     }
     return false;
+}
+
+void CCDirector::stackPush(CCScene* scene) {
+    m_pobScenesStack->addObject(scene);
+    countStackEntry(scene, true);
+}
+
+void CCDirector::stackReplaceTop(CCScene* scene) {
+    CCScene* replaced = getTopScene();
+    // Counted before the array lets go of it: its count goes with it.
+    countStackEntry(replaced, false);
+    m_pobScenesStack->replaceObjectAtIndex(m_pobScenesStack->count() - 1, scene);
+    countStackEntry(scene, true);
+}
+
+void CCDirector::stackPopTop() {
+    countStackEntry(getTopScene(), false);
+    m_pobScenesStack->removeLastObject();
+}
+
+void CCDirector::stackClear() {
+    m_stackEntries.clear();
+    m_stackTransitions.clear();
+    m_pobScenesStack->removeAllObjects();
+}
+
+void CCDirector::countStackEntry(CCScene* scene, bool added) {
+    if (scene == nullptr) return;
+    auto tally = [&](std::unordered_map<CCScene*, unsigned int>& counts) {
+        if (added) {
+            ++counts[scene];
+            return;
+        }
+        auto found = counts.find(scene);
+        if (found != counts.end() && --found->second == 0) counts.erase(found);
+    };
+    tally(m_stackEntries);
+    if (asTransition(scene) != nullptr) tally(m_stackTransitions);
 }
 
 CCScene* CCDirector::getTopScene() const {
@@ -828,7 +867,7 @@ void CCDirector::endScenes() {
         // Off the stack before its cleanup: a transition cleans up the scenes
         // that leave for good with it (the one it replaced, the one it was to
         // show), as when it is dropped while the game runs.
-        if (getTopScene() == m_pRunningScene) m_pobScenesStack->removeLastObject();
+        if (getTopScene() == m_pRunningScene) stackPopTop();
         m_pLeavingScene = m_pRunningScene;
         if (m_pRunningScene->isRunning()) {
             m_pRunningScene->onExitTransitionDidStart();
@@ -841,7 +880,7 @@ void CCDirector::endScenes() {
     m_pRunningScene = nullptr;
     CC_SAFE_RELEASE_NULL(m_pNextScene);
 
-    m_pobScenesStack->removeAllObjects();
+    stackClear();
     // No action runs again. One left on a node off the stage (a scene pushed
     // under others, a node removed without cleanup) would keep that node and
     // the action manager, which every node holds, holding each other.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,13 @@ protected:
     void calculateMPF(const cc_timeval& frameStart);
     // The scenes' part of ending: touch delegates, scenes, the stack, actions.
     void endScenes();
+    // Every change to the scene stack goes through these, which keep the
+    // counts isSceneInStack reads.
+    void stackPush(CCScene* scene);
+    void stackReplaceTop(CCScene* scene);
+    void stackPopTop();
+    void stackClear();
+    void countStackEntry(CCScene* scene, bool added);
     void calculateDeltaTime();
     // The keyboard's, mouse's and gamepads' dispatchers: made by init, released by
     // the destructor.
@@ -292,6 +300,10 @@ protected:
     std::vector<CCScene*> m_exitingScenes;
     std::set<CCScene*> m_retireAfterExit;
     CCArray* m_pobScenesStack;
+    // How many times each scene is on the stack, and each transition among
+    // them: isSceneInStack looks a scene up without walking the whole stack.
+    std::unordered_map<CCScene*, unsigned int> m_stackEntries;
+    std::unordered_map<CCScene*, unsigned int> m_stackTransitions;
     cc_timeval* m_pLastUpdate;
     ccDirectorProjection m_eProjection;
     CCSize m_obWinSizeInPoints;

@@ -3,6 +3,8 @@
 // children, the hand-over pass, bounded switches, and nodes added or taken off by handlers.
 #include "SceneStackHandlerSupport.h"
 
+#include <chrono>
+
 namespace {
 
 // A transition whose scene is a transition: the outer hands the stage to the
@@ -261,6 +263,27 @@ TEST_F(SceneStackRules, PopToRootIsBoundedWhenCleanupHandlersPush) {
     settle();
     expectNoFaults("");
     expectNothingLeft("while running");
+}
+
+// A game that pushes a scene at each step of a long walk through its menus,
+// then goes back to the first with popToRootScene: each scene that left was
+// looked for on the whole stack below it, so a hundred thousand scenes took
+// many minutes. The bound only guards against that hang.
+TEST_F(SceneStackRules, PopToRootAfterAHundredThousandPushesEnds) {
+    theDirector()->runWithScene(stage());
+    frames(1);
+    CCScene* root = running();
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100000; ++i) push(CCScene::create());
+    frames(1);
+    popToRoot();
+    frames(1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(seconds, 120.0) << "took a while to pop";
+    EXPECT_EQ(director->getSceneStackDepth(), 1u);
+    EXPECT_EQ(running(), root);
+    settle();
+    expectNoFaults("");
 }
 
 // A redirect: a scene's layer, as it enters, asks for another scene or pops
