@@ -21,6 +21,34 @@ using LuaServices = LuaHostTest;
 
 TEST_F(LuaServices, GlobalFunctionsAndValueRecords) { EXPECT_EQ(runScript("globals_test.lua"), ""); }
 
+// CCLuaLog writes every byte of the script's text and a line end, as print
+// does: a zero byte (binary data, a string cut from a buffer) cut the line
+// there. A number is its text; nil is an empty line.
+TEST_F(LuaServices, CCLuaLogWritesEveryByteOfItsText) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* call;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"CCLuaLog('a\\0b')", "a\0b\n"s},
+        {"CCLuaLog('\\0after a leading zero')", "\0after a leading zero\n"s},
+        {"CCLuaLog(string.rep('x', 100000) .. '\\0end')", std::string(100000, 'x') + "\0end\n"s},
+        {"CCLuaLog('plain')", "plain\n"},
+        {"CCLuaLog(42)", "42\n"},
+        {"CCLuaLog(nil)", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        testing::internal::CaptureStdout();
+        const int status = luaL_dostring(L, c.call);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0) << lua_tostring(L, -1);
+        EXPECT_TRUE(out == c.logged) << out.size() << " bytes: " << testing::PrintToString(out.substr(0, 40));
+    }
+}
+
 TEST_F(LuaServices, SettingsNotificationsAndImages) {
     const std::string dir = freshDir();
     ASSERT_FALSE(dir.empty());

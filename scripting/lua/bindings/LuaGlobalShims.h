@@ -4,6 +4,9 @@
 #define SCRIPTING_LUA_BINDINGS_LUAGLOBALSHIMS_H
 
 #include <algorithm>
+#include <cstring>
+
+#include <lua.hpp>
 
 #include "base/CCGeometry.h"
 #include "base/ccTypes.h"
@@ -36,6 +39,18 @@ inline void lua_kmGLGetMatrix(unsigned int mode, kmMat4* matrix) {
     // Another mode leaves the matrix as it was.
     if (mode != KM_GL_MODELVIEW && mode != KM_GL_PROJECTION && mode != KM_GL_TEXTURE) return;
     kmGLGetMatrix(mode, matrix);
+}
+
+// Every byte of the script's text (argument 1), as print writes them: the C
+// string stops at a zero byte. nil is an empty line.
+inline void lua_CCLuaLog(lua_State* L, const char* text) {
+    std::size_t length = 0;
+    if (text != nullptr && lua_isstring(L, 1)) {
+        text = lua_tolstring(L, 1, &length);
+    } else if (text != nullptr) {
+        length = std::strlen(text);
+    }
+    CCLuaLog(text, length);
 }
 
 inline void lua_CCMessageBox(const char* message, const char* title) {

@@ -30,6 +30,7 @@ local skipped_usertypes = { LUA_FUNCTION = true, UITextButton = true }
 local call_shims = {
   ["CCString::create("] = "lua_CCString_create(",
   ["CCString::createWithData("] = "lua_CCString_createWithData(tolua_S,",
+  ["CCLuaLog(pszText)"] = "lua_CCLuaLog(tolua_S,pszText)",
   ["CCApplication::sharedApplication("] = "lua_CCApplication_sharedApplication(",
   ["self->getChildren()"] = "lua_CCNode_getChildren(self)",
   ["self->getDescendants()"] = "lua_CCSpriteBatchNode_getDescendants(self)",
