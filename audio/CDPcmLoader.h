@@ -28,7 +28,8 @@ bool CDPcmPathSelectsAudioFileReader(const char* path);
 // What is wrong with a sound file that failed to load, for the log: "not found",
 // "damaged Ogg Vorbis data" (cut short, or broken headers or end), "Ogg Vorbis
 // headers over 8 MiB" (see kCDMaxOggVorbisHeaderBytes), "not a sound file"
-// (nothing the sound-file library can open), "more than 64 MiB of samples"
+// (nothing the sound-file library can open), "no samples" (a header and no
+// sound after it), "more than 64 MiB of samples"
 // (see kCDMaxPcmBytes) or "unsupported format" (it opens, but its kind of data
 // or its header is refused).
 const char* CDSoundFileProblem(const char* path);

@@ -199,9 +199,10 @@ const char* CDSoundFileProblem(const char* path) {
     SoundFile file(path);
     if (file.problem() != nullptr) return file.problem();
     if (file.get() == nullptr) return "not a sound file";
+    const SF_INFO& info = file.info();
+    if (info.frames == 0) return "no samples";
     // A file of a kind the engine plays, longer than an effect may be (music
     // streams such a file).
-    const SF_INFO& info = file.info();
     const std::int64_t frameBytes = bufferFrameBytes(path, info);
     if (plausibleHeader(info) && frameBytes > 0 &&
         info.frames > static_cast<sf_count_t>(kCDMaxPcmBytes) / frameBytes)

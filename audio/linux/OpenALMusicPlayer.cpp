@@ -542,6 +542,12 @@ std::unique_ptr<CDMusicPlayer> CDMusicPlayer::create(const std::string& path, st
         if (error != nullptr) *error = problem;
         return nullptr;
     }
+    // Nothing to play: refused as an effect is, rather than a player that ends at once.
+    if (info.frames == 0) {
+        sf_close(file);
+        if (error != nullptr) *error = "no samples";
+        return nullptr;
+    }
     // The stream buffers are sized from the rate: the effects' limit holds here too.
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 ||
         info.samplerate > kCDMaxSampleRate || info.frames < 0) {

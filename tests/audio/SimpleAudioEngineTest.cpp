@@ -18,6 +18,7 @@
 #include "CDAudioSession.h"
 #include "CDBufferManager.h"
 #include "CDConfig.h"
+#include "CDLongAudioSource.h"
 #include "CDPcmLoader.h"
 #include "CDSoundEngine.h"
 #include "PlatformAudioEngine.h"
@@ -383,6 +384,44 @@ TEST_F(FacadeTest, PipesAndFoldersUnderSoundNamesAreRefusedWithoutWaiting) {
         EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("cannot load " + path + " (not found)"), std::string::npos) << log;
+    }
+}
+
+// A sound file that holds no samples (a header and nothing after it) is
+// refused, effect and music alike, and the line says so: effects were logged
+// as of an "unsupported format", and music took the file and played nothing
+// without a line.
+TEST_F(FacadeTest, SoundFilesWithoutSamplesAreSaidToHaveNone) {
+    WavSpec empty;
+    empty.frames = 0;
+    WavSpec emptyStereo8;
+    emptyStereo8.frames = 0;
+    emptyStereo8.channels = 2;
+    emptyStereo8.bitsPerSample = 8;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"empty.wav", audiotest::wavFile(empty)},
+        {"empty-stereo8.WAV", audiotest::wavFile(emptyStereo8)},
+        {"empty.caf", audiotest::cafFile(1, 8000, 16, 0)},
+        {"empty.aiff", audiotest::aiffFile(2, 8000, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string effect = dir_.write(std::string("effect-") + c.name, c.bytes);
+        const std::string music = dir_.write(std::string("music-") + c.name, c.bytes);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(audio_->playEffect(effect.c_str()), kCDSoundMuted);
+        audio_->playBackgroundMusic(music.c_str(), true);
+        EXPECT_FALSE(audio_->isBackgroundMusicPlaying());
+        EXPECT_EQ(GameAudio::Platform::SimpleAudioEngine::sharedEngine()->audioManager()->backgroundMusic()
+                      ->audioSourcePlayer(),
+                  nullptr);
+        const std::string log = testing::internal::GetCapturedStdout();
+        for (const std::string& path : {effect, music})
+            EXPECT_NE(log.find("cannot load " + path + " (no samples)"), std::string::npos) << log;
     }
 }
 
