@@ -24,6 +24,8 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     // that a hot update replaces at the same path is read again once the
     // path is released, as a loaded one is reloaded only then.
     if (failedPaths_.contains(filePath)) return -1;
+    // No id left: nothing is read, and the path loads once another is released.
+    if (full()) return -1;
     int soundId;
     if (!freedBuffers_.empty()) {
         soundId = freedBuffers_.back();
@@ -39,6 +41,10 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     freedBuffers_.push_back(soundId);
     failedPaths_.firstTime(filePath);
     return -1;
+}
+
+bool CDBufferManager::full() const {
+    return freedBuffers_.empty() && nextBufferId_ >= CDSoundEngine::kMaxSoundId;
 }
 
 void CDBufferManager::releaseBufferForFile(const std::string& filePath) {

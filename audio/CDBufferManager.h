@@ -25,6 +25,9 @@ public:
     void releaseBufferForFile(const std::string& filePath);
 
     int loadedBufferCount() const { return static_cast<int>(loadedBuffers_.size()); }
+    // Whether every sound id the engine takes (CDSoundEngine::kMaxSoundId) holds a
+    // loaded path, so that no other path can load until one is released.
+    bool full() const;
 
 private:
     CDSoundEngine* soundEngine_ = nullptr;

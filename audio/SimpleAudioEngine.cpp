@@ -8,6 +8,7 @@
 #include "CDBufferManager.h"
 #include "CDLongAudioSource.h"
 #include "CDPcmLoader.h"
+#include "CDSoundEngine.h"
 #include "CDUtilities.h"
 #include "PlatformAudioEngine.h"
 #include "platform/CCCommon.h"
@@ -42,9 +43,14 @@ void reportFailure(const char* name, Diagnose diagnose) {
     if (problem != nullptr) CCLogCall("SimpleAudioEngine: cannot load %s (%s)", name, problem);
 }
 
+static_assert(CDSoundEngine::kMaxSoundId == 65536, "the refusal names the number of effects");
+
 void checkEffect(const char* name, const std::string& path) {
-    if (platformEngine()->bufferManager()->bufferForFile(path, false) != -1) return;
-    reportFailure(name, [&] { return CDPcmLoadFailure(path.c_str()); });
+    CDBufferManager* buffers = platformEngine()->bufferManager();
+    if (buffers->bufferForFile(path, false) != -1) return;
+    reportFailure(name, [&] {
+        return buffers->full() ? "65536 effects are loaded; unload one first" : CDPcmLoadFailure(path.c_str());
+    });
 }
 
 void checkMusic(const char* name, const std::string& path) {

@@ -425,6 +425,38 @@ TEST_F(FacadeTest, SoundFilesWithoutSamplesAreSaidToHaveNone) {
     }
 }
 
+// The engine holds at most CDSoundEngine::kMaxSoundId effects at once. One
+// more was refused without a line, and was then refused for good (as a file
+// that failed to load is) even once the scripts had unloaded others; it is
+// said, and it loads once there is room.
+TEST_F(FacadeTest, AnEffectPastTheMostLoadedAtOnceIsSaidAndLoadsOnceThereIsRoom) {
+    WavSpec oneFrame;
+    oneFrame.frames = 1;
+    const std::string tick = dir_.write("tick.wav", audiotest::wavFile(oneFrame));
+    // Names enough for one more effect than fit: 257 names of this folder times
+    // 256 names of the file.
+    for (int i = 0; i <= 256; ++i)
+        std::filesystem::create_directory_symlink(dir_.path(), dir_.file("d" + std::to_string(i)));
+    for (int i = 0; i < 256; ++i) std::filesystem::create_symlink(tick, dir_.file("f" + std::to_string(i) + ".wav"));
+    auto name = [&](int i) { return dir_.file("d" + std::to_string(i / 256) + "/f" + std::to_string(i % 256) + ".wav"); };
+    for (int i = 0; i < CDSoundEngine::kMaxSoundId; ++i) audio_->preloadEffect(name(i).c_str());
+    auto* buffers = GameAudio::Platform::SimpleAudioEngine::sharedEngine()->bufferManager();
+    ASSERT_EQ(buffers->loadedBufferCount(), CDSoundEngine::kMaxSoundId);
+
+    const std::string last = name(CDSoundEngine::kMaxSoundId);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(audio_->playEffect(last.c_str()), kCDSoundMuted);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("cannot load " + last + " (65536 effects are loaded; unload one first)"), std::string::npos)
+        << log;
+
+    audio_->unloadEffect(name(7).c_str());
+    const unsigned int id = audio_->playEffect(last.c_str());
+    EXPECT_NE(id, kCDSoundMuted);
+    EXPECT_NE(id, kCDNoSource);
+    EXPECT_EQ(buffers->loadedBufferCount(), CDSoundEngine::kMaxSoundId);
+}
+
 TEST_F(FacadeTest, NamesResolveThroughTheSearchPaths) {
     const std::string previousRoot = CCFileUtils::getResourceRoot();
     CCFileUtils::setResourceRoot(dir_.path());
