@@ -545,8 +545,10 @@ bool FontRasterizer::hasFont(const std::string& fontName) {
 }
 
 
-// The one layout behind measure() and draw(). Spaces never wrap: they hang
-// past the end of the line and do not count in its width.
+// The one layout behind measure() and draw(). Spaces never wrap: in a box
+// they hang past the end of the line and do not count in its width. Without
+// a box nothing wraps, so nothing hangs: a line is as wide as all its
+// characters, the spaces it ends with included.
 //
 // A line's breaks depend only on what comes before them, so a prefix lays out
 // as the start of the whole text: its lines are the whole text's lines up to
@@ -580,6 +582,8 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
     out.advances.assign(text.size(), 0.0);
     std::vector<double>& advances = out.advances;
 
+    // The width of the line under way were it to end here.
+    auto endingWidth = [&] { return wraps ? visible : width; };
     auto endLine = [&](std::size_t end, double lineWidth) {
         out.widest = std::max(out.widest, lineWidth);
         out.lines.push_back({start, end, lineWidth});
@@ -590,13 +594,13 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
     auto recordPrefix = [&](std::size_t length) {
         if (prefixWidths == nullptr) return;
         double widest = out.widest;
-        if (out.lines.size() < maxLines && start < length) widest = std::max(widest, visible);
+        if (out.lines.size() < maxLines && start < length) widest = std::max(widest, endingWidth());
         prefixWidths->resize(length, widest);
     };
     for (std::size_t i = 0; i < text.size() && out.lines.size() < maxLines; ++i) {
         const char32_t c = text[i];
         if (c == '\n' || c == '\r') {
-            endLine(i, visible);
+            endLine(i, endingWidth());
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             width = visible = widthAtBreak = 0;
             start = breakAt = i + 1;
@@ -645,7 +649,7 @@ void FontRasterizer::Impl::layoutText(Chain& chain, const std::string& utf8, dou
     // Once the box has no room for more lines, nothing later adds width.
     if (prefixWidths != nullptr) prefixWidths->resize(text.size(), out.widest);
     // A text ending in a line break adds no empty line after it.
-    if (out.lines.size() < maxLines && start < text.size()) endLine(text.size(), visible);
+    if (out.lines.size() < maxLines && start < text.size()) endLine(text.size(), endingWidth());
 }
 
 bool FontRasterizer::measure(const std::string& utf8, const std::string& fontName,

@@ -245,6 +245,41 @@ TEST_F(FontRasterizerTest, TextWrapsInANarrowBoxAndCountsOnlyLinesThatFit) {
     EXPECT_FLOAT_EQ(s.h, 2 * line);
 }
 
+// Without a box nothing wraps, so nothing hangs: every space takes its
+// advance, at the end of a line too. A text of spaces only measured 0 wide (no
+// image could hold it, and its label vanished) and "Score: " measured as
+// "Score:". In a box, the spaces where a line wraps still hang past it.
+TEST_F(FontRasterizerTest, SpacesCountWhereNoBoxWrapsTheText) {
+    const float space = width("a a") - width("aa");  // between words it always counted
+    const float line = measure("x").h;
+    ASSERT_GT(space, 0);
+    struct Case {
+        const char* text;
+        float width;
+        float height;
+    };
+    const Case cases[] = {
+        {" ", space, line},
+        {"   ", 3 * space, line},
+        {"\t", 4 * space, line},
+        {"Score: ", width("Score:") + space, line},
+        {"  a  ", width("a") + 4 * space, line},
+        {"a  \nb", width("a") + 2 * space, 2 * line},
+        {"  \n", 2 * space, line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        const Size s = measure(c.text);
+        EXPECT_TRUE(s.ok);
+        EXPECT_FLOAT_EQ(s.w, c.width);
+        EXPECT_FLOAT_EQ(s.h, c.height);
+    }
+    // In a box: the spaces before a wrap and after the last word hang.
+    const float aaa = width("aaa");
+    EXPECT_FLOAT_EQ(measure("aaa      aaa", "DejaVu Sans", 20, aaa + 1).w, aaa);
+    EXPECT_FLOAT_EQ(measure("aaa   ", "DejaVu Sans", 20, 10 * aaa).w, aaa);
+}
+
 TEST_F(FontRasterizerTest, BadInputGetsADefinedAnswer) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

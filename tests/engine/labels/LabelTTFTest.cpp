@@ -87,6 +87,24 @@ TEST_F(LabelTTFTest, ContentSizeIsTheMeasuredTextOrTheBox) {
     EXPECT_EQ(boxed->getContentSize().height, 30);
 }
 
+// A label of spaces only is one line of blank text: it vanished (0 by 0, no
+// texture), so a layout that stacks or centres labels lost its row. A label
+// placed after "Score: " by the first one's width ran into its text.
+TEST_F(LabelTTFTest, SpacesTakeTheirRoomWithoutABox) {
+    const CCSize line = measured("x", "DejaVu Sans", 20);
+    CCLabelTTF* blank = CCLabelTTF::create(" ", "DejaVu Sans", 20);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_NE(blank->getTexture(), nullptr);
+    EXPECT_EQ(blank->getContentSize().width, measured(" ", "DejaVu Sans", 20).width);
+    EXPECT_GT(blank->getContentSize().width, 0);
+    EXPECT_EQ(blank->getContentSize().height, line.height);
+
+    CCLabelTTF* score = CCLabelTTF::create("Score: ", "DejaVu Sans", 20);
+    ASSERT_NE(score, nullptr);
+    EXPECT_GT(score->getContentSize().width, measured("Score:", "DejaVu Sans", 20).width);
+    drawFrame(score);  // nothing to check in the blank but that it draws
+}
+
 TEST_F(LabelTTFTest, ContentScaleRendersInPixelsAndSizesInPoints) {
     CCDirector::sharedDirector()->setContentScaleFactor(2.0f);
     CCLabelTTF* label = CCLabelTTF::create("Scale", "DejaVu Sans", 12);
