@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
@@ -34,16 +35,52 @@ std::string temporaryPrefix(const std::string& path) {
     return path.substr(0, nameStart + nameLength) + ".tmp-";
 }
 
+// A folder that only this user can reach: a real folder (not a link), owned by this
+// user, with no access for the group or others.
+bool isPrivateFolder(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == getuid() && (status.st_mode & 077) == 0;
+}
+
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return home;
     if (const passwd* entry = getpwuid(getuid())) {
         if (entry->pw_dir != nullptr && entry->pw_dir[0] == '/') return entry->pw_dir;
     }
-    return "/tmp";
+    static const std::string standIn = ccPrivateHomeStandIn();
+    return standIn;
 }
 
 }  // namespace
+
+std::string ccPrivateHomeStandIn() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    std::string folder = base + "/" + kCCApplicationFolderName + "-home-" + std::to_string(static_cast<long>(getuid()));
+    mkdir(folder.c_str(), 0700);
+    if (!isPrivateFolder(folder)) {
+        // Someone else's, a link, a file, or open to others: anything in it could have
+        // been planted there.
+        const std::string taken = folder;
+        std::vector<char> name(folder.begin(), folder.end());
+        const char suffix[] = "-XXXXXX";
+        name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its terminating zero
+        if (mkdtemp(name.data()) == nullptr) {
+            std::fprintf(stderr, "engine: no home folder (HOME is not set and the user has no entry), and no private "
+                                 "folder could be made in %s: %s; the game's files cannot be kept\n",
+                         base.c_str(), std::strerror(errno));
+            // No folder can be made under /dev/null, even by root: every write fails.
+            return "/dev/null";
+        }
+        folder = name.data();
+        std::fprintf(stderr, "engine: no home folder (HOME is not set and the user has no entry), and %s is not a "
+                             "private folder of this user; the game's files go to %s for this run only\n",
+                     taken.c_str(), folder.c_str());
+    }
+    return folder;
+}
 
 std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallback) {
     std::string base;

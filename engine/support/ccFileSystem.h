@@ -10,8 +10,16 @@
 extern const char* const kCCApplicationFolderName;
 
 // "$<envName>/<app>/", or "$HOME/<homeFallback>/<app>/" when the variable is
-// unset, empty or not absolute. Not created.
+// unset, empty or not absolute. Not created. Without HOME the user's entry names
+// the home; without either, ccPrivateHomeStandIn stands in for it.
 std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallback);
+
+// The folder that stands in for a home that neither HOME nor the user's entry names:
+// <app>-home-UID in TMPDIR (or /tmp), made private to this user. Whatever else stands
+// under that name (another user's folder, a link, a file, a folder others may write
+// in) could hold files planted by anyone, so a new private folder of a made-up name
+// beside it is made instead, and a line says so.
+std::string ccPrivateHomeStandIn();
 
 // Names the game this process runs (its folder's name), so that each game
 // keeps its own settings and writable files: ccXdgGameDirectory is then

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 #include "FilesTestSupport.h"
 #include "base/CCAutoreleasePool.h"
@@ -277,6 +283,103 @@ TEST_F(FileUtilsTest, WritablePathIsTheCreatedXdgDataFolder) {
     EXPECT_FALSE(files()->isFileExist(""));
     EXPECT_EQ(files()->getClassTypeInfo(), files()->getClassTypeInfo());
     EXPECT_EQ(CCDevice::getDPI(), 163);
+}
+
+// A folder only its owner can reach: a real folder (no link), owned by uid, closed to
+// the group and others.
+bool isPrivateFolderOf(const std::string& path, uid_t uid) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
+           (status.st_mode & 077) == 0;
+}
+
+// With no home (HOME unset, no entry for the user) the folders of a run are made in a
+// folder of the user's own under TMPDIR, private and checked, whatever stands under its
+// name. Every user's run went to the same /tmp/.local/..., where anyone could plant the
+// updates the game then runs.
+TEST(HomeStandIn, IsAPrivateFolderWhateverStandsUnderItsName) {
+    const std::string root = std::getenv("TMPDIR");  // the test process's own
+    const std::string name = std::string(kCCApplicationFolderName) + "-home-" + std::to_string(::getuid());
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& at, const std::string& elsewhere);
+        bool takesTheName;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, true},
+        {"a private folder of ours", [](const std::string& at, const std::string&) { ::mkdir(at.c_str(), 0700); },
+         true},
+        {"a folder others may write in",
+         [](const std::string& at, const std::string&) {
+             ::mkdir(at.c_str(), 0700);
+             ::chmod(at.c_str(), 0777);
+         },
+         false},
+        {"a link to a folder",
+         [](const std::string& at, const std::string& elsewhere) {
+             ::mkdir(elsewhere.c_str(), 0700);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), at.c_str()), 0);
+         },
+         false},
+        {"a file", [](const std::string& at, const std::string&) { std::ofstream(at) << "x"; }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = root + "/home-case" + std::to_string(n++);
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        const std::string at = base + "/" + name;
+        c.plant(at, base + "/elsewhere");
+        ::setenv("TMPDIR", base.c_str(), 1);
+        const std::string home = ccPrivateHomeStandIn();
+        ::setenv("TMPDIR", root.c_str(), 1);
+        EXPECT_EQ(home == at, c.takesTheName) << home;
+        EXPECT_EQ(home.rfind(at, 0), 0u) << home;  // the name, or a made-up one beside it
+        EXPECT_TRUE(isPrivateFolderOf(home, ::getuid())) << home;
+    }
+}
+
+// The whole way, as a user without an entry (a uid no passwd line names) and without
+// HOME: the writable folder is under that user's private stand-in, not under the shared
+// temporary folder. Needs root to take on such a user.
+TEST(HomeStandIn, AUserWithoutHomeWritesIntoAPrivateFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking on another user needs root";
+    uid_t stranger = 54321;
+    while (::getpwuid(stranger) != nullptr) ++stranger;
+    // A folder of this test's own in /tmp, which every user reaches, shared as /tmp is.
+    char made[] = "/tmp/home-stand-in-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string shared = made;
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } remove{shared};
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string expected = shared + "/" + kCCApplicationFolderName + "-home-" + std::to_string(stranger);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = 0;
+        if (::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(10);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            ::unsetenv(name);
+        }
+        ::setenv("TMPDIR", shared.c_str(), 1);
+        const std::string data = ccXdgApplicationDirectory("XDG_DATA_HOME", ".local/share");
+        const std::string config = ccXdgApplicationDirectory("XDG_CONFIG_HOME", ".config");
+        if (data != expected + "/.local/share/" + kCCApplicationFolderName + "/") failed |= 1;
+        if (config != expected + "/.config/" + kCCApplicationFolderName + "/") failed |= 2;
+        if (!isPrivateFolderOf(expected, stranger)) failed |= 4;
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: data folder, 2: settings folder, 4: not private (10: no setuid)";
 }
 
 TEST_F(FileUtilsTest, ANamedGameHasItsOwnWritableAndSettingsFolders) {
