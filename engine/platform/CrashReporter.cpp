@@ -17,6 +17,7 @@
 #include "platform/CCCommon.h"
 #include "platform/InputRecorder.h"
 #include "support/ccDevMode.h"
+#include "support/TraceProfile.h"
 #include "support/ccFileSystem.h"
 
 namespace {
@@ -164,6 +165,8 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
             copyFile(s_runInput, s_reportInput);
         }
     }
+    // The run's profile (--profile) keeps the frames before the crash.
+    TraceProfile::finishAfterCrash();
     put(STDERR_FILENO, "engine: the client crashed; a report was written to ");
     put(STDERR_FILENO, s_reportPath);
     put(STDERR_FILENO, "\n");

@@ -1,6 +1,7 @@
 // TraceProfile.cpp: writing the trace-event JSON of a run.
 #include "support/TraceProfile.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,9 +17,17 @@ bool TraceProfile::s_on = false;
 
 namespace {
 
-std::FILE* s_file = nullptr;
+// The events go through a buffer of this file's own rather than stdio's, so that a
+// crash can still write what the buffer holds and end the JSON with calls that are
+// safe in a signal handler. s_used counts only whole events: one being added when
+// the crash comes is left out. s_written is how much of the buffer reached the file.
+int s_fd = -1;
+char s_buffer[64 * 1024];
+volatile std::size_t s_used = 0;
+volatile std::size_t s_written = 0;
 std::string s_path;
 bool s_writeFailed = false;
+int s_writeError = 0;
 std::size_t (*s_heapProbe)() = nullptr;
 
 // The events' process and thread: the game has one of each that draws.
@@ -55,9 +64,49 @@ std::string escaped(const char* text) {
     return out;
 }
 
+// Writes size bytes to fd, going on after a partial write or an interruption;
+// done counts what reached the file as it goes. False on an error.
+bool writeAll(int fd, const char* bytes, std::size_t size, volatile std::size_t* done) {
+    std::size_t at = 0;
+    while (at < size) {
+        const ssize_t n = ::write(fd, bytes + at, size - at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += static_cast<std::size_t>(n);
+        if (done != nullptr) *done = at;
+    }
+    return true;
+}
+
+void flushBuffer() {
+    if (s_fd < 0) return;
+    if (s_used > 0 && !writeAll(s_fd, s_buffer, s_used, &s_written)) {
+        s_writeFailed = true;
+        s_writeError = errno;
+    }
+    s_used = 0;
+    s_written = 0;
+}
+
+void append(const char* text, std::size_t size) {
+    if (s_fd < 0) return;
+    if (s_used + size > sizeof(s_buffer)) flushBuffer();
+    if (size > sizeof(s_buffer)) {
+        if (!writeAll(s_fd, text, size, nullptr)) {
+            s_writeFailed = true;
+            s_writeError = errno;
+        }
+        return;
+    }
+    std::memcpy(s_buffer + s_used, text, size);
+    s_used = s_used + size;
+}
+
 void event(const std::string& json) {
-    if (s_file == nullptr) return;
-    if (std::fputs(",\n", s_file) < 0 || std::fputs(json.c_str(), s_file) < 0) s_writeFailed = true;
+    const std::string entry = ",\n" + json;
+    append(entry.c_str(), entry.size());
 }
 
 void counter(const char* name, double ts, double value) {
@@ -74,13 +123,15 @@ void stopAtExit() {
     TraceProfile::stop(ignored);
 }
 
+constexpr char kEnd[] = "\n]}\n";
+
 }  // namespace
 
 bool TraceProfile::start(const std::string& path, std::string& error) {
     std::string ignored;
     stop(ignored);
-    s_file = std::fopen(path.c_str(), "w");
-    if (s_file == nullptr) {
+    s_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (s_fd < 0) {
         error = path + " could not be written: " + std::strerror(errno);
         return false;
     }
@@ -88,24 +139,42 @@ bool TraceProfile::start(const std::string& path, std::string& error) {
     (void)stopsAtExit;
     s_path = path;
     s_writeFailed = false;
+    s_writeError = 0;
+    s_used = 0;
+    s_written = 0;
     // Timestamps in microseconds; the first event names the process.
-    if (std::fputs("{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n"
-                   "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":1,\"tid\":1,\"args\":{\"name\":\"game\"}}",
-                   s_file) < 0) {
-        s_writeFailed = true;
-    }
+    static const char kStart[] =
+        "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n"
+        "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":1,\"tid\":1,\"args\":{\"name\":\"game\"}}";
+    append(kStart, sizeof(kStart) - 1);
     s_on = true;
     return true;
 }
 
 bool TraceProfile::stop(std::string& error) {
-    if (s_file == nullptr) return true;
+    if (s_fd < 0) return true;
     s_on = false;
-    if (std::fputs("\n]}\n", s_file) < 0) s_writeFailed = true;
-    if (std::fclose(s_file) != 0) s_writeFailed = true;
-    s_file = nullptr;
-    if (s_writeFailed) error = s_path + " could not be written in full: " + std::strerror(errno);
+    append(kEnd, sizeof(kEnd) - 1);
+    flushBuffer();
+    if (::close(s_fd) != 0 && !s_writeFailed) {
+        s_writeFailed = true;
+        s_writeError = errno;
+    }
+    s_fd = -1;
+    if (s_writeFailed) error = s_path + " could not be written in full: " + std::strerror(s_writeError);
     return !s_writeFailed;
+}
+
+void TraceProfile::finishAfterCrash() {
+    const int fd = s_fd;
+    if (fd < 0) return;
+    s_on = false;
+    s_fd = -1;
+    const std::size_t from = s_written;
+    const std::size_t used = s_used;
+    if (used > from) writeAll(fd, s_buffer + from, used - from, nullptr);
+    writeAll(fd, kEnd, sizeof(kEnd) - 1, nullptr);
+    ::close(fd);
 }
 
 double TraceProfile::nowMicros() {

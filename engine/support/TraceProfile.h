@@ -16,6 +16,10 @@ public:
     // Nothing to do when not started.
     static bool stop(std::string& error);
     static bool isOn() { return s_on; }
+    // For the fatal-signal handler: writes the events recorded so far (the spans of
+    // frames not finished are lost) and ends the JSON, with calls safe in a signal
+    // handler. Nothing to do when not started.
+    static void finishAfterCrash();
 
     // Microseconds on the monotonic clock (never the stepped game clock: a span
     // is how long the work took).

@@ -377,16 +377,20 @@ TEST_F(DevelopmentLoopTest, AProfileHoldsEveryFramesSpansAndCounters) {
 }
 
 // A profile is whole JSON however the run ends: stopped by Ctrl+C, by SIGTERM, by the
-// hang-up of the terminal it runs in being closed, or ended by the script itself
-// (os.exit).
+// hang-up of the terminal it runs in being closed, ended by the script itself
+// (os.exit), or by a crash (whose report the run writes). The crash left the file
+// cut where its last full buffer ended, or empty.
 TEST_F(DevelopmentLoopTest, AProfileIsWholeHoweverTheRunEnds) {
     writeMain(blueScene(R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
         local frames = 0
         CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
             frames = frames + 1
             if frames == 3 then
                 CCLuaLog("three frames drawn")
                 if os.getenv("END_BY_EXIT") then os.exit(5) end
+                if os.getenv("END_BY_CRASH") then ffi.C.lua_settop(ffi.cast("void*", 16), 0) end
             end
         end, 0, false)
     )"));
@@ -394,12 +398,16 @@ TEST_F(DevelopmentLoopTest, AProfileIsWholeHoweverTheRunEnds) {
         const char* how;
         int signal;
         int status;
-    } cases[] = {{"SIGINT", SIGINT, 0}, {"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"os.exit", 0, 5}};
+    } cases[] = {{"SIGINT", SIGINT, 0},  {"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0},
+                 {"os.exit", 0, 5},      {"crash", 0, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         const fs::path profile = dir / (std::string(c.how) + ".json");
         std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string()};
-        if (c.signal == 0) {
+        if (c.status == -1) {
+            env.push_back("END_BY_CRASH=1");
+            env.push_back(crashingRunAsanOptions());
+        } else if (c.signal == 0) {
             // os.exit leaves before the engine frees what it holds: not a leak of the engine's.
             const char* asan = std::getenv("ASAN_OPTIONS");
             env.push_back("END_BY_EXIT=1");
@@ -415,7 +423,10 @@ TEST_F(DevelopmentLoopTest, AProfileIsWholeHoweverTheRunEnds) {
         std::string errors;
         std::istringstream text(readFile(profile));
         EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &root, &errors)) << errors;
-        EXPECT_GE(root["traceEvents"].size(), 3u);
+        // The frames drawn before the end are there.
+        int frames = 0;
+        for (const Json::Value& event : root["traceEvents"]) frames += event["name"].asString() == "frame";
+        EXPECT_GE(frames, 2);
     }
 }
 
