@@ -452,6 +452,10 @@ int main(int argc, char** argv) {
         if (const std::string problem = overwriteProblem(profilePath, inputPath, recordPath); !problem.empty()) {
             return refuse(program, "--profile '" + profilePath + "' " + problem);
         }
+        if (!options.screenshot.empty() && sameFile(profilePath, options.screenshot)) {
+            return refuse(program, "--profile '" + profilePath + "' is the screenshot (--screenshot '" +
+                                       options.screenshot + "'): one would overwrite the other");
+        }
     }
     // A mistake in the input is found before anything runs, not at its frame.
     InputPlayback input;
@@ -472,6 +476,9 @@ int main(int argc, char** argv) {
         for (const InputEvent& event : input.script().events()) {
             if (event.kind != InputEvent::Kind::Screenshot) continue;
             std::string problem = overwriteProblem(event.text, inputPath, recordPath);
+            if (problem.empty() && !profilePath.empty() && sameFile(event.text, profilePath)) {
+                problem = "is the profile (--profile '" + profilePath + "'): one would overwrite the other";
+            }
             if (problem.empty()) problem = references.problem(event.text);
             if (problem.empty()) continue;
             std::fprintf(stderr, "%s: %s:%d: screenshot %s %s\n", program, inputPath.c_str(), event.line,

@@ -340,6 +340,31 @@ TEST_F(InputFileTest, AScreenshotLineThatNamesTheInputOrTheRecordingIsRefused) {
     EXPECT_EQ(readFile(recording), "# an earlier recording\n");
 }
 
+// The profile and a screenshot (the option's or an input line's) named as one file,
+// however spelled: one of them would be lost, and the run said nothing and ended with
+// status 0. Refused before the run, with the line or option.
+TEST_F(InputFileTest, AProfileThatIsAScreenshotIsRefused) {
+    const std::string profile = (dir / "run.json").string();
+    const std::string samePlace = (dir / "." / "run.json").string();
+    const ChildRun option = runGame({fixtureGame("input-game"), "--headless", "--frames", "3", "--profile", profile,
+                                     "--screenshot", samePlace});
+    EXPECT_EQ(option.status, 2) << option.output;
+    EXPECT_NE(option.output.find("--profile '" + profile + "' is the screenshot (--screenshot '" + samePlace +
+                                 "'): one would overwrite the other"),
+              std::string::npos)
+        << option.output;
+
+    const std::string path = write("play.input", "2 key back\n3 screenshot " + samePlace + "\n");
+    const ChildRun line = runGame(
+        {fixtureGame("input-game"), "--headless", "--frames", "4", "--input", path, "--profile", profile});
+    EXPECT_EQ(line.status, 2) << line.output;
+    EXPECT_NE(line.output.find(path + ":2: screenshot " + samePlace + " is the profile (--profile '" + profile +
+                               "'): one would overwrite the other"),
+              std::string::npos)
+        << line.output;
+    EXPECT_EQ(line.output.find("event ready"), std::string::npos) << "the game ran:\n" << line.output;
+}
+
 // An input file or a recording that is not a regular file (a FIFO would block the run
 // before it starts, a device may never end) is refused at once.
 TEST_F(InputFileTest, AnInputOrRecordingThatIsNotARegularFileIsRefusedAtOnce) {
