@@ -101,9 +101,15 @@ CCObject* CCActionInterval::copyWithZone(CCZone* pZone) {
 // The time is summed in double and compared as a float, as a float sum was.
 bool CCActionInterval::isDone() { return static_cast<float>(m_elapsed) >= m_fDuration; }
 
-void CCActionInterval::step(float dt) { this->update(progressAfterStep(dt, nullptr)); }
+namespace {
 
-float CCActionInterval::progressAfterStep(float dt, double* fine) {
+// The progress update is handed for a share t of the duration: t >= 1 and NaN
+// both give 1.
+inline float clampedProgress(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : (std::isnan(t) ? 1.0f : 0.0f); }
+
+}  // namespace
+
+inline float CCActionInterval::shareAfterStep(float dt) {
     if (m_bFirstTick) {
         // The first frame's delta belongs to the frame before the start.
         m_bFirstTick = false;
@@ -111,14 +117,15 @@ float CCActionInterval::progressAfterStep(float dt, double* fine) {
     } else {
         m_elapsed += dt;
     }
-    const float t = static_cast<float>(m_elapsed) / progressDuration(m_fDuration);
-    // t >= 1 and NaN both give 1.
-    const float progress = t > 0 ? (t < 1 ? t : 1.0f) : (std::isnan(t) ? 1.0f : 0.0f);
-    if (fine != nullptr) {
-        *fine = progress;
-        if (progress > 0 && progress < 1) {
-            *fine = std::min(m_elapsed / progressDuration(m_fDuration), std::nextafter(1.0, 0.0));
-        }
+    return static_cast<float>(m_elapsed) / progressDuration(m_fDuration);
+}
+
+void CCActionInterval::step(float dt) { this->update(clampedProgress(shareAfterStep(dt))); }
+
+double CCActionInterval::fineProgressAfterStep(float dt) {
+    const float progress = clampedProgress(shareAfterStep(dt));
+    if (progress > 0 && progress < 1) {
+        return std::min(m_elapsed / progressDuration(m_fDuration), std::nextafter(1.0, 0.0));
     }
     return progress;
 }
@@ -337,11 +344,7 @@ void CCRepeat::forgetTarget(CCNode* pNode) {
     CCActionInterval::forgetTarget(pNode);
 }
 
-void CCRepeat::step(float dt) {
-    double t = 0;
-    progressAfterStep(dt, &t);
-    advanceTo(t);
-}
+void CCRepeat::step(float dt) { advanceTo(fineProgressAfterStep(dt)); }
 
 void CCRepeat::update(float t) { advanceTo(t); }
 

@@ -34,10 +34,12 @@ public:
     virtual float getAmplitudeRate();
 
 protected:
-    // Takes the frame's time into the elapsed time, as step does, and gives
-    // the progress update is handed, from 0 to 1; fine, when given, receives
-    // the same progress in double (below 1 while the float one is).
-    float progressAfterStep(float dt, double* fine);
+    // Takes the frame's time into the elapsed time and gives the share of the
+    // duration it now makes (not yet clamped), as step does.
+    float shareAfterStep(float dt);
+    // Takes the frame's time in, as step does, and gives the progress step
+    // hands update, in double (below 1 while the float one is).
+    double fineProgressAfterStep(float dt);
 
     // Summed in double: in a float sum the frames of an action that lasts
     // days round to a grid that grows coarse, then stop moving it.
