@@ -55,29 +55,43 @@ std::string homeDirectory() {
 
 }  // namespace
 
-std::string ccPrivateHomeStandIn() {
+std::string ccTemporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    std::string folder = base + "/" + kCCApplicationFolderName + "-home-" + std::to_string(static_cast<long>(getuid()));
+    return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+std::string ccPrivateTemporaryFolder(const std::string& name) {
+    std::string folder = ccTemporaryFolder() + "/" + name;
     mkdir(folder.c_str(), 0700);
     if (!isPrivateFolder(folder)) {
         // Someone else's, a link, a file, or open to others: anything in it could have
         // been planted there.
-        const std::string taken = folder;
-        std::vector<char> name(folder.begin(), folder.end());
+        std::vector<char> made(folder.begin(), folder.end());
         const char suffix[] = "-XXXXXX";
-        name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its terminating zero
-        if (mkdtemp(name.data()) == nullptr) {
-            std::fprintf(stderr, "engine: no home folder (HOME is not set and the user has no entry), and no private "
-                                 "folder could be made in %s: %s; the game's files cannot be kept\n",
-                         base.c_str(), std::strerror(errno));
-            // No folder can be made under /dev/null, even by root: every write fails.
-            return "/dev/null";
-        }
-        folder = name.data();
+        made.insert(made.end(), suffix, suffix + sizeof suffix);  // with its terminating zero
+        if (mkdtemp(made.data()) == nullptr) return "";
+        folder = made.data();
+    }
+    return folder;
+}
+
+std::string ccPrivateHomeStandIn() {
+    const std::string name =
+        std::string(kCCApplicationFolderName) + "-home-" + std::to_string(static_cast<long>(getuid()));
+    const std::string folder = ccPrivateTemporaryFolder(name);
+    if (folder.empty()) {
+        const int error = errno;
+        std::fprintf(stderr, "engine: no home folder (HOME is not set and the user has no entry), and no private "
+                             "folder could be made in %s: %s; the game's files cannot be kept\n",
+                     ccTemporaryFolder().c_str(), std::strerror(error));
+        // No folder can be made under /dev/null, even by root: every write fails.
+        return "/dev/null";
+    }
+    const std::string named = ccTemporaryFolder() + "/" + name;
+    if (folder != named) {
         std::fprintf(stderr, "engine: no home folder (HOME is not set and the user has no entry), and %s is not a "
                              "private folder of this user; the game's files go to %s for this run only\n",
-                     taken.c_str(), folder.c_str());
+                     named.c_str(), folder.c_str());
     }
     return folder;
 }

@@ -14,6 +14,16 @@ extern const char* const kCCApplicationFolderName;
 // the home; without either, ccPrivateHomeStandIn stands in for it.
 std::string ccXdgApplicationDirectory(const char* envName, const char* homeFallback);
 
+// TMPDIR when it is absolute, else /tmp.
+std::string ccTemporaryFolder();
+
+// A folder only this user can reach (a real folder, its own, closed to the group and
+// others), named name in ccTemporaryFolder(), made when missing. Whatever else stands
+// under that name (another user's folder, a link, a file, a folder others may write
+// in) could hold files planted by anyone, so a new private folder of a made-up name
+// beside it is made instead. The empty text when none could be made (errno says why).
+std::string ccPrivateTemporaryFolder(const std::string& name);
+
 // The folder that stands in for a home that neither HOME nor the user's entry names:
 // <app>-home-UID in TMPDIR (or /tmp), made private to this user. Whatever else stands
 // under that name (another user's folder, a link, a file, a folder others may write
