@@ -3,6 +3,7 @@
 // are not what a developer usually writes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -192,9 +193,14 @@ TEST_F(DevelopmentLoopBadInput, ARestartNamesTheSavedFileNotTheEditorsTemporaryO
     RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
     ASSERT_TRUE(running.waitFor("version 1")) << running.output();
+    // The editor's two steps come within the game's quiet time, however long this
+    // process waits for a core between them on a loaded machine: the game is
+    // stopped meanwhile, and finds both changes when it goes on.
+    ASSERT_EQ(::kill(running.pid(), SIGSTOP), 0);
     std::ofstream(game / "script/.goutputstream-2Q1XZ2")
         << "CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n";
     fs::rename(game / "script/.goutputstream-2Q1XZ2", game / "script/Main.lua");
+    ASSERT_EQ(::kill(running.pid(), SIGCONT), 0);
     ASSERT_TRUE(running.waitFor("version 2")) << running.output();
     EXPECT_NE(running.output().find("restarting the game (reload 1): script/Main.lua and 1 more file changed\n"),
               std::string::npos)
