@@ -26,6 +26,7 @@
 #include "platform/CCFileUtils.h"
 #include "support/ccFileSystem.h"
 #include "support/user_default/CCUserDefault.h"
+#include "support/PrivateFolderCases.h"
 #include "support/SpecialFiles.h"
 
 using files_test::TempDir;
@@ -285,14 +286,6 @@ TEST_F(FileUtilsTest, WritablePathIsTheCreatedXdgDataFolder) {
     EXPECT_EQ(CCDevice::getDPI(), 163);
 }
 
-// A folder only its owner can reach: a real folder (no link), owned by uid, closed to
-// the group and others.
-bool isPrivateFolderOf(const std::string& path, uid_t uid) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
-           (status.st_mode & 077) == 0;
-}
-
 // With no home (HOME unset, no entry for the user) the folders of a run are made in a
 // folder of the user's own under TMPDIR, private and checked, whatever stands under its
 // name. Every user's run went to the same /tmp/.local/..., where anyone could plant the
@@ -300,31 +293,8 @@ bool isPrivateFolderOf(const std::string& path, uid_t uid) {
 TEST(HomeStandIn, IsAPrivateFolderWhateverStandsUnderItsName) {
     const std::string root = std::getenv("TMPDIR");  // the test process's own
     const std::string name = std::string(kCCApplicationFolderName) + "-home-" + std::to_string(::getuid());
-    struct Case {
-        const char* what;
-        void (*plant)(const std::string& at, const std::string& elsewhere);
-        bool takesTheName;
-    };
-    const Case cases[] = {
-        {"nothing", [](const std::string&, const std::string&) {}, true},
-        {"a private folder of ours", [](const std::string& at, const std::string&) { ::mkdir(at.c_str(), 0700); },
-         true},
-        {"a folder others may write in",
-         [](const std::string& at, const std::string&) {
-             ::mkdir(at.c_str(), 0700);
-             ::chmod(at.c_str(), 0777);
-         },
-         false},
-        {"a link to a folder",
-         [](const std::string& at, const std::string& elsewhere) {
-             ::mkdir(elsewhere.c_str(), 0700);
-             ASSERT_EQ(::symlink(elsewhere.c_str(), at.c_str()), 0);
-         },
-         false},
-        {"a file", [](const std::string& at, const std::string&) { std::ofstream(at) << "x"; }, false},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const PrivateFolderCase& c : privateFolderCases()) {
         SCOPED_TRACE(c.what);
         const std::string base = root + "/home-case" + std::to_string(n++);
         ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);

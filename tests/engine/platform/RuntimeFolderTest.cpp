@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/linux/RuntimeFolder.h"
+#include "support/PrivateFolderCases.h"
 
 namespace {
 
@@ -40,40 +41,11 @@ private:
     std::string m_old;
 };
 
-bool isPrivateFolderOfMine(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
-           (status.st_mode & 077) == 0;
-}
-
 TEST(RuntimeFolder, IsAPrivateFolderWhateverStandsUnderItsName) {
     const std::string root = std::getenv("TMPDIR");  // the test process's own
     const std::string name = "game-runtime-" + std::to_string(static_cast<long>(::getuid()));
-    struct Case {
-        const char* what;
-        void (*plant)(const std::string& at, const std::string& elsewhere);
-        bool takesTheName;
-    };
-    const Case cases[] = {
-        {"nothing", [](const std::string&, const std::string&) {}, true},
-        {"a private folder of ours", [](const std::string& at, const std::string&) { ::mkdir(at.c_str(), 0700); },
-         true},
-        {"a folder others may write in",
-         [](const std::string& at, const std::string&) {
-             ::mkdir(at.c_str(), 0700);
-             ::chmod(at.c_str(), 0777);
-         },
-         false},
-        {"a link to a folder",
-         [](const std::string& at, const std::string& elsewhere) {
-             ::mkdir(elsewhere.c_str(), 0700);
-             ASSERT_EQ(::symlink(elsewhere.c_str(), at.c_str()), 0);
-         },
-         false},
-        {"a file", [](const std::string& at, const std::string&) { std::ofstream(at) << "x"; }, false},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const PrivateFolderCase& c : privateFolderCases()) {
         SCOPED_TRACE(c.what);
         const std::string base = root + "/case" + std::to_string(n++);
         ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
@@ -86,7 +58,7 @@ TEST(RuntimeFolder, IsAPrivateFolderWhateverStandsUnderItsName) {
         const char* set = std::getenv("XDG_RUNTIME_DIR");
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(folder, set);
-        EXPECT_TRUE(isPrivateFolderOfMine(folder)) << folder;
+        EXPECT_TRUE(isPrivateFolderOf(folder, ::getuid())) << folder;
         if (c.takesTheName) {
             EXPECT_EQ(folder, at);
         } else {
