@@ -12,6 +12,7 @@
 #include <string>
 
 #include "script_support/CCScriptSupport.h"
+#include "support/ccFileSystem.h"
 #include "support/ccReportedNames.h"
 
 namespace {
@@ -50,29 +51,15 @@ void keepTail(const char* data, size_t size) {
     }
 }
 
-void writeAllTo(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 // One write per line, retried on short writes, so lines from several threads
 // do not interleave and a full pipe does not drop the tail.
 void writeAll(const char* data, size_t size) {
     tellObserver(data, size);
     fflush(stdout);  // keep order with anything printed through stdio
-    writeAllTo(STDOUT_FILENO, data, size);
+    ccWriteAll(STDOUT_FILENO, data, size);
     {
         std::lock_guard<std::mutex> lock(s_logFileMutex);
-        if (s_logFile >= 0) writeAllTo(s_logFile, data, size);
+        if (s_logFile >= 0) ccWriteAll(s_logFile, data, size);
     }
     keepTail(data, size);
 }
@@ -109,9 +96,9 @@ void ccWriteLogTail(int fd) {
         // From the first whole line after the oldest byte.
         size_t from = s_tailEnd;
         while (from < sizeof(s_tail) && s_tail[from] != '\n') ++from;
-        if (from < sizeof(s_tail)) writeAllTo(fd, s_tail + from + 1, sizeof(s_tail) - from - 1);
+        if (from < sizeof(s_tail)) ccWriteAll(fd, s_tail + from + 1, sizeof(s_tail) - from - 1);
     }
-    writeAllTo(fd, s_tail, s_tailEnd);
+    ccWriteAll(fd, s_tail, s_tailEnd);
 }
 
 void CCLog(const char* pszFormat, ...) {

@@ -40,16 +40,7 @@ bool s_installed = false;
 bool s_ownRunInput = false;  // the input file is this report's own, not a --record file
 char s_altStack[64 * 1024];
 
-void put(int fd, const char* text) {
-    size_t size = std::strlen(text);
-    while (size > 0) {
-        const ssize_t n = write(fd, text, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        size -= static_cast<size_t>(n);
-    }
-}
+void put(int fd, const char* text) { ccWriteAll(fd, text, std::strlen(text)); }
 
 void putNumber(int fd, long value) {
     char digits[24];
@@ -88,15 +79,10 @@ void copyFile(const char* from, const char* to) {
             const ssize_t n = read(in, buffer, sizeof(buffer));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t written = write(out, buffer + done, static_cast<size_t>(n - done));
-                if (written < 0 && errno == EINTR) continue;
-                if (written <= 0) {
-                    close(out);
-                    close(in);
-                    return;
-                }
-                done += written;
+            if (!ccWriteAll(out, buffer, static_cast<size_t>(n))) {
+                close(out);
+                close(in);
+                return;
             }
         }
         close(out);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/ccFileSystem.h"
 #include "support/ccUtf8Check.h"
 #include "textures/CCTexture2D.h"
 
@@ -64,25 +65,9 @@ std::string escaped(const char* text) {
     return out;
 }
 
-// Writes size bytes to fd, going on after a partial write or an interruption;
-// done counts what reached the file as it goes. False on an error.
-bool writeAll(int fd, const char* bytes, std::size_t size, volatile std::size_t* done) {
-    std::size_t at = 0;
-    while (at < size) {
-        const ssize_t n = ::write(fd, bytes + at, size - at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        at += static_cast<std::size_t>(n);
-        if (done != nullptr) *done = at;
-    }
-    return true;
-}
-
 void flushBuffer() {
     if (s_fd < 0) return;
-    if (s_used > 0 && !writeAll(s_fd, s_buffer, s_used, &s_written)) {
+    if (s_used > 0 && !ccWriteAll(s_fd, s_buffer, s_used, &s_written)) {
         s_writeFailed = true;
         s_writeError = errno;
     }
@@ -94,7 +79,7 @@ void append(const char* text, std::size_t size) {
     if (s_fd < 0) return;
     if (s_used + size > sizeof(s_buffer)) flushBuffer();
     if (size > sizeof(s_buffer)) {
-        if (!writeAll(s_fd, text, size, nullptr)) {
+        if (!ccWriteAll(s_fd, text, size, nullptr)) {
             s_writeFailed = true;
             s_writeError = errno;
         }
@@ -172,8 +157,8 @@ void TraceProfile::finishAfterCrash() {
     s_fd = -1;
     const std::size_t from = s_written;
     const std::size_t used = s_used;
-    if (used > from) writeAll(fd, s_buffer + from, used - from, nullptr);
-    writeAll(fd, kEnd, sizeof(kEnd) - 1, nullptr);
+    if (used > from) ccWriteAll(fd, s_buffer + from, used - from, nullptr);
+    ccWriteAll(fd, kEnd, sizeof(kEnd) - 1, nullptr);
     ::close(fd);
 }
 

@@ -120,6 +120,18 @@ std::string ccXdgGameDirectory(const char* envName, const char* homeFallback) {
     return s_gameName.empty() ? application : application + s_gameName + "/";
 }
 
+bool ccWriteAll(int fd, const char* data, std::size_t size, volatile std::size_t* done) {
+    std::size_t at = 0;
+    while (at < size) {
+        const ssize_t n = write(fd, data + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+        if (done != nullptr) *done = at;
+    }
+    return true;
+}
+
 bool ccCreateDirectories(const std::string& dir) {
     if (dir.empty()) return false;
     std::string partial;
@@ -145,18 +157,7 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_
     const int fd = mkstemp(name.data());
     if (fd < 0) return false;
 
-    bool ok = true;
-    const char* bytes = static_cast<const char*>(data);
-    std::size_t written = 0;
-    while (ok && written < size) {
-        const ssize_t n = write(fd, bytes + written, size - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            written += static_cast<std::size_t>(n);
-        }
-    }
+    bool ok = ccWriteAll(fd, static_cast<const char*>(data), size);
     // mkstemp makes the file private; settings and downloads are ordinary files.
     if (ok) ok = fchmod(fd, 0644) == 0;
     if (ok) ok = fsync(fd) == 0;

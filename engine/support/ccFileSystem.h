@@ -57,6 +57,11 @@ ccOutputFolder ccCheckOutputFolder(const std::string& file, std::string* folder 
 // "sfx/hit.wav"). ".." is kept: through a linked folder "a/../b" need not be "b".
 std::string ccTidyPath(const std::string& path);
 
+// Writes size bytes to fd, going on after a partial write or an interruption;
+// done, when given, counts what has reached the file as it goes. False on an error
+// (errno says which). Only write(2): safe in a signal handler.
+bool ccWriteAll(int fd, const char* data, std::size_t size, volatile std::size_t* done = nullptr);
+
 // Creates dir and its missing parents; true when it exists afterwards.
 bool ccCreateDirectories(const std::string& dir);
 

@@ -245,18 +245,8 @@ bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t declaredS
             ok = fail(error, "the package unpacks to more than the size limit");
             break;
         }
-        for (int done = 0; done < n;) {
-            const ssize_t written = ::write(fd, block + done, static_cast<size_t>(n - done));
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                ok = fail(error, "cannot write " + target + ": " + errnoText());
-                break;
-            }
-            done += static_cast<int>(written);
-        }
-        if (!ok) {
+        if (!ccWriteAll(fd, block, static_cast<size_t>(n))) {
+            ok = fail(error, "cannot write " + target + ": " + errnoText());
             break;
         }
     }

@@ -25,6 +25,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CrashReporter.h"
 #include "support/ccDevMode.h"
+#include "support/ccFileSystem.h"
 #include "tolua_fix.h"
 
 namespace {
@@ -234,15 +235,7 @@ int developerTraceback(lua_State* L) {
 // The state a crash report takes its script traceback from.
 lua_State* s_crashState = nullptr;
 
-void putText(int fd, const char* text) {
-    size_t size = std::strlen(text);
-    while (size > 0) {
-        const ssize_t n = write(fd, text, size);
-        if (n <= 0) return;
-        text += n;
-        size -= static_cast<size_t>(n);
-    }
-}
+void putText(int fd, const char* text) { ccWriteAll(fd, text, std::strlen(text)); }
 
 // The running script's frames, for a crash report: from a signal handler, so
 // with write(2) alone; the frames are read, never changed.
