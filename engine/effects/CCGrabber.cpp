@@ -6,7 +6,7 @@
 #include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 
-CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0} {
+CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0}, m_oldScissorTest(GL_FALSE) {
     glGenFramebuffers(1, &m_FBO);
 }
 
@@ -63,6 +63,8 @@ void CCGrabber::beforeRender(CCTexture2D* /*pTexture*/) {
     ccQuadQueueFlush();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
+    m_oldScissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_oldClearColor);
     glClearColor(0, 0, 0, 0);
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
@@ -86,5 +88,6 @@ void CCGrabber::afterRender(CCTexture2D* /*pTexture*/) {
     // And those queued during it belong to the grid's texture.
     ccQuadQueueFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_oldFBO));
+    if (m_oldScissorTest) glEnable(GL_SCISSOR_TEST);
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

@@ -22,8 +22,11 @@ public:
     // Redirects drawing into the framebuffer and clears it to transparent. The
     // stencil is cleared to all ones: what the clipping nodes around the node
     // let through is decided when the picture is drawn, under their stencil.
+    // The scissor test is off meanwhile: a scroll view's box is one of the
+    // screen's pixels, applied when the picture is drawn there.
     void beforeRender(CCTexture2D* pTexture);
-    // Returns drawing to the framebuffer bound before, with its clear colour.
+    // Returns drawing to the framebuffer bound before, with its clear colour
+    // and scissor test.
     void afterRender(CCTexture2D* pTexture);
 
 protected:
@@ -35,6 +38,7 @@ protected:
     GLuint m_uStencilBuffer;  // 0 when the driver takes none
     GLint m_oldFBO;
     GLfloat m_oldClearColor[4];
+    GLboolean m_oldScissorTest;
 };
 
 #endif

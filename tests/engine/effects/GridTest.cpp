@@ -10,6 +10,7 @@
 #include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "platform/CCImage.h"
+#include "shaders/ccQuadQueue.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
@@ -747,5 +748,78 @@ TEST_F(GridTest, ARenderTextureFilledDuringAGridsCaptureLeavesThePictureInPlace)
         }
     }
     EXPECT_LE(differing, (kWidth + kHeight) * 2);
+    view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
+}
+
+namespace {
+
+// Clips what it draws to a box of the design's points with the scissor test,
+// as a scroll view does.
+class ScissorBox : public CCNode {
+public:
+    static ScissorBox* create(const CCRect& box) {
+        ScissorBox* node = new ScissorBox();
+        node->m_box = box;
+        node->autorelease();
+        return node;
+    }
+    void visit() override {
+        ccQuadQueueFlush();
+        glEnable(GL_SCISSOR_TEST);
+        CCEGLView::sharedOpenGLView()->setScissorInPoints(m_box.origin.x, m_box.origin.y, m_box.size.width,
+                                                          m_box.size.height);
+        CCNode::visit();
+        ccQuadQueueFlush();
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+private:
+    CCRect m_box;
+};
+
+}  // namespace
+
+// A node under a flat grid inside a scroll view's scissor box draws as
+// without the grid, under each design policy: the box is the screen's, not a
+// box of the grid's picture.
+TEST_F(GridTest, InsideAScissorBoxAFlatGridDrawsAsWithout) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    const struct {
+        float width, height;
+        ResolutionPolicy policy;
+    } designs[] = {{64, 48, kResolutionExactFit},
+                   {128, 48, kResolutionShowAll},
+                   {64, 96, kResolutionShowAll},
+                   {32, 32, kResolutionNoBorder}};
+    for (const auto& d : designs) {
+        SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
+                                        << ")");
+        view->setDesignResolutionSize(d.width, d.height, d.policy);
+        const CCSize win = director->getWinSize();
+        ScissorBox* box = ScissorBox::create(CCRect(win.width / 4, win.height / 4, win.width / 2, win.height / 2));
+        CCNode* node = quadrants();
+        node->setContentSize(win);
+        box->addChild(node);
+        stage(box);
+        CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
+        ASSERT_NE(grid, nullptr);
+        node->setGrid(grid);
+        const std::vector<unsigned char> plain = frameBytes();
+        grid->setActive(true);
+        const std::vector<unsigned char> gridded = frameBytes();
+        grid->setActive(false);
+        int differing = 0;
+        for (size_t i = 0; i < plain.size(); i += 4) {
+            for (size_t c = i; c < i + 4; ++c) {
+                if (std::abs(plain[c] - gridded[c]) > 8) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        EXPECT_LE(differing, (kWidth + kHeight) * 2) << "of " << kWidth * kHeight;
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        box->removeFromParentAndCleanup(true);
+    }
     view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
 }
