@@ -3,10 +3,11 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
+#include "platform/CCEGLViewProtocol.h"
 #include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 
-CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0}, m_oldScissorTest(GL_FALSE) {
+CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0}, m_oldScissorTest(GL_FALSE), m_oldOffscreenScale(0) {
     glGenFramebuffers(1, &m_FBO);
 }
 
@@ -65,6 +66,8 @@ void CCGrabber::beforeRender(CCTexture2D* /*pTexture*/) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     m_oldScissorTest = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
+    // The node draws there in points of the picture's pixels.
+    m_oldOffscreenScale = CCEGLViewProtocol::setOffscreenScale(1);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_oldClearColor);
     glClearColor(0, 0, 0, 0);
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
@@ -89,5 +92,6 @@ void CCGrabber::afterRender(CCTexture2D* /*pTexture*/) {
     ccQuadQueueFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_oldFBO));
     if (m_oldScissorTest) glEnable(GL_SCISSOR_TEST);
+    CCEGLViewProtocol::setOffscreenScale(m_oldOffscreenScale);
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

@@ -22,8 +22,9 @@ public:
     // Redirects drawing into the framebuffer and clears it to transparent. The
     // stencil is cleared to all ones: what the clipping nodes around the node
     // let through is decided when the picture is drawn, under their stencil.
-    // The scissor test is off meanwhile: a scroll view's box is one of the
-    // screen's pixels, applied when the picture is drawn there.
+    // The scissor test is off meanwhile: a scroll view's box around the node
+    // is one of the screen's pixels, applied when the picture is drawn there;
+    // one inside it takes its points as pixels of the picture.
     void beforeRender(CCTexture2D* pTexture);
     // Returns drawing to the framebuffer bound before, with its clear colour
     // and scissor test.
@@ -39,6 +40,7 @@ protected:
     GLint m_oldFBO;
     GLfloat m_oldClearColor[4];
     GLboolean m_oldScissorTest;
+    float m_oldOffscreenScale;
 };
 
 #endif

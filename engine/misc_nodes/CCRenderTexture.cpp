@@ -11,6 +11,7 @@
 #include "misc_nodes/CCClippingNode.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
+#include "platform/CCEGLViewProtocol.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "shaders/ccQuadQueue.h"
@@ -75,8 +76,10 @@ struct OpenBegin {
     // screen's stencil, not the render texture's.
     GLboolean stencilTest;
     GLint stencilWriteMask;
-    // Its scissor test: a scroll view's box is on the screen's pixels.
+    // Its scissor test: a scroll view's box is on the screen's pixels; and
+    // how a box in points was taken there (CCEGLViewProtocol::setOffscreenScale).
     GLboolean scissorTest;
+    float offscreenScale;
     int clippingLayer;
     // The depths of the projection and model-view stacks just after begin
     // pushed them: the entries there hold this begin's own matrices.
@@ -136,6 +139,7 @@ Closed closeBegin(const CCRenderTexture* texture, OpenBegin* closed) {
             next.stencilTest = closed->stencilTest;
             next.stencilWriteMask = closed->stencilWriteMask;
             next.scissorTest = closed->scissorTest;
+            next.offscreenScale = closed->offscreenScale;
             next.clippingLayer = closed->clippingLayer;
             dropStackEntry(KM_GL_PROJECTION, closed->projectionDepth);
             dropStackEntry(KM_GL_MODELVIEW, closed->modelviewDepth);
@@ -327,6 +331,8 @@ void CCRenderTexture::begin() {
     open.stencilWriteMask = ~0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &open.stencilWriteMask);
     open.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    // A point is a pixel of the texture for each pixel of the window it is.
+    open.offscreenScale = CCEGLViewProtocol::setOffscreenScale(director->getContentScaleFactor());
     open.clippingLayer = CCClippingNode::enterTarget();
     open.projectionDepth = kmGLGetStackDepth(KM_GL_PROJECTION);
     open.modelviewDepth = kmGLGetStackDepth(KM_GL_MODELVIEW);
@@ -400,6 +406,7 @@ void CCRenderTexture::end() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(closed.previous));
     if (closed.stencilTest) glEnable(GL_STENCIL_TEST);
     if (closed.scissorTest) glEnable(GL_SCISSOR_TEST);
+    CCEGLViewProtocol::setOffscreenScale(closed.offscreenScale);
     glStencilMask(static_cast<GLuint>(closed.stencilWriteMask));
     CCClippingNode::leaveTarget(closed.clippingLayer);
     if (openBegins().empty() && closed.previous != 0) {

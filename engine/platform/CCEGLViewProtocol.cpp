@@ -155,12 +155,22 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
 
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
-bool CCEGLViewProtocol::boxInPixels(const char* caller, float x, float y, float w, float h,
-                                    int pixels[4]) const {
-    const double values[4] = {
-        static_cast<double>(x * m_fScaleX + m_obViewPortRect.origin.x),
-        static_cast<double>(y * m_fScaleY + m_obViewPortRect.origin.y),
-        static_cast<double>(w * m_fScaleX), static_cast<double>(h * m_fScaleY)};
+namespace {
+
+// Pixels of the target drawn into a point, when it is off the screen; 0 on it.
+float s_offscreenScale = 0;
+
+}  // namespace
+
+bool CCEGLViewProtocol::boxInPixels(const char* caller, float x, float y, float w, float h, int pixels[4],
+                                    bool offscreen) const {
+    // Off the screen a target's pixels count from its corner: no letterbox there.
+    const float scaleX = offscreen ? s_offscreenScale : m_fScaleX;
+    const float scaleY = offscreen ? s_offscreenScale : m_fScaleY;
+    const float originX = offscreen ? 0.0f : m_obViewPortRect.origin.x;
+    const float originY = offscreen ? 0.0f : m_obViewPortRect.origin.y;
+    const double values[4] = {static_cast<double>(x * scaleX + originX), static_cast<double>(y * scaleY + originY),
+                              static_cast<double>(w * scaleX), static_cast<double>(h * scaleY)};
     bool whole = true;
     for (int i = 0; i < 4 && whole; ++i) {
         // A script's NaN, infinity or huge number has no pixel: converting it
@@ -184,9 +194,15 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) 
     if (boxInPixels("setViewPortInPoints", x, y, w, h, p)) glViewport(p[0], p[1], p[2], p[3]);
 }
 
+float CCEGLViewProtocol::setOffscreenScale(float pixelsPerPoint) {
+    const float replaced = s_offscreenScale;
+    s_offscreenScale = pixelsPerPoint;
+    return replaced;
+}
+
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
     int p[4];
-    if (boxInPixels("setScissorInPoints", x, y, w, h, p)) glScissor(p[0], p[1], p[2], p[3]);
+    if (boxInPixels("setScissorInPoints", x, y, w, h, p, s_offscreenScale > 0)) glScissor(p[0], p[1], p[2], p[3]);
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }
@@ -194,6 +210,10 @@ bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST)
 CCRect CCEGLViewProtocol::getScissorRect() {
     GLfloat params[4] = {0, 0, 0, 0};
     glGetFloatv(GL_SCISSOR_BOX, params);
+    if (s_offscreenScale > 0) {
+        return CCRect(params[0] / s_offscreenScale, params[1] / s_offscreenScale, params[2] / s_offscreenScale,
+                      params[3] / s_offscreenScale);
+    }
     return CCRect((params[0] - m_obViewPortRect.origin.x) / m_fScaleX,
                   (params[1] - m_obViewPortRect.origin.y) / m_fScaleY, params[2] / m_fScaleX,
                   params[3] / m_fScaleY);

@@ -55,11 +55,20 @@ public:
 
     // In design points; converted through the scale factors and viewport. A box
     // with no whole pixels (not finite, beyond an int, of negative width or
-    // height) is refused with a log line, once per box.
+    // height) is refused with a log line, once per box. While drawing goes into
+    // a target off the screen (see setOffscreenScale) the scissor box is taken
+    // in that target's pixels instead, and read back from them.
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
     virtual bool isScissorEnabled();
     virtual CCRect getScissorRect();
+
+    // A render texture or a grid's picture being drawn into holds a point as
+    // pixelsPerPoint of its pixels from its corner, not through the screen's
+    // scale and letterbox: a scroll view's box drawn there names points of it.
+    // 0 is the screen. Returns the value replaced, which the target puts back
+    // when drawing leaves it.
+    static float setOffscreenScale(float pixelsPerPoint);
 
     // Copies at most 50 characters; null and empty names are ignored.
     virtual void setViewName(const char* pszViewName);
@@ -84,11 +93,13 @@ public:
 protected:
     // The touches of ids that are tracked, updated and released from their slots.
     void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
-    // A rectangle in points as whole pixels of the surface, for the GL box that
-    // caller (named in the log) sets: the quads queued for the old box are drawn
-    // first. False, said once per box, when a value has none (not finite, beyond
-    // an int) or the width or height is negative.
-    bool boxInPixels(const char* caller, float x, float y, float w, float h, int pixels[4]) const;
+    // A rectangle in points as whole pixels of the surface (or, offscreen, of
+    // the target drawn into: see setOffscreenScale), for the GL box that caller
+    // (named in the log) sets: the quads queued for the old box are drawn
+    // first. False, said once per box, when a value has none (not finite,
+    // beyond an int) or the width or height is negative.
+    bool boxInPixels(const char* caller, float x, float y, float w, float h, int pixels[4],
+                     bool offscreen = false) const;
 
     EGLTouchDelegate* m_pDelegate;
     CCSize m_obScreenSize;

@@ -3,6 +3,8 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionPageTurn3D.h"
 #include "actions/CCActionTiledGrid.h"
@@ -820,6 +822,88 @@ TEST_F(GridTest, InsideAScissorBoxAFlatGridDrawsAsWithout) {
         EXPECT_LE(differing, (kWidth + kHeight) * 2) << "of " << kWidth * kHeight;
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
         box->removeFromParentAndCleanup(true);
+    }
+    view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
+}
+
+// A scroll view's box drawn off the screen: into a render texture (a
+// transition's picture of a scene, a screenshot) and into a grid's picture,
+// under each design policy. The box names points of what is drawn there, not
+// pixels of the screen's letterbox.
+TEST_F(GridTest, AScissorBoxDrawnOffTheScreenClipsThePointsItNames) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    const struct {
+        float width, height;
+        ResolutionPolicy policy;
+    } designs[] = {{64, 48, kResolutionExactFit},
+                   {128, 48, kResolutionShowAll},
+                   {64, 96, kResolutionShowAll},
+                   {32, 32, kResolutionNoBorder}};
+    for (const auto& d : designs) {
+        SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
+                                        << ")");
+        view->setDesignResolutionSize(d.width, d.height, d.policy);
+        const CCSize win = director->getWinSize();
+        const CCRect box(win.width / 4, win.height / 4, win.width / 2, win.height / 2);
+        {
+            SCOPED_TRACE("in a render texture of the window's size");
+            const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
+            CCRenderTexture* rt = CCRenderTexture::create(w, h);
+            ASSERT_NE(rt, nullptr);
+            ScissorBox* clipped = ScissorBox::create(box);
+            clipped->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), win.width, win.height));
+            rt->beginWithClear(0, 0, 0, 0);
+            clipped->visit();
+            rt->end();
+            CCImage* image = rt->newCCImage(false);
+            ASSERT_NE(image, nullptr);
+            int red = 0, left = w, right = -1, low = h, high = -1;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (image->getData()[(y * w + x) * 4] < 128) continue;
+                    ++red;
+                    left = std::min(left, x), right = std::max(right, x);
+                    low = std::min(low, y), high = std::max(high, y);
+                }
+            }
+            delete image;
+            EXPECT_EQ(red, w / 2 * (h / 2));
+            EXPECT_EQ(left, w / 4);
+            EXPECT_EQ(right, w / 4 + w / 2 - 1);
+            EXPECT_EQ(low, h / 4);
+            EXPECT_EQ(high, h / 4 + h / 2 - 1);
+        }
+        {
+            SCOPED_TRACE("under a flat grid");
+            CCNode* node = CCNode::create();
+            node->setContentSize(win);
+            ScissorBox* clipped = ScissorBox::create(box);
+            CCNode* inside = quadrants();
+            inside->setContentSize(win);
+            clipped->addChild(inside);
+            node->addChild(clipped);
+            stage(node);
+            CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
+            ASSERT_NE(grid, nullptr);
+            node->setGrid(grid);
+            const std::vector<unsigned char> plain = frameBytes();
+            grid->setActive(true);
+            const std::vector<unsigned char> gridded = frameBytes();
+            grid->setActive(false);
+            int differing = 0;
+            for (size_t i = 0; i < plain.size(); i += 4) {
+                for (size_t c = i; c < i + 4; ++c) {
+                    if (std::abs(plain[c] - gridded[c]) > 8) {
+                        ++differing;
+                        break;
+                    }
+                }
+            }
+            // The picture's edges blur where the design is scaled up: those of the
+            // quadrants and of the box.
+            EXPECT_LE(differing, (kWidth + kHeight) * 3) << "of " << kWidth * kHeight;
+            node->removeFromParentAndCleanup(true);
+        }
     }
     view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
 }
