@@ -26,8 +26,8 @@ public:
     // is one of the screen's pixels, applied when the picture is drawn there;
     // one inside it takes its points as pixels of the picture.
     void beforeRender(CCTexture2D* pTexture);
-    // Returns drawing to the framebuffer bound before, with its clear colour
-    // and scissor test.
+    // Returns drawing to the framebuffer bound before, with its clear colour,
+    // scissor test and box.
     void afterRender(CCTexture2D* pTexture);
 
 protected:
@@ -40,6 +40,7 @@ protected:
     GLint m_oldFBO;
     GLfloat m_oldClearColor[4];
     GLboolean m_oldScissorTest;
+    GLint m_oldScissorBox[4];
     float m_oldOffscreenScale;
 };
 

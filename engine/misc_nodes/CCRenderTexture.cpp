@@ -79,6 +79,7 @@ struct OpenBegin {
     // Its scissor test: a scroll view's box is on the screen's pixels; and
     // how a box in points was taken there (CCEGLViewProtocol::setOffscreenScale).
     GLboolean scissorTest;
+    GLint scissorBox[4];
     float offscreenScale;
     int clippingLayer;
     // The depths of the projection and model-view stacks just after begin
@@ -139,6 +140,7 @@ Closed closeBegin(const CCRenderTexture* texture, OpenBegin* closed) {
             next.stencilTest = closed->stencilTest;
             next.stencilWriteMask = closed->stencilWriteMask;
             next.scissorTest = closed->scissorTest;
+            std::memcpy(next.scissorBox, closed->scissorBox, sizeof(next.scissorBox));
             next.offscreenScale = closed->offscreenScale;
             next.clippingLayer = closed->clippingLayer;
             dropStackEntry(KM_GL_PROJECTION, closed->projectionDepth);
@@ -331,6 +333,7 @@ void CCRenderTexture::begin() {
     open.stencilWriteMask = ~0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &open.stencilWriteMask);
     open.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, open.scissorBox);
     // A point is a pixel of the texture for each pixel of the window it is.
     open.offscreenScale = CCEGLViewProtocol::setOffscreenScale(director->getContentScaleFactor());
     open.clippingLayer = CCClippingNode::enterTarget();
@@ -405,6 +408,8 @@ void CCRenderTexture::end() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(closed.previous));
     if (closed.stencilTest) glEnable(GL_STENCIL_TEST);
+    // A scroll view drawn inside set a box of this texture's pixels.
+    glScissor(closed.scissorBox[0], closed.scissorBox[1], closed.scissorBox[2], closed.scissorBox[3]);
     if (closed.scissorTest) glEnable(GL_SCISSOR_TEST);
     CCEGLViewProtocol::setOffscreenScale(closed.offscreenScale);
     glStencilMask(static_cast<GLuint>(closed.stencilWriteMask));

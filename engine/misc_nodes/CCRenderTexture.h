@@ -44,7 +44,9 @@ public:
     // a grid's picture), the last end gives that target its viewport back.
     // Between begin and end the stencil and scissor tests are off and clipping
     // nodes start at the first bit: a stencil the render texture has is its
-    // own, and a scroll view's scissor box is the screen's.
+    // own, and a scroll view's scissor box is the screen's. A scroll view drawn
+    // in between takes its box in points of the texture; end gives the target
+    // it returns to its scissor test and box.
     void begin();
     // Ends every begin still open, innermost first (logged). The director calls
     // it before it draws a frame: a script that failed between begin and end

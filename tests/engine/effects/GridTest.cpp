@@ -907,3 +907,58 @@ TEST_F(GridTest, AScissorBoxDrawnOffTheScreenClipsThePointsItNames) {
     }
     view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
 }
+
+namespace {
+
+// Fills a render texture through a scroll view's box of its own when visited.
+class FillsThroughABox : public CCNode {
+public:
+    static FillsThroughABox* create(CCRenderTexture* rt) {
+        FillsThroughABox* node = new FillsThroughABox();
+        node->m_rt = rt;
+        node->autorelease();
+        return node;
+    }
+    void visit() override {
+        ScissorBox* inner = ScissorBox::create(CCRect(0, 0, 2, 2));
+        inner->addChild(CCLayerColor::create(ccc4(0, 255, 0, 255), 8, 8));
+        m_rt->beginWithClear(0, 0, 1, 1);
+        inner->visit();
+        m_rt->end();
+    }
+
+private:
+    CCRenderTexture* m_rt = nullptr;
+};
+
+}  // namespace
+
+// A scroll view on the screen whose content fills a render texture through a
+// scroll view of its own: what the outer one draws after that is still cut
+// by the outer box (and a grid's picture taken inside it too).
+TEST_F(GridTest, ABoxInsideARenderTextureLeavesTheScreensBoxAsItWas) {
+    CCRenderTexture* rt = CCRenderTexture::create(8, 8);
+    ASSERT_NE(rt, nullptr);
+    for (const bool gridded : {false, true}) {
+        SCOPED_TRACE(gridded ? "the render texture filled inside a grid's picture" : "filled on the screen");
+        ScissorBox* outer = ScissorBox::create(CCRect(16, 12, 32, 24));
+        CCNode* content = CCNode::create();
+        content->setContentSize(CCSize(kWidth, kHeight));
+        content->addChild(FillsThroughABox::create(rt));
+        content->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), kWidth, kHeight));
+        outer->addChild(content);
+        stage(outer);
+        CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
+        ASSERT_NE(grid, nullptr);
+        content->setGrid(grid);
+        grid->setActive(gridded);
+        const std::vector<unsigned char> px = frameBytes();
+        grid->setActive(false);
+        int red = 0;
+        for (size_t i = 0; i < px.size(); i += 4) red += px[i] > 128 ? 1 : 0;
+        EXPECT_EQ(red, 32 * 24);
+        EXPECT_EQ(at(px, 20, 16), kRed);
+        EXPECT_EQ(at(px, 40, 30), kRed);
+        outer->removeFromParentAndCleanup(true);
+    }
+}
