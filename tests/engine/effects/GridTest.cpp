@@ -48,6 +48,55 @@ struct OpenTiledGrid3D : CCTiledGrid3D {
     const GLfloat* texCoords() const { return m_pTexCoordinates; }
 };
 
+// Pixels at which two pictures of one size differ by more than rounding.
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        for (size_t c = i; c < i + 4; ++c) {
+            if (std::abs(a[c] - b[c]) > 8) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// Design resolutions on the 64 x 48 window: its own, letterboxed either way,
+// and cropped.
+struct Design {
+    float width, height;
+    ResolutionPolicy policy;
+};
+const Design kDesigns[] = {{64, 48, kResolutionExactFit},
+                           {128, 48, kResolutionShowAll},
+                           {64, 96, kResolutionShowAll},
+                           {32, 32, kResolutionNoBorder}};
+
+// Clips what it draws to a box of the design's points with the scissor test,
+// as a scroll view does.
+class ScissorBox : public CCNode {
+public:
+    static ScissorBox* create(const CCRect& box) {
+        ScissorBox* node = new ScissorBox();
+        node->m_box = box;
+        node->autorelease();
+        return node;
+    }
+    void visit() override {
+        ccQuadQueueFlush();
+        glEnable(GL_SCISSOR_TEST);
+        CCEGLView::sharedOpenGLView()->setScissorInPoints(m_box.origin.x, m_box.origin.y, m_box.size.width,
+                                                          m_box.size.height);
+        CCNode::visit();
+        ccQuadQueueFlush();
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+private:
+    CCRect m_box;
+};
+
 }  // namespace
 
 TEST_F(GridTest, TextureIsTheWindowRoundedUpToPowersOfTwo) {
@@ -627,26 +676,7 @@ TEST_F(GridTest, ClippingNodesUnderAGridClipAsOnTheScreen) {
 // than the window: a grid's picture holds the window only.
 TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARenderTexture) {
     CCEGLView* view = CCEGLView::sharedOpenGLView();
-    auto differing = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-        int count = 0;
-        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-            for (size_t c = i; c < i + 4; ++c) {
-                if (std::abs(a[c] - b[c]) > 8) {
-                    ++count;
-                    break;
-                }
-            }
-        }
-        return count;
-    };
-    const struct {
-        float width, height;
-        ResolutionPolicy policy;
-    } designs[] = {{64, 48, kResolutionExactFit},
-                   {128, 48, kResolutionShowAll},
-                   {64, 96, kResolutionShowAll},
-                   {32, 32, kResolutionNoBorder}};
-    for (const auto& d : designs) {
+    for (const Design& d : kDesigns) {
         view->setDesignResolutionSize(d.width, d.height, d.policy);
         const CCSize win = director->getWinSize();
         CCNode* node = stage(quadrants());
@@ -660,7 +690,7 @@ TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARend
             grid->setActive(true);
             const std::vector<unsigned char> gridded = frameBytes();
             grid->setActive(false);
-            EXPECT_LE(differing(plain, gridded), (kWidth + kHeight) * 2);
+            EXPECT_LE(differingPixels(plain, gridded), (kWidth + kHeight) * 2);
         }
         const struct {
             int width, height;
@@ -683,7 +713,7 @@ TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARend
             grid->setActive(true);
             const std::vector<unsigned char> gridded = picture();
             grid->setActive(false);
-            EXPECT_LE(differing(plain, gridded), (size.width + size.height) * 2) << "of " << size.width * size.height;
+            EXPECT_LE(differingPixels(plain, gridded), (size.width + size.height) * 2) << "of " << size.width * size.height;
             // The screen's viewport is back for what follows.
             GLint viewport[4] = {0, 0, 0, 0};
             glGetIntegerv(GL_VIEWPORT, viewport);
@@ -699,22 +729,29 @@ TEST_F(GridTest, UnderADesignResolutionAFlatGridDrawsAsWithoutOnScreenAndInARend
 namespace {
 
 // Fills a render texture when visited: a render texture drawn into while the
-// node around it is drawn.
+// node around it is drawn; through a scroll view's box of its own when asked.
 class FillsTexture : public CCNode {
 public:
-    static FillsTexture* create(CCRenderTexture* rt) {
+    static FillsTexture* create(CCRenderTexture* rt, bool throughABox = false) {
         FillsTexture* node = new FillsTexture();
         node->m_rt = rt;
+        node->m_throughABox = throughABox;
         node->autorelease();
         return node;
     }
     void visit() override {
         m_rt->beginWithClear(0, 1, 0, 1);
+        if (m_throughABox) {
+            ScissorBox* inner = ScissorBox::create(CCRect(0, 0, 2, 2));
+            inner->addChild(CCLayerColor::create(ccc4(0, 0, 255, 255), 8, 8));
+            inner->visit();
+        }
         m_rt->end();
     }
 
 private:
     CCRenderTexture* m_rt = nullptr;
+    bool m_throughABox = false;
 };
 
 }  // namespace
@@ -740,106 +777,19 @@ TEST_F(GridTest, ARenderTextureFilledDuringAGridsCaptureLeavesThePictureInPlace)
     grid->setActive(true);
     const std::vector<unsigned char> gridded = frameBytes();
     grid->setActive(false);
-    int differing = 0;
-    for (size_t i = 0; i < plain.size(); i += 4) {
-        for (size_t c = i; c < i + 4; ++c) {
-            if (std::abs(plain[c] - gridded[c]) > 8) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    EXPECT_LE(differing, (kWidth + kHeight) * 2);
+    EXPECT_LE(differingPixels(plain, gridded), (kWidth + kHeight) * 2);
     view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
 }
 
-namespace {
-
-// Clips what it draws to a box of the design's points with the scissor test,
-// as a scroll view does.
-class ScissorBox : public CCNode {
-public:
-    static ScissorBox* create(const CCRect& box) {
-        ScissorBox* node = new ScissorBox();
-        node->m_box = box;
-        node->autorelease();
-        return node;
-    }
-    void visit() override {
-        ccQuadQueueFlush();
-        glEnable(GL_SCISSOR_TEST);
-        CCEGLView::sharedOpenGLView()->setScissorInPoints(m_box.origin.x, m_box.origin.y, m_box.size.width,
-                                                          m_box.size.height);
-        CCNode::visit();
-        ccQuadQueueFlush();
-        glDisable(GL_SCISSOR_TEST);
-    }
-
-private:
-    CCRect m_box;
-};
-
-}  // namespace
-
-// A node under a flat grid inside a scroll view's scissor box draws as
-// without the grid, under each design policy: the box is the screen's, not a
-// box of the grid's picture.
-TEST_F(GridTest, InsideAScissorBoxAFlatGridDrawsAsWithout) {
-    CCEGLView* view = CCEGLView::sharedOpenGLView();
-    const struct {
-        float width, height;
-        ResolutionPolicy policy;
-    } designs[] = {{64, 48, kResolutionExactFit},
-                   {128, 48, kResolutionShowAll},
-                   {64, 96, kResolutionShowAll},
-                   {32, 32, kResolutionNoBorder}};
-    for (const auto& d : designs) {
-        SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
-                                        << ")");
-        view->setDesignResolutionSize(d.width, d.height, d.policy);
-        const CCSize win = director->getWinSize();
-        ScissorBox* box = ScissorBox::create(CCRect(win.width / 4, win.height / 4, win.width / 2, win.height / 2));
-        CCNode* node = quadrants();
-        node->setContentSize(win);
-        box->addChild(node);
-        stage(box);
-        CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
-        ASSERT_NE(grid, nullptr);
-        node->setGrid(grid);
-        const std::vector<unsigned char> plain = frameBytes();
-        grid->setActive(true);
-        const std::vector<unsigned char> gridded = frameBytes();
-        grid->setActive(false);
-        int differing = 0;
-        for (size_t i = 0; i < plain.size(); i += 4) {
-            for (size_t c = i; c < i + 4; ++c) {
-                if (std::abs(plain[c] - gridded[c]) > 8) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-        EXPECT_LE(differing, (kWidth + kHeight) * 2) << "of " << kWidth * kHeight;
-        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-        box->removeFromParentAndCleanup(true);
-    }
-    view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
-}
 
 // A scroll view's box drawn off the screen: into a render texture (a
 // transition's picture of a scene, a screenshot) and into a grid's picture,
 // under each design policy. The box names points of what is drawn there, not
-// pixels of the screen's letterbox.
+// pixels of the screen's letterbox; and one around a node under a grid is the
+// screen's, not a box of the grid's picture.
 TEST_F(GridTest, AScissorBoxDrawnOffTheScreenClipsThePointsItNames) {
     CCEGLView* view = CCEGLView::sharedOpenGLView();
-    const struct {
-        float width, height;
-        ResolutionPolicy policy;
-    } designs[] = {{64, 48, kResolutionExactFit},
-                   {128, 48, kResolutionShowAll},
-                   {64, 96, kResolutionShowAll},
-                   {32, 32, kResolutionNoBorder}};
-    for (const auto& d : designs) {
+    for (const Design& d : kDesigns) {
         SCOPED_TRACE(testing::Message() << "design " << d.width << " x " << d.height << " (policy " << d.policy
                                         << ")");
         view->setDesignResolutionSize(d.width, d.height, d.policy);
@@ -873,8 +823,10 @@ TEST_F(GridTest, AScissorBoxDrawnOffTheScreenClipsThePointsItNames) {
             EXPECT_EQ(low, h / 4);
             EXPECT_EQ(high, h / 4 + h / 2 - 1);
         }
-        {
-            SCOPED_TRACE("under a flat grid");
+        for (const bool boxAroundGrid : {false, true}) {
+            // Inside a grid's picture, and around a node under a grid (the
+            // picture is then cut on the screen).
+            SCOPED_TRACE(boxAroundGrid ? "around a node under a flat grid" : "under a flat grid");
             CCNode* node = CCNode::create();
             node->setContentSize(win);
             ScissorBox* clipped = ScissorBox::create(box);
@@ -882,56 +834,24 @@ TEST_F(GridTest, AScissorBoxDrawnOffTheScreenClipsThePointsItNames) {
             inside->setContentSize(win);
             clipped->addChild(inside);
             node->addChild(clipped);
+            CCNode* gridded = boxAroundGrid ? inside : node;
             stage(node);
             CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4));
             ASSERT_NE(grid, nullptr);
-            node->setGrid(grid);
+            gridded->setGrid(grid);
             const std::vector<unsigned char> plain = frameBytes();
             grid->setActive(true);
-            const std::vector<unsigned char> gridded = frameBytes();
+            const std::vector<unsigned char> drawn = frameBytes();
             grid->setActive(false);
-            int differing = 0;
-            for (size_t i = 0; i < plain.size(); i += 4) {
-                for (size_t c = i; c < i + 4; ++c) {
-                    if (std::abs(plain[c] - gridded[c]) > 8) {
-                        ++differing;
-                        break;
-                    }
-                }
-            }
             // The picture's edges blur where the design is scaled up: those of the
             // quadrants and of the box.
-            EXPECT_LE(differing, (kWidth + kHeight) * 3) << "of " << kWidth * kHeight;
+            EXPECT_LE(differingPixels(plain, drawn), (kWidth + kHeight) * 3) << "of " << kWidth * kHeight;
+            EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
             node->removeFromParentAndCleanup(true);
         }
     }
     view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
 }
-
-namespace {
-
-// Fills a render texture through a scroll view's box of its own when visited.
-class FillsThroughABox : public CCNode {
-public:
-    static FillsThroughABox* create(CCRenderTexture* rt) {
-        FillsThroughABox* node = new FillsThroughABox();
-        node->m_rt = rt;
-        node->autorelease();
-        return node;
-    }
-    void visit() override {
-        ScissorBox* inner = ScissorBox::create(CCRect(0, 0, 2, 2));
-        inner->addChild(CCLayerColor::create(ccc4(0, 255, 0, 255), 8, 8));
-        m_rt->beginWithClear(0, 0, 1, 1);
-        inner->visit();
-        m_rt->end();
-    }
-
-private:
-    CCRenderTexture* m_rt = nullptr;
-};
-
-}  // namespace
 
 // A scroll view on the screen whose content fills a render texture through a
 // scroll view of its own: what the outer one draws after that is still cut
@@ -944,7 +864,7 @@ TEST_F(GridTest, ABoxInsideARenderTextureLeavesTheScreensBoxAsItWas) {
         ScissorBox* outer = ScissorBox::create(CCRect(16, 12, 32, 24));
         CCNode* content = CCNode::create();
         content->setContentSize(CCSize(kWidth, kHeight));
-        content->addChild(FillsThroughABox::create(rt));
+        content->addChild(FillsTexture::create(rt, true));
         content->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), kWidth, kHeight));
         outer->addChild(content);
         stage(outer);
