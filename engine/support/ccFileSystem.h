@@ -70,6 +70,23 @@ bool ccCreateDirectories(const std::string& dir);
 // partial one. True only when every step succeeded.
 bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
+// Holds the lock file at path (made when missing) for as long as it lives, so
+// that runs of the game that read, change and replace one file take turns: a
+// run replacing the file between another's read and its write would otherwise
+// undo what that one wrote. One that cannot have it within waitSeconds
+// (another run stopped while holding it), or cannot open it, goes on without
+// it: held() is then false, and the caller says so.
+class ccFileLock {
+public:
+    ccFileLock(const std::string& path, int waitSeconds);
+    ~ccFileLock();
+    ccFileLock(const ccFileLock&) = delete;
+    ccFileLock& operator=(const ccFileLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
 // Removes what atomic writes of path that were cut short (the process ended
 // between creating the temporary file and renaming it) left: the regular
 // files named path + ".tmp-" + 6 characters (the name cut to fit the longest

@@ -705,6 +705,13 @@ bool PackageInstaller::remember(const std::string& journal, const std::string& d
         }
         dest = folderPath(std::string(cwd) + "/" + dest);
     }
+    // Runs of the game started together take turns: each reads the journal
+    // and replaces it with one more line.
+    const ccFileLock lock(journal + ".lock", 2);
+    if (!lock.held()) {
+        CCLog("PackageInstaller: %s.lock is held by another run of the game; noting %s without waiting for it",
+              textForLog(journal).c_str(), textForLog(dest).c_str());
+    }
     std::vector<std::string> folders = journalFolders(journal, false);
     if (std::find(folders.begin(), folders.end(), dest) != folders.end()) {
         return true;

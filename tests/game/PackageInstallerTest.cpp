@@ -2,8 +2,10 @@
 // update packages, with every kind of hostile entry name.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -591,3 +593,48 @@ TEST_F(PackageInstallerTest, TheEntryLimitHoldsWhateverCountTheArchiveGives) {
 }
 
 }  // namespace
+
+// Runs of the game started together each note their update folder in the
+// journal at once: every folder stays noted, or a run killed while it
+// installs would not be finished by the next start.
+TEST_F(PackageInstallerTest, RunsNotingTheirFoldersAtOnceKeepEveryFolder) {
+    const std::string journal = m_root.path() + "/journal";
+    const int kRuns = 8, kFolders = 6;  // 48 folders: fewer than the journal keeps
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            char byte;
+            // Every run starts when the gate closes.
+            while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            bool ok = true;
+            for (int f = 0; f < kFolders; ++f) {
+                ok = PackageInstaller::remember(journal, m_root.path() + "/run" + std::to_string(r) + "-" +
+                                                             std::to_string(f)) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        runs.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = readFile(journal);
+    int missing = 0;
+    for (int r = 0; r < kRuns; ++r) {
+        for (int f = 0; f < kFolders; ++f) {
+            const std::string line = m_root.path() + "/run" + std::to_string(r) + "-" + std::to_string(f) + "\n";
+            missing += text.find(line) == std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(missing, 0) << text;
+}
