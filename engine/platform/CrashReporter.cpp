@@ -30,7 +30,8 @@ char s_reportInput[4096];
 char s_runInput[4096];
 std::string s_runInputPath;
 std::string s_header;  // client, game and versions, then the replay command's start
-std::string s_replayCommand;  // "game FOLDER --headless [--size WxH] [--dev] --input FILE --frames ", quoted for a shell
+std::string s_replayCommand;  // "CLIENT FOLDER --headless [--size WxH] [--dev] --input FILE --frames ", quoted for a shell
+std::string s_replayProgram;  // the client's executable, by its full path, quoted for a shell
 std::string s_replayFolder;   // the game folder, quoted for a shell
 std::string s_replaySize;     // " --size WxH", or empty before the window is known
 std::string s_restart;        // a line on the last restart of the game in its window, or empty
@@ -206,7 +207,7 @@ std::string stampPath() { return CrashReporter::folder() + ".told"; }
 // receive: at its window's size (touches are its pixels), and for its developer when
 // it was (a key that put a shown script error away was the panel's, not the game's).
 void makeReplayCommand() {
-    s_replayCommand = "game " + s_replayFolder + " --headless" + s_replaySize + (ccDevMode() ? " --dev" : "") +
+    s_replayCommand = s_replayProgram + " " + s_replayFolder + " --headless" + s_replaySize + (ccDevMode() ? " --dev" : "") +
                       " --input " + shellWord(s_reportInput) + " --frames ";
 }
 
@@ -254,6 +255,11 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
         error = "the crash report folder's path " + dir + " is too long";
         return false;
     }
+    // The command is pasted as it stands: the client need not be on the PATH, nor be
+    // named as it was started (an installed game's launcher names it after the game).
+    std::error_code ec;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    s_replayProgram = shellWord(ec || executable.empty() ? std::string("game") : executable);
     s_replayFolder = shellWord(gameFolder);
     s_replaySize.clear();
     makeReplayCommand();

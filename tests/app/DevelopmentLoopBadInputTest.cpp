@@ -274,15 +274,10 @@ TEST_F(DevelopmentLoopBadInput, ACrashReportsReplayCommandRunsForAnyFolderName) 
     auto reports = [&] { return crashReportsIn(crashes); };
     ASSERT_EQ(reports().size(), 1u) << crashed.output;
     const std::string report = readFile(reports()[0]);
-    const std::string lead = "replay it with:\n\tgame ";
-    const size_t at = report.find(lead);
-    ASSERT_NE(at, std::string::npos) << report;
-    const std::string command = report.substr(at + lead.size(), report.find('\n', at + lead.size()) - at - lead.size());
+    const std::string command = replayCommandOf(report);
+    ASSERT_FALSE(command.empty()) << report;
 
-    // The command as a shell runs it, with the client in place of the word game.
-    const ChildRun replayed = runCapturingOutput(
-        "/bin/sh", {"-c", "exec \"$0\" " + command + " --size 48x64", GAME_EXECUTABLE},
-        {"XDG_STATE_HOME=" + state.string(), env[0]});
+    const ChildRun replayed = runReplayCommand(command, {"XDG_STATE_HOME=" + state.string(), env[0]});
     EXPECT_EQ(replayed.status, -1) << command << "\n" << replayed.output;
     EXPECT_EQ(reports().size(), 2u) << command << "\n" << replayed.output;
 }

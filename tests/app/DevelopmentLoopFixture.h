@@ -36,6 +36,22 @@ inline std::string crashingRunAsanOptions() {
     return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":handle_segv=0:handle_abort=0";
 }
 
+// The command a crash report gives for its replay, as the report writes it.
+inline std::string replayCommandOf(const std::string& report) {
+    const std::string lead = "replay it with:\n\t";
+    const size_t at = report.find(lead);
+    if (at == std::string::npos) return "";
+    const size_t start = at + lead.size();
+    return report.substr(start, report.find('\n', start) - start);
+}
+
+// Runs a report's replay command as a player pastes it into a shell: as it stands,
+// with a PATH of the system's folders alone (no client on it).
+inline ChildRun runReplayCommand(const std::string& command, std::vector<std::string> env) {
+    env.push_back("PATH=/usr/bin:/bin");
+    return runCapturingOutput("/bin/sh", {"-c", "exec " + command}, env);
+}
+
 // The crash reports (NAME.txt) in the folder, in the order of their names.
 inline std::vector<fs::path> crashReportsIn(const fs::path& crashes) {
     std::vector<fs::path> found;

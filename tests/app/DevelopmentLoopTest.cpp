@@ -634,13 +634,10 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandOfACrashReportReproducesTheCrash) {
     EXPECT_EQ(crashed.status, -1) << crashed.output;
     ASSERT_EQ(reports().size(), 1u) << crashed.output;
     const std::string text = readFile(reports()[0]);
-    const size_t at = text.find("replay it with:\n\tgame ");
-    ASSERT_NE(at, std::string::npos) << text;
-    const size_t start = at + std::string("replay it with:\n\tgame ").size();
-    const std::string arguments = text.substr(start, text.find('\n', start) - start);
+    const std::string arguments = replayCommandOf(text);
+    ASSERT_FALSE(arguments.empty()) << text;
 
-    const ChildRun replayed =
-        runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
+    const ChildRun replayed = runReplayCommand(arguments, env);
     EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
     const size_t tap = crashed.output.find("touch began at ");
     ASSERT_NE(tap, std::string::npos) << crashed.output;
@@ -713,13 +710,10 @@ TEST_F(DevelopmentLoopTest, TheReplayCommandRunsTheGameAsTheCrashedRunRanIt) {
         ASSERT_EQ(crashReportsIn(crashes).size(), 1u) << crashed.output;
         const fs::path report = crashReportsIn(crashes)[0];
         const std::string text = readFile(report);
-        const size_t at = text.find("replay it with:\n\tgame ");
-        ASSERT_NE(at, std::string::npos) << text;
-        const size_t start = at + std::string("replay it with:\n\tgame ").size();
-        const std::string arguments = text.substr(start, text.find('\n', start) - start);
+        const std::string arguments = replayCommandOf(text);
+        ASSERT_FALSE(arguments.empty()) << text;
 
-        const ChildRun replayed =
-            runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
+        const ChildRun replayed = runReplayCommand(arguments, env);
         EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
         EXPECT_FALSE(handlerLines(crashed.output).empty()) << crashed.output;
         EXPECT_EQ(handlerLines(replayed.output), handlerLines(crashed.output))
@@ -780,13 +774,10 @@ TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
     const std::string text = readFile(report);
     EXPECT_NE(text.find("restarted: the game started over in its window (--watch, reload 1)"), std::string::npos)
         << text;
-    const size_t at = text.find("replay it with:\n\tgame ");
-    ASSERT_NE(at, std::string::npos) << text;
-    const size_t start = at + std::string("replay it with:\n\tgame ").size();
-    const std::string arguments = text.substr(start, text.find('\n', start) - start);
+    const std::string arguments = replayCommandOf(text);
+    ASSERT_FALSE(arguments.empty()) << text;
 
-    const ChildRun replayed =
-        runCapturingOutput("/usr/bin/bash", {"-c", "exec \"$0\" " + arguments, GAME_EXECUTABLE}, env);
+    const ChildRun replayed = runReplayCommand(arguments, env);
     EXPECT_EQ(replayed.status, -1) << arguments << "\n" << replayed.output;
     ASSERT_EQ(handlerLines(crashedOutput).size(), 2u) << crashedOutput;
     EXPECT_EQ(handlerLines(replayed.output), handlerLines(crashedOutput))
