@@ -518,12 +518,26 @@ int main(int argc, char** argv) {
     options.iconWidth = settings.iconWidth;
     options.iconHeight = settings.iconHeight;
 
-    // Opened (and emptied) only once everything else was found right.
+    // Opened (and emptied) only once everything else was found right, and before the
+    // run leaves anything of its own (its log, its input for a crash report): a file
+    // that cannot be written ends it here, as one that could not be written in full
+    // ends it after the run.
     InputRecorder recorder;
     if (!recordPath.empty()) {
         std::string error;
-        if (!recorder.open(recordPath, error)) return refuse(program, "--record: " + error);
+        if (!recorder.open(recordPath, error)) {
+            std::fprintf(stderr, "%s: --record: %s\n", program, error.c_str());
+            return 1;
+        }
         options.recorder = &recorder;
+    }
+    if (!profilePath.empty()) {
+        if (std::string error; !TraceProfile::start(profilePath, error)) {
+            std::fprintf(stderr, "%s: --profile: %s\n", program, error.c_str());
+            std::string ignored;
+            recorder.close(ignored);
+            return 1;
+        }
     }
 
     CCFileUtils::setResourceRoot(folder.string());
@@ -553,11 +567,6 @@ int main(int argc, char** argv) {
         }
     } else {
         std::fprintf(stderr, "%s: no crash reports for this run: %s\n", program, error.c_str());
-    }
-
-    if (!profilePath.empty()) {
-        std::string error;
-        if (!TraceProfile::start(profilePath, error)) return refuse(program, "--profile: " + error);
     }
 
     int status = 0;

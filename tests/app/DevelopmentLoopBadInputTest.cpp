@@ -282,6 +282,42 @@ TEST_F(DevelopmentLoopBadInput, ACrashReportsReplayCommandRunsForAnyFolderName) 
     EXPECT_EQ(reports().size(), 2u) << command << "\n" << replayed.output;
 }
 
+// A recording or a profile that cannot be opened (here a new file in /proc, where no
+// file can be made, even by root) ends the run before it starts with status 1, as one
+// that could not be written in full does after the run, naming the option, the file and
+// the reason; the options themselves were right. The run leaves nothing of its own
+// behind: the profile's failure left the input recorded for a crash report in the
+// crash folder until the next start.
+TEST_F(DevelopmentLoopBadInput, ARecordingOrProfileThatCannotBeOpenedEndsTheRunAndLeavesNothing) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create())\n");
+    const std::string cannot = "/proc/game-client-test-" + std::to_string(getpid()) + ".out";
+    const std::string recording = (dir / "run.input").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--record", cannot}, "game: --record: cannot write " + cannot + " (No such file or directory)"},
+        {{"--profile", cannot}, "game: --profile: " + cannot + " could not be written: No such file or directory"},
+        {{"--record", recording, "--profile", cannot},
+         "game: --profile: " + cannot + " could not be written: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> args = {game.string(), "--headless", "--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ChildRun result = run(args);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_NE(result.output.find(c.named + "\n"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("--help"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("surface size"), std::string::npos) << "the game ran:\n" << result.output;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(state, ec)) {
+            ADD_FAILURE() << "left behind: " << entry.path();
+        }
+        fs::remove_all(state);
+    }
+}
+
 // A crash during a run that records (--record FILE) leaves the recording so far
 // as the report's input. The next run that records into the same file starts it
 // anew, and the report's input stays as it was: it was the recording's own file
