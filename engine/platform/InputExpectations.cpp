@@ -1,12 +1,16 @@
 // InputExpectations.cpp: an input file's expect lines, judged as the run goes.
 #include "platform/InputExpectations.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/CCCommon.h"
@@ -35,11 +39,35 @@ const std::string& soughtText(const InputEvent& line) {
     return line.check == InputEvent::Check::NoError ? scriptError : line.text;
 }
 
-bool readFileBytes(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// The file's bytes; false with the reason when it cannot be read (a stream would
+// throw at a read error, and end the run).
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string frameText(long frame) {
@@ -192,9 +220,11 @@ std::string InputExpectations::compareWithReference(const unsigned char* rgba, i
         return "";
     }
     std::string bytes;
+    if (std::string reason; !readFileBytes(reference, bytes, reason)) {
+        return "the reference " + reference + " cannot be read: " + reason;
+    }
     image_codecs::Decoded decoded;
-    if (!readFileBytes(reference, bytes) ||
-        !image_codecs::decodePng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded,
+    if (!image_codecs::decodePng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded,
                                  /*straightAlpha=*/true)) {
         return "the reference " + reference + " cannot be read as a PNG file";
     }

@@ -124,6 +124,22 @@ TEST_F(RunFilesBadInputTest, AFolderNamedAsAPictureIsRefusedBeforeTheRun) {
     }
 }
 
+// A reference that cannot be read when its frame comes (here a read error: a link to
+// the memory file of the process that opens it) fails its check with the reason, as
+// any other failed check does; the client ended with an uncaught exception.
+TEST_F(RunFilesBadInputTest, AReferenceThatCannotBeReadFailsItsCheck) {
+    const fs::path reference = dir / "ref.png";
+    fs::create_symlink("/proc/self/mem", reference);
+    const std::string input = (dir / "play.input").string();
+    std::ofstream(input) << "2 expect screenshot " << reference.string() << "\n";
+    const ChildRun run = runGame({"--input", input});
+    EXPECT_EQ(run.status, 4) << run.output;
+    EXPECT_NE(run.output.find(input + ":1: failed: 2 expect screenshot " + reference.string() + ": the reference " +
+                              reference.string() + " cannot be read: Input/output error"),
+              std::string::npos)
+        << run.output;
+}
+
 // A game.json nested deeper than the reader goes (a generated file gone wrong, a
 // damaged one) is a mistake named with its file and place, like any other: the start
 // stops with status 2 instead of the client aborting.
