@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CCLuaEngine.h"
+#include "script/GameScriptRegistry.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -101,6 +103,76 @@ bool hasTypeLetterName(const std::string& line) {
         }
     }
     return false;
+}
+
+// The global functions and the functions of the global tables in a Lua state:
+// "name" and "Table.name", Lua's own libraries left out.
+std::set<std::string> globalFunctions(lua_State* L, const std::set<std::string>& leaveOut) {
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            const std::string global = lua_tostring(L, -2);
+            if (leaveOut.count(global) == 0 && lua_isfunction(L, -1)) names.insert(global);
+            if (leaveOut.count(global) == 0 && lua_istable(L, -1)) {
+                lua_pushnil(L);
+                while (lua_next(L, -2) != 0) {
+                    if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
+                        const std::string name = lua_tostring(L, -2);
+                        // Metamethods and the binding's own entries (".call", ".collector").
+                        if (name.rfind("__", 0) != 0 && name[0] != '.') names.insert(global + "." + name);
+                    }
+                    lua_pop(L, 1);
+                }
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+// Every function a script finds among the globals the client registers is on the
+// page: a global function as `name(`, a table's function in the table's section (or
+// as `Table.name(`). Lua's own libraries are Lua's, and `tolua`, the binding
+// library's own table, is told where its functions are used.
+TEST(ScriptApiDoc, ListsEveryGlobalTheClientRegisters) {
+    std::set<std::string> lua = {"tolua"};
+    {
+        lua_State* plain = luaL_newstate();
+        luaL_openlibs(plain);
+        lua_pushnil(plain);
+        while (lua_next(plain, LUA_GLOBALSINDEX) != 0) {
+            if (lua_type(plain, -2) == LUA_TSTRING) lua.insert(lua_tostring(plain, -2));
+            lua_pop(plain, 1);
+        }
+        lua_close(plain);
+    }
+    lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    tolua_Game_open(L);
+    const std::set<std::string> registered = globalFunctions(L, lua);
+    ASSERT_GT(registered.size(), 1000u);
+
+    const std::string& page = reference();
+    const std::map<std::string, std::string> bySection = sections(page);
+    std::vector<std::string> missing;
+    for (const std::string& name : registered) {
+        const size_t dot = name.find('.');
+        if (dot == std::string::npos) {
+            if (page.find("`" + name + "(") == std::string::npos) missing.push_back(name);
+            continue;
+        }
+        const std::string table = name.substr(0, dot);
+        const std::string function = name.substr(dot + 1);
+        const auto section = bySection.find(table);
+        const bool inSection = section != bySection.end() &&
+                               (section->second.find("`" + function + "(") != std::string::npos ||
+                                section->second.find("`" + function + "`") != std::string::npos);
+        if (!inSection && page.find("`" + name + "(") == std::string::npos &&
+            page.find("`" + table + ":" + function + "(") == std::string::npos) {
+            missing.push_back(name);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " not on the page, the first: " << missing.front();
 }
 
 TEST(ScriptApiDoc, ShowsNoInternals) {
