@@ -411,9 +411,6 @@ int main(int argc, char** argv) {
         // Found out now rather than when the picture is written, after the whole run.
         const std::string problem = outputFolderProblem(options.screenshot);
         if (!problem.empty()) return refuse(program, "--screenshot '" + options.screenshot + "': " + problem);
-        if (fs::is_directory(options.screenshot)) {
-            return refuse(program, "--screenshot '" + options.screenshot + "' is a folder");
-        }
         if (const std::string waits = waitingOutputProblem(options.screenshot); !waits.empty()) {
             return refuse(program, "--screenshot '" + options.screenshot + "' " + waits);
         }

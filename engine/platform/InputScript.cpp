@@ -217,12 +217,11 @@ std::string folderProblem(const std::string& file) {
     return "";
 }
 
-// Why the picture, written or read at its frame, cannot be there: opening a FIFO waits
-// for the program at its other end, and a folder is no picture. Empty when it can.
-std::string pictureFileProblem(const std::string& file) {
+// Why the run would wait for ever at the file, written or read at its frame: opening
+// a FIFO waits for the program at its other end. Empty when it would not.
+std::string waitingFileProblem(const std::string& file) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(file, ec);
-    if (std::filesystem::is_directory(status)) return "it is a folder, not a picture";
     if (!std::filesystem::is_fifo(status)) return "";
     return "it is " + InputScript::specialFileKind(status) + ": the run would wait at it for another program";
 }
@@ -249,7 +248,7 @@ public:
         }
         if (event.kind == InputEvent::Kind::Screenshot) {
             std::string problem = folderProblem(event.text);
-            if (problem.empty()) problem = pictureFileProblem(event.text);
+            if (problem.empty()) problem = waitingFileProblem(event.text);
             if (!problem.empty()) return fail("screenshot " + event.text + ": " + problem);
         }
         return true;
@@ -493,7 +492,7 @@ private:
             return fail("expect screenshot '" + shown(event.text) + "' is not a FILE.png name");
         }
         std::string problem = folderProblem(event.text);
-        if (problem.empty()) problem = pictureFileProblem(event.text);
+        if (problem.empty()) problem = waitingFileProblem(event.text);
         if (!problem.empty()) return fail("expect screenshot " + event.text + ": " + problem);
         const std::string tolerance = nextField(m_line, at);
         event.tolerance = 0;

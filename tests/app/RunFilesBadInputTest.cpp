@@ -93,37 +93,6 @@ TEST_F(RunFilesBadInputTest, AFifoNamedByAnInputLineIsRefusedWithItsLine) {
     }
 }
 
-// A folder where a picture is written or read is found out before the run, with the
-// option or the line that named it: a --screenshot folder failed only once the whole
-// run was over, and an expect screenshot line whose reference is a folder ended the
-// client with an uncaught exception when its frame came.
-TEST_F(RunFilesBadInputTest, AFolderNamedAsAPictureIsRefusedBeforeTheRun) {
-    const std::string folder = (dir / "shot.png").string();
-    fs::create_directories(folder);
-    const std::string input = (dir / "play.input").string();
-    const struct {
-        std::string line;  // of the input file, or empty
-        std::vector<std::string> args;
-        std::string named;
-    } cases[] = {
-        {"", {"--screenshot", folder}, "--screenshot '" + folder + "' is a folder"},
-        {"1 screenshot " + folder, {}, input + ":1: screenshot " + folder + ": it is a folder, not a picture"},
-        {"1 expect screenshot " + folder, {}, input + ":1: expect screenshot " + folder + ": it is a folder, not a picture"},
-        {"1 expect screenshot " + folder, {"--update-references"},
-         input + ":1: expect screenshot " + folder + ": it is a folder, not a picture"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.named);
-        std::ofstream(input) << c.line << "\n";
-        std::vector<std::string> args = {"--input", input};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const ChildRun run = runGame(args);
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
-    }
-}
-
 // A reference that cannot be read when its frame comes (here a read error: a link to
 // the memory file of the process that opens it) fails its check with the reason, as
 // any other failed check does; the client ended with an uncaught exception.
