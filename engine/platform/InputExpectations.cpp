@@ -49,7 +49,7 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string& rea
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = "not a regular file";
+        reason = S_ISDIR(status.st_mode) ? "it is a folder, not a picture" : "it is not a regular file";
         ::close(fd);
         return false;
     }

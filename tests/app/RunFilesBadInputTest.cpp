@@ -93,20 +93,36 @@ TEST_F(RunFilesBadInputTest, AFifoNamedByAnInputLineIsRefusedWithItsLine) {
     }
 }
 
-// A reference that cannot be read when its frame comes (here a read error: a link to
-// the memory file of the process that opens it) fails its check with the reason, as
-// any other failed check does; the client ended with an uncaught exception.
+// A reference that cannot be read when its frame comes (a folder, or a read error: a
+// link to the memory file of the process that opens it) fails its check with the
+// reason, as any other failed check does, also when missing references are written;
+// the client ended with an uncaught exception.
 TEST_F(RunFilesBadInputTest, AReferenceThatCannotBeReadFailsItsCheck) {
-    const fs::path reference = dir / "ref.png";
-    fs::create_symlink("/proc/self/mem", reference);
+    fs::create_directories(dir / "folder.png");
+    fs::create_symlink("/proc/self/mem", dir / "memory.png");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"folder.png", "it is a folder, not a picture"},
+        {"memory.png", "Input/output error"},
+    };
     const std::string input = (dir / "play.input").string();
-    std::ofstream(input) << "2 expect screenshot " << reference.string() << "\n";
-    const ChildRun run = runGame({"--input", input});
-    EXPECT_EQ(run.status, 4) << run.output;
-    EXPECT_NE(run.output.find(input + ":1: failed: 2 expect screenshot " + reference.string() + ": the reference " +
-                              reference.string() + " cannot be read: Input/output error"),
-              std::string::npos)
-        << run.output;
+    for (const auto& c : cases) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (update ? " --update-references" : ""));
+            const std::string reference = (dir / c.name).string();
+            std::ofstream(input) << "2 expect screenshot " << reference << "\n";
+            std::vector<std::string> args = {"--input", input};
+            if (update) args.push_back("--update-references");
+            const ChildRun run = runGame(args);
+            EXPECT_EQ(run.status, 4) << run.output;
+            EXPECT_NE(run.output.find(input + ":1: failed: 2 expect screenshot " + reference + ": the reference " +
+                                      reference + " cannot be read: " + c.reason),
+                      std::string::npos)
+                << run.output;
+        }
+    }
 }
 
 // A game.json nested deeper than the reader goes (a generated file gone wrong, a
