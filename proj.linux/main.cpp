@@ -473,6 +473,18 @@ int main(int argc, char** argv) {
                 return refuse(program, "--screenshot '" + options.screenshot + "' " + problem);
             }
         }
+        // The recording and the profile are emptied when the run starts: the reference
+        // would be gone before its check.
+        if (!recordPath.empty()) {
+            if (const std::string problem = references.problem(recordPath); !problem.empty()) {
+                return refuse(program, "--record '" + recordPath + "' " + problem);
+            }
+        }
+        if (!profilePath.empty()) {
+            if (const std::string problem = references.problem(profilePath); !problem.empty()) {
+                return refuse(program, "--profile '" + profilePath + "' " + problem);
+            }
+        }
         for (const InputEvent& event : input.script().events()) {
             if (event.kind != InputEvent::Kind::Screenshot) continue;
             std::string problem = overwriteProblem(event.text, inputPath, recordPath);

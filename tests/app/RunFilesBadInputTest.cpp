@@ -221,6 +221,39 @@ TEST_F(RunFilesBadInputTest, AScreenshotOverTheReferenceOfACheckIsRefused) {
     }
 }
 
+// A recording or a profile is emptied when the run starts: written where an expect
+// screenshot line finds its reference, it destroyed the committed picture before the
+// check read it. Refused before the run, as a screenshot there is, however named.
+TEST_F(RunFilesBadInputTest, ARecordingOrProfileOverTheReferenceOfACheckIsRefused) {
+    const std::string reference = (dir / "ref.png").string();
+    std::ofstream(reference) << "committed";
+    fs::create_hard_link(reference, dir / "linked.png");
+    const std::string input = (dir / "play.input").string();
+    std::ofstream(input) << "# the check\n2 expect screenshot " << reference << "\n";
+    const std::string line = " is the reference of line 2 (expect screenshot " + reference + "): it would be overwritten";
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--record", reference}, "--record '" + reference + "'" + line},
+        {{"--profile", reference}, "--profile '" + reference + "'" + line},
+        {{"--record", (dir / "linked.png").string()}, "--record '" + (dir / "linked.png").string() + "'" + line},
+        {{"--profile", (dir / "." / "ref.png").string()}, "--profile '" + (dir / "." / "ref.png").string() + "'" + line},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> args = {"--input", input};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ChildRun run = runGame(args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
+        std::ifstream in(reference);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "committed");
+    }
+}
+
 // Log files are named by the local time a run started: after the clock is turned back
 // (the end of summer time, another time zone) the folder may hold ten files whose names
 // come after the new run's. The run's own file stays, with what the run logs; the
