@@ -75,6 +75,14 @@ if ! iconv -f UTF-8 -t UTF-8 <<< "$maintainer" > /dev/null 2>&1; then
   echo "package: the maintainer $(printf '%q' "$maintainer") is not UTF-8 text: give it in UTF-8" >&2
   exit 2
 fi
+# A name and a mail address in angle brackets: anything else is a control field Debian's
+# checks refuse and a changelog trailer its tools cannot read.
+contact='^[^<>]*[^<>[:space:]] +<[^<>[:space:]@]+@[^<>[:space:]@]+>$'
+if ! [[ "$maintainer" =~ $contact ]]; then
+  echo "package: the maintainer $(printf '%q' "$maintainer") is not a name and a mail address:" \
+    "give MAINTAINER=\"Your Name <you@example.org>\"" >&2
+  exit 2
+fi
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/package-$id-XXXXXX")"
 trap 'rm -rf "$stage"' EXIT

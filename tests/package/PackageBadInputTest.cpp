@@ -162,6 +162,25 @@ TEST_F(PackageBadInputTest, NamesStartingWithADashAreFoldersNotOptions) {
     EXPECT_EQ(launcher.status, 0) << launcher.output;
 }
 
+// A maintainer is a name and a mail address in angle brackets: without them the package
+// was made and said to be made, and Debian's checks found its maintainer malformed (an
+// error) and its changelog's last line unreadable. The packaging stops and says so.
+TEST_F(PackageBadInputTest, PackagingRefusesAMaintainerWithoutANameAndAMailAddress) {
+    const fs::path game = makeGame(dir / "game", R"({ "id": "contact-game" })");
+    for (const std::string maintainer : {"Just Me", "Me me@example.org", "<me@example.org>", "Me <>", "Me <me>",
+                                         "Me <me@example.org> (packager)"}) {
+        SCOPED_TRACE(maintainer);
+        const ChildRun run = packageScript(game, maintainer);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("is not a name and a mail address: give MAINTAINER=\"Your Name <you@example.org>\""),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out")) << run.output;
+        std::error_code ec;
+        fs::remove_all(dir / "out", ec);
+    }
+}
+
 // A line break in a maintainer, or in a folder's name that stands for the title, would
 // add lines of its own to the package's control file (a field, another version); a link
 // to a folder that holds it would be copied for ever; a link to nothing stopped the copy
