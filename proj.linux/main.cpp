@@ -391,8 +391,9 @@ int main(int argc, char** argv) {
                                            " " + arg.substr(equals + 1));
             }
             return refuse(program, "unknown option '" + arg + "'");
-        } else if (!resourcesGiven && !arg.empty()) {
+        } else if (!resourcesGiven) {
             // `game DIR`: the folder alone, as with --resources.
+            if (arg.empty()) return refuse(program, "the game folder '' is empty: give the game's folder");
             resources = arg;
             resourcesGiven = true;
         } else {

@@ -87,6 +87,8 @@ TEST_F(CommandLineTest, BadFlagsAreNamedInTheError) {
         {{"one", "stray"}, "unexpected argument 'stray'"},
         {{"--resources", "one", "stray"}, "unexpected argument 'stray'"},
         {{"one", "--resources", "two"}, "the game folder is given twice"},
+        {{"", "--headless"}, "the game folder '' is empty"},
+        {{"--resources", ""}, "--resources needs a folder"},
         {{"--size", "640"}, "--size '640'"},
         {{"--size", "16385x10"}, "--size '16385x10'"},
         {{"--size", "+20x10z"}, "--size '+20x10z'"},
