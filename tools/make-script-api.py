@@ -175,14 +175,21 @@ def parse(path, enums, package):
             current["fields"].append((m.group(2), kind))
 
 
+NOTE_KINDS = ("group", "handler", "selector", "function", "services", "service")
+
+
 def read_notes(path):
     """The notes file's blocks: {(kind, key): (extra words of the head line, text)}."""
     notes = {}
     kind = None
     with open(path, encoding="utf-8") as f:
-        for line in f.read().split("\n"):
+        for number, line in enumerate(f.read().split("\n"), 1):
             m = re.match(r"^== (\S+)(?: (\S+))?(?: (.*))?$", line)
             if m:
+                # A misspelt kind would drop its block from the page without a word.
+                if m.group(1) not in NOTE_KINDS:
+                    raise NoteError("%s:%d: unknown block '== %s' (%s)" % (path, number, m.group(1),
+                                                                           ", ".join(NOTE_KINDS)))
                 kind = (m.group(1), m.group(2) or "")
                 if kind in notes:
                     raise NoteError("%s: two blocks for %s %s" % (path, kind[0], kind[1]))

@@ -380,4 +380,24 @@ TEST(ScriptApiDoc, RefusesAHandlerWithoutItsText) {
     EXPECT_FALSE(std::ifstream(out).good());
 }
 
+// A block whose kind is misspelt (here the words a function's signature does not say)
+// was dropped from the page without a word, and the page was written: the generator
+// names the file, the line and the kind, and writes nothing.
+TEST(ScriptApiDoc, RefusesANoteOfAnUnknownKind) {
+    std::string notes = readFile(SCRIPT_API_NOTES);
+    const std::string::size_type at = notes.find("\n== function CCDirector.runWithScene");
+    ASSERT_NE(at, std::string::npos);
+    notes.replace(at, std::string("\n== function").size(), "\n== fucntion");
+    const int line = static_cast<int>(std::count(notes.begin(), notes.begin() + static_cast<long>(at) + 1, '\n')) + 1;
+    const std::string notesPath = tempPath("notes-misspelt.txt");
+    std::ofstream(notesPath) << notes;
+    const std::string out = tempPath("misspelt-script-api.md");
+    const ChildRun run = generate(out, notesPath);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(notesPath + ":" + std::to_string(line) + ": unknown block '== fucntion'"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::ifstream(out).good());
+}
+
 }  // namespace
