@@ -31,14 +31,17 @@ EAGLView* openView(const LaunchOptions& options, bool headless) {
 
 // Focus lost pauses the director and focus regained resumes it, but only the pause
 // that losing the focus made: a game that paused itself (a pause menu) before the
-// window lost its focus stays paused when it has it again, and one whose script
-// resumed it while the window had no focus is left running.
+// window lost its focus stays paused when it has it again, one whose script resumed
+// it while the window had no focus is left running, and one whose script resumed it
+// and paused it again meanwhile keeps the script's pause.
 class FocusPause {
 public:
     void onLifecycle(EAGLViewLifecycleEvent event);
 
 private:
     bool m_pausedByFocus = false;
+    // The director's pause count after focus lost paused it.
+    unsigned long m_focusPause = 0;
 };
 
 void FocusPause::onLifecycle(EAGLViewLifecycleEvent event) {
@@ -48,10 +51,14 @@ void FocusPause::onLifecycle(EAGLViewLifecycleEvent event) {
         if (director != nullptr && !director->isPaused()) {
             director->pause();
             m_pausedByFocus = true;
+            m_focusPause = director->getPauseCount();
         }
         break;
     case EAGLViewLifecycleEvent::BecomeActive:
-        if (m_pausedByFocus && director != nullptr && director->isPaused()) director->resume();
+        if (m_pausedByFocus && director != nullptr && director->isPaused() &&
+            director->getPauseCount() == m_focusPause) {
+            director->resume();
+        }
         m_pausedByFocus = false;
         break;
     case EAGLViewLifecycleEvent::EnterBackground:

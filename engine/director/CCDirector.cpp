@@ -598,6 +598,7 @@ void CCDirector::pause() {
     m_dOldAnimationInterval = m_dAnimationInterval;
     setAnimationInterval(kPausedAnimationInterval);
     m_bPaused = true;
+    ++m_uPauseCount;
 }
 
 void CCDirector::resume() {

@@ -124,6 +124,9 @@ public:
     // Restores the interval from before pause.
     void resume();
     bool isPaused() const { return m_bPaused; }
+    // How many times pause() has paused the director: whoever paused it can tell
+    // whether the pause now is still its own or came after someone resumed it.
+    unsigned long getPauseCount() const { return m_uPauseCount; }
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
     virtual float getDeltaTime() { return m_fDeltaTime; }
     // Told each frame's game time as soon as it is measured, before the frame's
@@ -284,6 +287,7 @@ protected:
     CCLabelAtlas* m_pSPFLabel;
     CCLabelAtlas* m_pDrawsLabel;
     bool m_bPaused;
+    unsigned long m_uPauseCount = 0;
     unsigned int m_uTotalFrames;
     unsigned int m_uFrames;
     float m_fSecondsPerFrame;

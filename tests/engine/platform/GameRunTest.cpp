@@ -490,7 +490,7 @@ TEST_F(InputFileTest, AResizeLineResizesTheWindowAtItsFrame) {
 // director (a pause menu) and its menu key resumes it; each update logs "tick @N" (N:
 // frames drawn before it). A game paused by its script stays paused through focus lost
 // and gained (or a gained alone), and a script's resume while the window has no focus
-// is respected.
+// is respected, as is its pause after that resume.
 TEST_F(InputFileTest, FocusGainedResumesOnlyWhatFocusLostPaused) {
     const struct {
         const char* name;
@@ -504,6 +504,9 @@ TEST_F(InputFileTest, FocusGainedResumesOnlyWhatFocusLostPaused) {
         {"paused by focus, resumed by the script while unfocused",
          "3 focus lost\n5 key menu\n7 focus gained\n",
          {"tick @1", "tick @4", "tick @5", "tick @6", "tick @7", "tick @8", "tick @9"}},
+        {"paused by focus, resumed and paused again by the script while unfocused",
+         "3 focus lost\n5 key menu\n6 key back\n7 focus gained\n",
+         {"tick @1", "tick @4"}},
         {"paused by focus alone", "3 focus lost\n5 focus gained\n",
          {"tick @1", "tick @4", "tick @5", "tick @6", "tick @7", "tick @8", "tick @9"}},
     };
