@@ -26,6 +26,7 @@
 #include "platform/InputExpectations.h"
 #include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
+#include "platform/PlatformWindow.h"
 #include "platform/RunLog.h"
 #include "support/TraceProfile.h"
 #include "support/ccDevMode.h"
@@ -35,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = kPlatformWindowMaxSide;
 constexpr long kMaxFrames = INT_MAX;
 constexpr const char* kEntryScript = "script/Main.lua";
 constexpr int kEntryScriptFailed = 3;

@@ -102,7 +102,7 @@ public:
     // The most notches a wheel event turns either way.
     static constexpr float kMaxWheel = 1000;
     // The largest side of a window a resize line gives, as --size takes.
-    static constexpr int kMaxWindowSide = 16384;
+    static constexpr int kMaxWindowSide = kPlatformWindowMaxSide;
     // What one file may hold, so that a file of any size (or a device that never ends)
     // is read in bounded memory: bytes in a line, events (screenshots and time lines
     // included; a recording at 60 frames a second writes about 216,000 time lines an

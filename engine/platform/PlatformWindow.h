@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// The largest side of a window, in window units: the platform library makes no window
+// larger, GL draws into no larger viewport, and --size and an input file's resize line
+// give no larger one.
+constexpr int kPlatformWindowMaxSide = 16384;
+
 struct PlatformWindowConfig {
     int width = 640;   // window size in screen units
     int height = 1136;

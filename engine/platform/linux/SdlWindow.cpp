@@ -463,6 +463,7 @@ private:
                 sink.onMinimisedChanged(false);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                keepWithinLargestSize();
                 // Reported once a change: a size the view was given already (a file's
                 // resize) or told of in this pass of events is no change.
                 const Size now = currentSize();
@@ -508,6 +509,18 @@ private:
         default:
             break;
         }
+    }
+
+    // A window made larger than a window may be (by a window manager that ignores
+    // the largest size the window asks for, or by another program) is brought back
+    // within it: GL draws nothing past it, and a recording of that size would hold a
+    // resize line no replay takes.
+    void keepWithinLargestSize() {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w <= kPlatformWindowMaxSide && h <= kPlatformWindowMaxSide) return;
+        SDL_SetWindowSize(window_, std::min(w, kPlatformWindowMaxSide), std::min(h, kPlatformWindowMaxSide));
     }
 
     // The window's size in units and its surface's in pixels.
@@ -613,6 +626,9 @@ SDL_Window* createWindow(const PlatformWindowConfig& config, bool rgb565, SDL_GL
         return nullptr;
     }
     setIcon(window, config);
+    // The player cannot make it larger than a window may be (where the window manager
+    // honours it).
+    SDL_SetWindowMaximumSize(window, kPlatformWindowMaxSide, kPlatformWindowMaxSide);
     context = SDL_GL_CreateContext(window);
     if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
         error = std::string("cannot create an OpenGL ES 2.0 context: ") + SDL_GetError();

@@ -237,4 +237,43 @@ TEST_F(WindowTest, AClickBeforeTheFirstFrameReachesTheFirstSceneAndTheRecording)
     EXPECT_NE(text.str().find("\n1 touch down 0 240 470\n1 touch up 0 240 470\n"), std::string::npos) << text.str();
 }
 
+
+// A window made wider than a window may be (no window manager keeps it within the
+// largest size it asks for, here) is brought back to the largest: the game draws into
+// it whole, and the recording's resize line is one a replay takes, which makes its
+// own window that size at that frame.
+TEST_F(WindowTest, AWindowMadeTooLargeIsKeptToTheLargestSizeAReplayTakes) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "wide.input";
+    startGame(display, inputGame(), {"--size", "480x720", "--frames", "40", "--record", recording.string()});
+    const Window window = display.findWindow("input-game", 30);
+    ASSERT_NE(window, 0u) << log();
+    ASSERT_FALSE(waitForLog("event ready").empty()) << log();
+    XResizeWindow(display.x(), window, 20000, 300);
+    XSync(display.x(), False);
+    const int status = waitForExit(game, 300);
+    game = -1;
+    ASSERT_EQ(status, 0) << log();
+    const std::string played = log();
+    EXPECT_NE(played.find("surface size: 16384x300"), std::string::npos) << played;
+    EXPECT_EQ(played.find("surface size: 20000x300"), std::string::npos) << played;
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find(" resize 16384 300 "), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(" resize 20000 "), std::string::npos) << lines;
+
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                "40", "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    EXPECT_EQ(waitForExit(replay, 300), 0);
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_NE(replayed.str().find("surface size: 16384x300"), std::string::npos) << replayed.str();
+}
+
 }  // namespace window_test
