@@ -100,7 +100,7 @@ public:
     static constexpr int kMaxTouchId = 10;
     static constexpr float kMaxCoordinate = 16384;
     // The most notches a wheel event turns either way.
-    static constexpr float kMaxWheel = 1000;
+    static constexpr float kMaxWheel = kPlatformMaxWheelNotches;
     // The largest side of a window a resize line gives, as --size takes.
     static constexpr int kMaxWindowSide = kPlatformWindowMaxSide;
     // What one file may hold, so that a file of any size (or a device that never ends)

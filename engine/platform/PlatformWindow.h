@@ -11,6 +11,10 @@
 // give no larger one.
 constexpr int kPlatformWindowMaxSide = 16384;
 
+// The most notches one turn of the wheel reports either way: an input file's wheel
+// line gives no more.
+constexpr float kPlatformMaxWheelNotches = 1000;
+
 struct PlatformWindowConfig {
     int width = 640;   // window size in screen units
     int height = 1136;

@@ -7,6 +7,7 @@
 #include "platform/CCCommon.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SdlKeyNames.h"
+#include "support/ccUtf8Check.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,36 @@ private:
 
 // An axis as -1..1; SDL's range is -32768..32767.
 float axisValue(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
+
+// A wheel's notches as the game and a recording take them: at most the most a turn
+// reports either way (a driver's huge value would throw a scroll view out of sight, and
+// a recording of it would hold a line no replay takes). False for a value that is no
+// number: the turn is no turn.
+bool wheelNotches(float raw, float& notches) {
+    if (!std::isfinite(raw)) return false;
+    notches = std::max(-kPlatformMaxWheelNotches, std::min(kPlatformMaxWheelNotches, raw));
+    return true;
+}
+
+// Typed text as the game and a recording take it: UTF-8, each byte that starts no valid
+// sequence read as U+FFFD, and without control characters (Backspace and Return come as
+// keys; a line of a recording holds none).
+std::string typedText(const char* text) {
+    std::string typed;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t size = std::strlen(text);
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t length = ccUtf8SequenceLength(bytes + at, size - at);
+        if (length == 0) {
+            typed += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        if (length > 1 || (bytes[at] >= 0x20 && bytes[at] != 0x7F)) typed.append(text + at, length);
+        at += length;
+    }
+    return typed;
+}
 
 class SdlWindow final : public PlatformWindow {
 public:
@@ -374,8 +406,10 @@ private:
             // A "natural" scrolling setting flips the wheel; the game hears the
             // direction the player turned it.
             const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            sink.onMouseWheel(event.wheel.preciseX * flip, event.wheel.preciseY * flip,
-                              static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY));
+            float dx = 0;
+            float dy = 0;
+            if (!wheelNotches(event.wheel.preciseX * flip, dx) || !wheelNotches(event.wheel.preciseY * flip, dy)) break;
+            sink.onMouseWheel(dx, dy, static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY));
             break;
         }
         case SDL_FINGERDOWN:
@@ -403,9 +437,11 @@ private:
             }
             break;
         }
-        case SDL_TEXTINPUT:
-            sink.onTextInput(event.text.text);
+        case SDL_TEXTINPUT: {
+            const std::string typed = typedText(event.text.text);
+            if (!typed.empty()) sink.onTextInput(typed.c_str());
             break;
+        }
         case SDL_TEXTEDITING:
             sink.onTextEditing(event.edit.text);
             break;

@@ -4,6 +4,7 @@
 // take the place of others while a key or button is held.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,8 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/DesktopInput.h"
+#include "platform/InputRecorder.h"
+#include "platform/InputScript.h"
 #include "platform/TouchSources.h"
 
 namespace {
@@ -721,6 +724,98 @@ TEST_F(DesktopInputBadInput, PadsPastTheLastIdAreLeftAloneAndSaidSo) {
     EXPECT_EQ(seen.calls, (std::vector<std::string>{"pad 0 disconnected", "pad 0 connected"}));
     for (const SDL_JoystickID instance : devices) detach(instance);
     m_view->pollEvents(sink);
+}
+
+// A layer that logs the wheel's turns, "wheel DX DY".
+class Wheel : public CCObject, public CCMouseDelegate {
+public:
+    explicit Wheel(CallLog& log) : m_log(log) {}
+    void mouseEvent(const CCMouseEvent& event) override {
+        if (event.kind != CCMouseEvent::Wheel) return;
+        char text[64];
+        std::snprintf(text, sizeof(text), "wheel %g %g", static_cast<double>(event.dx), static_cast<double>(event.dy));
+        m_log.add(text);
+    }
+
+private:
+    CallLog& m_log;
+};
+
+// What a wheel or an input method may report that no input file line can hold (a turn
+// of thousands of notches or of no number, text that is not UTF-8 or holds control
+// characters) reaches the game as a line can hold it, so that a recording of the window
+// plays again: the game heard what the recording wrote, and the recording reads back.
+TEST_F(DesktopInputBadInput, WheelTurnsAndTextReachTheGameAsARecordingHoldsThem) {
+    const struct {
+        const char* name;
+        float wheel;            // a turn of the wheel towards the screen, or
+        const char* text;       // text typed (when the wheel is 0)
+        std::string heard;      // what the game hears; empty: nothing
+    } cases[] = {
+        {"a turn of a fraction", 2.5f, nullptr, "wheel 0 2.5"},
+        {"a turn past the most", 5000, nullptr, "wheel 0 1000"},
+        {"a huge turn back", -1e30f, nullptr, "wheel 0 -1000"},
+        {"a turn of no number", std::nanf(""), nullptr, ""},
+        {"an endless turn", INFINITY, nullptr, ""},
+        {"a four-byte character", 0, "\xF0\x9F\x98\x80", "typed \xF0\x9F\x98\x80"},
+        {"bytes that are no UTF-8", 0, "\xFF\xFE", "typed \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a character cut short", 0, "a\xE2\x82", "typed a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"control characters", 0, "a\tb\x7F", "typed ab"},
+        {"only a control character", 0, "\x1B", ""},
+    };
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/wheel-text-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    Field field(log);
+    Wheel* wheel = new Wheel(log);
+    CCDirector::sharedDirector()->getMouseDispatcher()->addDelegate(wheel);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        field.attachWithIME();
+        log.clear();
+        InputRecorder recorder;
+        std::string error;
+        const std::string path = folder + "/window.input";
+        ASSERT_TRUE(recorder.open(path, error)) << error;
+        recorder.forwardTo(m_view);
+        SDL_Event event{};
+        if (c.text == nullptr) {
+            event.type = SDL_MOUSEWHEEL;
+            event.wheel.preciseY = c.wheel;
+            event.wheel.y = 1;
+            event.wheel.mouseX = 10;
+            event.wheel.mouseY = 20;
+        } else {
+            event.type = SDL_TEXTINPUT;
+            std::snprintf(event.text.text, sizeof(event.text.text), "%s", c.text);
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        m_view->pollEvents(recorder);
+        ASSERT_TRUE(recorder.close(error)) << error;
+        EXPECT_EQ(log.calls, c.heard.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.heard});
+
+        // The recording reads back, to what the game heard.
+        InputScript recorded;
+        ASSERT_TRUE(recorded.load(path, error)) << error;
+        CallLog replayed;
+        for (const InputEvent& line : recorded.events()) {
+            if (line.kind == InputEvent::Kind::Mouse) {
+                char text[64];
+                std::snprintf(text, sizeof(text), "wheel %g %g", static_cast<double>(line.dx),
+                              static_cast<double>(line.dy));
+                replayed.add(text);
+            } else if (line.kind == InputEvent::Kind::Text) {
+                replayed.add("typed " + line.text);
+            }
+        }
+        EXPECT_EQ(replayed.calls, log.calls);
+        field.detachWithIME();
+    }
+    CCDirector::sharedDirector()->getMouseDispatcher()->removeDelegate(wheel);
+    wheel->release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
