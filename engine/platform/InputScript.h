@@ -98,7 +98,7 @@ public:
     // either way: a touch dragged out of the window goes on past its edges, and a
     // recording of it must play back.
     static constexpr int kMaxTouchId = 10;
-    static constexpr float kMaxCoordinate = 16384;
+    static constexpr float kMaxCoordinate = kPlatformMaxPointerOffset;
     // The most notches a wheel event turns either way.
     static constexpr float kMaxWheel = kPlatformMaxWheelNotches;
     // The largest side of a window a resize line gives, as --size takes.

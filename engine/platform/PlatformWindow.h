@@ -11,6 +11,11 @@
 // give no larger one.
 constexpr int kPlatformWindowMaxSide = 16384;
 
+// The farthest a pointer (the mouse, a finger) is reported from the window's top left
+// either way, in window pixels: a drag that leaves the window goes on past its edges,
+// and an input file's line gives no farther.
+constexpr float kPlatformMaxPointerOffset = 16384;
+
 // The most notches one turn of the wheel reports either way: an input file's wheel
 // line gives no more.
 constexpr float kPlatformMaxWheelNotches = 1000;

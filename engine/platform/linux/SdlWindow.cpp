@@ -360,12 +360,27 @@ private:
                ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0);
     }
 
+    // A pointer's place in window units as the game and a recording take it: no
+    // farther from the window than a line of an input file gives (a drag that left it
+    // for the far end of a wide desktop stops there).
+    float pointer(float units) const {
+        const float scale = contentScale() > 0 ? contentScale() : 1.0f;
+        float most = kPlatformMaxPointerOffset / scale;
+        while (most * scale > kPlatformMaxPointerOffset) most = std::nextafter(most, 0.0f);
+        return std::max(-most, std::min(most, units));
+    }
+
     void otherButton(PlatformEventSink& sink, const SDL_MouseButtonEvent& button, bool down) {
         const int number = button.button == SDL_BUTTON_MIDDLE ? 2 : button.button == SDL_BUTTON_RIGHT ? 3 : 0;
-        if (number != 0) sink.onMouseButton(down, number, static_cast<float>(button.x), static_cast<float>(button.y));
+        if (number != 0) {
+            sink.onMouseButton(down, number, pointer(static_cast<float>(button.x)),
+                               pointer(static_cast<float>(button.y)));
+        }
     }
 
     void touch(PlatformEventSink& sink, PlatformTouchPhase phase, int id, float x, float y) {
+        x = pointer(x);
+        y = pointer(y);
         sink.onTouches(phase, 1, &id, &x, &y);
     }
 
@@ -385,7 +400,8 @@ private:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
             if (!mouseDown_) {
                 if (event.motion.state == 0) {
-                    sink.onMouseMove(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+                    sink.onMouseMove(pointer(static_cast<float>(event.motion.x)),
+                                     pointer(static_cast<float>(event.motion.y)));
                 }
                 break;
             }
@@ -409,7 +425,8 @@ private:
             float dx = 0;
             float dy = 0;
             if (!wheelNotches(event.wheel.preciseX * flip, dx) || !wheelNotches(event.wheel.preciseY * flip, dy)) break;
-            sink.onMouseWheel(dx, dy, static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY));
+            sink.onMouseWheel(dx, dy, pointer(static_cast<float>(event.wheel.mouseX)),
+                              pointer(static_cast<float>(event.wheel.mouseY)));
             break;
         }
         case SDL_FINGERDOWN:

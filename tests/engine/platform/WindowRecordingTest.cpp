@@ -276,4 +276,38 @@ TEST_F(WindowTest, AWindowMadeTooLargeIsKeptToTheLargestSizeAReplayTakes) {
     EXPECT_NE(replayed.str().find("surface size: 16384x300"), std::string::npos) << replayed.str();
 }
 
+// A drag that leaves the window for farther than an input file's line may give (a
+// pointer far off on a wide desktop) is reported at the farthest a line gives: the
+// game takes the drag's end there, and the recording plays again to the same calls.
+TEST_F(WindowTest, ADragFarOutOfTheWindowReplaysToTheSameEvents) {
+    VirtualDisplay display(800, 800, dir);
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start (scripts/install-deps.sh installs it)";
+    const fs::path recording = dir / "far.input";
+    const Window window = startInputGame(display, {"--record", recording.string()});
+    ASSERT_NE(window, 0u) << log();
+    display.drag(window, {{240, 220}, {-30000, 220}, {-30000, 220}});
+    ASSERT_FALSE(waitForLog("event slider releaseUp").empty()) << log();
+    endGame();
+
+    const std::string played = log();
+    std::ifstream in(recording);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find(" touch up 0 -16384 220"), std::string::npos) << lines;
+    const std::string ended = "replays all its input";
+    ASSERT_NE(lines.find(ended), std::string::npos) << lines;
+    const size_t at = lines.rfind("--frames ", lines.find(ended));
+    const long frames = std::atol(lines.c_str() + at + std::string("--frames ").size());
+    const std::string replayLog = (dir / "replay.log").string();
+    const pid_t replay = spawn({GAME_EXECUTABLE, inputGame().string(), "--headless", "--size", "480x720", "--frames",
+                                std::to_string(frames), "--input", recording.string()},
+                               {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
+    ASSERT_EQ(waitForExit(replay, 300), 0) << lines;
+    std::ifstream replayIn(replayLog);
+    std::stringstream replayed;
+    replayed << replayIn.rdbuf();
+    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str();
+}
+
 }  // namespace window_test
