@@ -364,7 +364,8 @@ private:
     // farther from the window than a line of an input file gives (a drag that left it
     // for the far end of a wide desktop stops there).
     float pointer(float units) const {
-        const float scale = contentScale() > 0 ? contentScale() : 1.0f;
+        const float reported = contentScale();
+        const float scale = reported > 0 ? reported : 1.0f;
         float most = kPlatformMaxPointerOffset / scale;
         while (most * scale > kPlatformMaxPointerOffset) most = std::nextafter(most, 0.0f);
         return std::max(-most, std::min(most, units));
