@@ -741,10 +741,9 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos) {
     CCSprite* tile = new CCSprite();
     tile->initWithTexture(getTexture(), rect);
     tile->setBatchNode(this);
-    tile->setPosition(positionAt(pos));
-    tile->setVertexZ(static_cast<float>(vertexZForPos(pos)));
-    tile->setAnchorPoint(CCPointZero);
-    tile->setOpacity(m_cOpacity);
+    // The sprite drives the tile's quad: it shows the tile as its flags turn
+    // and mirror it, as the quad did.
+    setupTileSprite(tile, pos, m_pTiles[z]);
     addChildWithoutQuad(tile, index, static_cast<int>(z));
     tile->release();
     return tile;
@@ -787,7 +786,9 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     } else if (CCSprite* sprite = tileSpriteAt(z)) {
         const CCRect rect = tileRectForGID(gid);
         sprite->setTextureRect(rect, false, rect.size);
-        if (flagBits != 0) setupTileSprite(sprite, pos, gidAndFlags);
+        // Flags taken away must leave the sprite as well; a tile without flags
+        // before and after keeps the place a script moved its sprite to.
+        if (flagBits != 0 || (current & kCCFlipedAll) != 0) setupTileSprite(sprite, pos, gidAndFlags);
         m_pTiles[z] = gidAndFlags;
     } else {
         updateTileForGID(gidAndFlags, pos);

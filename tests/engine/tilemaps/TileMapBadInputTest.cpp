@@ -555,3 +555,55 @@ TEST_F(TileMapBadInput, TileSpritesTakeNoChildren) {
     EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "tile (1, 1) went with its sprite";
 }
 
+
+// A flipped or turned tile keeps its picture when a script takes it as a
+// sprite (tileAt) and when setTileGID changes its flags, to none as well: the
+// sprite was made without the tile's flags, and a sprite that had flags kept
+// them after setTileGID took them away, so the tile showed another picture
+// than the one its number says.
+TEST_F(TileMapBadInput, ATileSpriteShowsItsTilesFlags) {
+    const unsigned int H = kCCTMXTileHorizontalFlag, V = kCCTMXTileVerticalFlag, D = kCCTMXTileDiagonalFlag;
+    // GID 5 has four coloured quadrants: each turn or mirror shows them elsewhere.
+    const int corners[][2] = {{2, 2}, {6, 2}, {2, 6}, {6, 6}};
+    auto picture = [&](int left) {
+        std::vector<Pixel> pixels;
+        for (const auto& c : corners) pixels.push_back(readPixel(left + c[0], c[1]));
+        return pixels;
+    };
+    auto same = [](const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!pixelNear(a[i], b[i])) return false;
+        }
+        return true;
+    };
+    for (unsigned int flags : {H, V, H | V, D, D | H, D | V, D | H | V}) {
+        SCOPED_TRACE(flags);
+        // Tile (0, 0) flipped, tile (1, 0) the same plain, tile (2, 0) flipped too.
+        const std::string body = sheet() + layerElement("l", 3, 1, {5 | flags, 5, 5 | flags});
+        CCTMXTiledMap* map =
+            CCTMXTiledMap::createWithXML(mapDocument("orthogonal", 3, 1, 8, 8, body).c_str(), dir.c_str());
+        ASSERT_NE(map, nullptr);
+        CCTMXLayer* layer = map->layerNamed("l");
+        ASSERT_NE(layer, nullptr);
+        drawFrame(map);
+        const std::vector<Pixel> flipped = picture(0);
+        const std::vector<Pixel> plain = picture(8);
+        ASSERT_FALSE(same(flipped, plain)) << "the flags show the tile otherwise";
+
+        ASSERT_NE(layer->tileAt(CCPoint(0, 0)), nullptr);
+        ASSERT_NE(layer->tileAt(CCPoint(2, 0)), nullptr);
+        drawFrame(map);
+        EXPECT_TRUE(same(picture(0), flipped)) << "taken as a sprite";
+
+        layer->setTileGID(5, CCPoint(2, 0));
+        drawFrame(map);
+        EXPECT_TRUE(same(picture(16), plain)) << "its flags taken away";
+        ccTMXTileFlags stored = static_cast<ccTMXTileFlags>(0);
+        EXPECT_EQ(layer->tileGIDAt(CCPoint(2, 0), &stored), 5u);
+        EXPECT_EQ(static_cast<unsigned int>(stored), 0u);
+
+        layer->setTileGID(5, CCPoint(2, 0), static_cast<ccTMXTileFlags>(flags));
+        drawFrame(map);
+        EXPECT_TRUE(same(picture(16), flipped)) << "its flags given back";
+    }
+}
