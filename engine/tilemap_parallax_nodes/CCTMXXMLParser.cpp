@@ -392,7 +392,10 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
             return;
         }
         unsigned int firstGid = 0;
-        if (!wholeFirstGid(attributes, source, &firstGid)) return;
+        if (!wholeFirstGid(attributes, source, &firstGid)) {
+            skipTileset();
+            return;
+        }
         const std::string path =
             CCFileUtils::sharedFileUtils()->fullPathForFilename((directoryOfMap() + source).c_str());
         m_uCurrentFirstGID = firstGid;
@@ -412,7 +415,10 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
     } else {
         unsigned int firstGid = m_uCurrentFirstGID;
         m_uCurrentFirstGID = 0;
-        if (firstGid == 0 && !wholeFirstGid(attributes, valueOf(attributes, "name"), &firstGid)) return;
+        if (firstGid == 0 && !wholeFirstGid(attributes, valueOf(attributes, "name"), &firstGid)) {
+            skipTileset();
+            return;
+        }
         CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
         tileset->m_sName = valueOf(attributes, "name");
         tileset->m_uFirstGid = firstGid;
@@ -423,6 +429,13 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         m_pTilesets->addObject(tileset);
         tileset->release();
     }
+}
+
+void CCTMXMapInfo::skipTileset() {
+    // Its image and tiles would go to the tileset read before it. Passed over,
+    // its end is not seen: properties go where they went before it now.
+    m_nSkippedDepth = 1;
+    if (m_nExternalDepth == 0) m_nParentElement = m_nParentBeforeTileset;
 }
 
 bool CCTMXMapInfo::wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid) {

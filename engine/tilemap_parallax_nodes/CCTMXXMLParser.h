@@ -179,6 +179,8 @@ private:
     void startTilesetTile(const Attributes& attributes);
     // The tileset's firstgid read whole into *firstGid, or false with a line.
     bool wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid);
+    // A tileset that is not read: what it holds is passed over with it.
+    void skipTileset();
     void startLayer(const Attributes& attributes);
     void startObjectGroup(const Attributes& attributes);
     void startImage(const Attributes& attributes);

@@ -297,6 +297,33 @@ TEST_F(TileMapBadInput, ALayerWhoseTilesetHasNoPictureSaysWhichMapAndTileset) {
     }
 }
 
+// A tileset that is not read takes its image and its tiles along: they went to
+// the tileset read before it, whose tiles were then cut from the other image
+// and whose tile properties were replaced by the other tileset's.
+TEST_F(TileMapBadInput, ATilesetNotReadLendsItsImageAndTilesToNoOther) {
+    const std::string first = "<tileset name=\"first\" firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\">"
+                              "<image source=\"sheet.png\"/><tile id=\"0\"><properties>"
+                              "<property name=\"solid\" value=\"1\"/></properties></tile></tileset>\n";
+    const std::string refused = "<tileset name=\"bad\" firstgid=\"x\" tilewidth=\"8\" tileheight=\"8\">"
+                                "<image source=\"other.png\"/><tile id=\"0\"><properties>"
+                                "<property name=\"p\" value=\"q\"/></properties></tile></tileset>\n";
+    // The map's properties after it are the map's still.
+    const std::string body = first + refused + "<properties><property name=\"kind\" value=\"map\"/></properties>\n" +
+                             layerElement("l", 2, 1, {1, 2});
+    testing::internal::CaptureStdout();
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(mapDocument("orthogonal", 2, 1, 8, 8, body).c_str(), dir.c_str());
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(info, nullptr) << log;
+    EXPECT_EQ(linesWith(log, "tileset bad: firstgid \"x\" is no whole number"), 1u) << log;
+    ASSERT_EQ(info->getTilesets()->count(), 1u);
+    EXPECT_EQ(static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0))->m_sSourceImage, dir + "/sheet.png");
+    CCDictionary* tile = dynamic_cast<CCDictionary*>(info->getTileProperties()->objectForKey(1));
+    EXPECT_EQ(textOf(tile, "solid"), "1");
+    EXPECT_EQ(tile != nullptr ? tile->count() : 0u, 1u);
+    EXPECT_EQ(info->getTileProperties()->count(), 1u);
+    EXPECT_EQ(textOf(info->getProperties(), "kind"), "map");
+}
+
 // A script's setTileGID with a number the layer's tileset does not hold (below
 // its first GID, past its image) is refused with a log line, as the map reader
 // refuses such a tile: it was stored and drawn from outside the tileset's image.
