@@ -3,6 +3,7 @@
 // tile data reader.
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,11 @@ bool wholeOf(const Attributes& attributes, const char* name, unsigned int* value
     const std::string& text = valueOf(attributes, name);
     *value = 0;
     return text.empty() || CCTMXTileData::parseTileNumber(text.data(), text.data() + text.size(), value);
+}
+
+// A size in pixels that places tiles: both sides above 0 and finite.
+bool placesTiles(const CCSize& size) {
+    return size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height);
 }
 
 // C casts of doubles that no int holds are undefined: such values become 0.
@@ -161,7 +167,8 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_bInTilesetTile(false),
       m_nParentBeforeTileset(TMXPropertyNone),
       m_ullMapTiles(0),
-      m_bTooManyTiles(false) {}
+      m_bTooManyTiles(false),
+      m_bTileSizePlacesNoTile(false) {}
 
 CCTMXMapInfo::~CCTMXMapInfo() {
     CC_SAFE_RELEASE(m_pTilesets);
@@ -199,6 +206,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentBeforeTileset = TMXPropertyNone;
     m_ullMapTiles = 0;
     m_bTooManyTiles = false;
+    m_bTileSizePlacesNoTile = false;
 }
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const char* tmxFile) {
@@ -283,7 +291,7 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename) {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename);
     const bool parsed = parser.parse(fullPath.c_str());
     reportXmlError(parser, fullPath, true);
-    return parsed && !m_bTooManyTiles;
+    return parsed && !m_bTooManyTiles && !refusedForItsTileSize();
 }
 
 bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
@@ -293,7 +301,15 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
     parser.setDelegator(this);
     const bool parsed = parser.parse(xmlString, static_cast<unsigned int>(std::strlen(xmlString)));
     reportXmlError(parser, "text", false);
-    return parsed && !m_bTooManyTiles;
+    return parsed && !m_bTooManyTiles && !refusedForItsTileSize();
+}
+
+bool CCTMXMapInfo::refusedForItsTileSize() const {
+    // A tileset file's parse is part of its map's.
+    if (m_nExternalDepth > 0 || !m_bTileSizePlacesNoTile) return false;
+    CCLog("TMX: %s: the map's tile size %gx%g is not above 0; the map is not read", fileNameForLog(),
+          m_tTileSize.width, m_tTileSize.height);
+    return true;
 }
 
 std::string CCTMXMapInfo::directoryOfMap() const {
@@ -373,6 +389,10 @@ void CCTMXMapInfo::startMap(const Attributes& attributes) {
                         static_cast<float>(realOf(attributes, "height")));
     m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
                          static_cast<float>(realOf(attributes, "tileheight")));
+    // Every tile of the map would be drawn at one place, or mirrored: the
+    // document is read on (a script may go on with the map it drives) and
+    // the parse then fails.
+    m_bTileSizePlacesNoTile = !placesTiles(m_tTileSize);
     m_nParentElement = TMXPropertyMap;
 }
 
@@ -419,13 +439,29 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
             skipTileset();
             return;
         }
+        const std::string& name = valueOf(attributes, "name");
+        unsigned int spacing = 0;
+        unsigned int margin = 0;
+        if (!pixelsBetweenTiles(attributes, "spacing", name, &spacing) ||
+            !pixelsBetweenTiles(attributes, "margin", name, &margin)) {
+            skipTileset();
+            return;
+        }
+        const CCSize tileSize(static_cast<float>(realOf(attributes, "tilewidth")),
+                              static_cast<float>(realOf(attributes, "tileheight")));
+        if (!placesTiles(tileSize)) {
+            // Its tiles would be cut from nowhere in its image and drawn as nothing.
+            CCLog("TMX: %s: tileset %s: its tile size %gx%g is not above 0; the tileset is not read", fileNameForLog(),
+                  name.c_str(), tileSize.width, tileSize.height);
+            skipTileset();
+            return;
+        }
         CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
-        tileset->m_sName = valueOf(attributes, "name");
+        tileset->m_sName = name;
         tileset->m_uFirstGid = firstGid;
-        tileset->m_uSpacing = static_cast<unsigned int>(intOf(attributes, "spacing"));
-        tileset->m_uMargin = static_cast<unsigned int>(intOf(attributes, "margin"));
-        tileset->m_tTileSize = CCSize(static_cast<float>(realOf(attributes, "tilewidth")),
-                                      static_cast<float>(realOf(attributes, "tileheight")));
+        tileset->m_uSpacing = spacing;
+        tileset->m_uMargin = margin;
+        tileset->m_tTileSize = tileSize;
         m_pTilesets->addObject(tileset);
         tileset->release();
     }
@@ -436,6 +472,22 @@ void CCTMXMapInfo::skipTileset() {
     // its end is not seen: properties go where they went before it now.
     m_nSkippedDepth = 1;
     if (m_nExternalDepth == 0) m_nParentElement = m_nParentBeforeTileset;
+}
+
+bool CCTMXMapInfo::pixelsBetweenTiles(const Attributes& attributes, const char* key, const std::string& tileset,
+                                      unsigned int* pixels) {
+    // Read as before where a number of 0 or more leads the text ("2", "2.0",
+    // "" or "x" for 0); a negative one was taken for about 4 billion pixels.
+    const std::string& text = valueOf(attributes, key);
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != ERANGE && value >= 0 && value <= 0xFFFFFFFFll) {
+        *pixels = static_cast<unsigned int>(value);
+        return true;
+    }
+    CCLog("TMX: %s: tileset %s: %s \"%s\" is no whole number from 0 to 4294967295; the tileset is not read",
+          fileNameForLog(), tileset.c_str(), key, text.c_str());
+    return false;
 }
 
 bool CCTMXMapInfo::wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid) {

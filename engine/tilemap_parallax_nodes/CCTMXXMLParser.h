@@ -181,6 +181,11 @@ private:
     bool wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid);
     // A tileset that is not read: what it holds is passed over with it.
     void skipTileset();
+    // The tileset's spacing or margin (key) into *pixels, or false with a line.
+    bool pixelsBetweenTiles(const Attributes& attributes, const char* key, const std::string& tileset,
+                            unsigned int* pixels);
+    // Whether the map read has a tile size that places no tile; said once true.
+    bool refusedForItsTileSize() const;
     void startLayer(const Attributes& attributes);
     void startObjectGroup(const Attributes& attributes);
     void startImage(const Attributes& attributes);
@@ -225,6 +230,8 @@ private:
     // kCCTMXMaxMapTiles: the rest of the document is then not read.
     unsigned long long m_ullMapTiles;
     bool m_bTooManyTiles;
+    // The map element's tile size is 0 or less, or no number.
+    bool m_bTileSizePlacesNoTile;
     // The data element being read, in whichever form its tiles are.
     CCTMXTileData m_tileData;
 };

@@ -634,3 +634,66 @@ TEST_F(TileMapBadInput, ATileSpriteShowsItsTilesFlags) {
         EXPECT_TRUE(same(picture(16), flipped)) << "its flags given back";
     }
 }
+
+// Tile sizes of 0 or less (or not numbers) and a negative spacing or margin
+// leave no tile to draw where its number says: a map of such tiles is not
+// read, nor a tileset of them, each with a line that names the value. A map
+// of tile width 0 drew every tile at one place, a tileset of tile width 0
+// drew nothing, both without a word; a negative spacing or margin was read
+// as about 4 billion pixels and the layer refused for a tile "past the 1
+// tiles" of its tileset.
+TEST_F(TileMapBadInput, TileSizesSpacingsAndMarginsThatPlaceNoTileAreSaid) {
+    struct Case {
+        const char* what;
+        const char* mapTiles;      // the map's tilewidth and tileheight attributes
+        const char* tilesetExtra;  // attributes of the tileset beside its name and firstgid
+        bool mapRead;
+        bool layerRead;
+        std::string line;
+    };
+    const std::string tiles8 = "tilewidth=\"8\" tileheight=\"8\"";
+    const Case cases[] = {
+        {"all sound", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\" spacing=\"0\" margin=\"0\"",
+         true, true, ""},
+        {"negative spacing", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\" spacing=\"-1\"", true,
+         false, "tileset s: spacing \"-1\" is no whole number from 0 to 4294967295; the tileset is not read"},
+        {"negative margin", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\" margin=\"-3\"", true,
+         false, "tileset s: margin \"-3\" is no whole number from 0 to 4294967295; the tileset is not read"},
+        {"spacing past 32 bits", "tilewidth=\"8\" tileheight=\"8\"",
+         "tilewidth=\"8\" tileheight=\"8\" spacing=\"4294967296\"", true, false,
+         "tileset s: spacing \"4294967296\" is no whole number from 0 to 4294967295; the tileset is not read"},
+        {"tileset tile width 0", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"0\" tileheight=\"8\" spacing=\"3\"",
+         true, false, "tileset s: its tile size 0x8 is not above 0; the tileset is not read"},
+        {"tileset tile height negative", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"-8\"", true,
+         false, "tileset s: its tile size 8x-8 is not above 0; the tileset is not read"},
+        {"tileset tile size not a number", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"nan\" tileheight=\"8\"",
+         true, false, "tileset s: its tile size nanx8 is not above 0; the tileset is not read"},
+        {"map tile width 0", "tilewidth=\"0\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\"", false, false,
+         "the map's tile size 0x8 is not above 0; the map is not read"},
+        {"map tile height negative", "tilewidth=\"8\" tileheight=\"-8\"", "tilewidth=\"8\" tileheight=\"8\"", false,
+         false, "the map's tile size 8x-8 is not above 0; the map is not read"},
+        {"map tile size infinite", "tilewidth=\"inf\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\"", false,
+         false, "the map's tile size infx8 is not above 0; the map is not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string("<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"2\" "
+                                             "height=\"1\" ") + c.mapTiles + ">\n<tileset name=\"s\" firstgid=\"1\" " +
+                                 c.tilesetExtra + "><image source=\"sheet.png\"/></tileset>\n" +
+                                 layerElement("l", 2, 1, {1, 2}) + "</map>\n";
+        const std::string path = write("m.tmx", text);
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* fromText = CCTMXTiledMap::createWithXML(text.c_str(), dir.c_str());
+        CCTMXTiledMap* fromFile = CCTMXTiledMap::create(path.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(fromText != nullptr, c.mapRead) << log;
+        EXPECT_EQ(fromFile != nullptr, c.mapRead) << log;
+        EXPECT_EQ(fromText != nullptr && fromText->layerNamed("l") != nullptr, c.layerRead) << log;
+        if (c.line.empty()) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(linesWith(log, "TMX: text: " + c.line), 1u) << log;
+            EXPECT_EQ(linesWith(log, "TMX: " + path + ": " + c.line), 1u) << log;
+        }
+    }
+}
