@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,9 @@ using PlistLog = CCDataFileLog;
 CCObject* readValue(const tinyxml2::XMLElement* element, int depth, const std::string& slot, PlistLog& log);
 
 void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int depth, PlistLog& log) {
+    // Of a key given twice the later value counts (the earlier where the later
+    // is left out): one of them is a mistake, which is said.
+    std::set<std::string> keys;
     const tinyxml2::XMLElement* child = element->FirstChildElement();
     while (child != nullptr) {
         if (std::strcmp(child->Name(), "key") != 0) {
@@ -99,7 +104,13 @@ void fillDictionary(CCDictionary* dict, const tinyxml2::XMLElement* element, int
             child = value;
             continue;
         }
-        if (CCObject* object = readValue(value, depth + 1, "the key \"" + key + "\"", log)) {
+        const bool again = !keys.insert(key).second;
+        CCObject* object = readValue(value, depth + 1, "the key \"" + key + "\"", log);
+        if (again) {
+            log.say("line %d: the key \"%s\" is given again; the %s value counts", child->GetLineNum(), key.c_str(),
+                    object != nullptr || dict->objectForKey(key) == nullptr ? "later" : "earlier");
+        }
+        if (object != nullptr) {
             dict->setObject(object, key);
             object->release();
         }

@@ -260,6 +260,15 @@ TEST_F(PlistTest, EachMistakeOfAPropertyListGetsALineWithItsPlace) {
          "the array element is left out",
          true},
         {"nested too deep", list(deep), "line 68: <dict> nests deeper than 64 levels; the key \"a\" is left out", true},
+        {"a key given twice", list("<key>speed</key><real>1</real>\n<key>count</key><integer>3</integer>\n"
+                                   "<key>speed</key><real>2</real>"),
+         "line 6: the key \"speed\" is given again; the later value counts", true},
+        {"a key given twice in an inner dictionary",
+         list("<key>frames</key><dict><key>a</key><string>x</string>\n<key>a</key><string>y</string></dict>"),
+         "line 5: the key \"a\" is given again; the later value counts", true},
+        {"a key given twice, the later value left out",
+         list("<key>speed</key><real>1</real>\n<key>speed</key><data>AA==</data>"),
+         "line 5: the key \"speed\" is given again; the earlier value counts", true},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -287,4 +296,13 @@ TEST_F(PlistTest, EachMistakeOfAPropertyListGetsALineWithItsPlace) {
     EXPECT_EQ(text(again, "count"), "3");
     sample->release();
     again->release();
+
+    // Of a key given twice the later value counts, as it always has.
+    testing::internal::CaptureStdout();
+    CCDictionary* twice = files()->createCCDictionaryWithContentsOfFile("m10.plist");
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(text(twice, "speed"), "2");
+    EXPECT_EQ(twice->count(), 2u);
+    twice->release();
 }
