@@ -21,6 +21,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/ccReportedNames.h"
 #include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -94,6 +95,19 @@ bool startsWith(const std::string& line, const char* prefix) {
 float contentScale() {
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+}
+
+// A glyph cut from outside its page shows other pixels (the page's edge
+// stretched, or the page again): said once per font, naming the first such
+// character met.
+void reportGlyphPastPage(const std::string& fontFile, const ccBMFontDef& def, const CCSize& page) {
+    static ccReportedNames reported;
+    const CCRect& r = def.rect;
+    if (r.origin.x + r.size.width <= page.width && r.origin.y + r.size.height <= page.height) return;
+    if (!reported.firstTime(fontFile)) return;
+    CCLog("CCLabelBMFont: font %s: character %u at (%g, %g), %gx%g, reaches past its page image of %gx%g; it shows "
+          "other pixels",
+          fontFile.c_str(), def.charID, r.origin.x, r.origin.y, r.size.width, r.size.height, page.width, page.height);
 }
 
 unsigned short* copyUTF16(const unsigned short* str) {
@@ -554,6 +568,7 @@ void CCLabelBMFont::createFontChars() {
     std::vector<CCSprite*> sprites;
     glyphSprites(length, false, &sprites);
     CCTexture2D* texture = getTexture();
+    const CCSize page = texture != nullptr ? texture->getContentSizeInPixels() : CCSizeZero;
 
     for (int i = 0; i < length; ++i) {
         const unsigned short c = m_sString[i];
@@ -580,6 +595,7 @@ void CCLabelBMFont::createFontChars() {
         rect.origin.x += m_tImageOffset.x;
         rect.origin.y += m_tImageOffset.y;
 
+        if (texture != nullptr) reportGlyphPastPage(m_sFntFile, *def, page);
         CCSprite* fontChar = sprites[i];
         if (fontChar != nullptr) {
             fontChar->setVisible(true);

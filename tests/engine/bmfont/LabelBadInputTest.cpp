@@ -10,6 +10,7 @@
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CapturedLog.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 
@@ -210,4 +211,43 @@ TEST_F(LabelBadInput, SwitchingToAFontOnTheSamePageDropsTheGlyphsItLacks) {
     drawFrame(label);
     EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{255, 0, 0, 255}));   // 'a'
     EXPECT_TRUE(pixelNear(readPixel(13, 4), Pixel{0, 0, 0, 0}));      // where 'b' was
+}
+
+// A glyph whose rectangle reaches past the font's page image shows pixels that
+// are no part of it (the edge of the page stretched, or the page again): the
+// label draws it as before, and says once per font which character and the
+// page's size. It said nothing.
+TEST_F(LabelBadInput, AGlyphPastItsPageIsSaidOncePerFont) {
+    struct Case {
+        const char* what;
+        const char* glyph;  // the character line of 'a'
+        const char* line;   // "" for none
+    };
+    const Case cases[] = {
+        {"inside", "char id=97 x=56 y=24 width=8 height=8 xoffset=0 yoffset=0 xadvance=10\n", ""},
+        {"past the right edge", "char id=97 x=60 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=10\n",
+         "character 97 at (60, 0), 8x8, reaches past its page image of 64x32; it shows other pixels"},
+        {"past the bottom", "char id=97 x=0 y=30 width=8 height=8 xoffset=0 yoffset=0 xadvance=10\n",
+         "character 97 at (0, 30), 8x8, reaches past its page image of 64x32; it shows other pixels"},
+        {"far away", "char id=97 x=60000 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=10\n",
+         "character 97 at (60000, 0), 8x8, reaches past its page image of 64x32; it shows other pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string font = writeFont(std::string(c.glyph) + "char id=98 x=8 y=0 width=8 height=8 xadvance=10\n");
+        CapturedLog log;
+        CCLabelBMFont* first = CCLabelBMFont::create("aba", font.c_str());
+        CCLabelBMFont* second = CCLabelBMFont::create("a", font.c_str());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        first->setString("ba");
+        EXPECT_EQ(first->getChildrenCount(), 3u) << "drawn as before";
+        const std::string said = "CCLabelBMFont: font " + font + ": ";
+        if (*c.line == '\0') {
+            EXPECT_FALSE(log.has("reaches past")) << log;
+        } else {
+            EXPECT_TRUE(log.has(said + c.line + "\n")) << log;
+            EXPECT_EQ(log.text().find("reaches past"), log.text().rfind("reaches past")) << "once\n" << log;
+        }
+    }
 }
