@@ -476,8 +476,8 @@ void CCTMXMapInfo::skipTileset() {
 
 bool CCTMXMapInfo::pixelsBetweenTiles(const Attributes& attributes, const char* key, const std::string& tileset,
                                       unsigned int* pixels) {
-    // Read as before where a number of 0 or more leads the text ("2", "2.0",
-    // "" or "x" for 0); a negative one was taken for about 4 billion pixels.
+    // A number of 0 or more leading the text counts ("2", "2.0"; "" or "x"
+    // give 0); a negative one would be about 4 billion pixels once unsigned.
     const std::string& text = valueOf(attributes, key);
     errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
