@@ -166,6 +166,13 @@ void CCTileMapAtlas::updateAtlasValueAt(const CCPoint& pos, const ccColor3B& val
     quad->br.vertices = {x * w + w, y * h, 0.0f};
     quad->tl.vertices = {x * w, y * h + h, 0.0f};
     quad->tr.vertices = {x * w + w, y * h + h, 0.0f};
+    if (value.r == 0) {
+        // Red 0 is no tile (setTile may empty a cell): the quad covers nothing,
+        // not item 0 of the sheet.
+        quad->br.vertices = quad->bl.vertices;
+        quad->tl.vertices = quad->bl.vertices;
+        quad->tr.vertices = quad->bl.vertices;
+    }
     const ccColor4B color = {_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity};
     quad->tl.colors = color;
     quad->tr.colors = color;

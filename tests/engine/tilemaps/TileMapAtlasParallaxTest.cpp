@@ -136,6 +136,28 @@ TEST_F(TileMapAtlasTest, MapsThatCannotBeUsed) {
     EXPECT_EQ(CCTileMapAtlas::create(nullptr, good.c_str(), 8, 8), nullptr);
 }
 
+// A tile of red value 0 is no tile: set into a cell, it empties the cell, which
+// then shows nothing (it showed item 0 of the sheet while the map said empty),
+// and like any empty cell it takes no tile after.
+TEST_F(TileMapAtlasTest, TileZeroEmptiesItsCell) {
+    const std::string mapFile = writeMap("map.tga", 2, 1, {{1, 2}});
+    CCTileMapAtlas* atlas = CCTileMapAtlas::create((dir + "/items.png").c_str(), mapFile.c_str(), 8, 8);
+    ASSERT_NE(atlas, nullptr);
+    drawFrame(atlas);
+    ASSERT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 255, 0, 255})) << "item 2 is green";
+
+    atlas->setTile(ccc3(0, 5, 6), CCPoint(1, 0));
+    EXPECT_EQ(atlas->tileAt(CCPoint(1, 0)).r, 0);
+    drawFrame(atlas);
+    EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "emptied";
+    EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{255, 0, 0, 255})) << "the other cell stays";
+
+    atlas->setTile(ccc3(3, 0, 0), CCPoint(1, 0));
+    EXPECT_EQ(atlas->tileAt(CCPoint(1, 0)).r, 0);
+    drawFrame(atlas);
+    EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "an empty cell takes no tile";
+}
+
 class ParallaxNodeTest : public RenderTest {};
 
 TEST_F(ParallaxNodeTest, ChildrenMoveAtTheirRatios) {
