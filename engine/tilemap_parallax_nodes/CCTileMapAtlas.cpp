@@ -113,7 +113,13 @@ ccColor3B CCTileMapAtlas::tileAt(const CCPoint& position) {
 
 void CCTileMapAtlas::setTile(const ccColor3B& tile, const CCPoint& position) {
     unsigned char* pixel = pixelAt(position, "setTile");
-    if (pixel == nullptr || pixel[0] == 0) return;
+    if (pixel == nullptr) return;
+    if (pixel[0] == 0) {
+        // It has no quad to show a tile in.
+        CCLogCall("CCTileMapAtlas::setTile: cell (%g, %g) is empty; an empty cell takes no tile", position.x,
+                  position.y);
+        return;
+    }
     pixel[0] = tile.r;
     pixel[1] = tile.g;
     pixel[2] = tile.b;

@@ -138,7 +138,7 @@ TEST_F(TileMapAtlasTest, MapsThatCannotBeUsed) {
 
 // A tile of red value 0 is no tile: set into a cell, it empties the cell, which
 // then shows nothing (it showed item 0 of the sheet while the map said empty),
-// and like any empty cell it takes no tile after.
+// and like any empty cell it takes no tile after, which is said (it was not).
 TEST_F(TileMapAtlasTest, TileZeroEmptiesItsCell) {
     const std::string mapFile = writeMap("map.tga", 2, 1, {{1, 2}});
     CCTileMapAtlas* atlas = CCTileMapAtlas::create((dir + "/items.png").c_str(), mapFile.c_str(), 8, 8);
@@ -152,7 +152,10 @@ TEST_F(TileMapAtlasTest, TileZeroEmptiesItsCell) {
     EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "emptied";
     EXPECT_TRUE(pixelNear(readPixel(4, 4), Pixel{255, 0, 0, 255})) << "the other cell stays";
 
+    testing::internal::CaptureStdout();
     atlas->setTile(ccc3(3, 0, 0), CCPoint(1, 0));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesWith(log, "CCTileMapAtlas::setTile: cell (1, 0) is empty; an empty cell takes no tile"), 1u) << log;
     EXPECT_EQ(atlas->tileAt(CCPoint(1, 0)).r, 0);
     drawFrame(atlas);
     EXPECT_TRUE(pixelNear(readPixel(12, 4), Pixel{0, 0, 0, 0})) << "an empty cell takes no tile";
