@@ -314,3 +314,70 @@ TEST_F(DataReaderJsonTest, HostileDocumentsAreSkippedNotTrusted) {
 }
 
 }  // namespace
+
+// A sprite sheet or particle file is named relative to the export's folder;
+// one that climbs out of the resource folders (or is absolute, which it is
+// when the export lies at their top) is refused with a line, at once and on
+// the loader thread. ".." that stays inside is a folder beside the export's.
+TEST_F(DataReaderJsonTest, FilesNamedOutsideTheResourceFoldersAreRefused) {
+    auto sheet = [](const std::string& frame) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>" + frame +
+               "</key><dict><key>frame</key><string>{{0,0},{2,2}}</string><key>offset</key>"
+               "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{2,2}</string>"
+               "</dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+               "</dict></plist>";
+    };
+    const render_test::Bytes bytes =
+        render_test::encodePng(2, 2, 4, render_test::solidPixels(2, 2, ccc4(1, 2, 3, 255)));
+    const std::string image(bytes.begin(), bytes.end());
+    // The resources are res/; out.plist lies beside them, shared/in.plist inside.
+    CCFileUtils::sharedFileUtils()->setSearchPaths(std::vector<std::string>{m_dir + "res/"});
+    write("out.plist", sheet("out_frame"));
+    write("out.png", image);
+    write("res/shared/in.plist", sheet("in_frame"));
+    write("res/shared/in.png", image);
+    const std::string outside = m_dir + "out.png";
+    struct Case {
+        const char* file;   // under res/, without ".json"
+        std::string sheet;  // the config_file_path entry
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"anim/hero", "../shared/in.png", true},
+        {"anim/hero", "../../out.png", false},
+        {"anim/hero", "../a/../../out.png", false},
+        {"top", "../out.png", false},
+        {"top", outside, false},
+    };
+    for (bool async : {false, true}) {
+        for (const Case& c : cases) {
+            // Each file and mistake is said once: the loader thread reads files of their own.
+            const std::string file = std::string(c.file) + (async ? "-async.json" : ".json");
+            SCOPED_TRACE(file + " naming " + c.sheet);
+            CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+            CCDataReaderHelper::purge();
+            write("res/" + file,
+                  R"({"config_file_path":[")" + c.sheet + R"("],"armature_data":[{"name":"fx","bone_data":[)"
+                  R"({"name":"b","display_data":[{"displayType":2,"plist":")" + c.sheet + R"("}]}]}]})");
+            testing::internal::CaptureStdout();
+            if (async) {
+                manager()->addArmatureFileInfoAsync(file.c_str(), nullptr, nullptr);
+                ASSERT_NE(armature_test::stepUntil([this] { return reader()->getPendingCount() == 0; }), -1);
+            } else {
+                manager()->addArmatureFileInfo(file.c_str());
+            }
+            const std::string log = testing::internal::GetCapturedStdout();
+            CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+            EXPECT_EQ(frames->spriteFrameByName(c.loaded ? "in_frame" : "out_frame") != nullptr, c.loaded);
+            CCBoneData* bone = manager()->getArmatureData("fx")->getBone("b");
+            const std::string plist = static_cast<CCParticleDisplayData*>(bone->displays.objectAtIndex(0))->plist;
+            EXPECT_EQ(plist.empty(), !c.loaded) << plist;
+            if (c.loaded) continue;
+            for (const char* what : {"sprite sheet", "particle file"}) {
+                const std::string line = std::string(what) + " \"" + c.sheet +
+                                         "\" lies outside the resource folders; not loaded\n";
+                EXPECT_NE(log.find(line), std::string::npos) << line << "in:\n" << log;
+            }
+        }
+    }
+}

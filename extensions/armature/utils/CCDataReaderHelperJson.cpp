@@ -25,6 +25,35 @@ int truncateToInt(float value) {
     return static_cast<int>(value);
 }
 
+// Whether a file the export names relative to its own folder (base) lies
+// outside the resource folders: an absolute name, or ".." that climbs above
+// where the export's own path starts. Folders beside the export's are fine.
+bool leavesResourceFolders(const std::string& base, const std::string& name) {
+    const std::string path = base + name;
+    if (!path.empty() && path[0] == '/') return true;
+    int depth = 0;
+    // A script may read an export from above its folders; its files may go as high.
+    int floor = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            --depth;
+            if (start < base.size()) {
+                if (depth < floor) floor = depth;
+            } else if (depth < floor) {
+                return true;
+            }
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // Calls visit(element) for every element of the list under key that is an
 // object; anything else in a list is skipped.
 template <typename Visit>
@@ -79,6 +108,10 @@ void CCDataReaderHelper::addDataFromJson(const char* fileContent, std::size_t le
         std::string path;
         // The first entry that is no string ends the list.
         if (!arrayString(root, "config_file_path", i, path)) break;
+        if (leavesResourceFolders(baseFilePathFor(dataInfo), path)) {
+            reportMistake(dataInfo, "sprite sheet \"%s\" lies outside the resource folders; not loaded", path.c_str());
+            continue;
+        }
         const std::size_t dot = path.find_last_of('.');
         const std::string baseName = dot == std::string::npos ? path : path.substr(0, dot);
         if (dataInfo != nullptr) {
@@ -172,7 +205,14 @@ CCDisplayData* CCDataReaderHelper::decodeBoneDisplay(const Json::Value& json, _D
         case kCCArmatureDisplayParticle: {
             CCParticleDisplayData* particle = new CCParticleDisplayData();
             std::string plist;
-            if (stringValue(json, "plist", plist)) particle->plist = baseFilePathFor(dataInfo) + plist;
+            if (stringValue(json, "plist", plist)) {
+                if (leavesResourceFolders(baseFilePathFor(dataInfo), plist)) {
+                    reportMistake(dataInfo, "particle file \"%s\" lies outside the resource folders; not loaded",
+                                  plist.c_str());
+                } else {
+                    particle->plist = baseFilePathFor(dataInfo) + plist;
+                }
+            }
             display = particle;
             break;
         }
