@@ -132,6 +132,12 @@ std::vector<Mistake> mistakes() {
          {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 shows display 2, but the "
           "bone has 1 display; it shows nothing there"},
          "arm,body", true, false, true},
+        // Played in frame order: the line says where the order breaks.
+        {"json key frames out of order", ".json",
+         with(json, R"({"fi":0,"dI":0},{"fi":5,"dI":0},{"fi":10,"x":5})", R"({"fi":0,"dI":0},{"fi":10,"x":5},{"fi":5,"dI":0})"),
+         {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 comes after the one at "
+          "frame 10; the key frames are played in frame order"},
+         "arm,body", true, false, true},
         {"xml animation of no armature", ".xml", with(xml, R"(<animation name="hero">)", R"(<animation name="heroes">)"),
          {"animation \"heroes\": no armature of that name is loaded, so its movements get no tracks"}, nullptr, true,
          false, true},
@@ -248,6 +254,39 @@ TEST_F(ArmatureDataMistakesTest, EachMistakeIsOneLineNamingTheFileAndTheSoundPar
     EXPECT_EQ(blank->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), 0);
     step(blank, 5);
     EXPECT_EQ(blank->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), -1);
+    drainPool();
+}
+
+// Key frames written out of frame order play in frame order: each shows its
+// values at its own frame, and the movement's last one ends it.
+TEST_F(ArmatureDataMistakesTest, KeyFramesOutOfOrderPlayInFrameOrder) {
+    write("order.json", R"({"armature_data":[{"name":"o","version":0.5,"bone_data":[{"name":"b"}]}],
+     "animation_data":[{"name":"o","mov_data":[{"name":"m","dr":10,"lp":true,"mov_bone_data":[
+      {"name":"b","frame_data":[{"fi":10,"x":10,"dI":-1},{"fi":0,"x":0,"dI":-1},{"fi":5,"x":50,"dI":-1},
+                                {"fi":5,"x":60,"dI":-1}]}]}]}]})");
+    testing::internal::CaptureStdout();
+    manager()->addArmatureFileInfo("order.json");
+    testing::internal::GetCapturedStdout();
+    CCMovementBoneData* track = manager()->getAnimationData("o")->getMovement("m")->getMovementBone("b");
+    std::string order;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(&track->frames, object) {
+        const CCFrameData* frame = static_cast<CCFrameData*>(object);
+        order += std::to_string(frame->frameIndex) + "=" + std::to_string(static_cast<int>(frame->x)) + " ";
+    }
+    // Frames of one index keep the order they were written in.
+    EXPECT_EQ(order, "0=0 5=50 5=60 10=10 ");
+    CCArmature* armature = CCArmature::create("o");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("m");
+    std::string xs;
+    for (int i = 0; i < 10; ++i) {
+        step(armature);
+        xs += std::to_string(static_cast<int>(armature->getBone("b")->getTweenData()->x + 0.5f)) + " ";
+    }
+    // Frames 0 to 9: from 0 towards 50 at frame 5, then from the second key
+    // frame there (60) towards 10.
+    EXPECT_EQ(xs, "0 10 20 30 40 50 50 40 30 20 ");
     drainPool();
 }
 

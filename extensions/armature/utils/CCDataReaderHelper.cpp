@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureScheduler.h"
@@ -480,6 +481,36 @@ void CCDataReaderHelper::checkAnimation(CCAnimationData* animation, CCArmatureDa
                     reportedDisplayIndices().firstTime(key);
                 }
                 break;  // one line a track
+            }
+        }
+    }
+}
+
+void CCDataReaderHelper::sortKeyFrames(CCAnimationData* animation, _DataInfo* dataInfo) {
+    std::set<std::string> sorted;
+    for (const std::string& movementName : animation->movementNames) {
+        CCMovementData* movement = animation->getMovement(movementName.c_str());
+        if (movement == nullptr || !sorted.insert(movementName).second) continue;
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(&movement->movementBones, element) {
+            CCMovementBoneData* track = static_cast<CCMovementBoneData*>(element->getObject());
+            std::vector<CCFrameData*> frames;
+            CCObject* object = nullptr;
+            CCARRAY_FOREACH(&track->frames, object) frames.push_back(static_cast<CCFrameData*>(object));
+            auto earlier = [](const CCFrameData* a, const CCFrameData* b) { return a->frameIndex < b->frameIndex; };
+            const auto broken = std::is_sorted_until(frames.begin(), frames.end(), earlier);
+            if (broken == frames.end()) continue;
+            reportMistake(dataInfo,
+                          "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d comes after the "
+                          "one at frame %d; the key frames are played in frame order",
+                          animation->name.c_str(), movement->name.c_str(), track->name.c_str(), (*broken)->frameIndex,
+                          (*(broken - 1))->frameIndex);
+            std::stable_sort(frames.begin(), frames.end(), earlier);
+            for (CCFrameData* frame : frames) frame->retain();
+            track->frames.removeAllObjects();
+            for (CCFrameData* frame : frames) {
+                track->frames.addObject(frame);
+                frame->release();
             }
         }
     }

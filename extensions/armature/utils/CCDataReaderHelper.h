@@ -209,6 +209,9 @@ private:
     // Tracks of bones the armature lacks and key frames that show a display
     // the bone does not have. armature may be null: nothing to check against.
     static void checkAnimation(CCAnimationData* animation, CCArmatureData* armature, _DataInfo* dataInfo);
+    // Puts the key frames of each track in frame order (those of one frame
+    // keep the order they were written in), saying where a track broke it.
+    static void sortKeyFrames(CCAnimationData* animation, _DataInfo* dataInfo);
     static void reportMissingBone(const std::string& armature, const std::string& movement,
                                   const std::string& bone, _DataInfo* dataInfo);
     // The armature an XML animation's tracks refer to: one decoded earlier in

@@ -233,6 +233,8 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(const Json::Value& json, _D
         animation->addMovement(movement);
         movement->release();
     });
+    // From data version 0.3 the key frames carry their own frame numbers.
+    if (jsonVersionFor(dataInfo) >= kVersionFrameIndex) sortKeyFrames(animation, dataInfo);
     // Without an armature of its name (one read later, say) there is nothing to check against.
     checkAnimation(animation, armatureForAnimation(animation->name, dataInfo), dataInfo);
     return animation;
