@@ -4,8 +4,11 @@
 
 #include <json/json.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -15,7 +18,8 @@
 
 namespace {
 
-enum Kind { kNumber, kBoolean, kString, kObject };
+// kInteger: a number the reader takes as an int; kNumber: one it takes as a float.
+enum Kind { kNumber, kInteger, kBoolean, kString, kObject };
 // Which documents read a key: both formats, or only the current or older one.
 enum Format { kBoth, kCurrent, kOlder };
 
@@ -31,14 +35,14 @@ struct Key {
 // The keys of the groups of options, as the reader reads them.
 const Key kCommon[] = {
     {"ignoreSize", kBoolean, kBoth, nullptr}, {"width", kNumber, kBoth, nullptr},
-    {"height", kNumber, kBoth, nullptr},      {"tag", kNumber, kBoth, nullptr},
-    {"actiontag", kNumber, kBoth, nullptr},   {"touchAble", kBoolean, kBoth, nullptr},
+    {"height", kNumber, kBoth, nullptr},      {"tag", kInteger, kBoth, nullptr},
+    {"actiontag", kInteger, kBoth, nullptr},   {"touchAble", kBoolean, kBoth, nullptr},
     {"name", kString, kBoth, nullptr},        {"x", kNumber, kBoth, nullptr},
     {"y", kNumber, kBoth, nullptr},           {"scaleX", kNumber, kBoth, nullptr},
     {"scaleY", kNumber, kBoth, nullptr},      {"rotation", kNumber, kBoth, nullptr},
-    {"visible", kBoolean, kBoth, nullptr},    {"ZOrder", kNumber, kBoth, nullptr},
-    {"opacity", kNumber, kBoth, nullptr},     {"colorR", kNumber, kBoth, nullptr},
-    {"colorG", kNumber, kBoth, nullptr},      {"colorB", kNumber, kBoth, nullptr},
+    {"visible", kBoolean, kBoth, nullptr},    {"ZOrder", kInteger, kBoth, nullptr},
+    {"opacity", kInteger, kBoth, nullptr},     {"colorR", kInteger, kBoth, nullptr},
+    {"colorG", kInteger, kBoth, nullptr},      {"colorB", kInteger, kBoth, nullptr},
     {"anchorPointX", kNumber, kBoth, nullptr}, {"anchorPointY", kNumber, kBoth, nullptr},
     {"flipX", kBoolean, kBoth, nullptr},      {"flipY", kBoolean, kBoth, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
@@ -65,19 +69,19 @@ const Key kClip[] = {
 };
 const Key kPanel[] = {
     {"backGroundScale9Enable", kBoolean, kBoth, nullptr},
-    {"bgColorR", kNumber, kBoth, nullptr},
-    {"bgColorG", kNumber, kBoth, nullptr},
-    {"bgColorB", kNumber, kBoth, nullptr},
-    {"bgStartColorR", kNumber, kBoth, nullptr},
-    {"bgStartColorG", kNumber, kBoth, nullptr},
-    {"bgStartColorB", kNumber, kBoth, nullptr},
-    {"bgEndColorR", kNumber, kBoth, nullptr},
-    {"bgEndColorG", kNumber, kBoth, nullptr},
-    {"bgEndColorB", kNumber, kBoth, nullptr},
+    {"bgColorR", kInteger, kBoth, nullptr},
+    {"bgColorG", kInteger, kBoth, nullptr},
+    {"bgColorB", kInteger, kBoth, nullptr},
+    {"bgStartColorR", kInteger, kBoth, nullptr},
+    {"bgStartColorG", kInteger, kBoth, nullptr},
+    {"bgStartColorB", kInteger, kBoth, nullptr},
+    {"bgEndColorR", kInteger, kBoth, nullptr},
+    {"bgEndColorG", kInteger, kBoth, nullptr},
+    {"bgEndColorB", kInteger, kBoth, nullptr},
     {"vectorX", kNumber, kBoth, nullptr},
     {"vectorY", kNumber, kBoth, nullptr},
-    {"bgColorOpacity", kNumber, kBoth, nullptr},
-    {"colorType", kNumber, kBoth, nullptr},
+    {"bgColorOpacity", kInteger, kBoth, nullptr},
+    {"colorType", kInteger, kBoth, nullptr},
     {"backGroundImageData", kObject, kCurrent, "backGroundImage"},
     {"backGroundImage", kString, kOlder, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
@@ -92,9 +96,9 @@ const Key kDragPanel[] = {
 };
 const Key kTextField[] = {
     {"placeHolder", kString, kBoth, nullptr},       {"text", kString, kBoth, nullptr},
-    {"fontSize", kNumber, kBoth, nullptr},          {"fontName", kString, kBoth, nullptr},
+    {"fontSize", kInteger, kBoth, nullptr},          {"fontName", kString, kBoth, nullptr},
     {"touchSizeWidth", kNumber, kBoth, nullptr},    {"touchSizeHeight", kNumber, kBoth, nullptr},
-    {"maxLengthEnable", kBoolean, kBoth, nullptr},  {"maxLength", kNumber, kBoth, nullptr},
+    {"maxLengthEnable", kBoolean, kBoth, nullptr},  {"maxLength", kInteger, kBoth, nullptr},
     {"passwordEnable", kBoolean, kBoth, nullptr},   {"passwordStyleText", kString, kBoth, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
 };
@@ -105,9 +109,9 @@ const Key kButton[] = {
     {"disabled", kString, kOlder, nullptr},        {nullptr, kNumber, kBoth, nullptr},
 };
 const Key kTextButton[] = {
-    {"text", kString, kBoth, nullptr},       {"textColorR", kNumber, kBoth, nullptr},
-    {"textColorG", kNumber, kBoth, nullptr}, {"textColorB", kNumber, kBoth, nullptr},
-    {"fontSize", kNumber, kBoth, nullptr},   {"fontName", kString, kBoth, nullptr},
+    {"text", kString, kBoth, nullptr},       {"textColorR", kInteger, kBoth, nullptr},
+    {"textColorG", kInteger, kBoth, nullptr}, {"textColorB", kInteger, kBoth, nullptr},
+    {"fontSize", kInteger, kBoth, nullptr},   {"fontName", kString, kBoth, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
 };
 const Key kCheckBox[] = {
@@ -125,19 +129,19 @@ const Key kCheckBox[] = {
 };
 const Key kLabel[] = {
     {"touchScaleEnable", kBoolean, kBoth, nullptr}, {"text", kString, kBoth, nullptr},
-    {"fontSize", kNumber, kBoth, nullptr},          {"fontName", kString, kBoth, nullptr},
+    {"fontSize", kInteger, kBoth, nullptr},          {"fontName", kString, kBoth, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
 };
 const Key kTextArea[] = {
-    {"text", kString, kBoth, nullptr},       {"fontSize", kNumber, kBoth, nullptr},
+    {"text", kString, kBoth, nullptr},       {"fontSize", kInteger, kBoth, nullptr},
     {"fontName", kString, kBoth, nullptr},   {"areaWidth", kNumber, kBoth, nullptr},
-    {"areaHeight", kNumber, kBoth, nullptr}, {"hAlignment", kNumber, kBoth, nullptr},
-    {"vAlignment", kNumber, kBoth, nullptr}, {nullptr, kNumber, kBoth, nullptr},
+    {"areaHeight", kNumber, kBoth, nullptr}, {"hAlignment", kInteger, kBoth, nullptr},
+    {"vAlignment", kInteger, kBoth, nullptr}, {nullptr, kNumber, kBoth, nullptr},
 };
 const Key kLabelAtlas[] = {
     {"stringValue", kString, kBoth, nullptr},  {"charMapFileData", kObject, kCurrent, "charMapFile"},
-    {"charMapFile", kString, kOlder, nullptr}, {"itemWidth", kNumber, kBoth, nullptr},
-    {"itemHeight", kNumber, kBoth, nullptr},   {"startCharMap", kString, kBoth, nullptr},
+    {"charMapFile", kString, kOlder, nullptr}, {"itemWidth", kInteger, kBoth, nullptr},
+    {"itemHeight", kInteger, kBoth, nullptr},   {"startCharMap", kString, kBoth, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
 };
 const Key kLabelBMFont[] = {
@@ -146,8 +150,8 @@ const Key kLabelBMFont[] = {
 };
 const Key kLoadingBar[] = {
     {"textureData", kObject, kCurrent, "texture"}, {"texture", kString, kOlder, nullptr},
-    {"scale9Enable", kBoolean, kCurrent, nullptr}, {"direction", kNumber, kBoth, nullptr},
-    {"percent", kNumber, kBoth, nullptr},          {nullptr, kNumber, kBoth, nullptr},
+    {"scale9Enable", kBoolean, kCurrent, nullptr}, {"direction", kInteger, kBoth, nullptr},
+    {"percent", kInteger, kBoth, nullptr},          {nullptr, kNumber, kBoth, nullptr},
 };
 const Key kImageView[] = {
     {"scale9Enable", kBoolean, kBoth, nullptr}, {"fileNameData", kObject, kCurrent, "fileName"},
@@ -164,7 +168,7 @@ const Key kSlider[] = {
     {"ballNormal", kString, kOlder, nullptr},
     {"ballPressed", kString, kOlder, nullptr},
     {"ballDisabled", kString, kOlder, nullptr},
-    {"percent", kNumber, kBoth, nullptr},
+    {"percent", kInteger, kBoth, nullptr},
     {"progressBarData", kObject, kCurrent, "progressBarFileName"},
     {"progressBarFileName", kString, kOlder, nullptr},
     {nullptr, kNumber, kBoth, nullptr},
@@ -216,6 +220,7 @@ bool isNumeric(const Json::Value& value) {
 const char* wrongKind(Kind kind, const Json::Value& value) {
     switch (kind) {
         case kNumber:
+        case kInteger:
             return isNumeric(value) ? nullptr : "wanted a number; read as 0";
         case kBoolean:
             return value.isBool() ? nullptr : "wanted true or false; read as false";
@@ -229,10 +234,36 @@ const char* wrongKind(Kind kind, const Json::Value& value) {
     return nullptr;
 }
 
+// Whether a number of the right kind is beyond what the reader converts it
+// to (an int, or a float), which reads it as 0.
+bool beyondRange(Kind kind, const Json::Value& value) {
+    if (!isNumeric(value) || value.isBool()) return false;
+    const double number = value.asDouble();
+    if (!std::isfinite(number)) return true;
+    if (kind == kInteger) {
+        const double whole = std::trunc(number);
+        return whole < static_cast<double>(INT_MIN) || whole > static_cast<double>(INT_MAX);
+    }
+    // The float reading rounds from here on to infinity, which it reads as 0.
+    return kind == kNumber && std::fabs(number) >= 3.4028235677973366e38;
+}
+
 // The member of an object, or null.
 const Json::Value* member(const Json::Value& object, const char* key) {
     if (!object.isObject() || !object.isMember(key)) return nullptr;
     return &object[key];
+}
+
+// A number as the document wrote it, near enough: 1e+39, 4294967296.
+std::string numberText(const Json::Value& value) {
+    if (value.isInt64()) return std::to_string(value.asInt64());
+    if (value.isUInt64()) return std::to_string(value.asUInt64());
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value.asDouble());
+    // The shortest of the two readings that gives the same number back.
+    char shorter[32];
+    std::snprintf(shorter, sizeof shorter, "%g", value.asDouble());
+    return std::strtod(shorter, nullptr) == value.asDouble() ? shorter : text;
 }
 
 bool isVersionText(const std::string& text) {
@@ -394,6 +425,8 @@ void LayoutFileCheck::checkOptions(const char* className, const cs::CSJsonDictio
         if (value != nullptr && read) {
             if (const char* why = wrongKind(key->kind, *value)) {
                 say("\"%s\" is %s, %s", key->name, kindName(*value), why);
+            } else if (beyondRange(key->kind, *value)) {
+                say("\"%s\" is %s, more than the option holds; read as 0", key->name, numberText(*value).c_str());
             } else if (key->kind == kObject && value->isObject()) {
                 const Json::Value* path = member(*value, "path");
                 if (path == nullptr) {
@@ -406,6 +439,9 @@ void LayoutFileCheck::checkOptions(const char* className, const cs::CSJsonDictio
                 if (type != nullptr && !isNumeric(*type)) {
                     say("\"%s\" \"resourceType\" is %s, wanted 0 (an image file) or 1 (a sprite frame); read as 0",
                         key->name, kindName(*type));
+                } else if (type != nullptr && beyondRange(kInteger, *type)) {
+                    say("\"%s\" \"resourceType\" is %s, more than the option holds; read as 0", key->name,
+                        numberText(*type).c_str());
                 }
             }
         }

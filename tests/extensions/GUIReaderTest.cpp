@@ -433,6 +433,23 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
         {"kind out of range", "{" + head + R"("widgetTree": {"classname": "Panel", "options": {"name": "root",
              "colorType": 3}}})",
          "\"colorType\" 3 is not one of 0..2, set as given (Panel \"root\" at widgetTree)", true},
+        // A number beyond what the reader converts it to reads as 0, as a
+        // missing key does: an opacity of 4294967296 hides the widget.
+        {"an integer option beyond an int", tree(R"({"classname": "Label", "options": {"name": "title",
+             "opacity": 4294967296}})"),
+         "\"opacity\" is 4294967296, more than the option holds; read as 0 (Label \"title\" at widgetTree.children[0])",
+         true},
+        {"a percent beyond an int", tree(R"({"classname": "LoadingBar", "options": {"name": "bar",
+             "percent": -3000000000}})"),
+         "\"percent\" is -3000000000, more than the option holds; read as 0 "
+         "(LoadingBar \"bar\" at widgetTree.children[0])", true},
+        {"a size beyond a float", tree(R"({"classname": "Panel", "options": {"name": "wide", "width": 1e39}})"),
+         "\"width\" is 1e+39, more than the option holds; read as 0 (Panel \"wide\" at widgetTree.children[0])",
+         true},
+        {"a resource type beyond an int", tree(R"({"classname": "ImageView", "options": {"name": "icon",
+             "fileNameData": {"path": "bg.png", "resourceType": 4294967297}}})"),
+         "\"fileNameData\" \"resourceType\" is 4294967297, more than the option holds; read as 0 "
+         "(ImageView \"icon\" at widgetTree.children[0])", true},
         // The image's own line would name the image alone.
         {"an image that does not load", tree(R"({"classname": "ImageView", "options": {"name": "icon",
              "fileNameData": {"path": "missing.png", "resourceType": 0}}})"),
@@ -473,7 +490,8 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
         {"classname": "TextButton", "options": {"text": "Go", "fontSize": 12, "textColorR": 1,
           "normalData": )" + image + R"(}},
         {"classname": "CheckBox", "options": {"backGroundBoxData": )" + image + R"(}},
-        {"classname": "Label", "options": {"text": "hello", "fontName": "Arial", "fontSize": 10}},
+        {"classname": "Label", "options": {"text": "hello", "fontName": "Arial", "fontSize": 10,
+          "tag": 2147483647, "actiontag": -2147483648, "x": 3.4e38, "rotation": -1e30}},
         {"classname": "TextArea", "options": {"text": "a", "areaWidth": 40, "areaHeight": 20, "hAlignment": 1}},
         {"classname": "TextField", "options": {"placeHolder": "name", "maxLengthEnable": true, "maxLength": 8}},
         {"classname": "LabelAtlas", "options": {"stringValue": "1", "charMapFile": "bg.png", "itemWidth": 4,
