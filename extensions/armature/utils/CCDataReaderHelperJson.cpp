@@ -4,6 +4,8 @@
 // 0.3 key frames carry durations and a track ends on a copy of its last key
 // frame; from 0.3 they carry their frame index; below 1.0 rotations are unwrapped.
 #include <climits>
+#include <set>
+#include <string>
 
 #include <json/value.h>
 
@@ -135,7 +137,11 @@ CCArmatureData* CCDataReaderHelper::decodeArmature(const Json::Value& json, _Dat
 
     forEachObject(json, "bone_data", [&](const Json::Value& element) {
         CCBoneData* bone = decodeBone(element, dataInfo);
-        keepReplaced(armature->bones.objectForKey(bone->name), dataInfo);
+        if (CCObject* replaced = armature->bones.objectForKey(bone->name)) {
+            reportMistake(dataInfo, "armature \"%s\": bone \"%s\" is defined twice; the later definition is used",
+                          armature->name.c_str(), bone->name.c_str());
+            keepReplaced(replaced, dataInfo);
+        }
         armature->addBone(bone);
         bone->release();
     });
@@ -229,7 +235,21 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(const Json::Value& json, _D
     stringValue(json, "name", animation->name);
     forEachObject(json, "mov_data", [&](const Json::Value& element) {
         CCMovementData* movement = decodeMovement(element, dataInfo);
-        keepReplaced(animation->movements.objectForKey(movement->name), dataInfo);
+        if (CCObject* replaced = animation->movements.objectForKey(movement->name)) {
+            reportMistake(dataInfo, "animation \"%s\": movement \"%s\" is defined twice; the later definition is used",
+                          animation->name.c_str(), movement->name.c_str());
+            keepReplaced(replaced, dataInfo);
+        }
+        // A bone's later track replaces its earlier one.
+        std::set<std::string> bones;
+        std::set<std::string> said;
+        forEachObject(element, "mov_bone_data", [&](const Json::Value& track) {
+            std::string bone;
+            stringValue(track, "name", bone);
+            if (bones.insert(bone).second || !said.insert(bone).second) return;
+            reportMistake(dataInfo, "armature \"%s\", movement \"%s\": bone \"%s\" has two tracks; the later one is "
+                          "played", animation->name.c_str(), movement->name.c_str(), bone.c_str());
+        });
         animation->addMovement(movement);
         movement->release();
     });

@@ -167,7 +167,11 @@ CCArmatureData* CCDataReaderHelper::decodeArmature(XMLElement* armatureXML, _Dat
             continue;
         }
         CCBoneData* bone = decodeBone(element, dataInfo);
-        keepReplaced(armature->bones.objectForKey(bone->name), dataInfo);
+        if (CCObject* replaced = armature->bones.objectForKey(bone->name)) {
+            reportMistake(dataInfo, "armature \"%s\": bone \"%s\" is defined twice; the later definition is used",
+                          armature->name.c_str(), bone->name.c_str());
+            keepReplaced(replaced, dataInfo);
+        }
         armature->addBone(bone);
         bone->release();
     }
@@ -214,7 +218,11 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(XMLElement* animationXML, _
          element = element->NextSiblingElement("mov")) {
         hasTracks = hasTracks || element->FirstChildElement("b") != nullptr;
         CCMovementData* movement = decodeMovement(element, armature, dataInfo);
-        keepReplaced(animation->movements.objectForKey(movement->name), dataInfo);
+        if (CCObject* replaced = animation->movements.objectForKey(movement->name)) {
+            reportMistake(dataInfo, "animation \"%s\": movement \"%s\" is defined twice; the later definition is used",
+                          animation->name.c_str(), movement->name.c_str());
+            keepReplaced(replaced, dataInfo);
+        }
         animation->addMovement(movement);
         movement->release();
     }
@@ -246,7 +254,12 @@ CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCAr
         const char* boneName = element->Attribute("name");
         // The first track of a bone wins; tracks of bones the armature lacks
         // (or of no armature at all, said once for the animation) could never play.
-        if (boneName == nullptr || movement->getMovementBone(boneName) != nullptr) continue;
+        if (boneName == nullptr) continue;
+        if (movement->getMovementBone(boneName) != nullptr) {
+            reportMistake(dataInfo, "armature \"%s\", movement \"%s\": bone \"%s\" has two tracks; the first one is "
+                          "played", armatureData->name.c_str(), movement->name.c_str(), boneName);
+            continue;
+        }
         CCBoneData* bone = armatureData != nullptr ? armatureData->getBone(boneName) : nullptr;
         if (bone == nullptr) {
             if (armatureData != nullptr) reportMissingBone(armatureData->name, movement->name, boneName, dataInfo);
