@@ -341,22 +341,27 @@ TEST_F(DataReaderJsonTest, FilesNamedOutsideTheResourceFoldersAreRefused) {
         const char* file;   // under res/, without ".json"
         std::string sheet;  // the config_file_path entry
         bool loaded;
+        bool fullPath;      // the export is named by its full path
     };
     const Case cases[] = {
-        {"anim/hero", "../shared/in.png", true},
-        {"anim/hero", "../../out.png", false},
-        {"anim/hero", "../a/../../out.png", false},
-        {"top", "../out.png", false},
-        {"top", outside, false},
+        {"anim/hero", "../shared/in.png", true, false},
+        {"anim/hero", "../../out.png", false, false},
+        {"anim/hero", "../a/../../out.png", false, false},
+        {"top", "../out.png", false, false},
+        {"top", outside, false, false},
+        // Read from where the script says, as an update folder's export may be.
+        {"anim/full", "../shared/in.png", true, true},
+        {"anim/full", outside, false, true},
     };
     for (bool async : {false, true}) {
         for (const Case& c : cases) {
             // Each file and mistake is said once: the loader thread reads files of their own.
-            const std::string file = std::string(c.file) + (async ? "-async.json" : ".json");
+            const std::string relative = std::string(c.file) + (async ? "-async.json" : ".json");
+            const std::string file = c.fullPath ? m_dir + "res/" + relative : relative;
             SCOPED_TRACE(file + " naming " + c.sheet);
             CCSpriteFrameCache::purgeSharedSpriteFrameCache();
             CCDataReaderHelper::purge();
-            write("res/" + file,
+            write("res/" + relative,
                   R"({"config_file_path":[")" + c.sheet + R"("],"armature_data":[{"name":"fx","bone_data":[)"
                   R"({"name":"b","display_data":[{"displayType":2,"plist":")" + c.sheet + R"("}]}]}]})");
             testing::internal::CaptureStdout();

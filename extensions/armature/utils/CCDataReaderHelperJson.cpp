@@ -30,9 +30,12 @@ int truncateToInt(float value) {
 // Whether a file the export names relative to its own folder (base) lies
 // outside the resource folders: an absolute name, or ".." that climbs above
 // where the export's own path starts. Folders beside the export's are fine.
+// An export the script names by its full path is outside the search paths
+// already: its names are taken from there.
 bool leavesResourceFolders(const std::string& base, const std::string& name) {
+    if (!name.empty() && name[0] == '/') return true;
+    if (!base.empty() && base[0] == '/') return false;
     const std::string path = base + name;
-    if (!path.empty() && path[0] == '/') return true;
     int depth = 0;
     // A script may read an export from above its folders; its files may go as high.
     int floor = 0;
