@@ -73,6 +73,7 @@ void UIHelper::init() {
     CC_SAFE_RELEASE(m_textureFiles);
     m_textureFiles = CCArray::create();
     m_textureFiles->retain();
+    m_textureNames.clear();
 }
 
 UIWidget* UIHelper::createWidgetFromJsonFile(const char* fileName) {
@@ -81,7 +82,7 @@ UIWidget* UIHelper::createWidgetFromJsonFile(const char* fileName) {
 
 void UIHelper::addSpriteFrame(const char* fileName) {
     if (fileName == nullptr || fileName[0] == '\0' || m_textureFiles == nullptr) return;
-    if (indexOfName(m_textureFiles, fileName) < 0) m_textureFiles->addObject(CCString::create(fileName));
+    if (m_textureNames.insert(fileName).second) m_textureFiles->addObject(CCString::create(fileName));
     // A recorded sheet is handed to the cache again: the cache skips a sheet it
     // holds, and loads one it has let go since (unused frames dropped, or the
     // cache purged), which layouts read from now on need.
@@ -91,10 +92,12 @@ void UIHelper::addSpriteFrame(const char* fileName) {
 // The frames of the sheet go, not a frame that happens to carry the sheet's name.
 void UIHelper::removeSpriteFrame(const char* fileName) {
     if (fileName == nullptr || fileName[0] == '\0' || m_textureFiles == nullptr) return;
+    if (m_textureNames.count(fileName) == 0) return;
     const int index = indexOfName(m_textureFiles, fileName);
     if (index < 0) return;
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(fileName);
     m_textureFiles->removeObjectAtIndex(static_cast<unsigned int>(index));
+    m_textureNames.erase(fileName);
 }
 
 void UIHelper::removeAllSpriteFrame() {
@@ -105,6 +108,7 @@ void UIHelper::removeAllSpriteFrame() {
             static_cast<CCString*>(name)->getCString());
     }
     m_textureFiles->removeAllObjects();
+    m_textureNames.clear();
 }
 
 UIWidget* UIHelper::seekWidgetByTag(UIWidget* root, int tag) {

@@ -4,6 +4,9 @@
 #ifndef EXTENSIONS_GUI_UIHELPER_H
 #define EXTENSIONS_GUI_UIHELPER_H
 
+#include <set>
+#include <string>
+
 class CCArray;
 class UIWidget;
 
@@ -39,7 +42,8 @@ public:
     void setFileDesignHeight(float height) { m_fFileDesignHeight = height; }
     float getFileDesignHeight() const { return m_fFileDesignHeight; }
 
-    // The sheet names recorded so far (CCString each).
+    // The sheet names recorded so far (CCString each), to read: the helper
+    // keeps the record.
     CCArray* getTextureFiles() const { return m_textureFiles; }
 
     UIHelper(const UIHelper&) = delete;
@@ -49,6 +53,9 @@ private:
     float m_fFileDesignWidth;
     float m_fFileDesignHeight;
     CCArray* m_textureFiles;
+    // The same names, to find one without walking the record: a layout may
+    // list many thousands.
+    std::set<std::string> m_textureNames;
 };
 
 #endif  // EXTENSIONS_GUI_UIHELPER_H

@@ -4,6 +4,7 @@
 // logged line, never in a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "GuiTestSupport.h"
 #include "gui/UIHelper.h"
 #include "gui/UIWidget.h"
+#include "base/CCArray.h"
 #include "control/CCTableView.h"
 #include "layers_scenes/CCLayer.h"
 
@@ -122,4 +124,28 @@ TEST_F(GuiReaderBadInput, AScreenOfNestedScrollViewsNeverShownIsLetGoAtTheEnd) {
     ASSERT_NE(UIHelper::instance()->createWidgetFromJsonFile("nested.json"), nullptr);
     CCPoolManager::sharedPoolManager()->pop();
     director->getScheduler()->unscheduleAll();
+}
+
+// The sheets a layout lists are recorded once each, across every layout read:
+// a screen listing tens of thousands of them (each missing) is read at the
+// pace of its own size, not of its size times the record's.
+TEST_F(GuiReaderBadInput, ALayoutListingManySheetsIsReadWithoutStalling) {
+    const int sheets = 80000;
+    std::string list;
+    for (int i = 0; i < sheets; ++i) list += std::string(i > 0 ? "," : "") + "\"s" + std::to_string(i) + ".plist\"";
+    gui_test::writeText(path("sheets.json"), R"({"version": "1.0.0.0", "designWidth": 64, "designHeight": 64,
+        "textures": [)" + list + R"(], "widgetTree": {"classname": "Panel"}})");
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    UIWidget* root = UIHelper::instance()->createWidgetFromJsonFile("sheets.json");
+    testing::internal::GetCapturedStdout();
+    // A bound against a stall of minutes, far above the read's own time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_NE(root, nullptr);
+    EXPECT_EQ(UIHelper::instance()->getTextureFiles()->count(), static_cast<unsigned int>(sheets));
+    // Each still recorded once, and taken out of the record one by one.
+    UIHelper::instance()->addSpriteFrame("images/s7.plist");
+    UIHelper::instance()->removeSpriteFrame("images/s7.plist");
+    UIHelper::instance()->removeSpriteFrame("images/s7.plist");
+    EXPECT_EQ(UIHelper::instance()->getTextureFiles()->count(), static_cast<unsigned int>(sheets - 1));
 }
