@@ -18,6 +18,7 @@
 #include "ArmatureFixture.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureScheduler.h"
+#include "base/CCDictionary.h"
 #include "scheduler/CCScheduler.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/SpecialFiles.h"
@@ -421,3 +422,25 @@ TEST(AsyncLoadingAtExit, TheLoaderThreadEndsBeforeTheProcessTearsDown) {
 
 }  // namespace
 
+
+// Each animation of a file read on the loader thread is checked against its
+// armature: an export of tens of thousands of each is read at the pace of its
+// size, not of its size squared, and the manager ends up with all of them.
+TEST_F(AsyncLoadingTest, AnExportOfManyArmaturesIsReadWithoutStalling) {
+    const int count = 40000;
+    std::string armatures;
+    std::string animations;
+    for (int i = 0; i < count; ++i) {
+        const std::string entry = std::string(i > 0 ? "," : "") + R"({"name":"a)" + std::to_string(i) + R"("})";
+        armatures += entry;
+        animations += entry;
+    }
+    write("many.json", R"({"armature_data":[)" + armatures + R"(],"animation_data":[)" + animations + "]}");
+    const auto start = std::chrono::steady_clock::now();
+    manager()->addArmatureFileInfoAsync("many.json", nullptr, nullptr);
+    ASSERT_GE(drain(), 1);
+    // A bound against a stall of minutes, far above the read's own time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(manager()->getArmatureDatas()->count(), static_cast<unsigned int>(count));
+    EXPECT_EQ(manager()->getAnimationDatas()->count(), static_cast<unsigned int>(count));
+}

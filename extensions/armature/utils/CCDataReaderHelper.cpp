@@ -312,6 +312,7 @@ void CCDataReaderHelper::deliverLoadedData(float dt) {
     retain();
     for (_DataInfo::DecodedRecord& decoded : info->records) decoded.record->release();
     info->records.clear();
+    info->latestArmatures.clear();
 
     _AsyncStruct* request = info->asyncStruct;
     while (!info->configFileQueue.empty()) {
@@ -360,6 +361,7 @@ void CCDataReaderHelper::storeRecord(_DataInfo::RecordKind kind, const std::stri
     if (record == nullptr) return;
     if (dataInfo != nullptr) {
         dataInfo->records.push_back({kind, name, record});
+        if (kind == _DataInfo::kArmature) dataInfo->latestArmatures[name] = static_cast<CCArmatureData*>(record);
         return;
     }
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
@@ -522,11 +524,8 @@ CCArmatureData* CCDataReaderHelper::armatureForAnimation(const std::string& name
     }
     // The latest of the request's own armatures of that name is the one that
     // will be stored.
-    for (auto it = dataInfo->records.rbegin(); it != dataInfo->records.rend(); ++it) {
-        if (it->kind == _DataInfo::kArmature && it->name == name) {
-            return static_cast<CCArmatureData*>(it->record);
-        }
-    }
+    const auto own = dataInfo->latestArmatures.find(name);
+    if (own != dataInfo->latestArmatures.end()) return own->second;
     CCArmatureData* copy = nullptr;
     if (dataInfo->reader != nullptr) {
         std::lock_guard<std::mutex> lock(dataInfo->reader->m_resultMutex);
@@ -543,12 +542,8 @@ CCArmatureData* CCDataReaderHelper::copyUndeliveredArmature(const std::string& n
     // The newest first: delivery stores them in queue order, so it is the one
     // the data manager will hold.
     for (auto result = m_resultQueue.rbegin(); result != m_resultQueue.rend(); ++result) {
-        const std::vector<_DataInfo::DecodedRecord>& records = (*result)->records;
-        for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            if (it->kind == _DataInfo::kArmature && it->name == name) {
-                return CCArmatureDataManager::copyBonesOf(static_cast<CCArmatureData*>(it->record));
-            }
-        }
+        const auto found = (*result)->latestArmatures.find(name);
+        if (found != (*result)->latestArmatures.end()) return CCArmatureDataManager::copyBonesOf(found->second);
     }
     return nullptr;
 }

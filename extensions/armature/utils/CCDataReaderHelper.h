@@ -28,6 +28,7 @@
 #include <mutex>
 #include <queue>
 #include <string>
+#include <unordered_map>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,9 @@ struct _DataInfo {
 
     // In decoding order.
     std::vector<DecodedRecord> records;
+    // The latest armature of each name among them: every animation looks its
+    // armature up, and an export may hold tens of thousands of each.
+    std::unordered_map<std::string, CCArmatureData*> latestArmatures;
     // Lines about the file's mistakes, and the out-of-range display indices
     // among them (keys of isDisplayIndexReported): logged and noted at
     // delivery, since the record of lines said is the main thread's.
