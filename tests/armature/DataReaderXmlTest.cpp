@@ -2,6 +2,7 @@
 // rules, the file entry point's bookkeeping, and hostile documents.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -383,3 +384,32 @@ TEST_F(DataReaderXmlTest, HostileDocumentsAreSkippedNotTrusted) {
 }
 
 }  // namespace
+
+// Each track of a child bone is read against its parent's track, the first of
+// the parent's name in the movement: a movement of tens of thousands of tracks
+// is read at the pace of its size, not of its size squared.
+TEST_F(DataReaderXmlTest, AMovementOfManyTracksIsReadWithoutStalling) {
+    const int count = 40000;
+    std::string bones = R"(<b name="root"/>)";
+    std::string tracks;
+    for (int i = 0; i < count; ++i) {
+        bones += R"(<b name="b)" + std::to_string(i) + R"(" parent="root"/>)";
+        tracks += R"(<b name="b)" + std::to_string(i) + R"("><f engine_x="15" dr="2"/></b>)";
+    }
+    // The parent's track comes last; a second one of its name is not its track.
+    tracks += R"(<b name="root"><f engine_x="10" dr="2"/></b><b name="root"><f engine_x="99" dr="2"/></b>)";
+    write("many.xml", R"(<skeleton version="2.0"><armatures><armature name="x">)" + bones +
+                          R"(</armature></armatures><animations><animation name="x"><mov name="m" dr="2">)" + tracks +
+                          "</mov></animation></animations></skeleton>");
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    manager()->addArmatureFileInfo("many.xml");
+    testing::internal::GetCapturedStdout();
+    // A bound against a stall of minutes, far above the read's own time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    CCMovementData* movement = manager()->getAnimationData("x")->getMovement("m");
+    EXPECT_EQ(movement->movementBones.count(), static_cast<unsigned int>(count + 1));
+    CCMovementBoneData* last = movement->getMovementBone(("b" + std::to_string(count - 1)).c_str());
+    ASSERT_NE(last, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<CCFrameData*>(last->frames.objectAtIndex(0))->x, 5);
+}

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <tinyxml2.h>
@@ -249,6 +251,13 @@ CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCAr
     if (queryInt(movementXML, "lp", &loop)) movement->loop = loop != 0;
     readEasing(movementXML, &movement->tweenEasing);
 
+    // Each track's parent track is looked up by name: a movement may hold tens
+    // of thousands of tracks.
+    std::unordered_map<std::string, XMLElement*> firstTracks;
+    for (XMLElement* element = movementXML->FirstChildElement("b"); element != nullptr;
+         element = element->NextSiblingElement("b")) {
+        if (const char* name = element->Attribute("name")) firstTracks.emplace(name, element);
+    }
     for (XMLElement* element = movementXML->FirstChildElement("b"); element != nullptr;
          element = element->NextSiblingElement("b")) {
         const char* boneName = element->Attribute("name");
@@ -266,16 +275,11 @@ CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCAr
             continue;
         }
 
+        // The parent's track: the first <b> of its name in the movement.
         XMLElement* parentXml = nullptr;
         if (!bone->parentName.empty()) {
-            for (XMLElement* candidate = movementXML->FirstChildElement("b"); candidate != nullptr;
-                 candidate = candidate->NextSiblingElement("b")) {
-                const char* candidateName = candidate->Attribute("name");
-                if (candidateName != nullptr && bone->parentName == candidateName) {
-                    parentXml = candidate;
-                    break;
-                }
-            }
+            const auto parent = firstTracks.find(bone->parentName);
+            if (parent != firstTracks.end()) parentXml = parent->second;
         }
         CCMovementBoneData* track = decodeMovementBone(element, parentXml, bone, dataInfo);
         movement->addMovementBone(track);
@@ -297,13 +301,8 @@ CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(XMLElement* movBoneXm
         track->delay = armature_numbers::clampTrackDelay(delay > 0 ? delay - 1 : delay);
     }
 
-    std::vector<XMLElement*> parentFrames;
-    if (parentXml != nullptr) {
-        for (XMLElement* f = parentXml->FirstChildElement("f"); f != nullptr; f = f->NextSiblingElement("f")) {
-            parentFrames.push_back(f);
-        }
-    }
-    std::size_t parentIndex = 0;
+    // The parent's key frames are walked as far as this track reaches.
+    XMLElement* nextParentFrame = parentXml != nullptr ? parentXml->FirstChildElement("f") : nullptr;
     XMLElement* parentFrame = nullptr;
     long long parentStart = 0;
     long long parentLength = 0;
@@ -315,13 +314,13 @@ CCMovementBoneData* CCDataReaderHelper::decodeMovementBone(XMLElement* movBoneXm
          element = element->NextSiblingElement("f")) {
         if (parentXml != nullptr) {
             // The parent key frame whose span holds this key frame's start.
-            while (parentIndex < parentFrames.size() &&
+            while (nextParentFrame != nullptr &&
                    (parentFrame == nullptr || total < parentStart || total >= parentStart + parentLength)) {
-                parentFrame = parentFrames[parentIndex];
+                parentFrame = nextParentFrame;
                 parentStart += parentLength;
                 int length = 0;
                 if (queryInt(parentFrame, "dr", &length)) parentLength = length;
-                ++parentIndex;
+                nextParentFrame = parentFrame->NextSiblingElement("f");
             }
         }
         CCFrameData* frame = decodeFrame(element, parentFrame, dataInfo);
