@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -146,6 +147,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         loadLocked();
         m_values[key] = value;
+        m_changed.insert(key);
         m_dirty = true;
     }
 
@@ -165,6 +167,7 @@ public:
         m_dirty = false;
         m_loaded = false;
         m_values.clear();
+        m_changed.clear();
     }
 
 private:
@@ -172,10 +175,23 @@ private:
         if (m_loaded) return;
         m_loaded = true;
         m_values.clear();
+        m_changed.clear();
         // A kill during an earlier flush leaves its temporary file (the
         // settings file itself stays whole): nothing else would remove it.
         ccRemoveStaleTemporaryFiles(CCUserDefault::getStoreFilePath(), kStaleTemporarySeconds);
         const std::string path = CCUserDefault::getStoreFilePath();
+        std::string why;
+        if (readFile(path, &m_values, &why) == FileState::Damaged) keepDamagedFile(path, why.c_str());
+    }
+
+    enum class FileState { Missing, Read, Damaged };
+
+    // The values the settings file holds now. Missing: there is no file (the
+    // first run); Damaged: a file there could not be opened or read, or is no
+    // settings file (why says which), and values is left empty.
+    static FileState readFile(const std::string& path, std::map<std::string, StoredValue>* values,
+                              std::string* why) {
+        values->clear();
         FILE* file = CCFileUtils::openRegularFileStream(path);
         if (file == nullptr) {
             // No file is the first run; a file there that could not be opened
@@ -183,9 +199,10 @@ private:
             const int openError = errno;
             struct stat st;
             if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                keepDamagedFile(path, std::strerror(openError));
+                *why = std::strerror(openError);
+                return FileState::Damaged;
             }
-            return;
+            return FileState::Missing;
         }
         std::string bytes;
         char chunk[4096];
@@ -194,8 +211,8 @@ private:
         const bool readError = std::ferror(file) != 0;
         std::fclose(file);
         if (readError) {
-            keepDamagedFile(path, "a read error");
-            return;
+            *why = "a read error";
+            return FileState::Damaged;
         }
         tinyxml2::XMLDocument document;
         const std::string xml = ccKeepBlankPlistTexts(bytes.data(), bytes.size());
@@ -205,8 +222,8 @@ private:
             root = root->FirstChildElement();
         }
         if (root == nullptr || std::strcmp(root->Name(), "dict") != 0) {
-            keepDamagedFile(path, "cut short, or not a settings file");
-            return;
+            *why = "cut short, or not a settings file";
+            return FileState::Damaged;
         }
         const tinyxml2::XMLElement* key = root->FirstChildElement("key");
         while (key != nullptr) {
@@ -239,9 +256,10 @@ private:
                 known = false;
             }
             const char* keyText = key->GetText();
-            if (known) m_values[keyText != nullptr ? keyText : ""] = value;
+            if (known) (*values)[keyText != nullptr ? keyText : ""] = value;
             key = element->NextSiblingElement("key");
         }
+        return FileState::Read;
     }
 
     // A settings file that cannot be read (cut short by a crash, not a
@@ -262,6 +280,15 @@ private:
     }
 
     bool saveLocked() {
+        const std::string path = CCUserDefault::getStoreFilePath();
+        // Another run of the game may have saved the file since this one read
+        // it: what it saved stays, but for the keys this run has set since.
+        std::map<std::string, StoredValue> saved;
+        std::string why;
+        if (readFile(path, &saved, &why) == FileState::Read) {
+            for (const std::string& key : m_changed) saved[key] = m_values[key];
+            m_values.swap(saved);
+        }
         tinyxml2::XMLDocument document;
         document.InsertEndChild(document.NewDeclaration());
         tinyxml2::XMLElement* plist = document.NewElement("plist");
@@ -294,15 +321,19 @@ private:
             dict->InsertEndChild(value);
         }
         const std::string text = ccPrintPlistDocument(document);
-        const std::string path = CCUserDefault::getStoreFilePath();
         const std::string dir = path.substr(0, path.rfind('/') + 1);
-        return ccCreateDirectories(dir) && ccWriteFileAtomically(path, text.data(), text.size());
+        if (!ccCreateDirectories(dir) || !ccWriteFileAtomically(path, text.data(), text.size())) return false;
+        m_changed.clear();
+        return true;
     }
 
     std::mutex m_mutex;
     bool m_loaded = false;
     bool m_dirty = false;
     std::map<std::string, StoredValue> m_values;
+    // The keys set since the file was last read or written: a save keeps the
+    // file's values but for these.
+    std::set<std::string> m_changed;
 };
 
 SettingsStore& store() {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -237,6 +238,52 @@ TEST_F(UserDefaultTest, CorruptLegacyFileIsIgnored) {
         writeLegacy(bad);
         EXPECT_EQ(defaults->getIntegerForKey("x"), 11);
         EXPECT_EQ(defaults->getIntegerForKey("corrupt-a", -1), -1);
+    }
+}
+
+// Two runs of the game share one settings file: each loaded it at its start,
+// and each flush writes what that run holds. What the other run saved since
+// must not be lost by it: a key this run set takes this run's value, every
+// other key keeps what the file holds now.
+TEST_F(UserDefaultTest, TwoRunsFlushingOneStoreKeepEachOthersValues) {
+    defaults->setIntegerForKey("level", 1);
+    defaults->setStringForKey("both", "before");
+    defaults->flush();
+    EXPECT_EQ(defaults->getIntegerForKey("level"), 1);
+
+    // The other run: it read the same file, then changes it and flushes.
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        defaults->setIntegerForKey("level", 2);
+        defaults->setStringForKey("otherRun", "its own");
+        defaults->setStringForKey("both", "other");
+        defaults->flush();
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // This run flushes after it.
+    defaults->setStringForKey("thisRun", "mine");
+    defaults->setStringForKey("both", "this");
+    defaults->flush();
+
+    CCUserDefault::purgeSharedUserDefault();
+    defaults = CCUserDefault::sharedUserDefault();
+    struct Case {
+        const char* key;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"otherRun", "its own"},  // set by the other run alone
+        {"thisRun", "mine"},      // set by this run alone
+        {"level", "2"},           // read here, changed there
+        {"both", "this"},         // set by both: the later flush wins
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(defaults->getStringForKey(c.key, "<absent>"), c.want) << c.key;
     }
 }
 
