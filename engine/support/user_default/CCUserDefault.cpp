@@ -3,12 +3,15 @@
 // one-key-at-a-time migration out of the legacy XML file.
 #include "support/user_default/CCUserDefault.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -124,6 +128,40 @@ std::string textOf(const StoredValue& v) {
     }
     return std::string();
 }
+
+// Held by a run while it reads, merges and replaces the settings file, so that
+// two runs flushing at once do not each replace the file with a copy that
+// lacks what the other one saved. A run that does not get it within the
+// time below (another one stopped in the middle of a flush) saves all the same.
+class StoreFileLock {
+public:
+    explicit StoreFileLock(const std::string& storePath) {
+        const std::string dir = storePath.substr(0, storePath.rfind('/') + 1);
+        if (!ccCreateDirectories(dir)) return;
+        m_fd = open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+                CCLog("CCUserDefault: %s.lock is held by another run of the game; saving without waiting for it",
+                      storePath.c_str());
+                close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~StoreFileLock() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    StoreFileLock(const StoreFileLock&) = delete;
+    StoreFileLock& operator=(const StoreFileLock&) = delete;
+
+private:
+    static constexpr int kWaitSeconds = 2;
+    int m_fd = -1;
+};
 
 // The process-wide store, like the platform's user defaults: loaded on first
 // use and written when flushed (and at exit when something is unsaved).
@@ -281,6 +319,7 @@ private:
 
     bool saveLocked() {
         const std::string path = CCUserDefault::getStoreFilePath();
+        const StoreFileLock lock(path);
         // Another run of the game may have saved the file since this one read
         // it: what it saved stays, but for the keys this run has set since.
         std::map<std::string, StoredValue> saved;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "FilesTestSupport.h"
 #include "platform/CCFileUtils.h"
@@ -285,6 +287,43 @@ TEST_F(UserDefaultTest, TwoRunsFlushingOneStoreKeepEachOthersValues) {
     for (const Case& c : cases) {
         EXPECT_EQ(defaults->getStringForKey(c.key, "<absent>"), c.want) << c.key;
     }
+}
+
+// Two runs flushing at the same moment, over and over: each flush reads the
+// file, adds its own key and replaces the file. Every key saved must stay.
+TEST_F(UserDefaultTest, TwoRunsFlushingAtOnceLoseNoKey) {
+    defaults->setIntegerForKey("start", 1);
+    defaults->flush();
+    const int kRuns = 2;
+    const int kFlushes = 150;
+    auto keyOf = [](int run, int i) { return "run" + std::to_string(run) + "-" + std::to_string(i); };
+    pid_t runs[kRuns];
+    for (int run = 0; run < kRuns; ++run) {
+        runs[run] = fork();
+        ASSERT_GE(runs[run], 0);
+        if (runs[run] == 0) {
+            for (int i = 0; i < kFlushes; ++i) {
+                defaults->setIntegerForKey(keyOf(run, i).c_str(), i);
+                defaults->flush();
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t run : runs) {
+        int status = -1;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    CCUserDefault::purgeSharedUserDefault();
+    defaults = CCUserDefault::sharedUserDefault();
+    std::vector<std::string> lost;
+    for (int run = 0; run < kRuns; ++run) {
+        for (int i = 0; i < kFlushes; ++i) {
+            if (defaults->getIntegerForKey(keyOf(run, i).c_str(), -1) != i) lost.push_back(keyOf(run, i));
+        }
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " keys lost, the first " << lost.front();
+    EXPECT_EQ(defaults->getIntegerForKey("start"), 1);
 }
 
 }  // namespace
