@@ -32,8 +32,8 @@ AnimationData* AnimationDataManager::getAnimationData(const char* fileName) {
     if (AnimationData* held = static_cast<AnimationData*>(m_pCache->objectForKey(key))) {
         const std::string& readPath = m_paths[key];
         if (readPath != fileName) {
-            CCLogOnce("AnimationDataManager: %s is played as %s, read before under the same name", fileName,
-                      readPath.c_str());
+            CCLogOnce("AnimationDataManager: %s is played as %s, read before under the same name",
+                      printableName(fileName).c_str(), printableName(readPath).c_str());
         }
         return held;
     }

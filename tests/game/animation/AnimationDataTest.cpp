@@ -402,3 +402,60 @@ TEST_F(AnimationTest, AnAnimationMadeEveryFrameSaysItsMistakesOnce) {
     }
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
 }
+
+// The names an animation file holds (resources, images) and the names scripts
+// play it by go into log lines: a control character in one (a line break, a
+// carriage return, an escape) shows as '?', so that no name can end the line
+// early or forge one of its own.
+TEST_F(AnimationTest, NamesCannotBreakTheLogLinesTheyAppearIn) {
+    writeImage("a.png", 4, 4, ccc4(0, 255, 0, 255));
+    AnimationFile unknownKind = exampleFile();
+    unknownKind.resources.push_back("x\nEngine: forged.jpg");
+    AnimationFile unloadable = exampleFile();
+    unloadable.resources = {"gone\x7f\t.png"};
+    AnimationFile noFrame = exampleFile();
+    noFrame.resources.clear();
+    noFrame.images[0].name = "no\x1b[2Jframe";
+    struct Case {
+        const char* what;
+        std::string file;
+        AnimationFile content;
+        std::string line;  // the one line expected, after "Engine: "
+    };
+    const Case cases[] = {
+        {"a resource of no known kind", "kind.anim", unknownKind,
+         "AnimationData: kind.anim: resource 1 at byte 13 \"x?Engine: forged.jpg\" is neither a .png image, a "
+         ".plist sheet nor a sound; ignored"},
+        {"an image resource that cannot be loaded", "gone.anim", unloadable,
+         "AnimationData: gone.anim: image gone??.png could not be loaded"},
+        {"an image that names no sprite frame", "frame.anim", noFrame,
+         "Animation: frame.anim: no sprite frame named no?[2Jframe; layer 0 shows nothing"},
+        {"a file name with a line break", "cut\nshort.anim", exampleFile(), ""},
+    };
+    CCNode* parent = CCNode::create();
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        if (c.line.empty()) {
+            // Cut short, so that it is refused with a line naming it.
+            std::vector<unsigned char> bytes = c.content.bytes();
+            bytes.resize(3);
+            writeBytes(c.file, bytes);
+            c.line = "AnimationData: cut?short.anim refused: the header is shorter than 6 bytes (the file is 3 bytes)";
+        } else {
+            write(c.file, c.content);
+        }
+        testing::internal::CaptureStdout();
+        if (Animation* animation = Animation::create(c.file.c_str(), parent)) animation->update(0);
+        log = testing::internal::GetCapturedStdout();
+        // The lines of the animation itself; what the texture cache says about
+        // a name it could not load is its own.
+        std::vector<std::string> said;
+        std::size_t from = 0;
+        for (std::size_t end; (end = log.find('\n', from)) != std::string::npos; from = end + 1) {
+            const std::string line = log.substr(from, end - from);
+            if (line.rfind("Engine: CCTextureCache", 0) != 0) said.push_back(line);
+        }
+        EXPECT_EQ(said, std::vector<std::string>{"Engine: " + c.line}) << log;
+    }
+}
