@@ -213,6 +213,20 @@ TEST_F(CommonApiTest, CutTextReturnsTheFirstPrefixWiderThanTheLimitInWholeCharac
     EXPECT_STREQ(CommonApi::cutText("abcdefgh", 50, "Arial", 20), "abcdefgh");
 }
 
+// The font name comes from the script: a control character in it (a line
+// break, for one) shows as '?' in the line saying the text cannot be measured,
+// so the line stays one line and the name cannot forge one.
+TEST_F(CommonApiTest, AFontNameCannotBreakTheLineSayingItCannotBeMeasured) {
+    CommonApi::setPrefixMeasurer([](const std::string&, const std::vector<std::size_t>&, const char*, int, float,
+                                    std::vector<float>*) { return false; });
+    testing::internal::CaptureStdout();
+    EXPECT_STREQ(CommonApi::cutText("abc", 50, "bad\nEngine: forged\r\x1b", 20), "abc");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log,
+              "Engine: CommonApi.cutText: cannot measure in font \"bad?Engine: forged??\" at size 20; text is not "
+              "cut\n");
+}
+
 TEST_F(CommonApiTest, CalTextLenIsAlwaysAHundred) {
     EXPECT_EQ(CommonApi::calTextLen("some text", "Arial", 20), 100);
     EXPECT_EQ(CommonApi::calTextLen("", "", 0), 100);
