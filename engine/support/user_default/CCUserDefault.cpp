@@ -142,9 +142,10 @@ public:
         if (m_fd < 0) return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
         while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-                CCLog("CCUserDefault: %s.lock is held by another run of the game; saving without waiting for it",
-                      storePath.c_str());
+            const int error = errno;
+            if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() > deadline) {
+                CCLog("CCUserDefault: could not lock %s.lock (%s); saving without it", storePath.c_str(),
+                      error == EWOULDBLOCK ? "another run of the game holds it" : std::strerror(error));
                 close(m_fd);
                 m_fd = -1;
                 return;
