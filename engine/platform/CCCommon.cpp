@@ -31,6 +31,31 @@ void tellObserver(const char* data, size_t size) {
 // owner closes it then, and the number goes to the next file opened.
 std::mutex s_logFileMutex;
 int s_logFile = -1;
+// The most a log file takes: some lines follow outside input one for one (each
+// frame a server sends, say), and the file is on the player's disk.
+constexpr std::size_t kCCLogFileLimit = std::size_t{64} << 20;
+// The bytes written to the log file so far; past the limit it takes no more
+// lines.
+std::size_t s_logFileWritten = 0;
+bool s_logFileFull = false;
+
+// Under s_logFileMutex: the line, or, when it would take the file past its
+// limit, one last line that says the file is full.
+void writeToLogFile(const char* data, size_t size) {
+    if (s_logFile < 0 || s_logFileFull) return;
+    if (size <= kCCLogFileLimit - s_logFileWritten) {
+        ccWriteAll(s_logFile, data, size);
+        s_logFileWritten += size;
+        return;
+    }
+    char notice[160];
+    const int length = snprintf(notice, sizeof notice,
+                                "Engine: the log file reached its limit of %zu bytes; the rest of this run's lines go "
+                                "to standard output only\n",
+                                kCCLogFileLimit);
+    if (length > 0) ccWriteAll(s_logFile, notice, std::min(static_cast<size_t>(length), sizeof notice - 1));
+    s_logFileFull = true;
+}
 
 // The last bytes logged, a ring: a crash report carries them.
 char s_tail[8192];
@@ -59,7 +84,7 @@ void writeAll(const char* data, size_t size) {
     ccWriteAll(STDOUT_FILENO, data, size);
     {
         std::lock_guard<std::mutex> lock(s_logFileMutex);
-        if (s_logFile >= 0) ccWriteAll(s_logFile, data, size);
+        writeToLogFile(data, size);
     }
     keepTail(data, size);
 }
@@ -89,6 +114,8 @@ void logLine(const char* place, const char* pszFormat, va_list ap) {
 void ccSetLogFile(int fd) {
     std::lock_guard<std::mutex> lock(s_logFileMutex);
     s_logFile = fd;
+    s_logFileWritten = 0;
+    s_logFileFull = false;
 }
 
 void ccWriteLogTail(int fd) {

@@ -1,5 +1,7 @@
 // CCCommonTest.cpp: the log lines, captured from standard output, and the
 // data-file lines said once.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -144,6 +146,44 @@ TEST(LogTest, AReadOfADataFileSaysTwentyLinesThenTheirCount) {
     for (int i = 0; i < 20; ++i) expected += "Engine: Reader: c.plist: frame " + std::to_string(i) + " is wrong\n";
     expected += "Engine: Reader: c.plist: 5 more mistakes not shown\nEngine: Reader: d.plist: one mistake\n";
     EXPECT_EQ(capture.text(), expected);
+}
+
+// What the run logs also goes to its log file on the player's disk, and some
+// lines follow outside input one for one (the server connection logs every
+// frame it receives: a peer sending empty frames makes thousands of lines a
+// second). The file stops at 64 MiB, ending with a line that says so; standard
+// output still gets every line.
+TEST(LogTest, TheLogFileStopsAtItsLimitAndSaysSo) {
+    const std::size_t kLimit = 64u << 20;
+    // TMPDIR is this test process's own (support/TestMain.cpp).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/log-file-limit-XXXXXX";
+    const int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    const std::string body(16000, 'x');
+    const std::size_t lineSize = std::string("Engine: ").size() + body.size() + 1;
+    const std::size_t lines = (kLimit + 4 * 1024 * 1024) / lineSize;
+    std::size_t toStdout = 0;
+    {
+        StdoutCapture capture;
+        ccSetLogFile(fd);
+        for (std::size_t i = 0; i < lines; ++i) CCLog("%s", body.c_str());
+        ccSetLogFile(-1);
+        toStdout = capture.text().size();
+    }
+    EXPECT_EQ(toStdout, lines * lineSize) << "standard output gets every line";
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_LE(static_cast<std::size_t>(st.st_size), kLimit + 200);
+    std::string tail(200, '\0');
+    const off_t from = st.st_size > 200 ? st.st_size - 200 : 0;
+    tail.resize(static_cast<std::size_t>(pread(fd, &tail[0], tail.size(), from)));
+    EXPECT_NE(tail.find("\nEngine: the log file reached its limit of 67108864 bytes; the rest of this run's lines "
+                        "go to standard output only\n"),
+              std::string::npos)
+        << tail;
+    close(fd);
+    unlink(path.c_str());
 }
 
 }  // namespace
