@@ -11,7 +11,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +19,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -131,8 +129,9 @@ std::string textOf(const StoredValue& v) {
 
 // Held by a run while it reads, merges and replaces the settings file, so that
 // two runs flushing at once do not each replace the file with a copy that
-// lacks what the other one saved. A run that does not get it within the
-// time below (another one stopped in the middle of a flush) saves all the same.
+// lacks what the other one saved. A flush waits for the other run's flush to
+// end (a matter of milliseconds: the lock is never held longer). Without a
+// lock file (a folder that cannot be written), the flush goes on unlocked.
 class StoreFileLock {
 public:
     explicit StoreFileLock(const std::string& storePath) {
@@ -140,17 +139,15 @@ public:
         if (!ccCreateDirectories(dir)) return;
         m_fd = open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd < 0) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-        while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() > deadline) {
-                CCLog("CCUserDefault: could not lock %s.lock (%s); saving without it", storePath.c_str(),
-                      error == EWOULDBLOCK ? "another run of the game holds it" : std::strerror(error));
-                close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int locked = -1;
+        do {
+            locked = flock(m_fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            CCLog("CCUserDefault: could not lock %s.lock (%s); saving without it", storePath.c_str(),
+                  std::strerror(errno));
+            close(m_fd);
+            m_fd = -1;
         }
     }
     ~StoreFileLock() {
@@ -160,7 +157,6 @@ public:
     StoreFileLock& operator=(const StoreFileLock&) = delete;
 
 private:
-    static constexpr int kWaitSeconds = 2;
     int m_fd = -1;
 };
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,28 +324,6 @@ TEST_F(UserDefaultTest, TwoRunsFlushingAtOnceLoseNoKey) {
     }
     EXPECT_TRUE(lost.empty()) << lost.size() << " keys lost, the first " << lost.front();
     EXPECT_EQ(defaults->getIntegerForKey("start"), 1);
-}
-
-// A run stopped in the middle of its flush (in a debugger, say) holds the lock:
-// a flush waits a while for it, then saves all the same and says so.
-TEST_F(UserDefaultTest, AFlushSavesAllTheSameWhenTheLockIsNeverFreed) {
-    defaults->setIntegerForKey("first", 1);
-    defaults->flush();
-    const std::string store = CCUserDefault::getStoreFilePath();
-    const int held = open((store + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    defaults->setIntegerForKey("second", 2);
-    testing::internal::CaptureStdout();
-    defaults->flush();
-    const std::string log = testing::internal::GetCapturedStdout();
-    close(held);
-    EXPECT_EQ(log, "Engine: CCUserDefault: could not lock " + store +
-                       ".lock (another run of the game holds it); saving without it\n");
-    CCUserDefault::purgeSharedUserDefault();
-    defaults = CCUserDefault::sharedUserDefault();
-    EXPECT_EQ(defaults->getIntegerForKey("first"), 1);
-    EXPECT_EQ(defaults->getIntegerForKey("second"), 2);
 }
 
 }  // namespace
