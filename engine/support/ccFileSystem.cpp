@@ -11,14 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 const char* const kCCApplicationFolderName = "game-client";
@@ -152,17 +150,17 @@ bool ccCreateDirectories(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-ccFileLock::ccFileLock(const std::string& path, int waitSeconds)
-    : m_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+ccFileLock::ccFileLock(const std::string& path)
+    : m_fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)), m_error(m_fd < 0 ? errno : 0) {
     if (m_fd < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-    while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-            close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int locked;
+    do {
+        locked = flock(m_fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        m_error = errno;
+        close(m_fd);
+        m_fd = -1;
     }
 }
 

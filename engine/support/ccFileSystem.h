@@ -73,19 +73,22 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, std::size_
 // Holds the lock file at path (made when missing) for as long as it lives, so
 // that runs of the game that read, change and replace one file take turns: a
 // run replacing the file between another's read and its write would otherwise
-// undo what that one wrote. One that cannot have it within waitSeconds
-// (another run stopped while holding it), or cannot open it, goes on without
-// it: held() is then false, and the caller says so.
+// undo what that one wrote. Waits while another run holds it (each holds it
+// only for its read and write). held() is false when the lock file could not
+// be opened or locked (error() says why): the caller goes on without it and
+// says so.
 class ccFileLock {
 public:
-    ccFileLock(const std::string& path, int waitSeconds);
+    explicit ccFileLock(const std::string& path);
     ~ccFileLock();
     ccFileLock(const ccFileLock&) = delete;
     ccFileLock& operator=(const ccFileLock&) = delete;
     bool held() const { return m_fd >= 0; }
+    int error() const { return m_error; }
 
 private:
     int m_fd;
+    int m_error;
 };
 // Removes what atomic writes of path that were cut short (the process ended
 // between creating the temporary file and renaming it) left: the regular

@@ -3,8 +3,6 @@
 // one-key-at-a-time migration out of the legacy XML file.
 #include "support/user_default/CCUserDefault.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
@@ -126,39 +124,6 @@ std::string textOf(const StoredValue& v) {
     }
     return std::string();
 }
-
-// Held by a run while it reads, merges and replaces the settings file, so that
-// two runs flushing at once do not each replace the file with a copy that
-// lacks what the other one saved. A flush waits for the other run's flush to
-// end (a matter of milliseconds: the lock is never held longer). Without a
-// lock file (a folder that cannot be written), the flush goes on unlocked.
-class StoreFileLock {
-public:
-    explicit StoreFileLock(const std::string& storePath) {
-        const std::string dir = storePath.substr(0, storePath.rfind('/') + 1);
-        if (!ccCreateDirectories(dir)) return;
-        m_fd = open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0) return;
-        int locked = -1;
-        do {
-            locked = flock(m_fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            CCLog("CCUserDefault: could not lock %s.lock (%s); saving without it", storePath.c_str(),
-                  std::strerror(errno));
-            close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~StoreFileLock() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    StoreFileLock(const StoreFileLock&) = delete;
-    StoreFileLock& operator=(const StoreFileLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
 
 // The process-wide store, like the platform's user defaults: loaded on first
 // use and written when flushed (and at exit when something is unsaved).
@@ -316,7 +281,16 @@ private:
 
     bool saveLocked() {
         const std::string path = CCUserDefault::getStoreFilePath();
-        const StoreFileLock lock(path);
+        // Held while the file is read, merged and replaced, so that two runs
+        // flushing at once do not each replace the file with a copy that lacks
+        // what the other one saved.
+        const std::string dir = path.substr(0, path.rfind('/') + 1);
+        if (!ccCreateDirectories(dir)) return false;
+        const ccFileLock lock(path + ".lock");
+        if (!lock.held()) {
+            CCLog("CCUserDefault: could not lock %s.lock (%s); saving without it", path.c_str(),
+                  std::strerror(lock.error()));
+        }
         // Another run of the game may have saved the file since this one read
         // it: what it saved stays, but for the keys this run has set since.
         std::map<std::string, StoredValue> saved;
@@ -357,8 +331,7 @@ private:
             dict->InsertEndChild(value);
         }
         const std::string text = ccPrintPlistDocument(document);
-        const std::string dir = path.substr(0, path.rfind('/') + 1);
-        if (!ccCreateDirectories(dir) || !ccWriteFileAtomically(path, text.data(), text.size())) return false;
+        if (!ccWriteFileAtomically(path, text.data(), text.size())) return false;
         m_changed.clear();
         return true;
     }
