@@ -128,6 +128,13 @@ void ccWriteLogTail(int fd) {
     ccWriteAll(fd, s_tail, s_tailEnd);
 }
 
+std::string ccTextForLog(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 void CCLog(const char* pszFormat, ...) {
     va_list ap;
     va_start(ap, pszFormat);

@@ -3,6 +3,7 @@
 #define ENGINE_PLATFORM_CCCOMMON_H
 
 #include <cstddef>
+#include <string>
 
 // The longest message CCLog prints, terminator included; longer ones are cut.
 static const int kMaxLogLen = 16 * 1024;
@@ -10,6 +11,11 @@ static const int kMaxLogLen = 16 * 1024;
 // Prints "Engine: ", the formatted message and a line break to standard output,
 // as one write, so lines from several threads never interleave.
 void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// A text from outside (a file name, a script's string, a name read from a
+// file) as a log line shows it: each control character as '?', so that it
+// stays on its line and cannot forge another.
+std::string ccTextForLog(std::string text);
 
 // As CCLog, for a line about a call the engine refused or ignored (a null
 // object given, say): when a script made the call, the line ends with the

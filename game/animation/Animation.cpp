@@ -115,7 +115,7 @@ bool Animation::init(const char* fileName, CCNode* parent) {
     AnimationData* data = AnimationDataManager::getInstance()->getAnimationData(fileName);
     if (data == nullptr) return false;
     if (data->getFps() == 0) {
-        CCLogOnce("Animation: %s refused: its frame rate (byte 0) is 0", printableName(fileName).c_str());
+        CCLogOnce("Animation: %s refused: its frame rate (byte 0) is 0", ccTextForLog(fileName).c_str());
         return false;
     }
     return initWithData(data, parent);
@@ -273,7 +273,7 @@ CCNode* Animation::makeLayerSprite(NodeData* entry, unsigned int layer, const ch
     if (spriteFrame == nullptr) {
         // An animation made every frame must not say it every frame.
         CCLogOnce("Animation: %s: no sprite frame named %s; layer %u shows nothing",
-                  printableName(m_pData->getFilePath()).c_str(), printableName(frameName).c_str(), layer);
+                  ccTextForLog(m_pData->getFilePath()).c_str(), ccTextForLog(frameName).c_str(), layer);
         return nullptr;
     }
     CCSprite* sprite = CCSprite::createWithSpriteFrame(spriteFrame);

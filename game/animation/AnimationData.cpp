@@ -88,14 +88,6 @@ std::string getFileName(const char* path) {
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-std::string printableName(const std::string& name) {
-    std::string shown = name;
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return shown;
-}
-
 ImageData* ImageData::create() {
     ImageData* image = new ImageData();
     image->autorelease();
@@ -130,7 +122,7 @@ AnimationData* AnimationData::initWithFile(const char* fileName) {
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(CCFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &size));
     if (bytes == nullptr) {
-        CCLogCallOnce("AnimationData: %s could not be read", printableName(fileName).c_str());
+        CCLogCallOnce("AnimationData: %s could not be read", ccTextForLog(fileName).c_str());
         return nullptr;
     }
     AnimationData* data = new AnimationData();
@@ -138,11 +130,11 @@ AnimationData* AnimationData::initWithFile(const char* fileName) {
     std::string error;
     std::vector<std::string> notes;
     if (!data->parse(bytes.get(), size, error, notes)) {
-        CCLogCallOnce("AnimationData: %s refused: %s", printableName(fileName).c_str(), error.c_str());
+        CCLogCallOnce("AnimationData: %s refused: %s", ccTextForLog(fileName).c_str(), error.c_str());
         data->release();
         return nullptr;
     }
-    CCDataFileLog log("AnimationData: " + printableName(fileName));
+    CCDataFileLog log("AnimationData: " + ccTextForLog(fileName));
     for (const std::string& note : notes) log.say("%s", note.c_str());
     data->autorelease();
     return data;
@@ -178,7 +170,7 @@ bool AnimationData::parse(const unsigned char* bytes, std::size_t size, std::str
         if (n > 0) resources.push_back(name);
         if (n > 0 && !hasText(name, ".png") && !hasText(name, ".plist") && !hasText(name, ".mp3") &&
             !hasText(name, ".ogg") && !hasText(name, ".wav")) {
-            notes.push_back(record + " \"" + printableName(name) + "\" is neither a .png image, a .plist sheet nor a sound; ignored");
+            notes.push_back(record + " \"" + ccTextForLog(name) + "\" is neither a .png image, a .plist sheet nor a sound; ignored");
         }
     }
 
@@ -258,8 +250,8 @@ void AnimationData::loadResource(const std::string& name) {
 void AnimationData::registerImageFrame() {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(m_resourcePath.c_str());
     if (texture == nullptr) {
-        CCLogOnce("AnimationData: %s: image %s could not be loaded", printableName(m_fileName).c_str(),
-                  printableName(m_resourcePath).c_str());
+        CCLogOnce("AnimationData: %s: image %s could not be loaded", ccTextForLog(m_fileName).c_str(),
+                  ccTextForLog(m_resourcePath).c_str());
         return;
     }
     const CCSize size = texture->getContentSize();

@@ -29,11 +29,6 @@ class CCArray;
 // neither; "" for null.
 std::string getFileName(const char* path);
 
-// name as the log lines about animations show it: every control character
-// (line breaks included) as '?', so that a name from a file or a script stays
-// on its line and cannot add lines of its own.
-std::string printableName(const std::string& name);
-
 // A named image of an animation: a sprite frame of the sprite-frame cache and
 // the anchor point a layer's sprite takes when it is made for it.
 class ImageData : public CCObject {

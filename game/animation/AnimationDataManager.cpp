@@ -33,7 +33,7 @@ AnimationData* AnimationDataManager::getAnimationData(const char* fileName) {
         const std::string& readPath = m_paths[key];
         if (readPath != fileName) {
             CCLogOnce("AnimationDataManager: %s is played as %s, read before under the same name",
-                      printableName(fileName).c_str(), printableName(readPath).c_str());
+                      ccTextForLog(fileName).c_str(), ccTextForLog(readPath).c_str());
         }
         return held;
     }

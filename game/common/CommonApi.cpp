@@ -47,16 +47,6 @@ std::function<MoviePlayerViewController*()> s_playerFactory;
 MoviePlayerViewController* s_player = nullptr;
 int s_videoState = 0;
 
-// A name from a script as a log line shows it: every control character as '?',
-// so that it stays on its line.
-std::string printable(const char* name) {
-    std::string shown = name != nullptr ? name : "";
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return shown;
-}
-
 // Text that must outlive the call: the scripts get it until the end of the frame.
 const char* autoreleasedText(const std::string& text) {
     return CCString::create(text)->getCString();
@@ -137,7 +127,7 @@ const char* cutWithPrefixes(const char* text, int width, const char* fontName, i
         widths.size() != ends.size()) {
         if (!s_warnedNoMeasurer) {
             CCLog("CommonApi.cutText: cannot measure in font \"%s\" at size %d; text is not cut",
-                  printable(fontName).c_str(), fontSize);
+                  ccTextForLog(fontName != nullptr ? fontName : "").c_str(), fontSize);
             s_warnedNoMeasurer = true;
         }
         return text;

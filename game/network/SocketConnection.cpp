@@ -197,13 +197,7 @@ void SocketConnection::connectThreadMain(std::string ip, unsigned short port, in
         ::close(fd);
         // The script's text as given, but on one line: a control character in
         // it (the line break after an address read from a text) shows as '?'.
-        std::string shown = ip;
-        for (char& c : shown) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                c = '?';
-            }
-        }
-        CCLog("socket connect fail: %s:%u: %s", shown.c_str(), static_cast<unsigned>(port),
+        CCLog("socket connect fail: %s:%u: %s", ccTextForLog(ip).c_str(), static_cast<unsigned>(port),
               failure);
         m_socketState = kConnectFail;
         return;

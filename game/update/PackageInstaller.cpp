@@ -503,7 +503,7 @@ bool recoverHeld(const std::string& dest, std::string* error) {
             if (!applyHeld(path, dest, &why)) {
                 // The reason names the package's entries.
                 CCLog("PackageInstaller: an interrupted update could not be finished: %s",
-                      PackageInstaller::textForLog(why).c_str());
+                      ccTextForLog(why).c_str());
                 finished = fail(error, "an earlier update could not be finished: " + why);
             }
         } else if (hasPrefix(name, kStagingPrefix)) {
@@ -555,15 +555,6 @@ std::string PackageInstaller::sha256OfFile(const std::string& path) {
     return hex;
 }
 
-std::string PackageInstaller::textForLog(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
-    return text;
-}
-
 const char* PackageInstaller::checkEntryName(const char* name, size_t length) {
     if (length == 0 || name == nullptr) {
         return "empty name";
@@ -600,7 +591,7 @@ bool PackageInstaller::recover(const std::string& destDir, std::string* error) {
     FolderLock lock(dest);
     if (lock.busy()) {
         // What it has half done there is its own, not a killed run's.
-        CCLog("PackageInstaller: %s; left to it", textForLog(installingElsewhere(dest)).c_str());
+        CCLog("PackageInstaller: %s; left to it", ccTextForLog(installingElsewhere(dest)).c_str());
         return true;
     }
     return recoverHeld(dest, error);
@@ -707,10 +698,10 @@ bool PackageInstaller::remember(const std::string& journal, const std::string& d
     }
     // Runs of the game started together take turns: each reads the journal
     // and replaces it with one more line.
-    const ccFileLock lock(journal + ".lock", 2);
+    const ccFileLock lock(journal + ".lock");
     if (!lock.held()) {
-        CCLog("PackageInstaller: %s.lock is held by another run of the game; noting %s without waiting for it",
-              textForLog(journal).c_str(), textForLog(dest).c_str());
+        CCLog("PackageInstaller: could not lock %s.lock (%s); noting %s without it", ccTextForLog(journal).c_str(),
+              std::strerror(lock.error()), ccTextForLog(dest).c_str());
     }
     std::vector<std::string> folders = journalFolders(journal, false);
     if (std::find(folders.begin(), folders.end(), dest) != folders.end()) {

@@ -26,11 +26,6 @@ public:
     // stored length of the name, which may hold NULs.
     static const char* checkEntryName(const char* name, size_t length);
 
-    // A text of the scripts' or of a package's (a file name, an entry name) as
-    // the log shows it: control characters become '?', so that it cannot end
-    // the line and start one that reads as the game's own.
-    static std::string textForLog(std::string text);
-
     // Unpacks zipPath into destDir after checking that the archive's SHA-256
     // digest is expectedSha256 (64 hex digits, either case): stage, then
     // apply. An archive must list each directory before the entries in it,

@@ -102,12 +102,6 @@ CurlHandle openHandle(const char* url) {
     return curl;
 }
 
-// A text of the scripts' or of a package's on one line of the log, as the
-// installer shows it.
-std::string textForLog(std::string text) {
-    return PackageInstaller::textForLog(std::move(text));
-}
-
 // A URL as the log shows it: without a user name and password, and without
 // its query, where a script may have put a session token. Control characters
 // become '?', so a URL cannot forge log lines.
@@ -122,7 +116,7 @@ std::string urlForLog(const std::string& url) {
     if (at != std::string::npos && at < text.find('/', hostStart)) {
         text.erase(hostStart, at + 1 - hostStart);
     }
-    return textForLog(std::move(text));
+    return ccTextForLog(std::move(text));
 }
 
 // Why a transfer failed: the library's message for it, or the text of its code.
@@ -222,7 +216,7 @@ struct Download {
                 if (!accepted) {
                     CCLog("VersionUpdate: the server sent the whole file for bytes from %lld and "
                           "%s cannot start over: %s: %s",
-                          rangeStart, textForLog(path).c_str(), std::strerror(errno),
+                          rangeStart, ccTextForLog(path).c_str(), std::strerror(errno),
                           urlForLog(url).c_str());
                 }
             }
@@ -410,8 +404,8 @@ void VersionUpdate::finishOnMainThread() {
         if (PackageInstaller::apply(m_committed, m_committedInto, &error)) {
             m_state = kUpdateSuccess;
         } else {
-            CCLog("VersionUpdate: %s installed with an error: %s", textForLog(m_package).c_str(),
-                  textForLog(error).c_str());
+            CCLog("VersionUpdate: %s installed with an error: %s", ccTextForLog(m_package).c_str(),
+                  ccTextForLog(error).c_str());
             m_state = kUpdateFail;
         }
         m_committed.clear();
@@ -590,7 +584,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     download.file = std::fopen(filePath.c_str(), "ab+");
     bool opened = download.file != nullptr;
     if (!opened) {
-        CCLog("VersionUpdate: cannot open %s: %s", textForLog(filePath).c_str(),
+        CCLog("VersionUpdate: cannot open %s: %s", ccTextForLog(filePath).c_str(),
               std::strerror(errno));
     }
     struct stat info;
@@ -598,7 +592,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
         // Its bytes would wait for a reader that may never come, and this
         // thread with them once its buffer filled.
         CCLog("VersionUpdate: cannot download into %s: it is a FIFO",
-              textForLog(filePath).c_str());
+              ccTextForLog(filePath).c_str());
         std::fclose(download.file);
         download.file = nullptr;
         opened = false;
@@ -652,7 +646,7 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
     }
     if (download.writeError != 0) {
         CCLog("VersionUpdate: cannot write %s: %s; the download failed",
-              textForLog(filePath).c_str(),
+              ccTextForLog(filePath).c_str(),
               std::strerror(download.writeError));
         ok = false;
     }
@@ -681,7 +675,7 @@ void VersionUpdate::uncompress(const char* zipPath, const char* sha256Hex) {
     if (!PackageInstaller::remember(journal, m_firstSearchPath)) {
         CCLog("VersionUpdate: cannot note the update folder %s in %s; a run killed while "
               "installing is recovered only by setFirstSearchPath",
-              textForLog(m_firstSearchPath).c_str(), textForLog(journal).c_str());
+              ccTextForLog(m_firstSearchPath).c_str(), ccTextForLog(journal).c_str());
     }
     startWorker(&VersionUpdate::unzipWork, m_package, sha256Hex ? sha256Hex : "",
                 m_firstSearchPath);
@@ -697,8 +691,8 @@ void VersionUpdate::unzipWork(std::string zipPath, std::string sha256Hex, std::s
         m_committed = committed;
         m_committedInto = dir;
     } else {
-        CCLog("VersionUpdate: %s not installed: %s", textForLog(zipPath).c_str(),
-              textForLog(error).c_str());
+        CCLog("VersionUpdate: %s not installed: %s", ccTextForLog(zipPath).c_str(),
+              ccTextForLog(error).c_str());
     }
     // Done before the result is given, so that a script that sees it can act
     // at once (a call then waits for this thread's last steps).
