@@ -8,6 +8,7 @@
 #include "base/CCContainerCopy.h"
 #include "base/CCDataVisitor.h"
 #include "base/CCInteger.h"
+#include "base/ccHeldRelease.h"
 #include "platform/CCFileUtils.h"
 
 CCDictElement::CCDictElement(const std::string& key, CCObject* pObject)
@@ -213,7 +214,7 @@ void CCDictionary::removeAllObjects() {
         HASH_DEL(elements, pElement);
         CCObject* pObject = pElement->m_pObject;
         delete pElement;
-        pObject->release();
+        ccReleaseHeld(pObject);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "base/CCSet.h"
 
 #include "base/CCDataVisitor.h"
+#include "base/ccHeldRelease.h"
 
 CCSet::CCSet() : m_pSet(new std::set<CCObject*>) {}
 
@@ -57,7 +58,7 @@ void CCSet::removeAllObjects() {
     std::set<CCObject*> members;
     members.swap(*m_pSet);
     for (CCObject* pObj : members) {
-        pObj->release();
+        ccReleaseHeld(pObj);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ccHeldRelease.h"
+
 namespace {
 
 // Out of memory leaves nothing sensible to do for an engine container.
@@ -138,7 +140,7 @@ void ccArrayRemoveAllObjects(ccArray* arr) {
         // The slot leaves the array before the release, so a destructor that
         // looks at this array does not find the dying object.
         CCObject* object = arr->arr[arr->num];
-        CC_SAFE_RELEASE(object);
+        ccReleaseHeld(object);
     }
 }
 

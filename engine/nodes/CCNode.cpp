@@ -10,6 +10,7 @@
 #include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
+#include "base/ccHeldRelease.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
@@ -103,7 +104,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pCamera);
     CC_SAFE_RELEASE(m_pGrid);
     CC_SAFE_RELEASE_NULL(m_pShaderProgram);
-    CC_SAFE_RELEASE(m_pUserObject);
+    ccReleaseHeld(m_pUserObject);
 
     if (m_pChildren && m_pChildren->count() > 0) {
         ccArray* data = m_pChildren->data;
