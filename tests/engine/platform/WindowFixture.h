@@ -364,8 +364,11 @@ protected:
         game = spawn(args, env, (dir / "game.log").string());
     }
 
-    std::string log() const {
-        std::ifstream in(dir / "game.log");
+    std::string log() const { return fileText(dir / "game.log"); }
+
+    // A file's whole text; empty when it cannot be read.
+    static std::string fileText(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

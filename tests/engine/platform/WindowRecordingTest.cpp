@@ -35,10 +35,7 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
     endGame();
 
     const std::string played = log();
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = fileText(recording);
     for (const char* line : {" touch down 0 120 100", " touch up 0 315 220", " text a", " text \\s", " key backspace",
                              " key return", " key back", " key menu"}) {
         EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
@@ -55,10 +52,8 @@ TEST_F(WindowTest, ARecordedRunPlaysAgainHeadlessToTheSameEvents) {
                                {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
     // Generous: it guards a run that never ends, not its speed.
     ASSERT_EQ(waitForExit(replay, 300), 0);
-    std::ifstream replayIn(replayLog);
-    std::stringstream replayed;
-    replayed << replayIn.rdbuf();
-    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str()
+    const std::string replayed = fileText(replayLog);
+    EXPECT_EQ(eventsIn(replayed), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed
                                                           << "\nrecording:\n" << lines;
     EXPECT_GT(eventsIn(played).size(), 12u) << played;
 }
@@ -79,10 +74,7 @@ TEST_F(WindowTest, TheFilesTouchesAndTheMouseShareIdsAndTheirRecordingReplays) {
     endGame();
 
     const std::string played = log();
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = fileText(recording);
     EXPECT_NE(lines.find("1 touch down 0 5 5\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find(" touch down 1 240 470\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find(" touch up 1 240 470\n"), std::string::npos) << lines;
@@ -96,10 +88,8 @@ TEST_F(WindowTest, TheFilesTouchesAndTheMouseShareIdsAndTheirRecordingReplays) {
                                {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
     // Generous: it guards a run that never ends, not its speed.
     ASSERT_EQ(waitForExit(replay, 300), 0) << "recording:\n" << lines;
-    std::ifstream replayIn(replayLog);
-    std::stringstream replayed;
-    replayed << replayIn.rdbuf();
-    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str();
+    const std::string replayed = fileText(replayLog);
+    EXPECT_EQ(eventsIn(replayed), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed;
 }
 
 // A game that moves by dt, recorded in a window, whose frames are uneven (the first one
@@ -117,10 +107,7 @@ TEST_F(WindowTest, ARecordingReplaysHeadlessWithTheWindowsFrameTimes) {
     game = -1;
     ASSERT_EQ(status, 0) << log();
     const std::string played = log();
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = fileText(recording);
     EXPECT_NE(lines.find("\n1 time "), std::string::npos) << lines;
     EXPECT_NE(lines.find("\n40 time "), std::string::npos) << lines;
 
@@ -130,18 +117,14 @@ TEST_F(WindowTest, ARecordingReplaysHeadlessWithTheWindowsFrameTimes) {
                                 "40", "--input", recording.string(), "--screenshot", replayShot.string()},
                                {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
     ASSERT_EQ(waitForExit(replay, 300), 0);
-    std::ifstream replayIn(replayLog);
-    std::stringstream replayed;
-    replayed << replayIn.rdbuf();
+    const std::string replayed = fileText(replayLog);
     // The window's frames were uneven: more than one frame time was logged.
     EXPECT_GT(linesIn(played, "clock ").size(), 1u) << played;
-    EXPECT_EQ(linesIn(replayed.str(), "clock "), linesIn(played, "clock "))
-        << "window:\n" << played << "\nreplay:\n" << replayed.str();
-    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played));
-    std::ifstream a(windowShot, std::ios::binary);
-    std::ifstream b(replayShot, std::ios::binary);
-    const std::string first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-    const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(linesIn(replayed, "clock "), linesIn(played, "clock "))
+        << "window:\n" << played << "\nreplay:\n" << replayed;
+    EXPECT_EQ(eventsIn(replayed), eventsIn(played));
+    const std::string first = fileText(windowShot);
+    const std::string second = fileText(replayShot);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "the screenshots differ";
 }
@@ -168,10 +151,7 @@ TEST_F(WindowTest, ARecordedResizeReplaysHeadlessAtItsFrame) {
     ASSERT_EQ(status, 0) << log();
     const std::string played = log();
     ASSERT_NE(played.find("surface size: 600x400"), std::string::npos) << played;
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = fileText(recording);
     EXPECT_NE(lines.find(" resize 600 400 "), std::string::npos) << lines;
 
     const fs::path replayShot = dir / "replay.png";
@@ -180,17 +160,13 @@ TEST_F(WindowTest, ARecordedResizeReplaysHeadlessAtItsFrame) {
                                 "150", "--input", recording.string(), "--screenshot", replayShot.string()},
                                {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
     ASSERT_EQ(waitForExit(replay, 300), 0);
-    std::ifstream replayIn(replayLog);
-    std::stringstream replayed;
-    replayed << replayIn.rdbuf();
-    EXPECT_NE(replayed.str().find("surface size: 600x400"), std::string::npos) << replayed.str();
-    EXPECT_EQ(linesIn(replayed.str(), "clock "), linesIn(played, "clock "))
-        << "window:\n" << played << "\nreplay:\n" << replayed.str() << "\nrecording:\n" << lines;
-    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played));
-    std::ifstream a(windowShot, std::ios::binary);
-    std::ifstream b(replayShot, std::ios::binary);
-    const std::string first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-    const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    const std::string replayed = fileText(replayLog);
+    EXPECT_NE(replayed.find("surface size: 600x400"), std::string::npos) << replayed;
+    EXPECT_EQ(linesIn(replayed, "clock "), linesIn(played, "clock "))
+        << "window:\n" << played << "\nreplay:\n" << replayed << "\nrecording:\n" << lines;
+    EXPECT_EQ(eventsIn(replayed), eventsIn(played));
+    const std::string first = fileText(windowShot);
+    const std::string second = fileText(replayShot);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "the screenshots differ";
 }
@@ -231,12 +207,9 @@ TEST_F(WindowTest, AClickBeforeTheFirstFrameReachesTheFirstSceneAndTheRecording)
     const std::vector<std::string> events = eventsIn(log());
     ASSERT_EQ(events.size(), 2u) << log();
     EXPECT_EQ(events[1], "event menu Play @1") << log();
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("\n1 touch down 0 240 470\n1 touch up 0 240 470\n"), std::string::npos) << text.str();
+    const std::string text = fileText(recording);
+    EXPECT_NE(text.find("\n1 touch down 0 240 470\n1 touch up 0 240 470\n"), std::string::npos) << text;
 }
-
 
 // A window made wider than a window may be (no window manager keeps it within the
 // largest size it asks for, here) is brought back to the largest: the game draws into
@@ -258,10 +231,7 @@ TEST_F(WindowTest, AWindowMadeTooLargeIsKeptToTheLargestSizeAReplayTakes) {
     const std::string played = log();
     EXPECT_NE(played.find("surface size: 16384x300"), std::string::npos) << played;
     EXPECT_EQ(played.find("surface size: 20000x300"), std::string::npos) << played;
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = fileText(recording);
     EXPECT_NE(lines.find(" resize 16384 300 "), std::string::npos) << lines;
     EXPECT_EQ(lines.find(" resize 20000 "), std::string::npos) << lines;
 
@@ -270,10 +240,8 @@ TEST_F(WindowTest, AWindowMadeTooLargeIsKeptToTheLargestSizeAReplayTakes) {
                                 "40", "--input", recording.string()},
                                {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
     EXPECT_EQ(waitForExit(replay, 300), 0);
-    std::ifstream replayIn(replayLog);
-    std::stringstream replayed;
-    replayed << replayIn.rdbuf();
-    EXPECT_NE(replayed.str().find("surface size: 16384x300"), std::string::npos) << replayed.str();
+    const std::string replayed = fileText(replayLog);
+    EXPECT_NE(replayed.find("surface size: 16384x300"), std::string::npos) << replayed;
 }
 
 // A drag that leaves the window for farther than an input file's line may give (a
@@ -290,10 +258,7 @@ TEST_F(WindowTest, ADragFarOutOfTheWindowReplaysToTheSameEvents) {
     endGame();
 
     const std::string played = log();
-    std::ifstream in(recording);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = fileText(recording);
     EXPECT_NE(lines.find(" touch up 0 -16384 220"), std::string::npos) << lines;
     const std::string ended = "replays all its input";
     ASSERT_NE(lines.find(ended), std::string::npos) << lines;
@@ -304,10 +269,8 @@ TEST_F(WindowTest, ADragFarOutOfTheWindowReplaysToTheSameEvents) {
                                 std::to_string(frames), "--input", recording.string()},
                                {"ASAN_OPTIONS=detect_leaks=0"}, replayLog);
     ASSERT_EQ(waitForExit(replay, 300), 0) << lines;
-    std::ifstream replayIn(replayLog);
-    std::stringstream replayed;
-    replayed << replayIn.rdbuf();
-    EXPECT_EQ(eventsIn(replayed.str()), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed.str();
+    const std::string replayed = fileText(replayLog);
+    EXPECT_EQ(eventsIn(replayed), eventsIn(played)) << "window:\n" << played << "\nreplay:\n" << replayed;
 }
 
 }  // namespace window_test
