@@ -183,9 +183,11 @@ TEST_F(RunFilesBadInputTest, ADescriptionWithLongRunsOfSpacesIsPackaged) {
 
 // A screenshot written where an expect screenshot line finds its reference would
 // replace the picture that was looked at and committed with the frame being checked:
-// the check that failed would pass from the next run on. Refused before the run, with
-// the line of the reference, however the file is named; the reference is kept.
-TEST_F(RunFilesBadInputTest, AScreenshotOverTheReferenceOfACheckIsRefused) {
+// the check that failed would pass from the next run on; a recording or a profile,
+// emptied when the run starts, would destroy it before the check read it. Refused
+// before the run, with the line of the reference, however the file is named; the
+// reference is kept.
+TEST_F(RunFilesBadInputTest, AnOutputOverTheReferenceOfACheckIsRefused) {
     const fs::path shots = dir / "shots";
     fs::create_directories(shots);
     const std::string reference = (shots / "ref.png").string();
@@ -193,6 +195,8 @@ TEST_F(RunFilesBadInputTest, AScreenshotOverTheReferenceOfACheckIsRefused) {
     std::ofstream(reference) << "committed";
     fs::create_hard_link(reference, shots / "linked.png");
     const std::string input = (dir / "play.input").string();
+    const std::string check = "# the check\n2 expect screenshot " + reference + "\n";
+    const std::string line = " is the reference of line 2 (expect screenshot " + reference + "): it would be overwritten";
     const struct {
         std::string lines;
         std::vector<std::string> args;
@@ -205,43 +209,16 @@ TEST_F(RunFilesBadInputTest, AScreenshotOverTheReferenceOfACheckIsRefused) {
         {"2 expect screenshot " + (shots / "linked.png").string() + " 3\n", {"--screenshot", reference},
          "--screenshot '" + reference + "' is the reference of line 1 (expect screenshot " +
              (shots / "linked.png").string() + ")"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        std::ofstream(input) << c.lines;
-        std::vector<std::string> args = {"--input", input};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const ChildRun run = runGame(args);
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
-        std::ifstream in(reference);
-        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, "committed");
-    }
-}
-
-// A recording or a profile is emptied when the run starts: written where an expect
-// screenshot line finds its reference, it destroyed the committed picture before the
-// check read it. Refused before the run, as a screenshot there is, however named.
-TEST_F(RunFilesBadInputTest, ARecordingOrProfileOverTheReferenceOfACheckIsRefused) {
-    const std::string reference = (dir / "ref.png").string();
-    std::ofstream(reference) << "committed";
-    fs::create_hard_link(reference, dir / "linked.png");
-    const std::string input = (dir / "play.input").string();
-    std::ofstream(input) << "# the check\n2 expect screenshot " << reference << "\n";
-    const std::string line = " is the reference of line 2 (expect screenshot " + reference + "): it would be overwritten";
-    const struct {
-        std::vector<std::string> args;
-        std::string named;
-    } cases[] = {
-        {{"--record", reference}, "--record '" + reference + "'" + line},
-        {{"--profile", reference}, "--profile '" + reference + "'" + line},
-        {{"--record", (dir / "linked.png").string()}, "--record '" + (dir / "linked.png").string() + "'" + line},
-        {{"--profile", (dir / "." / "ref.png").string()}, "--profile '" + (dir / "." / "ref.png").string() + "'" + line},
+        {check, {"--record", reference}, "--record '" + reference + "'" + line},
+        {check, {"--profile", reference}, "--profile '" + reference + "'" + line},
+        {check, {"--record", (shots / "linked.png").string()},
+         "--record '" + (shots / "linked.png").string() + "'" + line},
+        {check, {"--profile", (shots / "." / "ref.png").string()},
+         "--profile '" + (shots / "." / "ref.png").string() + "'" + line},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
+        std::ofstream(input) << c.lines;
         std::vector<std::string> args = {"--input", input};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ChildRun run = runGame(args);
