@@ -215,19 +215,25 @@ TEST_F(DataReaderJsonTest, DataVersionSelectsTheKeyFrameRules) {
     EXPECT_EQ(frameAt(track, 1)->frameIndex, 8);
 }
 
+namespace {
+
+// A sprite sheet of one 2x2 frame of that name.
+std::string sheetPlist(const std::string& frame) {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>" + frame +
+           "</key><dict><key>frame</key><string>{{0,0},{2,2}}</string><key>offset</key>"
+           "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{2,2}</string>"
+           "</dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
+           "</dict></plist>";
+}
+
+}  // namespace
+
 TEST_F(DataReaderJsonTest, NamedSpriteSheetsLoadFromTheFilesFolder) {
-    auto sheet = [](const std::string& frame) {
-        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>" + frame +
-               "</key><dict><key>frame</key><string>{{0,0},{2,2}}</string><key>offset</key>"
-               "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{2,2}</string>"
-               "</dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
-               "</dict></plist>";
-    };
     const render_test::Bytes image =
         render_test::encodePng(2, 2, 4, render_test::solidPixels(2, 2, ccc4(1, 2, 3, 255)));
-    write("anim/a/b.c.plist", sheet("bc_frame"));
+    write("anim/a/b.c.plist", sheetPlist("bc_frame"));
     write("anim/a/b.c.png", std::string(image.begin(), image.end()));
-    write("anim/x.plist", sheet("x_frame"));
+    write("anim/x.plist", sheetPlist("x_frame"));
     write("anim/x.png", std::string(image.begin(), image.end()));
     write("anim/hero.json", R"({"config_file_path":["a/b.c.png", null, "x.png"]})");
     write("anim/other.json", R"({"config_file_path":["x.png"]})");
@@ -320,21 +326,14 @@ TEST_F(DataReaderJsonTest, HostileDocumentsAreSkippedNotTrusted) {
 // when the export lies at their top) is refused with a line, at once and on
 // the loader thread. ".." that stays inside is a folder beside the export's.
 TEST_F(DataReaderJsonTest, FilesNamedOutsideTheResourceFoldersAreRefused) {
-    auto sheet = [](const std::string& frame) {
-        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>" + frame +
-               "</key><dict><key>frame</key><string>{{0,0},{2,2}}</string><key>offset</key>"
-               "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{2,2}</string>"
-               "</dict></dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict>"
-               "</dict></plist>";
-    };
     const render_test::Bytes bytes =
         render_test::encodePng(2, 2, 4, render_test::solidPixels(2, 2, ccc4(1, 2, 3, 255)));
     const std::string image(bytes.begin(), bytes.end());
     // The resources are res/; out.plist lies beside them, shared/in.plist inside.
     CCFileUtils::sharedFileUtils()->setSearchPaths(std::vector<std::string>{m_dir + "res/"});
-    write("out.plist", sheet("out_frame"));
+    write("out.plist", sheetPlist("out_frame"));
     write("out.png", image);
-    write("res/shared/in.plist", sheet("in_frame"));
+    write("res/shared/in.plist", sheetPlist("in_frame"));
     write("res/shared/in.png", image);
     const std::string outside = m_dir + "out.png";
     struct Case {
