@@ -45,6 +45,13 @@ bench: deps
 
 RUN_SHOT  := $(abspath build/run-screenshot.png)
 
+# Whether the display named can be opened: a Wayland socket, or an X server the X
+# library reaches (the client would otherwise fall back to a headless run of its own,
+# one without an end).
+DISPLAY_OPENS := { [ -n "$$WAYLAND_DISPLAY" ] && { [ -S "$$WAYLAND_DISPLAY" ] || \
+  [ -S "$${XDG_RUNTIME_DIR:-/nonexistent}/$$WAYLAND_DISPLAY" ]; }; } || \
+  { [ -n "$$DISPLAY" ] && python3 -c 'import ctypes, sys; sys.exit(0 if ctypes.CDLL("libX11.so.6").XOpenDisplay(None) else 1)' 2>/dev/null; }
+
 # Builds only the program: the game needs nothing else. GAME reaches the client
 # through the environment as it was given (see package below), and so does the
 # screenshot's path, which holds the checkout's (spaces and all).
@@ -53,8 +60,11 @@ run: export RUN_SCREENSHOT := $(RUN_SHOT)
 run: run-configured
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target game_app
 	@if [ -x $(RUN_DIR)/proj.linux/game ]; then \
-	  if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(RUN_DIR)/proj.linux/game $${RUN_GAME:+"$$RUN_GAME"}; \
-	  else echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless for 120 frames"; \
+	  if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then why="no display (DISPLAY and WAYLAND_DISPLAY are unset)"; \
+	  elif $(DISPLAY_OPENS); then why=; \
+	  else why="the display cannot be opened (DISPLAY=$$DISPLAY, WAYLAND_DISPLAY=$$WAYLAND_DISPLAY)"; fi; \
+	  if [ -z "$$why" ]; then $(RUN_DIR)/proj.linux/game $${RUN_GAME:+"$$RUN_GAME"}; \
+	  else echo "make run: $$why: running headless for 120 frames"; \
 	    $(RUN_DIR)/proj.linux/game --headless --frames 120 --screenshot "$$RUN_SCREENSHOT" $${RUN_GAME:+"$$RUN_GAME"} && \
 	    echo "make run: ran headless; the last frame is in $$RUN_SCREENSHOT"; fi; \
 	else echo "make run: the application is not built yet"; fi

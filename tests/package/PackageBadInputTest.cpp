@@ -55,19 +55,22 @@ protected:
     // `make package` (or `make run`) as a developer types it, with the client this
     // configuration built: a `cmake` that does nothing stands in for the release build.
     ChildRun make(const std::string& target, const std::vector<std::string>& variables,
-                  const fs::path& project = PROJECT_DIR) {
+                  const fs::path& project = PROJECT_DIR, const std::vector<std::string>& extraEnv = {}) {
         const fs::path bin = dir / "bin";
         fs::create_directories(bin);
         std::ofstream(bin / "cmake") << "#!/bin/sh\nexit 0\n";
         fs::permissions(bin / "cmake", fs::perms::owner_all);
         const fs::path runDir = fs::path(GAME_EXECUTABLE).parent_path().parent_path();
-        std::vector<std::string> args = {"-s", "-C", project.string(), "-o", "run-configured", target,
-                                         "RUN_DIR=" + runDir.string(), "PACKAGE_DIR=" + (dir / "out").string()};
+        // The time-out only guards a run that never ends.
+        std::vector<std::string> args = {"300", "/usr/bin/make", "-s", "-C", project.string(), "-o", "run-configured",
+                                         target, "RUN_DIR=" + runDir.string(),
+                                         "PACKAGE_DIR=" + (dir / "out").string()};
         args.insert(args.end(), variables.begin(), variables.end());
         const char* path = std::getenv("PATH");
-        return runCapturingOutput("/usr/bin/make", args,
-                                  {"PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
-                                   "PACKAGE_COMPRESSION=fast", "MAKEFLAGS=", "DISPLAY=", "WAYLAND_DISPLAY="});
+        std::vector<std::string> env = {"PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                                        "PACKAGE_COMPRESSION=fast", "MAKEFLAGS=", "DISPLAY=", "WAYLAND_DISPLAY="};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return runCapturingOutput("/usr/bin/timeout", args, env);
     }
 
     fs::path dir;
@@ -125,6 +128,37 @@ TEST_F(PackageBadInputTest, MakeRunHeadlessWorksInACheckoutWithSpacesInItsPath) 
     EXPECT_NE(ran.output.find("make run: ran headless; the last frame is in " + shot.string() + "\n"),
               std::string::npos)
         << ran.output;
+}
+
+// `make run` where DISPLAY or WAYLAND_DISPLAY names a display that cannot be opened
+// (a shell that kept the variable of a session gone): the client would fall back to a
+// headless run of its own without an end; the run is the headless one of 120 frames
+// with its screenshot, and says why.
+TEST_F(PackageBadInputTest, MakeRunWithADisplayThatCannotBeOpenedRunsHeadless) {
+    const fs::path checkout = dir / "checkout";
+    fs::create_directories(checkout / "build");
+    fs::copy_file(fs::path(PROJECT_DIR) / "Makefile", checkout / "Makefile");
+    const fs::path game = makeGame(dir / "game", "");
+    const fs::path shot = checkout / "build/run-screenshot.png";
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"an X display nobody serves", {"DISPLAY=:7193"}},
+        {"a Wayland socket that is not there", {"WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=" + dir.string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove(shot, ignored);
+        const ChildRun ran = make("run", {"GAME=" + game.string()}, checkout, c.env);
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        EXPECT_NE(ran.output.find("make run: the display cannot be opened"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find("make run: ran headless; the last frame is in " + shot.string() + "\n"),
+                  std::string::npos)
+            << ran.output;
+        EXPECT_TRUE(fs::exists(shot)) << ran.output;
+    }
 }
 
 // A maintainer with shell characters in it is the package's maintainer word for word.
