@@ -277,19 +277,8 @@ TEST_F(ClippingNodeTest, AlphaThresholdClipsToTheOpaqueShape) {
 // that is no longer the stencil draws its translucent border as before. The
 // sprite: 16 x 16 at 24..40, opaque in the middle 8 x 8, alpha 0.4 around.
 TEST_F(ClippingNodeTest, AnAlphaThresholdHoldsOnlyWhileItIsSet) {
-    std::vector<unsigned char> pixels(16 * 16 * 4, 102);
-    for (int y = 4; y < 12; ++y) {
-        for (int x = 4; x < 12; ++x) {
-            unsigned char* p = &pixels[(y * 16 + x) * 4];
-            p[0] = p[1] = p[2] = p[3] = 255;
-        }
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
-    texture->setAliasTexParameters();
-    CCSprite* sprite = CCSprite::createWithTexture(texture);
-    texture->release();
-    sprite->setPosition(CCPoint(32, 32));
+    CCSprite* sprite = middleOpaqueSprite(102);
+    ASSERT_NE(sprite, nullptr);
     CCGLProgram* own = sprite->getShaderProgram();
     CCClippingNode* clipper = clipperWithRedContent(sprite);
 
@@ -415,19 +404,8 @@ TEST_F(ClippingNodeTest, RenderTexturesOfOddSizesClip) {
 // threshold gives the same picture in a render texture of the target's size
 // as on the screen. The sprite: 16 x 16 at 24..40, opaque in the middle 8 x 8.
 TEST_F(ClippingNodeTest, AnInvertedAlphaThresholdClipsInARenderTextureAsOnTheScreen) {
-    std::vector<unsigned char> pixels(16 * 16 * 4, 0);
-    for (int y = 4; y < 12; ++y) {
-        for (int x = 4; x < 12; ++x) {
-            unsigned char* p = &pixels[(y * 16 + x) * 4];
-            p[0] = p[1] = p[2] = p[3] = 255;
-        }
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
-    texture->setAliasTexParameters();
-    CCSprite* sprite = CCSprite::createWithTexture(texture);
-    texture->release();
-    sprite->setPosition(CCPoint(32, 32));
+    CCSprite* sprite = middleOpaqueSprite(0);
+    ASSERT_NE(sprite, nullptr);
     CCClippingNode* clipper = clipperWithRedContent(sprite);
     clipper->setInverted(true);
     clipper->setAlphaThreshold(0.5f);

@@ -448,16 +448,8 @@ TEST_F(DrawConformanceTest, ClippingPastTheStencilBitsLeavesTheLayersToTheRest) 
 
 TEST_F(DrawConformanceTest, InvertedClippingWithAnAlphaThreshold) {
     // 16 x 16, opaque in the middle 8 x 8, transparent around, drawn at 24..40.
-    std::vector<unsigned char> pixels(16 * 16 * 4, 0);
-    for (int y = 4; y < 12; ++y) {
-        for (int x = 4; x < 12; ++x) std::memset(&pixels[(y * 16 + x) * 4], 255, 4);
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 16, 16, CCSize(16, 16)));
-    texture->setAliasTexParameters();
-    CCSprite* sprite = CCSprite::createWithTexture(texture);
-    texture->release();
-    sprite->setPosition(CCPoint(32, 32));
+    CCSprite* sprite = middleOpaqueSprite(0);
+    ASSERT_NE(sprite, nullptr);
     CCClippingNode* clipper = CCClippingNode::create(sprite);
     clipper->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 64, 64));
     clipper->setInverted(true);
