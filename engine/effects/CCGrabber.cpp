@@ -7,7 +7,7 @@
 #include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 
-CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0}, m_oldScissorTest(GL_FALSE), m_oldScissorBox{0, 0, 0, 0}, m_oldOffscreenScale(0) {
+CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0} {
     glGenFramebuffers(1, &m_FBO);
 }
 
@@ -64,11 +64,8 @@ void CCGrabber::beforeRender(CCTexture2D* /*pTexture*/) {
     ccQuadQueueFlush();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
-    m_oldScissorTest = glIsEnabled(GL_SCISSOR_TEST);
-    glGetIntegerv(GL_SCISSOR_BOX, m_oldScissorBox);
-    glDisable(GL_SCISSOR_TEST);
     // The node draws there in points of the picture's pixels.
-    m_oldOffscreenScale = CCEGLViewProtocol::setOffscreenScale(1);
+    m_screenScissor.enter(1);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_oldClearColor);
     glClearColor(0, 0, 0, 0);
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
@@ -92,9 +89,6 @@ void CCGrabber::afterRender(CCTexture2D* /*pTexture*/) {
     // And those queued during it belong to the grid's texture.
     ccQuadQueueFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_oldFBO));
-    // A scroll view drawn inside set a box of the picture's pixels.
-    glScissor(m_oldScissorBox[0], m_oldScissorBox[1], m_oldScissorBox[2], m_oldScissorBox[3]);
-    if (m_oldScissorTest) glEnable(GL_SCISSOR_TEST);
-    CCEGLViewProtocol::setOffscreenScale(m_oldOffscreenScale);
+    m_screenScissor.leave();
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

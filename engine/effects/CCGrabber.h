@@ -4,6 +4,7 @@
 #define ENGINE_EFFECTS_CCGRABBER_H
 
 #include "base/CCObject.h"
+#include "platform/CCEGLViewProtocol.h"
 #include "platform/CCGL.h"
 
 class CCTexture2D;
@@ -39,9 +40,7 @@ protected:
     GLuint m_uStencilBuffer;  // 0 when the driver takes none
     GLint m_oldFBO;
     GLfloat m_oldClearColor[4];
-    GLboolean m_oldScissorTest;
-    GLint m_oldScissorBox[4];
-    float m_oldOffscreenScale;
+    CCEGLViewProtocol::OffscreenScissor m_screenScissor;
 };
 
 #endif

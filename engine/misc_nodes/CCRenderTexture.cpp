@@ -76,11 +76,8 @@ struct OpenBegin {
     // screen's stencil, not the render texture's.
     GLboolean stencilTest;
     GLint stencilWriteMask;
-    // Its scissor test: a scroll view's box is on the screen's pixels; and
-    // how a box in points was taken there (CCEGLViewProtocol::setOffscreenScale).
-    GLboolean scissorTest;
-    GLint scissorBox[4];
-    float offscreenScale;
+    // Its scissor: a scroll view's box is on the screen's pixels.
+    CCEGLViewProtocol::OffscreenScissor scissor;
     int clippingLayer;
     // The depths of the projection and model-view stacks just after begin
     // pushed them: the entries there hold this begin's own matrices.
@@ -139,9 +136,7 @@ Closed closeBegin(const CCRenderTexture* texture, OpenBegin* closed) {
             std::memcpy(next.viewport, closed->viewport, sizeof(next.viewport));
             next.stencilTest = closed->stencilTest;
             next.stencilWriteMask = closed->stencilWriteMask;
-            next.scissorTest = closed->scissorTest;
-            std::memcpy(next.scissorBox, closed->scissorBox, sizeof(next.scissorBox));
-            next.offscreenScale = closed->offscreenScale;
+            next.scissor = closed->scissor;
             next.clippingLayer = closed->clippingLayer;
             dropStackEntry(KM_GL_PROJECTION, closed->projectionDepth);
             dropStackEntry(KM_GL_MODELVIEW, closed->modelviewDepth);
@@ -332,20 +327,18 @@ void CCRenderTexture::begin() {
     open.stencilTest = glIsEnabled(GL_STENCIL_TEST);
     open.stencilWriteMask = ~0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &open.stencilWriteMask);
-    open.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-    glGetIntegerv(GL_SCISSOR_BOX, open.scissorBox);
-    // A point is a pixel of the texture for each pixel of the window it is.
-    open.offscreenScale = CCEGLViewProtocol::setOffscreenScale(director->getContentScaleFactor());
     open.clippingLayer = CCClippingNode::enterTarget();
+    // Drawn into as outside any scroll view; one drawn inside takes a point as
+    // a pixel of the texture for each pixel of the window it is.
+    open.scissor.enter(director->getContentScaleFactor());
     open.projectionDepth = kmGLGetStackDepth(KM_GL_PROJECTION);
     open.modelviewDepth = kmGLGetStackDepth(KM_GL_MODELVIEW);
     openBegins().push_back(open);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
-    // Drawn into as outside any clipping node or scroll view: its stencil,
-    // when it has one, is its own, and the scissor box belongs to the screen.
+    // Drawn into as outside any clipping node: its stencil, when it has one,
+    // is its own.
     glDisable(GL_STENCIL_TEST);
     glStencilMask(~0u);
-    glDisable(GL_SCISSOR_TEST);
 }
 
 void CCRenderTexture::endOpenBegins() {
@@ -408,10 +401,7 @@ void CCRenderTexture::end() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(closed.previous));
     if (closed.stencilTest) glEnable(GL_STENCIL_TEST);
-    // A scroll view drawn inside set a box of this texture's pixels.
-    glScissor(closed.scissorBox[0], closed.scissorBox[1], closed.scissorBox[2], closed.scissorBox[3]);
-    if (closed.scissorTest) glEnable(GL_SCISSOR_TEST);
-    CCEGLViewProtocol::setOffscreenScale(closed.offscreenScale);
+    closed.scissor.leave();
     glStencilMask(static_cast<GLuint>(closed.stencilWriteMask));
     CCClippingNode::leaveTarget(closed.clippingLayer);
     if (openBegins().empty() && closed.previous != 0) {

@@ -194,10 +194,18 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) 
     if (boxInPixels("setViewPortInPoints", x, y, w, h, p)) glViewport(p[0], p[1], p[2], p[3]);
 }
 
-float CCEGLViewProtocol::setOffscreenScale(float pixelsPerPoint) {
-    const float replaced = s_offscreenScale;
+void CCEGLViewProtocol::OffscreenScissor::enter(float targetPixelsPerPoint) {
+    test = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glDisable(GL_SCISSOR_TEST);
+    pixelsPerPoint = s_offscreenScale;
+    s_offscreenScale = targetPixelsPerPoint;
+}
+
+void CCEGLViewProtocol::OffscreenScissor::leave() const {
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (test) glEnable(GL_SCISSOR_TEST);
     s_offscreenScale = pixelsPerPoint;
-    return replaced;
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {

@@ -4,6 +4,7 @@
 #define ENGINE_PLATFORM_CCEGLVIEWPROTOCOL_H
 
 #include "base/CCGeometry.h"
+#include "platform/CCGL.h"
 
 enum ResolutionPolicy {
     // The whole design area fills the screen, stretched.
@@ -56,19 +57,27 @@ public:
     // In design points; converted through the scale factors and viewport. A box
     // with no whole pixels (not finite, beyond an int, of negative width or
     // height) is refused with a log line, once per box. While drawing goes into
-    // a target off the screen (see setOffscreenScale) the scissor box is taken
+    // a target off the screen (see OffscreenScissor) the scissor box is taken
     // in that target's pixels instead, and read back from them.
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
     virtual bool isScissorEnabled();
     virtual CCRect getScissorRect();
 
-    // A render texture or a grid's picture being drawn into holds a point as
-    // pixelsPerPoint of its pixels from its corner, not through the screen's
-    // scale and letterbox: a scroll view's box drawn there names points of it.
-    // 0 is the screen. Returns the value replaced, which the target puts back
-    // when drawing leaves it.
-    static float setOffscreenScale(float pixelsPerPoint);
+    // What drawing into a target off the screen (a render texture, a grid's
+    // picture) sets aside of the screen's scissor. enter turns the scissor test
+    // off (a scroll view's box around the target is one of the screen's pixels)
+    // and has boxes set in points taken as pixelsPerPoint of the target's pixels
+    // from its corner, not through the screen's scale and letterbox; leave gives
+    // back the test, the box (a scroll view drawn inside set one of the
+    // target's) and the way boxes were taken before enter.
+    struct OffscreenScissor {
+        GLboolean test = GL_FALSE;
+        GLint box[4] = {0, 0, 0, 0};
+        float pixelsPerPoint = 0;  // 0: the screen's scale and viewport
+        void enter(float targetPixelsPerPoint);
+        void leave() const;
+    };
 
     // Copies at most 50 characters; null and empty names are ignored.
     virtual void setViewName(const char* pszViewName);
@@ -94,7 +103,7 @@ protected:
     // The touches of ids that are tracked, updated and released from their slots.
     void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
     // A rectangle in points as whole pixels of the surface (or, offscreen, of
-    // the target drawn into: see setOffscreenScale), for the GL box that caller
+    // the target drawn into: see OffscreenScissor), for the GL box that caller
     // (named in the log) sets: the quads queued for the old box are drawn
     // first. False, said once per box, when a value has none (not finite,
     // beyond an int) or the width or height is negative.
