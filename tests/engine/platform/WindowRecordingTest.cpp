@@ -259,7 +259,10 @@ TEST_F(WindowTest, ADragFarOutOfTheWindowReplaysToTheSameEvents) {
 
     const std::string played = log();
     const std::string lines = fileText(recording);
-    EXPECT_NE(lines.find(" touch up 0 -16384 220"), std::string::npos) << lines;
+    // The pointer's far place is kept within reach (the screen's edge may take the
+    // release back inside the display first, as the X server clamps the pointer).
+    EXPECT_NE(lines.find(" 0 -16384 220\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("-30000"), std::string::npos) << lines;
     const std::string ended = "replays all its input";
     ASSERT_NE(lines.find(ended), std::string::npos) << lines;
     const size_t at = lines.rfind("--frames ", lines.find(ended));
