@@ -13,6 +13,7 @@
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "scheduler/CCScheduler.h"
+#include "shaders/ccQuadQueue.h"
 #include "script/GameScriptRegistry.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/user_default/CCUserDefault.h"
@@ -27,6 +28,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     const CCSize frame = view->getFrameSize();
     director->setOpenGLView(view);
+    ccQuadQueueSuitRenderer();
     director->setAnimationInterval(gameAnimationInterval());
 
     const DesignResolution design = designResolutionForFrame(frame.width, frame.height);

@@ -10,6 +10,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/PlatformWindow.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadQueue.h"
 #include "support/ccMemoryTuning.h"
 
 namespace {
@@ -34,6 +35,8 @@ PlatformWindow* benchWindow(int width, int height) {
             made->makeCurrent();
             ccLoadGLExtensions(loadProc, made.get());
             CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+            // As the application does once its view is made.
+            ccQuadQueueSuitRenderer();
             CCPoolManager::sharedPoolManager()->push();
             CCDirector::sharedDirector()->setWinSize(CCSize(width, height));
         }

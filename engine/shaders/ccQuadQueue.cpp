@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "math/MatrixStack.h"
@@ -914,6 +916,26 @@ void ccQuadQueueSetTextureUnits(unsigned int units) {
 }
 
 unsigned int ccQuadQueueTextureUnits() { return s_textureUnits; }
+
+unsigned int ccQuadQueueTextureUnitsFor(const char* renderer, unsigned int fillThreads) {
+    if (renderer == nullptr) return kCCQuadQueueTextureUnits;
+    // The one software rasteriser that fills on threads of its own; the other
+    // fills on the thread that draws, whatever the count.
+    if (std::strstr(renderer, "llvmpipe") != nullptr) return fillThreads < 4 ? 1 : kCCQuadQueueTextureUnits;
+    return std::strstr(renderer, "softpipe") != nullptr ? 1 : kCCQuadQueueTextureUnits;
+}
+
+void ccQuadQueueSuitRenderer() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    unsigned int threads = std::thread::hardware_concurrency();
+    if (threads < 2) threads = 0;
+    if (const char* set = std::getenv("LP_NUM_THREADS")) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(set, &end, 10);
+        if (end != set && *end == '\0') threads = static_cast<unsigned int>(std::min(value, 1024ul));
+    }
+    ccQuadQueueSetTextureUnits(ccQuadQueueTextureUnitsFor(renderer, threads));
+}
 
 void ccQuadQueueReset() {
     g_uQuadQueuePending = 0;

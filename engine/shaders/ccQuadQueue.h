@@ -119,6 +119,21 @@ const unsigned int kCCQuadQueueDeferredUnits = 4;
 void ccQuadQueueSetTextureUnits(unsigned int units);
 unsigned int ccQuadQueueTextureUnits();
 
+// The setting that suits a renderer (GL_RENDERER's text) whose pixels are filled
+// by fillThreads threads of the processor (0: by the thread that draws). A
+// software rasteriser with fewer than four keeps a batch to one texture: its
+// raster threads are then the frame's longer work, and units only add to them
+// (the 500-widget screen of bench/gui with two raster threads, million
+// instructions a frame, main thread / busiest raster thread: 12.5 / 41.4 with
+// two units, 22.7 / 30.6 with one). Any other renderer gets
+// kCCQuadQueueTextureUnits.
+unsigned int ccQuadQueueTextureUnitsFor(const char* renderer, unsigned int fillThreads);
+// Sets the texture units that suit the current context's renderer on this
+// machine: the software rasteriser fills on LP_NUM_THREADS threads where that
+// is set, else on one a processor (none where there is one processor). The
+// application calls it once its view is made.
+void ccQuadQueueSuitRenderer();
+
 // Off: every quad gets its own draw call (used to compare output with and without
 // merging).
 void ccQuadQueueSetEnabled(bool enabled);

@@ -5,6 +5,7 @@
 // texture), and the state cache knows what such a draw bound on each unit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -374,4 +375,57 @@ TEST_F(QuadBatchTexturesTest, StateCacheKnowsTheUnitsABatchBound) {
     EXPECT_EQ(boundTextureOnUnit(GL_TEXTURE1), mine) << "the bind was skipped: the cache missed the batch's";
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     EXPECT_EQ(active, GL_TEXTURE1);
+}
+
+// Units suit the renderer: a software rasteriser filling on few threads of the
+// processor keeps a batch to one texture (units would only add to its raster
+// threads, the frame's longer work there); every other renderer gets the default.
+TEST(QuadBatchUnitsForRenderer, ASoftwareRasteriserOnFewThreadsKeepsABatchToOneTexture) {
+    struct Case {
+        const char* renderer;
+        unsigned int threads;
+        unsigned int units;
+    };
+    const Case cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", 0, 1},
+                          {"llvmpipe (LLVM 15.0.6, 256 bits)", 2, 1},
+                          {"llvmpipe (LLVM 15.0.6, 256 bits)", 3, 1},
+                          {"llvmpipe (LLVM 15.0.6, 256 bits)", 4, kCCQuadQueueTextureUnits},
+                          {"llvmpipe (LLVM 15.0.6, 256 bits)", 32, kCCQuadQueueTextureUnits},
+                          {"softpipe", 8, 1},
+                          {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 2, kCCQuadQueueTextureUnits},
+                          {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", 1,
+                           kCCQuadQueueTextureUnits},
+                          {nullptr, 2, kCCQuadQueueTextureUnits}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer != nullptr ? c.renderer : "(none)") + ", " + std::to_string(c.threads));
+        EXPECT_EQ(ccQuadQueueTextureUnitsFor(c.renderer, c.threads), c.units);
+    }
+}
+
+// What the application sets for the context it runs on: the tests' renderer is
+// the software rasteriser, whose threads LP_NUM_THREADS names.
+TEST_F(QuadBatchTexturesTest, TheApplicationsSettingFollowsTheRasterisersThreads) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    if (std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "renderer " << renderer;
+    const char* before = std::getenv("LP_NUM_THREADS");
+    const std::string kept = before != nullptr ? before : "";
+    struct Case {
+        const char* threads;
+        unsigned int units;
+    };
+    const Case cases[] = {{"2", 1}, {"1", 1}, {"0", 1}, {"8", kCCQuadQueueTextureUnits}, {"16", kCCQuadQueueTextureUnits}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("LP_NUM_THREADS=") + c.threads);
+        setenv("LP_NUM_THREADS", c.threads, 1);
+        ccQuadQueueSetTextureUnits(5);
+        ccQuadQueueSuitRenderer();
+        EXPECT_EQ(ccQuadQueueTextureUnits(), c.units);
+    }
+    if (before != nullptr) {
+        setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    } else {
+        unsetenv("LP_NUM_THREADS");
+    }
+    ccQuadQueueSetTextureUnits(kCCQuadQueueTextureUnits);
 }
