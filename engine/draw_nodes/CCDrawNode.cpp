@@ -19,12 +19,6 @@ namespace {
 
 const unsigned int kInitialCapacity = 512;
 
-bool vertexArraysAvailable() {
-    static const bool available = ccGLExtensionFunctionLoaded("glGenVertexArraysOES") &&
-                                  ccGLExtensionFunctionLoaded("glBindVertexArrayOES");
-    return available;
-}
-
 struct Vec2 {
     float x, y;
 };
@@ -154,7 +148,7 @@ bool CCDrawNode::init() {
     setShaderProgram(program);
     if (!ensureCapacity(kInitialCapacity)) return false;
 
-    if (vertexArraysAvailable()) {
+    if (ccGLVertexArraysLoaded()) {
         glGenVertexArraysOES(1, &m_uVao);
         ccGLBindVAO(m_uVao);
     }

@@ -24,12 +24,6 @@ const float kDegreesToRadians = 0.017453292f;
 const size_t kQuadSize = sizeof(ccV3F_C4B_T2F_Quad);
 const size_t kIndicesPerQuad = 6;
 
-bool vertexArraysAvailable() {
-    static const bool available = ccGLExtensionFunctionLoaded("glGenVertexArraysOES") &&
-                                  ccGLExtensionFunctionLoaded("glBindVertexArrayOES");
-    return available;
-}
-
 // A colour channel as a byte. Channels drift out of [0, 1] (deltas are not
 // clamped, and scripts set any value); out-of-range values saturate instead of
 // wrapping, and NaN gives 0.
@@ -125,7 +119,7 @@ void CCParticleSystemQuad::releaseBuffers() {
 void CCParticleSystemQuad::setupBuffers() {
     releaseBuffers();
     if (m_pQuads == nullptr || m_pIndices == nullptr) return;
-    if (vertexArraysAvailable()) {
+    if (ccGLVertexArraysLoaded()) {
         glGenVertexArraysOES(1, &m_uVAOname);
         ccGLBindVAO(m_uVAOname);
     }

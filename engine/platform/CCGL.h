@@ -22,6 +22,10 @@ unsigned int ccGLContextSerial();
 // Whether the named extension entry point (for example "glGenVertexArraysOES") was found.
 bool ccGLExtensionFunctionLoaded(const char* name);
 
+// Whether vertex array objects can be made and bound (both entry points found). The
+// answer of the first call stands for the run: objects made since rely on it.
+bool ccGLVertexArraysLoaded();
+
 // Prints a pending GL error as "OpenGL error 0x%04X in %s %d\n".
 void ccPrintGLError(const char* where, int line);
 #define CHECK_GL_ERROR_DEBUG() ccPrintGLError(__FILE__, __LINE__)

@@ -18,12 +18,6 @@ namespace {
 const size_t kQuadSize = sizeof(ccV3F_C4B_T2F_Quad);
 const size_t kIndicesPerQuad = 6;
 
-bool vertexArraysAvailable() {
-    static const bool available = ccGLExtensionFunctionLoaded("glGenVertexArraysOES") &&
-                                  ccGLExtensionFunctionLoaded("glBindVertexArrayOES");
-    return available;
-}
-
 // A capacity that no atlas holds, from a caller that makes an atlas of its
 // own: no atlas is made, and the line says why (with the script's place).
 bool refusedCapacity(unsigned int capacity) {
@@ -122,7 +116,7 @@ void CCTextureAtlas::uploadIndices() {
 }
 
 void CCTextureAtlas::setupBuffers() {
-    if (vertexArraysAvailable()) {
+    if (ccGLVertexArraysLoaded()) {
         glGenVertexArraysOES(1, &m_uVAOname);
         ccGLBindVAO(m_uVAOname);
     }

@@ -52,6 +52,12 @@ bool ccGLExtensionFunctionLoaded(const char* name) {
     return false;
 }
 
+bool ccGLVertexArraysLoaded() {
+    static const bool loaded =
+        ccGLExtensionFunctionLoaded("glGenVertexArraysOES") && ccGLExtensionFunctionLoaded("glBindVertexArrayOES");
+    return loaded;
+}
+
 void ccPrintGLError(const char* where, int line) {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
