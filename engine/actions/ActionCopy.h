@@ -1,5 +1,6 @@
-// ActionCopy.h: the copy frame every action's copyWithZone shares (used by the
-// action sources only, not installed with the engine's headers).
+// ActionCopy.h: the copy frame every action's copyWithZone shares, and the
+// animations' too (used by the engine's sources only, not installed with its
+// headers).
 #ifndef ENGINE_ACTIONS_ACTIONCOPY_H
 #define ENGINE_ACTIONS_ACTIONCOPY_H
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "actions/ActionCopy.h"
 #include "actions/CCActionInterval.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
@@ -29,17 +30,9 @@ const char* CCAction::description() {
 }
 
 CCObject* CCAction::copyWithZone(CCZone* pZone) {
-    CCZone* newZone = nullptr;
-    CCAction* copy = nullptr;
-    if (pZone && pZone->m_pCopyObject) {
-        copy = static_cast<CCAction*>(pZone->m_pCopyObject);
-    } else {
-        copy = new CCAction();
-        newZone = new CCZone(copy);
-    }
-    copy->m_nTag = m_nTag;
-    delete newZone;
-    return copy;
+    ActionCopyZone<CCAction> z(pZone);
+    z.copy()->m_nTag = m_nTag;
+    return z.copy();
 }
 
 bool CCAction::nestAround(const char* who, const CCAction* pOne, const CCAction* pTwo) {
@@ -99,20 +92,12 @@ bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
 }
 
 CCObject* CCSpeed::copyWithZone(CCZone* pZone) {
-    CCZone* newZone = nullptr;
-    CCSpeed* copy = nullptr;
-    if (pZone && pZone->m_pCopyObject) {
-        copy = static_cast<CCSpeed*>(pZone->m_pCopyObject);
-    } else {
-        copy = new CCSpeed();
-        pZone = newZone = new CCZone(copy);
-    }
-    CCAction::copyWithZone(pZone);
+    ActionCopyZone<CCSpeed> z(pZone);
+    CCAction::copyWithZone(z.zone());
     CCActionInterval* inner = static_cast<CCActionInterval*>(m_pInnerAction->copy());
     inner->autorelease();
-    copy->initWithAction(inner, m_fSpeed);
-    delete newZone;
-    return copy;
+    z.copy()->initWithAction(inner, m_fSpeed);
+    return z.copy();
 }
 
 void CCSpeed::startWithTarget(CCNode* pTarget) {
@@ -221,21 +206,13 @@ bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect) {
 }
 
 CCObject* CCFollow::copyWithZone(CCZone* pZone) {
-    CCZone* newZone = nullptr;
-    CCFollow* copy = nullptr;
-    if (pZone && pZone->m_pCopyObject) {
-        copy = static_cast<CCFollow*>(pZone->m_pCopyObject);
-    } else {
-        copy = new CCFollow();
-        pZone = newZone = new CCZone(copy);
-    }
-    CCAction::copyWithZone(pZone);
+    ActionCopyZone<CCFollow> z(pZone);
+    CCAction::copyWithZone(z.zone());
     // The copy follows the same node within the same boundary: a copy without a
     // followed node could not step.
-    copy->initWithTarget(m_pobFollowedNode, m_obWorldRect);
-    copy->m_bBoundarySet = m_bBoundarySet;
-    delete newZone;
-    return copy;
+    z.copy()->initWithTarget(m_pobFollowedNode, m_obWorldRect);
+    z.copy()->m_bBoundarySet = m_bBoundarySet;
+    return z.copy();
 }
 
 void CCFollow::step(float dt) {

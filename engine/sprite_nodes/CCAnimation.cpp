@@ -1,6 +1,7 @@
 // CCAnimation.cpp: animation frames and frame animations.
 #include "sprite_nodes/CCAnimation.h"
 
+#include "actions/ActionCopy.h"
 #include "base/CCArray.h"
 #include "base/CCContainerCopy.h"
 #include "base/CCDictionary.h"
@@ -43,16 +44,8 @@ void CCAnimationFrame::setUserInfo(CCDictionary* pUserInfo) {
 }
 
 CCObject* CCAnimationFrame::copyWithZone(CCZone* pZone) {
-    CCAnimationFrame* copy = nullptr;
-    CCZone* newZone = nullptr;
-    if (pZone != nullptr && pZone->m_pCopyObject != nullptr) {
-        copy = static_cast<CCAnimationFrame*>(pZone->m_pCopyObject);
-    } else {
-        copy = new CCAnimationFrame();
-        newZone = new CCZone(copy);
-        pZone = newZone;
-    }
-    CCObject::copyWithZone(pZone);
+    ActionCopyZone<CCAnimationFrame> z(pZone);
+    CCObject::copyWithZone(z.zone());
     // A script can put the frame into its own user info (or an animation that
     // holds it): that one is shared, not copied again, or every copy would make
     // another, without end, and twice over when the frame stands there twice.
@@ -63,9 +56,8 @@ CCObject* CCAnimationFrame::copyWithZone(CCZone* pZone) {
     CCDictionary* infoCopy =
         m_pUserInfo != nullptr ? static_cast<CCDictionary*>(m_pUserInfo->copy()->autorelease())
                                : nullptr;
-    copy->initWithSpriteFrame(frameCopy, m_fDelayUnits, infoCopy);
-    delete newZone;
-    return copy;
+    z.copy()->initWithSpriteFrame(frameCopy, m_fDelayUnits, infoCopy);
+    return z.copy();
 }
 
 // CCAnimation
@@ -190,20 +182,11 @@ void CCAnimation::setFrames(CCArray* pFrames) {
 }
 
 CCObject* CCAnimation::copyWithZone(CCZone* pZone) {
-    CCAnimation* copy = nullptr;
-    CCZone* newZone = nullptr;
-    if (pZone != nullptr && pZone->m_pCopyObject != nullptr) {
-        copy = static_cast<CCAnimation*>(pZone->m_pCopyObject);
-    } else {
-        copy = new CCAnimation();
-        newZone = new CCZone(copy);
-        pZone = newZone;
-    }
-    CCObject::copyWithZone(pZone);
+    ActionCopyZone<CCAnimation> z(pZone);
+    CCObject::copyWithZone(z.zone());
     // Shared where it stands in the user info of one of its own frames.
     CCContainerCopyScope scope(this);
-    copy->initWithAnimationFrames(m_pFrames, m_fDelayPerUnit, m_uLoops);
-    copy->setRestoreOriginalFrame(m_bRestoreOriginalFrame);
-    delete newZone;
-    return copy;
+    z.copy()->initWithAnimationFrames(m_pFrames, m_fDelayPerUnit, m_uLoops);
+    z.copy()->setRestoreOriginalFrame(m_bRestoreOriginalFrame);
+    return z.copy();
 }
