@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "actions/ActionCopy.h"
+#include "base/CCCreateHelpers.h"
 #include "nodes/CCCamera.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
@@ -38,12 +39,8 @@ CCOrbitCamera::CCOrbitCamera()
 CCOrbitCamera* CCOrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                      float angleX, float deltaAngleX) {
     CCOrbitCamera* action = new CCOrbitCamera();
-    if (!action->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(
+        action, action->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX));
 }
 
 bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "actions/ActionCopy.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
@@ -27,12 +28,7 @@ void CCPointArray::freePoints() {
 
 CCPointArray* CCPointArray::create(unsigned int capacity) {
     CCPointArray* array = new CCPointArray();
-    if (!array->initWithCapacity(capacity)) {
-        delete array;
-        return nullptr;
-    }
-    array->autorelease();
-    return array;
+    return autoreleasedOrDeleted(array, array->initWithCapacity(capacity));
 }
 
 bool CCPointArray::initWithCapacity(unsigned int capacity) {
@@ -126,12 +122,7 @@ CCCardinalSplineTo::~CCCardinalSplineTo() { CC_SAFE_RELEASE(m_pPoints); }
 
 CCCardinalSplineTo* CCCardinalSplineTo::create(float duration, CCPointArray* points, float tension) {
     CCCardinalSplineTo* action = new CCCardinalSplineTo();
-    if (!action->initWithDuration(duration, points, tension)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, points, tension));
 }
 
 bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, float tension) {
@@ -228,12 +219,7 @@ CCCardinalSplineBy::CCCardinalSplineBy() : m_startPosition(0, 0) {}
 
 CCCardinalSplineBy* CCCardinalSplineBy::create(float duration, CCPointArray* points, float tension) {
     CCCardinalSplineBy* action = new CCCardinalSplineBy();
-    if (!action->initWithDuration(duration, points, tension)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, points, tension));
 }
 
 CCObject* CCCardinalSplineBy::copyWithZone(CCZone* pZone) {
@@ -289,12 +275,7 @@ CCActionInterval* CCCardinalSplineBy::reverse() {
 
 CCCatmullRomTo* CCCatmullRomTo::create(float dt, CCPointArray* points) {
     CCCatmullRomTo* action = new CCCatmullRomTo();
-    if (!action->initWithDuration(dt, points)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithDuration(dt, points));
 }
 
 bool CCCatmullRomTo::initWithDuration(float dt, CCPointArray* points) {
@@ -310,12 +291,7 @@ CCObject* CCCatmullRomTo::copyWithZone(CCZone* pZone) {
 
 CCCatmullRomBy* CCCatmullRomBy::create(float dt, CCPointArray* points) {
     CCCatmullRomBy* action = new CCCatmullRomBy();
-    if (!action->initWithDuration(dt, points)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithDuration(dt, points));
 }
 
 bool CCCatmullRomBy::initWithDuration(float dt, CCPointArray* points) {

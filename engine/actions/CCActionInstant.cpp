@@ -3,6 +3,7 @@
 #include "actions/CCActionInstant.h"
 
 #include "actions/ActionCopy.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
 #include "script_support/CCScriptSupport.h"
@@ -188,13 +189,9 @@ CCCallFunc::~CCCallFunc() {
 
 CCCallFunc* CCCallFunc::create(CCObject* pSelectorTarget, SEL_CallFunc selector) {
     CCCallFunc* action = new CCCallFunc();
-    if (!action->initWithTarget(pSelectorTarget)) {
-        delete action;
-        return nullptr;
-    }
-    action->m_pCallFunc = selector;
-    action->autorelease();
-    return action;
+    const bool initialised = action->initWithTarget(pSelectorTarget);
+    if (initialised) action->m_pCallFunc = selector;
+    return autoreleasedOrDeleted(action, initialised);
 }
 
 CCCallFunc* CCCallFunc::create(int nHandler) {
@@ -258,12 +255,7 @@ CCObject* CCCallFunc::copyWithZone(CCZone* pZone) {
 
 CCCallFuncN* CCCallFuncN::create(CCObject* pSelectorTarget, SEL_CallFuncN selector) {
     CCCallFuncN* action = new CCCallFuncN();
-    if (!action->initWithTarget(pSelectorTarget, selector)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithTarget(pSelectorTarget, selector));
 }
 
 CCCallFuncN* CCCallFuncN::create(int nHandler) {

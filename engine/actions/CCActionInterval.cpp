@@ -10,6 +10,7 @@
 #include "actions/ActionCopy.h"
 #include "actions/CCActionInstant.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
@@ -153,12 +154,7 @@ CCSequence::~CCSequence() {
 
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
     CCSequence* sequence = new CCSequence();
-    if (!sequence->initWithTwoActions(pActionOne, pActionTwo)) {
-        delete sequence;
-        return nullptr;
-    }
-    sequence->autorelease();
-    return sequence;
+    return autoreleasedOrDeleted(sequence, sequence->initWithTwoActions(pActionOne, pActionTwo));
 }
 
 CCSequence* CCSequence::create(CCFiniteTimeAction* pAction1, ...) {
@@ -282,12 +278,7 @@ CCRepeat::~CCRepeat() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times) {
     CCRepeat* repeat = new CCRepeat();
-    if (!repeat->initWithAction(pAction, times)) {
-        delete repeat;
-        return nullptr;
-    }
-    repeat->autorelease();
-    return repeat;
+    return autoreleasedOrDeleted(repeat, repeat->initWithAction(pAction, times));
 }
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times) {
@@ -416,12 +407,7 @@ CCRepeatForever::~CCRepeatForever() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction) {
     CCRepeatForever* repeat = new CCRepeatForever();
-    if (!repeat->initWithAction(pAction)) {
-        delete repeat;
-        return nullptr;
-    }
-    repeat->autorelease();
-    return repeat;
+    return autoreleasedOrDeleted(repeat, repeat->initWithAction(pAction));
 }
 
 bool CCRepeatForever::initWithAction(CCActionInterval* pAction) {
@@ -510,12 +496,7 @@ CCSpawn* CCSpawn::create(CCArray* arrayOfActions) {
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
     CCSpawn* spawn = new CCSpawn();
-    if (!spawn->initWithTwoActions(pAction1, pAction2)) {
-        delete spawn;
-        return nullptr;
-    }
-    spawn->autorelease();
-    return spawn;
+    return autoreleasedOrDeleted(spawn, spawn->initWithTwoActions(pAction1, pAction2));
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
@@ -619,12 +600,7 @@ CCReverseTime::~CCReverseTime() { CC_SAFE_RELEASE(m_pOther); }
 
 CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction) {
     CCReverseTime* reverse = new CCReverseTime();
-    if (!reverse->initWithAction(pAction)) {
-        delete reverse;
-        return nullptr;
-    }
-    reverse->autorelease();
-    return reverse;
+    return autoreleasedOrDeleted(reverse, reverse->initWithAction(pAction));
 }
 
 bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction) {
@@ -684,12 +660,7 @@ CCTargetedAction::~CCTargetedAction() {
 
 CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* pAction) {
     CCTargetedAction* action = new CCTargetedAction();
-    if (!action->initWithTarget(pTarget, pAction)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithTarget(pTarget, pAction));
 }
 
 bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction) {

@@ -2,6 +2,7 @@
 #include "actions/CCActionProgressTimer.h"
 
 #include "actions/ActionCopy.h"
+#include "base/CCCreateHelpers.h"
 #include "misc_nodes/CCProgressTimer.h"
 
 namespace {
@@ -12,12 +13,7 @@ CCProgressTimer* progressTimerOf(CCNode* node) { return dynamic_cast<CCProgressT
 
 CCProgressTo* CCProgressTo::create(float duration, float fPercent) {
     CCProgressTo* action = new CCProgressTo();
-    if (!action->initWithDuration(duration, fPercent)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, fPercent));
 }
 
 bool CCProgressTo::initWithDuration(float duration, float fPercent) {
@@ -49,12 +45,7 @@ void CCProgressTo::update(float time) {
 
 CCProgressFromTo* CCProgressFromTo::create(float duration, float fFromPercentage, float fToPercentage) {
     CCProgressFromTo* action = new CCProgressFromTo();
-    if (!action->initWithDuration(duration, fFromPercentage, fToPercentage)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, fFromPercentage, fToPercentage));
 }
 
 bool CCProgressFromTo::initWithDuration(float duration, float fFromPercentage, float fToPercentage) {

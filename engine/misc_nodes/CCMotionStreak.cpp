@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
@@ -44,23 +45,13 @@ CCMotionStreak::~CCMotionStreak() {
 CCMotionStreak* CCMotionStreak::create(float fade, float minSeg, float stroke, const ccColor3B& color,
                                        const char* path) {
     CCMotionStreak* streak = new CCMotionStreak();
-    if (!streak->initWithFade(fade, minSeg, stroke, color, path)) {
-        delete streak;
-        return nullptr;
-    }
-    streak->autorelease();
-    return streak;
+    return autoreleasedOrDeleted(streak, streak->initWithFade(fade, minSeg, stroke, color, path));
 }
 
 CCMotionStreak* CCMotionStreak::create(float fade, float minSeg, float stroke, const ccColor3B& color,
                                        CCTexture2D* texture) {
     CCMotionStreak* streak = new CCMotionStreak();
-    if (!streak->initWithFade(fade, minSeg, stroke, color, texture)) {
-        delete streak;
-        return nullptr;
-    }
-    streak->autorelease();
-    return streak;
+    return autoreleasedOrDeleted(streak, streak->initWithFade(fade, minSeg, stroke, color, texture));
 }
 
 bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const ccColor3B& color,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "platform/CCCommon.h"
@@ -43,12 +44,7 @@ CCProgressTimer::~CCProgressTimer() {
 
 CCProgressTimer* CCProgressTimer::create(CCSprite* sp) {
     CCProgressTimer* timer = new CCProgressTimer();
-    if (!timer->initWithSprite(sp)) {
-        delete timer;
-        return nullptr;
-    }
-    timer->autorelease();
-    return timer;
+    return autoreleasedOrDeleted(timer, timer->initWithSprite(sp));
 }
 
 bool CCProgressTimer::initWithSprite(CCSprite* sp) {
