@@ -10,6 +10,23 @@
 #include "nodes/CCComponent.h"
 #include "nodes/CCNode.h"
 
+namespace {
+
+// The components in their order, each retained: the caller releases each.
+std::vector<CCComponent*> heldComponents(CCDictionary* components) {
+    std::vector<CCComponent*> held;
+    held.reserve(components->count());
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(components, element) {
+        CCComponent* com = static_cast<CCComponent*>(element->getObject());
+        com->retain();
+        held.push_back(com);
+    }
+    return held;
+}
+
+}  // namespace
+
 CCComponentContainer::CCComponentContainer(CCNode* pNode) : m_pComponents(nullptr), m_pOwner(pNode) {}
 
 CCComponentContainer::~CCComponentContainer() { CC_SAFE_RELEASE(m_pComponents); }
@@ -77,14 +94,7 @@ void CCComponentContainer::removeAll() {
     // next, so one that leaves still reaches those that have not. A held copy
     // of the list keeps them alive through their onExit, and the dictionary
     // drops each exactly once; one that an earlier one took off has left already.
-    std::vector<CCComponent*> components;
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pComponents, element) {
-        CCComponent* com = static_cast<CCComponent*>(element->getObject());
-        com->retain();
-        components.push_back(com);
-    }
-    for (CCComponent* com : components) {
+    for (CCComponent* com : heldComponents(m_pComponents)) {
         const std::string name = com->getName();
         if (m_pComponents->objectForKey(name) == com && !isLeaving(com)) {
             m_pComponents->removeObjectForKey(name);
@@ -101,15 +111,7 @@ void CCComponentContainer::visit(float fDelta) {
         return;
     }
     // Held for the pass: an update may remove or add components.
-    std::vector<CCComponent*> components;
-    components.reserve(m_pComponents->count());
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pComponents, element) {
-        CCComponent* com = static_cast<CCComponent*>(element->getObject());
-        com->retain();
-        components.push_back(com);
-    }
-    for (CCComponent* com : components) {
+    for (CCComponent* com : heldComponents(m_pComponents)) {
         if (com->getOwner() == m_pOwner) {
             com->update(fDelta);
         }
