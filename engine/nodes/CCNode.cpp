@@ -503,7 +503,9 @@ void CCNode::transform() {
     }
 }
 
-CCAffineTransform CCNode::nodeToParentTransform() {
+CCAffineTransform CCNode::nodeToParentTransform() { return parentTransformWithOffset(nullptr); }
+
+CCAffineTransform CCNode::parentTransformWithOffset(const CCPoint* offset) {
     if (m_bTransformDirty) {
         float x = m_obPosition.x;
         float y = m_obPosition.y;
@@ -520,6 +522,10 @@ CCAffineTransform CCNode::nodeToParentTransform() {
             sx = sinf(radiansX);
             cy = cosf(radiansY);
             sy = sinf(radiansY);
+        }
+        if (offset != nullptr) {
+            x += cy * offset->x * m_fScaleX - sx * offset->y * m_fScaleY;
+            y += sy * offset->x * m_fScaleX + cx * offset->y * m_fScaleY;
         }
 
         const bool needsSkewMatrix = (m_fSkewX || m_fSkewY);

@@ -309,6 +309,11 @@ protected:
     CCGridBase* beginGridCaptureInPlace();
     void endGridCapture(CCGridBase* captured);
 
+    // The transform to the parent, rebuilt when dirty. A given offset (in the
+    // node's points, scaled and turned with it) moves what it shows within it
+    // before the anchor is taken off: an armature places its bounding box so.
+    CCAffineTransform parentTransformWithOffset(const CCPoint* offset);
+
     float m_fRotationX;
     float m_fRotationY;
     float m_fScaleX;

@@ -455,48 +455,8 @@ void CCArmature::update(float dt) {
 }
 
 CCAffineTransform CCArmature::nodeToParentTransform() {
-    if (m_bTransformDirty) {
-        m_bArmatureTransformDirty = true;
-        float x = m_obPosition.x;
-        float y = m_obPosition.y;
-        if (m_bIgnoreAnchorPointForPosition) {
-            x += m_obAnchorPointInPoints.x;
-            y += m_obAnchorPointInPoints.y;
-        }
-        float cx = 1, sx = 0, cy = 1, sy = 0;
-        if (m_fRotationX != 0 || m_fRotationY != 0) {
-            const float rx = -m_fRotationX * 0.017453292f;
-            const float ry = -m_fRotationY * 0.017453292f;
-            cx = std::cos(rx);
-            sx = std::sin(rx);
-            cy = std::cos(ry);
-            sy = std::sin(ry);
-        }
-        x += cy * m_pOffsetPoint.x * m_fScaleX - sx * m_pOffsetPoint.y * m_fScaleY;
-        y += sy * m_pOffsetPoint.x * m_fScaleX + cx * m_pOffsetPoint.y * m_fScaleY;
-
-        const bool needsSkewMatrix = m_fSkewX != 0 || m_fSkewY != 0;
-        const CCPoint& anchor = m_obAnchorPointInPoints;
-        if (!needsSkewMatrix && !anchor.equals(CCPointZero)) {
-            x += cy * -anchor.x * m_fScaleX - sx * -anchor.y * m_fScaleY;
-            y += sy * -anchor.x * m_fScaleX + cx * -anchor.y * m_fScaleY;
-        }
-        m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
-        if (needsSkewMatrix) {
-            const CCAffineTransform skew = CCAffineTransformMake(1.0f, std::tan(m_fSkewY * 0.017453292f),
-                                                                 std::tan(m_fSkewX * 0.017453292f), 1.0f, 0, 0);
-            m_sTransform = CCAffineTransformConcat(skew, m_sTransform);
-            if (!anchor.equals(CCPointZero)) {
-                m_sTransform = CCAffineTransformTranslate(m_sTransform, -anchor.x, -anchor.y);
-            }
-        }
-        if (m_bAdditionalTransformDirty) {
-            m_sTransform = CCAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
-            m_bAdditionalTransformDirty = false;
-        }
-        m_bTransformDirty = false;
-    }
-    return m_sTransform;
+    if (m_bTransformDirty) m_bArmatureTransformDirty = true;
+    return parentTransformWithOffset(&m_pOffsetPoint);
 }
 
 void CCArmature::applyBlendType(int blendType) {
