@@ -394,6 +394,15 @@ void CCDataReaderHelper::keepReplaced(CCObject* replaced, _DataInfo* dataInfo) {
     dataInfo->garbage.push_back(replaced);
 }
 
+void CCDataReaderHelper::addDecodedBone(CCArmatureData* armature, CCBoneData* bone, _DataInfo* dataInfo) {
+    if (CCObject* replaced = armature->bones.objectForKey(bone->name)) {
+        reportMistake(dataInfo, "armature \"%s\": bone \"%s\" is defined twice; the later definition is used",
+                      armature->name.c_str(), bone->name.c_str());
+        keepReplaced(replaced, dataInfo);
+    }
+    armature->addBone(bone);
+}
+
 float& CCDataReaderHelper::xmlVersionFor(_DataInfo* dataInfo) {
     return dataInfo != nullptr ? dataInfo->xmlVersion : s_xmlDataVersion;
 }

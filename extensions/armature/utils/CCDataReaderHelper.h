@@ -208,6 +208,9 @@ private:
     // One line, once per file and mistake: "armature export PATH: " and the
     // rest; from the loader thread, at delivery.
     static void reportMistake(_DataInfo* dataInfo, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Adds a decoded bone; one of a name the armature has already replaces
+    // that one, said in a line. The caller keeps its reference.
+    static void addDecodedBone(CCArmatureData* armature, CCBoneData* bone, _DataInfo* dataInfo);
     // A bone whose parent the armature lacks (it becomes a root bone).
     static void checkParents(CCArmatureData* armature, _DataInfo* dataInfo);
     // Tracks of bones the armature lacks and key frames that show a display

@@ -140,12 +140,7 @@ CCArmatureData* CCDataReaderHelper::decodeArmature(const Json::Value& json, _Dat
 
     forEachObject(json, "bone_data", [&](const Json::Value& element) {
         CCBoneData* bone = decodeBone(element, dataInfo);
-        if (CCObject* replaced = armature->bones.objectForKey(bone->name)) {
-            reportMistake(dataInfo, "armature \"%s\": bone \"%s\" is defined twice; the later definition is used",
-                          armature->name.c_str(), bone->name.c_str());
-            keepReplaced(replaced, dataInfo);
-        }
-        armature->addBone(bone);
+        addDecodedBone(armature, bone, dataInfo);
         bone->release();
     });
     checkParents(armature, dataInfo);
