@@ -403,6 +403,16 @@ void CCDataReaderHelper::addDecodedBone(CCArmatureData* armature, CCBoneData* bo
     armature->addBone(bone);
 }
 
+void CCDataReaderHelper::addDecodedMovement(CCAnimationData* animation, CCMovementData* movement,
+                                            _DataInfo* dataInfo) {
+    if (CCObject* replaced = animation->movements.objectForKey(movement->name)) {
+        reportMistake(dataInfo, "animation \"%s\": movement \"%s\" is defined twice; the later definition is used",
+                      animation->name.c_str(), movement->name.c_str());
+        keepReplaced(replaced, dataInfo);
+    }
+    animation->addMovement(movement);
+}
+
 float& CCDataReaderHelper::xmlVersionFor(_DataInfo* dataInfo) {
     return dataInfo != nullptr ? dataInfo->xmlVersion : s_xmlDataVersion;
 }

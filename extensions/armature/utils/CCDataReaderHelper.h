@@ -211,6 +211,9 @@ private:
     // Adds a decoded bone; one of a name the armature has already replaces
     // that one, said in a line. The caller keeps its reference.
     static void addDecodedBone(CCArmatureData* armature, CCBoneData* bone, _DataInfo* dataInfo);
+    // Adds a decoded movement; one of a name the animation has already
+    // replaces that one, said in a line. The caller keeps its reference.
+    static void addDecodedMovement(CCAnimationData* animation, CCMovementData* movement, _DataInfo* dataInfo);
     // A bone whose parent the armature lacks (it becomes a root bone).
     static void checkParents(CCArmatureData* armature, _DataInfo* dataInfo);
     // Tracks of bones the armature lacks and key frames that show a display

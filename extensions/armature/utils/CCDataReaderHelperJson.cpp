@@ -233,11 +233,7 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(const Json::Value& json, _D
     stringValue(json, "name", animation->name);
     forEachObject(json, "mov_data", [&](const Json::Value& element) {
         CCMovementData* movement = decodeMovement(element, dataInfo);
-        if (CCObject* replaced = animation->movements.objectForKey(movement->name)) {
-            reportMistake(dataInfo, "animation \"%s\": movement \"%s\" is defined twice; the later definition is used",
-                          animation->name.c_str(), movement->name.c_str());
-            keepReplaced(replaced, dataInfo);
-        }
+        addDecodedMovement(animation, movement, dataInfo);
         // A bone's later track replaces its earlier one.
         std::set<std::string> bones;
         std::set<std::string> said;
@@ -248,7 +244,6 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(const Json::Value& json, _D
             reportMistake(dataInfo, "armature \"%s\", movement \"%s\": bone \"%s\" has two tracks; the later one is "
                           "played", animation->name.c_str(), movement->name.c_str(), bone.c_str());
         });
-        animation->addMovement(movement);
         movement->release();
     });
     // From data version 0.3 the key frames carry their own frame numbers.

@@ -214,12 +214,7 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(XMLElement* animationXML, _
          element = element->NextSiblingElement("mov")) {
         hasTracks = hasTracks || element->FirstChildElement("b") != nullptr;
         CCMovementData* movement = decodeMovement(element, armature, dataInfo);
-        if (CCObject* replaced = animation->movements.objectForKey(movement->name)) {
-            reportMistake(dataInfo, "animation \"%s\": movement \"%s\" is defined twice; the later definition is used",
-                          animation->name.c_str(), movement->name.c_str());
-            keepReplaced(replaced, dataInfo);
-        }
-        animation->addMovement(movement);
+        addDecodedMovement(animation, movement, dataInfo);
         movement->release();
     }
     if (armature == nullptr && hasTracks) {
