@@ -45,6 +45,22 @@ std::string displayIndexKey(const std::string& armature, const std::string& bone
     return armature + '\n' + bone + '\n' + std::to_string(index);
 }
 
+// Calls f(movement, track) for each track of each movement of the animation,
+// the movements in the file's order; a name listed twice (the later movement
+// replaced the first) is visited once.
+template <class F>
+void forEachTrack(CCAnimationData* animation, F f) {
+    std::set<std::string> visited;
+    for (const std::string& movementName : animation->movementNames) {
+        CCMovementData* movement = animation->getMovement(movementName.c_str());
+        if (movement == nullptr || !visited.insert(movementName).second) continue;
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(&movement->movementBones, element) {
+            f(movement, static_cast<CCMovementBoneData*>(element->getObject()));
+        }
+    }
+}
+
 std::string basePathOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -469,72 +485,57 @@ void CCDataReaderHelper::reportMissingBone(const std::string& armature, const st
 void CCDataReaderHelper::checkAnimation(CCAnimationData* animation, CCArmatureData* armature,
                                         _DataInfo* dataInfo) {
     if (armature == nullptr) return;
-    // In the file's order, so that the lines read along with it; a name listed
-    // twice (the later movement replaced the first) is checked once.
-    std::set<std::string> checked;
-    for (const std::string& movementName : animation->movementNames) {
-        CCMovementData* movement = animation->getMovement(movementName.c_str());
-        if (movement == nullptr || !checked.insert(movementName).second) continue;
-        CCDictElement* element = nullptr;
-        CCDICT_FOREACH(&movement->movementBones, element) {
-            CCMovementBoneData* track = static_cast<CCMovementBoneData*>(element->getObject());
-            CCBoneData* bone = armature->getBone(track->name.c_str());
-            if (bone == nullptr) {
-                reportMissingBone(armature->name, movement->name, track->name, dataInfo);
-                continue;
-            }
-            const int count = static_cast<int>(bone->displays.count());
-            CCObject* object = nullptr;
-            CCARRAY_FOREACH(&track->frames, object) {
-                const CCFrameData* frame = static_cast<CCFrameData*>(object);
-                const int index = frame->displayIndex;
-                // Index 0, the default, on a bone with nothing to show is no mistake.
-                if (index < count || (index == 0 && count == 0)) continue;
-                reportMistake(dataInfo,
-                              "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d shows "
-                              "display %d, but the bone has %s; it shows nothing there",
-                              armature->name.c_str(), movement->name.c_str(), bone->name.c_str(),
-                              frame->frameIndex, index, displayCount(count).c_str());
-                const std::string key = displayIndexKey(armature->name, bone->name, index);
-                if (dataInfo != nullptr) {
-                    dataInfo->reportedDisplayIndices.push_back(key);
-                } else {
-                    reportedDisplayIndices().firstTime(key);
-                }
-                break;  // one line a track
-            }
+    // In the file's order, so that the lines read along with it.
+    forEachTrack(animation, [&](CCMovementData* movement, CCMovementBoneData* track) {
+        CCBoneData* bone = armature->getBone(track->name.c_str());
+        if (bone == nullptr) {
+            reportMissingBone(armature->name, movement->name, track->name, dataInfo);
+            return;
         }
-    }
+        const int count = static_cast<int>(bone->displays.count());
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(&track->frames, object) {
+            const CCFrameData* frame = static_cast<CCFrameData*>(object);
+            const int index = frame->displayIndex;
+            // Index 0, the default, on a bone with nothing to show is no mistake.
+            if (index < count || (index == 0 && count == 0)) continue;
+            reportMistake(dataInfo,
+                          "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d shows "
+                          "display %d, but the bone has %s; it shows nothing there",
+                          armature->name.c_str(), movement->name.c_str(), bone->name.c_str(),
+                          frame->frameIndex, index, displayCount(count).c_str());
+            const std::string key = displayIndexKey(armature->name, bone->name, index);
+            if (dataInfo != nullptr) {
+                dataInfo->reportedDisplayIndices.push_back(key);
+            } else {
+                reportedDisplayIndices().firstTime(key);
+            }
+            break;  // one line a track
+        }
+    });
 }
 
 void CCDataReaderHelper::sortKeyFrames(CCAnimationData* animation, _DataInfo* dataInfo) {
-    std::set<std::string> sorted;
-    for (const std::string& movementName : animation->movementNames) {
-        CCMovementData* movement = animation->getMovement(movementName.c_str());
-        if (movement == nullptr || !sorted.insert(movementName).second) continue;
-        CCDictElement* element = nullptr;
-        CCDICT_FOREACH(&movement->movementBones, element) {
-            CCMovementBoneData* track = static_cast<CCMovementBoneData*>(element->getObject());
-            std::vector<CCFrameData*> frames;
-            CCObject* object = nullptr;
-            CCARRAY_FOREACH(&track->frames, object) frames.push_back(static_cast<CCFrameData*>(object));
-            auto earlier = [](const CCFrameData* a, const CCFrameData* b) { return a->frameIndex < b->frameIndex; };
-            const auto broken = std::is_sorted_until(frames.begin(), frames.end(), earlier);
-            if (broken == frames.end()) continue;
-            reportMistake(dataInfo,
-                          "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d comes after the "
-                          "one at frame %d; the key frames are played in frame order",
-                          animation->name.c_str(), movement->name.c_str(), track->name.c_str(), (*broken)->frameIndex,
-                          (*(broken - 1))->frameIndex);
-            std::stable_sort(frames.begin(), frames.end(), earlier);
-            for (CCFrameData* frame : frames) frame->retain();
-            track->frames.removeAllObjects();
-            for (CCFrameData* frame : frames) {
-                track->frames.addObject(frame);
-                frame->release();
-            }
+    forEachTrack(animation, [&](CCMovementData* movement, CCMovementBoneData* track) {
+        std::vector<CCFrameData*> frames;
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(&track->frames, object) frames.push_back(static_cast<CCFrameData*>(object));
+        auto earlier = [](const CCFrameData* a, const CCFrameData* b) { return a->frameIndex < b->frameIndex; };
+        const auto broken = std::is_sorted_until(frames.begin(), frames.end(), earlier);
+        if (broken == frames.end()) return;
+        reportMistake(dataInfo,
+                      "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d comes after the "
+                      "one at frame %d; the key frames are played in frame order",
+                      animation->name.c_str(), movement->name.c_str(), track->name.c_str(), (*broken)->frameIndex,
+                      (*(broken - 1))->frameIndex);
+        std::stable_sort(frames.begin(), frames.end(), earlier);
+        for (CCFrameData* frame : frames) frame->retain();
+        track->frames.removeAllObjects();
+        for (CCFrameData* frame : frames) {
+            track->frames.addObject(frame);
+            frame->release();
         }
-    }
+    });
 }
 
 CCArmatureData* CCDataReaderHelper::armatureForAnimation(const std::string& name, _DataInfo* dataInfo) {
