@@ -171,18 +171,6 @@ void CCLayer::setAccelerometerInterval(double interval) {
     if (accelerometer != nullptr) accelerometer->setAccelerometerInterval(static_cast<float>(interval));
 }
 
-bool CCLayer::isKeypadEnabled() { return m_bKeypadEnabled; }
-
-void CCLayer::setKeypadEnabled(bool enabled) {
-    if (m_bKeypadEnabled == enabled) return;
-    m_bKeypadEnabled = enabled;
-    if (!m_stage.isRunning()) return;
-    CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher();
-    if (dispatcher == nullptr) return;
-    if (enabled) dispatcher->addDelegate(this);
-    else dispatcher->removeDelegate(this);
-}
-
 namespace {
 
 // Enables or disables one kind of a running layer's input with its dispatcher.
@@ -203,6 +191,15 @@ void replaceHandler(CCScriptHandlerEntry*& entry, int nHandler) {
 }
 
 }  // namespace
+
+bool CCLayer::isKeypadEnabled() { return m_bKeypadEnabled; }
+
+void CCLayer::setKeypadEnabled(bool enabled) {
+    if (m_bKeypadEnabled == enabled) return;
+    m_bKeypadEnabled = enabled;
+    if (!m_stage.isRunning()) return;
+    joinDispatcher(CCDirector::sharedDirector()->getKeypadDispatcher(), this, enabled);
+}
 
 void CCLayer::setKeyboardEnabled(bool enabled) {
     if (m_bKeyboardEnabled == enabled) return;
@@ -287,9 +284,7 @@ void CCLayer::onEnter() {
     if (m_bAccelerometerEnabled && director->getAccelerometer() != nullptr) {
         director->getAccelerometer()->setDelegate(this);
     }
-    if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
-        director->getKeypadDispatcher()->addDelegate(this);
-    }
+    if (m_bKeypadEnabled) joinDispatcher(director->getKeypadDispatcher(), this, true);
     registerDesktopInput(director, true);
 }
 
@@ -299,9 +294,7 @@ void CCLayer::onExit() {
         director->getTouchDispatcher()->removeDelegate(this);
     }
     if (m_bAccelerometerEnabled) releaseAccelerometer(director);
-    if (m_bKeypadEnabled && director->getKeypadDispatcher() != nullptr) {
-        director->getKeypadDispatcher()->removeDelegate(this);
-    }
+    if (m_bKeypadEnabled) joinDispatcher(director->getKeypadDispatcher(), this, false);
     registerDesktopInput(director, false);
     CCNode::onExit();
 }
