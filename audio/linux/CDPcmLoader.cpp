@@ -181,7 +181,7 @@ void* CDLoadPcmFromExtAudioFile(const char* path, int* outDataSize, int* outForm
         return nullptr;
     }
     *outDataSize = static_cast<int>(read * frameBytes);
-    *outFormat = info.channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
+    *outFormat = formatFor(info.channels, 16);
     *outSampleRate = info.samplerate;
     return samples;
 }
