@@ -184,6 +184,12 @@ void joinDispatcher(Dispatcher* dispatcher, Delegate* delegate, bool join) {
     }
 }
 
+// The engine a layer's touches and accelerometer readings go to: none unless
+// the layer registered a script handler for them.
+CCScriptEngineProtocol* scriptEngineFor(ccScriptType kind) {
+    return kind != kScriptTypeNone ? currentScriptEngine() : nullptr;
+}
+
 void replaceHandler(CCScriptHandlerEntry*& entry, int nHandler) {
     CC_SAFE_RELEASE_NULL(entry);
     entry = CCScriptHandlerEntry::create(nHandler);
@@ -316,63 +322,55 @@ bool CCLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
 
 void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchEvent(this, kCCTouchMoved, pTouch);
     }
 }
 
 void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchEvent(this, kCCTouchEnded, pTouch);
     }
 }
 
 void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchEvent(this, kCCTouchCancelled, pTouch);
     }
 }
 
 void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchesEvent(this, kCCTouchBegan, pTouches);
     }
 }
 
 void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchesEvent(this, kCCTouchMoved, pTouches);
     }
 }
 
 void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchesEvent(this, kCCTouchEnded, pTouches);
     }
 }
 
 void CCLayer::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent) {
     (void)pEvent;
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeLayerTouchesEvent(this, kCCTouchCancelled, pTouches);
     }
 }
 
 void CCLayer::didAccelerate(CCAcceleration* pAccelerationValue) {
-    CCScriptEngineProtocol* engine = currentScriptEngine();
-    if (m_eScriptType != kScriptTypeNone && engine != nullptr) {
+    if (CCScriptEngineProtocol* engine = scriptEngineFor(m_eScriptType)) {
         engine->executeAccelerometerEvent(this, pAccelerationValue);
     }
 }
