@@ -20,6 +20,19 @@ namespace {
 // their events: a handler that starts such a movement again from them would
 // start it without end.
 const int kMaxNestedPlays = 8;
+
+// Calls pass on each bone's tween and on the animation of each bone's child
+// armature: what the armature's animation is set to, they follow.
+template <class Pass>
+void passToBones(CCArmature* armature, Pass pass) {
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(armature->getBoneDic(), element) {
+        CCBone* bone = static_cast<CCBone*>(element->getObject());
+        pass(bone->getTween());
+        if (bone->getChildArmature() != nullptr) pass(bone->getChildArmature()->getAnimation());
+    }
+}
+
 }  // namespace
 
 CCArmatureAnimation* CCArmatureAnimation::create(CCArmature* armature) {
@@ -131,28 +144,14 @@ void CCArmatureAnimation::setSpeedScale(float speedScale) {
     m_fSpeedScale = speedScale;
     m_fProcessScale = m_pMovementData == nullptr ? m_fSpeedScale : m_fSpeedScale * m_pMovementData->scale;
     if (m_pArmature == nullptr) return;
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
-        CCBone* bone = static_cast<CCBone*>(element->getObject());
-        bone->getTween()->setProcessScale(m_fProcessScale);
-        if (bone->getChildArmature() != nullptr) {
-            bone->getChildArmature()->getAnimation()->setProcessScale(m_fProcessScale);
-        }
-    }
+    passToBones(m_pArmature, [this](auto* follower) { follower->setProcessScale(m_fProcessScale); });
 }
 
 void CCArmatureAnimation::setAnimationInternal(float animationInternal) {
     if (animationInternal == m_fAnimationInternal) return;
     m_fAnimationInternal = animationInternal;
     if (m_pArmature == nullptr) return;
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
-        CCBone* bone = static_cast<CCBone*>(element->getObject());
-        bone->getTween()->setAnimationInternal(m_fAnimationInternal);
-        if (bone->getChildArmature() != nullptr) {
-            bone->getChildArmature()->getAnimation()->setAnimationInternal(m_fAnimationInternal);
-        }
-    }
+    passToBones(m_pArmature, [this](auto* follower) { follower->setAnimationInternal(m_fAnimationInternal); });
 }
 
 void CCArmatureAnimation::play(const char* animationName, int durationTo, int durationTween, int loop,
