@@ -657,6 +657,20 @@ void CCLabelBMFont::updateLabel() {
         bool lineOpen = false;
         int glyphsOnLine = 0;
         const float scaleX = m_fScaleX;
+        // The word so far goes into the text.
+        auto endWord = [&]() {
+            output.insert(output.end(), word.begin(), word.end());
+            word.clear();
+            wordOpen = false;
+        };
+        // The word so far, without white space at its ends, ends the line.
+        auto endLine = [&]() {
+            cc_utf8_trim_ws(&word);
+            word.push_back('\n');
+            endWord();
+            lineOpen = false;
+            glyphsOnLine = 0;
+        };
 
         // Characters pair with the glyph sprites of the same index; characters the
         // font lacks have none, stay in the text and take no room.
@@ -664,12 +678,7 @@ void CCLabelBMFont::updateLabel() {
         while (i < length) {
             const unsigned short c = m_sString[i];
             if (c == '\n') {
-                cc_utf8_trim_ws(&word);
-                word.push_back('\n');
-                output.insert(output.end(), word.begin(), word.end());
-                word.clear();
-                wordOpen = lineOpen = false;
-                glyphsOnLine = 0;
+                endLine();
                 ++i;
                 continue;
             }
@@ -677,11 +686,7 @@ void CCLabelBMFont::updateLabel() {
             if (sprite == nullptr) {
                 // White space ends the word even when the font draws nothing for it.
                 word.push_back(c);
-                if (isspace_unicode(c)) {
-                    output.insert(output.end(), word.begin(), word.end());
-                    word.clear();
-                    wordOpen = false;
-                }
+                if (isspace_unicode(c)) endWord();
                 ++i;
                 continue;
             }
@@ -700,9 +705,7 @@ void CCLabelBMFont::updateLabel() {
 
             if (isspace_unicode(c)) {
                 word.push_back(c);
-                output.insert(output.end(), word.begin(), word.end());
-                word.clear();
-                wordOpen = false;
+                endWord();
                 ++glyphsOnLine;
                 ++i;
                 continue;
@@ -725,12 +728,7 @@ void CCLabelBMFont::updateLabel() {
                 // A glyph wider than the width alone on its line stays there: breaking
                 // before it again would never end.
                 if (glyphsOnLine > 0) {
-                    cc_utf8_trim_ws(&word);
-                    word.push_back('\n');
-                    output.insert(output.end(), word.begin(), word.end());
-                    word.clear();
-                    wordOpen = lineOpen = false;
-                    glyphsOnLine = 0;
+                    endLine();
                     continue;  // the same character starts the next line
                 }
             }
