@@ -66,79 +66,58 @@ void CCPrettyPrinter::visit(const CCString* p) {
     _result += p->m_sString;
 }
 
-void CCPrettyPrinter::visit(const CCArray* p) {
+template <class EachItem>
+void CCPrettyPrinter::appendBlock(const char* open, const char* close, EachItem eachItem) {
     _result += "\n";
     _result += _indentStr;
-    _result += "<array>\n";
+    _result += open;
 
     setIndentLevel(_indentLevel + 1);
-    char buf[50] = {0};
-    for (unsigned int i = 0; i < p->data->num && p->data->arr[i] != nullptr; ++i) {
-        if (i > 0) {
+    bool first = true;
+    eachItem([this, &first](const std::string& prefix, CCObject* object) {
+        if (!first) {
             _result += "\n";
         }
-        snprintf(buf, sizeof(buf), "%02u: ", i);
+        first = false;
         _result += _indentStr;
-        _result += buf;
+        _result += prefix;
         CCPrettyPrinter v(_indentLevel);
-        p->data->arr[i]->acceptVisitor(v);
+        object->acceptVisitor(v);
         _result += v.getResult();
-    }
+    });
     setIndentLevel(_indentLevel - 1);
 
     _result += "\n";
     _result += _indentStr;
-    _result += "</array>";
+    _result += close;
+}
+
+void CCPrettyPrinter::visit(const CCArray* p) {
+    appendBlock("<array>\n", "</array>", [p](auto add) {
+        char buf[50] = {0};
+        for (unsigned int i = 0; i < p->data->num && p->data->arr[i] != nullptr; ++i) {
+            snprintf(buf, sizeof(buf), "%02u: ", i);
+            add(buf, p->data->arr[i]);
+        }
+    });
 }
 
 void CCPrettyPrinter::visit(const CCDictionary* p) {
-    _result += "\n";
-    _result += _indentStr;
-    _result += "<dict>\n";
-
-    setIndentLevel(_indentLevel + 1);
-    bool bFirst = true;
-    CCDictElement* pElement = nullptr;
-    CCDICT_FOREACH(p, pElement) {
-        if (!bFirst) {
-            _result += "\n";
+    appendBlock("<dict>\n", "</dict>", [p](auto add) {
+        CCDictElement* pElement = nullptr;
+        CCDICT_FOREACH(p, pElement) {
+            add(std::string(pElement->getStrKey()) + ": ", pElement->getObject());
         }
-        bFirst = false;
-        _result += _indentStr;
-        _result += pElement->getStrKey();
-        _result += ": ";
-        CCPrettyPrinter v(_indentLevel);
-        pElement->getObject()->acceptVisitor(v);
-        _result += v.getResult();
-    }
-    setIndentLevel(_indentLevel - 1);
-
-    _result += "\n";
-    _result += _indentStr;
-    _result += "</dict>";
+    });
 }
 
 void CCPrettyPrinter::visit(const CCSet* p) {
-    _result += "\n";
-    _result += _indentStr;
-    _result += "<set>\n";
-
-    setIndentLevel(_indentLevel + 1);
-    CCSet* pSet = const_cast<CCSet*>(p);
-    for (CCSetIterator it = pSet->begin(); it != pSet->end(); ++it) {
-        if (it != pSet->begin()) {
-            _result += "\n";
+    appendBlock("<set>\n", "</set>\n", [p](auto add) {
+        CCSet* pSet = const_cast<CCSet*>(p);
+        for (CCSetIterator it = pSet->begin(); it != pSet->end(); ++it) {
+            add("", *it);
         }
-        _result += _indentStr;
-        CCPrettyPrinter v(_indentLevel);
-        (*it)->acceptVisitor(v);
-        _result += v.getResult();
-    }
-    setIndentLevel(_indentLevel - 1);
-
-    _result += "\n";
-    _result += _indentStr;
-    _result += "</set>\n";
+    });
 }
 
 void CCPrettyPrinter::setIndentLevel(int indentLevel) {

@@ -51,6 +51,12 @@ public:
 
 private:
     void setIndentLevel(int indentLevel);
+    // A container's block: a line break, the indent and the opening tag; the
+    // items one level deeper, a line each, each after the prefix it is given
+    // with; a line break, the indent and the closing text. eachItem(add) calls
+    // add(prefix, object) for each item in order.
+    template <class EachItem>
+    void appendBlock(const char* open, const char* close, EachItem eachItem);
 
     int _indentLevel;
     std::string _indentStr;
