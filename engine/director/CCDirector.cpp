@@ -793,13 +793,9 @@ CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
     const CCSize glSize = clipSpaceSize(m_pobOpenGLView, m_obWinSizeInPoints);
     if (glSize.width == 0 || glSize.height == 0) return uiPoint;
 
-    kmMat4 projection;
-    kmMat4 modelview;
     kmMat4 transform;
     kmMat4 transformInv;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
-    kmMat4Multiply(&transform, &projection, &modelview);
+    kmGLGetModelViewProjection(&transform);
     kmMat4Inverse(&transformInv, &transform);
 
     const kmScalar zClip = transform.mat[14] / transform.mat[15];
@@ -813,12 +809,8 @@ CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
 CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
     const CCSize glSize = clipSpaceSize(m_pobOpenGLView, m_obWinSizeInPoints);
 
-    kmMat4 projection;
-    kmMat4 modelview;
     kmMat4 transform;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
-    kmMat4Multiply(&transform, &projection, &modelview);
+    kmGLGetModelViewProjection(&transform);
 
     kmVec3 glCoord = {glPoint.x, glPoint.y, 0.0f};
     kmVec3 clipCoord;

@@ -114,6 +114,14 @@ void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut) {
     kmMat4Assign(pOut, &stack->back());
 }
 
+void kmGLGetModelViewProjection(kmMat4* pOut) {
+    kmMat4 projection;
+    kmMat4 modelView;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+    kmMat4Multiply(pOut, &projection, &modelView);
+}
+
 void kmGLFreeAll() {
     stacks().reset();
     ++g_kmGLMatrixVersion;

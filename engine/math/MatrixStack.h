@@ -26,6 +26,9 @@ void kmGLRotatef(float angleDegrees, float x, float y, float z);
 void kmGLScalef(float x, float y, float z);
 // The current matrix of the given stack.
 void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut);
+// Projection times model-view: what takes a point of the current model space
+// to clip space.
+void kmGLGetModelViewProjection(kmMat4* pOut);
 // Resets every stack to one identity matrix and the mode to model-view.
 void kmGLFreeAll();
 // Depth of a stack (1 after kmGLFreeAll), for balance checks.

@@ -372,12 +372,8 @@ bool CCTMXLayer::drawVisibleRuns() {
 
     const unsigned int total = atlas->getTotalQuads();
     if (atlas->isDirty() || m_uBoxedQuads != total) boxRuns();
-    kmMat4 projection;
-    kmMat4 modelView;
     kmMat4 mvp;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
-    kmMat4Multiply(&mvp, &projection, &modelView);
+    kmGLGetModelViewProjection(&mvp);
     const float* m = mvp.mat;
     auto visible = [m](const RunBox& box) {
         // Bits of the clip planes every corner lies beyond: one left over means
