@@ -126,15 +126,22 @@ private:
     double m_shownUntil = 0;
 };
 
+namespace {
+
+// Takes the movie off the screen and lets it go; it reports to its owner no more.
+void dismiss(MovieLayer*& layer) {
+    if (layer == nullptr) return;
+    layer->detachOwner();
+    layer->hide();
+    layer->release();
+    layer = nullptr;
+}
+
+}  // namespace
+
 MoviePlayerViewController::MoviePlayerViewController() : m_playEnd(false), m_layer(nullptr) {}
 
-MoviePlayerViewController::~MoviePlayerViewController() {
-    if (m_layer != nullptr) {
-        m_layer->detachOwner();
-        m_layer->hide();
-        m_layer->release();
-    }
-}
+MoviePlayerViewController::~MoviePlayerViewController() { dismiss(m_layer); }
 
 void MoviePlayerViewController::play() {
     m_playEnd = false;
@@ -163,11 +170,6 @@ void MoviePlayerViewController::play() {
 bool MoviePlayerViewController::isPlayEnd() { return m_playEnd; }
 
 void MoviePlayerViewController::movieFinishedCallback() {
-    if (m_layer != nullptr) {
-        m_layer->detachOwner();
-        m_layer->hide();
-        m_layer->release();
-        m_layer = nullptr;
-    }
+    dismiss(m_layer);
     m_playEnd = true;
 }
