@@ -587,11 +587,13 @@ int main(int argc, char** argv) {
     {
         AppDelegate app;
         GameReloader reloader(app);
-        if (watch) {
-            if (std::string error; !reloader.watch(folder.string(), error)) {
-                std::fprintf(stderr, "%s: --watch: %s\n", program, error.c_str());
-                return 1;
-            }
+        // A watch that cannot start ends the run before it starts, and the run still
+        // drops what it left for a crash report below.
+        std::string watchError;
+        if (watch && !reloader.watch(folder.string(), watchError)) {
+            std::fprintf(stderr, "%s: --watch: %s\n", program, watchError.c_str());
+            status = 1;
+        } else if (watch) {
             options.beforeFrame = [&reloader] { reloader.poll(); };
             // The scripts the run before the restart ran are gone (saved over): a crash
             // from here on replays from a first start of the game as it is now, with
@@ -616,11 +618,13 @@ int main(int argc, char** argv) {
                 CrashReporter::noteRestart(reloader.reloads());
             });
         }
-        status = runApplication(options);
-        // Nobody watches a headless run: its status is how a failed start shows.
-        // It comes before failed expectations: those of a game that did not start say little.
-        const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
-        if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+        if (status == 0) {
+            status = runApplication(options);
+            // Nobody watches a headless run: its status is how a failed start shows.
+            // It comes before failed expectations: those of a game that did not start say little.
+            const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
+            if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+        }
     }
     // The run ended without a crash: its input for a report is of no use.
     CrashReporter::uninstall();

@@ -34,6 +34,46 @@ protected:
     }
 };
 
+// A game folder and a state folder in a folder of /tmp, which every user may search
+// (the test's own folders are private), for a run as a user whom the folders' modes
+// bind: root reads and writes every folder, so a run of root's is nobody's (65534).
+struct OtherUserRun {
+    OtherUserRun() {
+        std::string pattern = "/tmp/dev-loop-user-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        root = pattern;
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        game = root / "game";
+        fs::create_directories(game / "script");
+        state = root / "state";
+        fs::create_directories(state);
+        fs::permissions(state, fs::perms::all);
+    }
+    ~OtherUserRun() {
+        std::error_code ec;
+        fs::permissions(game, fs::perms::owner_all, ec);
+        fs::remove_all(root, ec);
+    }
+    OtherUserRun(const OtherUserRun&) = delete;
+    OtherUserRun& operator=(const OtherUserRun&) = delete;
+
+    ChildRun run(std::vector<std::string> args, std::vector<std::string> env = {}) const {
+        std::string program = GAME_EXECUTABLE;
+        if (geteuid() == 0) {
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+            program = "/usr/bin/setpriv";
+        }
+        for (const char* folder : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            env.push_back(std::string(folder) + "=" + state.string());
+        }
+        return runCapturingOutput(program, args, env);
+    }
+
+    fs::path root;
+    fs::path game;
+    fs::path state;
+};
+
 }  // namespace
 
 namespace {
@@ -316,6 +356,33 @@ TEST_F(DevelopmentLoopBadInput, ARecordingOrProfileThatCannotBeOpenedEndsTheRunA
         }
         fs::remove_all(state);
     }
+}
+
+// A game folder the watch may not read (here it may be searched, not listed): --watch
+// ends the run before it starts with status 1, saying why, and the run drops the input
+// it had begun to record for a crash report, as a run that ends does. It stayed beside
+// the crash reports until a later start found its process gone.
+TEST_F(DevelopmentLoopBadInput, AWatchThatCannotStartLeavesNoInputForACrashReport) {
+    OtherUserRun user;
+    ASSERT_FALSE(user.root.empty());
+    std::ofstream(user.game / "script/Main.lua") << "CCDirector:sharedDirector():runWithScene(CCScene:create())\n";
+    fs::permissions(user.game, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                                   fs::perms::others_exec);
+    const fs::path profile = user.state / "run.json";
+    const ChildRun result =
+        user.run({user.game.string(), "--headless", "--watch", "--frames", "2", "--profile", profile.string()});
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("game: --watch: the folder " + user.game.string() + " cannot be watched: " +
+                                 std::make_error_code(std::errc::permission_denied).message() + "\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("surface size"), std::string::npos) << "the game ran:\n" << result.output;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(user.state / "game-client/game/crashes", ec)) {
+        EXPECT_NE(entry.path().filename().string().rfind(".run-", 0), 0u) << "left behind: " << entry.path();
+    }
+    const std::string trace = readFile(profile);
+    EXPECT_TRUE(trace.size() > 4 && trace.compare(trace.size() - 4, 4, "\n]}\n") == 0) << trace;
 }
 
 // A crash during a run that records (--record FILE) leaves the recording so far
