@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/CCGamepadDispatcher.h"
+#include "platform/CCCommon.h"
 #include "platform/InputScript.h"
 
 int TouchSources::giveFrom(Given& given, Source source, int id, bool begins, bool ends, int most) {
@@ -39,7 +40,21 @@ int TouchSources::give(Source source, int id, PlatformTouchPhase phase) {
 }
 
 int TouchSources::givePad(Source source, int id, bool connects, bool disconnects) {
-    const int given = giveFrom(m_givenPads, source, id, connects, disconnects, CCGamepadDispatcher::kMaxPadId);
+    const std::pair<int, int> key(source, id);
+    if (connects) {
+        const int given = giveFrom(m_givenPads, source, id, true, false, CCGamepadDispatcher::kMaxPadId);
+        if (given < 0) {
+            m_padsLeftAlone.insert(key);
+        } else {
+            m_padsLeftAlone.erase(key);
+        }
+        return given;
+    }
+    if (m_padsLeftAlone.count(key) != 0) {
+        if (disconnects) m_padsLeftAlone.erase(key);
+        return -1;
+    }
+    const int given = giveFrom(m_givenPads, source, id, false, disconnects, CCGamepadDispatcher::kMaxPadId);
     return given >= 0 ? given : id;
 }
 
@@ -78,4 +93,33 @@ void TouchSources::Door::onTouches(PlatformTouchPhase phase, int count, const in
         ++kept;
     }
     if (kept > 0) m_next->onTouches(phase, kept, given, givenXs, givenYs);
+}
+
+void TouchSources::Door::onGamepadConnected(int id, bool connected) {
+    const int given = m_owner.givePad(m_source, id, connected, !connected);
+    if (given < 0) {
+        // Every id is taken by the two sources' pads together: under a taken one, the
+        // game would see two pads as one.
+        if (connected) {
+            CCLog("pad %d of the %s is not used: the game takes %d pads at most, and the input file's and the "
+                  "window's take them all (connect it again once one is out)",
+                  id, m_source == File ? "input file" : "window", CCGamepadDispatcher::kMaxPadId + 1);
+        }
+        return;
+    }
+    if (!connected) m_owner.letGoOfPad(given);
+    m_next->onGamepadConnected(given, connected);
+}
+
+void TouchSources::Door::onGamepadButton(int id, bool down, const char* button) {
+    const int given = m_owner.givePad(m_source, id, false, false);
+    if (given < 0) return;
+    if (m_owner.pass(m_source, "pad " + std::to_string(given) + " " + button, down)) {
+        m_next->onGamepadButton(given, down, button);
+    }
+}
+
+void TouchSources::Door::onGamepadAxis(int id, const char* axis, float value) {
+    const int given = m_owner.givePad(m_source, id, false, false);
+    if (given >= 0) m_next->onGamepadAxis(given, axis, value);
 }

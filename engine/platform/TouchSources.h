@@ -3,7 +3,7 @@
 // and pads from 0. A touch keeps its id unless the other source holds that id down;
 // then it takes the lowest id neither holds, until it lifts. A pad likewise keeps its
 // id unless the other source has a pad of that id connected, and then takes the lowest
-// id neither has, until it is pulled out. Keys and mouse buttons have no ids to give:
+// id neither has, until it is pulled out (with none free, it is left alone until then). Keys and mouse buttons have no ids to give:
 // one that the other source holds down is down already for the game, so this source's
 // press and release of it are not passed on (the same for a pad's button, should two
 // pads end up under one id). Whatever lies behind the door (the view, a recording) sees
@@ -49,20 +49,9 @@ public:
             }
         }
         void onMouseMove(float x, float y) override { m_next->onMouseMove(x, y); }
-        void onGamepadConnected(int id, bool connected) override {
-            id = m_owner.givePad(m_source, id, connected, !connected);
-            if (!connected) m_owner.letGoOfPad(id);
-            m_next->onGamepadConnected(id, connected);
-        }
-        void onGamepadButton(int id, bool down, const char* button) override {
-            id = m_owner.givePad(m_source, id, false, false);
-            if (m_owner.pass(m_source, "pad " + std::to_string(id) + " " + button, down)) {
-                m_next->onGamepadButton(id, down, button);
-            }
-        }
-        void onGamepadAxis(int id, const char* axis, float value) override {
-            m_next->onGamepadAxis(m_owner.givePad(m_source, id, false, false), axis, value);
-        }
+        void onGamepadConnected(int id, bool connected) override;
+        void onGamepadButton(int id, bool down, const char* button) override;
+        void onGamepadAxis(int id, const char* axis, float value) override;
         void onFocusChanged(bool focused) override { m_next->onFocusChanged(focused); }
         void onMinimisedChanged(bool minimised) override { m_next->onMinimisedChanged(minimised); }
         void onResized(int width, int height) override { m_next->onResized(width, height); }
@@ -84,8 +73,9 @@ public:
     // The id a touch of the source is given; -1 when it has none (no id is free when it
     // goes down, or it is not down). Began gives one, a phase that lifts frees it.
     int give(Source source, int id, PlatformTouchPhase phase);
-    // The id a pad of the source is given: connects gives one (the pad's own id when no
-    // id is free), disconnects frees it. A pad the source has not connected keeps its id.
+    // The id a pad of the source is given: connects gives one, disconnects frees it. A
+    // pad the source has not connected keeps its id. -1 for a pad connected while every
+    // id was taken, until it is pulled out: it is left alone.
     int givePad(Source source, int id, bool connects, bool disconnects);
 
     // Whether a press or release of a key or button ("key a", "mouse 2", "pad 0 a") by
@@ -105,6 +95,8 @@ private:
     // Touches and pads.
     Given m_given;
     Given m_givenPads;
+    // (source, its id) of the pads left alone.
+    std::set<std::pair<int, int>> m_padsLeftAlone;
     // The keys and buttons each source holds down.
     std::set<std::string> m_down[2];
     Door m_file;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "input/CCGamepadDispatcher.h"
 #include "platform/TouchSources.h"
+#include "support/CapturedLog.h"
 
 namespace {
 
@@ -183,6 +185,50 @@ TEST(TouchSourcesTest, APadTakesAnotherIdWhileTheOtherSourceHasOneOfItsId) {
         if (what == "down" || what == "up") door.onGamepadButton(step.id, what == "down", "a");
         if (what == "axis") door.onGamepadAxis(step.id, "leftx", 1);
         EXPECT_EQ(play.received.lines, step.received);
+    }
+}
+
+// The window's sixteen pads take every id: a pad the input file connects then has none.
+// It is left alone, said once, to its end (its button, its axis and its pulling out
+// reach nobody), and the game never sees two pads under one id. Connected again once
+// an id is free, it takes that one. It came through under its own id, already the
+// window's pad's.
+TEST(TouchSourcesTest, APadWithNoIdFreeIsLeftAloneUntilItIsPulledOut) {
+    Steps play;
+    for (int id = 0; id <= CCGamepadDispatcher::kMaxPadId; ++id) {
+        play.doorOf(TouchSources::Window).onGamepadConnected(id, true);
+    }
+    const struct Step {
+        TouchSources::Source source;
+        const char* what;  // connect, disconnect, down or axis
+        int id;
+        std::vector<std::string> received;
+    } steps[] = {
+        {TouchSources::File, "connect", 0, {}},
+        {TouchSources::File, "down", 0, {}},
+        {TouchSources::File, "axis", 0, {}},
+        {TouchSources::File, "up", 0, {}},
+        {TouchSources::File, "disconnect", 0, {}},
+        {TouchSources::Window, "down", 0, {"pad 0 down a"}},
+        {TouchSources::Window, "disconnect", 3, {"pad 3 disconnected"}},
+        {TouchSources::File, "connect", 0, {"pad 3 connected"}},
+        {TouchSources::File, "down", 0, {"pad 3 down a"}},
+        {TouchSources::File, "disconnect", 0, {"pad 3 disconnected"}},
+    };
+    CapturedLog log;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++play.number));
+        PlatformEventSink& door = play.doorOf(step.source);
+        const std::string what = step.what;
+        if (what == "connect" || what == "disconnect") door.onGamepadConnected(step.id, what == "connect");
+        if (what == "down" || what == "up") door.onGamepadButton(step.id, what == "down", "a");
+        if (what == "axis") door.onGamepadAxis(step.id, "leftx", 1);
+        EXPECT_EQ(play.received.lines, step.received);
+        if (play.number == 1) {
+            EXPECT_TRUE(log.has("pad 0 of the input file is not used: the game takes 16 pads at most, and the input "
+                                "file's and the window's take them all (connect it again once one is out)\n"))
+                << log;
+        }
     }
 }
 
