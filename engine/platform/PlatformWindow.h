@@ -11,6 +11,15 @@
 // give no larger one.
 constexpr int kPlatformWindowMaxSide = 16384;
 
+// The largest a window's side may be, in window units, where that side is `units`
+// window units and `pixels` pixels of its surface now: at a content scale above 1
+// (pixels > units) its surface reaches kPlatformWindowMaxSide pixels before the
+// window reaches kPlatformWindowMaxSide units, and GL draws nothing past that.
+inline int platformLargestWindowSide(int units, int pixels) {
+    if (units <= 0 || pixels <= units) return kPlatformWindowMaxSide;
+    return static_cast<int>(static_cast<long long>(kPlatformWindowMaxSide) * units / pixels);
+}
+
 // The farthest a pointer (the mouse, a finger) is reported from the window's top left
 // either way, in window pixels: a drag that leaves the window goes on past its edges,
 // and an input file's line gives no farther.

@@ -218,6 +218,7 @@ public:
         // Without the game-controller system a run has no pads, and carries on.
         gamepads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         if (!gamepads_) std::fprintf(stderr, "engine: no gamepads: %s\n", SDL_GetError());
+        keepWithinLargestSize();
         reported_ = currentSize();
     }
 
@@ -569,12 +570,21 @@ private:
     // the largest size the window asks for, or by another program) is brought back
     // within it: GL draws nothing past it, and a recording of that size would hold a
     // resize line no replay takes.
+    // The largest counts the surface's pixels, which a content scale above 1 makes
+    // more than the window's units.
     void keepWithinLargestSize() {
-        int w = 0;
-        int h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        if (w <= kPlatformWindowMaxSide && h <= kPlatformWindowMaxSide) return;
-        SDL_SetWindowSize(window_, std::min(w, kPlatformWindowMaxSide), std::min(h, kPlatformWindowMaxSide));
+        const Size size = currentSize();
+        const int largestW = platformLargestWindowSide(size.windowW, size.drawableW);
+        const int largestH = platformLargestWindowSide(size.windowH, size.drawableH);
+        // Asked again only when it changes (the content scale did): the request
+        // is the window manager's to carry out, and may move the window.
+        if (largestW != largestW_ || largestH != largestH_) {
+            largestW_ = largestW;
+            largestH_ = largestH;
+            SDL_SetWindowMaximumSize(window_, largestW, largestH);
+        }
+        if (size.windowW <= largestW && size.windowH <= largestH) return;
+        SDL_SetWindowSize(window_, std::min(size.windowW, largestW), std::min(size.windowH, largestH));
     }
 
     // The window's size in units and its surface's in pixels.
@@ -602,6 +612,9 @@ private:
     bool headless_;
     // The size the view was last told of.
     Size reported_;
+    // The largest size asked of the window manager, in window units.
+    int largestW_ = kPlatformWindowMaxSide;
+    int largestH_ = kPlatformWindowMaxSide;
     bool mouseDown_ = false;
     FingerTable fingers_;
     bool gamepads_ = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <string>
 
 #include "PlatformTestSupport.h"
 #include "base/CCSet.h"
@@ -15,6 +16,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/CustomUITextField.h"
+#include "platform/PlatformWindow.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
@@ -251,6 +253,34 @@ TEST_F(SurfaceViewTest, ViewPointsAreScaledToPixelsOnAHighDensityScreen) {
     EXPECT_FLOAT_EQ(recorder->began[0].x, 20);
     EXPECT_FLOAT_EQ(recorder->began[0].y, 40);
     m_view->setContentScaleFactor(1);
+}
+
+// A window is kept to what GL draws whole: 16384 pixels of its surface each way. On a
+// high-density screen those are fewer window units (8192 at twice the pixels); the
+// largest was counted in units, so a window of 10000 units had a 20000-pixel surface.
+TEST(WindowLargestSide, CountsTheSurfacesPixels) {
+    const struct {
+        int units;
+        int pixels;
+        int largest;
+    } cases[] = {
+        {1000, 1000, 16384},   // one pixel a unit
+        {20000, 20000, 16384}, // already too large: the largest is the same
+        {1000, 2000, 8192},    // two pixels a unit
+        {10000, 20000, 8192},
+        {1000, 1500, 10922},   // one and a half: no side whose pixels pass 16384
+        {2, 3, 10922},
+        {1000, 500, 16384},    // fewer pixels than units: the units bound it
+        {0, 0, 16384},         // no size yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.units) + " units, " + std::to_string(c.pixels) + " pixels");
+        const int largest = platformLargestWindowSide(c.units, c.pixels);
+        EXPECT_EQ(largest, c.largest);
+        if (c.units > 0) {
+            EXPECT_LE(static_cast<long long>(largest) * c.pixels / c.units, kPlatformWindowMaxSide);
+        }
+    }
 }
 
 TEST_F(SurfaceViewTest, ViewportAndScissorRefuseValuesWithoutAPixel) {
