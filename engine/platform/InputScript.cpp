@@ -2,6 +2,7 @@
 #include "platform/InputScript.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -199,9 +200,11 @@ bool parseMicros(const std::string& field, std::int64_t& micros) {
 
 std::string numberText(float value) {
     char text[32];
-    // Nine significant digits read back as the same float.
-    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
-    return text;
+    // Nine significant digits read back as the same float. Written with a point
+    // whatever the C locale says (a script may set one that writes a comma).
+    const std::to_chars_result result =
+        std::to_chars(text, text + sizeof(text), static_cast<double>(value), std::chars_format::general, 9);
+    return std::string(text, result.ec == std::errc() ? result.ptr : text);
 }
 
 // Why a file cannot be written into its folder: empty when it can.

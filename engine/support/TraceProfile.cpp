@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,11 +95,18 @@ void event(const std::string& json) {
     append(entry.c_str(), entry.size());
 }
 
+// The number with that many decimals, with a point whatever the C locale says (a
+// script may set one that writes a comma, which JSON does not take).
+std::string fixed(double value, int decimals) {
+    char text[64];
+    const std::to_chars_result result =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0");
+}
+
 void counter(const char* name, double ts, double value) {
-    char json[256];
-    std::snprintf(json, sizeof(json), "{\"name\":\"%s\",\"ph\":\"C\",\"ts\":%.3f,%s,\"args\":{\"%s\":%.0f}}", name, ts,
-                  kWhere, name, value);
-    event(json);
+    event(std::string("{\"name\":\"") + name + "\",\"ph\":\"C\",\"ts\":" + fixed(ts, 3) + "," + kWhere +
+          ",\"args\":{\"" + name + "\":" + fixed(value, 0) + "}}");
 }
 
 // A run that ends by exit() (a script's os.exit, the engine's own exit on an
@@ -171,8 +179,8 @@ double TraceProfile::nowMicros() {
 void TraceProfile::span(const char* name, double startMicros) {
     if (!s_on) return;
     const double end = nowMicros();
-    const std::string json = "{\"name\":\"" + escaped(name) + "\",\"ph\":\"X\",\"ts\":" + std::to_string(startMicros) +
-                             ",\"dur\":" + std::to_string(end - startMicros) + "," + kWhere + "}";
+    const std::string json = "{\"name\":\"" + escaped(name) + "\",\"ph\":\"X\",\"ts\":" + fixed(startMicros, 6) +
+                             ",\"dur\":" + fixed(end - startMicros, 6) + "," + kWhere + "}";
     event(json);
 }
 

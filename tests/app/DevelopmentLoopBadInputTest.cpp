@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +20,7 @@
 #include "DevelopmentLoopFixture.h"
 #include "platform/FolderWatcher.h"
 #include "support/ChildProcess.h"
+#include "support/CommaLocale.h"
 #include "support/RunningGame.h"
 #include "support/ccUtf8Check.h"
 
@@ -383,6 +385,53 @@ TEST_F(DevelopmentLoopBadInput, AWatchThatCannotStartLeavesNoInputForACrashRepor
     }
     const std::string trace = readFile(profile);
     EXPECT_TRUE(trace.size() > 4 && trace.compare(trace.size() - 4, 4, "\n]}\n") == 0) << trace;
+}
+
+// A script that sets a locale whose decimal mark is a comma (os.setlocale, a German
+// developer's "de_DE.UTF-8", built here into the test's own folder) changes nothing in
+// the files the run writes: the profile stays JSON, and the recording's places keep
+// their point and replay. Both were written with commas: the profile's times ("ts":
+// 12,500) no JSON reader takes, and the recording's touches ("10,5") refused its replay.
+TEST_F(DevelopmentLoopBadInput, AScriptsCommaLocaleLeavesTheProfileAndTheRecordingReadable) {
+    const fs::path locales = dir / "locales";
+    std::string why;
+    if (buildCommaLocale(locales, why).empty()) GTEST_SKIP() << why;
+    writeMain(R"(
+        print("locale: " .. tostring(os.setlocale("de_DE.UTF-8", "numeric")))
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+    )");
+    std::ofstream(dir / "play.input") << "2 touch down 0 10.5 20.25\n3 touch move 0 11.75 21\n4 touch up 0 11.75 21\n";
+    const fs::path profile = dir / "run.json";
+    const fs::path recording = dir / "recorded.input";
+    const ChildRun ran = run({game.string(), "--headless", "--dev", "--size", "48x64", "--frames", "6", "--input",
+                              (dir / "play.input").string(), "--record", recording.string(), "--profile",
+                              profile.string()},
+                             {"LOCPATH=" + locales.string()});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    ASSERT_NE(ran.output.find("locale: de_DE.UTF-8\n"), std::string::npos) << "the locale was not set:\n"
+                                                                               << ran.output;
+    // Every number of the profile is JSON's: digits with a point, never a comma.
+    const std::string trace = readFile(profile);
+    for (const char* key : {"\"ts\":", "\"dur\":", "\"draw calls\":", "\"quads\":"}) {
+        SCOPED_TRACE(key);
+        size_t count = 0;
+        for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1)) {
+            const size_t start = at + std::strlen(key);
+            const size_t end = trace.find_first_not_of("0123456789.", start);
+            ASSERT_NE(end, start) << trace.substr(at, 80);
+            // After the number comes the next key or the object's end, not more digits.
+            const bool nextKey = trace.compare(end, 2, ",\"") == 0 || trace[end] == '}';
+            EXPECT_TRUE(nextKey) << trace.substr(at, 80);
+            ++count;
+        }
+        EXPECT_GT(count, 0u);
+    }
+    const std::string recorded = readFile(recording);
+    EXPECT_NE(recorded.find("touch down 0 10.5 20.25\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("touch move 0 11.75 21\n"), std::string::npos) << recorded;
+    const ChildRun replayed = run({game.string(), "--headless", "--size", "48x64", "--frames", "6", "--input",
+                                   recording.string()});
+    EXPECT_EQ(replayed.status, 0) << replayed.output;
 }
 
 // A crash during a run that records (--record FILE) leaves the recording so far
