@@ -2,7 +2,10 @@
 // seconds per frame, draw calls) and the frame's counters for the run's profile.
 #include "director/CCDirector.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include "label_nodes/CCLabelAtlas.h"
 #include "platform/CCCommon.h"
@@ -15,6 +18,19 @@
 #include "support/image_support/ccFPSImages.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
+
+namespace {
+
+// The figure with that many decimals and a point, whatever the C locale says (a script
+// may set one that writes a comma): the overlay's digits have no comma.
+std::string fixedText(float value, int decimals) {
+    char text[64];
+    const std::to_chars_result result =
+        std::to_chars(text, text + sizeof(text), static_cast<double>(value), std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0");
+}
+
+}  // namespace
 
 void CCDirector::calculateMPF(const cc_timeval& frameStart) {
     cc_timeval now{};
@@ -36,13 +52,11 @@ void CCDirector::showStats() {
         if (m_fAccumDt > 0.5f) {
             // Large values must not overflow: the texts are sized for any float.
             char text[64];
-            std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(m_fSecondsPerFrame));
-            m_spfText = text;
+            m_spfText = fixedText(m_fSecondsPerFrame, 3);
             m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
             m_uFrames = 0;
             m_fAccumDt = 0;
-            std::snprintf(text, sizeof(text), "%.1f", static_cast<double>(m_fFrameRate));
-            m_fpsText = text;
+            m_fpsText = fixedText(m_fFrameRate, 1);
             std::snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
             m_drawsText = text;
             if (haveLabels) {

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 
 #include "PlatformTestSupport.h"
 #include "support/AnimationIntervalCases.h"
+#include "support/CommaLocale.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "platform/CCApplication.h"
@@ -395,6 +398,44 @@ TEST_F(DirectorTest, StatisticsTextsChangeAfterHalfASecondAndStayBounded) {
     EXPECT_FALSE(director->getFPSText().empty());
     EXPECT_FALSE(director->getSPFText().empty());
     EXPECT_EQ(director->getDrawCallsText().size(), 4u);  // "%4lu"
+}
+
+// A script may set a locale whose numbers take a decimal comma (os.setlocale): the
+// overlay's figures keep their point, which its digit images have. They were written
+// with the comma, which the images lack.
+TEST_F(DirectorTest, StatisticsTextsKeepTheirPointUnderACommaLocale) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(getpid()));
+    std::string why;
+    const std::string name = buildCommaLocale(folder, why);
+    if (name.empty()) GTEST_SKIP() << why;
+    struct LocaleSet {
+        explicit LocaleSet(const std::filesystem::path& at, const std::string& locale) {
+            setenv("LOCPATH", at.c_str(), 1);
+            set = setlocale(LC_NUMERIC, locale.c_str()) != nullptr;
+        }
+        ~LocaleSet() {
+            setlocale(LC_NUMERIC, "C");
+            unsetenv("LOCPATH");
+        }
+        bool set = false;
+    } comma(folder, name);
+    ASSERT_TRUE(comma.set);
+    char written[16];
+    std::snprintf(written, sizeof(written), "%.1f", 0.5);
+    ASSERT_STREQ(written, "0,5");
+    director->setDisplayStats(true);
+    director->runWithScene(RecordingScene::create("a", log));
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(520));
+    frame();
+    for (const std::string& text : {director->getSPFText(), director->getFPSText()}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find('.'), std::string::npos);
+        EXPECT_EQ(text.find(','), std::string::npos);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(DirectorTest, TypeIdIsTheHashOfTheClassName) {
