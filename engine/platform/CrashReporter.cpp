@@ -41,7 +41,15 @@ bool s_installed = false;
 bool s_ownRunInput = false;  // the input file is this report's own, not a --record file
 char s_altStack[64 * 1024];
 
-void put(int fd, const char* text) { ccWriteAll(fd, text, std::strlen(text)); }
+// The error of the first write of the report that did not reach its file (a full
+// disk, a file size limit); 0 while every one did.
+int s_reportError = 0;
+
+void put(int fd, const char* text) {
+    if (!ccWriteAll(fd, text, std::strlen(text)) && fd != STDERR_FILENO && s_reportError == 0) {
+        s_reportError = errno != 0 ? errno : EIO;
+    }
+}
 
 void putNumber(int fd, long value) {
     char digits[24];
@@ -93,6 +101,7 @@ void copyFile(const char* from, const char* to) {
 
 void onFatalSignal(int sig, siginfo_t* info, void*) {
     const int fd = open(s_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) s_reportError = errno;
     if (fd >= 0) {
         put(fd, "The game client crashed: signal ");
         putNumber(fd, sig);
@@ -140,7 +149,7 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
         put(fd, s_replayCommand.c_str());
         putNumber(fd, frame);
         put(fd, "\n");
-        close(fd);
+        if (close(fd) != 0 && s_reportError == 0) s_reportError = errno;
     }
     // The recording (each line reached its file when written) becomes the report's.
     if (s_runInput[0] != '\0') {
@@ -154,8 +163,18 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
     }
     // The run's profile (--profile) keeps the frames before the crash.
     TraceProfile::finishAfterCrash();
-    put(STDERR_FILENO, "engine: the client crashed; a report was written to ");
-    put(STDERR_FILENO, s_reportPath);
+    if (s_reportError == 0) {
+        put(STDERR_FILENO, "engine: the client crashed; a report was written to ");
+        put(STDERR_FILENO, s_reportPath);
+    } else {
+        put(STDERR_FILENO, fd < 0 ? "engine: the client crashed; its report could not be written to "
+                                  : "engine: the client crashed; its report was written only in part to ");
+        put(STDERR_FILENO, s_reportPath);
+        put(STDERR_FILENO, ": ");
+        // The text of the error without the locale, which is not safe here.
+        const char* reason = strerrordesc_np(s_reportError);
+        put(STDERR_FILENO, reason != nullptr ? reason : "unknown error");
+    }
     put(STDERR_FILENO, "\n");
     // The handler was reset on entry: the signal now ends the process as it would have.
     raise(sig);
@@ -245,6 +264,11 @@ bool CrashReporter::install(const std::string& gameFolder, const std::string& ve
     const std::string dir = folder();
     if (!ccCreateDirectories(dir)) {
         error = "the crash report folder " + dir + " could not be made: " + std::strerror(errno);
+        return false;
+    }
+    // A report that could not be written would only be announced.
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "the crash report folder " + dir + " cannot be written: " + std::strerror(errno);
         return false;
     }
     dropInputsOfEndedRuns(dir);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -432,6 +433,66 @@ TEST_F(DevelopmentLoopBadInput, AScriptsCommaLocaleLeavesTheProfileAndTheRecordi
     const ChildRun replayed = run({game.string(), "--headless", "--size", "48x64", "--frames", "6", "--input",
                                    recording.string()});
     EXPECT_EQ(replayed.status, 0) << replayed.output;
+}
+
+// A crash report the disk does not take: a crash folder the player may not write, or a
+// report cut short (a file size limit here, where a full disk stops it the same way).
+// The run says so, at its start for the folder and at the crash for the cut report; it
+// said a report was written, naming a file that was not there or held only its start.
+TEST_F(DevelopmentLoopBadInput, ACrashReportThatCannotBeWrittenIsNotSaidToBe) {
+    const std::string main = R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        -- The log's last lines go into the report: more than the file may take.
+        for i = 1, 100 do CCLuaLog(string.rep("log line " .. i .. " ", 10)) end
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == 3 then ffi.C.lua_settop(ffi.cast("void*", 16), 0) end
+        end, 0, false)
+    )";
+    const std::vector<std::string> args = {"--headless", "--size", "48x64", "--frames", "10"};
+
+    // A folder it may not write.
+    OtherUserRun user;
+    ASSERT_FALSE(user.root.empty());
+    std::ofstream(user.game / "script/Main.lua") << main;
+    const fs::path readOnlyCrashes = user.state / "game-client/game/crashes";
+    fs::create_directories(readOnlyCrashes);
+    fs::permissions(user.state / "game-client/game", fs::perms::all);
+    fs::permissions(readOnlyCrashes, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    std::vector<std::string> userArgs = {user.game.string()};
+    userArgs.insert(userArgs.end(), args.begin(), args.end());
+    const ChildRun readOnly = user.run(userArgs, {crashingRunAsanOptions()});
+    EXPECT_EQ(readOnly.status, -1) << readOnly.output;
+    EXPECT_NE(readOnly.output.find("game: no crash reports for this run: the crash report folder " +
+                                   readOnlyCrashes.string() + "/ cannot be written: " +
+                                   std::make_error_code(std::errc::permission_denied).message() + "\n"),
+              std::string::npos)
+        << readOnly.output;
+    EXPECT_EQ(readOnly.output.find("a report was written"), std::string::npos) << readOnly.output;
+    EXPECT_TRUE(fs::is_empty(readOnlyCrashes));
+
+    // A report cut short. The run's output goes through a pipe, which the limit leaves
+    // alone; the signal a process gets at the limit is ignored, so the write fails.
+    writeMain(main);
+    std::vector<std::string> limited = {"-c", "(trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\") 2>&1 | cat",
+                                        GAME_EXECUTABLE, game.string()};
+    limited.insert(limited.end(), args.begin(), args.end());
+    const ChildRun cut =
+        runCapturingOutput("/bin/bash", limited, {crashingRunAsanOptions(), "XDG_STATE_HOME=" + state.string()});
+    const fs::path crashes = state / "game-client/game/crashes";
+    EXPECT_NE(cut.output.find("engine: the client crashed; its report was written only in part to " +
+                              crashes.string() + "/crash-"),
+              std::string::npos)
+        << cut.output;
+    EXPECT_NE(cut.output.find(": " + std::string(std::strerror(EFBIG)) + "\n"), std::string::npos) << cut.output;
+    EXPECT_EQ(cut.output.find("a report was written"), std::string::npos) << cut.output;
+    const std::vector<fs::path> reports = crashReportsIn(crashes);
+    ASSERT_EQ(reports.size(), 1u) << cut.output;
+    EXPECT_EQ(readFile(reports[0]).rfind("The game client crashed: signal 11", 0), 0u);
 }
 
 // A crash during a run that records (--record FILE) leaves the recording so far
