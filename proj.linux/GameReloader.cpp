@@ -60,9 +60,23 @@ bool GameReloader::watch(const std::string& folder, std::string& error) {
     return m_watcher.watch(folder, error);
 }
 
+void GameReloader::ignoreOwnFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return;
+    const fs::path root = fs::weakly_canonical(m_folder, ec);
+    if (ec) return;
+    const fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return;
+    m_ownFiles.insert(relative.generic_string());
+}
+
 void GameReloader::poll() {
     std::set<std::string> changed = m_watcher.takeChanges();
-    for (auto it = changed.begin(); it != changed.end();) it = isEditorScratch(*it) ? changed.erase(it) : std::next(it);
+    for (auto it = changed.begin(); it != changed.end();) {
+        it = isEditorScratch(*it) || m_ownFiles.count(*it) != 0 ? changed.erase(it) : std::next(it);
+    }
     const double now = CCDirectorCaller::now();
     // Without its folder the game could only fail to start: it runs on as it is until
     // a folder is back at the path (a tool that writes the whole folder anew).

@@ -24,6 +24,10 @@ public:
 
     // Watches the game's folder; false with error saying why it cannot.
     bool watch(const std::string& folder, std::string& error);
+    // A file the run itself writes (a screenshot, a reference picture or its
+    // difference picture): written into the game's folder, it restarts nothing, as no
+    // developer saved it. Called once the folder is watched.
+    void ignoreOwnFile(const std::string& path);
     // Between frames: restarts the game once the files saved have been quiet for
     // kQuietSeconds.
     void poll();
@@ -41,6 +45,8 @@ private:
     std::string m_folder;
     bool m_toldGone = false;
     std::set<std::string> m_changed;
+    // The run's own files in the game's folder, relative to it.
+    std::set<std::string> m_ownFiles;
     double m_lastChange = 0;
     int m_reloads = 0;
     std::function<void()> m_onRestart;

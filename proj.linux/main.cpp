@@ -594,6 +594,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: --watch: %s\n", program, watchError.c_str());
             status = 1;
         } else if (watch) {
+            // What the run writes into the game's folder is no save of the developer's.
+            if (!options.screenshot.empty()) reloader.ignoreOwnFile(options.screenshot);
+            for (const InputEvent& event : input.script().events()) {
+                if (event.kind == InputEvent::Kind::Screenshot) reloader.ignoreOwnFile(event.text);
+            }
+            for (const InputEvent& check : input.script().expectations()) {
+                if (check.check != InputEvent::Check::Screenshot) continue;
+                reloader.ignoreOwnFile(check.text);
+                reloader.ignoreOwnFile(InputExpectations::differencePath(check.text));
+            }
             options.beforeFrame = [&reloader] { reloader.poll(); };
             // The scripts the run before the restart ran are gone (saved over): a crash
             // from here on replays from a first start of the game as it is now, with

@@ -495,6 +495,37 @@ TEST_F(DevelopmentLoopBadInput, ACrashReportThatCannotBeWrittenIsNotSaidToBe) {
     EXPECT_EQ(readFile(reports[0]).rfind("The game client crashed: signal 11", 0), 0u);
 }
 
+// What a run under --watch writes into its game's folder (an input file's screenshot,
+// a reference picture written with --update-references) is no save of the developer's:
+// it restarts nothing, and the input plays on against the game it started. Each such
+// picture restarted the game, whose scripts started over in the middle of the input.
+TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing) {
+    writeMain(R"(
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        print("started")
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == 30 then print("frame 30 since the start") end
+        end, 0, false)
+    )");
+    fs::create_directories(game / "tests");
+    std::ofstream(dir / "play.input") << "2 screenshot " << (game / "tests/shot.png").string() << "\n"
+                                      << "3 expect screenshot " << (game / "tests/reference.png").string() << "\n";
+    RunningGame running(GAME_EXECUTABLE,
+                        {game.string(), "--headless", "--realtime", "--watch", "--size", "48x64", "--input",
+                         (dir / "play.input").string(), "--update-references"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("frame 30 since the start")) << running.output();
+    EXPECT_TRUE(fs::exists(game / "tests/shot.png"));
+    EXPECT_TRUE(fs::exists(game / "tests/reference.png"));
+    EXPECT_EQ(running.output().find("restarting the game"), std::string::npos) << running.output();
+    // A file the developer saves there restarts it.
+    std::ofstream(game / "tests/notes.txt") << "saved\n";
+    EXPECT_TRUE(running.waitFor("restarting the game (reload 1): tests/notes.txt changed")) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+}
+
 // A crash during a run that records (--record FILE) leaves the recording so far
 // as the report's input. The next run that records into the same file starts it
 // anew, and the report's input stays as it was: it was the recording's own file
