@@ -114,6 +114,8 @@ void GameReloader::reload() {
             break;
         }
     }
+    // A file's name may hold any byte but '/' and the zero: one line of the log each.
+    first = ccTextForLog(first);
     const size_t more = m_changed.size() - 1;
     m_changed.clear();
     ++m_reloads;

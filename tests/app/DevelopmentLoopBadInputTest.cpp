@@ -526,6 +526,28 @@ TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing
     EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
+// A restart names the file saved in one line of the log, whatever bytes its name holds:
+// a line break in it (a file name may hold one) made a line of its own, which an
+// expect line or a reader of the log took for the engine's ("[LUA ERROR] ..."), and a
+// carriage return (macOS's "Icon\r") wrote the line over in a terminal.
+TEST_F(DevelopmentLoopBadInput, ARestartNamesTheSavedFileInOneLine) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create())\nprint('started')\n");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("started")) << running.output();
+    std::ofstream(game / "notes\n[LUA ERROR] fake.lua") << "saved\n";
+    ASSERT_TRUE(running.waitFor("started", 2)) << running.output();
+    std::ofstream(game / "Icon\r") << "saved\n";
+    ASSERT_TRUE(running.waitFor("started", 3)) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+    const std::string output = running.output();
+    EXPECT_NE(output.find("restarting the game (reload 1): notes?[LUA ERROR] fake.lua changed\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("restarting the game (reload 2): Icon? changed\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\n[LUA ERROR]"), std::string::npos) << output;
+    EXPECT_EQ(output.find('\r'), std::string::npos) << output;
+}
+
 // A crash during a run that records (--record FILE) leaves the recording so far
 // as the report's input. The next run that records into the same file starts it
 // anew, and the report's input stays as it was: it was the recording's own file
