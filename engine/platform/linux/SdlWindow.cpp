@@ -569,9 +569,8 @@ private:
     // A window made larger than a window may be (by a window manager that ignores
     // the largest size the window asks for, or by another program) is brought back
     // within it: GL draws nothing past it, and a recording of that size would hold a
-    // resize line no replay takes.
-    // The largest counts the surface's pixels, which a content scale above 1 makes
-    // more than the window's units.
+    // resize line no replay takes. The largest counts the surface's pixels, which a
+    // content scale above 1 makes more than the window's units.
     void keepWithinLargestSize() {
         const Size size = currentSize();
         const int largestW = platformLargestWindowSide(size.windowW, size.drawableW);
