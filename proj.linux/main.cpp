@@ -633,7 +633,9 @@ int main(int argc, char** argv) {
             // Nobody watches a headless run: its status is how a failed start shows.
             // It comes before failed expectations: those of a game that did not start say little.
             const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;
-            if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) status = kEntryScriptFailed;
+            if (checked && EAGLView::isHeadless() && !app.entryScriptCompleted()) {
+                status = kEntryScriptFailed;
+            }
         }
     }
     // The run ended without a crash: its input for a report is of no use.

@@ -3,10 +3,10 @@
 // and pads from 0. A touch keeps its id unless the other source holds that id down;
 // then it takes the lowest id neither holds, until it lifts. A pad likewise keeps its
 // id unless the other source has a pad of that id connected, and then takes the lowest
-// id neither has, until it is pulled out (with none free, it is left alone until then). Keys and mouse buttons have no ids to give:
-// one that the other source holds down is down already for the game, so this source's
-// press and release of it are not passed on (the same for a pad's button, should two
-// pads end up under one id). Whatever lies behind the door (the view, a recording) sees
+// id neither has, until it is pulled out (with none free, it is left alone until then).
+// Keys and mouse buttons have no ids to give: one that the other source holds down is
+// down already for the game, so this source's press and release of it are not passed
+// on (the same for a pad's button, should two pads end up under one id). Whatever lies behind the door (the view, a recording) sees
 // what is passed, so a recording of the run never has one id, key or button go down
 // twice or up without being down, nor a pad connected twice, and plays back to the same
 // handler calls.

@@ -15,7 +15,8 @@ inline std::string buildCommaLocale(const std::filesystem::path& folder, std::st
     const std::string name = "de_DE.UTF-8";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const ChildRun built = runCapturingOutput("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (folder / name).string()});
+    const ChildRun built =
+        runCapturingOutput("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (folder / name).string()});
     if (!std::filesystem::exists(folder / name / "LC_NUMERIC", ec)) {
         why = "no " + name + " locale could be built: " + built.output;
         return "";
