@@ -9,6 +9,7 @@
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelProtocol.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
@@ -607,7 +608,7 @@ bool CCMenuItemToggle::initWithArray(CCObject* target, SEL_MenuHandler selector,
         addSubItem(dynamic_cast<CCMenuItem*>(items->objectAtIndex(i)));
     }
     m_uSelectedIndex = 0xFFFFFFFFu;
-    setSelectedIndex(0);
+    if (subItemCount() > 0) setSelectedIndex(0);
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
     return true;
@@ -634,8 +635,19 @@ CCMenuItem* CCMenuItemToggle::selectedItem() { return subItemAt(m_uSelectedIndex
 unsigned int CCMenuItemToggle::getSelectedIndex() { return m_uSelectedIndex; }
 
 void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
+    if (index == m_uSelectedIndex) return;
     CCMenuItem* item = subItemAt(index);
-    if (index == m_uSelectedIndex || item == nullptr) return;
+    if (item == nullptr) {
+        // Scripts pass the index; one that names no item leaves the toggle as it is.
+        if (index >= subItemCount()) {
+            CCLogCall("CCMenuItemToggle::setSelectedIndex: no sub-item %u (the toggle has %u); selection unchanged",
+                      index, subItemCount());
+        } else {
+            CCLogCall("CCMenuItemToggle::setSelectedIndex: sub-item %u is not a menu item; selection unchanged",
+                      index);
+        }
+        return;
+    }
     // The exit handler of the item shown and the enter handler of the next may
     // take this toggle off (dropping its last owner), change the sub-items or
     // switch again: the switch asked last is the one shown.

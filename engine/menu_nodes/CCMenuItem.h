@@ -248,7 +248,8 @@ public:
     CCMenuItem* selectedItem();
 
     virtual unsigned int getSelectedIndex();
-    // An index past the sub-items is ignored.
+    // An index that names no sub-item (past them, or an object that is not an
+    // item) is refused with a line; the selection stays.
     virtual void setSelectedIndex(unsigned int index);
     virtual CCArray* getSubItems();
     virtual void setSubItems(CCArray* items);

@@ -1,6 +1,7 @@
 // MenuBadInputTest.cpp: menus and menu items driven the way scripts drive them:
 // images and labels handed over from elsewhere or taken off by someone else,
 // toggles whose sub-items change under them, and layouts with odd counts.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/CCArray.h"
 #include "base/CCInteger.h"
 #include "label_nodes/CCLabelProtocol.h"
+#include "support/CapturedLog.h"
 
 namespace {
 
@@ -252,6 +254,50 @@ TEST_F(MenuBadInput, ToggleSwitchedFromItsSubItemsHandlers) {
         }
         scene->removeChild(holder, true);
         drain();
+    }
+}
+
+// A script's index that names no sub-item of a toggle (past the sub-items, on
+// a toggle without any, or an object of the script's array that is no item)
+// leaves the toggle as it is and says so in one line; before, the call was
+// dropped without a word. A toggle made without sub-items says nothing.
+TEST_F(MenuBadInput, ToggleIndexNamingNoSubItemIsSaid) {
+    struct Case {
+        const char* name;
+        unsigned int items;  // menu items first
+        bool spriteLast;     // then a node that is no item
+        unsigned int index;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"one past", 2, false, 2, "no sub-item 2 (the toggle has 2)"},
+        {"far past", 2, false, 0xFFFFFFFEu, "no sub-item 4294967294 (the toggle has 2)"},
+        {"no sub-items", 0, false, 0, "no sub-item 0 (the toggle has 0)"},
+        {"not an item", 1, true, 1, "sub-item 1 is not a menu item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        CCArray* items = CCArray::create();
+        for (unsigned int i = 0; i < c.items; ++i) items->addObject(HandlerItem::create(10.0f * (i + 1), 8));
+        CCMenuItemToggle* toggle = CCMenuItemToggle::createWithTarget(nullptr, nullptr, items);
+        ASSERT_NE(toggle, nullptr);
+        if (c.spriteLast) {
+            // Creation skips what is no item; a script's array keeps it.
+            items->addObject(sized(5, 5));
+            toggle->setSubItems(items);
+        }
+        EXPECT_EQ(log.text(), "") << "made without a word";
+        const unsigned int before = toggle->getSelectedIndex();
+        const unsigned int children = toggle->getChildrenCount();
+
+        toggle->setSelectedIndex(c.index);
+        EXPECT_TRUE(log.has(std::string("CCMenuItemToggle::setSelectedIndex: ") + c.line +
+                            "; selection unchanged\n"))
+            << log;
+        EXPECT_EQ(std::count(log.text().begin(), log.text().end(), '\n'), 1) << log;
+        EXPECT_EQ(toggle->getSelectedIndex(), before);
+        EXPECT_EQ(toggle->getChildrenCount(), children);
     }
 }
 
