@@ -245,7 +245,11 @@ void CCParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup) {
 }
 
 void CCParticleBatchNode::reorderChild(CCNode* child, int zOrder) {
-    if (child == nullptr || m_pChildren == nullptr || !m_pChildren->containsObject(child)) return;
+    if (child == nullptr) return;
+    if (m_pChildren == nullptr || !m_pChildren->containsObject(child)) {
+        CCLogCallOncePerPlace("CCParticleBatchNode::reorderChild: the node is not a child of this batch");
+        return;
+    }
     if (zOrder == child->getZOrder()) return;
 
     if (m_pChildren->count() > 1) {
@@ -310,7 +314,13 @@ void CCParticleBatchNode::updateAllAtlasIndexes(CCNode* leaving) {
 }
 
 void CCParticleBatchNode::disableParticle(unsigned int particleIndex) {
-    if (m_pTextureAtlas == nullptr || particleIndex >= m_pTextureAtlas->getCapacity()) return;
+    if (m_pTextureAtlas == nullptr) return;
+    if (particleIndex >= m_pTextureAtlas->getCapacity()) {
+        // Scripts pass the index.
+        CCLogCallOncePerPlace("CCParticleBatchNode::disableParticle: no quad %u (the atlas has %u)", particleIndex,
+                              m_pTextureAtlas->getCapacity());
+        return;
+    }
     ccV3F_C4B_T2F_Quad* quad = m_pTextureAtlas->getQuads() + particleIndex;
     quad->br.vertices.x = quad->br.vertices.y = 0;
     quad->tr.vertices.x = quad->tr.vertices.y = 0;

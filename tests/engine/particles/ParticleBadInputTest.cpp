@@ -2,6 +2,7 @@
 // hot-updated files can hand them: counts changed at awkward moments and batch
 // calls made from the handlers that the batch's own operations run.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ParticleTestSupport.h"
 #include "base/CCArray.h"
 #include "particle_nodes/CCParticleBatchNode.h"
+#include "support/CapturedLog.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -127,4 +129,54 @@ TEST_F(ParticleBadInputTest, ASystemTheAtlasCannotHoldIsRefused) {
     EXPECT_EQ(extra->getBatchNode(), nullptr);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), ownedQuads());
     EXPECT_EQ(last->getAtlasIndex() + most, capacity);
+}
+
+// Calls a script makes on a batch that name none of its children or quads
+// leave the batch as it is and say so in one line; before, they were dropped
+// without a word (the node's own reorderChild says it for a stranger).
+TEST_F(ParticleBadInputTest, BatchCallsNamingNothingOfTheBatchAreSaid) {
+    CCParticleSystemQuad* first = makeSystem(4);
+    CCParticleSystemQuad* second = makeSystem(3);
+    batch->addChild(first, 0);
+    batch->addChild(second, 1);
+    first->update(1);
+    second->update(1);
+    CCParticleBatchNode* other = CCParticleBatchNode::createWithTexture(white);
+    CCParticleSystemQuad* elsewhere = makeSystem(2);
+    other->addChild(elsewhere);
+    CCTextureAtlas* atlas = batch->getTextureAtlas();
+    const unsigned int capacity = atlas->getCapacity();
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"reorder a system of another batch", [&] { batch->reorderChild(elsewhere, -5); },
+         "CCParticleBatchNode::reorderChild: the node is not a child of this batch"},
+        {"reorder a plain node", [&] { batch->reorderChild(CCNode::create(), -5); },
+         "CCParticleBatchNode::reorderChild: the node is not a child of this batch"},
+        {"disable the quad past the atlas", [&] { batch->disableParticle(capacity); },
+         "CCParticleBatchNode::disableParticle: no quad " + std::to_string(capacity) + " (the atlas has " +
+             std::to_string(capacity) + ")"},
+        {"disable the last index there is", [&] { batch->disableParticle(0xFFFFFFFFu); },
+         "CCParticleBatchNode::disableParticle: no quad 4294967295 (the atlas has " + std::to_string(capacity) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> quads(
+            reinterpret_cast<const unsigned char*>(atlas->getQuads()),
+            reinterpret_cast<const unsigned char*>(atlas->getQuads() + atlas->getCapacity()));
+        CapturedLog log;
+        c.call();
+        EXPECT_EQ(log.text(), "Engine: " + c.line + "\n");
+        EXPECT_EQ(batch->getChildren()->objectAtIndex(0), first);
+        EXPECT_EQ(first->getAtlasIndex(), 0u);
+        EXPECT_EQ(second->getAtlasIndex(), 4u);
+        EXPECT_EQ(elsewhere->getZOrder(), 0);
+        EXPECT_EQ(atlas->getCapacity(), capacity);
+        EXPECT_TRUE(std::equal(quads.begin(), quads.end(), reinterpret_cast<const unsigned char*>(atlas->getQuads())))
+            << "no quad changed";
+    }
 }
