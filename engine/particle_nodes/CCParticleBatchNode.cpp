@@ -136,6 +136,14 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     }
     insertChild(system, atlasIndex);
     system->setBatchNode(this);
+    // The batch draws every child with its own texture: a system made with
+    // another shows other pictures.
+    CCTexture2D* own = system->getTexture();
+    CCTexture2D* drawn = getTexture();
+    if (own != nullptr && (drawn == nullptr || own->getName() != drawn->getName())) {
+        CCLogCallOncePerPlace("CCParticleBatchNode::addChild: the system's texture is not the batch's; its particles "
+                              "are drawn with the batch's texture");
+    }
 
     // Last: enter handlers may change the batch, which is consistent by now.
     if (m_stage.isRunning()) {

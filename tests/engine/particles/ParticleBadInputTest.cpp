@@ -180,3 +180,37 @@ TEST_F(ParticleBadInputTest, BatchCallsNamingNothingOfTheBatchAreSaid) {
             << "no quad changed";
     }
 }
+
+// A system made with a texture other than its batch's is drawn with the batch's
+// texture: that is said in one line when it joins, where before it showed other
+// pictures without a word. A system with the batch's texture, or none, joins
+// without one.
+TEST_F(ParticleBadInputTest, ASystemOfAnotherTextureJoiningABatchIsSaid) {
+    const std::string line =
+        "Engine: CCParticleBatchNode::addChild: the system's texture is not the batch's; its particles are drawn "
+        "with the batch's texture\n";
+    CCTexture2D* red = solidTexture(ccc4(255, 0, 0, 255));
+    CCParticleBatchNode* bare = CCParticleBatchNode::createWithTexture(nullptr);
+    struct Case {
+        const char* name;
+        CCParticleBatchNode* batch;
+        CCTexture2D* texture;  // the system's own
+        bool said;
+    };
+    const Case cases[] = {
+        {"another texture", batch, red, true},
+        {"a batch without a texture", bare, red, true},
+        {"the batch's texture", batch, white, false},
+        {"no texture of its own", batch, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCParticleSystemQuad* system = makeSystem(3);
+        if (c.texture != nullptr) system->setTexture(c.texture);
+        CapturedLog log;
+        c.batch->addChild(system);
+        EXPECT_EQ(system->getBatchNode(), c.batch);
+        EXPECT_EQ(log.text(), c.said ? line : "");
+        c.batch->removeChild(system, true);
+    }
+}
