@@ -7,6 +7,7 @@
 #include "base/CCSet.h"
 #include "input/CCTouch.h"
 #include "input/CCTouchHandler.h"
+#include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 
 CCTouchDispatcher::CCTouchDispatcher()
@@ -206,14 +207,24 @@ void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate) {
     if (handler == nullptr) {
         // Registered during the dispatch under way, it waits to be inserted:
         // it goes in with the new priority, as it would have outside one.
+        bool waiting = false;
         if (m_bLocked && pDelegate != nullptr) {
             for (unsigned int i = 0; i < m_pHandlersToAdd->count(); ++i) {
                 CCTouchHandler* pending = static_cast<CCTouchHandler*>(m_pHandlersToAdd->objectAtIndex(i));
-                if (pending->getDelegate() == pDelegate) pending->setPriority(nPriority);
+                if (pending->getDelegate() == pDelegate) {
+                    pending->setPriority(nPriority);
+                    waiting = true;
+                }
             }
         }
-        // Otherwise asked for a delegate that never registered or has gone:
-        // nothing to change.
+        // Otherwise asked for a delegate that never registered or has gone
+        // (a menu a script gives a priority before it is on the stage):
+        // nothing to change, and the caller is told.
+        if (!waiting && pDelegate != nullptr) {
+            CCLogCall("CCTouchDispatcher::setPriority: the receiver takes no touches now (a menu or layer takes them "
+                      "while on the stage with touches on); priority %d not applied",
+                      nPriority);
+        }
         return;
     }
     if (handler->getPriority() != nPriority) {

@@ -10,6 +10,7 @@
 #include "base/CCArray.h"
 #include "base/CCInteger.h"
 #include "label_nodes/CCLabelProtocol.h"
+#include "input/CCTouchHandler.h"
 #include "support/CapturedLog.h"
 
 namespace {
@@ -298,6 +299,43 @@ TEST_F(MenuBadInput, ToggleIndexNamingNoSubItemIsSaid) {
         EXPECT_EQ(std::count(log.text().begin(), log.text().end(), '\n'), 1) << log;
         EXPECT_EQ(toggle->getSelectedIndex(), before);
         EXPECT_EQ(toggle->getChildrenCount(), children);
+    }
+}
+
+// A script that gives a menu its handler priority while the menu takes no
+// touches (before it is on the stage, or with its touches off) changes
+// nothing, and now hears so in one line; before, the priority was dropped
+// without a word and the menu took its touches at the default priority. On
+// the stage with touches on, the priority applies without a line.
+TEST_F(MenuBadInput, AHandlerPriorityTheMenuCannotTakeIsSaid) {
+    const std::string line =
+        "Engine: CCTouchDispatcher::setPriority: the receiver takes no touches now (a menu or layer takes them while "
+        "on the stage with touches on); priority -200 not applied\n";
+    struct Case {
+        const char* name;
+        bool onStage;
+        bool touches;
+        bool said;
+    };
+    const Case cases[] = {
+        {"not on the stage yet", false, true, true},
+        {"touches off", true, false, true},
+        {"on the stage", true, true, false},
+    };
+    CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCMenu* menu = CCMenu::create();
+        menu->setTouchEnabled(c.touches);
+        if (c.onStage) scene->addChild(menu);
+        CapturedLog log;
+        menu->setHandlerPriority(-200);
+        EXPECT_EQ(log.text(), c.said ? line : "");
+        if (!c.onStage) scene->addChild(menu);
+        menu->setTouchEnabled(true);
+        ASSERT_NE(dispatcher->findHandler(menu), nullptr);
+        EXPECT_EQ(dispatcher->findHandler(menu)->getPriority(), c.said ? kCCMenuHandlerPriority : -200);
+        scene->removeChild(menu, true);
     }
 }
 
