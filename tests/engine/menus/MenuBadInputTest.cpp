@@ -337,6 +337,12 @@ TEST_F(MenuBadInput, AHandlerPriorityTheMenuCannotTakeIsSaid) {
         EXPECT_EQ(dispatcher->findHandler(menu)->getPriority(), c.said ? kCCMenuHandlerPriority : -200);
         scene->removeChild(menu, true);
     }
+    // What the line advises: a touch priority set before the stage holds there.
+    CCMenu* menu = CCMenu::create();
+    menu->setTouchPriority(-200);
+    scene->addChild(menu);
+    ASSERT_NE(dispatcher->findHandler(menu), nullptr);
+    EXPECT_EQ(dispatcher->findHandler(menu)->getPriority(), -200);
 }
 
 // A handler run by a label or image swap (the old node's exit, the new node's
