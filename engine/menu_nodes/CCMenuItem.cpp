@@ -264,7 +264,15 @@ bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapF
                                          int itemHeight, char startCharMap, CCObject* target,
                                          SEL_MenuHandler selector) {
     // Scripts pass the sizes: a negative one would wrap to a huge cell.
-    if (charMapFile == nullptr || itemWidth <= 0 || itemHeight <= 0) return false;
+    if (charMapFile == nullptr) {
+        CCLogCall("CCMenuItemAtlasFont: no character map named; no item");
+        return false;
+    }
+    if (itemWidth <= 0 || itemHeight <= 0) {
+        CCLogCall("CCMenuItemAtlasFont: cells of %d x %d in %s; both sides must be above 0; no item", itemWidth,
+                  itemHeight, charMapFile);
+        return false;
+    }
     CCLabelAtlas* label = CCLabelAtlas::create(
         value != nullptr ? value : "", charMapFile, static_cast<unsigned int>(itemWidth),
         static_cast<unsigned int>(itemHeight), static_cast<unsigned char>(startCharMap));

@@ -345,6 +345,30 @@ TEST_F(MenuBadInput, AHandlerPriorityTheMenuCannotTakeIsSaid) {
     EXPECT_EQ(dispatcher->findHandler(menu)->getPriority(), -200);
 }
 
+// A character-map item asked for with cells no map can have (a side of 0 or
+// below) or with no map gives no item and says why in one line; before, the
+// script got nil without a word.
+TEST_F(MenuBadInput, AnAtlasFontItemThatCannotBeMadeIsSaid) {
+    struct Case {
+        const char* map;
+        int width;
+        int height;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"digits.png", 0, 16, "cells of 0 x 16 in digits.png; both sides must be above 0; no item"},
+        {"digits.png", -10, 16, "cells of -10 x 16 in digits.png; both sides must be above 0; no item"},
+        {"digits.png", 12, -1, "cells of 12 x -1 in digits.png; both sides must be above 0; no item"},
+        {nullptr, 12, 16, "no character map named; no item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CapturedLog log;
+        EXPECT_EQ(CCMenuItemAtlasFont::create("123", c.map, c.width, c.height, '0'), nullptr);
+        EXPECT_EQ(log.text(), std::string("Engine: CCMenuItemAtlasFont: ") + c.line + "\n");
+    }
+}
+
 // A handler run by a label or image swap (the old node's exit, the new node's
 // enter) swaps the same slot again: the node asked for last is the one the slot
 // shows, and the item keeps no other. Before, a swap from the old node's exit
