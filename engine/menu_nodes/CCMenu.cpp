@@ -35,7 +35,8 @@ std::vector<unsigned int> gridCounts(CCArray* counts, unsigned int children) {
 }
 
 // Sizes in the grid layouts count in whole points; script-set sizes that are
-// not finite or absurdly large must not overflow the integer sums.
+// not finite or absurdly large are kept to 65536 a side. The sums run in 64
+// bits: tens of thousands of such items add up past what an int holds.
 int wholePoints(float v) {
     const float kLimit = 65536.0f;
     if (!(v > -kLimit)) return v != v ? 0 : -static_cast<int>(kLimit);
@@ -289,14 +290,14 @@ void CCMenu::alignItemsInColumnsWithArray(CCArray* rowsArray) {
         return;
     }
 
-    int height = -5;
+    long long height = -5;
     unsigned int row = 0;
     unsigned int rowHeight = 0;
     unsigned int columnsOccupied = 0;
     for (unsigned int i = 0; i < childCount; ++i) {
         rowHeight = widerOf(rowHeight, childAt(m_pChildren, i)->getContentSize().height);
         if (++columnsOccupied >= rows[row]) {
-            height += static_cast<int>(rowHeight) + 5;
+            height += static_cast<long long>(rowHeight) + 5;
             columnsOccupied = 0;
             rowHeight = 0;
             ++row;
@@ -344,9 +345,9 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnArray) {
     }
 
     std::vector<unsigned int> columnWidths;
-    std::vector<int> columnHeights;
-    int width = -10;
-    int columnHeight = -5;
+    std::vector<long long> columnHeights;
+    long long width = -10;
+    long long columnHeight = -5;
     unsigned int column = 0;
     unsigned int columnWidth = 0;
     unsigned int rowsOccupied = 0;
@@ -357,7 +358,7 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnArray) {
         if (++rowsOccupied >= columns[column]) {
             columnWidths.push_back(columnWidth);
             columnHeights.push_back(columnHeight);
-            width += static_cast<int>(columnWidth) + 10;
+            width += static_cast<long long>(columnWidth) + 10;
             rowsOccupied = 0;
             columnWidth = 0;
             columnHeight = -5;

@@ -441,3 +441,46 @@ TEST_F(MenuBadInput, ASwapFromTheSwapsOwnHandlersLeavesOneNodeInTheSlot) {
         drain();
     }
 }
+
+// The grid layouts sum whole-point sizes (each kept to 65536 a side): tens of
+// thousands of tall or wide items, which a script makes in a loop, summed past
+// what an int holds, and the layout stopped the game on the overflow. Now the
+// first row starts high above the centre and the rest follow downwards, and
+// the first column starts far to the left and the rest follow to the right.
+TEST_F(MenuBadInput, GridsOfManyLargeItemsAreLaidOutInOrder) {
+    const unsigned int kItems = 33000;  // 33000 x 65541 is past 2^31
+    CCMenu* menu = CCMenu::create();
+    CCArray* ones = CCArray::create();
+    for (unsigned int i = 0; i < kItems; ++i) {
+        menu->addChild(sized(65536, 65536));
+        ones->addObject(CCInteger::create(1));
+    }
+    CCArray* all = CCArray::create();
+    all->addObject(CCInteger::create(static_cast<int>(kItems)));
+    auto at = [menu](unsigned int i) { return static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition(); };
+    struct Case {
+        const char* name;
+        std::function<void()> layout;
+        bool down;  // else across
+    };
+    const Case cases[] = {
+        {"a row for each item", [&] { menu->alignItemsInColumnsWithArray(ones); }, true},
+        {"one column of all", [&] { menu->alignItemsInRowsWithArray(all); }, true},
+        {"a column for each item", [&] { menu->alignItemsInRowsWithArray(ones); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.layout();
+        // The first item starts half the (two thousand million point) sum away.
+        if (c.down) {
+            EXPECT_GT(at(0).y, 1.0e9f);
+        } else {
+            EXPECT_LT(at(0).x, -1.0e9f);
+        }
+        unsigned int outOfOrder = 0;
+        for (unsigned int i = 1; i < kItems; ++i) {
+            if (c.down ? !(at(i).y < at(i - 1).y) : !(at(i).x > at(i - 1).x)) ++outOfOrder;
+        }
+        EXPECT_EQ(outOfOrder, 0u);
+    }
+}
