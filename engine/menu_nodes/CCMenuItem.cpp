@@ -2,6 +2,9 @@
 // image swapping and toggles.
 #include "menu_nodes/CCMenuItem.h"
 
+#include <typeinfo>
+#include <vector>
+
 #include "actions/CCActionProperty.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCArray.h"
@@ -705,7 +708,27 @@ void CCMenuItemToggle::unselected() {
 void CCMenuItemToggle::setEnabled(bool var) {
     if (m_bEnabled == var) return;
     m_bEnabled = var;
-    for (unsigned int i = 0; i < subItemCount(); ++i) {
-        if (CCMenuItem* item = subItemAt(i)) item->setEnabled(var);
+    // A sub-item may be a toggle with toggles of its own, as many deep as a
+    // script chains them (sub-items are not children: no depth limit holds
+    // them). They are walked with a list, in the order a call on each would
+    // take, instead of one call deeper per level, which ran past the stack.
+    std::vector<CCMenuItem*> pending;
+    const auto pushSubItems = [&pending](const CCMenuItemToggle* toggle) {
+        for (unsigned int i = toggle->subItemCount(); i > 0; --i) {
+            if (CCMenuItem* item = toggle->subItemAt(i - 1)) pending.push_back(item);
+        }
+    };
+    pushSubItems(this);
+    while (!pending.empty()) {
+        CCMenuItem* item = pending.back();
+        pending.pop_back();
+        if (typeid(*item) != typeid(CCMenuItemToggle)) {
+            item->setEnabled(var);
+            continue;
+        }
+        CCMenuItemToggle* toggle = static_cast<CCMenuItemToggle*>(item);
+        if (toggle->m_bEnabled == var) continue;
+        toggle->m_bEnabled = var;
+        pushSubItems(toggle);
     }
 }

@@ -484,3 +484,27 @@ TEST_F(MenuBadInput, GridsOfManyLargeItemsAreLaidOutInOrder) {
         EXPECT_EQ(outOfOrder, 0u);
     }
 }
+
+// A script may chain toggles, each a sub-item of the next, as long as it
+// likes: sub-items are not children, so no depth limit holds them. Enabling
+// or disabling the last reached the first one call deeper per toggle and ran
+// past the stack; now every one of them, and the label item at the bottom,
+// follows.
+TEST_F(MenuBadInput, EnablingALongChainOfTogglesReachesTheBottom) {
+    CCMenuItemLabel* bottom = CCMenuItemLabel::create(FakeLabel::create("x"));
+    CCMenuItemToggle* first = CCMenuItemToggle::create(bottom);
+    CCMenuItemToggle* top = first;
+    for (int i = 0; i < 200000; ++i) {
+        CCMenuItemToggle* next = CCMenuItemToggle::create();
+        next->addSubItem(top);
+        top = next;
+    }
+    top->setEnabled(false);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(bottom->isEnabled());
+    EXPECT_EQ(static_cast<FakeLabel*>(bottom->getLabel())->getColor(), bottom->getDisabledColor());
+    top->setEnabled(true);
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_TRUE(bottom->isEnabled());
+    EXPECT_EQ(static_cast<FakeLabel*>(bottom->getLabel())->getColor(), ccWHITE);
+}
