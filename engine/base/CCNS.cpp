@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ccNumberText.h"
+
 namespace {
 
 // The two pieces of "{a,b}" (text before the braces is ignored); false unless
@@ -39,7 +41,7 @@ bool splitWithForm(const char* pStr, std::vector<std::string>& strs) {
 }
 
 float toFloat(const std::string& s) {
-    return static_cast<float>(atof(s.c_str()));
+    return static_cast<float>(ccReadReal(s.c_str()));
 }
 
 }  // namespace

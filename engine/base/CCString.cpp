@@ -8,6 +8,7 @@
 
 #include "base/CCDataVisitor.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccNumberText.h"
 
 namespace {
 // The longest formatted text kept, terminator included.
@@ -63,11 +64,11 @@ unsigned int CCString::uintValue() const {
 }
 
 float CCString::floatValue() const {
-    return m_sString.empty() ? 0.0f : static_cast<float>(atof(m_sString.c_str()));
+    return m_sString.empty() ? 0.0f : static_cast<float>(ccReadReal(m_sString.c_str()));
 }
 
 double CCString::doubleValue() const {
-    return m_sString.empty() ? 0.0 : atof(m_sString.c_str());
+    return m_sString.empty() ? 0.0 : ccReadReal(m_sString.c_str());
 }
 
 bool CCString::boolValue() const {

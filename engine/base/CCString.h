@@ -22,7 +22,8 @@ public:
     bool initWithFormatAndValist(const char* format, va_list ap) __attribute__((format(printf, 2, 0)));
     bool initWithFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // 0 for the empty text, else the C library's atoi / atof of it.
+    // 0 for the empty text, else the C library's atoi / atof of it (atof as it
+    // reads in the "C" locale, whatever locale a script set).
     int intValue() const;
     unsigned int uintValue() const;
     float floatValue() const;

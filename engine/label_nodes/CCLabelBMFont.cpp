@@ -21,6 +21,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/ccNumberText.h"
 #include "support/ccReportedNames.h"
 #include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
@@ -82,7 +83,7 @@ Field readFloat(const std::string& line, const char* key, double max, float* out
     if (!fieldText(line, key, &text)) return Field::kAbsent;
     const char* begin = text.c_str();
     char* end = nullptr;
-    const double value = std::strtod(begin, &end);
+    const double value = ccReadReal(begin, &end);
     if (end == begin || !std::isfinite(value) || value < 0 || value > max) return Field::kBad;
     *out = static_cast<float>(value);
     return Field::kOk;

@@ -82,7 +82,7 @@ public:
             noteAbsent(key);
             return 0;
         }
-        const double value = std::strtod(s, nullptr);
+        const double value = ccReadReal(s);
         if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) {
             refuse(key, s);
             return 0;

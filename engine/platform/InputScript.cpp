@@ -21,6 +21,7 @@
 #include "input/CCKeyboardDispatcher.h"
 
 #include "support/ccFileSystem.h"
+#include "support/ccNumberText.h"
 #include "support/ccUtf8Check.h"
 
 namespace {
@@ -174,7 +175,7 @@ bool parseNumber(const std::string& field, float& value) {
     }
     char* end = nullptr;
     errno = 0;
-    const double number = std::strtod(field.c_str(), &end);
+    const double number = ccReadReal(field.c_str(), &end);
     const bool overflow = errno == ERANGE && std::fabs(number) > 1.0;
     if (end != field.c_str() + field.size() || overflow || !std::isfinite(number)) return false;
     value = static_cast<float>(number);

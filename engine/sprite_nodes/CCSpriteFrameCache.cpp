@@ -92,7 +92,7 @@ bool readPair(const char*& p) {
     for (const char close : {',', '}'}) {
         skipBlanks(p);
         char* end = nullptr;
-        std::strtod(p, &end);
+        ccReadReal(p, &end);
         if (end == p) return false;
         p = end;
         skipBlanks(p);

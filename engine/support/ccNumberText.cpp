@@ -2,8 +2,10 @@
 #include "support/ccNumberText.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <system_error>
 
 std::string ccPlainRealText(double value) {
@@ -53,9 +55,28 @@ bool ccIsNumberText(const char* text, bool whole) {
     if (whole) {
         std::strtol(text, &end, 10);
     } else {
-        std::strtod(text, &end);
+        ccReadReal(text, &end);
     }
     if (end == nullptr || end == text) return false;
     while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
     return *end == '\0';
+}
+
+namespace {
+
+locale_t cLocale() {
+    static const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return made;
+}
+
+}  // namespace
+
+double ccReadReal(const char* text, char** end) {
+    const locale_t c = cLocale();
+    return c != static_cast<locale_t>(nullptr) ? strtod_l(text, end, c) : std::strtod(text, end);
+}
+
+float ccReadFloat(const char* text, char** end) {
+    const locale_t c = cLocale();
+    return c != static_cast<locale_t>(nullptr) ? strtof_l(text, end, c) : std::strtof(text, end);
 }

@@ -1,5 +1,5 @@
 // ccNumberText.h: the text form of numbers read from property lists and kept in
-// the settings store, and whether a text is one.
+// the settings store, whether a text is one, and reading one.
 #pragma once
 
 #include <string>
@@ -17,3 +17,10 @@ std::string ccPlainRealText(double value);
 // number; "" and null are none. The readers of hand-written files say so when
 // a value is not one, since atof and atoi read "12px" as 12 and "ten" as 0.
 bool ccIsNumberText(const char* text, bool whole);
+
+// strtod and strtof as they read in the "C" locale, whatever locale a script set
+// (os.setlocale): the numbers of files, recordings and the engine's own texts are
+// written with a point, which a locale with a decimal comma would stop at ("1.5"
+// read as 1). Same arguments and answers as the C library's otherwise.
+double ccReadReal(const char* text, char** end = nullptr);
+float ccReadFloat(const char* text, char** end = nullptr);

@@ -16,6 +16,7 @@
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccNumberText.h"
 #include "support/ccReportedNames.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
@@ -44,7 +45,7 @@ int intOf(const Attributes& attributes, const char* name) {
 }
 
 double realOf(const Attributes& attributes, const char* name) {
-    return std::atof(valueOf(attributes, name).c_str());
+    return ccReadReal(valueOf(attributes, name).c_str());
 }
 
 // A whole attribute value: absent is 0, anything but decimal digits up to
@@ -526,7 +527,7 @@ void CCTMXMapInfo::startLayer(const Attributes& attributes) {
     const std::string& opacity = valueOf(attributes, "opacity");
     if (!opacity.empty()) {
         layer->m_cOpacity = static_cast<unsigned char>(
-            static_cast<unsigned int>(toInt(std::atof(opacity.c_str()) * 255.0)) & 0xFFu);
+            static_cast<unsigned int>(toInt(ccReadReal(opacity.c_str()) * 255.0)) & 0xFFu);
     } else {
         layer->m_cOpacity = 255;
     }

@@ -2,14 +2,18 @@
 // rules, the file entry point's bookkeeping, and hostile documents.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "ArmatureFixture.h"
 #include "armature/datas/CCDatas.h"
 #include "armature/utils/ArmatureNumbers.h"
+#include "support/CommaLocale.h"
 
 namespace {
 
@@ -264,6 +268,16 @@ TEST_F(DataReaderXmlTest, AttributeRules) {
         EXPECT_EQ(frameAt(track(), 0)->tweenEasing, c.frameEasing);
         EXPECT_EQ(frameAt(track(), 0)->a, c.a);
     }
+}
+
+// An export's numbers take a point, whatever locale a script set (os.setlocale):
+// under a decimal comma the XML library's own reading stopped "1.5" at 1.
+TEST_F(DataReaderXmlTest, NumbersKeepTheirPointUnderACommaLocale) {
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-armature-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    load(movementDoc("", R"(dl="1.5")", "<f/>"));
+    ASSERT_NE(track(), nullptr);
+    EXPECT_FLOAT_EQ(track()->delay, 0.5f);
 }
 
 TEST_F(DataReaderXmlTest, RotationsTakeTheShortWayBack) {

@@ -4,6 +4,8 @@
 #ifndef TESTS_SUPPORT_COMMALOCALE_H
 #define TESTS_SUPPORT_COMMALOCALE_H
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,5 +25,33 @@ inline std::string buildCommaLocale(const std::filesystem::path& folder, std::st
     }
     return name;
 }
+
+// This process's numbers take the comma locale, built into folder, as a script's
+// os.setlocale would set it, for as long as the object lives; then the "C"
+// locale again. set: whether it took (else why says why).
+class CommaLocale {
+public:
+    explicit CommaLocale(const std::filesystem::path& folder) : m_folder(folder) {
+        const std::string name = buildCommaLocale(folder, why);
+        if (name.empty()) return;
+        setenv("LOCPATH", folder.c_str(), 1);
+        set = setlocale(LC_NUMERIC, name.c_str()) != nullptr;
+        if (!set) why = "the locale " + name + " was built but could not be set";
+    }
+    ~CommaLocale() {
+        setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    bool set = false;
+    std::string why;
+
+private:
+    std::filesystem::path m_folder;
+};
 
 #endif  // TESTS_SUPPORT_COMMALOCALE_H

@@ -71,7 +71,7 @@ std::string integerText(const char* text) {
 std::string realText(const char* text) {
     const std::string t = trimmed(text);
     char* end = nullptr;
-    const double value = std::strtod(t.c_str(), &end);
+    const double value = ccReadReal(t.c_str(), &end);
     if (t.empty() || end == nullptr || *end != '\0') return t.empty() ? "0" : t;
     return ccPlainRealText(value);
 }

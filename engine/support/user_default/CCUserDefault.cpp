@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -55,11 +56,9 @@ std::string floatText(double value) {
     const float f = static_cast<float>(value);
     if (!std::isfinite(f)) return ccPlainRealText(value);
     char digits[32];
-    for (int precision = 1; precision <= 9; ++precision) {
-        std::snprintf(digits, sizeof(digits), "%.*g", precision, static_cast<double>(f));
-        if (std::strtof(digits, nullptr) == f) break;
-    }
-    return ccPlainRealText(std::strtod(digits, nullptr));
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits) - 1, f);
+    *written.ptr = '\0';
+    return ccPlainRealText(ccReadReal(digits));
 }
 
 std::string realText(const StoredValue& v) { return v.single ? floatText(v.real) : ccPlainRealText(v.real); }
@@ -96,7 +95,7 @@ double realOf(const StoredValue& v) {
         case StoredValue::Bool: return v.boolean ? 1 : 0;
         case StoredValue::Integer: return static_cast<double>(v.integer);
         case StoredValue::Real: return v.real;
-        case StoredValue::String: return std::strtod(v.text.c_str(), nullptr);
+        case StoredValue::String: return ccReadReal(v.text.c_str());
     }
     return 0;
 }
@@ -247,8 +246,8 @@ private:
                 value.kind = StoredValue::Real;
                 value.single = element->Attribute(kSingleAttribute, kSingleValue) != nullptr;
                 value.real = text == nullptr ? 0
-                             : value.single ? static_cast<double>(std::strtof(text, nullptr))
-                                            : std::strtod(text, nullptr);
+                             : value.single ? static_cast<double>(ccReadFloat(text))
+                                            : ccReadReal(text);
             } else if (std::strcmp(name, "string") == 0) {
                 value.kind = StoredValue::String;
                 value.text = text != nullptr ? text : "";
@@ -491,7 +490,7 @@ float CCUserDefault::getFloatForKey(const char* pKey) {
 float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue) {
     std::string legacy;
     if (takeLegacyText(pKey, &legacy)) {
-        const float value = static_cast<float>(std::atof(legacy.c_str()));
+        const float value = static_cast<float>(ccReadReal(legacy.c_str()));
         setFloatForKey(pKey, value);
         flush();
         return value;
@@ -507,7 +506,7 @@ double CCUserDefault::getDoubleForKey(const char* pKey) {
 double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue) {
     std::string legacy;
     if (takeLegacyText(pKey, &legacy)) {
-        const double value = std::atof(legacy.c_str());
+        const double value = ccReadReal(legacy.c_str());
         setDoubleForKey(pKey, value);
         flush();
         return value;

@@ -14,6 +14,7 @@
 #include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCDataReaderHelper.h"
 #include "armature/utils/CCTransformMath.h"
+#include "support/ccNumberText.h"
 
 using tinyxml2::XMLElement;
 
@@ -27,8 +28,16 @@ bool queryInt(const XMLElement* element, const char* name, int* value) {
     return element->QueryIntAttribute(name, value) == tinyxml2::XML_SUCCESS;
 }
 
+// The XML library's own float reading follows the locale a script may have set
+// (a decimal comma stops "1.5" at 1); the export's numbers take a point.
 bool queryFloat(const XMLElement* element, const char* name, float* value) {
-    return element->QueryFloatAttribute(name, value) == tinyxml2::XML_SUCCESS;
+    const char* text = element->Attribute(name);
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    const float read = ccReadFloat(text, &end);
+    if (end == text) return false;
+    *value = read;
+    return true;
 }
 
 void readString(const XMLElement* element, const char* name, std::string& out) {

@@ -404,23 +404,8 @@ TEST_F(DirectorTest, StatisticsTextsChangeAfterHalfASecondAndStayBounded) {
 // overlay's figures keep their point, which its digit images have. They were written
 // with the comma, which the images lack.
 TEST_F(DirectorTest, StatisticsTextsKeepTheirPointUnderACommaLocale) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(getpid()));
-    std::string why;
-    const std::string name = buildCommaLocale(folder, why);
-    if (name.empty()) GTEST_SKIP() << why;
-    struct LocaleSet {
-        explicit LocaleSet(const std::filesystem::path& at, const std::string& locale) {
-            setenv("LOCPATH", at.c_str(), 1);
-            set = setlocale(LC_NUMERIC, locale.c_str()) != nullptr;
-        }
-        ~LocaleSet() {
-            setlocale(LC_NUMERIC, "C");
-            unsetenv("LOCPATH");
-        }
-        bool set = false;
-    } comma(folder, name);
-    ASSERT_TRUE(comma.set);
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
     char written[16];
     std::snprintf(written, sizeof(written), "%.1f", 0.5);
     ASSERT_STREQ(written, "0,5");
@@ -434,8 +419,6 @@ TEST_F(DirectorTest, StatisticsTextsKeepTheirPointUnderACommaLocale) {
         EXPECT_NE(text.find('.'), std::string::npos);
         EXPECT_EQ(text.find(','), std::string::npos);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(DirectorTest, TypeIdIsTheHashOfTheClassName) {
