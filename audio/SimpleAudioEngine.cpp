@@ -40,7 +40,7 @@ void reportFailure(const char* name, Diagnose diagnose) {
     static ccReportedNames reported;
     if (name == nullptr || *name == '\0' || !reported.firstTime(name)) return;
     const char* problem = diagnose();
-    if (problem != nullptr) CCLogCall("SimpleAudioEngine: cannot load %s (%s)", name, problem);
+    if (problem != nullptr) CCLogCall("SimpleAudioEngine: cannot load %s (%s)", ccTextForLog(name).c_str(), problem);
 }
 
 static_assert(CDSoundEngine::kMaxSoundId == 65536, "the refusal names the number of effects");

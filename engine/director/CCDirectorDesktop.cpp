@@ -35,7 +35,8 @@ void CCDirector::releaseDesktopInput() {
 bool CCDirector::isKeyDown(const char* name) {
     const std::string key = name != nullptr ? name : "";
     if (!CCKeyboardDispatcher::isKeyName(key)) {
-        CCLogCall("CCDirector:isKeyDown: '%s' is no key name (docs/script-api.md lists them)", key.c_str());
+        CCLogCall("CCDirector:isKeyDown: '%s' is no key name (docs/script-api.md lists them)",
+                  ccTextForLog(key).c_str());
         return false;
     }
     return m_pKeyboardDispatcher != nullptr && m_pKeyboardDispatcher->isKeyDown(key);

@@ -90,7 +90,7 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
         // Once per name: a label rebuilt every frame must not flood the log.
         static ccReportedNames reported;
         if (reported.firstTime(fntFile)) {
-            CCLogCall("CCLabelAtlas: cannot load %s (%s)", fntFile,
+            CCLogCall("CCLabelAtlas: cannot load %s (%s)", ccTextForLog(fntFile).c_str(),
                   files->isFileExist(path) ? "not a property list" : "not found");
         }
         return false;
@@ -102,7 +102,7 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
         !readCount(dict, "itemHeight", INT_MAX, &height) ||
         !readCount(dict, "firstChar", UCHAR_MAX, &firstChar)) {
         CCLog("CCLabelAtlas: %s lacks a texture file, a cell size or a first character",
-              fntFile);
+              ccTextForLog(fntFile).c_str());
         return false;
     }
     const std::string texturePath = directory + textureName->getCString();

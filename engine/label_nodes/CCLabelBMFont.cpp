@@ -108,7 +108,8 @@ void reportGlyphPastPage(const std::string& fontFile, const ccBMFontDef& def, co
     if (!reported.firstTime(fontFile)) return;
     CCLog("CCLabelBMFont: font %s: character %u at (%g, %g), %gx%g, reaches past its page image of %gx%g; it shows "
           "other pixels",
-          fontFile.c_str(), def.charID, r.origin.x, r.origin.y, r.size.width, r.size.height, page.width, page.height);
+          ccTextForLog(fontFile).c_str(), def.charID, r.origin.x, r.origin.y, r.size.width, r.size.height, page.width,
+          page.height);
 }
 
 unsigned short* copyUTF16(const unsigned short* str) {
@@ -209,7 +210,7 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
     }
     m_pCharacterSet = previousSet;
     if (!ok) {
-        CCLog("CCBMFontConfiguration: %s line %u: %s; the font is not loaded", controlFile,
+        CCLog("CCBMFontConfiguration: %s line %u: %s; the font is not loaded", ccTextForLog(controlFile).c_str(),
               lineNumber, m_sParseError.c_str());
         purgeTables();
         m_nCommonHeight = 0;
@@ -220,11 +221,11 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
     // several, loads but cannot show its characters as drawn.
     if (m_pageNames.empty()) {
         CCLog("CCBMFontConfiguration: %s names no page image (no \"page id\" line): its labels draw nothing",
-              controlFile);
+              ccTextForLog(controlFile).c_str());
     } else if (m_pageNames.size() > 1) {
         CCLog("CCBMFontConfiguration: %s has %zu pages: its labels draw every character from the last, %s, so the "
               "characters of the other pages show other pictures",
-              controlFile, m_pageNames.size(), m_pageNames.back().c_str());
+              ccTextForLog(controlFile).c_str(), m_pageNames.size(), ccTextForLog(m_pageNames.back()).c_str());
     }
     m_pageNames.clear();
     return characterSet.release();
@@ -448,7 +449,7 @@ bool CCLabelBMFont::initWithString(const char* str, const char* fntFile, float w
     if (fntFile != nullptr) {
         configuration = FNTConfigLoadFile(fntFile);
         if (configuration == nullptr) {
-            CCLogCall("CCLabelBMFont: cannot load the font %s", fntFile);
+            CCLogCall("CCLabelBMFont: cannot load the font %s", ccTextForLog(fntFile).c_str());
             return false;
         }
         texture = CCTextureCache::sharedTextureCache()->addImage(configuration->getAtlasName().c_str());
@@ -817,7 +818,7 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
     if (fntFile == nullptr || m_sFntFile == fntFile) return;
     CCBMFontConfiguration* configuration = FNTConfigLoadFile(fntFile);
     if (configuration == nullptr) {
-        CCLogCall("CCLabelBMFont: cannot load the font %s; the label keeps its font", fntFile);
+        CCLogCall("CCLabelBMFont: cannot load the font %s; the label keeps its font", ccTextForLog(fntFile).c_str());
         return;
     }
     m_sFntFile = fntFile;

@@ -62,7 +62,7 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
     }
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path);
     if (texture == nullptr) {
-        CCLogCall("CCMotionStreak: the texture %s cannot be loaded", path);
+        CCLogCall("CCMotionStreak: the texture %s cannot be loaded", ccTextForLog(path).c_str());
         return false;
     }
     return initWithFade(fade, minSeg, stroke, color, texture);

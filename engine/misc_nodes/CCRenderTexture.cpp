@@ -486,14 +486,15 @@ bool CCRenderTexture::saveToFile(const char* szFilePath) {
     if (image == nullptr) return false;
     const bool saved = image->saveToFile(szFilePath, false);
     delete image;
-    if (!saved) CCLogCall("CCRenderTexture::saveToFile: could not write %s", szFilePath);
+    if (!saved) CCLogCall("CCRenderTexture::saveToFile: could not write %s", ccTextForLog(szFilePath).c_str());
     return saved;
 }
 
 bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
     (void)format;  // the name's extension decides
     if (!safeRelativeName(name)) {
-        CCLogCall("CCRenderTexture::saveToFile: refused the name %s", name != nullptr ? name : "(null)");
+        CCLogCall("CCRenderTexture::saveToFile: refused the name %s",
+                  name != nullptr ? ccTextForLog(name).c_str() : "(null)");
         return false;
     }
     CCImage* image = newCCImage(true);
@@ -501,7 +502,7 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
     const std::string path = CCFileUtils::sharedFileUtils()->getWritablePath() + name;
     const bool saved = image->saveToFile(path.c_str(), true);
     delete image;
-    if (!saved) CCLogCall("CCRenderTexture::saveToFile: could not write %s", path.c_str());
+    if (!saved) CCLogCall("CCRenderTexture::saveToFile: could not write %s", ccTextForLog(path).c_str());
     return saved;
 }
 

@@ -140,7 +140,7 @@ const char* kindOfFile(mode_t mode) {
 }
 
 void logRefusedFile(const std::string& fullPath, mode_t mode) {
-    CCLog("CCFileUtils: cannot read %s (%s, not a regular file)", fullPath.c_str(), kindOfFile(mode));
+    CCLog("CCFileUtils: cannot read %s (%s, not a regular file)", ccTextForLog(fullPath).c_str(), kindOfFile(mode));
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
     // header claims: a member that ends before that would pass unchecked.
     if (!failed && total != claimed) {
         CCLog("CCFileUtils: member %s of %s holds %lu bytes where its header says %lu; refused",
-              pszFileName, pszZipFilePath, total, claimed);
+              ccTextForLog(pszFileName).c_str(), ccTextForLog(pszZipFilePath).c_str(), total, claimed);
         failed = true;
     }
     if (unzCloseCurrentFile(zip) != UNZ_OK) failed = true;

@@ -156,7 +156,8 @@ void CCAnimation::addSpriteFrameWithFileName(const char* pszFileName) {
                                ? CCTextureCache::sharedTextureCache()->addImage(pszFileName)
                                : nullptr;
     if (texture == nullptr) {
-        CCLogCall("CCAnimation: cannot load image %s", pszFileName != nullptr ? pszFileName : "(null)");
+        CCLogCall("CCAnimation: cannot load image %s",
+                  pszFileName != nullptr ? ccTextForLog(pszFileName).c_str() : "(null)");
         return;
     }
     CCRect rect(0, 0, 0, 0);

@@ -39,17 +39,17 @@ bool readAnimationEntry(const char* name, CCObject* object, const char* delayKey
                         AnimationEntry& entry) {
     entry.dict = stringKeyedDictionary(object);
     if (entry.dict == nullptr) {
-        CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", name);
+        CCLog("CCAnimationCache: animation \"%s\" is not a dictionary", ccTextForLog(name).c_str());
         return false;
     }
     entry.frames = dynamic_cast<CCArray*>(entry.dict->objectForKey("frames"));
     if (entry.frames == nullptr) {
-        CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", name);
+        CCLog("CCAnimationCache: animation \"%s\" has no \"frames\" array", ccTextForLog(name).c_str());
         return false;
     }
     entry.delay = entry.dict->valueForKey(delayKey)->floatValue();
     if (!usableDelay(entry.delay)) {
-        CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", name);
+        CCLog("CCAnimationCache: animation \"%s\" has an unusable delay", ccTextForLog(name).c_str());
         return false;
     }
     return true;
@@ -115,7 +115,8 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations) {
                                      : nullptr;
             if (spriteFrame == nullptr) {
                 CCLog("CCAnimationCache: animation \"%s\" refers to a missing sprite frame \"%s\"",
-                      name, frameName != nullptr ? frameName->getCString() : "(not a name)");
+                      ccTextForLog(name).c_str(),
+                      frameName != nullptr ? ccTextForLog(frameName->getCString()).c_str() : "(not a name)");
                 continue;
             }
             CCAnimationFrame* frame = new CCAnimationFrame();
@@ -124,7 +125,7 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations) {
             frame->release();
         }
         if (frames->count() == 0) {
-            CCLog("CCAnimationCache: animation \"%s\" has none of its frames; not added", name);
+            CCLog("CCAnimationCache: animation \"%s\" has none of its frames; not added", ccTextForLog(name).c_str());
             frames->release();
             continue;
         }
@@ -147,8 +148,9 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
         // into 1). Within them the count is the text's int value, as unsigned.
         const long long wideLoops = std::strtoll(loops.c_str(), nullptr, 10);
         if (wideLoops < INT_MIN || wideLoops > static_cast<long long>(UINT_MAX)) {
-            CCLog("CCAnimationCache: animation \"%s\" has a loop count that does not fit: %s", name,
-                  loops.c_str());
+            CCLog("CCAnimationCache: animation \"%s\" has a loop count that does not fit: %s",
+                  ccTextForLog(name).c_str(),
+                  ccTextForLog(loops).c_str());
             continue;
         }
         const bool restoreOriginalFrame =
@@ -158,27 +160,27 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations) {
         for (unsigned int i = 0; i < frameList->count(); ++i) {
             CCDictionary* frameDict = stringKeyedDictionary(frameList->objectAtIndex(i));
             if (frameDict == nullptr) {
-                CCLog("CCAnimationCache: a frame of animation \"%s\" is not a dictionary", name);
+                CCLog("CCAnimationCache: a frame of animation \"%s\" is not a dictionary", ccTextForLog(name).c_str());
                 continue;
             }
             const char* spriteFrameName = frameDict->valueForKey("spriteframe")->getCString();
             CCSpriteFrame* spriteFrame = frameCache->spriteFrameByName(spriteFrameName);
             if (spriteFrame == nullptr) {
                 CCLog("CCAnimationCache: animation \"%s\" refers to a missing sprite frame \"%s\"",
-                      name, spriteFrameName);
+                      ccTextForLog(name).c_str(), ccTextForLog(spriteFrameName).c_str());
                 continue;
             }
             const float delayUnits = frameDict->valueForKey("delayUnits")->floatValue();
             if (!usableDelay(delayUnits)) {
                 CCLog("CCAnimationCache: frame \"%s\" of animation \"%s\" has unusable delay units",
-                      spriteFrameName, name);
+                      ccTextForLog(spriteFrameName).c_str(), ccTextForLog(name).c_str());
                 continue;
             }
             CCObject* notification = frameDict->objectForKey("notification");
             CCDictionary* userInfo = dynamic_cast<CCDictionary*>(notification);
             if (notification != nullptr && userInfo == nullptr) {
                 CCLog("CCAnimationCache: the notification of frame \"%s\" is not a dictionary",
-                      spriteFrameName);
+                      ccTextForLog(spriteFrameName).c_str());
             }
             CCAnimationFrame* frame = new CCAnimationFrame();
             frame->initWithSpriteFrame(spriteFrame, delayUnits, userInfo);
@@ -246,7 +248,8 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary) {
         case 1: parseVersion1(animations); break;
         case 2: parseVersion2(animations); break;
         default:
-            CCLog("CCAnimationCache: unknown animation file format %s; nothing added", versionText.c_str());
+            CCLog("CCAnimationCache: unknown animation file format %s; nothing added",
+                  ccTextForLog(versionText).c_str());
             break;
     }
 }
@@ -259,7 +262,7 @@ void CCAnimationCache::addAnimationsWithFile(const char* plist) {
     const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFile(path.c_str());
     if (dict == nullptr) {
-        CCLog("CCAnimationCache: cannot read animation file %s", plist);
+        CCLog("CCAnimationCache: cannot read animation file %s", ccTextForLog(plist).c_str());
         return;
     }
     addAnimationsWithDictionary(dict);

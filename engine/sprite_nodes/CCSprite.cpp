@@ -104,7 +104,7 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
         CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
     if (frame == nullptr) {
         CCLogCall("CCSprite: no sprite frame named %s",
-              pszSpriteFrameName != nullptr ? pszSpriteFrameName : "(null)");
+              pszSpriteFrameName != nullptr ? ccTextForLog(pszSpriteFrameName).c_str() : "(null)");
         return nullptr;
     }
     return createWithSpriteFrame(frame);
@@ -180,7 +180,7 @@ bool CCSprite::initWithSpriteFrameName(const char* pszSpriteFrameName) {
         CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
     if (frame == nullptr) {
         CCLog("CCSprite: no sprite frame named %s",
-              pszSpriteFrameName != nullptr ? pszSpriteFrameName : "(null)");
+              pszSpriteFrameName != nullptr ? ccTextForLog(pszSpriteFrameName).c_str() : "(null)");
         return false;
     }
     return initWithSpriteFrame(frame);
@@ -647,13 +647,14 @@ CCSpriteFrame* CCSprite::displayFrame() {
 void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex) {
     CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
     if (animation == nullptr) {
-        CCLogCall("CCSprite: no animation named %s", animationName != nullptr ? animationName : "(null)");
+        CCLogCall("CCSprite: no animation named %s",
+                  animationName != nullptr ? ccTextForLog(animationName).c_str() : "(null)");
         return;
     }
     CCArray* frames = animation->getFrames();
     if (frames == nullptr || frameIndex < 0 ||
         static_cast<unsigned int>(frameIndex) >= frames->count()) {
-        CCLogCall("CCSprite: animation %s has no frame %d", animationName, frameIndex);
+        CCLogCall("CCSprite: animation %s has no frame %d", ccTextForLog(animationName).c_str(), frameIndex);
         return;
     }
     CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(frameIndex));

@@ -383,7 +383,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist, CCTexture
         return;
     }
     if (pobTexture == nullptr) {
-        CCLog("CCSpriteFrameCache: %s: no texture", pszPlist);
+        CCLog("CCSpriteFrameCache: %s: no texture", ccTextForLog(pszPlist).c_str());
         return;
     }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(pszPlist);
@@ -398,7 +398,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist, CCTexture
 
 void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, const char* textureFileName) {
     if (isBlank(textureFileName)) {
-        CCLog("CCSpriteFrameCache: %s: no texture name", plist != nullptr ? plist : "(null)");
+        CCLog("CCSpriteFrameCache: %s: no texture name", plist != nullptr ? ccTextForLog(plist).c_str() : "(null)");
         return;
     }
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(textureFileName);

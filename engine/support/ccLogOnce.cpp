@@ -33,7 +33,9 @@ std::string formatted(const char* format, va_list ap) {
 
 bool logOnce(const std::string& line) {
     if (!saidLines().firstTime(line)) return false;
-    CCLog("%s", line.c_str());
+    // Names in these lines come from files and scripts: a line break in one
+    // must not start a line of its own.
+    CCLog("%s", ccTextForLog(line).c_str());
     return true;
 }
 
@@ -55,7 +57,7 @@ bool CCLogCallOnce(const char* format, ...) {
     const std::string line = formatted(format, ap);
     va_end(ap);
     if (!saidLines().firstTime(line)) return false;
-    CCLogCall("%s", line.c_str());
+    CCLogCall("%s", ccTextForLog(line).c_str());
     return true;
 }
 

@@ -34,7 +34,7 @@ ccReportedNames& reportedNames() {
 void reportFailure(const char* name, const char* error) {
     if (!CCFileUtils::sharedFileUtils()->isPopupNotify()) return;
     if (!reportedNames().firstTime(name)) return;
-    CCLogCall("CCTextureCache: cannot load %s (%s)", name, error != nullptr ? error : "damaged");
+    CCLogCall("CCTextureCache: cannot load %s (%s)", ccTextForLog(name).c_str(), error != nullptr ? error : "damaged");
 }
 
 // The cache's key for a name: its tidied full path, the same for every

@@ -86,8 +86,8 @@ bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapIn
     if (drawnTiles != nullptr) *drawnTiles = drawn;
     if (drawn <= CCTextureAtlas::kMaxCapacity) return true;
     CCLog("TMX: %s: layer %s has %u tiles to draw; a layer draws at most %u",
-          mapInfo != nullptr ? mapInfo->fileNameForLog() : "text",
-          layerInfo->m_sName.c_str(), drawn, CCTextureAtlas::kMaxCapacity);
+          mapInfo != nullptr ? mapInfo->fileNameForLog().c_str() : "text",
+          ccTextForLog(layerInfo->m_sName).c_str(), drawn, CCTextureAtlas::kMaxCapacity);
     return false;
 }
 
@@ -151,15 +151,17 @@ bool CCTMXLayer::tilesInTilesets(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInf
             }
         }
         CCLog("TMX: %s: layer %s: tile %u at column %u, row %u %s; the layer is not read",
-              mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), gid, width > 0 ? i % width : 0,
+              mapInfo->fileNameForLog().c_str(), ccTextForLog(layerInfo->m_sName).c_str(), gid,
+              width > 0 ? i % width : 0,
               width > 0 ? i / width : 0, why.c_str());
         return false;
     }
     if (otherTilesetTiles > 0) {
         CCLog("TMX: %s: layer %s: %s, but the layer draws from tileset %s alone; %u such tile%s show%s "
               "another picture",
-              mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), otherTileset.c_str(),
-              drawnFrom->m_sName.c_str(), otherTilesetTiles, otherTilesetTiles == 1 ? "" : "s",
+              mapInfo->fileNameForLog().c_str(), ccTextForLog(layerInfo->m_sName).c_str(),
+              ccTextForLog(otherTileset).c_str(), ccTextForLog(drawnFrom->m_sName).c_str(), otherTilesetTiles,
+              otherTilesetTiles == 1 ? "" : "s",
               otherTilesetTiles == 1 ? "s" : "");
     }
     return true;
@@ -184,15 +186,17 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     // Tiles without a picture cannot be drawn, nor their size in the image found.
     if (texture == nullptr) {
         if (tilesetInfo == nullptr) {
-            CCLog("TMX: %s: layer %s has no tileset; the layer is not read", mapInfo->fileNameForLog(),
-                  layerInfo->m_sName.c_str());
+            CCLog("TMX: %s: layer %s has no tileset; the layer is not read", mapInfo->fileNameForLog().c_str(),
+                  ccTextForLog(layerInfo->m_sName).c_str());
         } else if (tilesetInfo->m_sSourceImage.empty()) {
-            CCLog("TMX: %s: layer %s: tileset %s names no image; the layer is not read", mapInfo->fileNameForLog(),
-                  layerInfo->m_sName.c_str(), tilesetInfo->m_sName.c_str());
+            CCLog("TMX: %s: layer %s: tileset %s names no image; the layer is not read",
+                  mapInfo->fileNameForLog().c_str(),
+                  ccTextForLog(layerInfo->m_sName).c_str(), ccTextForLog(tilesetInfo->m_sName).c_str());
         } else {
             CCLog("TMX: %s: layer %s: tileset %s: its image %s does not load; the layer is not read",
-                  mapInfo->fileNameForLog(), layerInfo->m_sName.c_str(), tilesetInfo->m_sName.c_str(),
-                  tilesetInfo->m_sSourceImage.c_str());
+                  mapInfo->fileNameForLog().c_str(), ccTextForLog(layerInfo->m_sName).c_str(),
+                  ccTextForLog(tilesetInfo->m_sName).c_str(),
+                  ccTextForLog(tilesetInfo->m_sSourceImage).c_str());
         }
         return false;
     }
@@ -256,7 +260,7 @@ void CCTMXLayer::setLayerSize(const CCSize& size) {
                                           : tiles > 0 || (size.width == 0 && size.height == 0);
     if (!fits) {
         CCLogCall("CCTMXLayer::setLayerSize: %gx%g does not match the %u tiles of layer %s; it stays %gx%g",
-              size.width, size.height, m_uTileCount, m_sLayerName.c_str(), m_tLayerSize.width,
+              size.width, size.height, m_uTileCount, ccTextForLog(m_sLayerName).c_str(), m_tLayerSize.width,
               m_tLayerSize.height);
         return;
     }
@@ -427,12 +431,12 @@ void CCTMXLayer::setupTiles() {
     // A second build would give every tile a second quad, which no call could
     // take away, and the quad bookkeeping would lose its order.
     if (!m_atlasIndexArray.empty()) {
-        CCLog("CCTMXLayer::setupTiles: the tiles of layer %s are built already", m_sLayerName.c_str());
+        CCLog("CCTMXLayer::setupTiles: the tiles of layer %s are built already", ccTextForLog(m_sLayerName).c_str());
         return;
     }
     if (CCTMXLayerInfo::tileCountForSize(m_tLayerSize) != m_uTileCount) {
         CCLog("CCTMXLayer::setupTiles: layer %s of %gx%g does not hold its %u tiles; none are built",
-              m_sLayerName.c_str(), m_tLayerSize.width, m_tLayerSize.height, m_uTileCount);
+              ccTextForLog(m_sLayerName).c_str(), m_tLayerSize.width, m_tLayerSize.height, m_uTileCount);
         return;
     }
 
@@ -440,7 +444,8 @@ void CCTMXLayer::setupTiles() {
     // atlas's limit and stop short of a layer that fits it.
     const unsigned int drawn = drawnTileCount(m_pTiles, m_uTileCount);
     if (drawn > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(drawn)) {
-        CCLog("CCTMXLayer::setupTiles: no room for the %u tiles of layer %s", drawn, m_sLayerName.c_str());
+        CCLog("CCTMXLayer::setupTiles: no room for the %u tiles of layer %s", drawn,
+              ccTextForLog(m_sLayerName).c_str());
     }
 
     TileQuads shapes;
@@ -457,7 +462,7 @@ void CCTMXLayer::setupTiles() {
             if (!appended) {
                 // The atlas cannot grow: the rest of the layer stays empty.
                 CCLog("CCTMXLayer::setupTiles: layer %s is cut at tile (%u, %u): no room for more",
-                      m_sLayerName.c_str(), col, row);
+                      ccTextForLog(m_sLayerName).c_str(), col, row);
                 for (unsigned int z = col + width * row; z < m_uTileCount; ++z) {
                     if (!std::binary_search(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z)) {
                         m_pTiles[z] = 0;
@@ -474,14 +479,14 @@ void CCTMXLayer::setupTiles() {
 bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int* z) {
     if (m_pTiles == nullptr) {
         CCLogCall("CCTMXLayer::%s: layer %s has no tiles (released or never read)", caller,
-              m_sLayerName.c_str());
+              ccTextForLog(m_sLayerName).c_str());
         return false;
     }
     const float width = m_tLayerSize.width;
     const float height = m_tLayerSize.height;
     if (!(pos.x >= 0.0f && pos.x < width && pos.y >= 0.0f && pos.y < height)) {
         CCLogCall("CCTMXLayer::%s: tile (%g, %g) is outside layer %s of %gx%g", caller, pos.x, pos.y,
-              m_sLayerName.c_str(), width, height);
+              ccTextForLog(m_sLayerName).c_str(), width, height);
         return false;
     }
     const unsigned long long index = static_cast<unsigned long long>(pos.x) +
@@ -489,7 +494,7 @@ bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int*
                                          static_cast<unsigned long long>(width);
     if (index >= m_uTileCount) {
         CCLog("CCTMXLayer::%s: tile (%g, %g) is outside the tiles of layer %s", caller, pos.x, pos.y,
-              m_sLayerName.c_str());
+              ccTextForLog(m_sLayerName).c_str());
         return false;
     }
     *z = static_cast<unsigned int>(index);
@@ -675,7 +680,7 @@ bool CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos) {
     const unsigned int before = m_pobTextureAtlas->getTotalQuads();
     insertSpriteQuadAt(tile, index);
     if (m_pobTextureAtlas->getTotalQuads() != before + 1) {
-        CCLog("CCTMXLayer::setTileGID: no room for another tile in layer %s", m_sLayerName.c_str());
+        CCLog("CCTMXLayer::setTileGID: no room for another tile in layer %s", ccTextForLog(m_sLayerName).c_str());
         return false;
     }
     m_atlasIndexArray.insert(m_atlasIndexArray.begin() + index, z);
@@ -707,7 +712,7 @@ void CCTMXLayer::updateTileForGID(unsigned int gid, const CCPoint& pos) {
 bool CCTMXLayer::atlasIndexForExistantZ(unsigned int z, unsigned int* index) {
     const auto it = std::lower_bound(m_atlasIndexArray.begin(), m_atlasIndexArray.end(), z);
     if (it == m_atlasIndexArray.end() || *it != z) {
-        CCLog("CCTMXLayer: tile %u of layer %s has no quad", z, m_sLayerName.c_str());
+        CCLog("CCTMXLayer: tile %u of layer %s has no quad", z, ccTextForLog(m_sLayerName).c_str());
         return false;
     }
     *index = static_cast<unsigned int>(it - m_atlasIndexArray.begin());
@@ -799,7 +804,7 @@ bool CCTMXLayer::tileSetHolds(unsigned int gid) {
     std::string range;
     if (held > 0) range = " (GIDs " + std::to_string(first) + " to " + std::to_string(first + (held - 1)) + ")";
     CCLogCall("CCTMXLayer::setTileGID: tile %u is not one of the %u tiles of tileset %s%s of layer %s; the tile stays",
-          gid, held, m_pTileSet->m_sName.c_str(), range.c_str(), m_sLayerName.c_str());
+          gid, held, ccTextForLog(m_pTileSet->m_sName).c_str(), range.c_str(), ccTextForLog(m_sLayerName).c_str());
     return false;
 }
 
@@ -832,17 +837,17 @@ void CCTMXLayer::reorderChild(CCNode* child, int zOrder) {
     if (child == nullptr || child->getParent() != this || zOrder == child->getZOrder()) return;
     // The batch node's sort would number the sprites' quads from the first on,
     // giving a sprite the quad of another tile.
-    CCLogCall("CCTMXLayer::reorderChild: the tiles of layer %s keep their order", m_sLayerName.c_str());
+    CCLogCall("CCTMXLayer::reorderChild: the tiles of layer %s keep their order", ccTextForLog(m_sLayerName).c_str());
 }
 
 void CCTMXLayer::insertChild(CCSprite* /*child*/, unsigned int /*index*/) {
     CCLogCall("CCTMXLayer::insertChild: layer %s takes tiles only through setTileGID; the sprite is not added",
-          m_sLayerName.c_str());
+          ccTextForLog(m_sLayerName).c_str());
 }
 
 void CCTMXLayer::appendChild(CCSprite* /*sprite*/) {
     CCLogCall("CCTMXLayer::appendChild: layer %s takes tiles only through setTileGID; the sprite is not added",
-          m_sLayerName.c_str());
+          ccTextForLog(m_sLayerName).c_str());
 }
 
 void CCTMXLayer::removeSpriteFromAtlas(CCSprite* sprite) {
@@ -855,7 +860,7 @@ void CCTMXLayer::removeSpriteFromAtlas(CCSprite* sprite) {
             atlasIndex < m_atlasIndexArray.size() && m_atlasIndexArray[atlasIndex] == static_cast<unsigned int>(tag)) {
             CCLogCall("CCTMXLayer::removeSpriteFromAtlas: the quad of tile %d of layer %s goes only with its tile "
                   "(removeTileAt, removeChild)",
-                  tag, m_sLayerName.c_str());
+                  tag, ccTextForLog(m_sLayerName).c_str());
             return;
         }
     }
@@ -864,7 +869,7 @@ void CCTMXLayer::removeSpriteFromAtlas(CCSprite* sprite) {
 
 unsigned int CCTMXLayer::rebuildIndexInOrder(CCNode* /*parent*/, unsigned int index) {
     CCLogCall("CCTMXLayer::rebuildIndexInOrder: the tile sprites of layer %s keep their tiles' quads",
-          m_sLayerName.c_str());
+          ccTextForLog(m_sLayerName).c_str());
     return index;
 }
 

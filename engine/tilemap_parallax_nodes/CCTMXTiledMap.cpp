@@ -59,7 +59,7 @@ void reportUnloadableMap(const char* tmxFile) {
     if (!reported.firstTime(name)) return;
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const bool found = !name.empty() && files->isFileExist(files->fullPathForFilename(name.c_str()));
-    CCLogCall("CCTMXTiledMap: \"%s\" %s", name.c_str(),
+    CCLogCall("CCTMXTiledMap: \"%s\" %s", ccTextForLog(name).c_str(),
           found ? "is not a map (it cannot be read or parsed)" : "not found");
 }
 

@@ -278,7 +278,8 @@ namespace {
 void reportXmlError(const CCSAXParser& parser, const std::string& source, bool isFile) {
     static ccReportedNames reported;
     if (!parser.hasError() || (isFile && !reported.firstTime(source))) return;
-    CCLog("TMX: %s: the XML does not parse (line %d: %s); not read", source.c_str(), parser.getErrorLine(),
+    CCLog("TMX: %s: the XML does not parse (line %d: %s); not read", ccTextForLog(source).c_str(),
+          parser.getErrorLine(),
           parser.getError().c_str());
 }
 
@@ -308,7 +309,7 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
 bool CCTMXMapInfo::refusedForItsTileSize() const {
     // A tileset file's parse is part of its map's.
     if (m_nExternalDepth > 0 || !m_bTileSizePlacesNoTile) return false;
-    CCLog("TMX: %s: the map's tile size %gx%g is not above 0; the map is not read", fileNameForLog(),
+    CCLog("TMX: %s: the map's tile size %gx%g is not above 0; the map is not read", fileNameForLog().c_str(),
           m_tTileSize.width, m_tTileSize.height);
     return true;
 }
@@ -335,8 +336,8 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     }
     if (m_nExternalDepth > 0 && element != "tileset" && element != "image" && element != "tile" &&
         element != "properties" && element != "property") {
-        CCLog("TMX: %s: a tileset file holds a <%s> element, which is not read there", fileNameForLog(),
-              element.c_str());
+        CCLog("TMX: %s: a tileset file holds a <%s> element, which is not read there", fileNameForLog().c_str(),
+              ccTextForLog(element).c_str());
         m_nSkippedDepth = 1;
         return;
     }
@@ -359,8 +360,8 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     // the whole tileset is cut from.
     if (m_bInTilesetTile && (element == "objectgroup" || element == "image")) {
         const CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        CCLog("TMX: %s: tileset %s: a tile's own <%s> is not read", fileNameForLog(),
-              tileset != nullptr ? tileset->m_sName.c_str() : "", element.c_str());
+        CCLog("TMX: %s: tileset %s: a tile's own <%s> is not read", fileNameForLog().c_str(),
+              tileset != nullptr ? ccTextForLog(tileset->m_sName).c_str() : "", ccTextForLog(element).c_str());
         m_nSkippedDepth = 1;
         return;
     }
@@ -409,7 +410,7 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         // two files naming each other would recurse without end.
         if (m_nExternalDepth > 0) {
             CCLog("TMX: the tileset file %s is not read: tileset files are followed one level",
-                  source.c_str());
+                  ccTextForLog(source).c_str());
             return;
         }
         unsigned int firstGid = 0;
@@ -431,7 +432,7 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         if (m_pTilesets != nullptr && m_pTilesets->count() == tilesetsBefore) {
             CCLog("TMX: %s: the tileset file %s gives no tileset (missing, not XML, or holding none); "
                   "its tiles are in no tileset",
-                  fileNameForLog(), source.c_str());
+                  fileNameForLog().c_str(), ccTextForLog(source).c_str());
         }
     } else {
         unsigned int firstGid = m_uCurrentFirstGID;
@@ -452,8 +453,9 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
                               static_cast<float>(realOf(attributes, "tileheight")));
         if (!placesTiles(tileSize)) {
             // Its tiles would be cut from nowhere in its image and drawn as nothing.
-            CCLog("TMX: %s: tileset %s: its tile size %gx%g is not above 0; the tileset is not read", fileNameForLog(),
-                  name.c_str(), tileSize.width, tileSize.height);
+            CCLog("TMX: %s: tileset %s: its tile size %gx%g is not above 0; the tileset is not read",
+                  fileNameForLog().c_str(),
+                  ccTextForLog(name).c_str(), tileSize.width, tileSize.height);
             skipTileset();
             return;
         }
@@ -487,14 +489,15 @@ bool CCTMXMapInfo::pixelsBetweenTiles(const Attributes& attributes, const char* 
         return true;
     }
     CCLog("TMX: %s: tileset %s: %s \"%s\" is no whole number from 0 to 4294967295; the tileset is not read",
-          fileNameForLog(), tileset.c_str(), key, text.c_str());
+          fileNameForLog().c_str(), ccTextForLog(tileset).c_str(), key, ccTextForLog(text).c_str());
     return false;
 }
 
 bool CCTMXMapInfo::wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid) {
     if (wholeOf(attributes, "firstgid", firstGid)) return true;
     CCLog("TMX: %s: tileset %s: firstgid \"%s\" is no whole number from 0 to 4294967295; the tileset is not read",
-          fileNameForLog(), tileset.c_str(), valueOf(attributes, "firstgid").c_str());
+          fileNameForLog().c_str(), ccTextForLog(tileset).c_str(), ccTextForLog(valueOf(attributes,
+          "firstgid")).c_str());
     return false;
 }
 
@@ -507,7 +510,8 @@ void CCTMXMapInfo::startTilesetTile(const Attributes& attributes) {
         // Its properties would land on another tile.
         CCLog("TMX: %s: tileset %s: tile id \"%s\" after firstgid %u is no tile number "
               "(a whole number, up to 4294967295 in all); its properties are not read",
-              fileNameForLog(), tileset->m_sName.c_str(), valueOf(attributes, "id").c_str(), tileset->m_uFirstGid);
+              fileNameForLog().c_str(), ccTextForLog(tileset->m_sName).c_str(), ccTextForLog(valueOf(attributes,
+              "id")).c_str(), tileset->m_uFirstGid);
         m_nParentElement = TMXPropertyNone;
         return;
     }
@@ -538,7 +542,8 @@ void CCTMXMapInfo::startLayer(const Attributes& attributes) {
     if (m_ullMapTiles > kCCTMXMaxMapTiles) {
         CCLog("TMX: %s: layer %s: its %gx%g tiles bring the map to %llu, past the %llu a map may hold; "
               "the map is not read",
-              fileNameForLog(), layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height,
+              fileNameForLog().c_str(), ccTextForLog(layer->m_sName).c_str(), layer->m_tLayerSize.width,
+              layer->m_tLayerSize.height,
               m_ullMapTiles, kCCTMXMaxMapTiles);
         m_bTooManyTiles = true;
     }
@@ -678,9 +683,11 @@ void CCTMXMapInfo::decodeLayerData() {
     layer->m_bOwnTiles = true;
     if (tiles == 0) {
         CCLog("TMX: %s: layer %s: its size %gx%g holds no usable number of tiles; the layer is not read",
-              fileNameForLog(), layer->m_sName.c_str(), layer->m_tLayerSize.width, layer->m_tLayerSize.height);
+              fileNameForLog().c_str(), ccTextForLog(layer->m_sName).c_str(), layer->m_tLayerSize.width,
+              layer->m_tLayerSize.height);
     } else if (gids == nullptr) {
-        CCLog("TMX: %s: layer %s: %s; the layer is not read", fileNameForLog(), layer->m_sName.c_str(),
+        CCLog("TMX: %s: layer %s: %s; the layer is not read", fileNameForLog().c_str(),
+              ccTextForLog(layer->m_sName).c_str(),
               why.c_str());
     } else {
         m_sCurrentString.clear();

@@ -9,6 +9,7 @@
 
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
+#include "platform/CCCommon.h"
 #include "platform/CCSAXParser.h"
 #include "tilemap_parallax_nodes/CCTMXTileData.h"
 
@@ -164,7 +165,7 @@ public:
     }
     const char* getTMXFileName() { return m_sTMXFileName.c_str(); }
     // The map's file name for log lines; a map read from text has none.
-    const char* fileNameForLog() const { return m_sTMXFileName.empty() ? "text" : m_sTMXFileName.c_str(); }
+    std::string fileNameForLog() const { return m_sTMXFileName.empty() ? "text" : ccTextForLog(m_sTMXFileName); }
     void setTMXFileName(const char* fileName) { m_sTMXFileName = fileName != nullptr ? fileName : ""; }
 
 private:

@@ -34,13 +34,15 @@ bool CCTileMapAtlas::initWithTileFile(const char* tile, const char* mapFile, int
                                       int tileHeight) {
     if (tile == nullptr || mapFile == nullptr) return false;
     if (tileWidth <= 0 || tileHeight <= 0) {
-        CCLog("CCTileMapAtlas: %s: the tile size %dx%d is not above 0; no tile map", mapFile, tileWidth, tileHeight);
+        CCLog("CCTileMapAtlas: %s: the tile size %dx%d is not above 0; no tile map", ccTextForLog(mapFile).c_str(),
+              tileWidth, tileHeight);
         return false;
     }
     if (!loadTGAfile(mapFile)) return false;
     calculateItemsToRender();
     if (static_cast<unsigned int>(m_nItemsToRender) > CCTextureAtlas::kMaxCapacity) {
-        CCLog("CCTileMapAtlas: %s: its %d filled cells are more than the %u one tile map draws; no tile map", mapFile,
+        CCLog("CCTileMapAtlas: %s: its %d filled cells are more than the %u one tile map draws; no tile map",
+              ccTextForLog(mapFile).c_str(),
               m_nItemsToRender, CCTextureAtlas::kMaxCapacity);
         return false;
     }
@@ -63,7 +65,7 @@ bool CCTileMapAtlas::loadTGAfile(const char* file) {
     // The cells are read as red, green, blue triples (or with alpha after them).
     if (info == nullptr || info->status != TGA_OK || info->imageData == nullptr || info->width <= 0 ||
         info->height <= 0 || (info->pixelDepth != 24 && info->pixelDepth != 32)) {
-        CCLog("CCTileMapAtlas: %s is no usable 24- or 32-bit TGA map", file);
+        CCLog("CCTileMapAtlas: %s is no usable 24- or 32-bit TGA map", ccTextForLog(file).c_str());
         tgaDestroy(info);
         return false;
     }

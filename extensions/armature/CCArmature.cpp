@@ -120,7 +120,8 @@ bool CCArmature::init(const char* name, CCBone* parentBone) {
     if (!hasDataFor(name)) return false;
     if (!acceptsParentBone(parentBone)) {
         CCLog("armature %s: not built again as \"%s\": bone %s is a part of it and cannot host it",
-              m_strName.c_str(), name != nullptr ? name : "", parentBone->getName().c_str());
+              ccTextForLog(m_strName).c_str(), name != nullptr ? ccTextForLog(name).c_str() : "",
+              ccTextForLog(parentBone->getName()).c_str());
         return false;
     }
     setParentBone(parentBone);
@@ -130,7 +131,7 @@ bool CCArmature::init(const char* name, CCBone* parentBone) {
 bool CCArmature::hasDataFor(const char* name) {
     if (name == nullptr || name[0] == '\0') return true;
     if (CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData(name) != nullptr) return true;
-    CCLogCall("armature: no armature named \"%s\" is loaded", name);
+    CCLogCall("armature: no armature named \"%s\" is loaded", ccTextForLog(name).c_str());
     return false;
 }
 
@@ -162,8 +163,8 @@ bool CCArmature::hostsAHostOf(CCBone* bone) {
 void CCArmature::setParentBone(CCBone* parentBone) {
     if (parentBone == m_pParentBone) return;
     if (!acceptsParentBone(parentBone)) {
-        CCLog("armature %s: bone %s is a part of it and cannot host it", m_strName.c_str(),
-              parentBone->getName().c_str());
+        CCLog("armature %s: bone %s is a part of it and cannot host it", ccTextForLog(m_strName).c_str(),
+              ccTextForLog(parentBone->getName()).c_str());
         return;
     }
     if (m_pParentBone != nullptr) {
@@ -201,7 +202,7 @@ void CCArmature::releaseBones() {
 void CCArmature::setAnimation(CCArmatureAnimation* animation) {
     if (animation == m_pAnimation) return;
     if (animation != nullptr && animation->getArmature() != this) {
-        CCLog("armature %s: an animation of another armature is not taken", m_strName.c_str());
+        CCLog("armature %s: an animation of another armature is not taken", ccTextForLog(m_strName).c_str());
         return;
     }
     CC_SAFE_RETAIN(animation);
@@ -254,7 +255,8 @@ bool CCArmature::init(const char* name) {
     if (!emptied) {
         for (CCArmatureAnimation* animation : m_boundAnimations) animation->armatureRebuilt();
         releaseBones();
-        CCLogCall("armature %s: the exit handlers of its children keep adding children; they stay", m_strName.c_str());
+        CCLogCall("armature %s: the exit handlers of its children keep adding children; they stay",
+                  ccTextForLog(m_strName).c_str());
     }
     CC_SAFE_RELEASE(m_pAnimation);
     m_pAnimation = new CCArmatureAnimation();
@@ -360,21 +362,22 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
     // Before init (an armature made with new) there is nowhere to keep bones.
     if (bone == nullptr || m_pBoneDic == nullptr) return;
     if (bone->getArmature() != nullptr && bone->getArmature() != this) {
-        CCLog("armature %s: bone %s belongs to another armature", m_strName.c_str(), bone->getName().c_str());
+        CCLog("armature %s: bone %s belongs to another armature", ccTextForLog(m_strName).c_str(),
+              ccTextForLog(bone->getName()).c_str());
         return;
     }
     if (bone->getArmature() == nullptr && hostsAHostOf(bone)) {
         CCLog("armature %s: bone %s hosts an armature that shows this one; taking it in would show the "
               "armature inside itself",
-              m_strName.c_str(), bone->getName().c_str());
+              ccTextForLog(m_strName).c_str(), ccTextForLog(bone->getName()).c_str());
         return;
     }
     CCBone* parent = parentName != nullptr && parentName[0] != '\0' ? getBone(parentName) : nullptr;
     // Under itself or one of its descendants the bone would be its own
     // ancestor, and every update would go round the loop without end.
     if (parent != nullptr && isInSubtree(bone, parent)) {
-        CCLog("armature %s: bone %s cannot be added under its own descendant %s", m_strName.c_str(),
-              bone->getName().c_str(), parentName);
+        CCLog("armature %s: bone %s cannot be added under its own descendant %s", ccTextForLog(m_strName).c_str(),
+              ccTextForLog(bone->getName()).c_str(), ccTextForLog(parentName).c_str());
         return;
     }
     if (parent != nullptr) {
@@ -425,8 +428,8 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
         CCBone* parent = getBone(parentName);
         // A bone cannot move under itself or one of its descendants: that would loop.
         if (parent != nullptr && isInSubtree(bone, parent)) {
-            CCLog("armature %s: bone %s cannot move under its own descendant %s", m_strName.c_str(),
-                  bone->getName().c_str(), parentName);
+            CCLog("armature %s: bone %s cannot move under its own descendant %s", ccTextForLog(m_strName).c_str(),
+                  ccTextForLog(bone->getName()).c_str(), ccTextForLog(parentName).c_str());
             parent = nullptr;
         }
         if (parent != nullptr) {

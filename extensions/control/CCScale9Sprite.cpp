@@ -116,7 +116,7 @@ bool CCScale9Sprite::initWithFile(const char* file, const CCRect& rect, const CC
     if (file == nullptr || file[0] == '\0') return false;
     CCSpriteBatchNode* batch = CCSpriteBatchNode::create(file, 9);
     if (batch == nullptr || batch->getTexture() == nullptr) {
-        CCLogCall("CCScale9Sprite: cannot load image %s", file);
+        CCLogCall("CCScale9Sprite: cannot load image %s", ccTextForLog(file).c_str());
         return false;
     }
     return initWithBatchNode(batch, rect, capInsets);

@@ -165,7 +165,7 @@ void Layout::setBackGroundImage(const char* fileName, int texType) {
     m_strBackGroundImageFileName = fileName;
     m_eBGImageTexType = texType;
     if (!loadBackGroundImage(fileName, texType)) {
-        CCLog("Layout: no background image %s", fileName);
+        CCLog("Layout: no background image %s", ccTextForLog(fileName).c_str());
     }
     if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_pBackGroundImage)) {
         rgba->setColor(getColor());

@@ -19,7 +19,8 @@ UICCLabelAtlas* UICCLabelAtlas::create() {
 void UICCLabelAtlas::setProperty(const char* string, const char* charMapFile, unsigned int itemWidth,
                                  unsigned int itemHeight, unsigned int startCharMap) {
     if (!initWithString(string != nullptr ? string : "", charMapFile, itemWidth, itemHeight, startCharMap)) {
-        CCLogCall("UICCLabelAtlas: cannot use character map %s", charMapFile != nullptr ? charMapFile : "(null)");
+        CCLogCall("UICCLabelAtlas: cannot use character map %s",
+                  charMapFile != nullptr ? ccTextForLog(charMapFile).c_str() : "(null)");
     }
 }
 
@@ -69,7 +70,8 @@ void UILabelAtlas::setProperty(const char* stringValue, const char* charMapFile,
     if (m_pLaberAtlasRenderer == nullptr) return;
     // Negative cell sizes from a document would wrap to huge unsigned ones.
     if (itemWidth <= 0 || itemHeight <= 0 || charMapFile == nullptr || charMapFile[0] == '\0') {
-        CCLog("UILabelAtlas: bad character map %s (%d x %d)", charMapFile != nullptr ? charMapFile : "(null)",
+        CCLog("UILabelAtlas: bad character map %s (%d x %d)",
+              charMapFile != nullptr ? ccTextForLog(charMapFile).c_str() : "(null)",
               itemWidth, itemHeight);
         return;
     }

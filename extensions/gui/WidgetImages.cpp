@@ -22,7 +22,7 @@ void sayImageFailure(const std::string& what) {
     if (g_report != nullptr) {
         g_report->say(what);
     } else {
-        CCLogCall("widget: %s", what.c_str());
+        CCLogCall("widget: %s", ccTextForLog(what).c_str());
     }
 }
 

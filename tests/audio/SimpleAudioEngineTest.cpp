@@ -387,6 +387,17 @@ TEST_F(FacadeTest, PipesAndFoldersUnderSoundNamesAreRefusedWithoutWaiting) {
     }
 }
 
+// A sound name with a line break in it (from a script or a resource file)
+// stays on the line that says it cannot be loaded: the break shows as '?'.
+TEST_F(FacadeTest, ASoundNameWithALineBreakStaysOnTheLineAboutIt) {
+    const std::string name = dir_.file("missing\nEngine: forged.ogg");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(audio_->playEffect(name.c_str()), kCDSoundMuted);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("missing?Engine: forged.ogg (not found)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nEngine: forged"), std::string::npos) << log;
+}
+
 // A sound file that holds no samples (a header and nothing after it) is
 // refused, effect and music alike, and the line says so: effects were logged
 // as of an "unsupported format", and music took the file and played nothing

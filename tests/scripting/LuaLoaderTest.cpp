@@ -11,6 +11,17 @@ TEST_F(LuaLoader, RequireFindsModulesThroughTheSearchPaths) {
     EXPECT_NE(out.find("can not get file data of modules/missing.lua"), std::string::npos) << out;
 }
 
+// A module name with a line break in it stays on the line saying its file
+// cannot be read: the break shows as '?'.
+TEST_F(LuaLoader, AModuleNameWithALineBreakStaysOnTheLineAboutIt) {
+    testing::internal::CaptureStdout();
+    eval("return pcall(require, 'missing\\nEngine: forged')");
+    lua_settop(L, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("can not get file data of missing?Engine: forged"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nEngine: forged"), std::string::npos) << out;
+}
+
 TEST_F(LuaLoader, PrecompiledChunksFromTheWritableDirectoryAreRefused) {
     const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
     const char bytecode[] = "\033LJ\002fake";

@@ -137,7 +137,8 @@ void CCArmatureAnimation::setSpeedScale(float speedScale) {
     // a speed the clocks can count at.
     if (!std::isfinite(speedScale)) {
         CCLog("armature %s: speed scale %g is not a finite number, kept %g",
-              m_pArmature != nullptr ? m_pArmature->getName().c_str() : "(none)", static_cast<double>(speedScale),
+              m_pArmature != nullptr ? ccTextForLog(m_pArmature->getName()).c_str() : "(none)",
+              static_cast<double>(speedScale),
               static_cast<double>(m_fSpeedScale));
         return;
     }
@@ -165,8 +166,8 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
         movement = m_pAnimationData->getMovement(animationName);
     }
     if (movement == nullptr) {
-        CCLog("armature %s: no movement named \"%s\"", m_pArmature->getName().c_str(),
-              animationName != nullptr ? animationName : "(null)");
+        CCLog("armature %s: no movement named \"%s\"", ccTextForLog(m_pArmature->getName()).c_str(),
+              animationName != nullptr ? ccTextForLog(animationName).c_str() : "(null)");
         return;
     }
     if (m_iPlayDepth >= kMaxNestedPlays) {
@@ -246,7 +247,7 @@ void CCArmatureAnimation::playByIndex(int animationIndex, int durationTo, int du
     }
     if (m_pAnimationData == nullptr || animationIndex < 0 ||
         static_cast<size_t>(animationIndex) >= m_pAnimationData->movementNames.size()) {
-        CCLog("armature %s: no movement at index %d", m_pArmature->getName().c_str(), animationIndex);
+        CCLog("armature %s: no movement at index %d", ccTextForLog(m_pArmature->getName()).c_str(), animationIndex);
         return;
     }
     const std::string name = m_pAnimationData->movementNames[static_cast<size_t>(animationIndex)];

@@ -98,7 +98,7 @@ int engine_lua_loader(lua_State* L) {
                        filename.c_str(), lua_tostring(L, -1));
         }
     } else {
-        CCLog("can not get file data of %s", filename.c_str());
+        CCLog("can not get file data of %s", ccTextForLog(filename).c_str());
         pushSearchedPlaces(L, fileUtils, filename);
     }
     return 1;
