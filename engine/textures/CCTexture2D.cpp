@@ -148,7 +148,18 @@ void CCTexture2D::countBytes(std::size_t bytes) {
 CCTexture2D::~CCTexture2D() {
     s_textureBytes -= m_uBytes;
     CC_SAFE_RELEASE(m_pShaderProgram);
-    if (m_uName) ccGLDeleteTexture(m_uName);
+    dropName();
+}
+
+void CCTexture2D::takeName(GLuint name) {
+    dropName();
+    m_uName = name;
+    m_uNameContext = ccGLContextSerial();
+}
+
+void CCTexture2D::dropName() {
+    if (m_uName != 0 && m_uNameContext == ccGLContextSerial()) ccGLDeleteTexture(m_uName);
+    m_uName = 0;
 }
 
 void CCTexture2D::releaseData(void* data) { free(data); }
@@ -190,11 +201,9 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     else if (bytesPerRow % 2 == 0) glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     else glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    if (m_uName) {
-        ccGLDeleteTexture(m_uName);
-        m_uName = 0;
-    }
-    glGenTextures(1, &m_uName);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    takeName(name);
     ccGLBindTexture2D(m_uName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -323,8 +332,7 @@ bool CCTexture2D::initWithPVRFile(const char* file, const char** error) {
         return false;
     }
     pvr->setRetainName(true);
-    if (m_uName) ccGLDeleteTexture(m_uName);
-    m_uName = pvr->getName();
+    takeName(pvr->getName());
     countBytes(pvr->getUploadedBytes());
     m_fMaxS = 1.0f;
     m_fMaxT = 1.0f;
@@ -346,8 +354,7 @@ bool CCTexture2D::initWithETCFile(const char* file, const char** error) {
     const bool ok = etc->initWithFile(file);
     if (!ok && error != nullptr) *error = "unsupported format";
     if (ok) {
-        if (m_uName) ccGLDeleteTexture(m_uName);
-        m_uName = etc->getName();
+        takeName(etc->getName());
         m_fMaxS = 1.0f;
         m_fMaxT = 1.0f;
         m_uPixelsWide = etc->getWidth();

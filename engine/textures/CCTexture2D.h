@@ -116,6 +116,13 @@ private:
     bool m_bHasMipmaps;
     CCGLProgram* m_pShaderProgram;
     std::size_t m_uBytes = 0;  // of GL memory, counted in totalTextureBytes
+    // The GL context m_uName was made in (ccGLContextSerial): a context made
+    // after it closed may have given that name to another texture.
+    unsigned int m_uNameContext = 0;
+    // Takes the name as this texture's, made in the current context.
+    void takeName(GLuint name);
+    // Deletes the name, when it is still this texture's, and forgets it.
+    void dropName();
     // Makes bytes this texture's share of totalTextureBytes.
     void countBytes(std::size_t bytes);
 };

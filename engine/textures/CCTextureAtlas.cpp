@@ -46,10 +46,12 @@ CCTextureAtlas::CCTextureAtlas()
 CCTextureAtlas::~CCTextureAtlas() {
     free(m_pQuads);
     free(m_pIndices);
-    if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) glDeleteBuffers(2, m_pBuffersVBO);
-    if (m_uVAOname) {
-        glDeleteVertexArraysOES(1, &m_uVAOname);
-        ccGLBindVAO(0);
+    if (m_uBuffersContext == ccGLContextSerial()) {
+        if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) glDeleteBuffers(2, m_pBuffersVBO);
+        if (m_uVAOname) {
+            glDeleteVertexArraysOES(1, &m_uVAOname);
+            ccGLBindVAO(0);
+        }
     }
     CC_SAFE_RELEASE(m_pTexture);
 }
@@ -121,6 +123,7 @@ void CCTextureAtlas::setupBuffers() {
         ccGLBindVAO(m_uVAOname);
     }
     glGenBuffers(2, m_pBuffersVBO);
+    m_uBuffersContext = ccGLContextSerial();
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadSize * m_uCapacity), m_pQuads,
                  GL_DYNAMIC_DRAW);

@@ -84,6 +84,9 @@ private:
     GLushort* m_pIndices;
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
+    // The GL context the buffers were made in (ccGLContextSerial): a context
+    // made after it closed may have given their names to others' buffers.
+    unsigned int m_uBuffersContext = 0;
     bool m_bDirty;
     unsigned int m_uTotalQuads;
     unsigned int m_uCapacity;

@@ -2,6 +2,7 @@
 #include "armature/utils/CCArmatureSpriteFrameHelper.h"
 
 #include "base/CCDictionary.h"
+#include "platform/CCGL.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -36,6 +37,11 @@ void CCArmatureSpriteFrameHelper::addSpriteFrameFromFile(const char* plistPath, 
 
 CCTextureAtlas* CCArmatureSpriteFrameHelper::getTextureAtlasWithTexture(CCTexture2D* texture) {
     if (texture == nullptr) return nullptr;
+    // The atlases of a view that closed are of no use in this one.
+    if (m_atlasContext != ccGLContextSerial()) {
+        m_atlasContext = ccGLContextSerial();
+        textureAtlases->removeAllObjects();
+    }
     const int key = static_cast<int>(texture->getName());
     CCTextureAtlas* atlas = static_cast<CCTextureAtlas*>(textureAtlases->objectForKey(key));
     if (atlas == nullptr) {

@@ -27,6 +27,10 @@ private:
 
     // Atlases keyed by their texture's GL name.
     CCDictionary* textureAtlases;
+    // The GL context the atlases were made in (ccGLContextSerial): a context
+    // made since gives the same names to other textures, and has none of the
+    // atlases' buffers.
+    unsigned int m_atlasContext = 0;
 };
 
 #endif
