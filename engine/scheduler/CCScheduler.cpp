@@ -349,7 +349,10 @@ void addUpdateToHash(_hashUpdateEntry** hash, _listEntry** list, _listEntry* ent
 void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused) {
     _listEntry* listElement = newListEntry(pTarget, nPriority, bPaused);
 
-    if (!*ppList) {
+    // The list is in priority order and its head's prev is its tail: an entry
+    // of the tail's priority or above goes last without a walk past all the
+    // others (many targets of one priority made scheduling take minutes).
+    if (!*ppList || (*ppList)->prev->priority <= nPriority) {
         DL_APPEND(*ppList, listElement);
     } else {
         bool added = false;

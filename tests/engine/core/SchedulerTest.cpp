@@ -420,6 +420,39 @@ TEST_F(SchedulerTest, ManyScriptEntriesUnscheduledOneByOne) {
     EXPECT_EQ(called, (std::vector<int>{200000, 150000, 100000, 50000}));
 }
 
+// A game that gives many objects an update of one priority: each still runs
+// after those of its priority scheduled before it, and scheduling them no
+// longer walks past all of those (400,000 took minutes). The bound only guards
+// a hang.
+TEST_F(SchedulerTest, ManyUpdatesOfOnePriorityAreScheduledInOrder) {
+    constexpr int kTargets = 400000;
+    std::vector<int> order;
+    order.reserve(kTargets + 1);
+    std::vector<Probe*> probes;
+    for (int i = 0; i <= kTargets; ++i) {
+        probes.push_back(new Probe());
+        probes.back()->onUpdate = [&order, i] { order.push_back(i); };
+    }
+    std::future<void> scheduling = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kTargets; ++i) scheduler->scheduleUpdateForTarget(probes[i], i % 4 == 0 ? -2 : 4, false);
+        // Below the last priority: before all of those.
+        scheduler->scheduleUpdateForTarget(probes[kTargets], 3, false);
+    });
+    ASSERT_EQ(scheduling.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "scheduling hangs";
+    scheduling.get();
+
+    frames(1, 0.1f);
+    std::vector<int> expected;
+    for (int i = 0; i < kTargets; i += 4) expected.push_back(i);
+    expected.push_back(kTargets);
+    for (int i = 0; i < kTargets; ++i) {
+        if (i % 4 != 0) expected.push_back(i);
+    }
+    EXPECT_TRUE(order == expected) << "the updates ran out of order";
+    scheduler->unscheduleAll();
+    for (Probe* probe : probes) probe->release();
+}
+
 TEST_F(SchedulerTest, SchedulerDestructionReleasesTargets) {
     Probe* probe = new Probe();
     CCScheduler* own = new CCScheduler();
