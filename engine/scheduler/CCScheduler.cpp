@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include <uthash.h>
@@ -86,6 +87,27 @@ float usableInterval(float seconds, const char* call) {
     if (std::isfinite(seconds)) return seconds;
     CCLogCall("%s: refused interval %g", call, static_cast<double>(seconds));
     return 0.0f;
+}
+
+// Takes the script entries out of the array (each may be there or not: a
+// script may have taken everything out meanwhile) and lets go of the hold
+// the caller has on each, in the list's order; empties the list.
+void removeScriptEntries(CCArray* array, std::vector<CCObject*>& entries) {
+    if (entries.empty()) return;
+    const std::unordered_set<CCObject*> leaving(entries.begin(), entries.end());
+    ccArray* data = array->data;
+    unsigned int kept = 0;
+    for (unsigned int i = 0; i < data->num; ++i) {
+        CCObject* entry = data->arr[i];
+        if (leaving.count(entry) == 0) {
+            data->arr[kept++] = entry;
+        } else {
+            entry->release();  // the array's hold; the caller's goes below
+        }
+    }
+    data->num = kept;
+    for (CCObject* entry : entries) entry->release();
+    entries.clear();
 }
 
 }  // namespace
@@ -717,7 +739,11 @@ void CCScheduler::update(float dt) {
 
     if (m_pScriptHandlerEntries) {
         // Last registered first. The array may shrink under the walk (a script may
-        // unschedule everything), so the index is checked every round.
+        // unschedule everything), so the index is checked every round. The
+        // entries the walk finds stopped leave together once it is over: taken
+        // out one by one, each moved every entry after it, and stopping every
+        // other one of many entries took seconds.
+        std::vector<CCObject*> stopped;
         for (int i = (int)m_pScriptHandlerEntries->count() - 1; i >= 0; --i) {
             if ((unsigned int)i >= m_pScriptHandlerEntries->count()) {
                 continue;
@@ -725,13 +751,17 @@ void CCScheduler::update(float dt) {
             CCSchedulerScriptHandlerEntry* scriptEntry = static_cast<CCSchedulerScriptHandlerEntry*>(
                 m_pScriptHandlerEntries->objectAtIndex((unsigned int)i));
             if (scriptEntry->isMarkedForDeletion()) {
-                m_pScriptHandlerEntries->removeObjectAtIndex((unsigned int)i);
+                scriptEntry->retain();
+                stopped.push_back(scriptEntry);
             } else if (!scriptEntry->isPaused()) {
                 scriptEntry->retain();
                 scriptEntry->getTimer()->update(dt);
                 scriptEntry->release();
             }
         }
+        // In the order the walk found them: the newest first, as when each
+        // went at once.
+        removeScriptEntries(m_pScriptHandlerEntries, stopped);
     }
 
     DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp) {

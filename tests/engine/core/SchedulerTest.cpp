@@ -453,6 +453,36 @@ TEST_F(SchedulerTest, ManyUpdatesOfOnePriorityAreScheduledInOrder) {
     for (Probe* probe : probes) probe->release();
 }
 
+// A game that stops every other one of many scheduled functions: the stopped
+// entries leave in the next pass, the newest first, and the others run on in
+// their order. Taken out one by one, each moved every entry after it, and the
+// pass over 600,000 took minutes. The bound only guards a hang.
+TEST_F(SchedulerTest, ManyScriptEntriesStoppedTogetherLeaveInOnePass) {
+    RecordingScriptEngine* engine = installEngine();
+    constexpr int kEntries = 600000;
+    std::vector<unsigned int> ids;
+    ids.reserve(kEntries);
+    for (int handler = 1; handler <= kEntries; ++handler) {
+        ids.push_back(scheduler->scheduleScriptFunc(handler, 0.0f, false));
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    for (int i = 0; i < kEntries; i += 2) scheduler->unscheduleScriptEntry(ids[i]);
+
+    std::future<void> pass = std::async(std::launch::async, [&] { frames(1, 0.1f); });
+    ASSERT_EQ(pass.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "the pass hangs";
+    pass.get();
+    ASSERT_EQ(engine->removedHandlers.size(), static_cast<size_t>(kEntries / 2));
+    EXPECT_EQ(engine->removedHandlers.front(), kEntries - 1);
+    EXPECT_EQ(engine->removedHandlers.back(), 1);
+    EXPECT_EQ(scheduler->getScriptHandlerEntries()->count(), static_cast<unsigned int>(kEntries / 2));
+
+    frames(1, 0.1f);
+    ASSERT_EQ(engine->schedules.size(), static_cast<size_t>(kEntries / 2));
+    EXPECT_EQ(engine->schedules.front().handler, kEntries);
+    EXPECT_EQ(engine->schedules[1].handler, kEntries - 2);
+    EXPECT_EQ(engine->schedules.back().handler, 2);
+}
+
 TEST_F(SchedulerTest, SchedulerDestructionReleasesTargets) {
     Probe* probe = new Probe();
     CCScheduler* own = new CCScheduler();
