@@ -167,4 +167,15 @@ TEST_F(MovieDecoderTest, RefusesFilesThatHoldNoMovie) {
     }
 }
 
+// A movie name with a line break in it (from a script) stays on the line
+// saying the movie cannot be opened: the break shows as '?'.
+TEST_F(MovieDecoderTest, AMovieNameWithALineBreakStaysOnTheLineAboutIt) {
+    MovieDecoder decoder;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(decoder.open(dir + "/missing\nEngine: forged.mp4"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(dir + "/missing?Engine: forged.mp4"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nEngine: forged"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -24,6 +24,9 @@ void CCLog(const char* format, ...) {
     std::fputc('\n', stderr);
 }
 
+// The engine's log is not linked in: names go to stderr as they are.
+std::string ccTextForLog(std::string text) { return text; }
+
 int main() {
     char pattern[] = "/tmp/movie-heap-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 2;

@@ -442,7 +442,7 @@ struct FontRasterizer::Impl {
                 own = familyFace(name);
             }
             if (own == nullptr && !isEngineFontName(name))
-                CCLogCall("FontRasterizer: no font \"%s\"; using the default fonts", name.c_str());
+                CCLogCall("FontRasterizer: no font \"%s\"; using the default fonts", ccTextForLog(name).c_str());
         }
         if (own != nullptr) entry->faces.push_back(own);
         entry->own = own != nullptr;

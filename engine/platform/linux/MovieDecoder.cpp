@@ -136,7 +136,7 @@ const AvApi* avApi(std::string& why) {
 void logAvError(const AvApi& av, const char* what, const std::string& path, int err) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
     av.av_strerror(err, text, sizeof text);
-    CCLog("movie: %s %s: %s", what, path.c_str(), text);
+    CCLog("movie: %s %s: %s", what, ccTextForLog(path).c_str(), text);
 }
 
 // Frames beyond this size are refused: the movie is drawn as one texture and
@@ -213,7 +213,8 @@ bool MovieDecoder::open(const std::string& path) {
     const AvApi* api = avApi(why);
     if (api == nullptr) {
         // The same failure as a movie that cannot be read: the game goes on without it.
-        CCLog("movie: cannot open %s: the movie decoder is not available (%s)", path.c_str(), why.c_str());
+        CCLog("movie: cannot open %s: the movie decoder is not available (%s)", ccTextForLog(path).c_str(),
+              why.c_str());
         return false;
     }
     const AvApi& av = *api;
@@ -247,7 +248,7 @@ bool MovieDecoder::open(const std::string& path) {
     impl->height = impl->codec->height;
     if (impl->width <= 0 || impl->height <= 0 || impl->width > kMaxDimension ||
         impl->height > kMaxDimension) {
-        CCLog("movie: %s: unsupported frame size %dx%d", path.c_str(), impl->width, impl->height);
+        CCLog("movie: %s: unsupported frame size %dx%d", ccTextForLog(path).c_str(), impl->width, impl->height);
         return false;
     }
     impl->timeBase = av_q2d(st->time_base);

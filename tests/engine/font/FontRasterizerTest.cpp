@@ -116,6 +116,17 @@ TEST_F(FontRasterizerTest, OnlyAMissingFontTheGameChoseIsLogged) {
     }
 }
 
+// A font name with a line break in it (from a script) stays on the line
+// saying there is no such font: the break shows as '?'.
+TEST_F(FontRasterizerTest, AFontNameWithALineBreakStaysOnTheLineAboutIt) {
+    FontRasterizer::purge();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(measure("Quiet", "No Such Family\nEngine: forged").ok);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("no font \"No Such Family?Engine: forged\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nEngine: forged"), std::string::npos) << out;
+}
+
 // The private folders sit under TMPDIR, so they are as long as it makes them;
 // the system's font configuration reads the user's from under one of them.
 // The child makes its own under a long TMPDIR, measures text, and must end
