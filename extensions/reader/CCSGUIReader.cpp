@@ -267,7 +267,7 @@ UIWidget* CCSGUIReader::readDocument(const char* fileName) {
 
     Dictionary widgetTree(helper()->getSubDictionary_json(document.get(), "widgetTree"));
     m_nodePath = "widgetTree";
-    UIWidget* root = widgetFromJsonDictionary(widgetTree.get());
+    UIWidget* root = readNode(widgetTree.get(), nullptr, true);
 
     // A rejected design size is no size for the root: it keeps its own.
     if (root != nullptr && designSizeValid && root->getContentSize().equals(CCSizeZero) &&
@@ -281,10 +281,17 @@ UIWidget* CCSGUIReader::readDocument(const char* fileName) {
 }
 
 UIWidget* CCSGUIReader::widgetFromJsonDictionary(cs::CSJsonDictionary* data) {
+    return readNode(data, nullptr, false);
+}
+
+UIWidget* CCSGUIReader::readNode(cs::CSJsonDictionary* data, UIWidget* parent, bool ownsData) {
     const char* className = helper()->getStringValue_json(data, "classname");
     Dictionary options(helper()->getSubDictionary_json(data, "options"));
-    const std::string path = m_nodePath.empty() ? "widgetTree" : m_nodePath;
-    m_check.setWidget(path, data);
+    // The node's place stays in m_nodePath while it is read; each child's
+    // place is added to it and cut off again.
+    if (m_nodePath.empty()) m_nodePath = "widgetTree";
+    const size_t placeLength = m_nodePath.size();
+    m_check.setWidget(&m_nodePath, data);
     const bool isNode = data != nullptr && m_check.checkNode(*data);
 
     UIWidget* widget = nullptr;
@@ -307,17 +314,24 @@ UIWidget* CCSGUIReader::widgetFromJsonDictionary(cs::CSJsonDictionary* data) {
         widget = found->make();
         if (widget != nullptr && found->readOptions != nullptr) (this->*found->readOptions)(widget, options.get());
     }
+    // Attached before its children are read: each add then brings a widget
+    // without children, where a finished subtree would be walked again by
+    // every add above it (its depth checks and its updates), once per level.
+    if (parent != nullptr && widget != nullptr) parent->addChild(widget);
 
     const int childrenCount = isNode ? helper()->getArrayCount_json(data, "children") : 0;
     for (int i = 0; i < childrenCount; ++i) {
-        Dictionary childData(helper()->getDictionaryFromArray_json(data, "children", i));
+        // A child taken out of a dictionary the reader made is moved, not
+        // copied: copies would copy each subtree once for every level above it.
+        Dictionary childData(ownsData ? data->takeSubItemFromArray("children", i)
+                                      : helper()->getDictionaryFromArray_json(data, "children", i));
         // An element that is no widget object was said by the node's check.
         if (childData == nullptr) continue;
-        m_nodePath = path + ".children[" + std::to_string(i) + "]";
-        UIWidget* child = widgetFromJsonDictionary(childData.get());
-        if (widget != nullptr && child != nullptr) widget->addChild(child);
+        m_nodePath.resize(placeLength);
+        m_nodePath += ".children[" + std::to_string(i) + "]";
+        readNode(childData.get(), widget, true);
     }
-    m_nodePath = path;
+    m_nodePath.resize(placeLength);
     m_check.clearWidget();
     return widget;
 }

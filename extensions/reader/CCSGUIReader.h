@@ -79,6 +79,11 @@ public:
 private:
     // widgetFromJsonFile's work, between the start and the end of its report.
     UIWidget* readDocument(const char* fileName);
+    // widgetFromJsonDictionary's work: the widget, once its options are read,
+    // is added to parent (when both are given) before its children are built.
+    // ownsData: data is the reader's own, and its children may be taken out
+    // of it as they are built.
+    UIWidget* readNode(cs::CSJsonDictionary* data, UIWidget* parent, bool ownsData);
     void readCapInsetsAndScale9Size(cs::CSJsonDictionary* options, CCRect* insets, bool* hasSize, CCSize* size);
     static bool isSafeDocumentName(const char* name);
     // Whether a kind the document gives under `key` is one of low..high; one

@@ -185,4 +185,14 @@ CSJsonDictionary* CSJsonDictionary::getSubItemFromArray(const char* pszArrayKey,
     return dictionary;
 }
 
+CSJsonDictionary* CSJsonDictionary::takeSubItemFromArray(const char* pszArrayKey, int nIndex) {
+    if (validateArrayItem(pszArrayKey, nIndex) == nullptr) return nullptr;
+    // Checked above: the member exists and holds an array that long.
+    Json::Value& element = (*m_cValue)[pszArrayKey][static_cast<Json::ArrayIndex>(nIndex)];
+    if (!(element.isObject() || element.isArray() || element.isNull())) return nullptr;
+    CSJsonDictionary* dictionary = new CSJsonDictionary();
+    dictionary->m_cValue->swap(element);
+    return dictionary;
+}
+
 }  // namespace cs

@@ -46,6 +46,10 @@ public:
     const Json::Value* validateArrayItem(const char* pszArrayKey, int nIndex) const;
     const char* getStringValueFromArray(const char* pszArrayKey, int nIndex) const;
     CSJsonDictionary* getSubItemFromArray(const char* pszArrayKey, int nIndex) const;
+    // As getSubItemFromArray, but the element is moved into the new dictionary
+    // rather than copied, and null is left in its place: for a reader that is
+    // done with it, where copying would copy each subtree once per level above it.
+    CSJsonDictionary* takeSubItemFromArray(const char* pszArrayKey, int nIndex);
 
     const Json::Value& value() const { return *m_cValue; }
 

@@ -286,16 +286,16 @@ bool isVersionText(const std::string& text) {
 
 void LayoutFileCheck::beginRead(const std::string& fileName) {
     m_log = std::make_unique<CCDataFileLog>("CCSGUIReader: " + fileName);
-    m_widget.clear();
+    clearWidget();
     m_older = false;
 }
 
 void LayoutFileCheck::endRead() {
-    m_widget.clear();
+    clearWidget();
     m_log.reset();
 }
 
-void LayoutFileCheck::setWidget(const std::string& path, const cs::CSJsonDictionary* node) {
+void LayoutFileCheck::setWidget(const std::string* path, const cs::CSJsonDictionary* node) {
     const Json::Value* value = node != nullptr ? &node->value() : nullptr;
     const Json::Value* className = value != nullptr ? member(*value, "classname") : nullptr;
     const Json::Value* options = value != nullptr ? member(*value, "options") : nullptr;
@@ -307,7 +307,7 @@ void LayoutFileCheck::setWidget(const std::string& path, const cs::CSJsonDiction
     } else {
         m_widget = "the widget";
     }
-    m_widget += " at " + path;
+    m_path = path;
 }
 
 void LayoutFileCheck::say(const char* format, ...) {
@@ -318,10 +318,10 @@ void LayoutFileCheck::say(const char* format, ...) {
     va_end(ap);
     // A dictionary built outside a file read has no file name.
     if (m_log == nullptr) m_log = std::make_unique<CCDataFileLog>("CCSGUIReader: (layout dictionary)");
-    if (m_widget.empty()) {
+    if (m_path == nullptr) {
         m_log->say("%s", message);
     } else {
-        m_log->say("%s (%s)", message, m_widget.c_str());
+        m_log->say("%s (%s at %s)", message, m_widget.c_str(), m_path->c_str());
     }
 }
 

@@ -30,9 +30,15 @@ public:
 
     // The widget the next lines are about, by its place in the tree
     // ("widgetTree.children[2]") and what its node gives; clearWidget: the
-    // lines are about the document again.
-    void setWidget(const std::string& path, const cs::CSJsonDictionary* node);
-    void clearWidget() { m_widget.clear(); }
+    // lines are about the document again. The place is the caller's text,
+    // read when a line is said: it names the widget's place until clearWidget
+    // or the next setWidget (a copy for every widget would cost as much as
+    // the widget's depth).
+    void setWidget(const std::string* path, const cs::CSJsonDictionary* node);
+    void clearWidget() {
+        m_widget.clear();
+        m_path = nullptr;
+    }
 
     // "CCSGUIReader: FILE: MESSAGE", followed by " (WIDGET)" while a widget is
     // set.
@@ -59,7 +65,8 @@ public:
 
 private:
     std::unique_ptr<CCDataFileLog> m_log;  // while a read lasts
-    std::string m_widget;                  // "Button \"ok\" at widgetTree.children[0]", or ""
+    std::string m_widget;                  // "Button \"ok\"", or "the widget"
+    const std::string* m_path = nullptr;   // the widget's place, while one is set
     bool m_older = false;
 };
 

@@ -15,6 +15,7 @@
 #include "base/CCArray.h"
 #include "control/CCTableView.h"
 #include "layers_scenes/CCLayer.h"
+#include "support/PeakAllocation.h"
 
 namespace {
 
@@ -148,4 +149,71 @@ TEST_F(GuiReaderBadInput, ALayoutListingManySheetsIsReadWithoutStalling) {
     UIHelper::instance()->removeSpriteFrame("images/s7.plist");
     UIHelper::instance()->removeSpriteFrame("images/s7.plist");
     EXPECT_EQ(UIHelper::instance()->getTextureFiles()->count(), static_cast<unsigned int>(sheets - 1));
+}
+
+namespace {
+
+// A layout of `depth` nested panels (tagged 0, 1, ...) with `leaves` image
+// views (tagged from `depth` on) in the innermost one.
+std::string nestedLayout(int depth, int leaves) {
+    std::string text = R"({"version": "1.0.0.0", "designWidth": 64, "designHeight": 64, "widgetTree": )";
+    for (int level = 0; level < depth; ++level) {
+        text += R"({"classname": "Panel", "options": {"tag": )" + std::to_string(level) + R"(}, "children": [)";
+    }
+    for (int i = 0; i < leaves; ++i) {
+        text += std::string(i > 0 ? "," : "") + R"({"classname": "ImageView", "options": {"tag": )" +
+                std::to_string(depth + i) + "}}";
+    }
+    for (int level = 0; level < depth; ++level) text += "]}";
+    return text + "}";
+}
+
+}  // namespace
+
+// A screen hundreds of containers deep with thousands of widgets at the
+// bottom costs what its widgets and containers cost apart: each finished
+// subtree was copied (its part of the document) and walked (its depth and
+// updates) again by every container it was added to. The tree is the one
+// written: every level, and the widgets at the bottom in their order.
+TEST_F(GuiReaderBadInput, ADeepScreenCostsWhatItsPartsCost) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no allocator hooks without the sanitizer runtime";
+    const int depth = 300;
+    const int leaves = 2000;
+    struct Read {
+        long long peak = 0;
+        long long total = 0;
+    };
+    const auto read = [&](const std::string& name, const std::string& text, UIWidget** root) {
+        gui_test::writeText(path(name), text);
+        Read cost;
+        cost.total = peak_allocation::measureTotal([&] {
+            cost.peak = peak_allocation::measure([&] {
+                *root = UIHelper::instance()->createWidgetFromJsonFile(name.c_str());
+            });
+        });
+        return cost;
+    };
+    UIWidget* root = nullptr;
+    const Read flat = read("flat.json", nestedLayout(1, leaves), &root);
+    const Read chain = read("chain.json", nestedLayout(depth, 0), &root);
+    const Read deep = read("deep.json", nestedLayout(depth, leaves), &root);
+    // Near their sum; the copies and walks were worth the leaves' cost once
+    // for every level.
+    EXPECT_LT(deep.peak, (flat.peak + chain.peak) * 3 / 2);
+    EXPECT_LT(deep.total, (flat.total + chain.total) * 3 / 2);
+
+    ASSERT_NE(root, nullptr);
+    UIWidget* bottom = root;
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(bottom->getTag(), level);
+        if (level + 1 == depth) break;
+        ASSERT_EQ(bottom->getChildren()->count(), 1u) << "level " << level;
+        bottom = static_cast<UIWidget*>(bottom->getChildren()->objectAtIndex(0));
+    }
+    ASSERT_EQ(bottom->getChildren()->count(), static_cast<unsigned int>(leaves));
+    for (int i = 0; i < leaves; ++i) {
+        UIWidget* leaf = static_cast<UIWidget*>(bottom->getChildren()->objectAtIndex(i));
+        ASSERT_EQ(leaf->getTag(), depth + i);
+        ASSERT_EQ(leaf->getRenderer()->getParent(), bottom->getRenderer());
+    }
 }

@@ -21,6 +21,7 @@ struct Counters {
     std::atomic<bool> active{false};
     std::atomic<long long> current{0};
     std::atomic<long long> peak{0};
+    std::atomic<long long> total{0};  // every block allocated, freed or not
 };
 
 inline Counters& counters() {
@@ -31,6 +32,7 @@ inline Counters& counters() {
 inline void onMalloc(const volatile void*, size_t size) {
     Counters& c = counters();
     if (!c.active.load(std::memory_order_relaxed)) return;
+    c.total.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     const long long now = c.current.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
     long long seen = c.peak.load();
     while (now > seen && !c.peak.compare_exchange_weak(seen, now)) {
@@ -68,6 +70,20 @@ long long measure(F&& f) {
     f();
     c.active = false;
     return c.peak.load();
+}
+
+// Runs f and answers how many bytes it allocated in all, whatever it freed
+// again: the work of a piece of code that builds and drops copies as it goes
+// shows here where its peak may not. Needs available().
+template <typename F>
+long long measureTotal(F&& f) {
+    installHooks();
+    Counters& c = counters();
+    c.total = 0;
+    c.active = true;
+    f();
+    c.active = false;
+    return c.total.load();
 }
 
 // What a record of `names` names of `length` characters holds: the characters
