@@ -151,6 +151,14 @@ std::string CCSGUIReader::documentFileName(const char* name) {
     return m_strFilePath + name;
 }
 
+const char* CCSGUIReader::fontFileName(cs::CSJsonDictionary* options) {
+    const char* name = helper()->getStringValue_json(options, "fontName");
+    if (name == nullptr || isSafeDocumentName(name)) return name;
+    m_check.say("refused the \"fontName\" file name \"%s\": it leaves the resource tree; the font is not changed",
+                name);
+    return nullptr;
+}
+
 bool CCSGUIReader::kindInRange(const char* key, int value, int low, int high, const char* outcome) {
     if (value >= low && value <= high) return true;
     m_check.say("\"%s\" %d is not one of %d..%d, %s", key, value, low, high, outcome);
@@ -474,7 +482,7 @@ void CCSGUIReader::setPropsForTextFieldFromJsonDictionary(UIWidget* widget, cs::
     if (h->checkObjectExist_json(options, "fontSize")) field->setFontSize(h->getIntValue_json(options, "fontSize"));
     if (h->checkObjectExist_json(options, "fontName")) {
         // A present key that holds no string changes nothing.
-        const char* fontName = h->getStringValue_json(options, "fontName");
+        const char* fontName = fontFileName(options);
         if (fontName != nullptr) field->setFontName(fontName);
     }
     if (h->checkObjectExist_json(options, "touchSizeWidth") && h->checkObjectExist_json(options, "touchSizeHeight")) {
@@ -558,7 +566,7 @@ void CCSGUIReader::setPropsForTextButtonFromJsonDictionary(UIWidget* widget, cs:
         button->setTitleFontSize(static_cast<float>(h->getIntValue_json(options, "fontSize")));
     }
     if (h->checkObjectExist_json(options, "fontName")) {
-        const char* fontName = h->getStringValue_json(options, "fontName");
+        const char* fontName = fontFileName(options);
         if (fontName != nullptr) button->setTitleFontName(fontName);
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
@@ -600,7 +608,7 @@ void CCSGUIReader::setPropsForLabelFromJsonDictionary(UIWidget* widget, cs::CSJs
     label->setText(h->getStringValue_json(options, "text"));
     if (h->checkObjectExist_json(options, "fontSize")) label->setFontSize(h->getIntValue_json(options, "fontSize"));
     if (h->checkObjectExist_json(options, "fontName")) {
-        const char* fontName = h->getStringValue_json(options, "fontName");
+        const char* fontName = fontFileName(options);
         if (fontName != nullptr) label->setFontName(fontName);
     }
     const int r = h->checkObjectExist_json(options, "colorR") ? h->getIntValue_json(options, "colorR") : 255;
@@ -619,7 +627,7 @@ void CCSGUIReader::setPropsForTextAreaFromJsonDictionary(UIWidget* widget, cs::C
     if (h->checkObjectExist_json(options, "fontSize")) label->setFontSize(h->getIntValue_json(options, "fontSize"));
     label->setColor(colorOf(h->getIntValue_json(options, "colorR"), h->getIntValue_json(options, "colorG"),
                             h->getIntValue_json(options, "colorB")));
-    const char* fontName = h->getStringValue_json(options, "fontName");
+    const char* fontName = fontFileName(options);
     if (fontName != nullptr) label->setFontName(fontName);
     if (h->checkObjectExist_json(options, "areaWidth") && h->checkObjectExist_json(options, "areaHeight")) {
         label->setTextAreaSize(

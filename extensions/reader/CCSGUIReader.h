@@ -60,6 +60,10 @@ public:
     // An image name a document gives, as a file under the image path prefix; ""
     // when it is empty or would leave the resource tree (absolute, or with "..").
     std::string documentFileName(const char* name);
+    // The "fontName" option (a system font's name, or a font file), or null
+    // when it is missing, no text, or a file name that would leave the
+    // resource tree (said, with the widget).
+    const char* fontFileName(cs::CSJsonDictionary* options);
     // A texture object of the current format: *name and *texType for the loader;
     // false when nothing is to be loaded.
     bool textureFromObject(cs::CSJsonDictionary* options, const char* key, std::string* name, int* texType);

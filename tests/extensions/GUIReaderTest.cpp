@@ -18,11 +18,13 @@
 #include "base/CCArray.h"
 #include "control/CCScale9Sprite.h"
 #include "gui/Layout.h"
+#include "gui/UIButton.h"
 #include "gui/LayoutParameter.h"
 #include "gui/UIImageView.h"
 #include "gui/UILabel.h"
 #include "gui/UILoadingBar.h"
 #include "gui/UIScrollView.h"
+#include "gui/UITextField.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes/CCLayer.h"
 #include "reader/CCSGUIReader.h"
@@ -514,6 +516,56 @@ TEST_F(GUIReaderTest, EachMistakeOfALayoutGetsALineNamingFileWidgetAndKey) {
         UIWidget* root = nullptr;
         EXPECT_EQ(loadOutput(doc.first, doc.second, &root), "");
         ASSERT_NE(root, nullptr);
+    }
+}
+
+// A text widget's font may be a font file the layout names; one named by an
+// absolute path or through ".." is refused like an image outside the resource
+// tree, with a line naming the key and the widget, and the widget keeps its
+// font. A family name or a file under the tree is taken.
+TEST_F(GUIReaderTest, AFontFileOutsideTheResourceTreeIsRefused) {
+    const auto fontOf = [](UIWidget* widget) -> std::string {
+        if (UIButton* button = dynamic_cast<UIButton*>(widget)) return button->getTitleFontName();
+        if (UITextField* field = dynamic_cast<UITextField*>(widget)) return field->getTextRenderer()->getFontName();
+        return static_cast<CCLabelTTF*>(widget->getVirtualRenderer())->getFontName();
+    };
+    const std::string label = fontOf(UILabel::create());
+    const std::string button = UIButton::create()->getTitleFontName();
+    const std::string field = fontOf(UITextField::create());
+    struct Case {
+        const char* className;
+        const char* fontName;
+        std::string font;  // the widget's font after the read
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Label", "/etc/fonts/secret.ttf", label, true},
+        {"TextArea", "../../outside.ttf", label, true},
+        {"TextButton", "fonts/../../outside.ttf", button, true},
+        {"TextField", "/tmp/x.ttf", field, true},
+        {"Label", "fonts/Marker Felt.ttf", "fonts/Marker Felt.ttf", false},
+        {"TextField", "Arial", "Arial", false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.fontName);
+        const std::string name = "font" + std::to_string(row++) + ".json";
+        UIWidget* root = nullptr;
+        const std::string out = loadOutput(name, std::string(R"({"version": "1.0.0.0", "designWidth": 480,
+          "designHeight": 320, "widgetTree": {"classname": "Panel", "children": [{"classname": ")") +
+          c.className + R"(", "options": {"name": "title", "text": "a", "fontName": ")" + c.fontName + R"("}}]}})",
+          &root);
+        ASSERT_NE(root, nullptr);
+        UIWidget* widget = root->getChildByName("title");
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(fontOf(widget), c.font);
+        const std::string line = "Engine: CCSGUIReader: " + name + ": refused the \"fontName\" file name \"" +
+                                 c.fontName + "\": it leaves the resource tree; the font is not changed (" +
+                                 c.className + " \"title\" at widgetTree.children[0])";
+        EXPECT_EQ(linesOf(out, line), c.refused ? 1 : 0) << out;
+        if (!c.refused) {
+            EXPECT_EQ(out.find("CCSGUIReader"), std::string::npos) << out;
+        }
     }
 }
 
