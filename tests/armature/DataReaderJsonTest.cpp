@@ -325,6 +325,7 @@ TEST_F(DataReaderJsonTest, HostileDocumentsAreSkippedNotTrusted) {
 // one that climbs out of the resource folders (or is absolute, which it is
 // when the export lies at their top) is refused with a line, at once and on
 // the loader thread. ".." that stays inside is a folder beside the export's.
+// An export named by its full path is held to the search path it lies in.
 TEST_F(DataReaderJsonTest, FilesNamedOutsideTheResourceFoldersAreRefused) {
     const render_test::Bytes bytes =
         render_test::encodePng(2, 2, 4, render_test::solidPixels(2, 2, ccc4(1, 2, 3, 255)));
@@ -351,6 +352,9 @@ TEST_F(DataReaderJsonTest, FilesNamedOutsideTheResourceFoldersAreRefused) {
         // Read from where the script says, as an update folder's export may be.
         {"anim/full", "../shared/in.png", true, true},
         {"anim/full", outside, false, true},
+        // Read by its full path, it stays within the search path it lies under.
+        {"anim/full", "../../out.png", false, true},
+        {"full", "../out.png", false, true},
     };
     for (bool async : {false, true}) {
         for (const Case& c : cases) {

@@ -22,6 +22,7 @@ CCDataReaderHelper* s_sharedReader = nullptr;
 
 // Process-wide decoding state of synchronous reads; main thread only.
 std::string s_baseFilePath;
+std::string s_resourceRoot;
 float s_xmlDataVersion = 2.0f;
 float s_jsonDataVersion = 0.3f;
 // The file a synchronous read is decoding, for its log lines; empty for text
@@ -64,6 +65,19 @@ void forEachTrack(CCAnimationData* animation, F f) {
 std::string basePathOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The outermost search path that a full path lies under, or "".
+std::string resourceRootOf(const std::string& path) {
+    if (path.empty() || path[0] != '/') return std::string();
+    std::string root;
+    for (std::string searchPath : CCFileUtils::sharedFileUtils()->getSearchPaths()) {
+        if (searchPath.empty() || searchPath[0] != '/') continue;
+        if (searchPath.back() != '/') searchPath += '/';
+        if (path.compare(0, searchPath.size(), searchPath) != 0) continue;
+        if (root.empty() || searchPath.size() < root.size()) root = searchPath;
+    }
+    return root;
 }
 
 // From the last ".", or empty when there is none.
@@ -164,6 +178,7 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
     m_loadedFiles.push_back(path);
 
     s_baseFilePath = basePathOf(path);
+    s_resourceRoot = resourceRootOf(path);
     const std::string extension = extensionOf(path);
     const bool xml = extension == ".xml";
     const bool json = extension == ".json" || extension == ".ExportJson";
@@ -214,6 +229,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
     request->filename = path;
     request->fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
     request->baseFilePath = s_baseFilePath;
+    request->resourceRoot = resourceRootOf(path);
     request->target = target;
     request->selector = selector;
     request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
@@ -281,6 +297,7 @@ void CCDataReaderHelper::loadRequest(_AsyncStruct* request) {
     info->reader = this;
     info->sourcePath = request->fullPath;
     info->baseFilePath = request->baseFilePath;
+    info->resourceRoot = request->resourceRoot;
     info->xmlVersion = request->xmlVersion;
     info->jsonVersion = request->jsonVersion;
     if (request->configType == 1) {
@@ -439,6 +456,10 @@ float& CCDataReaderHelper::jsonVersionFor(_DataInfo* dataInfo) {
 
 const std::string& CCDataReaderHelper::baseFilePathFor(_DataInfo* dataInfo) {
     return dataInfo != nullptr ? dataInfo->baseFilePath : s_baseFilePath;
+}
+
+const std::string& CCDataReaderHelper::resourceRootFor(_DataInfo* dataInfo) {
+    return dataInfo != nullptr ? dataInfo->resourceRoot : s_resourceRoot;
 }
 
 void CCDataReaderHelper::reportMistake(_DataInfo* dataInfo, const char* format, ...) {

@@ -65,6 +65,9 @@ struct _AsyncStruct {
     // 0 XML, 1 JSON, by the path's extension (XML for any other).
     int configType = 0;
     std::string baseFilePath;
+    // Where the names in an export read by its full path are measured from
+    // (see resourceRootFor), found when the request is queued.
+    std::string resourceRoot;
     // Retained from queuing to delivery.
     CCObject* target = nullptr;
     SEL_SCHEDULE selector = nullptr;
@@ -95,6 +98,7 @@ struct _DataInfo {
 
     // The request's own decoding state, from its snapshot.
     std::string baseFilePath;
+    std::string resourceRoot;
     float xmlVersion = 2.0f;
     float jsonVersion = 0.3f;
 
@@ -205,6 +209,10 @@ private:
     static float& xmlVersionFor(_DataInfo* dataInfo);
     static float& jsonVersionFor(_DataInfo* dataInfo);
     static const std::string& baseFilePathFor(_DataInfo* dataInfo);
+    // For an export read by its full path: the outermost search path it lies
+    // under, which its names may not climb above, as those of an export read
+    // through the search paths may not; empty for any other export.
+    static const std::string& resourceRootFor(_DataInfo* dataInfo);
     // One line, once per file and mistake: "armature export PATH: " and the
     // rest; from the loader thread, at delivery.
     static void reportMistake(_DataInfo* dataInfo, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -30,11 +30,16 @@ int truncateToInt(float value) {
 // Whether a file the export names relative to its own folder (base) lies
 // outside the resource folders: an absolute name, or ".." that climbs above
 // where the export's own path starts. Folders beside the export's are fine.
-// An export the script names by its full path is outside the search paths
-// already: its names are taken from there.
-bool leavesResourceFolders(const std::string& base, const std::string& name) {
+// An export the script names by its full path is measured from the search
+// path it lies under (root); one outside every search path has nothing to be
+// measured against, and its names are taken from there.
+bool leavesResourceFolders(const std::string& fullBase, const std::string& root, const std::string& name) {
     if (!name.empty() && name[0] == '/') return true;
-    if (!base.empty() && base[0] == '/') return false;
+    std::string base = fullBase;
+    if (!base.empty() && base[0] == '/') {
+        if (root.empty() || base.compare(0, root.size(), root) != 0) return false;
+        base.erase(0, root.size());
+    }
     const std::string path = base + name;
     int depth = 0;
     // A script may read an export from above its folders; its files may go as high.
@@ -113,7 +118,7 @@ void CCDataReaderHelper::addDataFromJson(const char* fileContent, std::size_t le
         std::string path;
         // The first entry that is no string ends the list.
         if (!arrayString(root, "config_file_path", i, path)) break;
-        if (leavesResourceFolders(baseFilePathFor(dataInfo), path)) {
+        if (leavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), path)) {
             reportMistake(dataInfo, "sprite sheet \"%s\" lies outside the resource folders; not loaded", path.c_str());
             continue;
         }
@@ -210,7 +215,7 @@ CCDisplayData* CCDataReaderHelper::decodeBoneDisplay(const Json::Value& json, _D
             CCParticleDisplayData* particle = new CCParticleDisplayData();
             std::string plist;
             if (stringValue(json, "plist", plist)) {
-                if (leavesResourceFolders(baseFilePathFor(dataInfo), plist)) {
+                if (leavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), plist)) {
                     reportMistake(dataInfo, "particle file \"%s\" lies outside the resource folders; not loaded",
                                   plist.c_str());
                 } else {
