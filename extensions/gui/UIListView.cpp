@@ -337,6 +337,9 @@ void UIListView::relink(CCArray* over) {
 bool UIListView::scrollItems(float offset) {
     if (m_pChildPool == nullptr) return false;
     ScopedRetain hold(this);
+    // A script may give any data length, the lowest int too: one less is
+    // taken in a wider type.
+    const long long lastIndex = static_cast<long long>(m_nDataLength) - 1;
     UIWidget* first = m_pChildPool->count() > 0 ? static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0)) : nullptr;
     UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
     CCArray* over = nullptr;
@@ -351,12 +354,12 @@ bool UIListView::scrollItems(float offset) {
         case LISTVIEW_DIR_VERTICAL:
             if (m_eMoveDirection == LISTVIEW_MOVE_DIR_UP) {
                 offset = std::min(offset, m_fDisBetweenChild);
-                if (m_nEnd == m_nDataLength - 1 && last != nullptr &&
+                if (m_nEnd == lastIndex && last != nullptr &&
                     offset > m_fBottomBoundary + m_fDisBoundaryToChild_0 - last->getBottomInParent()) {
                     return damp();
                 }
                 moveItems(offset);
-                if (m_nEnd >= m_nDataLength - 1) return true;
+                if (m_nEnd >= lastIndex) return true;
                 over = m_overTopArray;
                 edge = kTop;
             } else if (m_eMoveDirection == LISTVIEW_MOVE_DIR_DOWN) {
@@ -375,12 +378,12 @@ bool UIListView::scrollItems(float offset) {
         case LISTVIEW_DIR_HORIZONTAL:
             if (m_eMoveDirection == LISTVIEW_MOVE_DIR_LEFT) {
                 offset = std::max(offset, -m_fDisBetweenChild);
-                if (m_nEnd == m_nDataLength - 1 && last != nullptr &&
+                if (m_nEnd == lastIndex && last != nullptr &&
                     offset < m_fRightBoundary - m_fDisBoundaryToChild_0 - last->getRightInParent()) {
                     return damp();
                 }
                 moveItems(offset);
-                if (m_nEnd >= m_nDataLength - 1) return true;
+                if (m_nEnd >= lastIndex) return true;
                 over = m_overLeftArray;
                 edge = kLeft;
             } else if (m_eMoveDirection == LISTVIEW_MOVE_DIR_RIGHT) {
@@ -428,7 +431,7 @@ void UIListView::scrollByWheel(float dx, float dy) {
         if (m_pChildPool->count() == 0) break;
         UIWidget* first = static_cast<UIWidget*>(m_pChildPool->objectAtIndex(0));
         UIWidget* last = static_cast<UIWidget*>(m_pChildPool->lastObject());
-        const bool atEnd = m_nEnd == m_nDataLength - 1;
+        const bool atEnd = m_nEnd == static_cast<long long>(m_nDataLength) - 1;
         const bool atBegin = m_nBegin == 0;
         float chunk = std::max(-most, std::min(most, remaining));
         if (chunk > 0 && vertical && atEnd) {

@@ -5,6 +5,7 @@
 // pool, then the widgets are used again (and drawn and updated by the frames).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "GuiScriptCases.h"
+#include "base/CCPointExtension.h"
+#include "gui/UIListView.h"
 #include "support/CapturedLog.h"
 #include "support/SmallPng.h"
 
@@ -69,6 +72,26 @@ const Case kListViewItems[] = {
      "w:initChildWithDataLength(2) "
      "local items = w:getChildren() w:removeChild(items:objectAtIndex(0)) w:removeChild(items:objectAtIndex(1))",
      "w:initChildWithDataLength(5) local item = w:getUpdateChild() if item then item:getName() end"},
+};
+
+// A script gives a list view any data length, the lowest int too; dragged
+// towards its end, the list asked whether its last shown index was one less
+// than that length.
+const Case kListViewDataLengths[] = {
+    {"vertical, dragged up",
+     "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+     "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
+     "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
+     "w:initChildWithDataLength(-2147483648)",
+     "w:onTouchBegan(CCPoint(20, 20)) w:onTouchMoved(CCPoint(20, 25)) w:onTouchEnded(CCPoint(20, 25)) "
+     "assert(w:getDataLength() == -2147483648)"},
+    {"horizontal, dragged left",
+     "w = UIListView:create() w:setDirection(LISTVIEW_DIR_HORIZONTAL) w:setSize(CCSize(40, 40)) "
+     "layer:addWidget(w) for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(10, 40)) "
+     "  item:setPosition(CCPoint(10 * (i - 1), 0)) w:addChild(item) end "
+     "w:initChildWithDataLength(-2147483648)",
+     "w:onTouchBegan(CCPoint(20, 20)) w:onTouchMoved(CCPoint(15, 20)) w:onTouchEnded(CCPoint(15, 20)) "
+     "assert(w:getDataLength() == -2147483648)"},
 };
 
 // A widget with no parent may be the one a script adds it to, or above it; the
@@ -274,6 +297,23 @@ TEST_F(GuiBadInput, AWidgetIsNeverAddedBelowItself) {
 
 TEST_F(GuiBadInput, AListViewLetsGoOfItsUpdateChildWithItsItems) {
     runCases(std::begin(kListViewItems), std::end(kListViewItems));
+}
+
+TEST_F(GuiBadInput, AListViewTakesAnyDataLength) {
+    runCases(std::begin(kListViewDataLengths), std::end(kListViewDataLengths));
+    // The wheel over it, both ways.
+    UIListView* list = UIListView::create();
+    list->setSize(CCSize(40, 40));
+    for (int i = 1; i <= 5; ++i) {
+        Layout* item = Layout::create();
+        item->setSize(CCSize(40, 10));
+        item->setPosition(ccp(0, 40 - 10 * i));
+        list->addChild(item);
+    }
+    list->initChildWithDataLength(INT_MIN);
+    list->scrollByWheel(0, -1);
+    list->scrollByWheel(0, 1);
+    EXPECT_EQ(list->getDataLength(), INT_MIN);
 }
 
 TEST_F(GuiBadInput, AWidgetLetGoByTheNodesItTakesOffFinishesTheCall) {
