@@ -598,7 +598,7 @@ bool UIListView::bounceReady() {
 }
 
 void UIListView::update(float dt) {
-    if (m_pChildPool == nullptr) return;
+    if (m_pChildPool == nullptr || !scroll_glide::isUsableTimeStep(dt, "UIListView:update")) return;
     ScopedRetain hold(this);
     if (m_bAutoScroll) {
         autoScrollStep(dt);

@@ -349,6 +349,7 @@ void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { ScrollTouches::
 void UIScrollView::onTouchLongClicked(const CCPoint&) {}
 
 void UIScrollView::update(float dt) {
+    if (!scroll_glide::isUsableTimeStep(dt, "UIScrollView:update")) return;
     ScopedRetain hold(this);
     if (m_bAutoScroll) autoScrollChildren(dt);
     if (m_bSlidTime) m_fSlidTime += dt;

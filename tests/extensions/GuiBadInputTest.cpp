@@ -316,6 +316,52 @@ TEST_F(GuiBadInput, AListViewTakesAnyDataLength) {
     EXPECT_EQ(list->getDataLength(), INT_MIN);
 }
 
+// A scrolling container's update is bound, and a script may call it with any
+// number: a NaN or infinite time step in the middle of a glide or a page turn
+// moved the content to NaN or infinity for good. Such a step is refused with a
+// line, and the frames after it finish the motion.
+TEST_F(GuiBadInput, AContainerUpdatedWithATimeStepThatIsNoNumberKeepsItsContent) {
+    struct Container {
+        const char* name;
+        const char* make;   // w, on the layer
+        const char* start;  // starts its motion
+        const char* place;  // the content's place along the axis
+    };
+    const char* const kDrag =
+        "w:onTouchBegan(CCPoint(20, 20)) w:update(0.05) w:onTouchMoved(CCPoint(20, 25)) w:onTouchEnded(CCPoint(20, 30))";
+    const Container containers[] = {
+        {"UIScrollView",
+         "w = UIScrollView:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(40, 400)) "
+         "layer:addWidget(w)",
+         kDrag, "w:getInnerContainer():getPosition().y"},
+        {"UIListView",
+         "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+         "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
+         "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
+         "w:initChildWithDataLength(50) w:registerEventScript(function(name, list) list:setUpdateSuccess(true) end)",
+         kDrag, "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y"},
+        {"UIPageView",
+         "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+         "for i = 1, 3 do w:addPage(Layout:create()) end",
+         "w:scrollToPage(1)", "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x"},
+    };
+    for (const Container& c : containers) {
+        for (const char* step : {"0 / 0", "-1 / 0"}) {
+            SCOPED_TRACE(std::string(c.name) + " updated with " + step);
+            // The comment names the chunk: each case is its own place in the script.
+            const std::string use = std::string("-- ") + c.name + " " + step + "\n" + c.start + " w:update(" + step +
+                                    ") " +
+                                    "for i = 1, 40 do w:update(0.05) end local at = " + c.place + " " +
+                                    "assert(at == at and at > -1e30 and at < 1e30, 'the content is at ' .. at)";
+            const gui_test::ScriptCase one = {c.name, c.make, use.c_str()};
+            CapturedLog log;
+            runCases(&one, &one + 1);
+            EXPECT_TRUE(log.has(std::string(c.name) + ":update: the time step ")) << log;
+            EXPECT_TRUE(log.has("is not a finite number; ignored")) << log;
+        }
+    }
+}
+
 TEST_F(GuiBadInput, AWidgetLetGoByTheNodesItTakesOffFinishesTheCall) {
     runCases(std::begin(kWidgetsLetGoFromTheirNodes), std::end(kWidgetsLetGoFromTheirNodes));
 }
