@@ -7,7 +7,6 @@
 
 #include "gui/UIListView.h"
 #include "gui/UIScrollView.h"
-#include "platform/CCCommon.h"
 
 namespace {
 
@@ -64,12 +63,6 @@ float glideStep(float* speed, bool* gliding, float acceleration, float dt, int m
     }
     const bool forward = moveDirection == SCROLLVIEW_MOVE_DIR_UP || moveDirection == SCROLLVIEW_MOVE_DIR_RIGHT;
     return forward ? step : -step;
-}
-
-bool isUsableTimeStep(float dt, const char* caller) {
-    if (std::isfinite(dt)) return true;
-    CCLogCallOncePerPlace("%s: the time step %g is not a finite number; ignored", caller, static_cast<double>(dt));
-    return false;
 }
 
 }  // namespace scroll_glide

@@ -2,8 +2,7 @@
 // share: the move direction a drag takes from its offset, the speed a release
 // starts the glide with, and the glide's deceleration frame by frame. Both
 // classes number their directions alike (1 vertical, 2 horizontal) and their
-// move directions alike (1 up, 2 down, 3 left, 4 right). The page view takes
-// its time steps through the same check.
+// move directions alike (1 up, 2 down, 3 left, 4 right).
 #ifndef EXTENSIONS_GUI_SCROLLGLIDE_H
 #define EXTENSIONS_GUI_SCROLLGLIDE_H
 
@@ -26,12 +25,6 @@ bool releaseSpeed(float start, float end, float slidTime, float* speed);
 // distance to scroll in `moveDirection`. A spent glide stops (*gliding false,
 // *speed 0) and scrolls nothing.
 float glideStep(float* speed, bool* gliding, float acceleration, float dt, int moveDirection);
-
-// Whether dt can be a frame's time step for a container's update: a NaN or
-// infinite one (scripts call update with any number) would move its content to
-// NaN or infinity for good. One that cannot is said once per calling place,
-// with `caller` ("UIPageView:update").
-bool isUsableTimeStep(float dt, const char* caller);
 
 }  // namespace scroll_glide
 

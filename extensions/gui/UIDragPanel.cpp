@@ -10,6 +10,7 @@
 #include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "gui/ScrollTouches.h"
+#include "gui/TimeStep.h"
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
 
@@ -353,6 +354,7 @@ void UIDragPanel::autoMoveOver() {
 }
 
 void UIDragPanel::update(float dt) {
+    if (!widget_time::isUsableTimeStep(dt, "UIDragPanel:update")) return;
     ScopedRetain hold(this);
     if (m_bRunningAction && m_pInnerContainer != nullptr) {
         if (m_elapsed >= m_fDuration) {

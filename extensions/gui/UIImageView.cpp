@@ -3,6 +3,7 @@
 
 #include "base/CCCreateHelpers.h"
 #include "gui/ScopedRetain.h"
+#include "gui/TimeStep.h"
 #include "gui/WidgetImages.h"
 #include "nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
@@ -129,6 +130,7 @@ void UIImageView::onTouchEnded(const CCPoint& touchPoint) {
 void UIImageView::doubleClickEvent() {}
 
 void UIImageView::checkDoubleClick(float dt) {
+    if (!widget_time::isUsableTimeStep(dt, "UIImageView:checkDoubleClick")) return;
     // The release handler may let go of the view's last owner (close its panel).
     ScopedRetain keep(this);
     if (m_bStartCheckDoubleClick) {

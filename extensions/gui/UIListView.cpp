@@ -15,6 +15,7 @@
 #include "base/CCPointExtension.h"
 #include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
+#include "gui/TimeStep.h"
 #include "input/CCMouseDispatcher.h"
 #include "nodes/CCNode.h"
 
@@ -598,7 +599,7 @@ bool UIListView::bounceReady() {
 }
 
 void UIListView::update(float dt) {
-    if (m_pChildPool == nullptr || !scroll_glide::isUsableTimeStep(dt, "UIListView:update")) return;
+    if (m_pChildPool == nullptr || !widget_time::isUsableTimeStep(dt, "UIListView:update")) return;
     ScopedRetain hold(this);
     if (m_bAutoScroll) {
         autoScrollStep(dt);

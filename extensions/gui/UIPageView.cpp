@@ -7,8 +7,8 @@
 #include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
-#include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
+#include "gui/TimeStep.h"
 #include "nodes/CCNode.h"
 
 UIPageView::UIPageView()
@@ -214,7 +214,7 @@ void UIPageView::scrollToPage(int idx) {
 }
 
 void UIPageView::update(float dt) {
-    if (!m_bIsAutoScrolling || !scroll_glide::isUsableTimeStep(dt, "UIPageView:update")) return;
+    if (!m_bIsAutoScrolling || !widget_time::isUsableTimeStep(dt, "UIPageView:update")) return;
     ScopedRetain hold(this);
     const float step = m_fAutoScrollSpeed * dt;
     if (m_nAutoScrollDir == 0) {

@@ -13,6 +13,7 @@
 #include "base/CCPointExtension.h"
 #include "gui/ScrollGlide.h"
 #include "gui/ScrollTouches.h"
+#include "gui/TimeStep.h"
 #include "input/CCMouseDispatcher.h"
 #include "nodes/CCNode.h"
 
@@ -349,7 +350,7 @@ void UIScrollView::onTouchCancelled(const CCPoint& touchPoint) { ScrollTouches::
 void UIScrollView::onTouchLongClicked(const CCPoint&) {}
 
 void UIScrollView::update(float dt) {
-    if (!scroll_glide::isUsableTimeStep(dt, "UIScrollView:update")) return;
+    if (!widget_time::isUsableTimeStep(dt, "UIScrollView:update")) return;
     ScopedRetain hold(this);
     if (m_bAutoScroll) autoScrollChildren(dt);
     if (m_bSlidTime) m_fSlidTime += dt;

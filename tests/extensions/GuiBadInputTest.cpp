@@ -317,15 +317,16 @@ TEST_F(GuiBadInput, AListViewTakesAnyDataLength) {
 }
 
 // A scrolling container's update is bound, and a script may call it with any
-// number: a NaN or infinite time step in the middle of a glide or a page turn
-// moved the content to NaN or infinity for good. Such a step is refused with a
+// number: a NaN or infinite time step in the middle of a glide, a page turn or
+// a drag moved the content to NaN or infinity for good. Such a step is refused with a
 // line, and the frames after it finish the motion.
 TEST_F(GuiBadInput, AContainerUpdatedWithATimeStepThatIsNoNumberKeepsItsContent) {
     struct Container {
         const char* name;
         const char* make;   // w, on the layer
-        const char* start;  // starts its motion
-        const char* place;  // the content's place along the axis
+        const char* start;   // starts its motion
+        const char* place;   // the content's place along the axis
+        const char* finish;  // after the step: what the motion still needs
     };
     const char* const kDrag =
         "w:onTouchBegan(CCPoint(20, 20)) w:update(0.05) w:onTouchMoved(CCPoint(20, 25)) w:onTouchEnded(CCPoint(20, 30))";
@@ -333,25 +334,31 @@ TEST_F(GuiBadInput, AContainerUpdatedWithATimeStepThatIsNoNumberKeepsItsContent)
         {"UIScrollView",
          "w = UIScrollView:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(40, 400)) "
          "layer:addWidget(w)",
-         kDrag, "w:getInnerContainer():getPosition().y"},
+         kDrag, "w:getInnerContainer():getPosition().y", ""},
         {"UIListView",
          "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
          "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
          "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
          "w:initChildWithDataLength(50) w:registerEventScript(function(name, list) list:setUpdateSuccess(true) end)",
-         kDrag, "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y"},
+         kDrag, "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y", ""},
         {"UIPageView",
          "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
          "for i = 1, 3 do w:addPage(Layout:create()) end",
-         "w:scrollToPage(1)", "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x"},
+         "w:scrollToPage(1)", "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x", ""},
+        // The step lands in the slide a release measures.
+        {"UIDragPanel",
+         "w = UIDragPanel:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(80, 80)) "
+         "layer:addWidget(w)",
+         "w:onTouchBegan(CCPoint(20, 20))", "w:getInnerContainerPosition().x",
+         "w:onTouchMoved(CCPoint(15, 15)) w:update(0.05) w:onTouchEnded(CCPoint(10, 10))"},
     };
     for (const Container& c : containers) {
         for (const char* step : {"0 / 0", "-1 / 0"}) {
             SCOPED_TRACE(std::string(c.name) + " updated with " + step);
             // The comment names the chunk: each case is its own place in the script.
             const std::string use = std::string("-- ") + c.name + " " + step + "\n" + c.start + " w:update(" + step +
-                                    ") " +
-                                    "for i = 1, 40 do w:update(0.05) end local at = " + c.place + " " +
+                                    ") " + c.finish + " for i = 1, 40 do w:update(0.05) end local at = " + c.place +
+                                    " " +
                                     "assert(at == at and at > -1e30 and at < 1e30, 'the content is at ' .. at)";
             const gui_test::ScriptCase one = {c.name, c.make, use.c_str()};
             CapturedLog log;
@@ -360,6 +367,23 @@ TEST_F(GuiBadInput, AContainerUpdatedWithATimeStepThatIsNoNumberKeepsItsContent)
             EXPECT_TRUE(log.has("is not a finite number; ignored")) << log;
         }
     }
+}
+
+// An image view's double-click clock is bound too: a NaN step kept it
+// waiting for a second tap for good, and no tap was reported again.
+TEST_F(GuiBadInput, AnImageViewWhoseClickClockGetsNoNumberStillReportsTaps) {
+    const gui_test::ScriptCase tap = {
+        "NaN between the tap and its release",
+        "w = UIImageView:create() w:setDoubleClickEnabled(true) layer:addWidget(w) taps = 0 "
+        "w:registerEventScript(function(name) if name == 'releaseUp' then taps = taps + 1 end end)",
+        "w:onTouchBegan(CCPoint(0, 0)) w:onTouchEnded(CCPoint(0, 0)) w:checkDoubleClick(0 / 0) "
+        "for i = 1, 20 do w:checkDoubleClick(16) end "
+        "w:onTouchBegan(CCPoint(0, 0)) w:onTouchEnded(CCPoint(0, 0)) for i = 1, 20 do w:checkDoubleClick(16) end "
+        "assert(taps == 2, taps .. ' taps reported')"};
+    CapturedLog log;
+    runCases(&tap, &tap + 1);
+    EXPECT_TRUE(log.has("UIImageView:checkDoubleClick: the time step ")) << log;
+    run("taps = nil");
 }
 
 TEST_F(GuiBadInput, AWidgetLetGoByTheNodesItTakesOffFinishesTheCall) {
