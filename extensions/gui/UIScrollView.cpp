@@ -86,7 +86,8 @@ void UIScrollView::onSizeChanged() {
 
 void UIScrollView::setInnerContainerSize(const CCSize& size) {
     if (m_pInnerContainer == nullptr) return;
-    CCSize inner(std::max(size.width, m_size.width), std::max(size.height, m_size.height));
+    // A side that is no number takes the view's, as a smaller one does.
+    CCSize inner(std::fmax(size.width, m_size.width), std::fmax(size.height, m_size.height));
     m_pInnerContainer->setSize(inner);
     m_pInnerContainer->setPosition(ccp(0.0f, m_size.height - m_pInnerContainer->getSize().height));
 }

@@ -66,6 +66,43 @@ TEST_F(ScrollContainersTest, ScrollViewInnerContainerIsAtLeastTheViewAndTopAlign
     EXPECT_STREQ(view->getDescription(), "ScrollView");
 }
 
+// The content is at least the view's size: a side given as no number (a
+// script's 0/0) takes the view's, as a smaller one does, in both containers
+// that have an inner size; the scroll view kept the NaN, and its content
+// went to a NaN place and never showed.
+TEST_F(ScrollContainersTest, AnInnerSideThatIsNoNumberTakesTheViewsSide) {
+    const float nan = std::nanf("");
+    struct Case {
+        CCSize given;
+        CCSize inner;
+    };
+    const Case cases[] = {
+        {CCSize(nan, 1000), CCSize(400, 1000)},
+        {CCSize(500, nan), CCSize(500, 300)},
+        {CCSize(nan, nan), CCSize(400, 300)},
+    };
+    UIScrollView* scroll = shown(UIScrollView::create());
+    UIDragPanel* drag = shown(UIDragPanel::create());
+    for (Layout* view : {static_cast<Layout*>(scroll), static_cast<Layout*>(drag)}) {
+        view->setSize(CCSize(400, 300));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(view->getDescription()) + " given " + std::to_string(c.given.width) + " x " +
+                         std::to_string(c.given.height));
+            Layout* innerContainer = nullptr;
+            if (view == scroll) {
+                scroll->setInnerContainerSize(c.given);
+                innerContainer = scroll->getInnerContainer();
+            } else {
+                drag->setInnerContainerSize(c.given);
+                innerContainer = drag->getInnerContainer();
+            }
+            EXPECT_EQ(innerContainer->getSize().width, c.inner.width);
+            EXPECT_EQ(innerContainer->getSize().height, c.inner.height);
+            EXPECT_EQ(innerContainer->getPosition().y, 300 - c.inner.height);
+        }
+    }
+}
+
 TEST_F(ScrollContainersTest, ScrollViewMeetsTheTopOnEveryStepOfADragAgainstIt) {
     UIScrollView* view = shownScrollView(CCSize(10, 10));  // takes the view's size
     Layout* inner = view->getInnerContainer();
