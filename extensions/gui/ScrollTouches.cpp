@@ -1,10 +1,12 @@
-// ScrollTouches.cpp: measuring how far a child's touch has travelled.
+// ScrollTouches.cpp: measuring how far a child's touch has travelled, and the
+// touches a drag passes over.
 #include "gui/ScrollTouches.h"
 
 #include <cmath>
 
 #include "base/CCPointExtension.h"
 #include "gui/UIScrollView.h"
+#include "platform/CCCommon.h"
 
 ScrollTouches::Travel ScrollTouches::travelAlong(int direction) {
     switch (direction) {
@@ -22,4 +24,11 @@ float ScrollTouches::travelled(UIWidget* sender, const CCPoint& touchPoint, Trav
         case kTravelAnyWay: return ccpDistance(start, touchPoint);
         default: return 0.0f;
     }
+}
+
+bool ScrollTouches::isPlace(const CCPoint& touchPoint, const char* container) {
+    if (std::isfinite(touchPoint.x) && std::isfinite(touchPoint.y)) return true;
+    CCLogCallOncePerPlace("%s: a touch at (%g, %g) is no place; the drag passes over it", container,
+                          static_cast<double>(touchPoint.x), static_cast<double>(touchPoint.y));
+    return false;
 }

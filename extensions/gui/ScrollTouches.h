@@ -21,6 +21,12 @@ public:
     // its children keep their touches.
     static Travel travelAlong(int direction);
     static float travelled(UIWidget* sender, const CCPoint& touchPoint, Travel travel);
+    // Whether a touch is at a place a drag can take. Scripts report touches at
+    // any numbers; one at a NaN or infinite place would move the content there
+    // for good. The widget's own handling takes such a touch, the drag passes
+    // over it (a release there ends the drag where it was), and it is said once
+    // per calling place with the container's name.
+    static bool isPlace(const CCPoint& touchPoint, const char* container);
 
     // Each holds the container throughout: a script handler run by the widget's
     // own handling may drop it.
@@ -28,7 +34,7 @@ public:
     static bool began(Container* container, const CCPoint& touchPoint) {
         ScopedRetain hold(container);
         const bool pass = container->UIWidget::onTouchBegan(touchPoint);
-        container->beginDrag(touchPoint);
+        if (isPlace(touchPoint, container->getDescription())) container->beginDrag(touchPoint);
         return pass;
     }
 
@@ -36,14 +42,18 @@ public:
     static void moved(Container* container, const CCPoint& touchPoint) {
         ScopedRetain hold(container);
         container->UIWidget::onTouchMoved(touchPoint);
-        container->continueDrag(touchPoint);
+        if (isPlace(touchPoint, container->getDescription())) container->continueDrag(touchPoint);
     }
 
     template <class Container>
     static void ended(Container* container, const CCPoint& touchPoint) {
         ScopedRetain hold(container);
         container->UIWidget::onTouchEnded(touchPoint);
-        container->endDrag(touchPoint);
+        if (isPlace(touchPoint, container->getDescription())) {
+            container->endDrag(touchPoint);
+        } else {
+            container->cancelDrag();
+        }
     }
 
     // A cancel is the widget's own, then the end of the drag where it was.
@@ -65,6 +75,10 @@ public:
     template <class Container>
     static void routeChildTouch(Container* container, int handleState, UIWidget* sender, const CCPoint& touchPoint,
                                 Travel travel, float slop) {
+        if (handleState != 3 && !isPlace(touchPoint, container->getDescription())) {
+            if (handleState == 2) container->cancelDrag();
+            return;
+        }
         switch (handleState) {
             case 0: container->beginDrag(touchPoint); break;
             case 1:

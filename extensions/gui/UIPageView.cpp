@@ -325,7 +325,7 @@ bool UIPageView::onTouchBegan(const CCPoint& touchPoint) { return ScrollTouches:
 void UIPageView::onTouchMoved(const CCPoint& touchPoint) {
     ScopedRetain hold(this);
     m_touchMovePos = touchPoint;
-    continueDrag(touchPoint);
+    if (ScrollTouches::isPlace(touchPoint, getDescription())) continueDrag(touchPoint);
     if (m_pWidgetParent != nullptr) m_pWidgetParent->checkChildInfo(1, this, touchPoint);
     moveEvent();
     if (!hitTest(touchPoint)) {

@@ -369,6 +369,66 @@ TEST_F(GuiBadInput, AContainerUpdatedWithATimeStepThatIsNoNumberKeepsItsContent)
     }
 }
 
+// The containers' touch calls are bound: a script may press, move or release
+// at a place that is no number. A move there moved the content by NaN for
+// good; the drag now passes over such a place (with a line), and the moves
+// and the release after it scroll as usual.
+TEST_F(GuiBadInput, AContainerDraggedThroughAPlaceThatIsNoNumberKeepsItsContent) {
+    struct Container {
+        const char* name;
+        const char* make;
+        const char* place;
+    };
+    const Container containers[] = {
+        {"ScrollView",
+         "w = UIScrollView:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(40, 400)) "
+         "layer:addWidget(w)",
+         "w:getInnerContainer():getPosition().y"},
+        {"ListView",
+         "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+         "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
+         "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
+         "w:initChildWithDataLength(50) w:registerEventScript(function(name, list) list:setUpdateSuccess(true) end)",
+         "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y"},
+        {"PageView",
+         "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+         "for i = 1, 3 do w:addPage(Layout:create()) end w:setTouchEnabled(true)",
+         "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x"},
+        {"DragPanel",
+         "w = UIDragPanel:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(80, 80)) "
+         "layer:addWidget(w)",
+         "w:getInnerContainerPosition().x + w:getInnerContainerPosition().y"},
+    };
+    for (const Container& c : containers) {
+        // Its own touch moved there, or a child's released there (a child hands
+        // its touches to the container).
+        const std::string bad = "CCPoint(0 / 0, 0 / 0)";
+        const std::string drags[] = {
+            "w:onTouchBegan(CCPoint(20, 20)) w:update(0.05) w:onTouchMoved(" + bad + ") "
+            "w:onTouchMoved(CCPoint(15, 15)) w:update(0.05) w:onTouchEnded(CCPoint(10, 10))",
+            "w:onTouchBegan(CCPoint(20, 20)) w:update(0.05) w:onTouchMoved(CCPoint(15, 0 / 0)) "
+            "w:onTouchMoved(CCPoint(15, 15)) w:update(0.05) w:onTouchEnded(CCPoint(10, 10))",
+            "w:onTouchBegan(CCPoint(20, 20)) w:update(0.05) w:onTouchMoved(CCPoint(1 / 0, -1 / 0)) "
+            "w:onTouchMoved(CCPoint(15, 15)) w:update(0.05) w:onTouchEnded(CCPoint(10, 10))",
+            "w:checkChildInfo(0, nil, CCPoint(20, 20)) w:update(0.05) w:checkChildInfo(2, nil, " + bad + ")",
+            "w:checkChildInfo(0, nil, " + bad + ") w:update(0.05) w:checkChildInfo(2, nil, CCPoint(10, 10))",
+        };
+        int row = 0;
+        for (const std::string& drag : drags) {
+            SCOPED_TRACE(std::string(c.name) + ": " + drag);
+            // The comment names the chunk: each case is its own place in the script.
+            const std::string use = std::string("-- ") + c.name + " " + std::to_string(row++) + "\n" + drag + " " +
+                                    "for i = 1, 40 do w:update(0.05) end local at = " + c.place + " " +
+                                    "assert(at == at and at > -1e30 and at < 1e30, 'the content is at ' .. at)";
+            const gui_test::ScriptCase one = {c.name, c.make, use.c_str()};
+            CapturedLog log;
+            runCases(&one, &one + 1);
+            EXPECT_TRUE(log.has(std::string(c.name) + ": a touch at (")) << log;
+            EXPECT_TRUE(log.has("is no place; the drag passes over it")) << log;
+        }
+    }
+}
+
 // An image view's double-click clock is bound too: a NaN step kept it
 // waiting for a second tap for good, and no tap was reported again.
 TEST_F(GuiBadInput, AnImageViewWhoseClickClockGetsNoNumberStillReportsTaps) {
