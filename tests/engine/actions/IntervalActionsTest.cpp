@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/actions/ActionTestSupport.h"
 
@@ -229,6 +230,85 @@ TEST_F(IntervalActionsTest, RepeatFinishesWhenItsSummedDeadlinesPassOne) {
         EXPECT_LE(steps, static_cast<int>(times) * 2 + 2);
         EXPECT_TRUE(repeat->isDone());
         EXPECT_GE(countOf(log, "A.start"), static_cast<int>(times));
+    }
+}
+
+// A repeat inside a repeat runs its action exactly the product of the counts,
+// however the frames fall: each run starts once, its progress never goes back,
+// and a call made once a run (at its start, at its end, beside it) is made
+// exactly that often. The inner repeat is told its progress through the outer
+// one's, and a round's end that lands a hair past or short of a frame must
+// count once, for durations not exact in binary and counts in the thousands.
+TEST_F(IntervalActionsTest, NestedRepeatsRunTheirActionTheProductOfTheirCounts) {
+    // The innermost action: counts its runs and the times a run's progress
+    // went back.
+    class Runs : public CCActionInterval {
+    public:
+        static Runs* create(float d) {
+            Runs* runs = new Runs();
+            runs->initWithDuration(d);
+            runs->autorelease();
+            return runs;
+        }
+        void startWithTarget(CCNode* target) override {
+            CCActionInterval::startWithTarget(target);
+            ++started;
+            last = 0;
+        }
+        void update(float t) override {
+            if (!(t >= last && t <= 1)) ++wentBack;
+            last = t;
+        }
+        int started = 0;
+        int wentBack = 0;
+        float last = 0;
+    };
+    using Round = std::function<CCFiniteTimeAction*(Runs*, CCFiniteTimeAction*)>;
+    const struct {
+        const char* name;
+        Round round;  // the repeated round from the counted action and the call
+    } rounds[] = {
+        {"call at the end", [](Runs* r, CCFiniteTimeAction* call) -> CCFiniteTimeAction* {
+             return CCSequence::create(r, call, nullptr);
+         }},
+        {"call at the start", [](Runs* r, CCFiniteTimeAction* call) -> CCFiniteTimeAction* {
+             return CCSequence::create(call, r, nullptr);
+         }},
+        {"call beside it", [](Runs* r, CCFiniteTimeAction* call) -> CCFiniteTimeAction* {
+             return CCSpawn::create(r, call, nullptr);
+         }},
+        {"call between it and a pause", [](Runs* r, CCFiniteTimeAction* call) -> CCFiniteTimeAction* {
+             return CCSequence::create(r, call, CCDelayTime::create(r->getDuration() / 2), nullptr);
+         }},
+    };
+    const struct {
+        float duration;
+        std::vector<unsigned int> counts;  // innermost first
+    } cases[] = {
+        {0.1f, {3, 7}},  {0.1f, {10, 10}},   {0.3f, {7, 3}},     {1.0f / 3, {3, 3}},    {0.7f, {2, 50}},
+        {0.1f, {3, 4, 5}}, {0.01f, {9, 11}}, {0.01f, {1000, 3}}, {0.01f, {10, 30, 7}}, {0.03f, {3, 1000}},
+    };
+    for (const auto& round : rounds) {
+        for (const auto& c : cases) {
+            for (float dt : {1.0f / 60, 0.0137f, 0.033f, 0.1f, 0.25f}) {
+                SCOPED_TRACE(testing::Message() << round.name << ", duration " << c.duration << ", "
+                                                << c.counts.size() << " levels from " << c.counts[0]
+                                                << ", steps of " << dt);
+                Log log;
+                Runs* runs = Runs::create(c.duration);
+                CCFiniteTimeAction* action = round.round(runs, InstantProbe::create(&log, "call"));
+                int expected = 1;
+                for (unsigned int times : c.counts) {
+                    action = CCRepeat::create(action, times);
+                    expected *= static_cast<int>(times);
+                }
+                runToEnd(action, CCNode::create(), dt, 1000000);
+                EXPECT_TRUE(action->isDone());
+                EXPECT_EQ(runs->started, expected);
+                EXPECT_EQ(static_cast<int>(log.size()), expected);
+                EXPECT_EQ(runs->wentBack, 0);
+            }
+        }
     }
 }
 
