@@ -1,6 +1,7 @@
 #include "misc_nodes/CCClippingNode.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/CCArray.h"
@@ -66,6 +67,12 @@ void fillViewport() {
     kmGLPopMatrix();
 }
 
+const char* tooDeepRefusal() {
+    static const std::string text = "the stencil's tree would reach deeper than " + std::to_string(kCCNodeMaxDepth) +
+                                    " levels below the top of the clipping node's tree";
+    return text.c_str();
+}
+
 // Why the node cannot be the clipping node's stencil, or null.
 const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     if (stencil == clipper) return "the stencil is the clipping node itself";
@@ -74,12 +81,21 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     }
     if (stencil->getParent() != nullptr)
         return "the stencil has a parent, which would draw and run it too (remove it from its parent first)";
-    if (CCNode::drawsNode(stencil, clipper)) return "the stencil draws the clipping node (through its children or their stencils)";
+    // A node is drawn by one node at most, its parent or the clipping node whose
+    // stencil it is: the stencil draws the clipping node when it is met on the
+    // way up from it. (A walk down the stencil's tree would take the whole of
+    // a chain of stencils for each link added below it.)
+    for (CCNode* up = clipper; up != nullptr; up = up->getParent() != nullptr ? up->getParent() : up->getDrawingOwner()) {
+        if (up == stencil) return "the stencil draws the clipping node (through its children or their stencils)";
+    }
     if (stencil->isRunning())
         return "the stencil is on the stage already (a running scene, or the stencil of another clipping node)";
     // Shared, it would run only while the clipping node that entered it last
     // runs, whichever of them draws it.
     if (stencil->getDrawingOwner() != nullptr) return "the stencil is the stencil of another clipping node";
+    // Its tree is entered, drawn, cleaned up and freed from the clipping node
+    // down, one call a level, as a child's.
+    if (clipper->wouldNestTooDeep(stencil)) return tooDeepRefusal();
     return nullptr;
 }
 

@@ -32,7 +32,7 @@ enum {
 // A node tree nests at most this many levels (its top, a scene, is level 1):
 // the walks down a tree (visit, enter, exit, cleanup, the destructor) take one
 // more call per level, and a deeper tree would run past the stack. addChild
-// refuses a child that would end up deeper.
+// refuses a child that would end up deeper, and a clipping node such a stencil.
 const unsigned int kCCNodeMaxDepth = 10000;
 
 // True for a class C whose own draw() only queues what it draws (ccQuadQueue.h),

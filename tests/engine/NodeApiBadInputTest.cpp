@@ -102,3 +102,46 @@ TEST_F(NodeApiBadInput, TreesNestAtMostTenThousandLevels) {
     }
     run("grow, first = nil, nil");
 }
+
+// A script may chain clipping nodes through their stencils, each the stencil
+// of the one before, as long as it likes. The stencil's tree is drawn,
+// entered, exited, cleaned up and freed by its clipping node as a child's is,
+// so the chain nests at most as deep as a tree: the link that would go deeper
+// is refused with a line. Making a link costs the same at any length of the
+// chain, whichever end it grows from.
+TEST_F(NodeApiBadInput, ClippingNodesChainedThroughTheirStencils) {
+    struct Case {
+        const char* name;
+        const char* build;  // leaves the chain's first clipping node in `top`, under `scene`
+    };
+    const Case kCases[] = {
+        {"each new one the stencil of the last, on the stage",
+         "top = CCClippingNode:create() scene:addChild(top) local node = top "
+         "for i = 1, 100000 do local c = CCClippingNode:create() node:setStencil(c) "
+         "  if node:getStencil() ~= c then break end node = c end"},
+        // Off the stage the first of the chain is its top: the chain is one
+        // level too deep for a scene, and its first link is taken off.
+        {"each new one made with the last as its stencil, then put on the stage",
+         "local node = CCClippingNode:create() "
+         "for i = 1, 100000 do local c = CCClippingNode:create(node) if c:getStencil() ~= node then break end "
+         "  node = c end "
+         "top = node:getStencil() node:setStencil(nil) scene:addChild(top)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        ASSERT_EQ(run(std::string("scene = CCScene:create() local d = CCDirector:sharedDirector() "
+                                  "if d:getRunningScene() then d:replaceScene(scene) else d:runWithScene(scene) end ") +
+                      c.build),
+                  "");
+        EXPECT_TRUE(log.has("deeper than 10000 levels")) << log.text().substr(0, 400);
+        EXPECT_EQ(run("assert(top:getParent() == scene, 'the chain is not on the stage')"), "");
+        frame(2);
+        EXPECT_EQ(run("local depth, node = 0, top while node:getStencil() do node = node:getStencil() depth = depth + 1 "
+                      "end assert(depth + 2 == 10000, 'levels: ' .. (depth + 2)) "
+                      "assert(node:isRunning(), 'the last stencil is not running')"),
+                  "");
+        EXPECT_EQ(run("top:removeFromParentAndCleanup(true) top = nil scene = nil"), "");
+        frame(2);
+    }
+}
