@@ -89,6 +89,7 @@ CCTransitionScene::CCTransitionScene()
       m_bFinished(false),
       m_bGridRunning(false),
       m_bDirectorsScene(false),
+      m_bEndedOffStage(false),
       m_pGridNode(nullptr) {}
 
 CCTransitionScene::~CCTransitionScene() {
@@ -332,6 +333,31 @@ void CCTransitionScene::retireScenes() {
     // A scene it only drew (it took the stage from another) is someone else's.
     if (m_bTookOutScene) director->retireScene(m_pOutScene);
     director->retireScene(m_pInScene);
+    // A transition this one replaced before it ended is drawn only inside this
+    // one's picture, which no one draws any more: it ends there, so that scenes
+    // replaced by transitions every frame do not hold every transition since.
+    if (CCTransitionScene* replaced = dynamic_cast<CCTransitionScene*>(m_pOutScene)) replaced->endOffStage();
+}
+
+void CCTransitionScene::endOffStage() {
+    CCDirector* director = CCDirector::sharedDirectorIfAny();
+    if (director == nullptr || m_pInScene == nullptr || m_pOutScene == nullptr || m_bEndedOffStage) return;
+    // On the stage, or to be there again, it still plays from its out scene.
+    if (isRunning() || isEntering() || director->isSceneInStack(this)) return;
+    // Its out scene is let go once it is done for: cleaned up, as the scene
+    // this transition replaced is when it retires (a scene it only drew is
+    // retired by whoever took the stage from it), and not back on the stage.
+    CCScene* out = m_pOutScene;
+    if (m_bTookOutScene) director->retireScene(out);
+    if (!out->isCleanedUp() || out->isRunning() || out->isEntering() || director->isSceneInStack(out)) return;
+    CCScene* nothing = CCScene::create();
+    if (nothing == nullptr) return;
+    m_bEndedOffStage = true;
+    resetScene(m_pInScene, true);
+    nothing->retain();
+    m_pOutScene = nothing;
+    m_bTookOutScene = false;
+    out->release();
 }
 
 void CCTransitionScene::stopOwnActions() {

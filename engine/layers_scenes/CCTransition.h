@@ -76,8 +76,15 @@ public:
     // it ends at once: the in scene takes the stage at the next scheduler pass.
     void cleanup() override;
     // Cleans up those of its scenes that left for good (see
-    // CCDirector::retireScene).
+    // CCDirector::retireScene). A transition it replaced before that one
+    // ended (its out scene) ends off the stage (endOffStage).
     void retireScenes();
+    // Called when the transition that replaced it retires: nothing draws it
+    // as it stood any more. Off the stage and off the stack, and once its out
+    // scene is done for (cleaned up, off the stage and the stack), it shows
+    // its in scene at rest from now on and lets go of its out scene for an
+    // empty one (shown again, it starts from nothing). Once.
+    void endOffStage();
 
     // Resets both scenes and hands over to the in scene at the next scheduler pass.
     void finish();
@@ -145,6 +152,8 @@ protected:
     bool m_bGridRunning;
     // It entered as the director's scene (see isPlaying).
     bool m_bDirectorsScene;
+    // endOffStage let go of its out scene.
+    bool m_bEndedOffStage;
     // The node whose grid its actions set, if any (its scene or itself).
     CCNode* m_pGridNode;
 };

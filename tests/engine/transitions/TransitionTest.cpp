@@ -4,6 +4,7 @@
 // pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -349,6 +350,68 @@ TEST_F(TransitionTest, AReplacedTransitionNeverHandsOver) {
     EXPECT_EQ(log.calls, (Calls{"a.enter", "a.enterDone", "a.exitStart", "b.enter", "a.exit", "b.exit", "a.cleanup",
                                 "b.cleanup", "c.enter", "c.enterDone"}));
     EXPECT_TRUE(c->isRunning());
+}
+
+// A scene that counts how many of its kind are alive.
+class CountedScene : public CCScene {
+public:
+    static CountedScene* create() {
+        CountedScene* scene = new CountedScene();
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    CountedScene() { ++s_live; }
+    ~CountedScene() override { --s_live; }
+    static int live() { return s_live; }
+
+private:
+    static inline int s_live = 0;
+};
+
+// A game that asks for a scene through a transition every frame replaces each
+// transition before it ends: the new one starts from the one under way, which
+// starts from the one before, and so on. The chain that draws and holds them
+// stays a few long, whatever the number of frames, and the last scene asked
+// for takes the stage at the end of its transition with nothing else left.
+TEST_F(TransitionTest, TransitionsReplacedEveryFrameKeepAFewAlive) {
+    const struct {
+        const char* name;
+        std::function<CCTransitionScene*(CCScene*)> make;
+    } kinds[] = {
+        {"fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionFade::create(0.5f, s); }},
+        {"slide in", [](CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInL::create(0.5f, s); }},
+        {"cross fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionCrossFade::create(0.5f, s); }},
+        {"tiles", [](CCScene* s) -> CCTransitionScene* { return CCTransitionTurnOffTiles::create(0.5f, s); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        director->runWithScene(CountedScene::create());
+        frame();
+        int most = 0;
+        CCScene* last = nullptr;
+        for (int i = 0; i < 200; ++i) {
+            last = CountedScene::create();
+            CCTransitionScene* transition = kind.make(last);
+            ASSERT_NE(transition, nullptr);
+            director->replaceScene(transition);
+            frame(1.0f / 60);
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+            most = std::max(most, CountedScene::live());
+        }
+        EXPECT_LE(most, 4);
+        for (int i = 0; i < 60 && director->getRunningScene() != last; ++i) frame(1.0f / 30);
+        EXPECT_EQ(director->getRunningScene(), last);
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        EXPECT_EQ(CountedScene::live(), 1);
+        director->replaceScene(CCScene::create());
+        frame();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        EXPECT_EQ(CountedScene::live(), 0);
+    }
 }
 
 TEST_F(TransitionTest, RotoZoomSpinsBothScenes) {
