@@ -22,6 +22,20 @@ const float kExponentialOffset = 0.001f;
 // A period of 0 would divide by zero (scripts pass 0 for an omitted period).
 const float kDefaultPeriod = 0.3f;
 
+// The power curves' time raised to their rate. An ease around them (back,
+// elastic) hands them times below 0 and above 1, where a rate that is not
+// whole has no real power: there the curve goes on as the mirror image of
+// its part above 0, so that it stays a number and keeps the outer swing.
+float powerOfTime(float time, float rate) {
+    const float power = powf(time, rate);
+    return std::isnan(power) && time < 0 ? -powf(-time, rate) : power;
+}
+
+// The same for the in-out curve's halves, each of which starts at 0: there
+// a rate of 0 gives 0 (the curve's limit for small rates) where 0 to the
+// power 0 gave 1, and the curve ended at half its way.
+float powerOfHalf(float u, float rate) { return u == 0 ? 0.0f : powerOfTime(u, rate); }
+
 
 template <class T>
 T* createEase(CCActionInterval* pAction) {
@@ -148,7 +162,7 @@ CCEaseIn* CCEaseIn::create(CCActionInterval* pAction, float fRate) { return crea
 
 CCObject* CCEaseIn::copyWithZone(CCZone* pZone) { return copyEase<CCEaseIn>(pZone, m_pInner, m_fRate); }
 
-void CCEaseIn::update(float time) { m_pInner->update(powf(time, m_fRate)); }
+void CCEaseIn::update(float time) { m_pInner->update(powerOfTime(time, m_fRate)); }
 
 CCActionInterval* CCEaseIn::reverse() {
     CCActionInterval* inner = reversedInner(m_pInner);
@@ -159,7 +173,7 @@ CCEaseOut* CCEaseOut::create(CCActionInterval* pAction, float fRate) { return cr
 
 CCObject* CCEaseOut::copyWithZone(CCZone* pZone) { return copyEase<CCEaseOut>(pZone, m_pInner, m_fRate); }
 
-void CCEaseOut::update(float time) { m_pInner->update(powf(time, 1 / m_fRate)); }
+void CCEaseOut::update(float time) { m_pInner->update(powerOfTime(time, 1 / m_fRate)); }
 
 CCActionInterval* CCEaseOut::reverse() {
     CCActionInterval* inner = reversedInner(m_pInner);
@@ -175,9 +189,9 @@ CCObject* CCEaseInOut::copyWithZone(CCZone* pZone) { return copyEase<CCEaseInOut
 void CCEaseInOut::update(float time) {
     const float u = time + time;
     if (u < 1) {
-        m_pInner->update(powf(u, m_fRate) * 0.5f);
+        m_pInner->update(powerOfHalf(u, m_fRate) * 0.5f);
     } else {
-        m_pInner->update(powf(2 - u, m_fRate) * -0.5f + 1);
+        m_pInner->update(powerOfHalf(2 - u, m_fRate) * -0.5f + 1);
     }
 }
 

@@ -244,6 +244,35 @@ TEST_F(ActionBadInput, EaseParameters) {
     }
 }
 
+// Eases nest: an outer ease hands its curve to the inner one as its time, and
+// the back and elastic curves run below 0 and above 1 on their way. A power
+// curve (ease in, out or in-out) with a rate that is not whole raised such a
+// time to no number, and the move inside kept the node at NaN for good. A rate
+// of 0 made the in-out curve end half-way. Each now ends the move where it
+// ends alone, and never leaves the node at NaN on the way.
+TEST_F(ActionBadInput, PowerEasesInsideEasesThatOvershoot) {
+    const char* const kOuter[] = {"CCEaseBackIn", "CCEaseBackOut", "CCEaseBackInOut", "CCEaseElasticIn",
+                                  "CCEaseElasticOut", "CCEaseElasticInOut"};
+    const char* const kInner[] = {"CCEaseIn:create(move, 2.5)", "CCEaseOut:create(move, 2.5)",
+                                  "CCEaseInOut:create(move, 2.5)", "CCEaseInOut:create(move, 0.3)",
+                                  "CCEaseInOut:create(move, 0)"};
+    for (const char* outer : kOuter) {
+        for (const char* inner : kInner) {
+            SCOPED_TRACE(std::string(outer) + "(" + inner + ")");
+            EXPECT_EQ(run(std::string("local a = nodeAt(0, 0) local move = CCMoveBy:create(0.5, CCPoint(10, 4)) "
+                                      "a:runAction(") +
+                              outer + ":create(" + inner +
+                              ")) "
+                              "for _ = 1, 12 do steps(1, 0.05) local x, y = a:getPosition() "
+                              "  assert(x == x and y == y, 'no number on the way') end "
+                              "assert(a:numberOfRunningActions() == 0, 'still running') "
+                              "local x, y = a:getPosition() assert(x == 10 and y == 4, x .. ', ' .. y) "
+                              "a:removeFromParentAndCleanup(true)"),
+                      "");
+        }
+    }
+}
+
 // A script may change an elastic ease's period while it runs. A period its
 // curve cannot use (not a finite number, or one whose wave's phase overflows)
 // put the move at NaN and the node stayed there for good: such a period is
