@@ -24,9 +24,11 @@ float storedDuration(float d) { return d == 0 ? FLT_EPSILON : d; }
 // composite shares its time out by the same divisor as its step.
 float progressDuration(float d) { return std::max(d, FLT_EPSILON); }
 
-// The actions of a script-made array, or false when it holds anything else.
+// The actions of a script-made array, or false (said) when it holds none or
+// anything else.
 bool actionsOfArray(CCArray* array, const char* who, std::vector<CCFiniteTimeAction*>* out) {
-    if (!array) {
+    if (!array || array->count() == 0) {
+        CCLogCall("%s: the list holds no actions; nothing made", who);
         return false;
     }
     for (unsigned int i = 0; i < array->count(); ++i) {

@@ -33,7 +33,7 @@ inline float toluafix_duration(float seconds) {
 // checked as one) or a Lua array of actions. A hole, a destroyed value or
 // anything but a finite-time action raises a Lua error naming the element; the
 // engine would only log and return null, leaving the script to run nil. An empty
-// list gives null, as the engine's builders do; a missing list too.
+// or missing list is null: the engine's builders give null for it, logged.
 inline CCArray* lua_actionList(lua_State* L, CCArray* given) {
     if (given != nullptr) {
         for (unsigned int i = 0; i < given->count(); ++i) {
@@ -76,13 +76,11 @@ inline CCArray* lua_actionList(lua_State* L, CCArray* given) {
 }
 
 inline CCSequence* lua_CCSequence_create(lua_State* L, CCArray* given) {
-    CCArray* actions = lua_actionList(L, given);
-    return actions != nullptr ? CCSequence::create(actions) : nullptr;
+    return CCSequence::create(lua_actionList(L, given));
 }
 
 inline CCSpawn* lua_CCSpawn_create(lua_State* L, CCArray* given) {
-    CCArray* actions = lua_actionList(L, given);
-    return actions != nullptr ? CCSpawn::create(actions) : nullptr;
+    return CCSpawn::create(lua_actionList(L, given));
 }
 
 // The reverse of a reverse-time action is its inner action, which may be an

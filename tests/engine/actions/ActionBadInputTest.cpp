@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/CapturedLog.h"
 #include "support/LuaSceneFixture.h"
 
 namespace {
@@ -241,6 +242,22 @@ TEST_F(ActionBadInput, EaseParameters) {
                           "scene:removeAllChildrenWithCleanup(true)"),
                   "");
         frame();
+    }
+}
+
+// A sequence or spawn made from a list with no actions in it (an empty table,
+// an empty array, no array) is nil, as it should be, but it said nothing: the
+// script found out only when it ran nil, far from the list. The builder now
+// says where the empty list came from.
+TEST_F(ActionBadInput, SequenceOrSpawnOfNoActions) {
+    for (const char* builder : {"CCSequence", "CCSpawn"}) {
+        for (const char* list : {"{}", "CCArray:create()", "nil"}) {
+            SCOPED_TRACE(std::string(builder) + ":create(" + list + ")");
+            CapturedLog log;
+            EXPECT_EQ(run(std::string("assert(") + builder + ":create(" + list + ") == nil, 'made')"), "");
+            EXPECT_TRUE(log.has(std::string(builder) + "::create: the list holds no actions; nothing made (called at"))
+                << log;
+        }
     }
 }
 
