@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "actions/ActionCopy.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
 #include "nodes/CCNodeRGBA.h"
+#include "platform/CCCommon.h"
 
 namespace {
 
@@ -45,6 +47,28 @@ void stepPosition(CCNode* target, CCPoint* startPosition, CCPoint* previousPosit
     const CCPoint next = ccpAdd(*startPosition, offset);
     target->setPosition(next);
     *previousPosition = next;
+}
+
+bool isFinitePoint(const CCPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A jump's height or place that is not a finite number makes every step NaN,
+// the last too (the height is weighed by 0 there): the node would stay at NaN.
+bool jumpIsFinite(const char* who, const CCPoint& position, float height) {
+    if (std::isfinite(height) && isFinitePoint(position)) return true;
+    CCLogCall("%s: refused a jump to (%g, %g) of height %g: not finite numbers", who,
+              static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(height));
+    return false;
+}
+
+// The same for a point of a Bezier curve: each is weighed by 0 somewhere,
+// and at the end only the end point is not.
+bool curveIsFinite(const char* who, const ccBezierConfig& c) {
+    if (isFinitePoint(c.controlPoint_1) && isFinitePoint(c.controlPoint_2) && isFinitePoint(c.endPosition)) return true;
+    CCLogCall("%s: refused a curve through (%g, %g) and (%g, %g) to (%g, %g): not finite numbers", who,
+              static_cast<double>(c.controlPoint_1.x), static_cast<double>(c.controlPoint_1.y),
+              static_cast<double>(c.controlPoint_2.x), static_cast<double>(c.controlPoint_2.y),
+              static_cast<double>(c.endPosition.x), static_cast<double>(c.endPosition.y));
+    return false;
 }
 
 // One coordinate of a cubic Bezier curve, summed in this order.
@@ -320,11 +344,11 @@ CCActionInterval* CCSkewBy::reverse() { return CCSkewBy::create(m_fDuration, -m_
 
 CCJumpBy* CCJumpBy::create(float duration, const CCPoint& position, float height, unsigned int jumps) {
     CCJumpBy* action = new CCJumpBy();
-    action->initWithDuration(duration, position, height, jumps);
-    return autoreleased(action);
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, position, height, jumps));
 }
 
 bool CCJumpBy::initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps) {
+    if (!jumpIsFinite("CCJumpBy", position, height)) return false;
     CCActionInterval::initWithDuration(duration);
     m_delta = position;
     m_height = height;
@@ -363,11 +387,11 @@ CCActionInterval* CCJumpBy::reverse() {
 
 CCJumpTo* CCJumpTo::create(float duration, const CCPoint& position, float height, unsigned int jumps) {
     CCJumpTo* action = new CCJumpTo();
-    action->initWithDuration(duration, position, height, jumps);
-    return autoreleased(action);
+    return autoreleasedOrDeleted(action, action->initWithDuration(duration, position, height, jumps));
 }
 
 bool CCJumpTo::initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps) {
+    if (!jumpIsFinite("CCJumpTo", position, height)) return false;
     CCJumpBy::initWithDuration(duration, position, height, jumps);
     m_destination = position;
     return true;
@@ -392,11 +416,11 @@ void CCJumpTo::startWithTarget(CCNode* pTarget) {
 
 CCBezierBy* CCBezierBy::create(float t, const ccBezierConfig& c) {
     CCBezierBy* action = new CCBezierBy();
-    action->initWithDuration(t, c);
-    return autoreleased(action);
+    return autoreleasedOrDeleted(action, action->initWithDuration(t, c));
 }
 
 bool CCBezierBy::initWithDuration(float t, const ccBezierConfig& c) {
+    if (!curveIsFinite("CCBezierBy", c)) return false;
     CCActionInterval::initWithDuration(t);
     m_sConfig = c;
     return true;
@@ -436,11 +460,11 @@ CCActionInterval* CCBezierBy::reverse() {
 
 CCBezierTo* CCBezierTo::create(float t, const ccBezierConfig& c) {
     CCBezierTo* action = new CCBezierTo();
-    action->initWithDuration(t, c);
-    return autoreleased(action);
+    return autoreleasedOrDeleted(action, action->initWithDuration(t, c));
 }
 
 bool CCBezierTo::initWithDuration(float t, const ccBezierConfig& c) {
+    if (!curveIsFinite("CCBezierTo", c)) return false;
     CCActionInterval::initWithDuration(t);
     m_sToConfig = c;
     return true;

@@ -125,7 +125,7 @@ class CCJumpBy : public CCActionInterval {
 public:
     CCJumpBy() : m_height(0.0f), m_nJumps(0) {}
 
-    // Autoreleased.
+    // Autoreleased; null (logged) for a place or height that is not a finite number.
     static CCJumpBy* create(float duration, const CCPoint& position, float height, unsigned int jumps);
     bool initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps);
 
@@ -144,7 +144,7 @@ protected:
 
 class CCJumpTo : public CCJumpBy {
 public:
-    // Autoreleased.
+    // Autoreleased; null (logged) for a place or height that is not a finite number.
     static CCJumpTo* create(float duration, const CCPoint& position, float height, unsigned int jumps);
     bool initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps);
 
@@ -165,7 +165,7 @@ typedef struct _ccBezierConfig {
 // A cubic Bezier path relative to the start position.
 class CCBezierBy : public CCActionInterval {
 public:
-    // Autoreleased.
+    // Autoreleased; null (logged) for a curve point that is not a finite number.
     static CCBezierBy* create(float t, const ccBezierConfig& c);
     bool initWithDuration(float t, const ccBezierConfig& c);
 
@@ -183,7 +183,7 @@ protected:
 // A cubic Bezier path through absolute points.
 class CCBezierTo : public CCBezierBy {
 public:
-    // Autoreleased.
+    // Autoreleased; null (logged) for a curve point that is not a finite number.
     static CCBezierTo* create(float t, const ccBezierConfig& c);
     bool initWithDuration(float t, const ccBezierConfig& c);
 

@@ -261,6 +261,52 @@ TEST_F(ActionBadInput, SequenceOrSpawnOfNoActions) {
     }
 }
 
+// A curve point of a Bezier move or the height of a jump that is not a finite
+// number made every step of the curve NaN, its end too (the curve weighs each
+// point by 0 there, and 0 times such a number is NaN): the node went to NaN
+// and stayed there for good, wherever the curve was to end. Such a curve is
+// refused with a line; the same curves with finite numbers still end where
+// they should.
+TEST_F(ActionBadInput, CurvesThroughPointsThatAreNotNumbers) {
+    struct Case {
+        const char* name;
+        const char* action;  // moves the node from (0, 0) to (10, 4) when made
+        const char* refusal;
+    };
+    const Case kCases[] = {
+        {"Bezier by, first control point", "CCBezierBy:create(0.3, curve(0 / 0, 0, 0, 5))", "CCBezierBy: refused"},
+        {"Bezier by, second control point", "CCBezierBy:create(0.3, curve(0, 0, 1 / 0, 5))", "CCBezierBy: refused"},
+        {"Bezier by, end", "CCBezierBy:create(0.3, curve(1, 0, 0, 5, -1 / 0))", "CCBezierBy: refused"},
+        {"Bezier to, control point", "CCBezierTo:create(0.3, curve(0, -1 / 0, 0, 5))", "CCBezierTo: refused"},
+        {"jump by, height", "CCJumpBy:create(0.3, CCPoint(10, 4), 0 / 0, 2)", "CCJumpBy: refused"},
+        {"jump by, infinite height", "CCJumpBy:create(0.3, CCPoint(10, 4), 1 / 0, 2)", "CCJumpBy: refused"},
+        {"jump to, height", "CCJumpTo:create(0.3, CCPoint(10, 4), -1 / 0, 3)", "CCJumpTo: refused"},
+        {"jump to, place", "CCJumpTo:create(0.3, CCPoint(0 / 0, 4), 5, 3)", "CCJumpTo: refused"},
+        {"Bezier by", "CCBezierBy:create(0.3, curve(3, -7, 20, 5))", nullptr},
+        {"Bezier to", "CCBezierTo:create(0.3, curve(3, -7, 20, 5))", nullptr},
+        {"jump by", "CCJumpBy:create(0.3, CCPoint(10, 4), 1e30, 2)", nullptr},
+        {"jump to, no jumps", "CCJumpTo:create(0.3, CCPoint(10, 4), 5, 0)", nullptr},
+    };
+    ASSERT_EQ(run("function curve(x1, y1, x2, y2, x) local c = ccBezierConfig() c.controlPoint_1 = CCPoint(x1, y1) "
+                  "c.controlPoint_2 = CCPoint(x2, y2) c.endPosition = CCPoint(x or 10, 4) return c end"),
+              "");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(run(std::string("assert(") + c.action + " == nil, 'made')"), "");
+            EXPECT_TRUE(log.has(c.refusal)) << log;
+            continue;
+        }
+        EXPECT_EQ(run(std::string("local a = nodeAt(0, 0) a:runAction(") + c.action +
+                      ") steps(5) local x, y = a:getPosition() "
+                      "assert(a:numberOfRunningActions() == 0, 'still running') "
+                      "assert(x == 10 and y == 4, x .. ', ' .. y) a:removeFromParentAndCleanup(true)"),
+                  "");
+    }
+    run("curve = nil");
+}
+
 // Eases nest: an outer ease hands its curve to the inner one as its time, and
 // the back and elastic curves run below 0 and above 1 on their way. A power
 // curve (ease in, out or in-out) with a rate that is not whole raised such a
