@@ -344,11 +344,10 @@ void CCTransitionScene::endOffStage() {
     if (director == nullptr || m_pInScene == nullptr || m_pOutScene == nullptr || m_bEndedOffStage) return;
     // On the stage, or to be there again, it still plays from its out scene.
     if (isRunning() || isEntering() || director->isSceneInStack(this)) return;
-    // Its out scene is let go once it is done for: cleaned up, as the scene
-    // this transition replaced is when it retires (a scene it only drew is
-    // retired by whoever took the stage from it), and not back on the stage.
+    // Its out scene is let go once it is done for: cleaned up (retired, by
+    // this transition or by whoever took the stage from it) and not back on
+    // the stage; until then it stays, to be retired as before.
     CCScene* out = m_pOutScene;
-    if (m_bTookOutScene) director->retireScene(out);
     if (!out->isCleanedUp() || out->isRunning() || out->isEntering() || director->isSceneInStack(out)) return;
     CCScene* nothing = CCScene::create();
     if (nothing == nullptr) return;
@@ -357,7 +356,9 @@ void CCTransitionScene::endOffStage() {
     nothing->retain();
     m_pOutScene = nothing;
     m_bTookOutScene = false;
-    out->release();
+    // Let go at the end of the frame: the director may be retiring it, or
+    // what it holds, right now.
+    out->autorelease();
 }
 
 void CCTransitionScene::stopOwnActions() {
