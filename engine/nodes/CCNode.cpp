@@ -503,9 +503,8 @@ void CCNode::transform() {
     }
 }
 
-CCAffineTransform CCNode::nodeToParentTransform() { return parentTransformWithOffset(nullptr); }
-
-CCAffineTransform CCNode::parentTransformWithOffset(const CCPoint* offset) {
+template <bool kWithOffset>
+inline __attribute__((always_inline)) CCAffineTransform CCNode::transformToParent(const CCPoint* offset) {
     if (m_bTransformDirty) {
         float x = m_obPosition.x;
         float y = m_obPosition.y;
@@ -523,9 +522,11 @@ CCAffineTransform CCNode::parentTransformWithOffset(const CCPoint* offset) {
             cy = cosf(radiansY);
             sy = sinf(radiansY);
         }
-        if (offset != nullptr) {
-            x += cy * offset->x * m_fScaleX - sx * offset->y * m_fScaleY;
-            y += sy * offset->x * m_fScaleX + cx * offset->y * m_fScaleY;
+        if constexpr (kWithOffset) {
+            if (offset != nullptr) {
+                x += cy * offset->x * m_fScaleX - sx * offset->y * m_fScaleY;
+                y += sy * offset->x * m_fScaleX + cx * offset->y * m_fScaleY;
+            }
         }
 
         const bool needsSkewMatrix = (m_fSkewX || m_fSkewY);
@@ -557,6 +558,10 @@ CCAffineTransform CCNode::parentTransformWithOffset(const CCPoint* offset) {
     }
     return m_sTransform;
 }
+
+CCAffineTransform CCNode::nodeToParentTransform() { return transformToParent<false>(nullptr); }
+
+CCAffineTransform CCNode::parentTransformWithOffset(const CCPoint* offset) { return transformToParent<true>(offset); }
 
 void CCNode::setAdditionalTransform(const CCAffineTransform& additionalTransform) {
     m_sAdditionalTransform = additionalTransform;

@@ -357,6 +357,12 @@ protected:
     CCComponentContainer* m_pComponentContainer;
 
 private:
+    // The one body of nodeToParentTransform and parentTransformWithOffset, built
+    // into each (CCNode.cpp): the plain transform, rebuilt for every moved node
+    // each frame, takes no step for an offset.
+    template <bool kWithOffset>
+    CCAffineTransform transformToParent(const CCPoint* offset);
+
     CCNode* m_pDrawingOwner;  // not retained: the owner clears it before it lets go
     std::string m_sDescription;
 };
