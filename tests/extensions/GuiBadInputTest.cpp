@@ -369,6 +369,41 @@ TEST_F(GuiBadInput, AContainerUpdatedWithATimeStepThatIsNoNumberKeepsItsContent)
     }
 }
 
+// Time does not run backwards, and a script's step below 0 did what a NaN
+// did: a page turn given -3e38 put its pages at infinity, and one given -1e20
+// put them 2e22 points away with a turn of 2e20 seconds still to go; an image
+// view whose click clock went back 1e20 seconds waited for a second tap for
+// good (steps of 16 no longer change such a clock). Such a step is refused
+// with a line too, and the frames after it finish the motion.
+TEST_F(GuiBadInput, AContainerOrAClickClockStepsBackNoTime) {
+    for (const char* step : {"-3e38", "-1e20", "-1"}) {
+        SCOPED_TRACE(std::string("a step of ") + step);
+        const std::string turn = std::string("-- page view ") + step + "\nw:scrollToPage(1) w:update(" + step +
+                                 ") for i = 1, 40 do w:update(0.05) end "
+                                 "local at = tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x "
+                                 "assert(at == -40, 'the first page is at ' .. at) "
+                                 "assert(w:getCurPageIndex() == 1, 'the page is ' .. w:getCurPageIndex())";
+        const std::string taps = std::string("-- image view ") + step +
+                                 "\nw:onTouchBegan(CCPoint(0, 0)) w:onTouchEnded(CCPoint(0, 0)) w:checkDoubleClick(" +
+                                 step + ") for i = 1, 20 do w:checkDoubleClick(16) end "
+                                 "w:onTouchBegan(CCPoint(0, 0)) w:onTouchEnded(CCPoint(0, 0)) "
+                                 "for i = 1, 20 do w:checkDoubleClick(16) end assert(taps == 2, taps .. ' taps reported')";
+        const gui_test::ScriptCase cases[] = {
+            {"page view", "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+                          "for i = 1, 3 do w:addPage(Layout:create()) end", turn.c_str()},
+            {"image view", "w = UIImageView:create() w:setDoubleClickEnabled(true) layer:addWidget(w) taps = 0 "
+                           "w:registerEventScript(function(name) if name == 'releaseUp' then taps = taps + 1 end end)",
+             taps.c_str()},
+        };
+        CapturedLog log;
+        runCases(std::begin(cases), std::end(cases));
+        EXPECT_TRUE(log.has("UIPageView:update: the time step ")) << log;
+        EXPECT_TRUE(log.has("UIImageView:checkDoubleClick: the time step ")) << log;
+        EXPECT_TRUE(log.has("is below 0; ignored")) << log;
+    }
+    run("taps = nil");
+}
+
 // The containers' touch calls are bound: a script may press, move or release
 // at a place that is no number. A move there moved the content by NaN for
 // good; the drag now passes over such a place (with a line), and the moves
