@@ -3,6 +3,7 @@
 // panel animates its inner container itself, frame by frame.
 #include "gui/UIDragPanel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -122,7 +123,14 @@ const CCSize& UIDragPanel::getInnerContainerSize() {
 
 void UIDragPanel::setInnerContainerSize(const CCSize& size) {
     if (m_pInnerContainer == nullptr) return;
-    const CCSize inner(std::fmax(size.width, m_size.width), std::fmax(size.height, m_size.height));
+    // A side that is no finite number takes the view's, as a smaller one
+    // does: an infinite one put the content at minus infinity.
+    if (!std::isfinite(size.width) || !std::isfinite(size.height)) {
+        CCLogCall("UIDragPanel:setInnerContainerSize: a side of %g x %g is not a finite number; it takes the view's",
+                  static_cast<double>(size.width), static_cast<double>(size.height));
+    }
+    const CCSize inner(std::isfinite(size.width) ? std::max(size.width, m_size.width) : m_size.width,
+                       std::isfinite(size.height) ? std::max(size.height, m_size.height) : m_size.height);
     m_pInnerContainer->setSize(inner);
     m_pInnerContainer->setPosition(ccp(0.0f, m_size.height - inner.height));
 }

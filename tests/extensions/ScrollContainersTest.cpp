@@ -21,6 +21,7 @@
 #include "gui/UIScrollView.h"
 #include "input/CCTouch.h"
 #include "layers_scenes/CCScene.h"
+#include "support/CapturedLog.h"
 
 using gui_test::EventLog;
 using gui_test::RecordingEngine;
@@ -69,9 +70,12 @@ TEST_F(ScrollContainersTest, ScrollViewInnerContainerIsAtLeastTheViewAndTopAlign
 // The content is at least the view's size: a side given as no number (a
 // script's 0/0) takes the view's, as a smaller one does, in both containers
 // that have an inner size; the scroll view kept the NaN, and its content
-// went to a NaN place and never showed.
+// went to a NaN place and never showed. An infinite side (1/0) put the
+// content at minus infinity in both, and a drag made it NaN: it takes the
+// view's too.
 TEST_F(ScrollContainersTest, AnInnerSideThatIsNoNumberTakesTheViewsSide) {
     const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
     struct Case {
         CCSize given;
         CCSize inner;
@@ -80,6 +84,9 @@ TEST_F(ScrollContainersTest, AnInnerSideThatIsNoNumberTakesTheViewsSide) {
         {CCSize(nan, 1000), CCSize(400, 1000)},
         {CCSize(500, nan), CCSize(500, 300)},
         {CCSize(nan, nan), CCSize(400, 300)},
+        {CCSize(500, inf), CCSize(500, 300)},
+        {CCSize(inf, 1000), CCSize(400, 1000)},
+        {CCSize(-inf, inf), CCSize(400, 300)},
     };
     UIScrollView* scroll = shown(UIScrollView::create());
     UIDragPanel* drag = shown(UIDragPanel::create());
@@ -89,6 +96,7 @@ TEST_F(ScrollContainersTest, AnInnerSideThatIsNoNumberTakesTheViewsSide) {
             SCOPED_TRACE(std::string(view->getDescription()) + " given " + std::to_string(c.given.width) + " x " +
                          std::to_string(c.given.height));
             Layout* innerContainer = nullptr;
+            CapturedLog said;
             if (view == scroll) {
                 scroll->setInnerContainerSize(c.given);
                 innerContainer = scroll->getInnerContainer();
@@ -99,6 +107,9 @@ TEST_F(ScrollContainersTest, AnInnerSideThatIsNoNumberTakesTheViewsSide) {
             EXPECT_EQ(innerContainer->getSize().width, c.inner.width);
             EXPECT_EQ(innerContainer->getSize().height, c.inner.height);
             EXPECT_EQ(innerContainer->getPosition().y, 300 - c.inner.height);
+            EXPECT_TRUE(said.has(std::string(view == scroll ? "UIScrollView" : "UIDragPanel") +
+                                ":setInnerContainerSize: a side of "))
+                << said;
         }
     }
 }
