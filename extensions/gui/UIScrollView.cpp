@@ -309,14 +309,19 @@ void UIScrollView::beginDrag(const CCPoint& touchPoint) {
 void UIScrollView::continueDrag(const CCPoint& touchPoint) {
     if (m_pRenderer == nullptr) return;
     const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
-    float offset = 0.0f;
-    if (m_eDirection == SCROLLVIEW_DIR_VERTICAL) {
-        offset = nsp.y - m_fTouchMoveStartLocation;
-        m_fTouchMoveStartLocation = nsp.y;
-    } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
-        offset = nsp.x - m_fTouchMoveStartLocation;
-        m_fTouchMoveStartLocation = nsp.x;
+    const float place = m_eDirection == SCROLLVIEW_DIR_VERTICAL     ? nsp.y
+                        : m_eDirection == SCROLLVIEW_DIR_HORIZONTAL ? nsp.x
+                                                                    : m_fTouchMoveStartLocation;
+    const float offset = place - m_fTouchMoveStartLocation;
+    // Two places far apart in the float range are further apart than a float
+    // holds: the content would move by infinity. Such a move is passed over
+    // as a place that is no number is, and the last place stays.
+    if (!std::isfinite(offset)) {
+        CCLogCallOncePerPlace("%s: a move of %g from the last touch is no distance; the drag passes over it",
+                              getDescription(), static_cast<double>(offset));
+        return;
     }
+    m_fTouchMoveStartLocation = place;
     m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, offset, m_eMoveDirection);
     scrollInnerContainer(offset);
 }

@@ -464,6 +464,66 @@ TEST_F(GuiBadInput, AContainerDraggedThroughAPlaceThatIsNoNumberKeepsItsContent)
     }
 }
 
+// Places that are numbers but far apart: a move from one end of the float
+// range to the other is further than a float holds, and the scroll view
+// moved its content by that infinity for good. Such a move is passed over
+// (with a line) as a place that is no number is; the release after it ends
+// the drag, and every container keeps its content where it shows.
+TEST_F(GuiBadInput, AContainerDraggedAcrossTheWholeFloatRangeKeepsItsContent) {
+    struct Container {
+        const char* name;
+        const char* make;
+        const char* place;  // of the content, along the axes it moves
+    };
+    const Container containers[] = {
+        {"vertical UIScrollView",
+         "w = UIScrollView:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(40, 400)) "
+         "layer:addWidget(w)",
+         "w:getInnerContainer():getPosition().y"},
+        {"horizontal UIScrollView",
+         "w = UIScrollView:create() w:setDirection(2) w:setSize(CCSize(40, 40)) "
+         "w:setInnerContainerSize(CCSize(400, 40)) layer:addWidget(w)",
+         "w:getInnerContainer():getPosition().x"},
+        {"UIListView",
+         "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+         "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
+         "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
+         "w:initChildWithDataLength(50) w:registerEventScript(function(name, list) list:setUpdateSuccess(true) end)",
+         "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y"},
+        {"UIPageView",
+         "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+         "for i = 1, 3 do w:addPage(Layout:create()) end",
+         "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x"},
+        {"UIDragPanel",
+         "w = UIDragPanel:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(80, 80)) "
+         "layer:addWidget(w)",
+         "w:getInnerContainerPosition().x + w:getInnerContainerPosition().y"},
+    };
+    const char* const drags[] = {
+        "w:onTouchBegan(CCPoint(20, 3e38)) w:update(0.05) w:onTouchMoved(CCPoint(20, -3e38)) "
+        "w:onTouchEnded(CCPoint(20, -3e38))",
+        "w:onTouchBegan(CCPoint(3e38, 20)) w:update(0.05) w:onTouchMoved(CCPoint(-3e38, 20)) "
+        "w:onTouchEnded(CCPoint(-3e38, 20))",
+        "w:onTouchBegan(CCPoint(-3e38, -3e38)) w:update(0.05) w:onTouchMoved(CCPoint(3e38, 3e38)) "
+        "w:onTouchEnded(CCPoint(3e38, 3e38))",
+    };
+    for (const Container& c : containers) {
+        CapturedLog log;
+        for (const char* drag : drags) {
+            SCOPED_TRACE(std::string(c.name) + ": " + drag);
+            // The comment names the chunk: each case is its own place in the script.
+            const std::string use = std::string("-- ") + c.name + " " + drag + "\n" + drag +
+                                    " for i = 1, 100 do w:update(0.05) end local at = " + c.place +
+                                    " assert(at == at and at > -1e30 and at < 1e30, 'the content is at ' .. at)";
+            const gui_test::ScriptCase one = {c.name, c.make, use.c_str()};
+            runCases(&one, &one + 1);
+        }
+        if (std::string(c.name).find("UIScrollView") != std::string::npos) {
+            EXPECT_TRUE(log.has("ScrollView: a move of ")) << c.name << "\n" << log;
+        }
+    }
+}
+
 // An image view's double-click clock is bound too: a NaN step kept it
 // waiting for a second tap for good, and no tap was reported again.
 TEST_F(GuiBadInput, AnImageViewWhoseClickClockGetsNoNumberStillReportsTaps) {
