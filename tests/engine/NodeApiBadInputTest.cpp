@@ -107,8 +107,7 @@ TEST_F(NodeApiBadInput, TreesNestAtMostTenThousandLevels) {
 // of the one before, as long as it likes. The stencil's tree is drawn,
 // entered, exited, cleaned up and freed by its clipping node as a child's is,
 // so the chain nests at most as deep as a tree: the link that would go deeper
-// is refused with a line. Making a link costs the same at any length of the
-// chain, whichever end it grows from.
+// is refused with a line, whichever end the chain grows from.
 TEST_F(NodeApiBadInput, ClippingNodesChainedThroughTheirStencils) {
     struct Case {
         const char* name;
