@@ -75,6 +75,15 @@ unsigned int ccArrayGetIndexOfObject(ccArray* arr, CCObject* object) {
     return CC_INVALID_INDEX;
 }
 
+unsigned int ccArrayGetIndexOfOnlyObject(ccArray* arr, CCObject* object) {
+    for (unsigned int front = 0, back = arr->num; front < back; ++front) {
+        --back;
+        if (arr->arr[back] == object) return back;
+        if (arr->arr[front] == object) return front;
+    }
+    return CC_INVALID_INDEX;
+}
+
 bool ccArrayContainsObject(ccArray* arr, CCObject* object) {
     return ccArrayGetIndexOfObject(arr, object) != CC_INVALID_INDEX;
 }

@@ -26,6 +26,10 @@ void ccArrayShrink(ccArray* arr);
 // CC_INVALID_INDEX when absent.
 unsigned int ccArrayGetIndexOfObject(ccArray* arr, CCObject* object);
 bool ccArrayContainsObject(ccArray* arr, CCObject* object);
+// For an array that holds the object at most once: its index, looked for from
+// both ends at once, so that an object near either end is found at once (a
+// list emptied from the back or the front). CC_INVALID_INDEX when absent.
+unsigned int ccArrayGetIndexOfOnlyObject(ccArray* arr, CCObject* object);
 
 // The caller guarantees room (no growth).
 void ccArrayAppendObject(ccArray* arr, CCObject* object);

@@ -277,7 +277,8 @@ public:
 private:
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
-    void detachChild(CCNode* child, bool doCleanup);
+    // index: where the child stands in the children array.
+    void detachChild(CCNode* child, unsigned int index, bool doCleanup);
     // Enters a child put on the stage, unless it runs or its enter is under
     // way already; true when this call entered it.
     static bool enterChild(CCNode* child);

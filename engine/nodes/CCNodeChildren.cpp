@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CCArray.h"
+#include "base/ccCArray.h"
 #include "base/ccMacros.h"
 #include "director/CCDirector.h"
 #include "layers_scenes/CCScene.h"
@@ -253,8 +254,10 @@ void CCNode::removeChild(CCNode* child, bool cleanup) {
     if (m_pChildren == nullptr || child == nullptr) {
         return;
     }
-    if (m_pChildren->containsObject(child)) {
-        detachChild(child, cleanup);
+    // A node is added only while it has no parent, so it is in the array once.
+    const unsigned int index = ccArrayGetIndexOfOnlyObject(m_pChildren->data, child);
+    if (index != CC_INVALID_INDEX) {
+        detachChild(child, index, cleanup);
     }
 }
 
@@ -294,11 +297,11 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     if (hold) release();
 }
 
-void CCNode::detachChild(CCNode* child, bool doCleanup) {
+void CCNode::detachChild(CCNode* child, unsigned int index, bool doCleanup) {
     // Held for the detach: an exit or cleanup handler may release the child. It
     // leaves the list first, so a handler that removes it again finds nothing.
     child->retain();
-    m_pChildren->removeObject(child);
+    m_pChildren->removeObjectAtIndex(index);
     // A child that entered exits, and one whose enter is under way exits once
     // that enter is over. While this node runs, every child entered; while its
     // enter or exit is under way, one that a handler added has not entered,

@@ -3,6 +3,7 @@
 
 #include "actions/CCAction.h"
 #include "base/CCArray.h"
+#include "base/ccCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "base/ccMacros.h"
@@ -111,6 +112,11 @@ void UIWidget::initRenderer() {
 void UIWidget::releaseResources() {
     setUpdateEnabled(false);
     removeAllChildren();
+    if (m_children != nullptr) {
+        // Any a handler added meanwhile go with the array.
+        CCObject* child = nullptr;
+        CCARRAY_FOREACH(m_children, child) { static_cast<UIWidget*>(child)->m_pHolder = nullptr; }
+    }
     CC_SAFE_RELEASE_NULL(m_children);
     if (m_pRenderer != nullptr) {
         m_pRenderer->removeAllChildrenWithCleanup(true);
@@ -121,6 +127,7 @@ void UIWidget::releaseResources() {
 }
 
 void UIWidget::insertChildByZOrder(UIWidget* child) {
+    child->m_pHolder = this;
     const unsigned int count = m_children->count();
     int insertAt = -1;
     for (int i = static_cast<int>(count) - 1; i >= 0; --i) {
@@ -139,9 +146,12 @@ void UIWidget::insertChildByZOrder(UIWidget* child) {
 
 bool UIWidget::addChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr || m_pRenderer == nullptr) return false;
-    if (m_children->containsObject(child)) return false;
-    // A widget lives in one tree at a time: its render node has one parent.
-    if (child->getParent() != nullptr || child->getRenderer() == nullptr) return false;
+    // A widget lives in one tree at a time: its render node has one parent. One
+    // that a parent is taking off has no parent link by then, but its render
+    // node is still under the parent's until that parent is done with it.
+    if (child->m_pHolder != nullptr || child->getParent() != nullptr || child->getRenderer() == nullptr) {
+        return false;
+    }
     // A root (a tree's top, or a layer's root widget) has no parent: it may be
     // this widget or above it, and adding it would close a loop that every
     // walk down the tree (searches, layout, touches) would follow forever.
@@ -177,7 +187,7 @@ bool UIWidget::addChild(UIWidget* child) {
 
 bool UIWidget::removeChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr) return false;
-    if (!m_children->containsObject(child)) return false;
+    if (child->m_pHolder != this) return false;
     ScopedRetain keep(child);
     // The child's exit handlers and those of its render node may take this
     // widget off its parent, dropping its last owner (not while it is being
@@ -189,7 +199,11 @@ bool UIWidget::removeChild(UIWidget* child) {
     if (m_pRenderer != nullptr && child->getRenderer() != nullptr) {
         m_pRenderer->removeChild(child->getRenderer(), true);
     }
-    m_children->removeObject(child);
+    // A handler above may have taken it off already.
+    if (child->m_pHolder == this) {
+        child->m_pHolder = nullptr;
+        m_children->removeObjectAtIndex(ccArrayGetIndexOfOnlyObject(m_children->data, child));
+    }
     return true;
 }
 
@@ -209,9 +223,9 @@ void UIWidget::removeAllChildren() {
 }
 
 void UIWidget::reorderChild(UIWidget* child) {
-    if (child == nullptr || m_children == nullptr || !m_children->containsObject(child)) return;
+    if (child == nullptr || m_children == nullptr || child->m_pHolder != this) return;
     ScopedRetain keep(child);
-    m_children->removeObject(child);
+    m_children->removeObjectAtIndex(ccArrayGetIndexOfOnlyObject(m_children->data, child));
     insertChildByZOrder(child);
 }
 

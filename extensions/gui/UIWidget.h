@@ -315,6 +315,12 @@ protected:
     // a node one switch takes off may switch again, and the switch asked last
     // stands; the one it overtook stops there.
     unsigned int m_uRendererSwitches = 0;
+
+private:
+    // The widget whose children array holds this one: the parent, and while
+    // the parent takes it off, the parent still (the parent link is gone by
+    // then). Answers "is it a child?" without a walk through the siblings.
+    UIWidget* m_pHolder = nullptr;
 };
 
 #endif  // EXTENSIONS_GUI_UIWIDGET_H
