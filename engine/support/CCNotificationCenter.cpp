@@ -1,9 +1,12 @@
 // CCNotificationCenter.cpp: named notifications to native and script observers.
 #include "support/CCNotificationCenter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 
-#include "base/CCArray.h"
 #include "base/ccMacros.h"
 #include "script_support/CCScriptSupport.h"
 
@@ -11,20 +14,27 @@ namespace {
 CCNotificationCenter* s_sharedNotifCenter = nullptr;
 
 bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
-// Whether observer is what target registered under name: a target has one
-// observer per name.
-bool registeredAs(CCNotificationObserver* observer, CCObject* target, const char* name) {
-    return sameName(observer->getName(), name) && observer->isTarget(target);
-}
 }  // namespace
 
-CCNotificationCenter::CCNotificationCenter() : m_scriptHandler(0), m_pPostingObserver(nullptr) {
-    m_observers = CCArray::createWithCapacity(3);
-    m_observers->retain();
+bool CCNotificationCenter::ObserverKey::operator<(const ObserverKey& other) const {
+    return std::tie(target, targetId, name) < std::tie(other.target, other.targetId, other.name);
 }
 
-CCNotificationCenter::~CCNotificationCenter() { m_observers->release(); }
+CCNotificationCenter::ObserverKey CCNotificationCenter::keyOf(CCObject* target, const char* name) {
+    // The id as the observer keeps it: a later object at a gone target's
+    // address is another target.
+    return ObserverKey{reinterpret_cast<std::uintptr_t>(target), target != nullptr ? target->m_uID : 0u,
+                       name != nullptr ? name : ""};
+}
+
+CCNotificationCenter::CCNotificationCenter() : m_nextOrder(0), m_scriptHandler(0), m_pPostingObserver(nullptr) {}
+
+CCNotificationCenter::~CCNotificationCenter() {
+    std::map<unsigned long long, CCNotificationObserver*> observers;
+    observers.swap(m_observers);
+    m_registered.clear();
+    for (const auto& entry : observers) entry.second->release();
+}
 
 CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     if (!s_sharedNotifCenter) {
@@ -35,15 +45,19 @@ CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
 
 void CCNotificationCenter::purgeNotificationCenter() { CC_SAFE_RELEASE_NULL(s_sharedNotifCenter); }
 
-bool CCNotificationCenter::observerExisted(CCObject* target, const char* name) {
-    CCObject* obj = nullptr;
-    CCARRAY_FOREACH(m_observers, obj) {
-        CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
-        if (registeredAs(observer, target, name)) {
-            return true;
-        }
-    }
-    return false;
+void CCNotificationCenter::append(ObserverKey key, CCNotificationObserver* observer) {
+    const unsigned long long order = m_nextOrder++;
+    m_observers.emplace(order, observer);
+    m_registered.emplace(std::move(key), order);
+}
+
+void CCNotificationCenter::remove(Registry::iterator registered) {
+    const auto at = m_observers.find(registered->second);
+    CCNotificationObserver* observer = at->second;
+    m_observers.erase(at);
+    m_registered.erase(registered);
+    // Removing it ends it at once, unless a post under way still holds it.
+    observer->release();
 }
 
 void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector, const char* name,
@@ -52,31 +66,24 @@ void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector,
         CCLogCall("CCNotificationCenter::addObserver: the name is null");
         return;
     }
-    if (observerExisted(target, name)) {
+    ObserverKey key = keyOf(target, name);
+    if (m_registered.count(key) != 0) {
         return;
     }
-    // Owned by the list alone, so that removing it ends it at once.
-    CCNotificationObserver* observer = new CCNotificationObserver(target, selector, name, obj);
-    m_observers->addObject(observer);
-    observer->release();
+    append(std::move(key), new CCNotificationObserver(target, selector, name, obj));
 }
 
 void CCNotificationCenter::removeObserver(CCObject* target, const char* name) {
-    CCObject* obj = nullptr;
-    CCARRAY_FOREACH(m_observers, obj) {
-        CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
-        if (registeredAs(observer, target, name)) {
-            m_observers->removeObject(observer);
-            return;
-        }
-    }
+    if (!name) return;
+    const auto registered = m_registered.find(keyOf(target, name));
+    if (registered != m_registered.end()) remove(registered);
 }
 
 void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler, const char* name) {
     if (!name) {
         CCLogCall("CCNotificationCenter::registerScriptObserver: the name is null");
     }
-    if (!name || observerExisted(target, name)) {
+    if (!name || m_registered.count(keyOf(target, name)) != 0) {
         // Nobody else will ever give this handler back.
         if (handler != 0) {
             if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
@@ -87,30 +94,30 @@ void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler,
     }
     CCNotificationObserver* observer = new CCNotificationObserver(target, nullptr, name, nullptr);
     observer->setHandler(handler);
-    m_observers->addObject(observer);
-    observer->release();
+    append(keyOf(target, name), observer);
 }
 
 void CCNotificationCenter::unregisterScriptObserver(CCObject* target, const char* name) {
-    // Walked backwards so that removal does not skip anything.
-    for (unsigned int i = m_observers->count(); i > 0; --i) {
-        CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(m_observers->objectAtIndex(i - 1));
-        if (registeredAs(observer, target, name)) {
-            m_observers->removeObjectAtIndex(i - 1);
-        }
-    }
+    // A target has one observer per name.
+    removeObserver(target, name);
 }
 
 int CCNotificationCenter::removeAllObservers(CCObject* target) {
-    int removed = 0;
-    for (unsigned int i = m_observers->count(); i > 0; --i) {
-        CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(m_observers->objectAtIndex(i - 1));
-        if (observer->isTarget(target)) {
-            m_observers->removeObjectAtIndex(i - 1);
-            ++removed;
-        }
+    // The target's observers come together. All leave the centre before any is
+    // let go of, the latest registered first.
+    const ObserverKey first = keyOf(target, "");
+    std::vector<std::pair<unsigned long long, CCNotificationObserver*>> removed;
+    auto it = m_registered.lower_bound(first);
+    while (it != m_registered.end() && it->first.target == first.target && it->first.targetId == first.targetId) {
+        const auto at = m_observers.find(it->second);
+        removed.emplace_back(at->first, at->second);
+        m_observers.erase(at);
+        it = m_registered.erase(it);
     }
-    return removed;
+    std::sort(removed.begin(), removed.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entry : removed) entry.second->release();
+    return static_cast<int>(removed.size());
 }
 
 void CCNotificationCenter::postNotification(const char* name) { postNotification(name, nullptr); }
@@ -121,19 +128,22 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* object) 
     }
     // Held for the post: an observer may release the centre (purge it).
     retain();
-    // Observers unregistered during the post live (and keep their handlers) until it ends.
-    CCArray* observersCopy = new CCArray(m_observers->capacity());
-    observersCopy->addObjectsFromArray(m_observers);
-
-    CCObject* obj = nullptr;
-    CCARRAY_FOREACH(observersCopy, obj) {
-        CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
+    // The post walks the observers as they were when it started: those
+    // unregistered during the post live (and keep their handlers) until it ends.
+    std::vector<CCNotificationObserver*> heard;
+    for (const auto& entry : m_observers) {
+        CCNotificationObserver* observer = entry.second;
         if (!sameName(observer->getName(), name)) {
             continue;
         }
         if (observer->getObject() != object && observer->getObject() != nullptr && object != nullptr) {
             continue;
         }
+        observer->retain();
+        heard.push_back(observer);
+    }
+
+    for (CCNotificationObserver* observer : heard) {
         if (observer->getHandler() != 0) {
             CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
             if (engine) {
@@ -146,7 +156,7 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* object) 
             observer->performSelector(object);
         }
     }
-    observersCopy->release();
+    for (CCNotificationObserver* observer : heard) observer->release();
     release();
 }
 
@@ -157,17 +167,15 @@ int CCNotificationCenter::getObserverHandlerByName(const char* name) {
     if (m_pPostingObserver && sameName(m_pPostingObserver->getName(), name)) {
         return m_pPostingObserver->getHandler();
     }
-    CCObject* obj = nullptr;
-    CCARRAY_FOREACH(m_observers, obj) {
-        CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
-        if (sameName(observer->getName(), name)) {
-            return observer->getHandler();
+    for (const auto& entry : m_observers) {
+        if (sameName(entry.second->getName(), name)) {
+            return entry.second->getHandler();
         }
     }
     return -1;
 }
 
-unsigned int CCNotificationCenter::getObserverCount() const { return m_observers->count(); }
+unsigned int CCNotificationCenter::getObserverCount() const { return static_cast<unsigned int>(m_observers.size()); }
 
 CCNotificationObserver::CCNotificationObserver(CCObject* target, SEL_CallFuncO selector, const char* name,
                                                CCObject* obj)

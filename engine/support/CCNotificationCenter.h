@@ -3,11 +3,11 @@
 #ifndef ENGINE_SUPPORT_CCNOTIFICATIONCENTER_H
 #define ENGINE_SUPPORT_CCNOTIFICATIONCENTER_H
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "base/CCObject.h"
-
-class CCArray;
 
 class CCNotificationObserver : public CCObject {
 public:
@@ -79,9 +79,27 @@ public:
     unsigned int getObserverCount() const;
 
 private:
-    bool observerExisted(CCObject* target, const char* name);
+    // What a target registered under a name: a target has one observer per
+    // name. Ordered so that a target's observers come together.
+    struct ObserverKey {
+        std::uintptr_t target;
+        unsigned int targetId;
+        std::string name;
+        bool operator<(const ObserverKey& other) const;
+    };
+    using Registry = std::map<ObserverKey, unsigned long long>;
 
-    CCArray* m_observers;
+    static ObserverKey keyOf(CCObject* target, const char* name);
+    // Takes over the observer's one reference.
+    void append(ObserverKey key, CCNotificationObserver* observer);
+    void remove(Registry::iterator registered);
+
+    // In registration order, under the number each was registered with; the
+    // centre holds one reference to each.
+    std::map<unsigned long long, CCNotificationObserver*> m_observers;
+    // Where each target's observer of a name stands in m_observers.
+    Registry m_registered;
+    unsigned long long m_nextOrder;
     int m_scriptHandler;
     // The script observer being notified, for getObserverHandlerByName.
     CCNotificationObserver* m_pPostingObserver;

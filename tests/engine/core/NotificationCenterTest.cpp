@@ -1,6 +1,8 @@
 // NotificationCenterTest.cpp: observers, object filters, script handlers and
 // observers that change the centre during a post.
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -171,6 +173,84 @@ TEST_F(NotificationCenterTest, ScriptObserversWithoutAnEngineAndBadNames) {
     center->postNotification(nullptr);
     EXPECT_EQ(center->getObserverCount(), 1u);
     center->unregisterScriptObserver(&owner, "x");
+}
+
+// A game with many objects that each observe the same name (every unit
+// listening for "pause"). Registering and unregistering each looked at every
+// observer there was, comparing names: 20,000 took about ten seconds each way,
+// and 100,000 far longer than the bound here, which only guards a hang.
+TEST_F(NotificationCenterTest, ManyObserversOfOneNameComeAndGoWithoutAHang) {
+    RecordingScriptEngine* engine = installEngine();
+    constexpr int kCount = 100000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto overdue = [&](int done) {
+        return done % 1000 == 0 && std::chrono::steady_clock::now() > deadline;
+    };
+    std::vector<std::unique_ptr<CCObject>> targets;
+    for (int i = 0; i < kCount; ++i) targets.push_back(std::make_unique<CCObject>());
+
+    for (int i = 0; i < kCount; ++i) {
+        center->registerScriptObserver(targets[i].get(), i + 1, "pause");
+        ASSERT_FALSE(overdue(i)) << "registered " << i << " of " << kCount;
+    }
+    ASSERT_EQ(center->getObserverCount(), static_cast<unsigned int>(kCount));
+    // Every target but the first a second time: refused, its handler given back.
+    for (int i = 1; i < kCount; ++i) {
+        center->registerScriptObserver(targets[i].get(), kCount + i + 1, "pause");
+        ASSERT_FALSE(overdue(i)) << "registered again " << i << " of " << kCount;
+    }
+    EXPECT_EQ(center->getObserverCount(), static_cast<unsigned int>(kCount));
+    EXPECT_EQ(engine->removedHandlers.size(), static_cast<size_t>(kCount - 1));
+    engine->removedHandlers.clear();
+
+    // The even ones leave first, from the front; the odd ones hear a post in
+    // the order they came, then leave from the back.
+    for (int i = 0; i < kCount; i += 2) {
+        center->unregisterScriptObserver(targets[i].get(), "pause");
+        ASSERT_FALSE(overdue(i)) << "unregistered " << i << " of " << kCount;
+    }
+    center->postNotification("pause");
+    ASSERT_EQ(engine->notifications.size(), static_cast<size_t>(kCount / 2));
+    for (int k = 0; k < kCount / 2; ++k) {
+        ASSERT_EQ(engine->notifications[k].handler, 2 * k + 2) << k;
+    }
+    for (int i = kCount - 1; i > 0; i -= 2) {
+        center->unregisterScriptObserver(targets[i].get(), "pause");
+        ASSERT_FALSE(overdue(i - 1)) << "unregistered " << i << " of " << kCount;
+    }
+    EXPECT_EQ(center->getObserverCount(), 0u);
+    EXPECT_EQ(engine->removedHandlers.size(), static_cast<size_t>(kCount));
+}
+
+// Observers of several names and targets, some gone: the answers that depend
+// on registration order stay in that order whatever leaves.
+TEST_F(NotificationCenterTest, RegistrationOrderSurvivesRemovals) {
+    RecordingScriptEngine* engine = installEngine();
+    CCObject a, b, c;
+    center->registerScriptObserver(&c, 1, "x");
+    center->registerScriptObserver(&a, 2, "y");
+    center->registerScriptObserver(&b, 3, "x");
+    center->registerScriptObserver(&a, 4, "x");
+    center->registerScriptObserver(nullptr, 5, "x");
+    center->registerScriptObserver(&c, 6, "y");
+    EXPECT_EQ(center->getObserverHandlerByName("x"), 1);
+    center->unregisterScriptObserver(&c, "x");
+    EXPECT_EQ(center->getObserverHandlerByName("x"), 3);
+    center->registerScriptObserver(&c, 7, "x");  // now the last of "x"
+
+    center->postNotification("x");
+    std::vector<int> heard;
+    for (const auto& n : engine->notifications) heard.push_back(n.handler);
+    EXPECT_EQ(heard, (std::vector<int>{3, 4, 5, 7}));
+
+    // A target's observers go, the latest registered first; others stay.
+    engine->removedHandlers.clear();
+    EXPECT_EQ(center->removeAllObservers(&a), 2);
+    EXPECT_EQ(engine->removedHandlers, (std::vector<int>{4, 2}));
+    EXPECT_EQ(center->removeAllObservers(&a), 0);
+    EXPECT_EQ(center->removeAllObservers(nullptr), 1);
+    EXPECT_EQ(center->getObserverHandlerByName("y"), 6);
+    EXPECT_EQ(center->getObserverCount(), 3u);
 }
 
 TEST_F(NotificationCenterTest, SharedCentreCanBePurged) {
