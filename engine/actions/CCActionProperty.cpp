@@ -39,17 +39,23 @@ GLubyte channelByte(float v) {
 
 CCRGBAProtocol* rgbaOf(CCNode* node) { return dynamic_cast<CCRGBAProtocol*>(node); }
 
+bool isFinitePoint(const CCPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 // The position step shared by the move, jump and Bezier actions: whatever else
-// moved the node since the last update is carried along.
+// moved the node since the last update is carried along. A step whose place
+// overflows (an ease around the action that runs far past its end, a move that
+// large) leaves the node where it is: set there, the next step would take
+// infinity from infinity and keep the node at NaN for good. What others moved
+// meanwhile is carried along at the next step.
 void stepPosition(CCNode* target, CCPoint* startPosition, CCPoint* previousPosition, const CCPoint& offset) {
     const CCPoint current = target->getPosition();
-    *startPosition = ccpAdd(*startPosition, ccpSub(current, *previousPosition));
-    const CCPoint next = ccpAdd(*startPosition, offset);
+    const CCPoint start = ccpAdd(*startPosition, ccpSub(current, *previousPosition));
+    const CCPoint next = ccpAdd(start, offset);
+    if (!isFinitePoint(next)) return;
+    *startPosition = start;
     target->setPosition(next);
     *previousPosition = next;
 }
-
-bool isFinitePoint(const CCPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // A jump's height or place that is not a finite number makes every step NaN,
 // the last too (the height is weighed by 0 there): the node would stay at NaN.

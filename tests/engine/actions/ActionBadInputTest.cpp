@@ -336,6 +336,35 @@ TEST_F(ActionBadInput, PowerEasesInsideEasesThatOvershoot) {
     }
 }
 
+// A power ease takes any rate from 0 up, infinite too, and a curve around it
+// that runs past 1 (back out, elastic out, back in-out) raises a time above 1
+// to that rate: an infinite or very large rate (an ease out's rate of 0 is one)
+// makes that power, or the move's place weighed by it, infinite. The node went
+// to infinity, and the next step, carrying along what moved the node since,
+// took infinity from infinity and left the node at NaN for good. Such a step
+// now leaves the node where it is, and the move still ends where it ends alone.
+TEST_F(ActionBadInput, PowerEasesThatOverflowPastOne) {
+    const char* const kOuter[] = {"CCEaseBackOut", "CCEaseBackInOut", "CCEaseElasticOut", "CCEaseElasticInOut"};
+    const char* const kInner[] = {"CCEaseIn:create(move, 1 / 0)", "CCEaseIn:create(move, 1000)",
+                                  "CCEaseOut:create(move, 0)", "CCEaseOut:create(move, 1e-40)"};
+    for (const char* outer : kOuter) {
+        for (const char* inner : kInner) {
+            SCOPED_TRACE(std::string(outer) + "(" + inner + ")");
+            EXPECT_EQ(run(std::string("local a = nodeAt(0, 0) local move = CCMoveBy:create(0.5, CCPoint(10, 4)) "
+                                      "a:runAction(") +
+                              outer + ":create(" + inner +
+                              ")) "
+                              "for _ = 1, 12 do steps(1, 0.05) local x, y = a:getPosition() "
+                              "  assert(x - x == 0 and y - y == 0, 'no finite number on the way: ' .. x .. ', ' .. y) "
+                              "end "
+                              "assert(a:numberOfRunningActions() == 0, 'still running') "
+                              "local x, y = a:getPosition() assert(x == 10 and y == 4, x .. ', ' .. y) "
+                              "a:removeFromParentAndCleanup(true)"),
+                      "");
+        }
+    }
+}
+
 // A script may change an elastic ease's period while it runs. A period its
 // curve cannot use (not a finite number, or one whose wave's phase overflows)
 // put the move at NaN and the node stayed there for good: such a period is
