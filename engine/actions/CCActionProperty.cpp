@@ -59,11 +59,19 @@ void stepPosition(CCNode* target, CCPoint* startPosition, CCPoint* previousPosit
 
 // A jump's height or place that is not a finite number makes every step NaN,
 // the last too (the height is weighed by 0 there): the node would stay at NaN.
+// The arc weighs four times the height, so that must be finite too.
 bool jumpIsFinite(const char* who, const CCPoint& position, float height) {
-    if (std::isfinite(height) && isFinitePoint(position)) return true;
-    CCLogCall("%s: refused a jump to (%g, %g) of height %g: not finite numbers", who,
-              static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(height));
-    return false;
+    if (!std::isfinite(height) || !isFinitePoint(position)) {
+        CCLogCall("%s: refused a jump to (%g, %g) of height %g: not finite numbers", who,
+                  static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(height));
+        return false;
+    }
+    if (!std::isfinite(height * 4)) {
+        CCLogCall("%s: refused a jump of height %g: four times it is past the largest float", who,
+                  static_cast<double>(height));
+        return false;
+    }
+    return true;
 }
 
 // The same for a point of a Bezier curve: each is weighed by 0 somewhere,
