@@ -352,7 +352,12 @@ void CCTransitionScene::endOffStage() {
     CCScene* nothing = CCScene::create();
     if (nothing == nullptr) return;
     m_bEndedOffStage = true;
-    resetScene(m_pInScene, true);
+    // Its in scene may be on the stage again, or on its way there (asked for
+    // once more, through another transition or not): it is left as its own
+    // handlers and that transition set it.
+    if (!m_pInScene->isRunning() && !m_pInScene->isEntering() && !director->isSceneInStack(m_pInScene)) {
+        resetScene(m_pInScene, true);
+    }
     nothing->retain();
     m_pOutScene = nothing;
     m_bTookOutScene = false;

@@ -82,8 +82,9 @@ public:
     // Called when the transition that replaced it retires: nothing draws it
     // as it stood any more. Off the stage and off the stack, and once its out
     // scene is done for (cleaned up, off the stage and the stack), it shows
-    // its in scene at rest from now on and lets go of its out scene for an
-    // empty one (shown again, it starts from nothing). Once.
+    // its in scene at rest from now on (unless that scene is on the stage or
+    // the stack again, where it is left as it is) and lets go of its out scene
+    // for an empty one (shown again, it starts from nothing). Once.
     void endOffStage();
 
     // Resets both scenes and hands over to the in scene at the next scheduler pass.

@@ -543,3 +543,66 @@ TEST_F(TransitionTest, CrossFadeFadesTheOutPictureThenHandsOver) {
     EXPECT_EQ(t->getChildByTag(kCCTransitionFadeLayerTag), nullptr);
     EXPECT_TRUE(touchesOn());
 }
+
+// A scene that runs a function when it has taken the stage.
+class FinishHookScene : public CountedScene {
+public:
+    static FinishHookScene* create(std::function<void(CCScene*)> onDone) {
+        FinishHookScene* scene = new FinishHookScene(std::move(onDone));
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void onEnterTransitionDidFinish() override {
+        CCScene::onEnterTransitionDidFinish();
+        if (m_onDone) m_onDone(this);
+    }
+
+private:
+    explicit FinishHookScene(std::function<void(CCScene*)> onDone) : m_onDone(std::move(onDone)) {}
+    std::function<void(CCScene*)> m_onDone;
+};
+
+// A game asks for a scene through a transition and, before that one ends,
+// for the same scene through another (a button tapped twice). The scene takes
+// the stage as the handler of its arrival leaves it: the first transition,
+// which ends off the stage as the second retires, leaves alone a scene that
+// is on the stage or on the stack by then.
+TEST_F(TransitionTest, ASceneAskedTwiceThroughTransitionsKeepsWhatItsArrivalSet) {
+    const struct {
+        const char* name;
+        std::function<CCTransitionScene*(CCScene*)> make;
+    } kinds[] = {
+        {"fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionFade::create(0.5f, s); }},
+        {"slide in", [](CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInL::create(0.5f, s); }},
+        {"shrink grow", [](CCScene* s) -> CCTransitionScene* { return CCTransitionShrinkGrow::create(0.5f, s); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        director->runWithScene(CountedScene::create());
+        frame();
+        int arrivals = 0;
+        CCScene* asked = FinishHookScene::create([&arrivals](CCScene* scene) {
+            ++arrivals;
+            scene->setPosition(CCPoint(0, 12));
+            scene->setScale(0.5f);
+            scene->setVisible(false);
+        });
+        director->replaceScene(kind.make(asked));
+        frame(0.1f);
+        frame(0.1f);
+        director->replaceScene(kind.make(asked));
+        for (int i = 0; i < 20 && director->getRunningScene() != asked; ++i) frame(0.1f);
+        ASSERT_EQ(director->getRunningScene(), asked);
+        EXPECT_EQ(arrivals, 1);
+        frame(0.1f);
+        EXPECT_EQ(asked->getPositionY(), 12);
+        EXPECT_EQ(asked->getScale(), 0.5f);
+        EXPECT_FALSE(asked->isVisible());
+        director->replaceScene(CCScene::create());
+        frame();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        EXPECT_EQ(CountedScene::live(), 0);
+    }
+}
