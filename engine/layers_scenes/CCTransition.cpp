@@ -343,7 +343,10 @@ void CCTransitionScene::endOffStage() {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director == nullptr || m_pInScene == nullptr || m_pOutScene == nullptr || m_bEndedOffStage) return;
     // On the stage, or to be there again, it still plays from its out scene.
-    if (isRunning() || isEntering() || director->isSceneInStack(this)) return;
+    // Leaving it (a handler of its exit retired the transition that replaced
+    // it), it has yet to stop what it runs on its out scene: it ends off the
+    // stage the next time, or goes as it is.
+    if (isRunning() || isEntering() || isExiting() || director->isSceneInStack(this)) return;
     // Its out scene is let go once it is done for: cleaned up (retired, by
     // this transition or by whoever took the stage from it) and not back on
     // the stage; until then it stays, to be retired as before.

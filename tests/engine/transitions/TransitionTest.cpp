@@ -606,3 +606,52 @@ TEST_F(TransitionTest, ASceneAskedTwiceThroughTransitionsKeepsWhatItsArrivalSet)
         EXPECT_EQ(CountedScene::live(), 0);
     }
 }
+
+// A node that runs a function as it leaves the stage.
+class ExitHookNode : public CCNode {
+public:
+    static ExitHookNode* create(std::function<void()> onLeave) {
+        ExitHookNode* node = new ExitHookNode(std::move(onLeave));
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void onExit() override {
+        CCNode::onExit();
+        std::function<void()> run = std::move(m_onLeave);
+        m_onLeave = nullptr;
+        if (run) run();
+    }
+
+private:
+    explicit ExitHookNode(std::function<void()> onLeave) : m_onLeave(std::move(onLeave)) {}
+    std::function<void()> m_onLeave;
+};
+
+// A transition replaced before its end by a second one, which a third replaces
+// in turn: as the second leaves, a handler of its exit asks for yet another
+// scene, so the third is dropped before it ever ran, and retires while the
+// second is still leaving. The second must still stop what it ran on the
+// first (the slide of its picture) and let go of it: that paused action kept
+// the first transition, the second and their scenes for the rest of the run.
+TEST_F(TransitionTest, ATransitionRetiredWhileTheOneItReplacedLeavesLetsAllGo) {
+    director->runWithScene(CountedScene::create());
+    frame();
+    director->replaceScene(CCTransitionSlideInL::create(0.5f, CountedScene::create()));
+    frame();
+    frame(0.1f);
+    CCTransitionScene* second = CCTransitionSlideInL::create(0.5f, CountedScene::create());
+    director->replaceScene(second);
+    frame();
+    frame(0.1f);
+    ASSERT_EQ(director->getRunningScene(), second);
+    CCDirector* d = director;
+    second->addChild(ExitHookNode::create([d] { d->replaceScene(CountedScene::create()); }));
+    director->replaceScene(CCTransitionSlideInL::create(0.5f, CountedScene::create()));
+    for (int i = 0; i < 10; ++i) frame(0.1f);
+    director->replaceScene(CCScene::create());
+    frame();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    EXPECT_EQ(CountedScene::live(), 0);
+}
