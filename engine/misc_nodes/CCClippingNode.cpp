@@ -88,6 +88,12 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     for (CCNode* up = clipper; up != nullptr; up = up->getParent() != nullptr ? up->getParent() : up->getDrawingOwner()) {
         if (up == stencil) return "the stencil draws the clipping node (through its children or their stencils)";
     }
+    // A transition draws its scenes without being their parent: one that draws
+    // the clipping node's scene would draw it again inside the stencil, and
+    // hold it for good.
+    if (CCNode::holdsPlacedTransition(stencil, clipper))
+        return "the stencil is or holds a transition whose scenes the director shows or holds, or hold the clipping "
+               "node";
     if (stencil->isRunning())
         return "the stencil is on the stage already (a running scene, or the stencil of another clipping node)";
     // Shared, it would run only while the clipping node that entered it last

@@ -33,7 +33,9 @@ public:
     // draws it (an ancestor, or a node whose children or their stencils lead
     // to it), a node that has a parent (wherever that is: its parent would
     // draw and run it too), a node on the stage already (a running scene),
-    // the stencil of another clipping node, running or not, and a node whose
+    // the stencil of another clipping node, running or not, a transition (or a
+    // node holding one) that draws a scene the director shows or holds, or this
+    // node's scene (holdsPlacedTransition, as for a child), and a node whose
     // tree would nest too deep (wouldNestTooDeep, as for a child). A node without
     // a parent is taken whatever scene it was made in. Null removes the stencil.
     virtual void setStencil(CCNode* pStencil);

@@ -182,6 +182,11 @@ public:
     // through children and the nodes their owners draw. Each node is looked
     // at once, so a tree that already loops ends the walk too.
     static bool drawsNode(CCNode* from, CCNode* target);
+    // True when node is, or holds below it, a transition that draws a scene
+    // the director shows or holds, or owner or one of its ancestors: put under
+    // owner (as a child or a stencil), it would enter such a scene once more,
+    // or draw the node it hangs from, which draws it again.
+    static bool holdsPlacedTransition(CCNode* node, CCNode* owner);
     // True when child, added to this node, would put a node of its tree (or of
     // what its owners draw) deeper than kCCNodeMaxDepth levels below the top
     // of this node's tree.

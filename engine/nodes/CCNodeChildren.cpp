@@ -93,6 +93,8 @@ bool CCNode::drawsNode(CCNode* from, CCNode* target) {
     return false;
 }
 
+bool CCNode::holdsPlacedTransition(CCNode* node, CCNode* owner) { return placedTransitionIn(node, owner) != nullptr; }
+
 bool CCNode::wouldNestTooDeep(CCNode* child) const {
     // The levels down to this node; a stencil's tree hangs from its owner.
     unsigned int above = 0;

@@ -144,3 +144,40 @@ TEST_F(NodeApiBadInput, ClippingNodesChainedThroughTheirStencils) {
         frame(2);
     }
 }
+
+// A transition draws its scenes without being their parent, and one made while
+// a scene runs draws that scene. Taken as the stencil of a clipping node in
+// such a scene, it drew the scene again inside the stencil, as deep as the
+// stencil buffer let it, and the scene, the clipping node and the transition
+// held each other for good. Such a stencil is refused with a line, as such a
+// child is; the stencil in place stays.
+TEST_F(NodeApiBadInput, ClippingNodeStencilThatDrawsItsScene) {
+    struct Case {
+        const char* name;
+        const char* stencil;  // the clipping node `clip` hangs in `scene`, which runs
+    };
+    const Case kCases[] = {
+        {"a transition from the running scene", "CCTransitionFade:create(1, CCScene:create())"},
+        {"a transition to a scene that holds the clipping node, off the stage",
+         "(function() held = CCScene:create() held:retain() clip:removeFromParentAndCleanup(false) "
+         "held:addChild(clip) return CCTransitionCrossFade:create(1, held) end)()"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run("scene = CCScene:create() local d = CCDirector:sharedDirector() "
+                      "if d:getRunningScene() then d:replaceScene(scene) else d:runWithScene(scene) end"),
+                  "");
+        frame(2);
+        CapturedLog log;
+        EXPECT_EQ(run(std::string("clip = CCClippingNode:create() scene:addChild(clip) "
+                                  "local kept = CCDrawNode:create() clip:setStencil(kept) "
+                                  "clip:setStencil(") +
+                          c.stencil + ") assert(clip:getStencil() == kept, 'taken')"),
+                  "");
+        EXPECT_TRUE(log.has("the stencil is or holds a transition")) << log;
+        frame(2);
+        EXPECT_EQ(run("clip:removeFromParentAndCleanup(true) clip, scene = nil, nil "
+                      "if held then held:release() held = nil end"),
+                  "");
+    }
+}
