@@ -55,6 +55,14 @@ struct Steps {
         received.lines.clear();
         return source == TouchSources::File ? sources.file(received) : sources.window(received);
     }
+    // A pad event from a source: what is "connect", "disconnect", "down", "up"
+    // (button a) or "axis" (leftx to 1).
+    void pad(TouchSources::Source source, const std::string& what, int id) {
+        PlatformEventSink& door = doorOf(source);
+        if (what == "connect" || what == "disconnect") door.onGamepadConnected(id, what == "connect");
+        if (what == "down" || what == "up") door.onGamepadButton(id, what == "down", "a");
+        if (what == "axis") door.onGamepadAxis(id, "leftx", 1);
+    }
 };
 
 TEST(TouchSourcesTest, ATouchTakesAnotherIdWhileTheOtherSourceHoldsItsOwn) {
@@ -179,11 +187,7 @@ TEST(TouchSourcesTest, APadTakesAnotherIdWhileTheOtherSourceHasOneOfItsId) {
     Steps play;
     for (const Step& step : steps) {
         SCOPED_TRACE("step " + std::to_string(++play.number));
-        PlatformEventSink& door = play.doorOf(step.source);
-        const std::string what = step.what;
-        if (what == "connect" || what == "disconnect") door.onGamepadConnected(step.id, what == "connect");
-        if (what == "down" || what == "up") door.onGamepadButton(step.id, what == "down", "a");
-        if (what == "axis") door.onGamepadAxis(step.id, "leftx", 1);
+        play.pad(step.source, step.what, step.id);
         EXPECT_EQ(play.received.lines, step.received);
     }
 }
@@ -218,11 +222,7 @@ TEST(TouchSourcesTest, APadWithNoIdFreeIsLeftAloneUntilItIsPulledOut) {
     CapturedLog log;
     for (const Step& step : steps) {
         SCOPED_TRACE("step " + std::to_string(++play.number));
-        PlatformEventSink& door = play.doorOf(step.source);
-        const std::string what = step.what;
-        if (what == "connect" || what == "disconnect") door.onGamepadConnected(step.id, what == "connect");
-        if (what == "down" || what == "up") door.onGamepadButton(step.id, what == "down", "a");
-        if (what == "axis") door.onGamepadAxis(step.id, "leftx", 1);
+        play.pad(step.source, step.what, step.id);
         EXPECT_EQ(play.received.lines, step.received);
         if (play.number == 1) {
             EXPECT_TRUE(log.has("pad 0 of the input file is not used: the game takes 16 pads at most, and the input "

@@ -369,22 +369,27 @@ private:
     static inline int s_live = 0;
 };
 
+// Transitions of each way of drawing the two scenes (a colour layer between,
+// the scenes moved, both drawn into textures, a grid), for the tests of
+// transitions replaced before their end.
+const struct TransitionKind {
+    const char* name;
+    std::function<CCTransitionScene*(CCScene*)> make;
+} kReplacedKinds[] = {
+    {"fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionFade::create(0.5f, s); }},
+    {"slide in", [](CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInL::create(0.5f, s); }},
+    {"shrink grow", [](CCScene* s) -> CCTransitionScene* { return CCTransitionShrinkGrow::create(0.5f, s); }},
+    {"cross fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionCrossFade::create(0.5f, s); }},
+    {"tiles", [](CCScene* s) -> CCTransitionScene* { return CCTransitionTurnOffTiles::create(0.5f, s); }},
+};
+
 // A game that asks for a scene through a transition every frame replaces each
 // transition before it ends: the new one starts from the one under way, which
 // starts from the one before, and so on. The chain that draws and holds them
 // stays a few long, whatever the number of frames, and the last scene asked
 // for takes the stage at the end of its transition with nothing else left.
 TEST_F(TransitionTest, TransitionsReplacedEveryFrameKeepAFewAlive) {
-    const struct {
-        const char* name;
-        std::function<CCTransitionScene*(CCScene*)> make;
-    } kinds[] = {
-        {"fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionFade::create(0.5f, s); }},
-        {"slide in", [](CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInL::create(0.5f, s); }},
-        {"cross fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionCrossFade::create(0.5f, s); }},
-        {"tiles", [](CCScene* s) -> CCTransitionScene* { return CCTransitionTurnOffTiles::create(0.5f, s); }},
-    };
-    for (const auto& kind : kinds) {
+    for (const TransitionKind& kind : kReplacedKinds) {
         SCOPED_TRACE(kind.name);
         director->runWithScene(CountedScene::create());
         frame();
@@ -569,15 +574,7 @@ private:
 // which ends off the stage as the second retires, leaves alone a scene that
 // is on the stage or on the stack by then.
 TEST_F(TransitionTest, ASceneAskedTwiceThroughTransitionsKeepsWhatItsArrivalSet) {
-    const struct {
-        const char* name;
-        std::function<CCTransitionScene*(CCScene*)> make;
-    } kinds[] = {
-        {"fade", [](CCScene* s) -> CCTransitionScene* { return CCTransitionFade::create(0.5f, s); }},
-        {"slide in", [](CCScene* s) -> CCTransitionScene* { return CCTransitionSlideInL::create(0.5f, s); }},
-        {"shrink grow", [](CCScene* s) -> CCTransitionScene* { return CCTransitionShrinkGrow::create(0.5f, s); }},
-    };
-    for (const auto& kind : kinds) {
+    for (const TransitionKind& kind : kReplacedKinds) {
         SCOPED_TRACE(kind.name);
         director->runWithScene(CountedScene::create());
         frame();
