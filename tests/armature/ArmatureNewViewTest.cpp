@@ -3,6 +3,7 @@
 // old one name nothing there, or objects somebody else made since.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -104,14 +105,7 @@ TEST_F(ArmatureNewViewTest, AnArmatureDrawsItsOwnPictureInAViewMadeAfterAnotherC
 
     reopenView();
     // Buffers of somebody else's in the new context, made first.
-    GLuint others[8] = {};
-    glGenBuffers(8, others);
-    const unsigned char small[16] = {};
-    for (GLuint name : others) {
-        glBindBuffer(GL_ARRAY_BUFFER, name);
-        glBufferData(GL_ARRAY_BUFFER, sizeof small, small, GL_STATIC_DRAW);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::array<GLuint, 8> others = takeBuffersOfSomebodyElse();
     addDot(ccc3(0, 255, 0));
     CCArmature* green = newHero();
     ASSERT_NE(green, nullptr);
@@ -124,5 +118,5 @@ TEST_F(ArmatureNewViewTest, AnArmatureDrawsItsOwnPictureInAViewMadeAfterAnotherC
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     green->release();
     for (GLuint name : others) EXPECT_TRUE(glIsBuffer(name)) << "buffer " << name;
-    glDeleteBuffers(8, others);
+    glDeleteBuffers(8, others.data());
 }

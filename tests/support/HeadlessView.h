@@ -3,6 +3,8 @@
 #ifndef TESTS_SUPPORT_HEADLESSVIEW_H
 #define TESTS_SUPPORT_HEADLESSVIEW_H
 
+#include <array>
+
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/EAGLView.h"
@@ -37,6 +39,21 @@ inline void closeHeadlessView(EAGLView* view) {
         view->removeFromSuperview();
         view->release();
     }
+}
+
+// Makes eight small array buffers in the current context, as somebody else's
+// objects: GL names a view made after another closed hands out again, which
+// the engine's objects of the closed view must leave alone. Returns their names.
+inline std::array<GLuint, 8> takeBuffersOfSomebodyElse() {
+    std::array<GLuint, 8> others = {};
+    glGenBuffers(8, others.data());
+    const unsigned char small[16] = {};
+    for (GLuint name : others) {
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, sizeof small, small, GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return others;
 }
 
 #endif

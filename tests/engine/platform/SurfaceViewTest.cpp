@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -167,17 +168,10 @@ TEST_F(SurfaceTest, QueuedSpritesDrawInEveryNewContext) {
     closeHeadlessView(m_view);
     m_view = openHeadlessView(64, 96);
     ASSERT_NE(m_view, nullptr);
-    GLuint others[8] = {};
-    glGenBuffers(8, others);
-    const unsigned char small[16] = {};
-    for (GLuint name : others) {
-        glBindBuffer(GL_ARRAY_BUFFER, name);
-        glBufferData(GL_ARRAY_BUFFER, sizeof small, small, GL_STATIC_DRAW);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::array<GLuint, 8> others = takeBuffersOfSomebodyElse();
     EXPECT_EQ(drawnCentre(ccc3(0, 255, 0)), (std::vector<unsigned char>{0, 255, 0}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glDeleteBuffers(8, others);
+    glDeleteBuffers(8, others.data());
 }
 
 // Headless, presenting a frame is the only point where the driver is told the
