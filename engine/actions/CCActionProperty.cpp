@@ -59,16 +59,10 @@ void stepPosition(CCNode* target, CCPoint* startPosition, CCPoint* previousPosit
 
 // A jump's height or place that is not a finite number makes every step NaN,
 // the last too (the height is weighed by 0 there): the node would stay at NaN.
-// The arc weighs four times the height, so that must be finite too.
 bool jumpIsFinite(const char* who, const CCPoint& position, float height) {
     if (!std::isfinite(height) || !isFinitePoint(position)) {
         CCLogCall("%s: refused a jump to (%g, %g) of height %g: not finite numbers", who,
                   static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(height));
-        return false;
-    }
-    if (!std::isfinite(height * 4)) {
-        CCLogCall("%s: refused a jump of height %g: four times it is past the largest float", who,
-                  static_cast<double>(height));
         return false;
     }
     return true;
@@ -390,7 +384,12 @@ void CCJumpBy::update(float time) {
         return;
     }
     const float frac = fmodf(time * static_cast<float>(m_nJumps), 1.0f);
-    const float y = m_height * 4 * frac * (1 - frac) + m_delta.y * time;
+    // Four times a height past a quarter of the largest float is infinite, and
+    // weighed by 0 where the node lands it gave NaN: such an arc is weighed the
+    // other way round, landing where every jump lands.
+    const float arc =
+        std::isfinite(m_height * 4) ? m_height * 4 * frac * (1 - frac) : m_height * (4 * frac * (1 - frac));
+    const float y = arc + m_delta.y * time;
     const float x = m_delta.x * time;
     stepPosition(m_pTarget, &m_startPosition, &m_previousPos, CCPoint(x, y));
 }

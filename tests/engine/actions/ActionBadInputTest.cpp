@@ -282,16 +282,16 @@ TEST_F(ActionBadInput, CurvesThroughPointsThatAreNotNumbers) {
         {"jump by, infinite height", "CCJumpBy:create(0.3, CCPoint(10, 4), 1 / 0, 2)", "CCJumpBy: refused"},
         {"jump to, height", "CCJumpTo:create(0.3, CCPoint(10, 4), -1 / 0, 3)", "CCJumpTo: refused"},
         {"jump to, place", "CCJumpTo:create(0.3, CCPoint(0 / 0, 4), 5, 3)", "CCJumpTo: refused"},
-        // Four times the height is weighed by 0 where the node lands: past the
-        // largest float it is infinite there, and the landing NaN.
-        {"jump by, height four times past the largest float", "CCJumpBy:create(0.3, CCPoint(10, 4), 1e38, 2)",
-         "CCJumpBy: refused"},
-        {"jump to, depth four times past the largest float", "CCJumpTo:create(0.3, CCPoint(10, 4), -3e38, 1)",
-         "CCJumpTo: refused"},
         {"Bezier by", "CCBezierBy:create(0.3, curve(3, -7, 20, 5))", nullptr},
         {"Bezier to", "CCBezierTo:create(0.3, curve(3, -7, 20, 5))", nullptr},
         {"jump by", "CCJumpBy:create(0.3, CCPoint(10, 4), 1e30, 2)", nullptr},
         {"jump by, height four times just below the largest float", "CCJumpBy:create(0.3, CCPoint(10, 4), 8e37, 2)",
+         nullptr},
+        // Four times the height is weighed by 0 where the node lands: past the
+        // largest float it was infinite there, and the landing NaN.
+        {"jump by, height four times past the largest float", "CCJumpBy:create(0.3, CCPoint(10, 4), 1e38, 2)",
+         nullptr},
+        {"jump to, depth four times past the largest float", "CCJumpTo:create(0.3, CCPoint(10, 4), -3e38, 1)",
          nullptr},
         {"jump to, no jumps", "CCJumpTo:create(0.3, CCPoint(10, 4), 5, 0)", nullptr},
     };
