@@ -476,7 +476,7 @@ void CCTMXLayer::setupTiles() {
     }
 }
 
-bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int* z) {
+bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int* z, CCPoint* cell) {
     if (m_pTiles == nullptr) {
         CCLogCall("CCTMXLayer::%s: layer %s has no tiles (released or never read)", caller,
               ccTextForLog(m_sLayerName).c_str());
@@ -498,6 +498,7 @@ bool CCTMXLayer::tileIndex(const CCPoint& pos, const char* caller, unsigned int*
         return false;
     }
     *z = static_cast<unsigned int>(index);
+    if (cell != nullptr) *cell = CCPoint(std::floor(pos.x), std::floor(pos.y));
     return true;
 }
 
@@ -731,7 +732,8 @@ CCSprite* CCTMXLayer::tileSpriteAt(unsigned int z) {
 
 CCSprite* CCTMXLayer::tileAt(const CCPoint& pos) {
     unsigned int z = 0;
-    if (!tileIndex(pos, "tileAt", &z)) return nullptr;
+    CCPoint cell;
+    if (!tileIndex(pos, "tileAt", &z, &cell)) return nullptr;
     const unsigned int gid = m_pTiles[z] & kCCFlippedMask;
     if (gid == 0) return nullptr;
     if (CCSprite* existing = tileSpriteAt(z)) return existing;
@@ -744,7 +746,7 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos) {
     tile->setBatchNode(this);
     // The sprite drives the tile's quad: it shows the tile as its flags turn
     // and mirror it, as the quad did.
-    setupTileSprite(tile, pos, m_pTiles[z]);
+    setupTileSprite(tile, cell, m_pTiles[z]);
     addChildWithoutQuad(tile, index, static_cast<int>(z));
     tile->release();
     return tile;
@@ -767,9 +769,10 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos) {
     setTileGID(gid, pos, static_cast<ccTMXTileFlags>(0));
 }
 
-void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags flags) {
+void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& at, ccTMXTileFlags flags) {
     unsigned int z = 0;
-    if (!tileIndex(pos, "setTileGID", &z)) return;
+    CCPoint pos;
+    if (!tileIndex(at, "setTileGID", &z, &pos)) return;
     // Flag bits inside the GID count as flags: a GID whose tile id is 0 empties
     // the place instead of making a quad that the layer would take for none.
     const unsigned int flagBits = (static_cast<unsigned int>(flags) | gid) & kCCFlipedAll;

@@ -119,8 +119,10 @@ private:
     CCTMXLayer& operator=(const CCTMXLayer&) = delete;
 
     // The tile index of a coordinate inside the layer, or false (logged) when
-    // the coordinate is outside it or the map was released.
-    bool tileIndex(const CCPoint& pos, const char* caller, unsigned int* z);
+    // the coordinate is outside it or the map was released. A coordinate that
+    // is not whole names the cell it falls in, whose whole coordinate goes to
+    // cell when given: tiles are placed there.
+    bool tileIndex(const CCPoint& pos, const char* caller, unsigned int* z, CCPoint* cell = nullptr);
     CCPoint calculateLayerOffset(const CCPoint& offset);
     CCPoint positionForOrthoAt(const CCPoint& pos);
     CCPoint positionForIsoAt(const CCPoint& pos);

@@ -697,3 +697,58 @@ TEST_F(TileMapBadInput, TileSizesSpacingsAndMarginsThatPlaceNoTileAreSaid) {
         }
     }
 }
+
+// Tile coordinates that are not whole (a touch divided by the tile size) name
+// the cell they fall in, for placing the tile as for finding it: the tile of
+// tileAt (0.5, 0.75) was found in cell (0, 0) but its sprite moved its picture
+// half a tile off, and setTileGID drew a new or changed tile between cells.
+TEST_F(TileMapBadInput, CoordinatesThatAreNotWholePlaceTilesOnTheirCell) {
+    struct Step {
+        CCPoint whole;
+        CCPoint fraction;
+    };
+    // A sprite taken, a tile changed without and with a sprite (and flags), a
+    // tile removed and put back into its empty cell.
+    const Step steps[] = {{CCPoint(0, 0), CCPoint(0.5f, 0.75f)},
+                          {CCPoint(1, 0), CCPoint(1.5f, 0.25f)},
+                          {CCPoint(0, 0), CCPoint(0.9f, 0.9f)},
+                          {CCPoint(0, 1), CCPoint(0.2f, 1.2f)},
+                          {CCPoint(0, 1), CCPoint(0.7f, 1.99f)}};
+    auto edit = [&steps](CCTMXLayer* layer, bool whole) {
+        auto at = [&](int k) { return whole ? steps[k].whole : steps[k].fraction; };
+        layer->tileAt(at(0));
+        layer->setTileGID(5, at(1));
+        layer->setTileGID(6, at(2), kCCTMXTileHorizontalFlag);
+        layer->removeTileAt(at(3));
+        layer->setTileGID(7, at(4));
+    };
+    for (const char* orientation : {"orthogonal", "isometric", "hexagonal"}) {
+        SCOPED_TRACE(orientation);
+        std::vector<ccV3F_C4B_T2F_Quad> quads[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            const std::string body = sheet() + layerElement("l", 2, 2, {1, 2, 3, 4});
+            CCTMXTiledMap* map =
+                CCTMXTiledMap::createWithXML(mapDocument(orientation, 2, 2, 8, 8, body).c_str(), dir.c_str());
+            ASSERT_NE(map, nullptr);
+            CCTMXLayer* layer = map->layerNamed("l");
+            ASSERT_NE(layer, nullptr);
+            edit(layer, whole == 1);
+            drawFrame(map);  // the sprites write their quads
+            CCTextureAtlas* atlas = layer->getTextureAtlas();
+            quads[whole].assign(atlas->getQuads(), atlas->getQuads() + atlas->getTotalQuads());
+        }
+        ASSERT_EQ(quads[0].size(), 4u);
+        ASSERT_EQ(quads[1].size(), 4u);
+        for (size_t q = 0; q < 4; ++q) {
+            for (const auto corner : {&ccV3F_C4B_T2F_Quad::bl, &ccV3F_C4B_T2F_Quad::br, &ccV3F_C4B_T2F_Quad::tl,
+                                      &ccV3F_C4B_T2F_Quad::tr}) {
+                const ccV3F_C4B_T2F& a = quads[0][q].*corner;
+                const ccV3F_C4B_T2F& b = quads[1][q].*corner;
+                EXPECT_EQ(a.vertices.x, b.vertices.x) << "quad " << q;
+                EXPECT_EQ(a.vertices.y, b.vertices.y) << "quad " << q;
+                EXPECT_EQ(a.texCoords.u, b.texCoords.u) << "quad " << q;
+                EXPECT_EQ(a.texCoords.v, b.texCoords.v) << "quad " << q;
+            }
+        }
+    }
+}
