@@ -60,6 +60,20 @@ bool CCGridAction::initWithDuration(float duration, const CCSize& gridSize) {
 
 CCGridBase* CCGridAction::getGrid() { return nullptr; }
 
+bool CCGridAction::isFiniteNumber(const char* who, const char* what, float value) {
+    if (std::isfinite(value)) return true;
+    CCLogCall("%s: refused %s%s%g: not a finite number", who, what, *what != '\0' ? " " : "",
+              static_cast<double>(value));
+    return false;
+}
+
+bool CCGridAction::isFinitePoint(const char* who, const char* what, const CCPoint& value) {
+    if (std::isfinite(value.x) && std::isfinite(value.y)) return true;
+    CCLogCall("%s: refused %s%s(%g, %g): not finite numbers", who, what, *what != '\0' ? " " : "",
+              static_cast<double>(value.x), static_cast<double>(value.y));
+    return false;
+}
+
 CCObject* CCGridAction::copyWithZone(CCZone* pZone) {
     ActionCopyZone<CCGridAction> z(pZone);
     CCActionInterval::copyWithZone(z.zone());

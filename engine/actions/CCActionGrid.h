@@ -53,6 +53,13 @@ public:
     CCFiniteTimeAction* reverse() override;
 
 protected:
+    // A number that places the effect's vertices (an amplitude or its rate, a
+    // radius, the lens effect, a centre): one that is not finite would put
+    // them, and the shape that stays on the node after the effect, nowhere.
+    // False for such a number, with a line naming who refused what.
+    static bool isFiniteNumber(const char* who, const char* what, float value);
+    static bool isFinitePoint(const char* who, const char* what, const CCPoint& value);
+
     CCSize m_sGridSize;
 };
 

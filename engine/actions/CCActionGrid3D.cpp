@@ -64,6 +64,7 @@ CCWaves3D* CCWaves3D::create(float duration, const CCSize& gridSize, unsigned in
 }
 
 bool CCWaves3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude) {
+    if (!isFiniteNumber("CCWaves3D", "amplitude", amplitude)) return false;
     if (!CCGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_nWaves = waves;
     m_fAmplitude = amplitude;
@@ -147,6 +148,7 @@ CCLens3D* CCLens3D::create(float duration, const CCSize& gridSize, const CCPoint
 }
 
 bool CCLens3D::initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, float radius) {
+    if (!isFiniteNumber("CCLens3D", "radius", radius)) return false;
     if (!CCGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_position = CCPoint(-1, -1);
     setPosition(position);
@@ -208,6 +210,9 @@ CCRipple3D* CCRipple3D::create(float duration, const CCSize& gridSize, const CCP
 
 bool CCRipple3D::initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, float radius,
                                   unsigned int waves, float amplitude) {
+    if (!isFiniteNumber("CCRipple3D", "radius", radius) || !isFiniteNumber("CCRipple3D", "amplitude", amplitude)) {
+        return false;
+    }
     if (!CCGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_position = position;
     m_fRadius = radius;
@@ -282,6 +287,7 @@ CCLiquid* CCLiquid::create(float duration, const CCSize& gridSize, unsigned int 
 }
 
 bool CCLiquid::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude) {
+    if (!isFiniteNumber("CCLiquid", "amplitude", amplitude)) return false;
     if (!CCGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_nWaves = waves;
     m_fAmplitude = amplitude;
@@ -325,6 +331,7 @@ CCWaves* CCWaves::create(float duration, const CCSize& gridSize, unsigned int wa
 
 bool CCWaves::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude,
                                bool horizontal, bool vertical) {
+    if (!isFiniteNumber("CCWaves", "amplitude", amplitude)) return false;
     if (!CCGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_nWaves = waves;
     m_fAmplitude = amplitude;
@@ -363,6 +370,9 @@ CCTwirl* CCTwirl::create(float duration, const CCSize& gridSize, const CCPoint& 
 
 bool CCTwirl::initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, unsigned int twirls,
                                float amplitude) {
+    if (!isFinitePoint("CCTwirl", "position", position) || !isFiniteNumber("CCTwirl", "amplitude", amplitude)) {
+        return false;
+    }
     if (!CCGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_position = position;
     m_nTwirls = twirls;

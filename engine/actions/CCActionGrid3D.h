@@ -13,9 +13,13 @@ public:
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
 
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCWaves3D::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCWaves3D::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;
@@ -59,7 +63,9 @@ public:
     bool initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, float radius);
 
     float getLensEffect() const { return m_fLensEffect; }
-    void setLensEffect(float fLensEffect) { m_fLensEffect = fLensEffect; }
+    void setLensEffect(float fLensEffect) {
+        if (isFiniteNumber("CCLens3D::setLensEffect", "", fLensEffect)) m_fLensEffect = fLensEffect;
+    }
     void setConcave(bool bConcave) { m_bConcave = bConcave; }
     const CCPoint& getPosition() const { return m_position; }
     void setPosition(const CCPoint& position);
@@ -89,9 +95,13 @@ public:
     const CCPoint& getPosition() const { return m_position; }
     void setPosition(const CCPoint& position) { m_position = position; }
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCRipple3D::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCRipple3D::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;
@@ -131,9 +141,13 @@ public:
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
 
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCLiquid::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCLiquid::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;
@@ -154,9 +168,13 @@ public:
                           bool horizontal, bool vertical);
 
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCWaves::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCWaves::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;
@@ -179,11 +197,17 @@ public:
                           float amplitude);
 
     const CCPoint& getPosition() const { return m_position; }
-    void setPosition(const CCPoint& position) { m_position = position; }
+    void setPosition(const CCPoint& position) {
+        if (isFinitePoint("CCTwirl::setPosition", "", position)) m_position = position;
+    }
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCTwirl::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCTwirl::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;

@@ -405,6 +405,7 @@ CCWavesTiles3D* CCWavesTiles3D::create(float duration, const CCSize& gridSize, u
 }
 
 bool CCWavesTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude) {
+    if (!isFiniteNumber("CCWavesTiles3D", "amplitude", amplitude)) return false;
     if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_nWaves = waves;
     m_fAmplitude = amplitude;
@@ -440,6 +441,7 @@ CCJumpTiles3D* CCJumpTiles3D::create(float duration, const CCSize& gridSize, uns
 
 bool CCJumpTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int numberOfJumps,
                                      float amplitude) {
+    if (!isFiniteNumber("CCJumpTiles3D", "amplitude", amplitude)) return false;
     if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) return false;
     m_nJumps = numberOfJumps;
     m_fAmplitude = amplitude;

@@ -155,9 +155,13 @@ public:
     virtual bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
 
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCWavesTiles3D::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCWavesTiles3D::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;
@@ -178,9 +182,13 @@ public:
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int numberOfJumps, float amplitude);
 
     float getAmplitude() const { return m_fAmplitude; }
-    void setAmplitude(float fAmplitude) { m_fAmplitude = fAmplitude; }
+    void setAmplitude(float fAmplitude) {
+        if (isFiniteNumber("CCJumpTiles3D::setAmplitude", "", fAmplitude)) m_fAmplitude = fAmplitude;
+    }
     float getAmplitudeRate() override { return m_fAmplitudeRate; }
-    void setAmplitudeRate(float fAmplitudeRate) override { m_fAmplitudeRate = fAmplitudeRate; }
+    void setAmplitudeRate(float fAmplitudeRate) override {
+        if (isFiniteNumber("CCJumpTiles3D::setAmplitudeRate", "", fAmplitudeRate)) m_fAmplitudeRate = fAmplitudeRate;
+    }
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void update(float time) override;
