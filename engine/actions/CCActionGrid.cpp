@@ -88,8 +88,11 @@ void CCGridAction::startWithTarget(CCNode* pTarget) {
     if (pTarget == nullptr) return;
     CCGridBase* newGrid = getGrid();
     CCGridBase* current = pTarget->getGrid();
+    // Reuses left on a grid that stop-grid switched off lapse with its picture:
+    // kept, they would hold every later effect on the node off the screen.
+    if (current != nullptr && current->getReuseGrid() > 0 && !current->isActive()) current->setReuseGrid(0);
     if (current != nullptr && current->getReuseGrid() > 0) {
-        if (current->isActive() && sameSize(current->getGridSize(), m_sGridSize)) current->reuse();
+        if (sameSize(current->getGridSize(), m_sGridSize)) current->reuse();
         return;
     }
     if (current != nullptr && current->isActive()) current->setActive(false);

@@ -252,3 +252,42 @@ TEST_F(GridBadInput, NumbersThatShapeAnEffectAreFinite) {
     }
     node->stopAllActions();
 }
+
+// Reuses counted on a grid that stop-grid then switched off (a reuse-grid of 2
+// followed by one effect and a stop) kept every later grid effect on the node
+// off the screen: the effect found reuses left, installed nothing and ran on
+// the switched-off grid. Such reuses lapse with the grid's picture.
+TEST_F(GridBadInput, ReusesLeftOnAGridSwitchedOffKeepNoLaterEffectOff) {
+    struct Case {
+        const char* what;
+        CCActionInterval* (*make)();
+    };
+    const Case cases[] = {
+        {"waves of the same size", []() -> CCActionInterval* { return CCWaves3D::create(1, CCSize(4, 4), 1, 10); }},
+        {"tiles of the same size", []() -> CCActionInterval* { return CCTurnOffTiles::create(1, CCSize(4, 4)); }},
+        {"waves of another size", []() -> CCActionInterval* { return CCWaves3D::create(1, CCSize(2, 2), 1, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCNode* node = stage(quadrants());
+        const std::vector<unsigned char> plain = frameBytes();
+        runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 10), 1);
+        node->runAction(CCReuseGrid::create(2));
+        director->getScheduler()->update(0);
+        runTo(node, CCWaves3D::create(1, CCSize(4, 4), 1, 10), 1);
+        node->runAction(CCStopGrid::create());
+        director->getScheduler()->update(0);
+        EXPECT_EQ(maxDifference(frameBytes(), plain), 0);
+
+        CCActionInterval* later = c.make();
+        runTo(node, later, 0.5f);
+        ASSERT_NE(node->getGrid(), nullptr);
+        EXPECT_TRUE(node->getGrid()->isActive());
+        EXPECT_EQ(node->getGrid()->getReuseGrid(), 0);
+        const CCSize size = node->getGrid()->getGridSize();
+        const CCSize wanted = static_cast<CCGridAction*>(later)->getGridSize();
+        EXPECT_TRUE(size.width == wanted.width && size.height == wanted.height);
+        EXPECT_GT(maxDifference(frameBytes(), plain), 0) << "the later effect shows";
+        node->stopAllActions();
+    }
+}
