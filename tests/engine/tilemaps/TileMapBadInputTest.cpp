@@ -3,6 +3,7 @@
 // their range, tileset files that cannot be read, tile numbers that name no
 // tile.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "base/CCDictionary.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCString.h"
+#include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "textures/CCTextureCache.h"
 #include "textures/CCTextureAtlas.h"
 #include "tilemap_parallax_nodes/CCParallaxNode.h"
 #include "tilemap_parallax_nodes/CCTileMapAtlas.h"
@@ -751,4 +754,70 @@ TEST_F(TileMapBadInput, CoordinatesThatAreNotWholePlaceTilesOnTheirCell) {
             }
         }
     }
+}
+
+// A map names its tileset images and tileset files from its own folder: a
+// name that climbs above the resource folder the map lies in (or an absolute
+// one) reached any file on the machine. Such names are refused with a line;
+// folders beside the map's stay reachable.
+TEST_F(TileMapBadInput, NamesOutsideTheResourceFoldersAreNotRead) {
+    const std::string root = dir + "/res";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/maps").c_str(), 0700), 0);
+    const Bytes png = tileSheetPng();
+    writeFile(root + "/sheet.png", png);
+    const std::string tsx = "<?xml version=\"1.0\"?><tileset name=\"ext\" tilewidth=\"8\" tileheight=\"8\">"
+                            "<image source=\"../sheet.png\"/></tileset>";  // from the map's folder
+    write("ext.tsx", tsx);  // beside the resource folder, not in it
+    writeFile(root + "/ext.tsx", Bytes(tsx.begin(), tsx.end()));
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    files->setSearchPaths({root + "/"});
+
+    struct Case {
+        const char* what;
+        std::string tileset;  // the tileset element
+        const char* folder;   // a map read from text: its folder; null: the file maps/m.tmx
+        bool read;
+        std::string line;
+    };
+    auto withImage = [](const std::string& image) {
+        return "<tileset name=\"s\" firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"><image source=\"" + image +
+               "\"/></tileset>\n";
+    };
+    const Case cases[] = {
+        {"an image beside the map's folder", withImage("../sheet.png"), nullptr, true, ""},
+        {"an image above the resource folder", withImage("../../sheet.png"), nullptr, false,
+         "tileset s: image \"../../sheet.png\" lies outside the resource folders; not read"},
+        {"an image climbing out on a detour", withImage("../maps/../../sheet.png"), nullptr, false,
+         "tileset s: image \"../maps/../../sheet.png\" lies outside the resource folders; not read"},
+        {"an absolute image", withImage(dir + "/sheet.png"), nullptr, false,
+         "tileset s: image \"" + dir + "/sheet.png\" lies outside the resource folders; not read"},
+        {"a tileset file beside the map's folder", "<tileset firstgid=\"1\" source=\"../ext.tsx\"/>", nullptr, true, ""},
+        {"a tileset file above the resource folder", "<tileset firstgid=\"1\" source=\"../../ext.tsx\"/>", nullptr,
+         false, "the tileset file \"../../ext.tsx\" lies outside the resource folders; not read"},
+        {"text in a folder of the resources", withImage("../sheet.png"), "maps", true, ""},
+        {"text climbing above its folder", withImage("../../sheet.png"), "maps", false,
+         "tileset s: image \"../../sheet.png\" lies outside the resource folders; not read"},
+        {"text without a folder naming an absolute image", withImage(dir + "/sheet.png"), "", false,
+         "tileset s: image \"" + dir + "/sheet.png\" lies outside the resource folders; not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = mapDocument("orthogonal", 2, 1, 8, 8, c.tileset + layerElement("l", 2, 1, {1, 2}));
+        writeFile(root + "/maps/m.tmx", Bytes(text.begin(), text.end()));
+        testing::internal::CaptureStdout();
+        CCTMXTiledMap* map = c.folder != nullptr ? CCTMXTiledMap::createWithXML(text.c_str(), c.folder)
+                                                 : CCTMXTiledMap::create("maps/m.tmx");
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(map, nullptr) << log;
+        EXPECT_EQ(map->layerNamed("l") != nullptr, c.read) << log;
+        if (c.line.empty()) {
+            EXPECT_EQ(log.find("outside the resource folders"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(linesWith(log, c.line), 1u) << log;
+        }
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+    files->setSearchPaths(saved);
 }
