@@ -73,26 +73,33 @@ bool UIInputManager::onTouchBegan(CCTouch* touch) {
 
 void UIInputManager::onTouchMoved(CCTouch* touch) {
     touchMovedPoint = touch->getLocation();
-    // Handlers may change the selection; the widgets told are those selected now.
+    // Handlers may change the selection; the widgets told are those selected now,
+    // less those whose touch a handler ended meanwhile (closing the layer cancels
+    // its touches): no move comes after a widget's cancel.
     CCArray* selected = CCArray::createWithArray(m_selectedWidgets);
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(selected, object) { static_cast<UIWidget*>(object)->onTouchMoved(touchMovedPoint); }
+    CCARRAY_FOREACH(selected, object) {
+        if (m_selectedWidgets->containsObject(object)) static_cast<UIWidget*>(object)->onTouchMoved(touchMovedPoint);
+    }
 }
 
 void UIInputManager::onTouchEnded(CCTouch* touch) {
     touchEndedPoint = touch->getLocation();
+    // The selection is emptied before the widgets are told: a handler that closes
+    // the layer then cancels none of these touches, which end here once.
     CCArray* selected = CCArray::createWithArray(m_selectedWidgets);
+    m_selectedWidgets->removeAllObjects();
     CCObject* object = nullptr;
     CCARRAY_FOREACH(selected, object) { static_cast<UIWidget*>(object)->onTouchEnded(touchEndedPoint); }
-    m_selectedWidgets->removeAllObjects();
 }
 
 void UIInputManager::onTouchCancelled(CCTouch* touch) {
     touchEndedPoint = touch->getLocation();
+    // Emptied first, as for an end.
     CCArray* selected = CCArray::createWithArray(m_selectedWidgets);
+    m_selectedWidgets->removeAllObjects();
     CCObject* object = nullptr;
     CCARRAY_FOREACH(selected, object) { cancelTouchOf(static_cast<UIWidget*>(object), touchEndedPoint); }
-    m_selectedWidgets->removeAllObjects();
 }
 
 void UIInputManager::cancelTouches() {

@@ -1,6 +1,7 @@
 // HandlerBadInputTest.cpp: script handlers that change what called them while
 // they run: handlers that call their own event again from inside themselves,
-// without end.
+// without end, and widget handlers that close their screen in the middle of a
+// touch.
 #include <string>
 
 #include "support/LuaSceneFixture.h"
@@ -73,3 +74,84 @@ TEST_F(HandlerBadInput, HandlersThatCallThemselvesWithoutEndAreStopped) {
         run("start = nil");
     }
 }
+
+namespace {
+
+// touch(phase, id, x, y) for scripts: a finger on the view, at view pixels.
+int touchView(lua_State* L) {
+    const std::string phase = luaL_checkstring(L, 1);
+    int id = static_cast<int>(luaL_checkinteger(L, 2));
+    float x = static_cast<float>(luaL_checknumber(L, 3));
+    float y = static_cast<float>(luaL_checknumber(L, 4));
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (phase == "began") view->handleTouchesBegin(1, &id, &x, &y);
+    if (phase == "moved") view->handleTouchesMove(1, &id, &x, &y);
+    if (phase == "ended") view->handleTouchesEnd(1, &id, &x, &y);
+    if (phase == "cancelled") view->handleTouchesCancel(1, &id, &x, &y);
+    return 0;
+}
+
+struct ClosingCase {
+    const char* what;
+    const char* closeOn;  // the event ("widget:event") whose handler closes the screen
+    const char* close;    // how it closes it
+    const char* touches;  // what the fingers do once a is pressed by finger 1 and b by finger 2
+    const char* heard;    // the events the widgets hear, in order
+};
+
+const ClosingCase kClosingCases[] = {
+    {"a close button's release disposes of its screen", "a:releaseUp", "ui:dispose()",
+     "touch('ended', 1, 10, 86)", "a:pushDown b:pushDown a:releaseUp b:releaseUp"},
+    {"a release takes the screen off its scene", "a:releaseUp", "ui:removeFromParentAndCleanup(true)",
+     "touch('ended', 1, 10, 86)", "a:pushDown b:pushDown a:releaseUp b:releaseUp"},
+    {"a check box's release turns its screen's touches off", "c:releaseUp", "ui:setTouchEnabled(false)",
+     "touch('ended', 1, 10, 86)", "c:pushDown b:pushDown c:releaseUp c:selected b:releaseUp"},
+    {"a move turns the screen's touches off", "a:move", "ui:setTouchEnabled(false)",
+     "touch('moved', 1, 12, 86) touch('ended', 1, 12, 86)", "a:pushDown b:pushDown a:move a:cancelUp b:cancelUp"},
+    {"a cancel disposes of the screen", "a:cancelUp", "ui:dispose()",
+     "touch('cancelled', 1, 10, 86)", "a:pushDown b:pushDown a:cancelUp b:cancelUp"},
+};
+
+}  // namespace
+
+// A widget's touch ends once, released or cancelled, also when a handler closes
+// the screen in the middle of the touch (a close button's release disposes of
+// its layer, which cancels the touches in progress): a widget told its release
+// was then told of a cancel as well (a check box said "selected" after it), and
+// the widgets after it heard a cancel and then the release or the move.
+TEST_F(HandlerBadInput, AWidgetsTouchEndsOnceWhenAHandlerClosesItsScreen) {
+    lua_register(L, "touch", touchView);
+    for (const ClosingCase& c : kClosingCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run(std::string("heard = {} closeOn = '") + c.closeOn + "'\n" +
+                      "function close() " + c.close + " end\n"
+                      "local scene = CCScene:create()\n"
+                      "ui = UILayer:create()\n"
+                      "scene:addChild(ui)\n"
+                      "local director = CCDirector:sharedDirector()\n"
+                      "if director:getRunningScene() ~= nil then director:replaceScene(scene) else director:runWithScene(scene) end\n"
+                      "local function widget(w, name, x)\n"
+                      "  w:ignoreContentAdaptWithSize(false) w:setSize(CCSize(20, 20))\n"
+                      "  w:setAnchorPoint(ccp(0, 0)) w:setPosition(ccp(x, 0))\n"
+                      "  w:setTouchEnabled(true)\n"
+                      "  w:registerEventScript(function(e)\n"
+                      "    heard[#heard + 1] = name .. ':' .. e\n"
+                      "    if heard[#heard] == closeOn then close() end\n"
+                      "  end)\n"
+                      "  ui:addWidget(w)\n"
+                      "end\n"
+                      "widget(closeOn:sub(1, 1) == 'c' and UICheckBox:create() or Layout:create(), closeOn:sub(1, 1), 0)\n"
+                      "widget(Layout:create(), 'b', 30)"),
+                  "");
+        frame(2);
+        ASSERT_EQ(run(std::string("touch('began', 1, 10, 86) touch('began', 2, 40, 86) ") + c.touches +
+                      " touch('ended', 2, 40, 86)"),
+                  "");
+        EXPECT_EQ(run(std::string("local got = table.concat(heard, ' ')\n"
+                                  "assert(got == '") + c.heard + "', got)"),
+                  "");
+        frame(2);
+    }
+    run("touch = nil heard = nil closeOn = nil close = nil ui = nil");
+}
+
