@@ -137,6 +137,7 @@ void CCActionInterval::startWithTarget(CCNode* pTarget) {
     CCFiniteTimeAction::startWithTarget(pTarget);
     m_elapsed = 0;
     m_bFirstTick = true;
+    ++m_uStarts;
 }
 
 CCFiniteTimeAction* CCActionInterval::reverse() { return nullptr; }
@@ -258,7 +259,12 @@ void CCSequence::update(float t) {
     if (found != m_last) {
         m_pActions[found]->startWithTarget(m_pTarget);
     }
+    const unsigned int run = m_uStarts;
     m_pActions[found]->update(newT);
+    // Started anew by a call inside: the new run's place stands.
+    if (m_uStarts != run) {
+        return;
+    }
     m_last = found;
 }
 
@@ -365,8 +371,11 @@ void CCRepeat::advanceTo(double t) {
     const unsigned int kMaxRoundsPerUpdate = 1u << 16;
     unsigned int rounds = 0;
     bool lastRoundEnded = false;
+    const unsigned int run = m_uStarts;
     while (t > m_fNextDt && m_uTotal < m_uTimes && rounds < kMaxRoundsPerUpdate) {
         m_pInnerAction->update(1.0f);
+        // Started anew by a call inside: the rest of this step was the old run's.
+        if (m_uStarts != run) return;
         m_uTotal++;
         rounds++;
         if (m_uTotal == m_uTimes) {
@@ -387,6 +396,8 @@ void CCRepeat::advanceTo(double t) {
     }
     if (m_uTotal == m_uTimes) {
         if (!lastRoundEnded) m_pInnerAction->update(1.0f);
+        // The inner action a new run started is not stopped.
+        if (m_uStarts != run) return;
         m_pInnerAction->stop();
     } else {
         // The round under way began at next deadline - share: the inner action
@@ -559,8 +570,13 @@ void CCSpawn::forgetTarget(CCNode* pNode) {
 }
 
 void CCSpawn::update(float t) {
+    const unsigned int run = m_uStarts;
     if (m_pOne) {
         m_pOne->update(t);
+    }
+    // Started anew by a call inside: the second action's step was the old run's.
+    if (m_uStarts != run) {
+        return;
     }
     if (m_pTwo) {
         m_pTwo->update(t);

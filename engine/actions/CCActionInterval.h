@@ -14,7 +14,7 @@ class CCArray;
 // update(). The first step after a start always reports 0.
 class CCActionInterval : public CCFiniteTimeAction {
 public:
-    CCActionInterval() : m_elapsed(0), m_bFirstTick(true) {}
+    CCActionInterval() : m_elapsed(0), m_bFirstTick(true), m_uStarts(0) {}
 
     // Autoreleased; changes nothing over its duration.
     static CCActionInterval* create(float d);
@@ -45,6 +45,10 @@ protected:
     // days round to a grid that grows coarse, then stop moving it.
     double m_elapsed;
     bool m_bFirstTick;
+    // Counts the starts. A composite whose child's call starts it anew (a
+    // script running the same action again from its call-function) finds the
+    // count changed and leaves the rest of its step, which was the old run's.
+    unsigned int m_uStarts;
 };
 
 // Runs two actions one after the other; longer lists nest from the left.

@@ -1,7 +1,7 @@
 // HandlerBadInputTest.cpp: script handlers that change what called them while
 // they run: handlers that call their own event again from inside themselves,
-// without end, and widget handlers that close their screen in the middle of a
-// touch.
+// without end, widget handlers that close their screen in the middle of a
+// touch, and call-function handlers that run their own action anew.
 #include <string>
 
 #include "support/LuaSceneFixture.h"
@@ -153,5 +153,90 @@ TEST_F(HandlerBadInput, AWidgetsTouchEndsOnceWhenAHandlerClosesItsScreen) {
         frame(2);
     }
     run("touch = nil heard = nil closeOn = nil close = nil ui = nil");
+}
+
+namespace {
+
+// advance(dt) for scripts: one scheduler step (the action manager's among them).
+int advanceScheduler(lua_State* L) {
+    CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(L, 1)));
+    return 0;
+}
+
+struct RestartCase {
+    const char* what;
+    // Makes `act`, whose call-functions log into `heard` through say(word)
+    // and call again() where the script starts `act` anew on `n`, once.
+    const char* make;
+    float step;
+    const char* heard;  // "sN" before the N-th step
+};
+
+const RestartCase kRestartCases[] = {
+    {"a sequence whose last call runs it again",
+     "act = CCSequence:createWithTwoActions(CCCallFunc:create(function() say('start') end),\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('end') again() end)))",
+     0.05f, "s1 start s2 s3 end s4 start s5 s6 end s7 s8"},
+    {"a repeat forever whose call runs it again",
+     "act = CCRepeatForever:create(CCSequence:createWithTwoActions(CCDelayTime:create(0.1),\n"
+     "  CCCallFunc:create(function() say('tick') again() end)))",
+     0.05f, "s1 s2 s3 tick s4 s5 s6 tick s7 s8 tick"},
+    {"a repeat whose call runs it again at the end of a round",
+     "act = CCRepeat:create(CCSequence:createWithTwoActions(CCDelayTime:create(0.1),\n"
+     "  CCCallFunc:create(function() say('tick') again() end)), 2)",
+     0.05f, "s1 s2 s3 tick s4 s5 s6 tick s7 s8 tick"},
+    {"a repeat whose call runs it again past the end of a round",
+     "act = CCRepeat:create(CCSequence:createWithTwoActions(CCDelayTime:create(0.1),\n"
+     "  CCCallFunc:create(function() say('tick') again() end)), 2)",
+     0.06f, "s1 s2 s3 tick s4 s5 s6 tick s7 s8 tick"},
+    {"a repeat whose call on its node runs it again at its end",
+     "act = CCRepeat:create(CCSequence:createWithTwoActions(CCDelayTime:create(0.1),\n"
+     "  CCCallFuncN:create(function(node) say(node ~= nil and 'node' or 'no node') again() end)), 1)",
+     0.05f, "s1 s2 s3 node s4 s5 s6 node s7 s8"},
+    {"a spawn whose first action's call runs it again",
+     "act = CCSpawn:createWithTwoActions(\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('tick') again() end)),\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('two') end)))",
+     0.05f, "s1 s2 s3 tick s4 s5 s6 tick two s7 s8"},
+};
+
+}  // namespace
+
+// A call-function handler that starts its own running action anew on its
+// node (the node's actions stopped, the same action run again) starts it from
+// its beginning: the rest of the step it was called from is the old run's and
+// is dropped. The step went on and wrote the old run's place over the new
+// run's start: the new run skipped the calls at its start, made a call again
+// at once, counted a round it never ran or lost its node.
+TEST_F(HandlerBadInput, ACallThatRunsItsActionAgainStartsItFromTheBeginning) {
+    lua_register(L, "advance", advanceScheduler);
+    for (const RestartCase& c : kRestartCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run("heard = {} restarts = 0\n"
+                      "function say(word) heard[#heard + 1] = word end\n"
+                      "local scene = CCScene:create()\n"
+                      "n = CCNode:create()\n"
+                      "scene:addChild(n)\n"
+                      "local director = CCDirector:sharedDirector()\n"
+                      "if director:getRunningScene() ~= nil then director:replaceScene(scene) else director:runWithScene(scene) end"),
+                  "");
+        frame(2);
+        ASSERT_EQ(run(std::string(c.make) + "\n"
+                      "function again()\n"
+                      "  if restarts == 1 then return end\n"
+                      "  restarts = restarts + 1\n"
+                      "  n:stopAllActions()\n"
+                      "  n:runAction(act)\n"
+                      "end\n"
+                      "n:runAction(act)"),
+                  "");
+        EXPECT_EQ(run("for i = 1, 8 do say('s' .. i) advance(" + std::to_string(c.step) + ") end\n"
+                      "local got = table.concat(heard, ' ')\n"
+                      "assert(got == '" + c.heard + "', got)"),
+                  "");
+        run("n:stopAllActions() act = nil n = nil");
+        frame(2);
+    }
+    run("advance = nil say = nil again = nil heard = nil restarts = nil");
 }
 
