@@ -499,3 +499,37 @@ TEST_F(ArmatureRuntimeTest, SpeedsAndStepsTheClockCannotCountLeaveItPlaying) {
         EXPECT_EQ(armature->getBone("root")->getTweenData()->a, 127);
     }
 }
+
+// A frame interval the clock cannot count in (no number, endless, zero or
+// below) stopped the armature for good without a word: every clock refuses to
+// step on it. It is refused with a line, and the armature plays on at the
+// interval it had.
+TEST_F(ArmatureRuntimeTest, AFrameIntervalNoClockCanCountInIsRefusedWithALine) {
+    load(armature_test::kFaderExport);
+    CCArmature* armature = CCArmature::create("fader");
+    ASSERT_NE(armature, nullptr);
+    CCArmatureAnimation* animation = armature->getAnimation();
+    const float interval = animation->getAnimationInternal();
+    CCTween* tween = armature->getBone("root")->getTween();
+    for (float bad : {NAN, INFINITY, -INFINITY, 0.0f, -interval}) {
+        SCOPED_TRACE(testing::Message() << "interval " << bad);
+        animation->play("fade", 0);
+        testing::internal::CaptureStdout();
+        animation->setAnimationInternal(bad);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Engine: armature fader: frame interval "), std::string::npos) << log;
+        EXPECT_NE(log.find(" is no number of seconds a frame can last, kept "), std::string::npos) << log;
+        EXPECT_EQ(animation->getAnimationInternal(), interval);
+        EXPECT_EQ(tween->getAnimationInternal(), interval);
+        // Half way through the loop of "fade": x 5.
+        step(armature, 6);
+        EXPECT_NEAR(armature->getBone("root")->getTweenData()->x, 5, 1e-3);
+    }
+    // A finite positive interval, however small or large, is taken.
+    for (float good : {1e-40f, 1e30f, interval / 2}) {
+        animation->setAnimationInternal(good);
+        EXPECT_EQ(animation->getAnimationInternal(), good);
+        EXPECT_EQ(tween->getAnimationInternal(), good);
+    }
+    drainPool();
+}

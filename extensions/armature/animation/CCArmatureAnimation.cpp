@@ -150,6 +150,14 @@ void CCArmatureAnimation::setSpeedScale(float speedScale) {
 
 void CCArmatureAnimation::setAnimationInternal(float animationInternal) {
     if (animationInternal == m_fAnimationInternal) return;
+    // The clocks step by dt over the interval: on NaN, an endless interval,
+    // zero or less, none of them would ever step again.
+    if (!(animationInternal > 0) || std::isinf(animationInternal)) {
+        CCLog("armature %s: frame interval %g is no number of seconds a frame can last, kept %g",
+              m_pArmature != nullptr ? ccTextForLog(m_pArmature->getName()).c_str() : "(none)",
+              static_cast<double>(animationInternal), static_cast<double>(m_fAnimationInternal));
+        return;
+    }
     m_fAnimationInternal = animationInternal;
     if (m_pArmature == nullptr) return;
     passToBones(m_pArmature, [this](auto* follower) { follower->setAnimationInternal(m_fAnimationInternal); });

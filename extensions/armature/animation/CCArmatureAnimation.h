@@ -35,6 +35,7 @@ public:
     void resume() override;
     void stop() override;
     void updateHandler() override;
+    // NaN, the infinities, zero and below are refused (logged); the interval in force stays.
     void setAnimationInternal(float animationInternal) override;
 
     // Plays that armature's bones from now on (the armature is not retained:
