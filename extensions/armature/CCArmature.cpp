@@ -390,8 +390,17 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
     if (bone->getParent() == nullptr) addChild(bone, bone->getZOrder());
 }
 
+bool CCArmature::holdsBone(CCBone* bone, const char* refused) {
+    if (bone == nullptr || m_pBoneDic == nullptr) return false;
+    if (bone->getArmature() == this) return true;
+    // Another armature's bone, or one removed already: the caller named the wrong armature.
+    CCLog("armature %s: bone %s is not one of its bones; not %s", ccTextForLog(m_strName).c_str(),
+          ccTextForLog(bone->getName()).c_str(), refused);
+    return false;
+}
+
 void CCArmature::removeBone(CCBone* bone, bool recursion) {
-    if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
+    if (!holdsBone(bone, "removed")) return;
     bone->retain();
     // No movement player may step a bone that is no longer here.
     forgetTween(bone->getTween());
@@ -418,7 +427,7 @@ CCBone* CCArmature::getBone(const char* name) const {
 }
 
 void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
-    if (bone == nullptr || m_pBoneDic == nullptr || bone->getArmature() != this) return;
+    if (!holdsBone(bone, "moved")) return;
     bone->retain();
     if (CCBone* oldParent = bone->getParentBone()) {
         if (CCArray* siblings = oldParent->getChildBones()) siblings->removeObject(bone);

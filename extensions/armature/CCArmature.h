@@ -50,6 +50,7 @@ public:
     // parentName may be null or name no bone: the bone is then a top bone.
     virtual void addBone(CCBone* bone, const char* parentName);
     virtual CCBone* getBone(const char* name) const;
+    // A bone that is not one of this armature's is left alone (logged).
     virtual void changeBoneParent(CCBone* bone, const char* parentName);
     virtual void removeBone(CCBone* bone, bool recursion);
     virtual CCRect boundingBox();
@@ -117,6 +118,9 @@ protected:
     CCBone* makeBone(const char* boneName, const std::set<std::string>& loopRoots);
     // True for null, empty and loaded names; logs the others.
     static bool hasDataFor(const char* name);
+    // Whether the bone is one of this armature's; a bone that is not (another
+    // armature's, or one removed) is logged as "not <refused>". False for null.
+    bool holdsBone(CCBone* bone, const char* refused);
     // The bones leave the armature: they no longer point at it or its animation.
     void releaseBones();
     void unbindAnimation(CCArmatureAnimation* animation);

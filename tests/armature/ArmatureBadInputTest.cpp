@@ -144,6 +144,66 @@ TEST_F(ArmatureBadInput, ChildrenOfARemovedBoneOutliveItSafely) {
     }
 }
 
+// A bone that is not the armature's (another armature's, or one removed
+// already) was passed over without a word by removeBone and changeBoneParent,
+// so a script that named the wrong armature believed the bone gone or moved.
+// Each such call now says so in a line; the bone and its own armature stay as
+// they were.
+TEST_F(ArmatureBadInput, RemovingOrMovingABoneTheArmatureDoesNotHoldIsSaid) {
+    load(kChain);
+    struct Case {
+        const char* name;
+        bool remove;        // removeBone, else changeBoneParent
+        bool removedFirst;  // the bone was removed from its own armature before
+        const char* line;
+    };
+    const Case cases[] = {
+        {"remove another's", true, false, "Engine: armature chain: bone arm is not one of its bones; not removed\n"},
+        {"move another's", false, false, "Engine: armature chain: bone arm is not one of its bones; not moved\n"},
+        {"remove a removed one", true, true, "Engine: armature chain: bone arm is not one of its bones; not removed\n"},
+        {"move a removed one", false, true, "Engine: armature chain: bone arm is not one of its bones; not moved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCArmature* mine = CCArmature::create("chain");
+        CCArmature* theirs = CCArmature::create("chain");
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        CCArmature* asked = c.removedFirst ? theirs : mine;
+        CCBone* arm = theirs->getBone("arm");
+        arm->retain();
+        if (c.removedFirst) theirs->removeBone(arm, false);
+        CCBone* parentBefore = arm->getParentBone();
+        CCArmature* ownerBefore = arm->getArmature();
+        testing::internal::CaptureStdout();
+        if (c.remove) {
+            asked->removeBone(arm, true);
+        } else {
+            asked->changeBoneParent(arm, "root");
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, c.line);
+        EXPECT_EQ(arm->getArmature(), ownerBefore);
+        EXPECT_EQ(arm->getParentBone(), parentBefore);
+        if (!c.removedFirst) {
+            EXPECT_EQ(theirs->getBone("arm"), arm);
+            EXPECT_EQ(theirs->getBone("hand")->getParentBone(), arm);
+        }
+        EXPECT_EQ(mine->getBone("arm")->getParentBone(), mine->getBone("root"));
+        theirs->getAnimation()->play("move");
+        step(theirs, 3);
+        arm->release();
+    }
+    // Nothing at all (a name no bone has, as getBone answers it) is no bone to say anything of.
+    CCArmature* armature = CCArmature::create("chain");
+    ASSERT_NE(armature, nullptr);
+    testing::internal::CaptureStdout();
+    armature->removeBone(armature->getBone("tail"), true);
+    armature->changeBoneParent(armature->getBone("tail"), "root");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    drainPool();
+}
+
 namespace {
 
 // Bones "a" and "c": "long" has six key frames on "a" with an event on the
