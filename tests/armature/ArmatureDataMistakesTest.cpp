@@ -173,6 +173,16 @@ std::vector<Mistake> mistakes() {
          {"line 3: an armature without a name is skipped",
           "animation \"hero\": no armature of that name is loaded, so its movements get no tracks"},
          "", false, false, true},
+        // Stored under the empty name, where nothing builds or plays them.
+        {"json armature without a name", ".json", with(json, R"({"name":"hero","version")", R"({"version")"),
+         {"armature_data element 0: an armature without a name; no armature can be built from it"}, "arm,body",
+         false, false, true},
+        {"json animation without a name", ".json", with(json, R"({"name":"hero","mov_data")", R"({"mov_data")"),
+         {"animation_data element 0: an animation without a name; no armature can play it"}, nullptr, true, false,
+         true},
+        {"xml track without a name", ".xml", with(xml, R"(<b name="body"><f dr="10"/></b>)", R"(<b><f dr="10"/></b>)"),
+         {"armature \"hero\", movement \"wave\", line 11: a track without a bone name is skipped"}, "arm", true,
+         false, true},
     };
 }
 

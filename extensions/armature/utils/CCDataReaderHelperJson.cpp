@@ -6,6 +6,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include <json/value.h>
 
@@ -65,14 +66,25 @@ bool leavesResourceFolders(const std::string& fullBase, const std::string& root,
 }
 
 // Calls visit(element) for every element of the list under key that is an
-// object; anything else in a list is skipped.
+// object, or visit(element, index in the list); anything else in a list is skipped.
 template <typename Visit>
 void forEachObject(const Json::Value& json, const char* key, Visit visit) {
     const unsigned int count = arrayCount(json, key);
     for (unsigned int i = 0; i < count; ++i) {
         const Json::Value* element = arrayItem(json, key, i);
-        if (element != nullptr && element->isObject()) visit(*element);
+        if (element == nullptr || !element->isObject()) continue;
+        if constexpr (std::is_invocable_v<Visit, const Json::Value&, unsigned int>) {
+            visit(*element, i);
+        } else {
+            visit(*element);
+        }
     }
+}
+
+// A "name" that is a string and not empty.
+bool hasName(const Json::Value& json) {
+    std::string name;
+    return stringValue(json, "name", name) && !name.empty();
 }
 }  // namespace
 
@@ -92,11 +104,21 @@ void CCDataReaderHelper::addDataFromJson(const char* fileContent, std::size_t le
         return;
     }
 
-    forEachObject(root, "armature_data", [&](const Json::Value& element) {
+    // An armature or animation is built and played by its name: one without a
+    // name is stored under the empty one, where nothing can reach it.
+    forEachObject(root, "armature_data", [&](const Json::Value& element, unsigned int index) {
+        if (!hasName(element)) {
+            reportMistake(dataInfo, "armature_data element %u: an armature without a name; no armature can be "
+                          "built from it", index);
+        }
         CCArmatureData* armature = decodeArmature(element, dataInfo);
         storeRecord(_DataInfo::kArmature, armature->name, armature, dataInfo);
     });
-    forEachObject(root, "animation_data", [&](const Json::Value& element) {
+    forEachObject(root, "animation_data", [&](const Json::Value& element, unsigned int index) {
+        if (!hasName(element)) {
+            reportMistake(dataInfo, "animation_data element %u: an animation without a name; no armature can play "
+                          "it", index);
+        }
         CCAnimationData* animation = decodeAnimation(element, dataInfo);
         storeRecord(_DataInfo::kAnimation, animation->name, animation, dataInfo);
     });

@@ -261,7 +261,13 @@ CCMovementData* CCDataReaderHelper::decodeMovement(XMLElement* movementXML, CCAr
         const char* boneName = element->Attribute("name");
         // The first track of a bone wins; tracks of bones the armature lacks
         // (or of no armature at all, said once for the animation) could never play.
-        if (boneName == nullptr) continue;
+        if (boneName == nullptr) {
+            if (armatureData != nullptr) {
+                reportMistake(dataInfo, "armature \"%s\", movement \"%s\", line %d: a track without a bone name is "
+                              "skipped", armatureData->name.c_str(), movement->name.c_str(), element->GetLineNum());
+            }
+            continue;
+        }
         if (movement->getMovementBone(boneName) != nullptr) {
             reportMistake(dataInfo, "armature \"%s\", movement \"%s\": bone \"%s\" has two tracks; the first one is "
                           "played", armatureData->name.c_str(), movement->name.c_str(), boneName);
