@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ std::vector<Mistake> mistakes() {
         {"json animation without a name", ".json", with(json, R"({"name":"hero","mov_data")", R"({"mov_data")"),
          {"animation_data element 0: an animation without a name; no armature can play it"}, nullptr, true, false,
          true},
+        {"xml number not finite", ".xml",
+         with(xml, R"(<b name="body"><f dr="10"/></b>)", R"(<b name="body"><f dr="10" engine_x="nan"/></b>)"),
+         {"line 11: engine_x=\"nan\" is no finite number; read as absent"}, "arm,body", true, false, true},
         {"xml track without a name", ".xml", with(xml, R"(<b name="body"><f dr="10"/></b>)", R"(<b><f dr="10"/></b>)"),
          {"armature \"hero\", movement \"wave\", line 11: a track without a bone name is skipped"}, "arm", true,
          false, true},
@@ -322,6 +326,50 @@ TEST_F(ArmatureDataMistakesTest, KeyFramesOutOfOrderPlayInFrameOrder) {
     // Frames 0 to 9: from 0 towards 50 at frame 5, then from the second key
     // frame there (60) towards 10.
     EXPECT_EQ(xs, "0 10 20 30 40 50 50 40 30 20 ");
+    drainPool();
+}
+
+// An XML number that is no finite float ("nan", "inf", or past the float
+// range) was taken as read: one such key frame value gave its bone a pose of
+// NaN or infinities, the armature's box and anchor point followed, and with
+// them every bone of the armature left the screen, without a word. Such a
+// value is read as absent, and the file says so in one line.
+TEST_F(ArmatureDataMistakesTest, AnXmlNumberThatIsNoFiniteFloatIsReadAsAbsent) {
+    addRedFrame();
+    struct Case {
+        const char* attribute;
+        const char* text;
+    };
+    const Case cases[] = {{"engine_x", "nan"}, {"engine_x", "inf"}, {"engine_y", "-inf"}, {"engine_x", "1e39"},
+                          {"cX", "nan"},       {"kX", "-1e999"},    {"kY", "NAN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.attribute << "=" << c.text);
+        CCLogOnceForgetAll();
+        manager()->removeAll();
+        const std::string path = std::string("finite/") + c.attribute + "-" + c.text + ".xml";
+        write(path, with(kXmlHero, R"(<b name="body"><f dr="10"/></b>)",
+                         std::string(R"(<b name="body"><f dr="10" )") + c.attribute + "=\"" + c.text + "\"/></b>"));
+        const std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
+        const std::string log = read(path, false);
+        EXPECT_EQ(log, "Engine: armature export " + full + ": line 11: " + c.attribute + "=\"" + c.text +
+                           "\" is no finite number; read as absent\n");
+        CCMovementBoneData* body = manager()->getAnimationData("hero")->getMovement("wave")->getMovementBone("body");
+        CCFrameData* first = static_cast<CCFrameData*>(body->frames.objectAtIndex(0));
+        EXPECT_EQ(first->x, 0.0f);
+        EXPECT_EQ(first->y, 0.0f);
+        EXPECT_EQ(first->scaleX, 1.0f);
+        EXPECT_EQ(first->skewX, 0.0f);
+        EXPECT_EQ(first->skewY, 0.0f);
+
+        CCArmature* armature = CCArmature::create("hero");
+        ASSERT_NE(armature, nullptr);
+        armature->getAnimation()->play("wave");
+        step(armature, 3);
+        const CCAffineTransform t = armature->nodeToParentTransform();
+        for (float v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) EXPECT_TRUE(std::isfinite(v)) << v;
+        const CCBaseData* arm = armature->getBone("arm")->getWorldInfo();
+        EXPECT_TRUE(std::isfinite(arm->x) && std::isfinite(arm->y)) << arm->x << ", " << arm->y;
+    }
     drainPool();
 }
 

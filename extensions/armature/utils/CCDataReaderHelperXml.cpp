@@ -5,8 +5,10 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <tinyxml2.h>
 
@@ -28,14 +30,37 @@ bool queryInt(const XMLElement* element, const char* name, int* value) {
     return element->QueryIntAttribute(name, value) == tinyxml2::XML_SUCCESS;
 }
 
+// The first number of the document being read that is no finite float, and
+// how many there were; said in one line when the document is read.
+struct NonFiniteNumbers {
+    // Each attribute once: a parent's key frame is read again for its children's.
+    std::set<std::pair<const XMLElement*, std::string>> seen;
+    int line = 0;
+    std::string attribute;
+    std::string text;
+};
+// The document addDataFromXml decodes on this thread (the loader's or the main one).
+thread_local NonFiniteNumbers* t_nonFinite = nullptr;
+
 // The XML library's own float reading follows the locale a script may have set
 // (a decimal comma stops "1.5" at 1); the export's numbers take a point.
+// "nan", "inf" and numbers past the float range are read as absent: one of
+// them in a pose makes the bone's place, and the armature's box with it, no place.
 bool queryFloat(const XMLElement* element, const char* name, float* value) {
     const char* text = element->Attribute(name);
     if (text == nullptr) return false;
     char* end = nullptr;
     const float read = ccReadFloat(text, &end);
     if (end == text) return false;
+    if (!std::isfinite(read)) {
+        if (t_nonFinite != nullptr && t_nonFinite->seen.emplace(element, name).second &&
+            t_nonFinite->seen.size() == 1) {
+            t_nonFinite->line = element->GetLineNum();
+            t_nonFinite->attribute = name;
+            t_nonFinite->text = text;
+        }
+        return false;
+    }
     *value = read;
     return true;
 }
@@ -129,6 +154,12 @@ void CCDataReaderHelper::addDataFromXml(const char* fileContent, std::size_t len
         return;
     }
 
+    NonFiniteNumbers nonFinite;
+    struct Watch {
+        explicit Watch(NonFiniteNumbers* numbers) { t_nonFinite = numbers; }
+        ~Watch() { t_nonFinite = nullptr; }
+    } watch(&nonFinite);
+
     queryFloat(root, "version", &xmlVersionFor(dataInfo));
 
     // Every armature of a document is stored before its animations decode.
@@ -160,6 +191,14 @@ void CCDataReaderHelper::addDataFromXml(const char* fileContent, std::size_t len
             CCTextureData* texture = decodeTexture(element, dataInfo);
             storeRecord(_DataInfo::kTexture, texture->name, texture, dataInfo);
         }
+    }
+    const std::size_t count = nonFinite.seen.size();
+    if (count == 1) {
+        reportMistake(dataInfo, "line %d: %s=\"%s\" is no finite number; read as absent", nonFinite.line,
+                      nonFinite.attribute.c_str(), nonFinite.text.c_str());
+    } else if (count > 1) {
+        reportMistake(dataInfo, "line %d: %s=\"%s\" and %zu more are no finite numbers; read as absent",
+                      nonFinite.line, nonFinite.attribute.c_str(), nonFinite.text.c_str(), count - 1);
     }
 }
 
