@@ -386,6 +386,12 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
         m_pTopBoneList->addObject(bone);
     }
     bone->setArmature(this);
+    CCBone* namesake = getBone(bone->getName().c_str());
+    if (namesake != nullptr && namesake != bone) {
+        CCLog("armature %s: bone %s takes the name of another of its bones, which is no longer found, played or "
+              "removed by that name",
+              ccTextForLog(m_strName).c_str(), ccTextForLog(bone->getName()).c_str());
+    }
     m_pBoneDic->setObject(bone, bone->getName());
     if (bone->getParent() == nullptr) addChild(bone, bone->getZOrder());
 }

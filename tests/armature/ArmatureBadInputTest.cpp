@@ -204,6 +204,40 @@ TEST_F(ArmatureBadInput, RemovingOrMovingABoneTheArmatureDoesNotHoldIsSaid) {
     drainPool();
 }
 
+// A bone taken in under the name of one the armature has already takes that
+// name in the armature's bones, as it always did; the other bone stays shown
+// and stepped but can no longer be found, played or removed by its name. That
+// happened without a word; it is now said in a line. Taking in again a bone
+// the armature holds already says nothing.
+TEST_F(ArmatureBadInput, ABoneTakenInUnderANameAnotherBoneHasIsSaid) {
+    load(kChain);
+    CCArmature* mine = CCArmature::create("chain");
+    CCArmature* theirs = CCArmature::create("chain");
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    CCBone* ownRoot = mine->getBone("root");
+    CCBone* newcomer = theirs->getBone("root");
+    newcomer->retain();
+    theirs->removeBone(newcomer, false);
+
+    testing::internal::CaptureStdout();
+    mine->addBone(mine->getBone("hand"), "root");
+    mine->addBone(ownRoot, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    testing::internal::CaptureStdout();
+    mine->addBone(newcomer, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Engine: armature chain: bone root takes the name of another of its bones, which is no longer found, "
+              "played or removed by that name\n");
+    EXPECT_EQ(mine->getBone("root"), newcomer);
+    EXPECT_EQ(newcomer->getArmature(), mine);
+    mine->getAnimation()->play("move");
+    step(mine, 3);
+    newcomer->release();
+    drainPool();
+}
+
 namespace {
 
 // Bones "a" and "c": "long" has six key frames on "a" with an event on the
