@@ -184,6 +184,19 @@ std::vector<Mistake> mistakes() {
         {"xml number not finite", ".xml",
          with(xml, R"(<b name="body"><f dr="10"/></b>)", R"(<b name="body"><f dr="10" engine_x="nan"/></b>)"),
          {"line 11: engine_x=\"nan\" is no finite number; read as absent"}, "arm,body", true, false, true},
+        // Key frames placed by their durations: a negative one sends the rest of the track back in time.
+        {"xml negative duration", ".xml",
+         with(xml, R"(<b name="arm"><f dr="5" dI="0"/><f dr="5" dI="0"/></b>)",
+              R"(<b name="arm"><f dr="5" dI="0"/><f dr="-3" dI="0"/><f dr="5" dI="0"/></b>)"),
+         {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 lasts -3 frames; the key "
+          "frames after it start before it"},
+         "arm,body", true, false, true},
+        {"json before 0.3 negative duration", ".json",
+         with(with(json, R"("version":0.5)", R"("version":0.2)"), R"([{"fi":0,"dI":0},{"fi":5,"dI":0},{"fi":10,"x":5}])",
+              R"([{"dr":5,"dI":0},{"dr":-3,"dI":0},{"dr":5,"x":5}])"),
+         {"armature \"hero\", movement \"wave\", bone \"arm\": the key frame at frame 5 lasts -3 frames; the key "
+          "frames after it start before it"},
+         "arm,body", true, false, true},
         {"xml track without a name", ".xml", with(xml, R"(<b name="body"><f dr="10"/></b>)", R"(<b><f dr="10"/></b>)"),
          {"armature \"hero\", movement \"wave\", line 11: a track without a bone name is skipped"}, "arm", true,
          false, true},

@@ -559,6 +559,22 @@ void CCDataReaderHelper::sortKeyFrames(CCAnimationData* animation, _DataInfo* da
     });
 }
 
+void CCDataReaderHelper::checkDurations(CCAnimationData* animation, _DataInfo* dataInfo) {
+    forEachTrack(animation, [&](CCMovementData* movement, CCMovementBoneData* track) {
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(&track->frames, object) {
+            const CCFrameData* frame = static_cast<CCFrameData*>(object);
+            if (frame->duration >= 0) continue;
+            reportMistake(dataInfo,
+                          "armature \"%s\", movement \"%s\", bone \"%s\": the key frame at frame %d lasts %d frames; "
+                          "the key frames after it start before it",
+                          animation->name.c_str(), movement->name.c_str(), track->name.c_str(), frame->frameIndex,
+                          frame->duration);
+            break;  // one line a track
+        }
+    });
+}
+
 CCArmatureData* CCDataReaderHelper::armatureForAnimation(const std::string& name, _DataInfo* dataInfo) {
     if (dataInfo == nullptr) {
         return CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData(name.c_str());

@@ -230,6 +230,9 @@ private:
     // Puts the key frames of each track in frame order (those of one frame
     // keep the order they were written in), saying where a track broke it.
     static void sortKeyFrames(CCAnimationData* animation, _DataInfo* dataInfo);
+    // Key frames placed by their durations: says where a track's first key
+    // frame of a negative duration is (those after it start before it).
+    static void checkDurations(CCAnimationData* animation, _DataInfo* dataInfo);
     static void reportMissingBone(const std::string& armature, const std::string& movement,
                                   const std::string& bone, _DataInfo* dataInfo);
     // The armature an XML animation's tracks refer to: one decoded earlier in

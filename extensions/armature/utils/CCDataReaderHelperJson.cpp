@@ -274,7 +274,12 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(const Json::Value& json, _D
         movement->release();
     });
     // From data version 0.3 the key frames carry their own frame numbers.
-    if (jsonVersionFor(dataInfo) >= kVersionFrameIndex) sortKeyFrames(animation, dataInfo);
+    // Before, by their durations.
+    if (jsonVersionFor(dataInfo) >= kVersionFrameIndex) {
+        sortKeyFrames(animation, dataInfo);
+    } else {
+        checkDurations(animation, dataInfo);
+    }
     // Without an armature of its name (one read later, say) there is nothing to check against.
     checkAnimation(animation, armatureForAnimation(animation->name, dataInfo), dataInfo);
     return animation;

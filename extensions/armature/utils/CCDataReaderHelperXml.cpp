@@ -270,6 +270,7 @@ CCAnimationData* CCDataReaderHelper::decodeAnimation(XMLElement* animationXML, _
         reportMistake(dataInfo, "animation \"%s\": no armature of that name is loaded, so its movements get no "
                       "tracks", animation->name.c_str());
     }
+    checkDurations(animation, dataInfo);
     checkAnimation(animation, armature, dataInfo);
     return animation;
 }
