@@ -588,6 +588,13 @@ CCRect CCArmature::boundingBox() {
         CCBone* bone = dynamic_cast<CCBone*>(object);
         if (bone == nullptr) continue;
         const CCRect r = bone->getDisplayManager()->displayBoundingBox();
+        // A display scaled or placed past the float range has no box to speak
+        // of: taken in, it would make the armature's box, and its anchor point
+        // with it, no number, and every bone would leave the screen.
+        if (!std::isfinite(r.getMinX()) || !std::isfinite(r.getMaxX()) || !std::isfinite(r.getMinY()) ||
+            !std::isfinite(r.getMaxY()) || !std::isfinite(r.size.width) || !std::isfinite(r.size.height)) {
+            continue;
+        }
         if (first) {
             minX = r.getMinX();
             minY = r.getMinY();

@@ -53,6 +53,7 @@ public:
     // A bone that is not one of this armature's is left alone (logged).
     virtual void changeBoneParent(CCBone* bone, const char* parentName);
     virtual void removeBone(CCBone* bone, bool recursion);
+    // The union of the bones' display boxes; a box that is no finite rectangle is left out.
     virtual CCRect boundingBox();
     virtual void updateOffsetPoint();
     void setBlendFunc(ccBlendFunc blendFunc) override;

@@ -580,3 +580,42 @@ TEST_F(ArmatureDisplayTest, OvershootingColourSpansShowAtTheEndsOfTheRange) {
         EXPECT_EQ(body->getTweenData()->a, 255) << "the fade ends opaque";
     }
 }
+
+// A bone an export scales past the float range (1e300, which the reader
+// narrows to the range's end) has a box of infinities. The armature's box took
+// it in, its anchor point became no number, and every bone of the armature left
+// the screen with that one. A box that is no finite rectangle is left out of
+// the armature's; the other bones stay where they are.
+TEST_F(ArmatureDisplayTest, ABoneWithABoxOfInfinitiesLeavesTheOthersOnTheScreen) {
+    struct Case {
+        const char* name;
+        const char* display;  // extra keys of far's display
+        const char* frame;    // extra keys of far's key frame
+    };
+    const Case cases[] = {{"skin scale", R"(,"skin_data":[{"cX":1e300}])", ""},
+                          {"key frame scale", "", R"(,"cX":1e300)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager()->removeAll();
+        load(std::string(R"({"armature_data":[{"name":"pair","version":0.3,"bone_data":[
+          {"name":"near","display_data":[{"displayType":0,"name":"red.png"}]},
+          {"name":"far","display_data":[{"displayType":0,"name":"red.png")") + c.display + R"(}]}]}],
+         "animation_data":[{"name":"pair","mov_data":[{"name":"show","dr":1,"mov_bone_data":[
+          {"name":"near","frame_data":[{"fi":0,"dI":0}]},
+          {"name":"far","frame_data":[{"fi":0,"dI":0)" + c.frame + "}]}]}]}]}");
+        CCArmature* armature = CCArmature::create("pair");
+        ASSERT_NE(armature, nullptr);
+        // The box is that of near alone: the skin's 4 x 4 pixels around the origin.
+        const CCRect box = armature->boundingBox();
+        EXPECT_FLOAT_EQ(box.origin.x, -2);
+        EXPECT_FLOAT_EQ(box.origin.y, -2);
+        EXPECT_FLOAT_EQ(box.size.width, 4);
+        EXPECT_FLOAT_EQ(box.size.height, 4);
+        EXPECT_FLOAT_EQ(armature->getAnchorPoint().x, 0.5f);
+        EXPECT_FLOAT_EQ(armature->getAnchorPoint().y, 0.5f);
+        armature->setPosition(ccp(32, 32));
+        drawFrame(armature);
+        EXPECT_TRUE(pixelNear(readPixel(32, 32), Pixel{255, 0, 0, 255}));
+        drainPool();
+    }
+}
