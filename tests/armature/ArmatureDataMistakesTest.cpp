@@ -444,6 +444,8 @@ TEST_F(ArmatureDataMistakesTest, ADisplayThatCannotBeBuiltIsSaidOnce) {
          "Engine: armature \"hero\", bone \"arm\": the particle file "},
         {"itself inside itself", R"({"displayType":1,"name":"hero"})",
          "Engine: armature \"hero\", bone \"arm\": armature hero would show itself inside itself, not shown\n"},
+        {"armature not loaded", R"({"displayType":1,"name":"nobody"})",
+         "Engine: armature \"hero\", bone \"arm\": no armature named nobody is loaded, not shown\n"},
     };
     addRedFrame();
     for (const Case& c : cases) {

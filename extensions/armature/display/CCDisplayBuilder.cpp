@@ -110,6 +110,14 @@ void CCDisplayBuilder::buildArmatureDisplay(CCBone* bone, CCDecorativeDisplay* d
                   CCArmature::kMaxNodesPerBuild);
         return;
     }
+    // Asked first: the creation's own line would come again at every armature
+    // built from the data, without the armature or the bone.
+    if (CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData(data->displayName.c_str()) == nullptr &&
+        !data->displayName.empty()) {
+        CCLogOnce("armature \"%s\", bone \"%s\": no armature named %s is loaded, not shown", armatureNameOf(bone),
+                  bone->getName().c_str(), data->displayName.c_str());
+        return;
+    }
     CCArmature* armature = CCArmature::create(data->displayName.c_str(), bone);
     if (armature == nullptr) return;
     armature->setName(bone->getName() + "_armatureChild");
