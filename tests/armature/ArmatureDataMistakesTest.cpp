@@ -446,6 +446,10 @@ TEST_F(ArmatureDataMistakesTest, ADisplayThatCannotBeBuiltIsSaidOnce) {
          "Engine: armature \"hero\", bone \"arm\": armature hero would show itself inside itself, not shown\n"},
         {"armature not loaded", R"({"displayType":1,"name":"nobody"})",
          "Engine: armature \"hero\", bone \"arm\": no armature named nobody is loaded, not shown\n"},
+        {"particle without a file", R"({"displayType":2})",
+         "Engine: armature \"hero\", bone \"arm\": a particle display names no particle file, not shown\n"},
+        {"particle with an empty file name", R"({"displayType":2,"plist":""})",
+         "Engine: armature \"hero\", bone \"arm\": a particle display names no particle file, not shown\n"},
     };
     addRedFrame();
     for (const Case& c : cases) {
@@ -460,6 +464,8 @@ TEST_F(ArmatureDataMistakesTest, ADisplayThatCannotBeBuiltIsSaidOnce) {
         log += buildAndPlay();
         EXPECT_EQ(occurrences(log, c.line), 1) << log;
         EXPECT_EQ(occurrences(log, "bone arm"), 0) << log;
+        // Nothing else is said again at every armature built.
+        EXPECT_LE(occurrences(log, "Engine: "), 2) << log;
     }
 }
 

@@ -126,6 +126,13 @@ void CCDisplayBuilder::buildArmatureDisplay(CCBone* bone, CCDecorativeDisplay* d
 
 void CCDisplayBuilder::buildParticleDisplay(CCBone* bone, CCDecorativeDisplay* display) {
     CCParticleDisplayData* data = static_cast<CCParticleDisplayData*>(display->getDisplayData());
+    // Without a file (none given, or one the reader refused) the particle
+    // system's own line would come again at every armature built.
+    if (data->plist.empty()) {
+        CCLogOnce("armature \"%s\", bone \"%s\": a particle display names no particle file, not shown",
+                  armatureNameOf(bone), bone->getName().c_str());
+        return;
+    }
     CCParticleSystemQuad* system = CCParticleSystemQuad::create(data->plist.c_str());
     if (system == nullptr) {
         CCLogOnce("armature \"%s\", bone \"%s\": the particle file %s could not be loaded",

@@ -236,7 +236,8 @@ CCDisplayData* CCDataReaderHelper::decodeBoneDisplay(const Json::Value& json, _D
         case kCCArmatureDisplayParticle: {
             CCParticleDisplayData* particle = new CCParticleDisplayData();
             std::string plist;
-            if (stringValue(json, "plist", plist)) {
+            // An empty name would name the export's own folder.
+            if (stringValue(json, "plist", plist) && !plist.empty()) {
                 if (leavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), plist)) {
                     reportMistake(dataInfo, "particle file \"%s\" lies outside the resource folders; not loaded",
                                   plist.c_str());
