@@ -84,9 +84,13 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     // A node is drawn by one node at most, its parent or the clipping node whose
     // stencil it is: the stencil draws the clipping node when it is met on the
     // way up from it. (A walk down the stencil's tree would take the whole of
-    // a chain of stencils for each link added below it.)
-    for (CCNode* up = clipper; up != nullptr; up = up->getParent() != nullptr ? up->getParent() : up->getDrawingOwner()) {
-        if (up == stencil) return "the stencil draws the clipping node (through its children or their stencils)";
+    // a chain of stencils for each link added below it.) A stencil that holds
+    // no node draws none but itself, and each link a chain grows by is one.
+    if (stencil->getChildrenCount() > 0 || stencil->getOwnedDrawing() != nullptr) {
+        for (CCNode* up = clipper; up != nullptr;
+             up = up->getParent() != nullptr ? up->getParent() : up->getDrawingOwner()) {
+            if (up == stencil) return "the stencil draws the clipping node (through its children or their stencils)";
+        }
     }
     // A transition draws its scenes without being their parent: one that draws
     // the clipping node's scene would draw it again inside the stencil, and
@@ -163,6 +167,7 @@ void CCClippingNode::setStencil(CCNode* pStencil) { setStencilFor("setStencil", 
 
 void CCClippingNode::setStencilFor(const char* call, CCNode* pStencil) {
     if (pStencil == m_pStencil) return;
+    const unsigned long long checkedAt = treeShape();
     // Drawing a stencil that draws its clipping node would never end; one with
     // a parent or already on the stage would be entered and drawn twice.
     if (pStencil != nullptr) {
@@ -183,7 +188,10 @@ void CCClippingNode::setStencilFor(const char* call, CCNode* pStencil) {
     // the old one is not exited again.
     CCNode* old = m_pStencil;
     m_pStencil = pStencil;
-    if (pStencil != nullptr) pStencil->setDrawingOwner(this);
+    if (pStencil != nullptr) {
+        pStencil->setDrawingOwner(this);
+        keepLevelsAfterJoin(this, pStencil, checkedAt);
+    }
     if (old != nullptr) {
         old->setDrawingOwner(nullptr);
         if (old->isRunning()) old->onExit();

@@ -114,6 +114,7 @@ CCNode::~CCNode() {
                 child->m_pParent = nullptr;
             }
         }
+        treeReshaped();
     }
     CC_SAFE_RELEASE(m_pChildren);
 }
@@ -308,7 +309,10 @@ bool CCNode::isRunning() { return m_stage.isRunning(); }
 
 CCNode* CCNode::getParent() { return m_pParent; }
 
-void CCNode::setParent(CCNode* var) { m_pParent = var; }
+void CCNode::setParent(CCNode* var) {
+    m_pParent = var;
+    treeReshaped();
+}
 
 bool CCNode::isIgnoreAnchorPointForPosition() { return m_bIgnoreAnchorPointForPosition; }
 

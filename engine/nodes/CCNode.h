@@ -175,7 +175,7 @@ public:
     // node's stencil): it takes no parent, or a parent would draw and run it
     // again. Set by the owner alone; null for every other node.
     CCNode* getDrawingOwner() const { return m_pDrawingOwner; }
-    void setDrawingOwner(CCNode* owner) { m_pDrawingOwner = owner; }
+    void setDrawingOwner(CCNode* owner);
     // The node this one draws and runs without being its parent, or null.
     virtual CCNode* getOwnedDrawing() const { return nullptr; }
     // True when visiting from draws target: target is from or below it,
@@ -298,6 +298,14 @@ private:
     static unsigned long long arrivalsSoFar();
 
 protected:
+    // Counts each change of a parent or drawing owner link anywhere.
+    static unsigned long long treeShape();
+    // Owner has just taken child (as a child, or as the node it draws), with no
+    // other link changed since owner->wouldNestTooDeep(child) was asked at tree
+    // shape `checkedAt`: keeps the levels that count found, so that a chain
+    // grown one link at a time is not walked again for each link.
+    static void keepLevelsAfterJoin(CCNode* owner, CCNode* child, unsigned long long checkedAt);
+
     // The enter itself, which onEnter makes. False when this very enter does
     // not leave the node running: a handler took it off the stage (it exited
     // as soon as its enter was over), exited it, or entered it once more in
@@ -370,6 +378,18 @@ private:
     CCAffineTransform transformToParent(const CCPoint* offset);
 
     CCNode* m_pDrawingOwner;  // not retained: the owner clears it before it lets go
+    // The levels wouldNestTooDeep counted, while the tree shape is still
+    // m_uLevelsShape: from this node up to the top of its tree, this node
+    // included, and those of this node's tree; 0 when not counted.
+    mutable unsigned long long m_uLevelsShape = 0;
+    mutable unsigned int m_uLevelsAbove = 0;
+    mutable unsigned int m_uLevelsBelow = 0;
+    static void treeReshaped();
+    // The levels above (at most kCCNodeMaxDepth), and below (room + 1 for any
+    // number past room).
+    unsigned int levelsAbove() const;
+    unsigned int levelsBelow(unsigned int room) const;
+    void keepLevels(unsigned long long shape, unsigned int above, unsigned int below) const;
     std::string m_sDescription;
 };
 

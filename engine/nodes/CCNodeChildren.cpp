@@ -22,6 +22,10 @@ namespace {
 // later would sort first.
 unsigned long long s_globalOrderOfArrival = 1;
 
+// Moves on with each change of a parent or drawing owner link: the levels a
+// node counted stand while it has not moved.
+unsigned long long s_treeShape = 1;
+
 // A scene on the stage without a parent (the running scene, or one a
 // transition shows), or one on the director's scene stack, has its place: a
 // child as well, it would enter twice and be cleaned up with its parent while
@@ -95,26 +99,59 @@ bool CCNode::drawsNode(CCNode* from, CCNode* target) {
 
 bool CCNode::holdsPlacedTransition(CCNode* node, CCNode* owner) { return placedTransitionIn(node, owner) != nullptr; }
 
-bool CCNode::wouldNestTooDeep(CCNode* child) const {
-    // The levels down to this node; a stencil's tree hangs from its owner.
+void CCNode::treeReshaped() { ++s_treeShape; }
+
+unsigned long long CCNode::treeShape() { return s_treeShape; }
+
+void CCNode::setDrawingOwner(CCNode* owner) {
+    m_pDrawingOwner = owner;
+    treeReshaped();
+}
+
+void CCNode::keepLevels(unsigned long long shape, unsigned int above, unsigned int below) const {
+    if (m_uLevelsShape != shape) {
+        m_uLevelsShape = shape;
+        m_uLevelsAbove = 0;
+        m_uLevelsBelow = 0;
+    }
+    if (above != 0) m_uLevelsAbove = above;
+    if (below != 0) m_uLevelsBelow = below;
+}
+
+unsigned int CCNode::levelsAbove() const {
+    // A stencil's tree hangs from its owner. The walk ends at a node whose
+    // count still stands.
     unsigned int above = 0;
-    for (const CCNode* node = this; node != nullptr && above < kCCNodeMaxDepth;
-         node = node->m_pParent != nullptr ? node->m_pParent : node->m_pDrawingOwner) {
+    const CCNode* node = this;
+    while (node != nullptr && above < kCCNodeMaxDepth) {
+        if (node->m_uLevelsShape == s_treeShape && node->m_uLevelsAbove != 0) {
+            above = std::min(kCCNodeMaxDepth, above + node->m_uLevelsAbove);
+            break;
+        }
         ++above;
+        node = node->m_pParent != nullptr ? node->m_pParent : node->m_pDrawingOwner;
     }
-    const unsigned int room = kCCNodeMaxDepth - above;  // the levels the child's tree may take
-    if (room == 0) return true;
-    // A leaf takes one level: most adds stop here.
-    if ((child->m_pChildren == nullptr || child->m_pChildren->count() == 0) && child->getOwnedDrawing() == nullptr) {
-        return false;
-    }
-    // Each node with its level in the child's tree; the walk stops at the first
-    // node past the room, so a tree that loops ends it too.
-    std::vector<std::pair<CCNode*, unsigned int>> pending{{child, 1u}};
+    keepLevels(s_treeShape, above, 0);
+    return above;
+}
+
+unsigned int CCNode::levelsBelow(unsigned int room) const {
+    // Each node with its level in this node's tree; the walk stops at the first
+    // node past the room, so a tree that loops ends it too. A node whose count
+    // still stands is not walked into.
+    unsigned int deepest = 0;
+    std::vector<std::pair<const CCNode*, unsigned int>> pending{{this, 1u}};
     while (!pending.empty()) {
         const auto [node, level] = pending.back();
         pending.pop_back();
-        if (level > room) return true;
+        if (level > room) return room + 1;
+        if (node->m_uLevelsShape == s_treeShape && node->m_uLevelsBelow != 0) {
+            const unsigned long long reach = static_cast<unsigned long long>(level) + node->m_uLevelsBelow - 1;
+            if (reach > room) return room + 1;
+            deepest = std::max(deepest, static_cast<unsigned int>(reach));
+            continue;
+        }
+        deepest = std::max(deepest, level);
         if (CCArray* children = node->m_pChildren) {
             for (unsigned int i = 0; i < children->count(); ++i) {
                 pending.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)), level + 1);
@@ -122,7 +159,42 @@ bool CCNode::wouldNestTooDeep(CCNode* child) const {
         }
         if (CCNode* owned = node->getOwnedDrawing()) pending.emplace_back(owned, level + 1);
     }
-    return false;
+    keepLevels(s_treeShape, 0, deepest);
+    return deepest;
+}
+
+bool CCNode::wouldNestTooDeep(CCNode* child) const {
+    const unsigned int above = levelsAbove();
+    const unsigned int room = kCCNodeMaxDepth - above;  // the levels the child's tree may take
+    if (room == 0) return true;
+    // A leaf takes one level: most adds stop here.
+    if ((child->m_pChildren == nullptr || child->m_pChildren->count() == 0) && child->getOwnedDrawing() == nullptr) {
+        return false;
+    }
+    return child->levelsBelow(room) > room;
+}
+
+void CCNode::keepLevelsAfterJoin(CCNode* owner, CCNode* child, unsigned long long checkedAt) {
+    if (s_treeShape != checkedAt + 1) return;
+    const auto counted = [checkedAt](const CCNode* node, unsigned int CCNode::*levels) {
+        return node->m_uLevelsShape == checkedAt ? node->*levels : 0u;
+    };
+    const auto holdsOnly = [](const CCNode* node, const CCNode* only) {
+        const unsigned int children = node->m_pChildren != nullptr ? node->m_pChildren->count() : 0;
+        const CCNode* owned = node->getOwnedDrawing();
+        if (children > 1 || (owned != nullptr && owned != only)) return false;
+        return children == 0 || node->m_pChildren->objectAtIndex(0) == only;
+    };
+    // The child's tree and the owner's place did not change; the child's place
+    // is below the owner, and the owner's tree now holds the child's.
+    const unsigned int ownerAbove = counted(owner, &CCNode::m_uLevelsAbove);
+    unsigned int childBelow = counted(child, &CCNode::m_uLevelsBelow);
+    if (childBelow == 0 && holdsOnly(child, nullptr)) childBelow = 1;
+    unsigned int ownerBelow = counted(owner, &CCNode::m_uLevelsBelow);
+    if (ownerBelow == 0 && holdsOnly(owner, child)) ownerBelow = 1;  // a leaf before
+    if (ownerBelow != 0) ownerBelow = childBelow != 0 ? std::max(ownerBelow, childBelow + 1) : 0;
+    owner->keepLevels(s_treeShape, ownerAbove, ownerBelow);
+    child->keepLevels(s_treeShape, ownerAbove != 0 ? std::min(kCCNodeMaxDepth, ownerAbove + 1) : 0, childBelow);
 }
 
 CCNode* CCNode::getChildByTag(int aTag) {
@@ -186,6 +258,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
         CCLogCall("CCNode::addChild: the child is a scene the director shows or holds on its scene stack");
         return;
     }
+    const unsigned long long checkedAt = s_treeShape;
     if (wouldNestTooDeep(child)) {
         CCLogCall("CCNode::addChild: the child's tree would reach deeper than %u levels below the top of the "
                   "parent's tree; not added",
@@ -206,6 +279,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     insertChild(child, zOrder);
     child->m_nTag = tag;
     child->setParent(this);
+    keepLevelsAfterJoin(this, child, checkedAt);
     // The field itself: the setter takes the 32 bits scripts give.
     child->m_uOrderOfArrival = s_globalOrderOfArrival++;
 
@@ -286,6 +360,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     if (hold) retain();
     ChildrenSnapshot snapshot(m_pChildren);
     m_pChildren->removeAllObjects();
+    treeReshaped();
     for (CCNode* child : snapshot.nodes()) {
         if (child->m_pParent != this) {
             continue;
@@ -304,6 +379,7 @@ void CCNode::detachChild(CCNode* child, unsigned int index, bool doCleanup) {
     // leaves the list first, so a handler that removes it again finds nothing.
     child->retain();
     m_pChildren->removeObjectAtIndex(index);
+    treeReshaped();
     // A child that entered exits, and one whose enter is under way exits once
     // that enter is over. While this node runs, every child entered; while its
     // enter or exit is under way, one that a handler added has not entered,

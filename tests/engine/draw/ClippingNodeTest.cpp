@@ -35,6 +35,29 @@ CCClippingNode* clipperWithRedContent(CCNode* stencil) {
     return clipper;
 }
 
+// Counts the steps of walks up a tree (getParent) and down it through the
+// nodes clipping nodes draw (getOwnedDrawing).
+class CountingClipper : public CCClippingNode {
+public:
+    static long steps;
+    static CountingClipper* create(CCNode* stencil) {
+        CountingClipper* node = new CountingClipper();
+        node->init(stencil);
+        node->autorelease();
+        return node;
+    }
+    CCNode* getParent() override {
+        ++steps;
+        return CCClippingNode::getParent();
+    }
+    CCNode* getOwnedDrawing() const override {
+        ++steps;
+        return CCClippingNode::getOwnedDrawing();
+    }
+};
+
+long CountingClipper::steps = 0;
+
 class ClippingNodeTest : public DrawTest {};
 
 TEST_F(ClippingNodeTest, ContentShowsOnlyInsideTheStencil) {
@@ -433,3 +456,34 @@ TEST_F(ClippingNodeTest, AnInvertedAlphaThresholdClipsInARenderTextureAsOnTheScr
 }
 
 }  // namespace
+
+// A chain of clipping nodes, each the stencil of the one before, grown from
+// either end as deep as a tree may go (10,000 levels): each link is checked for
+// a loop and for the depth without walking the whole chain again, so the chain
+// grows in steps in proportion to its length. It took about length squared
+// over two, seconds for a chain this long.
+TEST_F(ClippingNodeTest, AChainOfStencilsGrowsInStepsInProportionToItsLength) {
+    struct Case {
+        const char* name;
+        bool fromTheTop;  // each new one made with the last as its stencil
+    };
+    const Case kCases[] = {
+        {"each new one the stencil of the last", false},
+        {"each new one made with the last as its stencil", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CountingClipper::steps = 0;
+        CCClippingNode* end = CountingClipper::create(nullptr);
+        int levels = 1;
+        for (int i = 0; i < 12000; ++i) {
+            CCClippingNode* next = CountingClipper::create(c.fromTheTop ? end : nullptr);
+            if (!c.fromTheTop) end->setStencil(next);
+            if ((c.fromTheTop ? next->getStencil() : end->getStencil()) == nullptr) break;
+            end = next;
+            ++levels;
+        }
+        EXPECT_EQ(levels, 10000) << "the chain stopped short of the deepest tree, or went past it";
+        EXPECT_LT(CountingClipper::steps, 20L * levels);
+    }
+}
