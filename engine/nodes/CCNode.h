@@ -110,6 +110,9 @@ public:
     // next addChild or reorderChild hands out next (for tests); returns where
     // it stood.
     static unsigned long long setArrivalsSoFar(unsigned long long next);
+    // The order of arrival addChild or reorderChild hands out next: it moves on
+    // with every node added anywhere.
+    static unsigned long long arrivalsSoFar();
 
     // GL capabilities the node's draw wants enabled.
     virtual void setGLServerState(unsigned int glServerState);
@@ -294,8 +297,6 @@ private:
     // exit is over: its children and their handlers have not exited yet.
     static void cleanupAfterExit(CCNode* node);
     static void declareQueuedDrawType(const std::type_info& type);
-    // The order of arrival addChild or reorderChild hands out next.
-    static unsigned long long arrivalsSoFar();
 
 protected:
     // Counts each change of a parent or drawing owner link anywhere.

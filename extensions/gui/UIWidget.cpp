@@ -26,6 +26,37 @@ namespace {
 // A fraction of an extent that may be zero (a parent without size): 0, not inf/NaN.
 float fraction(float value, float extent) { return extent != 0.0f ? value / extent : 0.0f; }
 
+// Widgets added so far; with the nodes (CCNode::arrivalsSoFar), it tells whether
+// anything joined a tree since a given moment.
+unsigned long long s_widgetArrivals = 0;
+
+unsigned long long arrivalsSoFar() { return CCNode::arrivalsSoFar() + s_widgetArrivals; }
+
+// The widget that removeChild is letting go of right now, after suspending and
+// cleaning up its whole tree, and the arrivals count when that removal began.
+// A widget freed there lets go of its children inside that call: while nothing
+// has arrived since, their trees were suspended and cleaned up with its own,
+// and each level of a deep tree being freed does not go through everything
+// below it again.
+struct LeavingClean {
+    UIWidget* widget;
+    unsigned long long arrivals;
+};
+LeavingClean s_leavingClean{nullptr, 0};
+
+// Marks the widget for as long as the object lives, then the outer one again.
+class LeavingCleanMark {
+public:
+    LeavingCleanMark() : m_outer(s_leavingClean) {}
+    ~LeavingCleanMark() { s_leavingClean = m_outer; }
+    LeavingCleanMark(const LeavingCleanMark&) = delete;
+    LeavingCleanMark& operator=(const LeavingCleanMark&) = delete;
+    void mark(UIWidget* widget, unsigned long long arrivals) { s_leavingClean = LeavingClean{widget, arrivals}; }
+
+private:
+    LeavingClean m_outer;
+};
+
 }  // namespace
 
 UIWidget::UIWidget()
@@ -173,6 +204,7 @@ bool UIWidget::addChild(UIWidget* child) {
     // either.
     ScopedRetain keepSelf(this);
     ScopedRetain keepChild(child);
+    ++s_widgetArrivals;
     child->setParent(this);
     insertChildByZOrder(child);
     CCNode* renderer = child->getRenderer();
@@ -188,20 +220,25 @@ bool UIWidget::addChild(UIWidget* child) {
 bool UIWidget::removeChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr) return false;
     if (child->m_pHolder != this) return false;
+    // Lasts past the release of `keep`, which may free the child.
+    LeavingCleanMark leaving;
     ScopedRetain keep(child);
     // The child's exit handlers and those of its render node may take this
     // widget off its parent, dropping its last owner (not while it is being
     // destroyed: it lets go of its children then).
     ScopedRetain keepSelf(retainCount() > 0 ? this : nullptr);
+    const unsigned long long arrivals = arrivalsSoFar();
+    const bool treeDone = s_leavingClean.widget == this && s_leavingClean.arrivals == arrivals;
     if (m_bIsRunning) child->onExit();
-    child->suspendUpdate();
+    if (!treeDone) child->suspendUpdate();
     child->setParent(nullptr);
     if (m_pRenderer != nullptr && child->getRenderer() != nullptr) {
-        m_pRenderer->removeChild(child->getRenderer(), true);
+        m_pRenderer->removeChild(child->getRenderer(), !treeDone);
     }
     // A handler above may have taken it off already.
     if (child->m_pHolder == this) {
         child->m_pHolder = nullptr;
+        leaving.mark(child, arrivals);
         m_children->removeObjectAtIndex(ccArrayGetIndexOfOnlyObject(m_children->data, child));
     }
     return true;

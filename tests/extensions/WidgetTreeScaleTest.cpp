@@ -7,11 +7,14 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "base/CCArray.h"
+#include "director/CCDirector.h"
 #include "gui/UIWidget.h"
 #include "nodes/CCNode.h"
+#include "scheduler/CCScheduler.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ public:
         return node;
     }
     void cleanup() override {
+        if (cleanups != nullptr) ++*cleanups;
         if (onCleanup) {
             std::function<void()> hook = onCleanup;
             onCleanup = nullptr;
@@ -44,6 +48,7 @@ public:
         CCNode::cleanup();
     }
     std::function<void()> onCleanup;
+    int* cleanups = nullptr;  // counts every cleanup when set
 };
 
 class HookedWidget : public UIWidget {
@@ -135,4 +140,87 @@ TEST_F(WidgetTreeScaleTest, AWidgetBeingTakenOffJoinsNoOtherTreeMeanwhile) {
     // Off both, it may be added anew, render node and all.
     ASSERT_TRUE(other->addChild(child));
     EXPECT_EQ(child->getRenderer()->getParent(), other->getRenderer());
+}
+
+// A tree thousands of levels deep, freed: each widget, freed by the removal
+// that took it off its parent, lets go of its own children. Each of those
+// removals suspended and cleaned up the child's whole tree again, so a render
+// node N levels down was cleaned up N times (its script's cleanup handler run
+// as often) and freeing the tree took depth x size steps. A node that joins
+// the tree while it is being freed is still cleaned up, and a widget a script
+// keeps stays suspended until it is added again.
+TEST_F(WidgetTreeScaleTest, AFreedDeepTreeCleansUpEachNodeOnce) {
+    struct Case {
+        const char* name;
+        int levels;
+        int kept;     // the level of a widget a script keeps, or -1
+        int joinAt;   // the level whose cleanup adds a widget to the level above, or -1
+        int most;     // the most cleanups of a level's node
+    };
+    // A widget that joins a level already cleaned up is cleaned up by the
+    // next removal, which goes through the whole tree below it once more.
+    const Case kCases[] = {
+        {"a chain freed from its top", 3000, -1, -1, 1},
+        {"a widget of the chain kept", 50, 20, -1, 1},
+        {"a widget joining while the chain is freed", 50, -1, 10, 2},
+    };
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> cleanups(static_cast<size_t>(c.levels), 0);
+        std::vector<HookedWidget*> chain;
+        for (int i = 0; i < c.levels; ++i) {
+            HookedWidget* widget = HookedWidget::create();
+            ASSERT_NE(widget, nullptr);
+            widget->node()->cleanups = &cleanups[static_cast<size_t>(i)];
+            if (i > 0) {
+                ASSERT_TRUE(chain.back()->addChild(widget));
+            }
+            chain.push_back(widget);
+        }
+        chain.front()->retain();
+        HookedWidget* kept = c.kept >= 0 ? chain[static_cast<size_t>(c.kept)] : nullptr;
+        if (kept != nullptr) {
+            kept->retain();
+            kept->setUpdateEnabled(true);
+        }
+        int joinedCleanups = 0;
+        if (c.joinAt >= 0) {
+            UIWidget* above = chain[static_cast<size_t>(c.joinAt) - 1];
+            chain[static_cast<size_t>(c.joinAt)]->node()->onCleanup = [above, &joinedCleanups] {
+                HookedWidget* joined = HookedWidget::create();
+                joined->node()->cleanups = &joinedCleanups;
+                above->addChild(joined);
+            };
+        }
+        // Off the pool: the tree goes with the last release.
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        const unsigned int updatesBefore = scheduler->getUpdateTargetCount();
+        chain.front()->release();
+
+        int level = 0;
+        for (int count : cleanups) {
+            // The top is freed without a parent: nothing cleans up its own node.
+            if (level == 0) {
+                EXPECT_EQ(count, 0);
+            } else {
+                ASSERT_GE(count, 1) << "level " << level;
+                ASSERT_LE(count, c.most) << "level " << level;
+            }
+            ++level;
+        }
+        if (c.joinAt >= 0) {
+            EXPECT_GE(joinedCleanups, 1) << "the widget that joined was not cleaned up";
+        }
+        if (kept != nullptr) {
+            EXPECT_EQ(kept->getParent(), nullptr);
+            EXPECT_EQ(scheduler->getUpdateTargetCount(), updatesBefore - 1) << "the kept widget still updates";
+            UIWidget* parent = UIWidget::create();
+            ASSERT_TRUE(parent->addChild(kept));
+            EXPECT_EQ(scheduler->getUpdateTargetCount(), updatesBefore) << "the kept widget does not update again";
+            parent->removeChild(kept);
+            kept->release();
+        }
+    }
 }
