@@ -4,6 +4,7 @@
 #include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
+#include "gui/Layout.h"
 #include "gui/ScopedRetain.h"
 #include "gui/UIHelper.h"
 #include "gui/UIInputManager.h"
@@ -126,13 +127,23 @@ namespace {
 // would find it; null when none is.
 UIWidget* widgetUnder(UIWidget* root, const CCPoint& point) {
     if (root == nullptr || !root->isVisible()) return nullptr;
+    // A widget is found only where the layouts that clip it show the point,
+    // this one's included: where a clipping layout does not, no widget below
+    // it is found either, and none is hit-tested.
+    int shows = -1;  // whether the point is on root where it shows; -1: not asked yet
+    Layout* layout = dynamic_cast<Layout*>(root);
+    if (layout != nullptr && layout->isClippingEnabled()) {
+        shows = root->hitTest(point) && root->clippingParentAreaContainPoint(point) ? 1 : 0;
+        if (shows == 0) return nullptr;
+    }
     if (CCArray* children = root->getChildren()) {
         for (int i = static_cast<int>(children->count()) - 1; i >= 0; --i) {
             UIWidget* child = static_cast<UIWidget*>(children->objectAtIndex(static_cast<unsigned int>(i)));
             if (UIWidget* found = widgetUnder(child, point)) return found;
         }
     }
-    return root->hitTest(point) && root->clippingParentAreaContainPoint(point) ? root : nullptr;
+    if (shows < 0) shows = root->hitTest(point) && root->clippingParentAreaContainPoint(point) ? 1 : 0;
+    return shows == 1 ? root : nullptr;
 }
 
 }  // namespace

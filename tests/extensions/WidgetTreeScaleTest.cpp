@@ -12,6 +12,10 @@
 #include "GuiTestSupport.h"
 #include "base/CCArray.h"
 #include "director/CCDirector.h"
+#include "gui/Layout.h"
+#include "gui/UILayer.h"
+#include "gui/UIRootWidget.h"
+#include "gui/UIScrollView.h"
 #include "gui/UIWidget.h"
 #include "nodes/CCNode.h"
 #include "scheduler/CCScheduler.h"
@@ -71,6 +75,28 @@ protected:
 };
 
 }  // namespace
+
+// Counts its hit tests.
+class CountingWidget : public UIWidget {
+public:
+    static CountingWidget* create(int* hitTests) {
+        CountingWidget* widget = new CountingWidget();
+        if (!widget->init()) {
+            delete widget;
+            return nullptr;
+        }
+        widget->autorelease();
+        widget->m_hitTests = hitTests;
+        return widget;
+    }
+    bool hitTest(const CCPoint& pt) override {
+        ++*m_hitTests;
+        return UIWidget::hitTest(pt);
+    }
+
+private:
+    int* m_hitTests = nullptr;
+};
 
 class WidgetTreeScaleTest : public GuiTest {};
 
@@ -223,4 +249,44 @@ TEST_F(WidgetTreeScaleTest, AFreedDeepTreeCleansUpEachNodeOnce) {
             kept->release();
         }
     }
+}
+
+// The wheel turns the scroll container under the pointer, as a touch would
+// find it: the topmost widget there that the layouts clipping it show. A
+// widget under a clipping layout that does not show the point is never found,
+// yet each was hit-tested, each test walking up to the root: a screen of long
+// lists paid for every row of the lists away from the pointer.
+TEST_F(WidgetTreeScaleTest, TheWheelDoesNotHitTestWhatAClippingLayoutHides) {
+    constexpr int kRows = 2000;
+    UILayer* layer = UILayer::create();
+    layer->retain();
+    // Under the point: a scroll view, below a list whose clipping hides it.
+    UIScrollView* under = UIScrollView::create();
+    under->setSize(CCSize(400, 400));
+    under->setPosition(CCPoint(0, 0));
+    ASSERT_TRUE(layer->getRootWidget()->addChild(under));
+    Layout* list = Layout::create();
+    list->setClippingEnabled(true);
+    list->setSize(CCSize(100, 100));
+    list->setPosition(CCPoint(0, 0));
+    int rowHitTests = 0;
+    for (int i = 0; i < kRows; ++i) {
+        CountingWidget* row = CountingWidget::create(&rowHitTests);
+        ASSERT_NE(row, nullptr);
+        row->ignoreContentAdaptWithSize(false);
+        row->setSize(CCSize(1000, 1000));  // past the list's edges, over the point
+        ASSERT_TRUE(list->addChild(row));
+    }
+    ASSERT_TRUE(layer->getRootWidget()->addChild(list));
+
+    const CCPoint point(300, 300);
+    ASSERT_FALSE(list->hitTest(point));
+    EXPECT_TRUE(layer->scrollByWheel(point, 0, 1)) << "the scroll view under the list did not take the wheel";
+    EXPECT_EQ(rowHitTests, 0) << "rows the list hides were hit-tested";
+    // Where the list shows, its topmost row is found: the list is no scroll
+    // container, nor is any widget above it.
+    rowHitTests = 0;
+    EXPECT_FALSE(layer->scrollByWheel(CCPoint(10, 10), 0, 1));
+    EXPECT_EQ(rowHitTests, 1);
+    layer->release();
 }
