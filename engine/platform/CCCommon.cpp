@@ -13,6 +13,7 @@
 
 #include "script_support/CCScriptSupport.h"
 #include "support/ccFileSystem.h"
+#include "support/ccNumberText.h"
 #include "support/ccReportedNames.h"
 
 namespace {
@@ -99,7 +100,11 @@ void logLine(const char* place, const char* pszFormat, va_list ap) {
 
     char* message = line + prefixLen;
     memset(message, 0, kMaxLogLen);
-    if (pszFormat != nullptr) vsnprintf(message, kMaxLogLen, pszFormat, ap);
+    if (pszFormat != nullptr) {
+        // Numbers with a point, whatever locale a script set.
+        const ccCNumbersScope cNumbers;
+        vsnprintf(message, kMaxLogLen, pszFormat, ap);
+    }
     size_t len = prefixLen + strlen(message);
     if (place != nullptr && *place != '\0') {
         len += static_cast<size_t>(snprintf(line + len, kMaxLogLen - (len - prefixLen), " (called at %s)", place));

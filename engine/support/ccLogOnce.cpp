@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CCCommon.h"
+#include "support/ccNumberText.h"
 #include "support/ccReportedNames.h"
 
 namespace {
@@ -18,6 +19,8 @@ ccReportedNames& saidLines() {
 }
 
 std::string formatted(const char* format, va_list ap) {
+    // Numbers with a point, whatever locale a script set.
+    const ccCNumbersScope cNumbers;
     va_list again;
     va_copy(again, ap);
     const int length = std::vsnprintf(nullptr, 0, format, ap);

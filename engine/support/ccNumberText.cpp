@@ -80,3 +80,12 @@ float ccReadFloat(const char* text, char** end) {
     const locale_t c = cLocale();
     return c != static_cast<locale_t>(nullptr) ? strtof_l(text, end, c) : std::strtof(text, end);
 }
+
+ccCNumbersScope::ccCNumbersScope() : m_previous(static_cast<locale_t>(nullptr)) {
+    const locale_t c = cLocale();
+    if (c != static_cast<locale_t>(nullptr)) m_previous = uselocale(c);
+}
+
+ccCNumbersScope::~ccCNumbersScope() {
+    if (m_previous != static_cast<locale_t>(nullptr)) uselocale(m_previous);
+}

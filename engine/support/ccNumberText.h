@@ -2,6 +2,8 @@
 // the settings store, whether a text is one, and reading one.
 #pragma once
 
+#include <locale.h>
+
 #include <string>
 
 // The shortest digits that read back to the same double, written out without
@@ -24,3 +26,19 @@ bool ccIsNumberText(const char* text, bool whole);
 // read as 1). Same arguments and answers as the C library's otherwise.
 double ccReadReal(const char* text, char** end = nullptr);
 float ccReadFloat(const char* text, char** end = nullptr);
+
+// While it lives, printf-style formatting on this thread writes numbers as the
+// "C" locale does ("0.5", not "0,5"), whatever locale a script set: the
+// engine's log lines and messages read the same everywhere, and numbers in
+// them read back with ccReadReal. Scopes nest; the thread's locale comes back
+// when the scope ends.
+class ccCNumbersScope {
+public:
+    ccCNumbersScope();
+    ~ccCNumbersScope();
+    ccCNumbersScope(const ccCNumbersScope&) = delete;
+    ccCNumbersScope& operator=(const ccCNumbersScope&) = delete;
+
+private:
+    locale_t m_previous;  // null when the "C" locale could not be made
+};

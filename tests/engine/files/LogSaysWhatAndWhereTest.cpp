@@ -3,17 +3,25 @@
 // what happened and which file to look at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "FilesTestSupport.h"
 #include "GameScriptRegistry.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/CapturedLog.h"
+#include "support/CommaLocale.h"
 #include "support/LuaSceneFixture.h"
 #include "support/SmallPng.h"
 #include "support/LuaTestFixture.h"
 #include "support/ccFileSystem.h"
+#include "support/ccLogOnce.h"
 #include "support/user_default/CCUserDefault.h"
 
 namespace {
@@ -292,6 +300,37 @@ TEST_F(RefusedDrawingCallLog, TheLineEndsWithTheScriptsPlace) {
         EXPECT_TRUE(log.has(std::string(c.logged))) << log;
         EXPECT_TRUE(log.has(" (called at [string \"local tex = CCRenderTexture:create(4, 4):getS...\"]:")) << log;
     }
+}
+
+// A script may set a locale whose numbers take a decimal comma (os.setlocale):
+// the engine's lines keep writing them with a point, as the files and scripts
+// that the lines are about have them, whichever way a line is logged.
+TEST(LogNumbers, NumbersKeepTheirPointUnderACommaLocale) {
+    struct Case {
+        const char* name;
+        std::function<void()> log;  // logs a line with 0.5 and 2.25 in it
+    };
+    const std::vector<Case> cases = {
+        {"CCLog", [] { CCLog("comma test A: %g and %.2f", 0.5, 2.25); }},
+        {"CCLogCall", [] { CCLogCall("comma test B: %g and %.2f", 0.5, 2.25); }},
+        {"CCLogCallOncePerPlace", [] { CCLogCallOncePerPlace("comma test C: %g and %.2f", 0.5, 2.25); }},
+        {"CCLogOnce", [] { CCLogOnce("comma test D: %g and %.2f", 0.5, 2.25); }},
+        {"CCLogCallOnce", [] { CCLogCallOnce("comma test E: %g and %.2f", 0.5, 2.25); }},
+        {"a data file's log", [] { CCDataFileLog("comma test F").say("%g and %.2f", 0.5, 2.25); }},
+    };
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-log-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    char written[16];
+    std::snprintf(written, sizeof(written), "%g", 0.5);
+    ASSERT_STREQ(written, "0,5");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        c.log();
+        EXPECT_TRUE(log.has("0.5 and 2.25")) << log;
+    }
+    std::snprintf(written, sizeof(written), "%g", 0.5);
+    EXPECT_STREQ(written, "0,5") << "the script's locale is the thread's again after the line";
 }
 
 }  // namespace
