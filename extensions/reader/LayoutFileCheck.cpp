@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reader/CSJsonDictionary.h"
+#include "support/ccNumberText.h"
 
 namespace {
 
@@ -258,12 +259,14 @@ const Json::Value* member(const Json::Value& object, const char* key) {
 std::string numberText(const Json::Value& value) {
     if (value.isInt64()) return std::to_string(value.asInt64());
     if (value.isUInt64()) return std::to_string(value.asUInt64());
+    // With a point, as the document has it, whatever locale a script set.
+    const ccCNumbersScope cNumbers;
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value.asDouble());
     // The shortest of the two readings that gives the same number back.
     char shorter[32];
     std::snprintf(shorter, sizeof shorter, "%g", value.asDouble());
-    return std::strtod(shorter, nullptr) == value.asDouble() ? shorter : text;
+    return ccReadReal(shorter, nullptr) == value.asDouble() ? shorter : text;
 }
 
 bool isVersionText(const std::string& text) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "control/CCScale9Sprite.h"
 #include "gui/Layout.h"
 #include "gui/UIButton.h"
+#include "gui/UIDragPanel.h"
 #include "gui/LayoutParameter.h"
 #include "gui/UIImageView.h"
 #include "gui/UILabel.h"
@@ -31,6 +35,7 @@
 #include "reader/LayoutFileCheck.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CommaLocale.h"
 #include "support/LogLines.h"
 
 using gui_test::Pixel;
@@ -613,6 +618,37 @@ TEST_F(GUIReaderTest, ALayoutWithManyMistakesSaysTwentyAndCountsTheRest) {
     EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: \"tag\" is a text, wanted a number; read as 0 "
                            "(Panel at widgetTree.children[19])"), 1) << out;
     EXPECT_EQ(linesOf(out, "Engine: CCSGUIReader: many.json: 10 more mistakes not shown"), 1) << out;
+}
+
+// A script may set a locale whose numbers take a decimal comma (os.setlocale):
+// the lines about a layout and about a widget's calls keep the point the file
+// and the script wrote the number with.
+TEST_F(GUIReaderTest, LinesKeepTheirPointUnderACommaLocale) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* line;  // part of the line said
+    };
+    const Case cases[] = {
+        {"a layout's number too large for its option",
+         [this] {
+             load("comma.json", R"({"version": "1.0.0.0", "designWidth": 480, "designHeight": 320,
+               "widgetTree": {"classname": "Panel", "options": {"name": "wide", "width": 1.5e39}}})");
+         },
+         "CCSGUIReader: comma.json: \"width\" is 1.5e+39, more than the option holds"},
+        {"a widget's refused number", [] { UIDragPanel::create()->setAutoMoveEaseRate(-0.5f); },
+         "UIDragPanel:setAutoMoveEaseRate: the rate -0.5 is not"},
+    };
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-gui-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        c.act();
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    }
 }
 
 // The reader names the option keys it reads in its own code and the check
