@@ -51,6 +51,8 @@ double shown(float v) { return std::isnan(v) ? std::fabs(static_cast<double>(v))
 // Empty when the frame is usable; else which value is wrong, as read.
 std::string frameProblem(CCTexture2D* texture, const CCRect& rect, bool rotated, const CCPoint& offset,
                          const CCSize& originalSize) {
+    // Numbers with the point the sheet has, whatever locale a script set.
+    const ccCNumbersScope cNumbers;
     char text[256];
     const double x = shown(rect.origin.x), y = shown(rect.origin.y);
     const double w = shown(rect.size.width), h = shown(rect.size.height);
@@ -145,7 +147,10 @@ public:
         const float read = m_frame->valueForKey(key)->floatValue();
         if (*text != '\0' && !ccIsNumberText(text, false)) {
             char number[32];
-            std::snprintf(number, sizeof(number), "%g", read);
+            {
+                const ccCNumbersScope cNumbers;
+                std::snprintf(number, sizeof(number), "%g", read);
+            }
             wrongForm(key, text, "a number", number);
         }
         return read;

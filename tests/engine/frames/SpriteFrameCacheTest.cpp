@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "FramesTestSupport.h"
@@ -13,6 +16,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CommaLocale.h"
 #include "support/LogLines.h"
 #include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
@@ -501,4 +505,37 @@ TEST_F(FramesTest, EachMistakeOfASheetGetsALineNamingTheFrameAndKey) {
         << log;
     EXPECT_EQ(linesOf(log, "Engine: CCTextureCache: cannot load gone.png (not found)"), 1) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+}
+
+// A script may set a locale whose numbers take a decimal comma (os.setlocale):
+// the lines about a sheet quote its numbers with the point the sheet has.
+TEST_F(FramesTest, SheetLinesKeepTheirPointUnderACommaLocale) {
+    writeImage("sheet.png", 64, 64);
+    struct Case {
+        const char* what;
+        std::string frame;  // the keys of frame "a"
+        long long format;
+        std::string line;   // after "Engine: CCSpriteFrameCache: FILE: "
+    };
+    const Case cases[] = {
+        {"a negative rectangle", entry("frame", "{{8.5,8},{-4.5,8}}") + entry("sourceSize", "{8,8}"), 2,
+         "frame \"a\" skipped: its rectangle {{8.5,8},{-4.5,8}} has a negative size"},
+        {"a number with a tail",
+         entry("x", "2.5px") + entry("y", "0") + entry("width", "8") + entry("height", "8") +
+             entry("originalWidth", "8") + entry("originalHeight", "8"),
+         0, "frame \"a\": \"x\" is \"2.5px\", not a number; read as 2.5"},
+    };
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-frames-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "comma" + std::to_string(row++) + ".plist";
+        cache()->removeSpriteFrames();
+        writeText(name, sheet(dict("a", c.frame), c.format));
+        testing::internal::CaptureStdout();
+        cache()->addSpriteFramesWithFile(name.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(linesOf(log, "Engine: CCSpriteFrameCache: " + name + ": " + c.line), 1) << log;
+    }
 }
