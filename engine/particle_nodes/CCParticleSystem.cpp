@@ -165,6 +165,8 @@ private:
     }
 
     void noteNotANumber(const char* key, const char* s, const char* wanted, double readAs) {
+        // With the point the file has, whatever locale a script set.
+        const ccCNumbersScope cNumbers;
         char number[32];
         std::snprintf(number, sizeof(number), "%g", readAs);
         note("\"" + std::string(key) + "\" is \"" + shortened(s) + "\", not " + wanted + "; read as " + number);

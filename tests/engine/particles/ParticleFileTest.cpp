@@ -1,7 +1,10 @@
 // ParticleFileTest.cpp: particle property lists written here and read back: every
 // key lands in its property, textures come from a file beside the list or from the
 // embedded image, and corrupt or hostile files are refused without harm.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "ParticleTestSupport.h"
 #include "support/PeakAllocation.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "support/CommaLocale.h"
 #include "support/LogLines.h"
 #include "support/PlistNumberCases.h"
 #include "textures/CCTexture2D.h"
@@ -372,6 +376,25 @@ TEST_F(ParticleFileTest, EachMistakeOfAParticleFileGetsALineNamingTheKey) {
     testing::internal::CaptureStdout();
     EXPECT_NE(load("complete.plist", complete), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A script may set a locale whose numbers take a decimal comma (os.setlocale):
+// the line about a file's number quotes what was read with the point the file
+// has.
+TEST_F(ParticleFileTest, ALineKeepsItsPointUnderACommaLocale) {
+    writeBytes("spark.png", png(ccc4(255, 255, 255, 255)));
+    Keys keys = gravityKeys();
+    keys["textureFileName"] = "spark.png";
+    keys["angle"] = "30.5deg";
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-particles-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    testing::internal::CaptureStdout();
+    EXPECT_NE(load("comma.plist", keys), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(linesOf(log, "Engine: CCParticleSystem: particle file comma.plist: \"angle\" is \"30.5deg\", not a "
+                           "number; read as 30.5"),
+              1)
+        << log;
 }
 
 // A scene that makes its system every frame from a faulty file says each line
