@@ -1,6 +1,12 @@
 // LuaWrapperErrorsTest.cpp: the errors of the generated wrappers, on a running
 // headless stage: the same error for a value of the wrong kind in every
 // function, and every error naming its function however a script called it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/CommaLocale.h"
 #include "support/LuaSceneFixture.h"
 
 using LuaWrapperErrors = LuaSceneTest;
@@ -23,4 +29,16 @@ TEST_F(LuaWrapperErrors, HandlerArgumentsThatAreNoFunctionKeepNone) {
     lua_register(L, "captureLog", captureLuaLog);
     EXPECT_EQ(runScript("handler_args_test.lua"), "");
     EXPECT_EQ(run("captureLog = nil"), "");
+}
+
+// A script may set a locale whose numbers take a decimal comma (os.setlocale):
+// an error quotes the number the script passed with the point the script
+// wrote it with, as Lua itself does.
+TEST_F(LuaWrapperErrors, ANumberInAnErrorKeepsItsPointUnderACommaLocale) {
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-errors-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    EXPECT_EQ(run("local label = CCLabelTTF:create('a', 'DejaVu Sans', 8) "
+                  "local ok, err = pcall(label.setHorizontalAlignment, label, 5.5) "
+                  "assert(not ok and err:find('got 5.5)', 1, true), err)"),
+              "");
 }

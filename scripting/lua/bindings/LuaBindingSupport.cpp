@@ -12,6 +12,7 @@
 
 #include "LuaArgumentErrors.h"
 #include "LuaBindingInternals.h"
+#include "support/ccNumberText.h"
 
 using namespace toluafix_internal;
 
@@ -414,7 +415,11 @@ void toluafix_raise(lua_State* L, int narg, const char* expected) {
 
 void toluafix_raise_enum(lua_State* L, int narg, const char* type, long long lo, long long hi, lua_Number got) {
     char problem[200];
-    std::snprintf(problem, sizeof problem, "%s expected %lld..%lld, got %.14g", type, lo, hi, got);
+    {
+        // The number as the script wrote it, with a point, whatever locale it set.
+        const ccCNumbersScope cNumbers;
+        std::snprintf(problem, sizeof problem, "%s expected %lld..%lld, got %.14g", type, lo, hi, got);
+    }
     raiseProblem(L, narg, problem);
 }
 
