@@ -105,6 +105,7 @@ CCDrawNode::CCDrawNode()
 CCDrawNode::~CCDrawNode() {
     free(m_pBuffer);
     m_pBuffer = nullptr;
+    if (m_uBuffersContext != ccGLContextSerial()) return;
     if (m_uVbo != 0) glDeleteBuffers(1, &m_uVbo);
     if (m_uVao != 0) {
         glDeleteVertexArraysOES(1, &m_uVao);
@@ -153,6 +154,7 @@ bool CCDrawNode::init() {
         ccGLBindVAO(m_uVao);
     }
     glGenBuffers(1, &m_uVbo);
+    m_uBuffersContext = ccGLContextSerial();
     glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity),
                  m_pBuffer, GL_STREAM_DRAW);

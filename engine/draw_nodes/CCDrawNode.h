@@ -59,6 +59,9 @@ private:
 
     GLuint m_uVao;
     GLuint m_uVbo;
+    // The GL context the buffers were made in (ccGLContextSerial): a context made after it closed
+    // may have given their names to others' objects.
+    unsigned int m_uBuffersContext = 0;
     unsigned int m_uBufferCapacity;
     unsigned int m_nBufferCount;
     ccV2F_C4B_T2F* m_pBuffer;

@@ -7,11 +7,14 @@
 #include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
 
-CCGrabber::CCGrabber() : m_FBO(0), m_uStencilBuffer(0), m_oldFBO(0), m_oldClearColor{0, 0, 0, 0} {
+CCGrabber::CCGrabber()
+    : m_FBO(0), m_uStencilBuffer(0), m_uFramebufferContext(ccGLContextSerial()), m_oldFBO(0),
+      m_oldClearColor{0, 0, 0, 0} {
     glGenFramebuffers(1, &m_FBO);
 }
 
 CCGrabber::~CCGrabber() {
+    if (m_uFramebufferContext != ccGLContextSerial()) return;
     glDeleteFramebuffers(1, &m_FBO);
     if (m_uStencilBuffer != 0) glDeleteRenderbuffers(1, &m_uStencilBuffer);
 }

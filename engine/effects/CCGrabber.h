@@ -38,6 +38,9 @@ protected:
 
     GLuint m_FBO;
     GLuint m_uStencilBuffer;  // 0 when the driver takes none
+    // The GL context the framebuffer and stencil buffer were made in (ccGLContextSerial): a
+    // context made after it closed may have given their names to others' objects.
+    unsigned int m_uFramebufferContext = 0;
     GLint m_oldFBO;
     GLfloat m_oldClearColor[4];
     CCEGLViewProtocol::OffscreenScissor m_screenScissor;

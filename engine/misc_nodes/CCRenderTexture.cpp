@@ -170,6 +170,7 @@ CCRenderTexture::~CCRenderTexture() {
     if (m_pSprite != nullptr) m_pSprite->release();
     if (m_pTextureCopy != nullptr) m_pTextureCopy->release();
     if (m_pTexture != nullptr) m_pTexture->release();
+    if (m_uFramebufferContext != ccGLContextSerial()) return;
     if (m_uFBO != 0) glDeleteFramebuffers(1, &m_uFBO);
     if (m_uDepthRenderBufffer != 0) glDeleteRenderbuffers(1, &m_uDepthRenderBufffer);
 }
@@ -244,6 +245,7 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRBO);
 
     glGenFramebuffers(1, &m_uFBO);
+    m_uFramebufferContext = ccGLContextSerial();
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            m_pTexture->getName(), 0);

@@ -86,6 +86,9 @@ private:
     CCSprite* m_pSprite;
     GLuint m_uFBO;
     GLuint m_uDepthRenderBufffer;
+    // The GL context the framebuffer and depth buffer were made in (ccGLContextSerial): a context
+    // made after it closed may have given their names to others' objects.
+    unsigned int m_uFramebufferContext = 0;
     CCTexture2D* m_pTexture;  // retained, and by the sprite it was made with
     CCTexture2D* m_pTextureCopy;
     CCTexture2DPixelFormat m_ePixelFormat;

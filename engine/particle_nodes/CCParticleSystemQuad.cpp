@@ -107,13 +107,14 @@ void CCParticleSystemQuad::initIndices() {
 }
 
 void CCParticleSystemQuad::releaseBuffers() {
-    if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) glDeleteBuffers(2, m_pBuffersVBO);
+    const bool own = m_uBuffersContext == ccGLContextSerial();
+    if (own && (m_pBuffersVBO[0] || m_pBuffersVBO[1])) glDeleteBuffers(2, m_pBuffersVBO);
     m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
     if (m_uVAOname) {
-        glDeleteVertexArraysOES(1, &m_uVAOname);
+        if (own) glDeleteVertexArraysOES(1, &m_uVAOname);
         m_uVAOname = 0;
     }
-    ccGLBindVAO(0);
+    if (own) ccGLBindVAO(0);
 }
 
 void CCParticleSystemQuad::setupBuffers() {
@@ -124,6 +125,7 @@ void CCParticleSystemQuad::setupBuffers() {
         ccGLBindVAO(m_uVAOname);
     }
     glGenBuffers(2, m_pBuffersVBO);
+    m_uBuffersContext = ccGLContextSerial();
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadSize * m_uAllocatedParticles),
                  m_pQuads, GL_DYNAMIC_DRAW);

@@ -61,6 +61,9 @@ private:
     GLushort* m_pIndices;          // owned (C allocator); null while batched
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];       // vertices, indices
+    // The GL context the buffers were made in (ccGLContextSerial): a context made after it closed
+    // may have given their names to others' objects.
+    unsigned int m_uBuffersContext = 0;
 };
 
 #endif  // ENGINE_PARTICLE_NODES_CCPARTICLESYSTEMQUAD_H

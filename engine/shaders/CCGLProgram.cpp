@@ -59,6 +59,7 @@ CCGLProgram::CCGLProgram()
 }
 
 CCGLProgram::~CCGLProgram() {
+    if (m_uProgramContext != ccGLContextSerial()) return;
     if (m_uVertShader) glDeleteShader(m_uVertShader);
     if (m_uFragShader) glDeleteShader(m_uFragShader);
     if (m_uProgram) ccGLDeleteProgram(m_uProgram);
@@ -67,6 +68,7 @@ CCGLProgram::~CCGLProgram() {
 bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
                                                 const GLchar* fShaderByteArray) {
     m_uProgram = glCreateProgram();
+    m_uProgramContext = ccGLContextSerial();
     m_uVertShader = m_uFragShader = 0;
     if (vShaderByteArray != nullptr) compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray);
     if (fShaderByteArray != nullptr) {
@@ -269,7 +271,7 @@ std::string CCGLProgram::programLog() {
 void CCGLProgram::reset() {
     m_uVertShader = m_uFragShader = 0;
     for (GLint& location : m_uUniforms) location = -1;
-    if (m_uProgram) ccGLDeleteProgram(m_uProgram);
+    if (m_uProgram && m_uProgramContext == ccGLContextSerial()) ccGLDeleteProgram(m_uProgram);
     m_uProgram = 0;
     m_uniformCache.clear();
 }

@@ -115,6 +115,10 @@ private:
     GLuint m_uProgram;
     GLuint m_uVertShader;
     GLuint m_uFragShader;
+    // The GL context the program and shader names were made in
+    // (ccGLContextSerial): a context made after it closed may have given those
+    // names to other programs and shaders.
+    unsigned int m_uProgramContext = 0;
     GLint m_uUniforms[kCCUniform_MAX];
     // Keyed by location; each entry keeps the bytes (and so the length) of the
     // last upload, so a longer later upload is compared and stored in full.
