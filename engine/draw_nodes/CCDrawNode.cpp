@@ -11,6 +11,7 @@
 #include "base/CCCreateHelpers.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "platform/CCCommon.h"
+#include "platform/CCGLContextObjects.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -100,9 +101,12 @@ CCDrawNode::CCDrawNode()
       m_nBufferCount(0),
       m_pBuffer(nullptr),
       m_sBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
-      m_bDirty(false) {}
+      m_bDirty(false) {
+    CCGLContextObjects<CCDrawNode>::add(this);
+}
 
 CCDrawNode::~CCDrawNode() {
+    CCGLContextObjects<CCDrawNode>::remove(this);
     free(m_pBuffer);
     m_pBuffer = nullptr;
     if (m_uBuffersContext != ccGLContextSerial()) return;
@@ -148,7 +152,11 @@ bool CCDrawNode::init() {
     if (program == nullptr) return false;
     setShaderProgram(program);
     if (!ensureCapacity(kInitialCapacity)) return false;
+    makeBuffers();
+    return true;
+}
 
+void CCDrawNode::makeBuffers() {
     if (ccGLVertexArraysLoaded()) {
         glGenVertexArraysOES(1, &m_uVao);
         ccGLBindVAO(m_uVao);
@@ -167,7 +175,13 @@ bool CCDrawNode::init() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (m_uVao != 0) ccGLBindVAO(0);
     m_bDirty = true;
-    return true;
+}
+
+void CCDrawNode::contextReplaced() {
+    if (m_uVbo == 0 || m_uBuffersContext == ccGLContextSerial()) return;
+    m_uVbo = 0;
+    m_uVao = 0;
+    makeBuffers();
 }
 
 void CCDrawNode::render() {

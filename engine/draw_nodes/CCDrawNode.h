@@ -47,6 +47,13 @@ public:
     const ccV2F_C4B_T2F* getVertices() const { return m_pBuffer; }
 
 private:
+    // Makes the vertex buffer (and vertex array) with what is drawn so far.
+    void makeBuffers();
+    // In a context made after the one the buffers were made in: new ones (the
+    // old names are never handed to GL).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
     bool ensureCapacity(unsigned int count);
     // ensureCapacity, logging the refusal of call when there is no room.
     bool makeRoom(const char* call, unsigned int count);

@@ -31,6 +31,9 @@ public:
     // scissor test and box.
     void afterRender(CCTexture2D* pTexture);
 
+    // Whether the framebuffer was made in the current GL context.
+    bool madeInThisContext() const { return m_uFramebufferContext == ccGLContextSerial(); }
+
 protected:
     // Gives the bound framebuffer a stencil buffer of the texture's size, or
     // none (logged) when the driver then reports it incomplete.

@@ -13,6 +13,7 @@
 #include "nodes/CCNode.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
+#include "platform/CCGLContextObjects.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -51,11 +52,25 @@ CCGridBase::CCGridBase()
       m_bCapturing(false),
       m_bNestingLogged(false),
       m_uCols(0),
-      m_uRows(0) {}
+      m_uRows(0) {
+    CCGLContextObjects<CCGridBase>::add(this);
+}
 
 CCGridBase::~CCGridBase() {
+    CCGLContextObjects<CCGridBase>::remove(this);
     CC_SAFE_RELEASE(m_pTexture);
     CC_SAFE_RELEASE(m_pGrabber);
+}
+
+void CCGridBase::contextReplaced() {
+    if (m_pGrabber == nullptr || m_pTexture == nullptr || m_pGrabber->madeInThisContext()) return;
+    m_pTexture->makeAgainInThisContext();
+    // The old grabber's framebuffer is not its own here: it is let go of, not deleted.
+    m_pGrabber->release();
+    m_pGrabber = new CCGrabber();
+    if (!m_pGrabber->grab(m_pTexture)) {
+        CCLog("CCGridBase: kept from a GL view that closed, the grid has no framebuffer in the new view");
+    }
 }
 
 unsigned int CCGridBase::pointsFor(const CCSize& gridSize, bool tiled) {
@@ -125,6 +140,7 @@ bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, boo
     pTexture->retain();
     CC_SAFE_RELEASE(m_pTexture);
     m_pTexture = pTexture;
+    m_pTexture->setDrawnInto();
     m_bIsTextureFlipped = bFlipped;
 
     const CCSize texSize = m_pTexture->getContentSize();

@@ -58,6 +58,12 @@ public:
 protected:
     // The viewport over the window's size in pixels from the target's corner.
     void setWindowViewport();
+    // In a context made after the one the framebuffer was made in: the texture
+    // (transparent) and the framebuffer are made again (the old names are
+    // never handed to GL).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
 
     bool m_bActive;
     int m_nReuseGrid;

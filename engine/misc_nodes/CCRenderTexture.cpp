@@ -13,6 +13,7 @@
 #include "platform/CCConfiguration.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCGLContextObjects.h"
 #include "platform/CCImage.h"
 #include "shaders/ccQuadQueue.h"
 #include "sprite_nodes/CCSprite.h"
@@ -159,9 +160,12 @@ CCRenderTexture::CCRenderTexture()
       m_uDepthRenderBufffer(0),
       m_pTexture(nullptr),
       m_pTextureCopy(nullptr),
-      m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888) {}
+      m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888) {
+    CCGLContextObjects<CCRenderTexture>::add(this);
+}
 
 CCRenderTexture::~CCRenderTexture() {
+    CCGLContextObjects<CCRenderTexture>::remove(this);
     // Freed between begin and end (a script dropped it mid-drawing): ended here.
     while (hasOpenBegin(this)) {
         CCLog("CCRenderTexture: freed between begin and end; ended");
@@ -241,28 +245,8 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
         return false;
     }
     m_pTexture = texture;
-    GLint oldRBO = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRBO);
-
-    glGenFramebuffers(1, &m_uFBO);
-    m_uFramebufferContext = ccGLContextSerial();
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           m_pTexture->getName(), 0);
-    if (uDepthStencilFormat != 0) {
-        glGenRenderbuffers(1, &m_uDepthRenderBufffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_uDepthRenderBufffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, uDepthStencilFormat, static_cast<GLsizei>(powW),
-                              static_cast<GLsizei>(powH));
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  m_uDepthRenderBufffer);
-        if (uDepthStencilFormat == GL_DEPTH24_STENCIL8_OES) {
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      m_uDepthRenderBufffer);
-        }
-    }
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRBO));
+    m_pTexture->setDrawnInto();
+    const GLenum status = makeFramebuffer(uDepthStencilFormat);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
     // Formats without colour channels (A8, I8, AI88) cannot be drawn into; a
     // texture nothing can reach is worse than no render texture.
@@ -287,6 +271,48 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
     m_pSprite->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
     addChild(m_pSprite);
     return true;
+}
+
+GLenum CCRenderTexture::makeFramebuffer(GLuint depthStencilFormat) {
+    m_uDepthStencilFormat = depthStencilFormat;
+    const GLsizei wide = static_cast<GLsizei>(m_pTexture->getPixelsWide());
+    const GLsizei high = static_cast<GLsizei>(m_pTexture->getPixelsHigh());
+    GLint oldRBO = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRBO);
+    glGenFramebuffers(1, &m_uFBO);
+    m_uFramebufferContext = ccGLContextSerial();
+    glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pTexture->getName(), 0);
+    if (depthStencilFormat != 0) {
+        glGenRenderbuffers(1, &m_uDepthRenderBufffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uDepthRenderBufffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, wide, high);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_uDepthRenderBufffer);
+        if (depthStencilFormat == GL_DEPTH24_STENCIL8_OES) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uDepthRenderBufffer);
+        }
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRBO));
+    return status;
+}
+
+void CCRenderTexture::contextReplaced() {
+    if (m_uFBO == 0 || m_pTexture == nullptr || m_uFramebufferContext == ccGLContextSerial()) return;
+    // Not ours in this context: forgotten, never deleted.
+    m_uFBO = 0;
+    m_uDepthRenderBufffer = 0;
+    m_pTexture->makeAgainInThisContext();
+    m_pTexture->setAliasTexParameters();
+    GLint oldFBO = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
+    const GLenum status = makeFramebuffer(m_uDepthStencilFormat);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        CCLog("CCRenderTexture: kept from a GL view that closed, its framebuffer in the new view is incomplete "
+              "(0x%x)",
+              status);
+    }
 }
 
 CCSprite* CCRenderTexture::getSprite() { return m_pSprite; }

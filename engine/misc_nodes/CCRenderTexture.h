@@ -82,6 +82,15 @@ public:
 private:
     void beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue,
                         GLbitfield flags);
+    // The framebuffer drawing into the texture, with a depth (and stencil)
+    // buffer of the format unless it is 0; its status.
+    GLenum makeFramebuffer(GLuint depthStencilFormat);
+    // In a context made after the one the framebuffer was made in: the texture
+    // (transparent) and the framebuffer are made again (the old names are
+    // never handed to GL).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
 
     CCSprite* m_pSprite;
     GLuint m_uFBO;
@@ -92,6 +101,7 @@ private:
     CCTexture2D* m_pTexture;  // retained, and by the sprite it was made with
     CCTexture2D* m_pTextureCopy;
     CCTexture2DPixelFormat m_ePixelFormat;
+    GLuint m_uDepthStencilFormat = 0;
 };
 
 #endif  // ENGINE_MISC_NODES_CCRENDERTEXTURE_H

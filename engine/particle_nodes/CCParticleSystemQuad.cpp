@@ -10,6 +10,7 @@
 #include "director/CCDirector.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "platform/CCCommon.h"
+#include "platform/CCGLContextObjects.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -49,9 +50,12 @@ void bindQuadAttributes() {
 }  // namespace
 
 CCParticleSystemQuad::CCParticleSystemQuad()
-    : m_pQuads(nullptr), m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0} {}
+    : m_pQuads(nullptr), m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0} {
+    CCGLContextObjects<CCParticleSystemQuad>::add(this);
+}
 
 CCParticleSystemQuad::~CCParticleSystemQuad() {
+    CCGLContextObjects<CCParticleSystemQuad>::remove(this);
     free(m_pQuads);
     free(m_pIndices);
     m_pQuads = nullptr;
@@ -115,6 +119,14 @@ void CCParticleSystemQuad::releaseBuffers() {
         m_uVAOname = 0;
     }
     if (own) ccGLBindVAO(0);
+}
+
+void CCParticleSystemQuad::contextReplaced() {
+    if (m_pBuffersVBO[0] == 0 || m_uBuffersContext == ccGLContextSerial()) return;
+    // Not ours in this context: forgotten, never deleted.
+    m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
+    m_uVAOname = 0;
+    setupBuffers();
 }
 
 void CCParticleSystemQuad::setupBuffers() {

@@ -46,6 +46,12 @@ private:
     CCParticleSystemQuad(const CCParticleSystemQuad&) = delete;
     CCParticleSystemQuad& operator=(const CCParticleSystemQuad&) = delete;
 
+    // In a context made after the one the buffers were made in: new buffers
+    // with the quads (the old names are never handed to GL).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
+
     // Fresh zeroed quad and index arrays for the allocated particles; the old
     // ones are freed. False (old arrays kept) when memory runs out.
     bool allocMemory();

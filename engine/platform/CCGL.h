@@ -19,6 +19,11 @@ void ccLoadGLExtensions(void* (*loader)(const char* name, void* user), void* use
 // made under one count names nothing, or another object, under the next.
 unsigned int ccGLContextSerial();
 
+// Adds a function run each time a context is made, once its entry points are loaded and
+// it is current (a function added twice runs once): there, engine objects kept from a
+// context that closed remake their GL objects, or let go of names that are not theirs.
+void ccGLOnNewContext(void (*function)());
+
 // Whether the named extension entry point (for example "glGenVertexArraysOES") was found.
 bool ccGLExtensionFunctionLoaded(const char* name);
 

@@ -9,6 +9,7 @@
 #include "math/MatrixStack.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCGLContextObjects.h"
 
 namespace {
 
@@ -37,17 +38,40 @@ std::string objectLog(GLuint object, bool program) {
 // Hands the values of a uniform to GL through `set`, unless the location
 // already holds them.
 template <class Set, class T, class... More>
-inline void setCached(CCGLProgram* program, GLint location, Set set, T first, More... more) {
+inline void setCached(CCGLProgram* program, GLint location, CCGLProgram::UniformKind kind, Set set, T first,
+                      More... more) {
     const T values[] = {first, more...};
-    if (program->updateUniformLocation(location, values, sizeof(values))) set(location, first, more...);
+    if (program->updateUniformLocation(location, values, sizeof(values), kind)) set(location, first, more...);
 }
 
 // The same for `count` arrays of `each` floats.
 template <class Set>
-inline void setCachedArrays(CCGLProgram* program, GLint location, GLfloat* floats, unsigned int each,
-                            unsigned int count, Set set) {
-    if (program->updateUniformLocation(location, floats, sizeof(GLfloat) * each * count)) {
+inline void setCachedArrays(CCGLProgram* program, GLint location, CCGLProgram::UniformKind kind, GLfloat* floats,
+                            unsigned int each, unsigned int count, Set set) {
+    if (program->updateUniformLocation(location, floats, sizeof(GLfloat) * each * count, kind)) {
         set(location, static_cast<GLsizei>(count), floats);
+    }
+}
+
+// Uploads a value cached for the current program again.
+void uploadAgain(GLint location, CCGLProgram::UniformKind kind, const std::vector<unsigned char>& bytes) {
+    const GLint* ints = reinterpret_cast<const GLint*>(bytes.data());
+    const GLfloat* floats = reinterpret_cast<const GLfloat*>(bytes.data());
+    const GLsizei count = static_cast<GLsizei>(bytes.size() / sizeof(GLfloat));
+    switch (kind) {
+    case CCGLProgram::kUniform1i: glUniform1iv(location, 1, ints); break;
+    case CCGLProgram::kUniform2i: glUniform2iv(location, 1, ints); break;
+    case CCGLProgram::kUniform3i: glUniform3iv(location, 1, ints); break;
+    case CCGLProgram::kUniform4i: glUniform4iv(location, 1, ints); break;
+    case CCGLProgram::kUniform1f: glUniform1fv(location, 1, floats); break;
+    case CCGLProgram::kUniform2f: glUniform2fv(location, 1, floats); break;
+    case CCGLProgram::kUniform3f: glUniform3fv(location, 1, floats); break;
+    case CCGLProgram::kUniform4f: glUniform4fv(location, 1, floats); break;
+    case CCGLProgram::kUniform2fv: glUniform2fv(location, count / 2, floats); break;
+    case CCGLProgram::kUniform3fv: glUniform3fv(location, count / 3, floats); break;
+    case CCGLProgram::kUniform4fv: glUniform4fv(location, count / 4, floats); break;
+    case CCGLProgram::kUniformMatrix4fv: glUniformMatrix4fv(location, count / 16, GL_FALSE, floats); break;
+    case CCGLProgram::kUniformBytes: break;
     }
 }
 
@@ -56,9 +80,11 @@ inline void setCachedArrays(CCGLProgram* program, GLint location, GLfloat* float
 CCGLProgram::CCGLProgram()
     : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false) {
     for (GLint& location : m_uUniforms) location = -1;
+    CCGLContextObjects<CCGLProgram>::add(this);
 }
 
 CCGLProgram::~CCGLProgram() {
+    CCGLContextObjects<CCGLProgram>::remove(this);
     if (m_uProgramContext != ccGLContextSerial()) return;
     if (m_uVertShader) glDeleteShader(m_uVertShader);
     if (m_uFragShader) glDeleteShader(m_uFragShader);
@@ -67,6 +93,18 @@ CCGLProgram::~CCGLProgram() {
 
 bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
                                                 const GLchar* fShaderByteArray) {
+    // Copied first: a program made again passes its own sources.
+    std::string vertex = vShaderByteArray != nullptr ? vShaderByteArray : "";
+    std::string fragment = fShaderByteArray != nullptr ? fShaderByteArray : "";
+    m_vertexSource.swap(vertex);
+    m_fragmentSource.swap(fragment);
+    m_bHasVertexSource = vShaderByteArray != nullptr;
+    m_bHasFragmentSource = fShaderByteArray != nullptr;
+    vShaderByteArray = m_bHasVertexSource ? m_vertexSource.c_str() : nullptr;
+    fShaderByteArray = m_bHasFragmentSource ? m_fragmentSource.c_str() : nullptr;
+    m_attributes.clear();
+    m_bLinked = m_bUniformsUpdated = false;
+
     m_uProgram = glCreateProgram();
     m_uProgramContext = ccGLContextSerial();
     m_uVertShader = m_uFragShader = 0;
@@ -122,6 +160,7 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
 void CCGLProgram::addAttribute(const char* attributeName, GLuint index) {
     if (attributeName == nullptr || m_uProgram == 0) return;
     glBindAttribLocation(m_uProgram, index, attributeName);
+    m_attributes.emplace_back(attributeName, index);
 }
 
 bool CCGLProgram::link() {
@@ -136,6 +175,7 @@ bool CCGLProgram::link() {
         CCLog("program failed to link: %s", programLog().c_str());
         return false;
     }
+    m_bLinked = true;
     return true;
 }
 
@@ -153,6 +193,7 @@ void CCGLProgram::updateUniforms() {
                   m_uUniforms[kCCUniformCosTime] != -1;
     use();
     setUniformLocationWith1i(m_uUniforms[kCCUniformSampler], 0);
+    m_bUniformsUpdated = true;
 }
 
 GLint CCGLProgram::getUniformLocationForName(const char* name) {
@@ -161,62 +202,71 @@ GLint CCGLProgram::getUniformLocationForName(const char* name) {
 }
 
 bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes) {
+    return updateUniformLocation(location, data, bytes, kUniformBytes);
+}
+
+bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes, UniformKind kind) {
     if (location < 0 || data == nullptr) return false;
     const unsigned char* begin = static_cast<const unsigned char*>(data);
     auto found = m_uniformCache.find(location);
     if (found != m_uniformCache.end()) {
-        std::vector<unsigned char>& cached = found->second;
+        std::vector<unsigned char>& cached = found->second.bytes;
         if (cached.size() == bytes && std::memcmp(cached.data(), begin, bytes) == 0) return false;
         cached.assign(begin, begin + bytes);
+        found->second.kind = kind;
         return true;
     }
-    m_uniformCache.emplace(location, std::vector<unsigned char>(begin, begin + bytes));
+    m_uniformCache.emplace(location, CachedUniform{std::vector<unsigned char>(begin, begin + bytes), kind});
     return true;
 }
 
-void CCGLProgram::setUniformLocationWith1i(GLint location, GLint i1) { setCached(this, location, glUniform1i, i1); }
+void CCGLProgram::setUniformLocationWith1i(GLint location, GLint i1) {
+    setCached(this, location, kUniform1i, glUniform1i, i1);
+}
 
 void CCGLProgram::setUniformLocationWith2i(GLint location, GLint i1, GLint i2) {
-    setCached(this, location, glUniform2i, i1, i2);
+    setCached(this, location, kUniform2i, glUniform2i, i1, i2);
 }
 
 void CCGLProgram::setUniformLocationWith3i(GLint location, GLint i1, GLint i2, GLint i3) {
-    setCached(this, location, glUniform3i, i1, i2, i3);
+    setCached(this, location, kUniform3i, glUniform3i, i1, i2, i3);
 }
 
 void CCGLProgram::setUniformLocationWith4i(GLint location, GLint i1, GLint i2, GLint i3, GLint i4) {
-    setCached(this, location, glUniform4i, i1, i2, i3, i4);
+    setCached(this, location, kUniform4i, glUniform4i, i1, i2, i3, i4);
 }
 
-void CCGLProgram::setUniformLocationWith1f(GLint location, GLfloat f1) { setCached(this, location, glUniform1f, f1); }
+void CCGLProgram::setUniformLocationWith1f(GLint location, GLfloat f1) {
+    setCached(this, location, kUniform1f, glUniform1f, f1);
+}
 
 void CCGLProgram::setUniformLocationWith2f(GLint location, GLfloat f1, GLfloat f2) {
-    setCached(this, location, glUniform2f, f1, f2);
+    setCached(this, location, kUniform2f, glUniform2f, f1, f2);
 }
 
 void CCGLProgram::setUniformLocationWith3f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3) {
-    setCached(this, location, glUniform3f, f1, f2, f3);
+    setCached(this, location, kUniform3f, glUniform3f, f1, f2, f3);
 }
 
 void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3, GLfloat f4) {
-    setCached(this, location, glUniform4f, f1, f2, f3, f4);
+    setCached(this, location, kUniform4f, glUniform4f, f1, f2, f3, f4);
 }
 
 void CCGLProgram::setUniformLocationWith2fv(GLint location, GLfloat* floats, unsigned int numberOfArrays) {
-    setCachedArrays(this, location, floats, 2, numberOfArrays, glUniform2fv);
+    setCachedArrays(this, location, kUniform2fv, floats, 2, numberOfArrays, glUniform2fv);
 }
 
 void CCGLProgram::setUniformLocationWith3fv(GLint location, GLfloat* floats, unsigned int numberOfArrays) {
-    setCachedArrays(this, location, floats, 3, numberOfArrays, glUniform3fv);
+    setCachedArrays(this, location, kUniform3fv, floats, 3, numberOfArrays, glUniform3fv);
 }
 
 void CCGLProgram::setUniformLocationWith4fv(GLint location, GLfloat* floats, unsigned int numberOfArrays) {
-    setCachedArrays(this, location, floats, 4, numberOfArrays, glUniform4fv);
+    setCachedArrays(this, location, kUniform4fv, floats, 4, numberOfArrays, glUniform4fv);
 }
 
 void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, GLfloat* matrixArray,
                                                   unsigned int numberOfMatrices) {
-    setCachedArrays(this, location, matrixArray, 16, numberOfMatrices,
+    setCachedArrays(this, location, kUniformMatrix4fv, matrixArray, 16, numberOfMatrices,
                     [](GLint at, GLsizei count, const GLfloat* values) {
                         glUniformMatrix4fv(at, count, GL_FALSE, values);
                     });
@@ -274,4 +324,32 @@ void CCGLProgram::reset() {
     if (m_uProgram && m_uProgramContext == ccGLContextSerial()) ccGLDeleteProgram(m_uProgram);
     m_uProgram = 0;
     m_uniformCache.clear();
+    m_attributes.clear();
+    m_bLinked = m_bUniformsUpdated = false;
+}
+
+void CCGLProgram::contextReplaced() {
+    if (m_uProgram == 0 || m_uProgramContext == ccGLContextSerial()) return;
+    // The names are the closed context's: never handed to GL here.
+    m_uProgram = m_uVertShader = m_uFragShader = 0;
+    for (GLint& location : m_uUniforms) location = -1;
+    std::unordered_map<GLint, CachedUniform> uniforms;
+    uniforms.swap(m_uniformCache);
+    if (!m_bHasVertexSource && !m_bHasFragmentSource) return;
+    const std::vector<std::pair<std::string, GLuint>> attributes = m_attributes;
+    const bool linked = m_bLinked;
+    const bool uniformsUpdated = m_bUniformsUpdated;
+    initWithVertexShaderByteArray(m_bHasVertexSource ? m_vertexSource.c_str() : nullptr,
+                                  m_bHasFragmentSource ? m_fragmentSource.c_str() : nullptr);
+    for (const auto& attribute : attributes) addAttribute(attribute.first.c_str(), attribute.second);
+    if (!linked || !link()) return;
+    if (uniformsUpdated) updateUniforms();
+    use();
+    for (const auto& entry : uniforms) {
+        if (entry.second.kind == kUniformBytes) continue;
+        if (updateUniformLocation(entry.first, entry.second.bytes.data(),
+                                  static_cast<unsigned int>(entry.second.bytes.size()), entry.second.kind)) {
+            uploadAgain(entry.first, entry.second.kind, entry.second.bytes);
+        }
+    }
 }

@@ -109,8 +109,25 @@ public:
     // records it when it does). A negative location never uploads.
     bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes);
 
+    // How a cached uniform value was uploaded, so that a program made again can
+    // upload it again (kUniformBytes: by a caller of updateUniformLocation, not
+    // known).
+    enum UniformKind : unsigned char {
+        kUniformBytes,
+        kUniform1i, kUniform2i, kUniform3i, kUniform4i,
+        kUniform1f, kUniform2f, kUniform3f, kUniform4f,
+        kUniform2fv, kUniform3fv, kUniform4fv, kUniformMatrix4fv,
+    };
+    bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes, UniformKind kind);
+
 private:
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
+    // In a context made after the one the program was made in, the program is
+    // built again from its sources, attributes and uniform values (its old
+    // names are never handed to GL).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
 
     GLuint m_uProgram;
     GLuint m_uVertShader;
@@ -121,9 +138,22 @@ private:
     unsigned int m_uProgramContext = 0;
     GLint m_uUniforms[kCCUniform_MAX];
     // Keyed by location; each entry keeps the bytes (and so the length) of the
-    // last upload, so a longer later upload is compared and stored in full.
-    std::unordered_map<GLint, std::vector<unsigned char>> m_uniformCache;
+    // last upload, so a longer later upload is compared and stored in full, and
+    // how they were uploaded.
+    struct CachedUniform {
+        std::vector<unsigned char> bytes;
+        UniformKind kind;
+    };
+    std::unordered_map<GLint, CachedUniform> m_uniformCache;
     bool m_bUsesTime;
+    // What the program was built from, to build it again in a new context.
+    std::string m_vertexSource;
+    std::string m_fragmentSource;
+    bool m_bHasVertexSource = false;
+    bool m_bHasFragmentSource = false;
+    std::vector<std::pair<std::string, GLuint>> m_attributes;
+    bool m_bLinked = false;
+    bool m_bUniformsUpdated = false;
 };
 
 #endif  // ENGINE_SHADERS_CCGLPROGRAM_H

@@ -5,14 +5,17 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "director/CCDirector.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
+#include "platform/CCGLContextObjects.h"
 #include "platform/CCImage.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTexturePVR.h"
 
 namespace {
@@ -131,7 +134,9 @@ CCTexture2D::CCTexture2D()
       m_tContentSize(0, 0),
       m_bHasPremultipliedAlpha(false),
       m_bHasMipmaps(false),
-      m_pShaderProgram(nullptr) {}
+      m_pShaderProgram(nullptr) {
+    CCGLContextObjects<CCTexture2D>::add(this);
+}
 
 namespace {
 std::size_t s_textureBytes = 0;
@@ -146,6 +151,7 @@ void CCTexture2D::countBytes(std::size_t bytes) {
 }
 
 CCTexture2D::~CCTexture2D() {
+    CCGLContextObjects<CCTexture2D>::remove(this);
     s_textureBytes -= m_uBytes;
     CC_SAFE_RELEASE(m_pShaderProgram);
     dropName();
@@ -160,6 +166,31 @@ void CCTexture2D::takeName(GLuint name) {
 void CCTexture2D::dropName() {
     if (m_uName != 0 && m_uNameContext == ccGLContextSerial()) ccGLDeleteTexture(m_uName);
     m_uName = 0;
+}
+
+void CCTexture2D::makeAgainInThisContext() {
+    if (m_uName == 0 || m_uNameContext == ccGLContextSerial()) return;
+    m_uName = 0;
+    // No format takes more than four bytes a pixel.
+    const std::vector<unsigned char> clear(static_cast<size_t>(m_uPixelsWide) * m_uPixelsHigh * 4, 0);
+    const bool premultiplied = m_bHasPremultipliedAlpha;
+    if (initWithData(clear.data(), m_ePixelFormat, m_uPixelsWide, m_uPixelsHigh, m_tContentSize)) {
+        m_bHasPremultipliedAlpha = premultiplied;
+    }
+}
+
+void CCTexture2D::contextReplaced() {
+    if (m_uName == 0 || m_uNameContext == ccGLContextSerial()) return;
+    if (m_bDrawnInto) {
+        makeAgainInThisContext();
+        return;
+    }
+    // Never handed to GL again: in this context the name is nobody's or another texture's.
+    m_uName = 0;
+    countBytes(0);
+    CCLogOnce("CCTexture2D: a texture (%u x %u) kept from a GL view that closed has no pixels in the "
+              "new view: it draws black until it is made again",
+              m_uPixelsWide, m_uPixelsHigh);
 }
 
 void CCTexture2D::releaseData(void* data) { free(data); }

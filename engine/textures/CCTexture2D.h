@@ -99,6 +99,13 @@ public:
     // pixel data (for the run's profile).
     static std::size_t totalTextureBytes();
 
+    // For a texture that is drawn into (a render texture's, a grid's): kept from
+    // a GL view that closed, it is made again in the new view, of the same size
+    // and format, transparent, instead of losing its pixels for good.
+    void setDrawnInto() { m_bDrawnInto = true; }
+    // Such a texture made again now when its name is of a context that closed.
+    void makeAgainInThisContext();
+
 private:
     CCTexture2D(const CCTexture2D&) = delete;
     CCTexture2D& operator=(const CCTexture2D&) = delete;
@@ -125,6 +132,13 @@ private:
     void dropName();
     // Makes bytes this texture's share of totalTextureBytes.
     void countBytes(std::size_t bytes);
+    bool m_bDrawnInto = false;
+    // In a context made after the one its name was made in: a texture drawn
+    // into is made again; any other lets go of the name, which is not its own
+    // there, and draws black (its pixels are gone with the old view).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
 };
 
 #endif  // ENGINE_TEXTURES_CCTEXTURE2D_H

@@ -8,6 +8,7 @@
 
 #include "base/CCCreateHelpers.h"
 #include "platform/CCCommon.h"
+#include "platform/CCGLContextObjects.h"
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccQuadQueue.h"
 #include "textures/CCTexture2D.h"
@@ -41,9 +42,12 @@ CCTextureAtlas::CCTextureAtlas()
       m_uUploadedQuads(0),
       m_uUploadCount(0),
       m_uBufferQuads(0),
-      m_uPointerRun(0) {}
+      m_uPointerRun(0) {
+    CCGLContextObjects<CCTextureAtlas>::add(this);
+}
 
 CCTextureAtlas::~CCTextureAtlas() {
+    CCGLContextObjects<CCTextureAtlas>::remove(this);
     free(m_pQuads);
     free(m_pIndices);
     if (m_uBuffersContext == ccGLContextSerial()) {
@@ -141,6 +145,14 @@ void CCTextureAtlas::setupBuffers() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_uUploadedQuads = m_uCapacity;
     m_uBufferQuads = m_uCapacity;
+}
+
+void CCTextureAtlas::contextReplaced() {
+    if ((m_pBuffersVBO[0] == 0 && m_pBuffersVBO[1] == 0) || m_uBuffersContext == ccGLContextSerial()) return;
+    m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
+    m_uVAOname = 0;
+    setupBuffers();
+    m_bDirty = true;
 }
 
 void CCTextureAtlas::setTexture(CCTexture2D* texture) {

@@ -77,6 +77,11 @@ private:
 
     void setupIndices();
     void setupBuffers();
+    // In a context made after the one the buffers were made in: new buffers
+    // with the quads (the old names are never handed to GL).
+    void contextReplaced();
+    template <class T>
+    friend class CCGLContextObjects;
     void uploadQuads(unsigned int count);
     void uploadIndices();
     void drawRange(unsigned int n, unsigned int start, bool splitAtChunks);

@@ -1,8 +1,10 @@
 // GLExtensions.cpp: the OES/EXT entry points, forwarded to what the context reports.
 #include "platform/CCGL.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,13 +35,29 @@ const Entry kEntries[] = {
 
 unsigned int s_contextSerial = 0;
 
+// Never freed: objects may outlive the end of main.
+std::vector<void (*)()>& newContextFunctions() {
+    static std::vector<void (*)()>* functions = new std::vector<void (*)()>();
+    return *functions;
+}
+
 }  // namespace
+
+void ccGLOnNewContext(void (*function)()) {
+    std::vector<void (*)()>& functions = newContextFunctions();
+    if (function != nullptr && std::find(functions.begin(), functions.end(), function) == functions.end()) {
+        functions.push_back(function);
+    }
+}
 
 void ccLoadGLExtensions(void* (*loader)(const char* name, void* user), void* user) {
     ++s_contextSerial;
     for (const Entry& entry : kEntries) {
         *entry.slot = loader != nullptr ? loader(entry.name, user) : nullptr;
     }
+    // A copy: a function may add another.
+    const std::vector<void (*)()> functions = newContextFunctions();
+    for (void (*function)() : functions) function();
 }
 
 unsigned int ccGLContextSerial() { return s_contextSerial; }

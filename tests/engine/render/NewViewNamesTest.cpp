@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@
 #include "effects/CCGrid.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "misc_nodes/CCRenderTexture.h"
+#include "particle_nodes/CCParticlePresets.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ccShaders.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/CapturedLog.h"
 #include "support/HeadlessView.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTexture2D.h"
 
 namespace {
@@ -33,8 +38,11 @@ CCTexture2D* newTexture(const ccColor3B& colour) {
     return texture;
 }
 
+const unsigned char kGreen[4] = {0, 255, 0, 255};
+
 // Eight GL objects of each kind somebody else made in the current context,
-// each bound once so that GL counts it as made.
+// each bound once so that GL counts it as made: buffers of 16 bytes, green
+// 4 x 4 textures, each the colour of a framebuffer.
 struct OthersObjects {
     std::array<GLuint, 8> buffers = takeBuffersOfSomebodyElse();
     std::array<GLuint, 8> textures = {};
@@ -44,11 +52,21 @@ struct OthersObjects {
     std::array<GLuint, 8> programs = {};
 
     OthersObjects() {
+        std::vector<unsigned char> green;
+        for (int i = 0; i < 16; ++i) green.insert(green.end(), kGreen, kGreen + 4);
         glGenTextures(8, textures.data());
-        for (GLuint name : textures) glBindTexture(GL_TEXTURE_2D, name);
+        for (GLuint name : textures) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, green.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(8, framebuffers.data());
-        for (GLuint name : framebuffers) glBindFramebuffer(GL_FRAMEBUFFER, name);
+        for (size_t i = 0; i < framebuffers.size(); ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glGenRenderbuffers(8, renderbuffers.data());
         for (GLuint name : renderbuffers) glBindRenderbuffer(GL_RENDERBUFFER, name);
@@ -79,6 +97,29 @@ struct OthersObjects {
         return lost;
     }
 
+    // The objects whose contents somebody changed: buffers no longer of 16
+    // bytes, framebuffers no longer green.
+    std::vector<std::string> changed() const {
+        std::vector<std::string> touched;
+        for (GLuint name : buffers) {
+            GLint size = 0;
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+            if (size != 16) touched.push_back("buffer " + std::to_string(name));
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        for (GLuint name : framebuffers) {
+            glBindFramebuffer(GL_FRAMEBUFFER, name);
+            unsigned char rgba[4] = {0, 0, 0, 0};
+            glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            if (std::memcmp(rgba, kGreen, 4) != 0) touched.push_back("framebuffer " + std::to_string(name));
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        return touched;
+    }
+
     ~OthersObjects() {
         glDeleteBuffers(8, buffers.data());
         glDeleteTextures(8, textures.data());
@@ -104,48 +145,90 @@ std::vector<std::string> cachedProgramsGone() {
     return lost;
 }
 
-// An engine object that holds GL names, made in the current view.
+// An engine object that holds GL names, made in the current view, and what a
+// game does with it in a later frame (it draws it, after changing what it shows).
 struct KeptKind {
     const char* name;
     std::function<CCNode*()> make;
+    std::function<void(CCNode*)> use;
+    // Whether what it then draws at the middle of the view is red.
+    bool drawsRed = false;
 };
 
+void drawIt(CCNode* node) { node->visit(); }
+
 const KeptKind kKeptKinds[] = {
-    {"sprite", [] { return static_cast<CCNode*>(CCSprite::createWithTexture(newTexture(ccc3(255, 0, 0)))); }},
+    {"sprite",
+     [] {
+         CCSprite* sprite = CCSprite::createWithTexture(newTexture(ccc3(255, 0, 0)));
+         sprite->setPosition(CCPoint(32, 48));
+         sprite->setScale(8);
+         return static_cast<CCNode*>(sprite);
+     },
+     drawIt},
     {"draw node",
      [] {
          CCDrawNode* node = CCDrawNode::create();
          node->drawDot(CCPoint(32, 48), 8, ccc4f(1, 0, 0, 1));
          return static_cast<CCNode*>(node);
-     }},
+     },
+     [](CCNode* node) {
+         static_cast<CCDrawNode*>(node)->drawDot(CCPoint(32, 48), 12, ccc4f(1, 0, 0, 1));
+         node->visit();
+     },
+     true},
     {"particle system",
      [] {
-         CCParticleSystemQuad* system = CCParticleSystemQuad::create();
-         if (system != nullptr) system->setTexture(newTexture(ccc3(255, 0, 0)));
+         CCParticleSystemQuad* system = CCParticleSun::create();
+         if (system == nullptr) return static_cast<CCNode*>(nullptr);
+         system->setTexture(newTexture(ccc3(255, 0, 0)));
+         system->setPosition(CCPoint(32, 48));
+         system->update(0.25f);
          return static_cast<CCNode*>(system);
+     },
+     [](CCNode* node) {
+         static_cast<CCParticleSystemQuad*>(node)->update(0.25f);
+         node->visit();
      }},
     {"render texture",
      [] {
-         return static_cast<CCNode*>(
-             CCRenderTexture::create(16, 16, kCCTexture2DPixelFormat_RGBA8888, GL_DEPTH24_STENCIL8_OES));
-     }},
+         CCRenderTexture* target =
+             CCRenderTexture::create(16, 16, kCCTexture2DPixelFormat_RGBA8888, GL_DEPTH24_STENCIL8_OES);
+         if (target != nullptr) target->setPosition(CCPoint(32, 48));
+         return static_cast<CCNode*>(target);
+     },
+     [](CCNode* node) {
+         CCRenderTexture* target = static_cast<CCRenderTexture*>(node);
+         target->beginWithClear(1, 0, 0, 1);
+         target->end();
+         node->visit();
+     },
+     true},
     {"grid",
      [] {
          CCNode* node = CCNode::create();
          CCGridBase* grid = CCGrid3D::create(CCSize(2, 2));
          if (grid == nullptr) return static_cast<CCNode*>(nullptr);
          node->setGrid(grid);
-         // The grid's framebuffer takes its stencil buffer at its first picture.
-         grid->beforeDraw();
-         grid->afterDraw(node);
+         grid->setActive(true);
+         node->visit();
          return node;
-     }},
+     },
+     drawIt},
     {"batch node",
      [] {
          CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(newTexture(ccc3(255, 0, 0)), 4);
          batch->addChild(CCSprite::createWithTexture(batch->getTexture()));
          batch->visit();
          return static_cast<CCNode*>(batch);
+     },
+     [](CCNode* node) {
+         CCSpriteBatchNode* batch = static_cast<CCSpriteBatchNode*>(node);
+         CCSprite* sprite = CCSprite::createWithTexture(batch->getTexture());
+         sprite->setPosition(CCPoint(32, 48));
+         sprite->setScale(8);
+         batch->addChild(sprite);
+         node->visit();
      }},
     {"label atlas",
      [] {
@@ -156,10 +239,14 @@ const KeptKind kKeptKinds[] = {
          }
          label->visit();
          return static_cast<CCNode*>(label);
+     },
+     [](CCNode* node) {
+         static_cast<CCLabelAtlas*>(node)->setString("10101010");
+         node->visit();
      }},
 };
 
-class NewViewNamesTest : public testing::TestWithParam<KeptKind> {
+class NewViewTest : public testing::Test {
 protected:
     void SetUp() override {
         CCPoolManager::sharedPoolManager()->push();
@@ -191,6 +278,8 @@ protected:
     EAGLView* m_view = nullptr;
 };
 
+class NewViewNamesTest : public NewViewTest, public testing::WithParamInterface<KeptKind> {};
+
 std::string kindName(const testing::TestParamInfo<KeptKind>& info) {
     std::string name = info.param.name;
     for (char& c : name)
@@ -221,4 +310,89 @@ TEST_P(NewViewNamesTest, LettingGoOfAnObjectOfAClosedViewDeletesNothingOfTheNewV
     }
 }
 
+// Drawn in a new view, an object made in a closed one neither writes into nor
+// draws with the GL objects that took its old names there (somebody else's
+// buffers and framebuffers, green textures), and GL reports no error.
+TEST_P(NewViewNamesTest, AnObjectOfAClosedViewDrawsInTheNewViewWithNothingOfOthers) {
+    CCNode* kept = GetParam().make();
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    drainPool();
+
+    reopenView();
+    {
+        OthersObjects others;
+        glClearColor(0, 0, 0, 1);
+        CCDirector::clearFrame();
+        GetParam().use(kept);
+        glFinish();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        unsigned char centre[4] = {0, 0, 0, 0};
+        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+        EXPECT_FALSE(centre[0] == 0 && centre[1] == 255 && centre[2] == 0) << "somebody else's texture drawn";
+        if (GetParam().drawsRed) {
+            EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{255, 0, 0}));
+        }
+        EXPECT_EQ(others.changed(), std::vector<std::string>());
+        EXPECT_EQ(others.gone(), std::vector<std::string>());
+        EXPECT_EQ(cachedProgramsGone(), std::vector<std::string>());
+        kept->release();
+        drainPool();
+        EXPECT_EQ(others.gone(), std::vector<std::string>());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NewViewNamesTest, testing::ValuesIn(kKeptKinds), kindName);
+
+// A program kept from a closed view (a sprite's) is made again in the new one:
+// the sprite, given a texture there, draws it. Before, the program's old name
+// named no program in the new view (GL refused it) or somebody else's.
+TEST_F(NewViewTest, AProgramKeptFromAClosedViewIsMadeAgainInTheNewOne) {
+    // Programs of somebody else's first: the sprite's program takes a name the
+    // new view has not given out when it draws.
+    GLuint earlier[8] = {};
+    for (GLuint& name : earlier) name = glCreateProgram();
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    program->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    program->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    CCSprite* sprite = CCSprite::createWithTexture(newTexture(ccc3(255, 0, 0)));
+    sprite->setShaderProgram(program);
+    program->release();
+    sprite->setPosition(CCPoint(32, 48));
+    sprite->setScale(8);
+    sprite->retain();
+    drainPool();
+
+    reopenView();
+    sprite->setTexture(newTexture(ccc3(0, 0, 255)));
+    glClearColor(0, 0, 0, 1);
+    CCDirector::clearFrame();
+    sprite->visit();
+    glFinish();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    unsigned char centre[4] = {0, 0, 0, 0};
+    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{0, 0, 255}));
+    EXPECT_TRUE(glIsProgram(sprite->getShaderProgram()->getProgram()));
+    sprite->release();
+}
+
+// A texture's pixels go with the view that closed and cannot be made again:
+// kept, it lets go of its name in the new view (which may be somebody else's
+// texture there) and the log says so, once, as the view opens.
+TEST_F(NewViewTest, ATextureKeptFromAClosedViewLetsGoOfItsNameAndSaysSo) {
+    CCTexture2D* texture = newTexture(ccc3(255, 0, 0));
+    texture->retain();
+    drainPool();
+    CCLogOnceForgetAll();
+    CapturedLog log;
+    reopenView();
+    EXPECT_TRUE(log.has("CCTexture2D: a texture (4 x 4) kept from a GL view that closed has no pixels in the new view"))
+        << log;
+    EXPECT_EQ(texture->getName(), 0u);
+    texture->release();
+}
