@@ -120,3 +120,31 @@ TEST_F(ArmatureNewViewTest, AnArmatureDrawsItsOwnPictureInAViewMadeAfterAnotherC
     for (GLuint name : others) EXPECT_TRUE(glIsBuffer(name)) << "buffer " << name;
     glDeleteBuffers(8, others.data());
 }
+
+// An armature kept from the closed view and drawn in the new one: its skins'
+// atlas makes new buffers there instead of writing into and drawing from
+// buffers that took the old names; the texture of the closed view has no
+// pixels any more, so the skins draw black, never somebody else's green.
+TEST_F(ArmatureNewViewTest, AnArmatureKeptFromAClosedViewDrawsWithNothingOfTheNewView) {
+    addDot(ccc3(255, 0, 0));
+    CCArmature* red = newHero();
+    ASSERT_NE(red, nullptr);
+    red->retain();
+    EXPECT_EQ(drawnCentre(red), (std::vector<unsigned char>{255, 0, 0}));
+    drainPool();
+
+    reopenView();
+    const std::array<GLuint, 8> others = takeBuffersOfSomebodyElse();
+    addDot(ccc3(0, 255, 0));
+    EXPECT_EQ(drawnCentre(red), (std::vector<unsigned char>{0, 0, 0}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    red->release();
+    for (GLuint name : others) {
+        GLint size = 0;
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        EXPECT_EQ(size, 16) << "buffer " << name;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(8, others.data());
+}
