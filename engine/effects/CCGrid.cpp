@@ -60,6 +60,7 @@ CCGridBase::~CCGridBase() {
     CCGLContextObjects<CCGridBase>::remove(this);
     CC_SAFE_RELEASE(m_pTexture);
     CC_SAFE_RELEASE(m_pGrabber);
+    CC_SAFE_RELEASE(m_pShaderProgram);
 }
 
 void CCGridBase::contextReplaced() {
@@ -150,7 +151,12 @@ bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, boo
     m_pGrabber = new CCGrabber();
     if (!m_pGrabber->grab(m_pTexture)) return false;
 
-    m_pShaderProgram = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture);
+    // Retained: its texture, which may hold it too, lets go of it when made
+    // again in a new view.
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture);
+    CC_SAFE_RETAIN(program);
+    CC_SAFE_RELEASE(m_pShaderProgram);
+    m_pShaderProgram = program;
     calculateVertexPoints();
     return true;
 }

@@ -72,7 +72,7 @@ protected:
     CCPoint m_obStep;
     CCGrabber* m_pGrabber;
     bool m_bIsTextureFlipped;
-    CCGLProgram* m_pShaderProgram;
+    CCGLProgram* m_pShaderProgram;  // retained
     ccDirectorProjection m_directorProjection;
     // The viewport drawing went to before the capture: a render texture's,
     // when the node is drawn into one.

@@ -171,6 +171,9 @@ void CCTexture2D::dropName() {
 void CCTexture2D::makeAgainInThisContext() {
     if (m_uName == 0 || m_uNameContext == ccGLContextSerial()) return;
     m_uName = 0;
+    // As the new view opens, nobody may have asked its context for its limits yet.
+    CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
+    if (configuration->getMaxTextureSize() == 0) configuration->gatherGPUInfo();
     // No format takes more than four bytes a pixel.
     const std::vector<unsigned char> clear(static_cast<size_t>(m_uPixelsWide) * m_uPixelsHigh * 4, 0);
     const bool premultiplied = m_bHasPremultipliedAlpha;

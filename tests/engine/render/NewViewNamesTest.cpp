@@ -211,10 +211,14 @@ const KeptKind kKeptKinds[] = {
          if (grid == nullptr) return static_cast<CCNode*>(nullptr);
          node->setGrid(grid);
          grid->setActive(true);
+         CCDrawNode* dot = CCDrawNode::create();
+         dot->drawDot(CCPoint(32, 48), 12, ccc4f(1, 0, 0, 1));
+         node->addChild(dot);
          node->visit();
          return node;
      },
-     drawIt},
+     drawIt,
+     true},
     {"batch node",
      [] {
          CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(newTexture(ccc3(255, 0, 0)), 4);
