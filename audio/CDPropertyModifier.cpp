@@ -80,83 +80,32 @@ int CDPropertyModifier::interpolationType() const { return interpolator_->interp
 
 void CDPropertyModifier::setInterpolationType(int type) { interpolator_->setInterpolationType(type); }
 
-namespace {
-template <typename Modifier, typename Target>
-Modifier* createModifier(Target* target, int interpolationType, float startVal, float endVal) {
-    auto* modifier = new Modifier();
-    modifier->init(target, interpolationType, startVal, endVal);
-    modifier->autorelease();
-    return modifier;
-}
-}  // namespace
-
 // Sound source: gain
 
-bool CDSoundSourceFader::init(CDSoundSource* target, int interpolationType, float startVal, float endVal) {
-    return CDPropertyModifier::init(target, interpolationType, startVal, endVal);
-}
-CDSoundSourceFader* CDSoundSourceFader::create(CDSoundSource* target, int interpolationType, float startVal,
-                                               float endVal) {
-    return createModifier<CDSoundSourceFader>(target, interpolationType, startVal, endVal);
-}
-void CDSoundSourceFader::_setTargetProperty(float value) { static_cast<CDSoundSource*>(target_)->setGain(value); }
-float CDSoundSourceFader::_getTargetProperty() { return static_cast<CDSoundSource*>(target_)->gain(); }
-void CDSoundSourceFader::_stopTarget() { static_cast<CDSoundSource*>(target_)->stop(); }
+void CDSoundSourceFader::_setTargetProperty(float value) { typedTarget()->setGain(value); }
+float CDSoundSourceFader::_getTargetProperty() { return typedTarget()->gain(); }
+void CDSoundSourceFader::_stopTarget() { typedTarget()->stop(); }
 
 // Sound source: pan
 
-bool CDSoundSourcePanner::init(CDSoundSource* target, int interpolationType, float startVal, float endVal) {
-    return CDPropertyModifier::init(target, interpolationType, startVal, endVal);
-}
-CDSoundSourcePanner* CDSoundSourcePanner::create(CDSoundSource* target, int interpolationType, float startVal,
-                                                 float endVal) {
-    return createModifier<CDSoundSourcePanner>(target, interpolationType, startVal, endVal);
-}
-void CDSoundSourcePanner::_setTargetProperty(float value) { static_cast<CDSoundSource*>(target_)->setPan(value); }
-float CDSoundSourcePanner::_getTargetProperty() { return static_cast<CDSoundSource*>(target_)->pan(); }
-void CDSoundSourcePanner::_stopTarget() { static_cast<CDSoundSource*>(target_)->stop(); }
+void CDSoundSourcePanner::_setTargetProperty(float value) { typedTarget()->setPan(value); }
+float CDSoundSourcePanner::_getTargetProperty() { return typedTarget()->pan(); }
+void CDSoundSourcePanner::_stopTarget() { typedTarget()->stop(); }
 
 // Sound source: pitch
 
-bool CDSoundSourcePitchBender::init(CDSoundSource* target, int interpolationType, float startVal, float endVal) {
-    return CDPropertyModifier::init(target, interpolationType, startVal, endVal);
-}
-CDSoundSourcePitchBender* CDSoundSourcePitchBender::create(CDSoundSource* target, int interpolationType,
-                                                           float startVal, float endVal) {
-    return createModifier<CDSoundSourcePitchBender>(target, interpolationType, startVal, endVal);
-}
-void CDSoundSourcePitchBender::_setTargetProperty(float value) {
-    static_cast<CDSoundSource*>(target_)->setPitch(value);
-}
-float CDSoundSourcePitchBender::_getTargetProperty() { return static_cast<CDSoundSource*>(target_)->pitch(); }
-void CDSoundSourcePitchBender::_stopTarget() { static_cast<CDSoundSource*>(target_)->stop(); }
+void CDSoundSourcePitchBender::_setTargetProperty(float value) { typedTarget()->setPitch(value); }
+float CDSoundSourcePitchBender::_getTargetProperty() { return typedTarget()->pitch(); }
+void CDSoundSourcePitchBender::_stopTarget() { typedTarget()->stop(); }
 
 // Sound engine: master gain
 
-bool CDSoundEngineFader::init(CDSoundEngine* target, int interpolationType, float startVal, float endVal) {
-    return CDPropertyModifier::init(target, interpolationType, startVal, endVal);
-}
-CDSoundEngineFader* CDSoundEngineFader::create(CDSoundEngine* target, int interpolationType, float startVal,
-                                               float endVal) {
-    return createModifier<CDSoundEngineFader>(target, interpolationType, startVal, endVal);
-}
-void CDSoundEngineFader::_setTargetProperty(float value) {
-    static_cast<CDSoundEngine*>(target_)->setMasterGain(value);
-}
-float CDSoundEngineFader::_getTargetProperty() { return static_cast<CDSoundEngine*>(target_)->masterGain(); }
-void CDSoundEngineFader::_stopTarget() { static_cast<CDSoundEngine*>(target_)->stopAllSounds(); }
+void CDSoundEngineFader::_setTargetProperty(float value) { typedTarget()->setMasterGain(value); }
+float CDSoundEngineFader::_getTargetProperty() { return typedTarget()->masterGain(); }
+void CDSoundEngineFader::_stopTarget() { typedTarget()->stopAllSounds(); }
 
 // Music channel: volume
 
-bool CDLongAudioSourceFader::init(CDLongAudioSource* target, int interpolationType, float startVal, float endVal) {
-    return CDPropertyModifier::init(target, interpolationType, startVal, endVal);
-}
-CDLongAudioSourceFader* CDLongAudioSourceFader::create(CDLongAudioSource* target, int interpolationType,
-                                                       float startVal, float endVal) {
-    return createModifier<CDLongAudioSourceFader>(target, interpolationType, startVal, endVal);
-}
-void CDLongAudioSourceFader::_setTargetProperty(float value) {
-    static_cast<CDLongAudioSource*>(target_)->setVolume(value);
-}
-float CDLongAudioSourceFader::_getTargetProperty() { return static_cast<CDLongAudioSource*>(target_)->volume(); }
-void CDLongAudioSourceFader::_stopTarget() { static_cast<CDLongAudioSource*>(target_)->pause(); }
+void CDLongAudioSourceFader::_setTargetProperty(float value) { typedTarget()->setVolume(value); }
+float CDLongAudioSourceFader::_getTargetProperty() { return typedTarget()->volume(); }
+void CDLongAudioSourceFader::_stopTarget() { typedTarget()->pause(); }

@@ -72,11 +72,27 @@ private:
     bool stopTargetWhenComplete_ = false;
 };
 
-// Each subclass takes only its own kind of target, so a wrong target does not compile.
-class CDSoundSourceFader : public CDPropertyModifier {
+// What every modifier of one kind of target shares: it takes only that kind, so
+// a wrong target does not compile, and create makes it autoreleased.
+template <class Modifier, class Target>
+class CDTargetPropertyModifier : public CDPropertyModifier {
 public:
-    bool init(CDSoundSource* target, int interpolationType, float startVal, float endVal);
-    static CDSoundSourceFader* create(CDSoundSource* target, int interpolationType, float startVal, float endVal);
+    bool init(Target* target, int interpolationType, float startVal, float endVal) {
+        return CDPropertyModifier::init(target, interpolationType, startVal, endVal);
+    }
+    static Modifier* create(Target* target, int interpolationType, float startVal, float endVal) {
+        Modifier* modifier = new Modifier();
+        modifier->init(target, interpolationType, startVal, endVal);
+        modifier->autorelease();
+        return modifier;
+    }
+
+protected:
+    Target* typedTarget() const { return static_cast<Target*>(target_); }
+};
+
+class CDSoundSourceFader : public CDTargetPropertyModifier<CDSoundSourceFader, CDSoundSource> {
+public:
     float _getTargetProperty() override;
 
 protected:
@@ -84,10 +100,8 @@ protected:
     void _stopTarget() override;
 };
 
-class CDSoundSourcePanner : public CDPropertyModifier {
+class CDSoundSourcePanner : public CDTargetPropertyModifier<CDSoundSourcePanner, CDSoundSource> {
 public:
-    bool init(CDSoundSource* target, int interpolationType, float startVal, float endVal);
-    static CDSoundSourcePanner* create(CDSoundSource* target, int interpolationType, float startVal, float endVal);
     float _getTargetProperty() override;
 
 protected:
@@ -95,11 +109,8 @@ protected:
     void _stopTarget() override;
 };
 
-class CDSoundSourcePitchBender : public CDPropertyModifier {
+class CDSoundSourcePitchBender : public CDTargetPropertyModifier<CDSoundSourcePitchBender, CDSoundSource> {
 public:
-    bool init(CDSoundSource* target, int interpolationType, float startVal, float endVal);
-    static CDSoundSourcePitchBender* create(CDSoundSource* target, int interpolationType, float startVal,
-                                            float endVal);
     float _getTargetProperty() override;
 
 protected:
@@ -107,10 +118,8 @@ protected:
     void _stopTarget() override;
 };
 
-class CDSoundEngineFader : public CDPropertyModifier {
+class CDSoundEngineFader : public CDTargetPropertyModifier<CDSoundEngineFader, CDSoundEngine> {
 public:
-    bool init(CDSoundEngine* target, int interpolationType, float startVal, float endVal);
-    static CDSoundEngineFader* create(CDSoundEngine* target, int interpolationType, float startVal, float endVal);
     float _getTargetProperty() override;
 
 protected:
@@ -119,11 +128,8 @@ protected:
 };
 
 // Completing with stop set pauses the channel, so it can be resumed.
-class CDLongAudioSourceFader : public CDPropertyModifier {
+class CDLongAudioSourceFader : public CDTargetPropertyModifier<CDLongAudioSourceFader, CDLongAudioSource> {
 public:
-    bool init(CDLongAudioSource* target, int interpolationType, float startVal, float endVal);
-    static CDLongAudioSourceFader* create(CDLongAudioSource* target, int interpolationType, float startVal,
-                                          float endVal);
     float _getTargetProperty() override;
 
 protected:
