@@ -10,6 +10,7 @@
 #include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
+#include "gui/ScrollContentSize.h"
 #include "gui/ScrollTouches.h"
 #include "gui/TimeStep.h"
 #include "nodes/CCNode.h"
@@ -123,14 +124,7 @@ const CCSize& UIDragPanel::getInnerContainerSize() {
 
 void UIDragPanel::setInnerContainerSize(const CCSize& size) {
     if (m_pInnerContainer == nullptr) return;
-    // A side that is no finite number takes the view's, as a smaller one
-    // does: an infinite one put the content at minus infinity.
-    if (!std::isfinite(size.width) || !std::isfinite(size.height)) {
-        CCLogCall("UIDragPanel:setInnerContainerSize: a side of %g x %g is not a finite number; it takes the view's",
-                  static_cast<double>(size.width), static_cast<double>(size.height));
-    }
-    const CCSize inner(std::isfinite(size.width) ? std::max(size.width, m_size.width) : m_size.width,
-                       std::isfinite(size.height) ? std::max(size.height, m_size.height) : m_size.height);
+    const CCSize inner = scroll_content::innerSizeFor(size, m_size, "UIDragPanel");
     m_pInnerContainer->setSize(inner);
     m_pInnerContainer->setPosition(ccp(0.0f, m_size.height - inner.height));
 }
