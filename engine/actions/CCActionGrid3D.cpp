@@ -12,6 +12,10 @@ namespace {
 
 const float kPi = 3.1415927f;
 
+// The angle at `time` (0 to 1) of a wave that runs `waves` periods over the
+// action.
+float waveAngle(float time, unsigned int waves) { return time * kPi * static_cast<float>(waves) * 2; }
+
 // Calls f(i, j, original, current) for every grid point.
 template <class F>
 void eachPoint(CCGrid3D* grid, F f) {
@@ -82,7 +86,7 @@ CCObject* CCWaves3D::copyWithZone(CCZone* pZone) {
 void CCWaves3D::update(float time) {
     CCGrid3D* grid = targetGrid();
     if (grid == nullptr) return;
-    const float omega = time * kPi * static_cast<float>(m_nWaves) * 2;
+    const float omega = waveAngle(time, m_nWaves);
     const float a = m_fAmplitude * m_fAmplitudeRate;
     eachPoint(grid, [&](unsigned int, unsigned int, const ccVertex3F& p, ccVertex3F& q) {
         q = p;
@@ -232,7 +236,7 @@ CCObject* CCRipple3D::copyWithZone(CCZone* pZone) {
 void CCRipple3D::update(float time) {
     CCGrid3D* grid = targetGrid();
     if (grid == nullptr) return;
-    const float omega = time * kPi * static_cast<float>(m_nWaves) * 2;
+    const float omega = waveAngle(time, m_nWaves);
     const float a = m_fAmplitude * m_fAmplitudeRate;
     eachPoint(grid, [&](unsigned int, unsigned int, const ccVertex3F& p, ccVertex3F& q) {
         q = p;
@@ -305,7 +309,7 @@ CCObject* CCLiquid::copyWithZone(CCZone* pZone) {
 void CCLiquid::update(float time) {
     CCGrid3D* grid = targetGrid();
     if (grid == nullptr) return;
-    const float omega = time * kPi * static_cast<float>(m_nWaves) * 2;
+    const float omega = waveAngle(time, m_nWaves);
     const float a = m_fAmplitude * m_fAmplitudeRate;
     const unsigned int w = static_cast<unsigned int>(m_sGridSize.width);
     const unsigned int h = static_cast<unsigned int>(m_sGridSize.height);
@@ -351,7 +355,7 @@ CCObject* CCWaves::copyWithZone(CCZone* pZone) {
 void CCWaves::update(float time) {
     CCGrid3D* grid = targetGrid();
     if (grid == nullptr) return;
-    const float omega = time * kPi * static_cast<float>(m_nWaves) * 2;
+    const float omega = waveAngle(time, m_nWaves);
     const float a = m_fAmplitude * m_fAmplitudeRate;
     eachPoint(grid, [&](unsigned int, unsigned int, const ccVertex3F& p, ccVertex3F& q) {
         q = p;
