@@ -33,6 +33,17 @@ protected:
         LuaSceneTest::TearDown();
     }
 
+    // One case of a script: `start` begins it, the frame after it frees what the
+    // script dropped, `later` runs it to its end and checks; then the globals
+    // it set are dropped and the scene is emptied.
+    void runOverTwoFrames(const char* start, const char* later, const std::string& globals) {
+        ASSERT_EQ(run(start), "");
+        frame();
+        EXPECT_EQ(run(later), "");
+        EXPECT_EQ(run(globals + " = nil scene:removeAllChildrenWithCleanup(true)"), "");
+        frame();
+    }
+
 private:
     static int advance(lua_State* state) {
         CCDirector::sharedDirector()->getScheduler()->update(static_cast<float>(luaL_checknumber(state, 1)));
@@ -81,11 +92,8 @@ TEST_F(ActionBadInput, TargetedActionWithoutOrWithAnExchangedTarget) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(run(c.start), "");
-        frame();
-        EXPECT_EQ(run(c.later), "");
-        EXPECT_EQ(run("a, b, c, t = nil scene:removeAllChildrenWithCleanup(true)"), "");
-        frame();
+        runOverTwoFrames(c.start, c.later, "a, b, c, t");
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -189,11 +197,8 @@ TEST_F(ActionBadInput, ActionInTwoTimelines) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(run(c.start), "");
-        frame();
-        EXPECT_EQ(run(c.later), "");
-        EXPECT_EQ(run("a, b, m = nil scene:removeAllChildrenWithCleanup(true)"), "");
-        frame();
+        runOverTwoFrames(c.start, c.later, "a, b, m");
+        if (HasFatalFailure()) return;
     }
 }
 
