@@ -566,6 +566,26 @@ TEST_F(EaseConformanceTest, ShakesOffsetEveryCoordinateByTheRemainderLessTheRang
     }
 }
 
+namespace {
+// Plays the armature's movement "m" for nine frames, one interval each, and
+// calls check(percent) at each frame whose tween is inside its span (past 0,
+// short of 1); answers how many frames were.
+template <class Check>
+int playInsideTheSpan(CCArmature* armature, CCBone* bone, Check check) {
+    armature->getAnimation()->play("m");
+    const float dt = armature->getAnimation()->getAnimationInternal();
+    int inside = 0;
+    for (int frame = 0; frame < 9; ++frame) {
+        armature->update(dt);
+        const float percent = bone->getTween()->getCurrentPercent();
+        if (percent <= 0 || percent >= 1) continue;
+        ++inside;
+        check(percent);
+    }
+    return inside;
+}
+}  // namespace
+
 // A key-frame span from x 0 to x 100 over 10 frames, its first key frame eased
 // by one type and the movement by another: the movement's easing replaces the
 // key frame's unless it is 10000, 0 makes the span linear, and a key frame's
@@ -593,17 +613,10 @@ TEST_F(EaseConformanceTest, ArmatureSpansTakeTheMovementsEasingFirst) {
         ASSERT_NE(armature, nullptr);
         CCBone* bone = armature->getBone("b");
         ASSERT_NE(bone, nullptr);
-        armature->getAnimation()->play("m");
-        const float dt = armature->getAnimation()->getAnimationInternal();
-        int moved = 0;
-        for (int frame = 0; frame < 9; ++frame) {
-            armature->update(dt);
-            const float percent = bone->getTween()->getCurrentPercent();
-            if (percent <= 0 || percent >= 1) continue;
-            ++moved;
+        const int moved = playInsideTheSpan(armature, bone, [&](float percent) {
             const double expected = c.used < 0 ? 0 : 100.0 * CCEasing::ease(0, 1, percent, 1, c.used);
             EXPECT_NEAR(bone->getTweenData()->x, expected, 1e-3) << "at " << percent;
-        }
+        });
         EXPECT_GT(moved, 5);
     }
     CCArmatureDataManager::purge();
@@ -705,16 +718,9 @@ TEST_F(EaseConformanceTest, ArmatureSpansHoldAShownEndOrAKeyFrameThatDoesNotTwee
         CCArmature* armature = CCArmature::create(name.c_str());
         ASSERT_NE(armature, nullptr);
         CCBone* bone = armature->getBone("b");
-        armature->getAnimation()->play("m");
-        const float dt = armature->getAnimation()->getAnimationInternal();
-        int inSpan = 0;
-        for (int frame = 0; frame < 9; ++frame) {
-            armature->update(dt);
-            const float percent = bone->getTween()->getCurrentPercent();
-            if (percent <= 0 || percent >= 1) continue;
-            ++inSpan;
+        const int inSpan = playInsideTheSpan(armature, bone, [&](float percent) {
             EXPECT_FLOAT_EQ(bone->getTweenData()->x, c.heldX) << "at " << percent;
-        }
+        });
         EXPECT_GT(inSpan, 5);
     }
     CCArmatureDataManager::purge();
