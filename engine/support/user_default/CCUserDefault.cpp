@@ -419,6 +419,23 @@ void storeValue(const char* key, const StoredValue& value) {
     store().set(key, value);
 }
 
+// A key's value. A legacy entry's text, read by fromText, moves into the store
+// through keep and is saved at once; otherwise the stored value, read by
+// fromStored, or the default.
+template <class T, class FromText, class FromStored, class Keep>
+T valueForKey(CCUserDefault* self, const char* key, const T& defaultValue, FromText fromText, FromStored fromStored,
+              Keep keep) {
+    std::string legacy;
+    if (takeLegacyText(key, &legacy)) {
+        const T value = fromText(legacy);
+        keep(value);
+        self->flush();
+        return value;
+    }
+    StoredValue stored;
+    return storedValue(key, &stored) ? fromStored(stored) : defaultValue;
+}
+
 }  // namespace
 
 CCUserDefault::CCUserDefault() {}
@@ -456,15 +473,9 @@ bool CCUserDefault::getBoolForKey(const char* pKey) {
 }
 
 bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
-    std::string legacy;
-    if (takeLegacyText(pKey, &legacy)) {
-        const bool value = legacy == "true";
-        setBoolForKey(pKey, value);
-        flush();
-        return value;
-    }
-    StoredValue stored;
-    return storedValue(pKey, &stored) ? boolOf(stored) : defaultValue;
+    return valueForKey(
+        this, pKey, defaultValue, [](const std::string& text) { return text == "true"; }, boolOf,
+        [&](bool value) { setBoolForKey(pKey, value); });
 }
 
 int CCUserDefault::getIntegerForKey(const char* pKey) {
@@ -472,15 +483,9 @@ int CCUserDefault::getIntegerForKey(const char* pKey) {
 }
 
 int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue) {
-    std::string legacy;
-    if (takeLegacyText(pKey, &legacy)) {
-        const int value = std::atoi(legacy.c_str());
-        setIntegerForKey(pKey, value);
-        flush();
-        return value;
-    }
-    StoredValue stored;
-    return storedValue(pKey, &stored) ? intOf(stored) : defaultValue;
+    return valueForKey(
+        this, pKey, defaultValue, [](const std::string& text) { return std::atoi(text.c_str()); }, intOf,
+        [&](int value) { setIntegerForKey(pKey, value); });
 }
 
 float CCUserDefault::getFloatForKey(const char* pKey) {
@@ -488,15 +493,10 @@ float CCUserDefault::getFloatForKey(const char* pKey) {
 }
 
 float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue) {
-    std::string legacy;
-    if (takeLegacyText(pKey, &legacy)) {
-        const float value = static_cast<float>(ccReadReal(legacy.c_str()));
-        setFloatForKey(pKey, value);
-        flush();
-        return value;
-    }
-    StoredValue stored;
-    return storedValue(pKey, &stored) ? static_cast<float>(realOf(stored)) : defaultValue;
+    return valueForKey(
+        this, pKey, defaultValue, [](const std::string& text) { return static_cast<float>(ccReadReal(text.c_str())); },
+        [](const StoredValue& stored) { return static_cast<float>(realOf(stored)); },
+        [&](float value) { setFloatForKey(pKey, value); });
 }
 
 double CCUserDefault::getDoubleForKey(const char* pKey) {
@@ -504,15 +504,9 @@ double CCUserDefault::getDoubleForKey(const char* pKey) {
 }
 
 double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue) {
-    std::string legacy;
-    if (takeLegacyText(pKey, &legacy)) {
-        const double value = ccReadReal(legacy.c_str());
-        setDoubleForKey(pKey, value);
-        flush();
-        return value;
-    }
-    StoredValue stored;
-    return storedValue(pKey, &stored) ? realOf(stored) : defaultValue;
+    return valueForKey(
+        this, pKey, defaultValue, [](const std::string& text) { return ccReadReal(text.c_str()); }, realOf,
+        [&](double value) { setDoubleForKey(pKey, value); });
 }
 
 std::string CCUserDefault::getStringForKey(const char* pKey) {
@@ -520,14 +514,9 @@ std::string CCUserDefault::getStringForKey(const char* pKey) {
 }
 
 std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue) {
-    std::string legacy;
-    if (takeLegacyText(pKey, &legacy)) {
-        setStringForKey(pKey, legacy);
-        flush();
-        return legacy;
-    }
-    StoredValue stored;
-    return storedValue(pKey, &stored) ? textOf(stored) : defaultValue;
+    return valueForKey(
+        this, pKey, defaultValue, [](const std::string& text) { return text; }, textOf,
+        [&](const std::string& value) { setStringForKey(pKey, value); });
 }
 
 void CCUserDefault::setBoolForKey(const char* pKey, bool value) {
