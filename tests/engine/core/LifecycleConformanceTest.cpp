@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/support/CoreTestFixture.h"
+#include "engine/core/support/CountingNodes.h"
 
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
@@ -12,46 +13,9 @@
 
 namespace {
 
-// Counts its steps; never done.
-class Stepper : public CCActionInterval {
-public:
-    static Stepper* create() {
-        Stepper* action = new Stepper();
-        action->initWithDuration(100.0f);
-        action->autorelease();
-        return action;
-    }
-    void step(float dt) override {
-        ++steps;
-        CCActionInterval::step(dt);
-    }
-    int steps = 0;
-};
-
-// A node whose timer, update and action count what reached it.
-class Busy : public CCNode {
-public:
-    static Busy* create() {
-        Busy* node = new Busy();
-        node->autorelease();
-        return node;
-    }
-    void tick(float) { ++ticks; }
-    void update(float dt) override {
-        ++updates;
-        CCNode::update(dt);
-    }
-    // Timer, update and a never-ending action, registered as they come.
-    Stepper* keepBusy() {
-        schedule(schedule_selector(Busy::tick));
-        scheduleUpdate();
-        Stepper* action = Stepper::create();
-        runAction(action);
-        return action;
-    }
-    int ticks = 0;
-    int updates = 0;
-};
+using core_test::OrderedNode;
+using core_test::StepCounter;
+using core_test::TickNode;
 
 using LifecycleConformanceTest = CoreTest;
 
@@ -85,8 +49,8 @@ TEST_F(LifecycleConformanceTest, SiblingAddedByAChildsEnterHandlerRunsWithThePar
     RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
     CCNode* parent = CCNode::create();
     CCNode* first = CCNode::create();
-    Busy* late = Busy::create();
-    Stepper* action = late->keepBusy();
+    TickNode* late = TickNode::create();
+    StepCounter* action = late->keepBusy();
     parent->addChild(first);
     engine->onNodeEvent = [&](CCNode* node, int event) {
         if (node == first && event == kCCNodeOnEnter && late->getParent() == nullptr) parent->addChild(late);
@@ -105,9 +69,9 @@ TEST_F(LifecycleConformanceTest, SiblingAddedByAChildsEnterHandlerRunsWithThePar
 // Pausing by hand lasts until the next enter; an exit and enter again resumes.
 TEST_F(LifecycleConformanceTest, PauseByHandLastsUntilTheNextEnter) {
     CCNode* parent = CCNode::create();
-    Busy* node = Busy::create();
+    TickNode* node = TickNode::create();
     parent->addChild(node);
-    Stepper* action = node->keepBusy();
+    StepCounter* action = node->keepBusy();
     parent->onEnter();
     tick(0.1f);
     node->pauseSchedulerAndActions();
@@ -127,8 +91,8 @@ TEST_F(LifecycleConformanceTest, PauseByHandLastsUntilTheNextEnter) {
 // children that never ran; the nodes can be used again afterwards.
 TEST_F(LifecycleConformanceTest, CleanupEmptiesTheWholeSubtreeAndTheNodesStayUsable) {
     CCNode* root = CCNode::create();
-    Busy* child = Busy::create();
-    Busy* grandchild = Busy::create();
+    TickNode* child = TickNode::create();
+    TickNode* grandchild = TickNode::create();
     root->addChild(child);
     child->addChild(grandchild);
     child->keepBusy();
@@ -137,15 +101,15 @@ TEST_F(LifecycleConformanceTest, CleanupEmptiesTheWholeSubtreeAndTheNodesStayUsa
     tick(0.1f);
     root->onExit();
     root->cleanup();
-    for (Busy* n : {child, grandchild}) {
+    for (TickNode* n : {child, grandchild}) {
         EXPECT_EQ(n->numberOfRunningActions(), 0u);
-        EXPECT_FALSE(n->isScheduled(schedule_selector(Busy::tick)));
+        EXPECT_FALSE(n->isScheduled(schedule_selector(TickNode::tick)));
         EXPECT_EQ(n->retainCount(), 2u);  // its pool entry and its parent
     }
     root->onEnter();
     tick(0.1f);
     EXPECT_EQ(grandchild->updates, 1);  // nothing came back
-    Stepper* again = grandchild->keepBusy();
+    StepCounter* again = grandchild->keepBusy();
     tick(0.1f);
     EXPECT_EQ(again->steps, 1);
     EXPECT_EQ(grandchild->updates, 2);
@@ -158,11 +122,11 @@ TEST_F(LifecycleConformanceTest, CleanupEmptiesTheWholeSubtreeAndTheNodesStayUsa
 TEST_F(LifecycleConformanceTest, ChildRemovingItselfInItsEnterHandler) {
     RecordingScriptEngine* engine = installEngine(kScriptTypeLua);
     CCNode* parent = CCNode::create();
-    Busy* leaver = Busy::create();
+    TickNode* leaver = TickNode::create();
     CCNode* stayer = CCNode::create();
     parent->addChild(leaver);
     parent->addChild(stayer);
-    Stepper* action = leaver->keepBusy();
+    StepCounter* action = leaver->keepBusy();
     engine->onNodeEvent = [&](CCNode* node, int event) {
         if (node == leaver && event == kCCNodeOnEnter) leaver->removeFromParentAndCleanup(true);
     };
@@ -213,17 +177,10 @@ TEST_F(LifecycleConformanceTest, ScriptUpdateRegisteredOffTheStageStartsOnEnter)
 // priority, whichever nodes entered first.
 TEST_F(LifecycleConformanceTest, UpdatesRunByPriorityThenRegistration) {
     std::vector<int> order;
-    class Ordered : public CCNode {
-    public:
-        Ordered(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
-        void update(float) override { m_log->push_back(m_id); }
-        std::vector<int>* m_log;
-        int m_id;
-    };
     CCNode* root = CCNode::create();
     const int priorities[] = {0, 5, -5, 0, -5, 5};
     for (int i = 0; i < 6; ++i) {
-        Ordered* n = new Ordered(&order, i);
+        OrderedNode* n = new OrderedNode(&order, i);
         n->scheduleUpdateWithPriority(priorities[i]);
         root->addChild(n, 6 - i);
         n->release();
@@ -294,8 +251,8 @@ TEST_F(LifecycleConformanceTest, ATripThroughARunningTreeLeavesTheOwnersItHad) {
         SCOPED_TRACE(static_cast<int>(how));
         CCNode* parent = CCNode::create();
         parent->onEnter();
-        Busy* node = Busy::create();
-        Busy* inner = Busy::create();
+        TickNode* node = TickNode::create();
+        TickNode* inner = TickNode::create();
         node->addChild(inner);
         node->retain();
         inner->retain();
@@ -304,7 +261,7 @@ TEST_F(LifecycleConformanceTest, ATripThroughARunningTreeLeavesTheOwnersItHad) {
         parent->addChild(node);
         node->keepBusy();
         inner->keepBusy();
-        inner->scheduleOnce(schedule_selector(Busy::tick), 5.0f);
+        inner->scheduleOnce(schedule_selector(TickNode::tick), 5.0f);
         tick(0.1f);
         switch (how) {
             case kRemoveWithCleanup:
@@ -388,8 +345,8 @@ TEST_F(LifecycleConformanceTest, NodeRemovingItselfFromItsOwnCallbacks) {
         SCOPED_TRACE(where);
         CCNode* parent = CCNode::create();
         parent->onEnter();
-        Busy* before = Busy::create();
-        Busy* after = Busy::create();
+        TickNode* before = TickNode::create();
+        TickNode* after = TickNode::create();
         Leaver* leaver = new Leaver(where);
         parent->addChild(before);
         parent->addChild(leaver);

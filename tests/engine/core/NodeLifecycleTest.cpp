@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/support/CoreTestFixture.h"
+#include "engine/core/support/CountingNodes.h"
 
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
@@ -13,21 +14,9 @@
 
 namespace {
 
-class TickNode : public CCNode {
-public:
-    static TickNode* create() {
-        TickNode* node = new TickNode();
-        node->autorelease();
-        return node;
-    }
-    void tick(float) { ++ticks; }
-    void update(float dt) override {
-        ++updates;
-        CCNode::update(dt);
-    }
-    int ticks = 0;
-    int updates = 0;
-};
+using core_test::OrderedNode;
+using core_test::StepCounter;
+using core_test::TickNode;
 
 class CountingComponent : public CCComponent {
 public:
@@ -53,22 +42,6 @@ public:
 
 private:
     int* m_destroyed = nullptr;
-};
-
-// Counts its steps; never done.
-class StepCounter : public CCActionInterval {
-public:
-    static StepCounter* create() {
-        StepCounter* action = new StepCounter();
-        action->initWithDuration(100.0f);
-        action->autorelease();
-        return action;
-    }
-    void step(float dt) override {
-        ++steps;
-        CCActionInterval::step(dt);
-    }
-    int steps = 0;
 };
 
 using NodeLifecycleTest = CoreTest;
@@ -215,15 +188,8 @@ TEST_F(NodeLifecycleTest, RemovedWithoutCleanupKeepsActionsPausedUntilAddedAgain
 
 TEST_F(NodeLifecycleTest, SecondScheduleUpdateKeepsTheFirstPriority) {
     std::vector<int> order;
-    class Ordered : public CCNode {
-    public:
-        Ordered(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
-        void update(float) override { m_log->push_back(m_id); }
-        std::vector<int>* m_log;
-        int m_id;
-    };
-    Ordered* a = new Ordered(&order, 1);
-    Ordered* b = new Ordered(&order, 2);
+    OrderedNode* a = new OrderedNode(&order, 1);
+    OrderedNode* b = new OrderedNode(&order, 2);
     a->scheduleUpdateWithPriority(1);
     b->scheduleUpdateWithPriority(2);
     a->scheduleUpdateWithPriority(5);  // keeps priority 1
@@ -231,7 +197,7 @@ TEST_F(NodeLifecycleTest, SecondScheduleUpdateKeepsTheFirstPriority) {
     b->onEnter();
     tick(0.1f);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    for (Ordered* n : {a, b}) {
+    for (OrderedNode* n : {a, b}) {
         n->onExit();
         n->cleanup();
         n->release();
