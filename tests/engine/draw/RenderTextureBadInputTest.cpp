@@ -39,6 +39,23 @@ protected:
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         return bound;
     }
+    // The depths of the two matrix stacks when made, to compare with after
+    // begins and ends.
+    struct StackDepths {
+        unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
+        unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    };
+    // Drawing goes to the screen again, both stacks as deep as they were.
+    static testing::AssertionResult backOnScreen(const StackDepths& before) {
+        const GLint bound = boundFramebuffer();
+        const StackDepths now;
+        if (bound == 0 && now.projection == before.projection && now.modelview == before.modelview) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "framebuffer " << bound << ", projection depth " << now.projection
+                                           << " (was " << before.projection << "), model-view depth "
+                                           << now.modelview << " (was " << before.modelview << ")";
+    }
 };
 
 Pixel imagePixel(CCImage* image, int x, int row) {
@@ -118,8 +135,7 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
     CCRenderTexture* b = CCRenderTexture::create(16, 16);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    const unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
-    const unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    const StackDepths stacks;
 
     // Begun twice, ended twice: drawing returns to the screen.
     a->begin();
@@ -127,15 +143,13 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
     a->end();
     EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
     a->end();
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(backOnScreen(stacks));
     restoreViewport();
 
     // Ended with no begin, inside a drawing that pushed a matrix: nothing changes.
     kmGLPushMatrix();
     b->end();
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview + 1);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), stacks.modelview + 1);
     kmGLPopMatrix();
     restoreViewport();
 
@@ -145,9 +159,7 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
     EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
     CCLayerColor::create(ccc4(255, 0, 0, 255), 16, 16)->visit();
     a->end();
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(backOnScreen(stacks));
     restoreViewport();
     CCImage* image = a->newCCImage(true);
     ASSERT_NE(image, nullptr);
@@ -162,9 +174,7 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
     a->end();
     EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(b->getFramebuffer()));
     b->end();
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(backOnScreen(stacks));
     restoreViewport();
 
     // Freed while begun inside a (a script dropped it mid-drawing): a is the
@@ -180,9 +190,7 @@ TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
     CCPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(boundFramebuffer(), static_cast<GLint>(a->getFramebuffer()));
     a->end();
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(backOnScreen(stacks));
     restoreViewport();
 }
 
@@ -197,19 +205,16 @@ TEST_F(RenderTextureBadInput, AFrameEndsTheBeginsLeftOpen) {
     CCRenderTexture* b = CCRenderTexture::create(16, 16);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    const unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
-    const unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    const StackDepths stacks;
     a->begin();
     b->begin();
     CCDirector::sharedDirector()->drawScene();
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(backOnScreen(stacks));
     // Their late ends change nothing.
     b->end();
     a->end();
     EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
+    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), stacks.projection);
     restoreViewport();
 }
 
@@ -234,8 +239,7 @@ TEST_F(RenderTextureBadInput, AnEndCrosswiseIsSaidAndTheLaterTextureKeepsItsSize
     CCRenderTexture* b = CCRenderTexture::create(8, 4);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    const unsigned int projection = kmGLGetStackDepth(KM_GL_PROJECTION);
-    const unsigned int modelview = kmGLGetStackDepth(KM_GL_MODELVIEW);
+    const StackDepths stacks;
     kmMat4 screenProjection;
     kmMat4 screenModelview;
     kmGLGetMatrix(KM_GL_PROJECTION, &screenProjection);
@@ -264,9 +268,7 @@ TEST_F(RenderTextureBadInput, AnEndCrosswiseIsSaidAndTheLaterTextureKeepsItsSize
     green->setPosition(CCPoint(4, 0));
     green->visit();
     b->end();
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_PROJECTION), projection);
-    EXPECT_EQ(kmGLGetStackDepth(KM_GL_MODELVIEW), modelview);
+    EXPECT_TRUE(backOnScreen(stacks));
     EXPECT_TRUE(sameMatrix(KM_GL_PROJECTION, screenProjection));
     EXPECT_TRUE(sameMatrix(KM_GL_MODELVIEW, screenModelview));
     restoreViewport();
