@@ -76,6 +76,25 @@ private:
     CallLog& m_log;
 };
 
+// A recording's file in the temporary folder, of this process alone; it goes
+// when the test ends, passed or failed.
+class RecordingFile {
+public:
+    explicit RecordingFile(const char* kind)
+        : path((std::filesystem::temp_directory_path() / (std::string(kind) + "-" + std::to_string(getpid())))
+                   .string()) {}
+    ~RecordingFile() { std::remove(path.c_str()); }
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+    std::string text() const {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    const std::string path;
+};
+
 class ViewInputTest : public SurfaceTest {
 protected:
     void SetUp() override {
@@ -209,8 +228,8 @@ TEST_F(ViewInputTest, TheTouchThatOpensTheKeyboardStillEnds) {
 TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     // Design 32x48 on the 64x96 surface: two pixels per point.
     CCEGLView::sharedOpenGLView()->setDesignResolutionSize(32, 48, kResolutionExactFit);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("recording-" + std::to_string(getpid()))).string();
+    const RecordingFile file("recording");
+    const std::string& path = file.path;
     InputRecorder recorder;
     std::string error;
     ASSERT_TRUE(recorder.open(path, error)) << error;
@@ -234,10 +253,8 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
     recorder.forwardTo(nullptr);
     ASSERT_TRUE(recorder.close(error)) << error;
 
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
+    const std::string text = file.text();
+    EXPECT_EQ(text,
               "3 touch down 0 10 20\n"
               "3 touch move 0 12 22\n"
               "3 touch up 0 13 23\n"
@@ -252,11 +269,10 @@ TEST_F(ViewInputTest, ARecordingPlaysBackAsTheWindowsOwnInput) {
 
     // The field opens between frames 3 and 4, as it did while recording.
     log.clear();
-    play(text.str(), 0, 3);
+    play(text, 0, 3);
     ASSERT_TRUE(field.attachWithIME());
-    play(text.str(), 3);
+    play(text, 3);
     EXPECT_EQ(log.calls, live);
-    std::remove(path.c_str());
 }
 
 // The game pauses while its window has no focus and goes on when it has it again: a
@@ -266,8 +282,8 @@ TEST_F(ViewInputTest, FocusChangesAreRecordedAndPlayBackAtTheirFrames) {
         if (event == EAGLViewLifecycleEvent::ResignActive) log.add("paused");
         if (event == EAGLViewLifecycleEvent::BecomeActive) log.add("resumed");
     });
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("focus-" + std::to_string(getpid()))).string();
+    const RecordingFile file("focus");
+    const std::string& path = file.path;
     InputRecorder recorder;
     std::string error;
     ASSERT_TRUE(recorder.open(path, error)) << error;
@@ -288,10 +304,8 @@ TEST_F(ViewInputTest, FocusChangesAreRecordedAndPlayBackAtTheirFrames) {
     m_view->pollEvents(recorder);
     recorder.forwardTo(nullptr);
     ASSERT_TRUE(recorder.close(error)) << error;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
+    const std::string text = file.text();
+    EXPECT_EQ(text,
               "2 focus lost\n"
               "2 touch down 0 10 20\n"
               "5 touch up 0 10 20\n"
@@ -300,18 +314,17 @@ TEST_F(ViewInputTest, FocusChangesAreRecordedAndPlayBackAtTheirFrames) {
     EXPECT_EQ(live, (std::vector<std::string>{"paused", "began 10 20", "ended 10 20", "resumed"}));
 
     log.clear();
-    play(text.str());
+    play(text);
     EXPECT_EQ(log.calls, live);
     m_view->setLifecycleHandler(nullptr);
-    std::remove(path.c_str());
 }
 
 // Each frame's game time is written as a time line that reads back to the microsecond;
 // a frame longer than a line may give is written as the longest, with a note, so that
 // the recording still plays.
 TEST(InputRecorderTest, FrameTimesAreWrittenAsLinesThatPlay) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("times-" + std::to_string(getpid()))).string();
+    const RecordingFile file("times");
+    const std::string& path = file.path;
     InputRecorder recorder;
     std::string error;
     ASSERT_TRUE(recorder.open(path, error)) << error;
@@ -319,20 +332,17 @@ TEST(InputRecorderTest, FrameTimesAreWrittenAsLinesThatPlay) {
     recorder.recordTime(2, 16667);
     recorder.recordTime(3, 4000000000LL);
     ASSERT_TRUE(recorder.close(error)) << error;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
+    const std::string text = file.text();
+    EXPECT_EQ(text,
               "1 time 0.812345\n"
               "2 time 0.016667\n"
               "# frame 3 advanced 4000 s of game time; its time line gives the most one may, 3600 s\n"
               "3 time 3600.000000\n");
     InputScript script;
-    ASSERT_TRUE(script.parse(text.str(), path, error)) << error;
+    ASSERT_TRUE(script.parse(text, path, error)) << error;
     ASSERT_EQ(script.events().size(), 3u);
     EXPECT_EQ(script.events()[0].micros, 812345);
     EXPECT_EQ(script.events()[2].micros, InputScript::kMaxFrameMicros);
-    std::remove(path.c_str());
 }
 
 }  // namespace
