@@ -362,37 +362,34 @@ void put32(std::string& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
+// The fields the local header and the central directory's record share, from
+// the version needed to extract up to the name's length.
+void putSharedFields(std::string& out, const RawEntry& e) {
+    put16(out, 20);
+    put16(out, 0);
+    put16(out, e.deflated ? 8 : 0);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, e.crc);
+    put32(out, static_cast<std::uint32_t>(e.data.size()));
+    put32(out, e.size);
+    put16(out, static_cast<unsigned>(e.name.size()));
+}
+
 std::string rawZip(const std::vector<RawEntry>& entries) {
     std::string out;
     std::string central;
     for (const RawEntry& e : entries) {
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const unsigned method = e.deflated ? 8 : 0;
         put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, e.crc);
-        put32(out, static_cast<std::uint32_t>(e.data.size()));
-        put32(out, e.size);
-        put16(out, static_cast<unsigned>(e.name.size()));
+        putSharedFields(out, e);
         put16(out, 0);
         out += e.name;
         out += e.data;
 
         put32(central, 0x02014b50);
         put16(central, e.unixMode != 0 ? (3u << 8) | 20 : 20);
-        put16(central, 20);
-        put16(central, 0);
-        put16(central, method);
-        put16(central, 0);
-        put16(central, 0x21);
-        put32(central, e.crc);
-        put32(central, static_cast<std::uint32_t>(e.data.size()));
-        put32(central, e.size);
-        put16(central, static_cast<unsigned>(e.name.size()));
+        putSharedFields(central, e);
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);
