@@ -307,31 +307,7 @@ TEST_F(MenuConformance, AnImageItemDisabledWhilePressedShowsItsDisabledImage) {
     EXPECT_EQ(shown(), "n--");
 }
 
-class MenuGridConformance : public MenuTest {
-protected:
-    CCMenu* menuOf(const std::vector<CCSize>& sizes) {
-        CCMenu* menu = CCMenu::create();
-        for (const CCSize& s : sizes) {
-            CCMenuItem* item = CCMenuItem::create();
-            item->setContentSize(s);
-            menu->addChild(item);
-        }
-        return menu;
-    }
-    static std::vector<CCPoint> positions(CCMenu* menu) {
-        std::vector<CCPoint> out;
-        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i) {
-            out.push_back(
-                static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition());
-        }
-        return out;
-    }
-    static CCArray* counts(std::initializer_list<int> values) {
-        CCArray* array = CCArray::create();
-        for (int v : values) array->addObject(CCInteger::create(v));
-        return array;
-    }
-};
+using MenuGridConformance = MenuLayoutFixture;
 
 // Rows of different lengths each spread over the full width; columns of
 // different heights each start at their own recorded height.

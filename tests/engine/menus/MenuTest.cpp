@@ -226,32 +226,10 @@ TEST_F(MenuTouchTest, TheTapCallbackMayRemoveTheMenuOrTheItem) {
     }
 }
 
-class MenuLayoutTest : public MenuTest {
+class MenuLayoutTest : public MenuLayoutFixture {
 protected:
     // Items of the given sizes in a menu; every item starts at (7, 7).
-    CCMenu* menuOf(const std::vector<CCSize>& sizes) {
-        CCMenu* menu = CCMenu::create();
-        for (const CCSize& s : sizes) {
-            CCMenuItem* item = CCMenuItem::create();
-            item->setContentSize(s);
-            item->setPosition(CCPoint(7, 7));
-            menu->addChild(item);
-        }
-        return menu;
-    }
-    static std::vector<CCPoint> positions(CCMenu* menu) {
-        std::vector<CCPoint> out;
-        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i) {
-            out.push_back(
-                static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition());
-        }
-        return out;
-    }
-    static CCArray* counts(std::initializer_list<int> values) {
-        CCArray* array = CCArray::create();
-        for (int v : values) array->addObject(CCInteger::create(v));
-        return array;
-    }
+    static CCMenu* menuOf(const std::vector<CCSize>& sizes) { return MenuLayoutFixture::menuOf(sizes, CCPoint(7, 7)); }
 };
 
 TEST_F(MenuLayoutTest, OneLineLayouts) {

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/CCArray.h"
 #include "base/CCAutoreleasePool.h"
+#include "base/CCInteger.h"
 #include "director/CCDirector.h"
 #include "scheduler/CCScheduler.h"
 #include "input/CCTouchDispatcher.h"
@@ -211,6 +215,36 @@ protected:
     LoggingLayer* layer = nullptr;
     LoggingItem* a = nullptr;
     LoggingItem* b = nullptr;
+};
+
+// Menus of plain items to align, and what the alignment left.
+class MenuLayoutFixture : public MenuTest {
+protected:
+    // Items of the given sizes in a menu, where they were made, or placed at
+    // `start`.
+    static CCMenu* menuOf(const std::vector<CCSize>& sizes, std::optional<CCPoint> start = std::nullopt) {
+        CCMenu* menu = CCMenu::create();
+        for (const CCSize& s : sizes) {
+            CCMenuItem* item = CCMenuItem::create();
+            item->setContentSize(s);
+            if (start) item->setPosition(*start);
+            menu->addChild(item);
+        }
+        return menu;
+    }
+    static std::vector<CCPoint> positions(CCMenu* menu) {
+        std::vector<CCPoint> out;
+        for (unsigned int i = 0; i < menu->getChildrenCount(); ++i) {
+            out.push_back(static_cast<CCNode*>(menu->getChildren()->objectAtIndex(i))->getPosition());
+        }
+        return out;
+    }
+    // The row or column counts the alignments take.
+    static CCArray* counts(std::initializer_list<int> values) {
+        CCArray* array = CCArray::create();
+        for (int v : values) array->addObject(CCInteger::create(v));
+        return array;
+    }
 };
 
 #endif
