@@ -38,23 +38,9 @@ Bytes rgbPicture() {
     return rgb;
 }
 
-unsigned int premultiplied(unsigned int c, unsigned int a) { return (c * a + 127) / 255; }
-
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Decoded {
-    bool ok;
-    CCImage* image;
-};
-
-Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown) {
-    CCImage* image = new CCImage();
-    image->autorelease();
-    const bool ok = image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
-    return Decoded{ok, image};
 }
 
 // The same picture as run-length TGA: one literal packet of every pixel.

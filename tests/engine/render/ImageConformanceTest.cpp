@@ -64,20 +64,6 @@ Bytes buildPng(int width, int height, int colourType, int bitDepth, const Bytes&
     return out;
 }
 
-struct Decoded {
-    bool ok;
-    CCImage* image;
-};
-
-Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown) {
-    CCImage* image = new CCImage();
-    image->autorelease();
-    const bool ok = image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
-    return Decoded{ok, image};
-}
-
-unsigned int premultiplied(unsigned int c, unsigned int a) { return (c * a + 127) / 255; }
-
 // A decoded picture of two pixels side by side: 8 bits, RGBA, flagged
 // premultiplied as `premultipliedAlpha` says, holding first and second (to 1).
 void expectTwoPixels(const Decoded& d, bool premultipliedAlpha, const Pixel& first, const Pixel& second) {

@@ -198,6 +198,15 @@ Bytes encodeTga(int width, int height, int channels, const Bytes& pixels) {
     return out;
 }
 
+unsigned int premultiplied(unsigned int c, unsigned int a) { return (c * a + 127) / 255; }
+
+Decoded decode(Bytes bytes, CCImage::EImageFormat format) {
+    CCImage* image = new CCImage();
+    image->autorelease();
+    const bool ok = image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
+    return Decoded{ok, image};
+}
+
 std::string makeTempDir(const std::string& name) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/render-" + name + "-XXXXXX";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ccTypes.h"
+#include "platform/CCImage.h"
 #include "textures/ccVertexTypes.h"
 #include "platform/CCGL.h"
 
@@ -41,6 +42,16 @@ Bytes encodeTiff(int width, int height, int channels, const Bytes& pixels);
 Bytes encodeWebp(int width, int height, const Bytes& rgba);
 // Uncompressed, 24 or 32 bits, rows stored bottom to top.
 Bytes encodeTga(int width, int height, int channels, const Bytes& pixels);
+
+// A colour channel premultiplied by alpha a, rounded as the decoders round it.
+unsigned int premultiplied(unsigned int c, unsigned int a);
+
+// An image made from the bytes (autoreleased), and whether it took them.
+struct Decoded {
+    bool ok;
+    CCImage* image;
+};
+Decoded decode(Bytes bytes, CCImage::EImageFormat format = CCImage::kFmtUnKnown);
 
 // A fresh directory under the test's temporary folder.
 std::string makeTempDir(const std::string& name);
