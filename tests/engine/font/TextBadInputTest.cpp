@@ -218,9 +218,7 @@ TEST_F(TextBadInput, ACompressedFileAddedByItsOwnCallIsTheOneEveryCallFinds) {
     const std::string dir = makeTempDir("compressed");
     // A 4 x 4 RGBA8888 PVR (version 2) file of one level.
     Bytes pvr;
-    for (uint32_t v : {52u, 4u, 4u, 0u, 0x12u, 64u, 32u, 0u, 0u, 0u, 0xFFu}) put32(pvr, v);
-    pvr.insert(pvr.end(), {'P', 'V', 'R', '!'});
-    put32(pvr, 1);
+    putPvrV2Header(pvr, 0x12, 4, 4, 0, 64, 0xFF);
     pvr.resize(pvr.size() + 64, 0x80);
     writeFile(dir + "/b.pvr", pvr);
     CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());

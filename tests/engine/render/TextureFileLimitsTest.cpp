@@ -21,18 +21,14 @@ const uint32_t kRGBA8888 = 0x12;
 
 Bytes pvrV2(uint32_t width, uint32_t height, uint32_t dataLength, size_t trailing) {
     Bytes out;
-    for (uint32_t v : {52u, height, width, 0u, kRGBA8888, dataLength, 32u, 0u, 0u, 0u, 0xFFu}) put32(out, v);
-    out.insert(out.end(), {'P', 'V', 'R', '!'});
-    put32(out, 1);
+    putPvrV2Header(out, kRGBA8888, width, height, 0, dataLength, 0xFF);
     out.insert(out.end(), trailing, 0x80);
     return out;
 }
 
 Bytes pvrV3(uint32_t width, uint32_t height, uint32_t mipmaps, size_t trailing) {
     Bytes out;
-    for (uint32_t v : {0x03525650u, 0u, 0x61626772u, 0x08080808u, 0u, 0u, height, width, 1u, 1u, 1u, mipmaps, 0u}) {
-        put32(out, v);
-    }
+    putPvrV3Header(out, 0, 0x61626772u, 0x08080808u, width, height, mipmaps, 0);
     out.insert(out.end(), trailing, 0x80);
     return out;
 }

@@ -83,9 +83,7 @@ Bytes payload(const Format& f) {
 
 Bytes pvrV2(uint32_t code, uint32_t width, uint32_t height, uint32_t dataLength, bool alpha, const Bytes& data) {
     Bytes out;
-    for (uint32_t v : {52u, height, width, 2u, code, dataLength, 32u, 0u, 0u, 0u, alpha ? 0xFFu : 0u}) put32(out, v);
-    out.insert(out.end(), {'P', 'V', 'R', '!'});
-    put32(out, 1);
+    putPvrV2Header(out, code, width, height, 2, dataLength, alpha ? 0xFFu : 0u);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
@@ -93,7 +91,7 @@ Bytes pvrV2(uint32_t code, uint32_t width, uint32_t height, uint32_t dataLength,
 Bytes pvrV3(uint32_t low, uint32_t high, uint32_t width, uint32_t height, uint32_t mipmaps, uint32_t metadata,
             const Bytes& data, uint32_t flags = 0) {
     Bytes out;
-    for (uint32_t v : {0x03525650u, flags, low, high, 0u, 0u, height, width, 1u, 1u, 1u, mipmaps, metadata}) put32(out, v);
+    putPvrV3Header(out, flags, low, high, width, height, mipmaps, metadata);
     out.insert(out.end(), std::min<size_t>(metadata, 64), 0xAB);
     out.insert(out.end(), data.begin(), data.end());
     return out;

@@ -23,6 +23,24 @@ inline Bytes le32(const std::vector<uint32_t>& values) {
     return out;
 }
 
+// A version 2 PVR header and its tag, for one surface: `code` the pixel
+// format, 32 bits a pixel written in the header, alphaMask 0xFF or 0.
+inline void putPvrV2Header(Bytes& out, uint32_t code, uint32_t width, uint32_t height, uint32_t mipmaps,
+                           uint32_t dataLength, uint32_t alphaMask) {
+    for (uint32_t v : {52u, height, width, mipmaps, code, dataLength, 32u, 0u, 0u, 0u, alphaMask}) put32(out, v);
+    out.insert(out.end(), {'P', 'V', 'R', '!'});
+    put32(out, 1);
+}
+
+// A version 3 PVR header: the pixel format's two words, one surface, face and
+// slice, `mipmaps` levels and `metadata` bytes of metadata said to follow.
+inline void putPvrV3Header(Bytes& out, uint32_t flags, uint32_t low, uint32_t high, uint32_t width, uint32_t height,
+                           uint32_t mipmaps, uint32_t metadata) {
+    for (uint32_t v : {0x03525650u, flags, low, high, 0u, 0u, height, width, 1u, 1u, 1u, mipmaps, metadata}) {
+        put32(out, v);
+    }
+}
+
 // windowBits 15: zlib; 31: gzip. The fastest level, since some callers pack
 // megabytes of filler.
 inline Bytes deflateBytes(const Bytes& in, int windowBits) {
