@@ -49,6 +49,18 @@ protected:
         m_running.push_back(node);
     }
 
+    // The 32x32 quadrant sprite in a bar timer over (16, 16)-(48, 48) that
+    // fills from the left edge; null if it could not be made.
+    static CCProgressTimer* barFromTheLeft() {
+        CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+        if (timer == nullptr) return nullptr;
+        timer->setPosition(CCPoint(32, 32));
+        timer->setType(kCCProgressTimerTypeBar);
+        timer->setMidpoint(CCPoint(0, 0.5f));
+        timer->setBarChangeRate(CCPoint(1, 0));
+        return timer;
+    }
+
     std::vector<CCNode*> m_running;
 };
 
@@ -61,12 +73,8 @@ protected:
 TEST_F(DrawBadInput, BarTimerDrawsItsGeometryAfterTheDirectionFlips) {
     // The 32x32 quadrant sprite over (16, 16)-(48, 48): a bar from the left edge
     // at 50 % shows the left half (red at the top).
-    CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+    CCProgressTimer* timer = barFromTheLeft();
     ASSERT_NE(timer, nullptr);
-    timer->setPosition(CCPoint(32, 32));
-    timer->setType(kCCProgressTimerTypeBar);
-    timer->setMidpoint(CCPoint(0, 0.5f));
-    timer->setBarChangeRate(CCPoint(1, 0));
     timer->setPercentage(50);
     ASSERT_EQ(timer->getVertexDataCount(), 4);
 
@@ -89,12 +97,8 @@ TEST_F(DrawBadInput, BarTimerDrawsItsGeometryAfterTheDirectionFlips) {
 // Such a rate is stored as given, with a line naming it; the bar sends no NaN
 // geometry and draws nothing until its rate is finite again.
 TEST_F(DrawBadInput, BarTimerWithARateThatIsNotAFiniteNumberDrawsNothing) {
-    CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(makeQuadrantTexture(16)));
+    CCProgressTimer* timer = barFromTheLeft();
     ASSERT_NE(timer, nullptr);
-    timer->setPosition(CCPoint(32, 32));
-    timer->setType(kCCProgressTimerTypeBar);
-    timer->setMidpoint(CCPoint(0, 0.5f));
-    timer->setBarChangeRate(CCPoint(1, 0));
     const CCPoint kRates[] = {CCPoint(kNaN, 0), CCPoint(1, kNaN), CCPoint(kInf, 0), CCPoint(0, -kInf)};
     float percentage = 50;
     for (const CCPoint& rate : kRates) {
