@@ -151,6 +151,20 @@ TEST_F(ClippingNodeTest, NestingBeyondTheStencilBitsDrawsUnclipped) {
     EXPECT_EQ(readPixel(50, 10), kNone);
 }
 
+// The render texture's picture, not flipped. There is no view to restore the
+// viewport through: it is set to the target's before and after.
+CCImage* readBack(CCRenderTexture* rt) {
+    glViewport(0, 0, kTargetWidth, kTargetHeight);
+    CCImage* image = rt->newCCImage(false);
+    glViewport(0, 0, kTargetWidth, kTargetHeight);
+    return image;
+}
+
+Pixel pixelOf(CCImage* image, int x, int y) {
+    const unsigned char* p = image->getData() + (y * image->getWidth() + x) * 4;
+    return Pixel{p[0], p[1], p[2], p[3]};
+}
+
 // A render texture made without a stencil buffer cannot clip: the children
 // are drawn whole, and the clipping node says so once. On the screen it clips
 // again.
@@ -168,12 +182,9 @@ TEST_F(ClippingNodeTest, IntoATargetWithoutAStencilItDrawsUnclippedAndSaysSo) {
         EXPECT_EQ(log.find("CCClippingNode: the target drawn into has no stencil buffer") != std::string::npos,
                   pass == 0)
             << log;
-        glViewport(0, 0, kTargetWidth, kTargetHeight);
-        CCImage* image = rt->newCCImage(false);
-        glViewport(0, 0, kTargetWidth, kTargetHeight);
+        CCImage* image = readBack(rt);
         ASSERT_NE(image, nullptr);
-        const unsigned char* p = image->getData() + (20 * 32 + 20) * 4;
-        EXPECT_EQ((Pixel{p[0], p[1], p[2], p[3]}), kRed);
+        EXPECT_EQ(pixelOf(image, 20, 20), kRed);
         delete image;
     }
     drawFrame(clipper);
@@ -208,8 +219,7 @@ Pixel texturePixel(CCRenderTexture* rt, int x, int y) {
     CCImage* image = rt->newCCImage(false);
     glViewport(0, 0, kTargetWidth, kTargetHeight);
     if (image == nullptr) return Pixel{-1, -1, -1, -1};
-    const unsigned char* p = image->getData() + (y * image->getWidth() + x) * 4;
-    const Pixel pixel{p[0], p[1], p[2], p[3]};
+    const Pixel pixel = pixelOf(image, x, y);
     delete image;
     return pixel;
 }
@@ -404,14 +414,10 @@ TEST_F(ClippingNodeTest, RenderTexturesOfOddSizesClip) {
             rt->beginWithClear(0, 0, 0, 0, 1, 0);
             clipper->visit();
             rt->end();
-            glViewport(0, 0, kTargetWidth, kTargetHeight);
-            CCImage* image = rt->newCCImage(false);
-            glViewport(0, 0, kTargetWidth, kTargetHeight);
+            CCImage* image = readBack(rt);
             ASSERT_NE(image, nullptr);
-            auto at = [&](int x, int y) {
-                const unsigned char* p = image->getData() + (y * size.w + x) * 4;
-                return Pixel{p[0], p[1], p[2], p[3]};
-            };
+            ASSERT_EQ(image->getWidth(), size.w);
+            auto at = [&](int x, int y) { return pixelOf(image, x, y); };
             EXPECT_EQ(at(0, 0), inverted ? kNone : kRed);
             EXPECT_EQ(at(left - 1, size.h - 1), inverted ? kNone : kRed);
             if (left < size.w) {
@@ -440,18 +446,14 @@ TEST_F(ClippingNodeTest, AnInvertedAlphaThresholdClipsInARenderTextureAsOnTheScr
     rt->beginWithClear(0, 0, 0, 0, 1, 0);
     clipper->visit();
     rt->end();
-    glViewport(0, 0, kTargetWidth, kTargetHeight);
-    CCImage* image = rt->newCCImage(false);
-    glViewport(0, 0, kTargetWidth, kTargetHeight);
+    CCImage* image = readBack(rt);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(screen.pixels.size(), static_cast<size_t>(image->getDataLen()) * 4);
     int differing = 0;
     for (size_t i = 0; i < screen.pixels.size(); ++i) differing += screen.pixels[i] != image->getData()[i];
     EXPECT_EQ(differing, 0);
-    const unsigned char* centre = image->getData() + (32 * kTargetWidth + 32) * 4;
-    EXPECT_EQ((Pixel{centre[0], centre[1], centre[2], centre[3]}), kNone);
-    const unsigned char* border = image->getData() + (25 * kTargetWidth + 25) * 4;
-    EXPECT_EQ((Pixel{border[0], border[1], border[2], border[3]}), kRed);
+    EXPECT_EQ(pixelOf(image, 32, 32), kNone);  // the centre
+    EXPECT_EQ(pixelOf(image, 25, 25), kRed);   // the border
     delete image;
 }
 
