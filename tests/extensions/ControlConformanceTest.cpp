@@ -304,12 +304,7 @@ TEST_F(ControlConformance, TheLayerHitsWidgetsThroughTheirParentsRules) {
     EventLog log;
     TouchRecorder recorder{log};
     auto button = [&](const char* name, float x, float y, float w, float h) {
-        UIWidget* widget = UIWidget::create();
-        widget->setName(name);
-        widget->ignoreContentAdaptWithSize(false);
-        widget->setSize(CCSize(w, h));
-        widget->setPosition(CCPoint(x, y));
-        widget->setTouchEnabled(true);
+        UIWidget* widget = gui_test::touchableWidget(name, x, y, w, h);
         widget->addTouchEventListener(&recorder, toucheventselector(TouchRecorder::onTouch));
         return widget;
     };
@@ -571,12 +566,7 @@ TEST_F(ControlConformance, AWidgetLayerLeavingTheStageEndsTheTouchesInProgress) 
     EventLog log;
     TouchRecorder recorder{log};
     auto button = [&](const char* name, float x) {
-        UIWidget* widget = UIWidget::create();
-        widget->setName(name);
-        widget->ignoreContentAdaptWithSize(false);
-        widget->setSize(CCSize(10, 10));
-        widget->setPosition(CCPoint(x, 20));
-        widget->setTouchEnabled(true);
+        UIWidget* widget = gui_test::touchableWidget(name, x, 20, 10, 10);
         widget->addTouchEventListener(&recorder, toucheventselector(TouchRecorder::onTouch));
         return widget;
     };

@@ -111,6 +111,18 @@ inline std::string frame(const std::string& name, int x, int y, int w, int h, bo
            "<key>sourceSize</key><string>" + size + "</string></dict>";
 }
 
+// A plain widget of w x h that takes touches, at (x, y) (its anchor is in the
+// middle), named `name` unless that is null.
+inline UIWidget* touchableWidget(const char* name, float x, float y, float w, float h) {
+    UIWidget* widget = UIWidget::create();
+    if (name != nullptr) widget->setName(name);
+    widget->ignoreContentAdaptWithSize(false);
+    widget->setSize(CCSize(w, h));
+    widget->setPosition(CCPoint(x, y));
+    widget->setTouchEnabled(true);
+    return widget;
+}
+
 }  // namespace gui_test
 
 class GuiTest : public PausedDirectorTest {

@@ -34,12 +34,7 @@ class RootLayerTest : public GuiTest {
 protected:
     // A touch-enabled plain widget of w x h centred on (x, y), reporting to the recorder.
     UIWidget* button(const char* name, float x, float y, float w, float h) {
-        UIWidget* widget = UIWidget::create();
-        widget->setName(name);
-        widget->ignoreContentAdaptWithSize(false);
-        widget->setSize(CCSize(w, h));
-        widget->setPosition(CCPoint(x, y));
-        widget->setTouchEnabled(true);
+        UIWidget* widget = gui_test::touchableWidget(name, x, y, w, h);
         widget->addTouchEventListener(&recorder, toucheventselector(TouchRecorder::onTouch));
         return widget;
     }

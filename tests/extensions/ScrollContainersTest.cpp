@@ -34,12 +34,7 @@ protected:
 
     // A touch-enabled plain widget of w x h at (x, y).
     static UIWidget* plain(float x, float y, float w, float h) {
-        UIWidget* widget = UIWidget::create();
-        widget->ignoreContentAdaptWithSize(false);
-        widget->setSize(CCSize(w, h));
-        widget->setPosition(ccp(x, y));
-        widget->setTouchEnabled(true);
-        return widget;
+        return gui_test::touchableWidget(nullptr, x, y, w, h);
     }
 
     int count(const std::string& entry) const {

@@ -32,6 +32,7 @@ using gui_test::EventLog;
 using gui_test::Pixel;
 using gui_test::RecordingEngine;
 using gui_test::TouchRecorder;
+using gui_test::touchableWidget;
 
 namespace {
 
@@ -67,17 +68,6 @@ std::string childNames(UIWidget* parent) {
     CCObject* o = nullptr;
     CCARRAY_FOREACH(parent->getChildren(), o) { s += static_cast<UIWidget*>(o)->getName(); }
     return s;
-}
-
-// A plain widget of the given size that takes touches (anchor in the middle).
-UIWidget* touchable(const char* name, float x, float y, float w, float h) {
-    UIWidget* widget = UIWidget::create();
-    widget->setName(name);
-    widget->ignoreContentAdaptWithSize(false);
-    widget->setSize(CCSize(w, h));
-    widget->setPosition(CCPoint(x, y));
-    widget->setTouchEnabled(true);
-    return widget;
 }
 
 // Runs a built widget's build steps again, as a script can: a pointer to member
@@ -237,7 +227,7 @@ TEST_F(WidgetTest, LooksFollowBrightnessAndFocus) {
 }
 
 TEST_F(WidgetTest, TouchEventsReachTheListenerThenTheScript) {
-    UIWidget* w = touchable("w", 20, 20, 10, 10);
+    UIWidget* w = touchableWidget("w", 20, 20, 10, 10);
     // The engine is looked up when an event fires, not when the widget is made.
     RecordingEngine* engine = installEngine();
     TouchRecorder recorder(log);
@@ -293,7 +283,7 @@ TEST_F(WidgetTest, AHandlerMayRemoveItsOwnWidget) {
 
     // The native listener takes the widget out of its only owner on release.
     UIWidget* parent = UIWidget::create();
-    UIWidget* w = ownedBy(parent, [] { return touchable("w", 10, 10, 10, 10); });
+    UIWidget* w = ownedBy(parent, [] { return touchableWidget("w", 10, 10, 10, 10); });
     w->addTouchEventListener(&recorder, toucheventselector(TouchRecorder::onTouch));
     w->registerEventScript(3);
     recorder.onEvent = [](UIWidget* widget, TouchEventType type) {
@@ -309,7 +299,7 @@ TEST_F(WidgetTest, AHandlerMayRemoveItsOwnWidget) {
     // The script handler does the same.
     log.entries.clear();
     recorder.onEvent = nullptr;
-    UIWidget* v = ownedBy(parent, [] { return touchable("v", 10, 10, 10, 10); });
+    UIWidget* v = ownedBy(parent, [] { return touchableWidget("v", 10, 10, 10, 10); });
     v->registerEventScript(4);
     engine->onEvent = [v](int, const char* name) {
         if (std::string(name) == "pushDown") v->removeFromParent();
@@ -320,7 +310,7 @@ TEST_F(WidgetTest, AHandlerMayRemoveItsOwnWidget) {
 }
 
 TEST_F(WidgetTest, HitTestsUseTheAnchoredRectangleAndClippingAncestors) {
-    UIWidget* w = touchable("w", 30, 30, 20, 10);
+    UIWidget* w = touchableWidget("w", 30, 30, 20, 10);
     EXPECT_TRUE(w->hitTest(CCPoint(20, 25))) << "edges count";
     EXPECT_TRUE(w->hitTest(CCPoint(40, 35)));
     EXPECT_FALSE(w->hitTest(CCPoint(41, 30)));
