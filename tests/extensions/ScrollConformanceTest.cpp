@@ -58,7 +58,22 @@ private:
 
 }  // namespace
 
-class ScrollConformanceTest : public StagedWidgetTest {};
+class ScrollConformanceTest : public StagedWidgetTest {
+protected:
+    // A 320 x 100 page view on the stage with `count` empty pages (kept in
+    // *pages), turned to page `current` over `frames` frames of 0.1 s.
+    UIPageView* pageViewAt(int count, int current, int frames, std::vector<Layout*>* pages) {
+        UIPageView* view = shown(UIPageView::create());
+        view->setSize(CCSize(320, 100));
+        for (int i = 0; i < count; ++i) {
+            pages->push_back(Layout::create());
+            view->addPage(pages->back());
+        }
+        view->scrollToPage(current);
+        for (int i = 0; i < frames; ++i) frame(0.1f);
+        return view;
+    }
+};
 
 // A 400 x 400 container at (-100, -100) in a 200 x 200 panel without bounce,
 // dragged past one or two edges: it stops on them and the berth is named.
@@ -134,15 +149,8 @@ TEST_F(ScrollConformanceTest, ScrollViewEndEventsReachListenersInOrder) {
 // Removing pages keeps the current page at x = 0, or the last one when the
 // current index falls past the end; the neighbours stand one width apart.
 TEST_F(ScrollConformanceTest, PageViewKeepsItsPagesInPlaceAfterRemovals) {
-    UIPageView* view = shown(UIPageView::create());
-    view->setSize(CCSize(320, 100));
     std::vector<Layout*> pages;
-    for (int i = 0; i < 4; ++i) {
-        pages.push_back(Layout::create());
-        view->addPage(pages.back());
-    }
-    view->scrollToPage(3);
-    for (int i = 0; i < 5; ++i) frame(0.1f);
+    UIPageView* view = pageViewAt(4, 3, 5, &pages);
     ASSERT_EQ(pages[3]->getPosition().x, 0);
     view->removePageAtIndex(3);
     EXPECT_EQ(view->getCurPageIndex(), 2);
@@ -269,15 +277,8 @@ TEST_F(ScrollConformanceTest, DragPanelAnimatedOffsetAfterAGlideJumpsAtTheEnd) {
 // Pages inserted before the current one push it and those behind it right by a
 // width each while the current index stays; pages made for a widget go last.
 TEST_F(ScrollConformanceTest, PageViewInsertsAndCreatesPagesAroundTheCurrentOne) {
-    UIPageView* view = shown(UIPageView::create());
-    view->setSize(CCSize(320, 100));
     std::vector<Layout*> pages;
-    for (int i = 0; i < 3; ++i) {
-        pages.push_back(Layout::create());
-        view->addPage(pages.back());
-    }
-    view->scrollToPage(1);
-    for (int i = 0; i < 4; ++i) frame(0.1f);
+    UIPageView* view = pageViewAt(3, 1, 4, &pages);
     ASSERT_EQ(pages[1]->getPosition().x, 0);
 
     Layout* inserted = Layout::create();
