@@ -60,6 +60,20 @@ public:
     int draws = 0;
 };
 
+// How many bytes of two pictures of one size differ.
+int differingBytes(const Bytes& a, const Bytes& b) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+    return differing;
+}
+
+// Whether anything at all was drawn into the picture.
+bool anyDrawn(const Bytes& pixels) {
+    bool any = false;
+    for (unsigned char byte : pixels) any = any || byte != 0;
+    return any;
+}
+
 // A program of these sources, with the attributes of the engine's. Built from
 // the default program's sources, it is a second program: the queue takes only
 // the default one itself, so a node given this one draws on its own, with its
@@ -157,9 +171,7 @@ public:
         }
         EXPECT_EQ(differing, 0) << "pixels that differ from the stack's picture";
         EXPECT_EQ(direct.draws, stacked.draws);
-        bool any = false;
-        for (unsigned char byte : direct.pixels) any = any || byte != 0;
-        EXPECT_TRUE(any) << "nothing was drawn";
+        EXPECT_TRUE(anyDrawn(direct.pixels)) << "nothing was drawn";
         return direct;
     }
 
@@ -442,12 +454,8 @@ TEST_F(SpriteShortcutTest, QueuedColourLayersPaintWhatTheirOwnDrawsPaint) {
             const Frame own = render(root, projection);
             ccQuadQueueSetDirectSprites(true);
             const Frame queued = render(root, projection);
-            int differing = 0;
-            for (size_t i = 0; i < queued.pixels.size(); ++i) differing += queued.pixels[i] != own.pixels[i];
-            EXPECT_EQ(differing, 0) << "bytes that differ from the layers' own draws";
-            bool any = false;
-            for (unsigned char byte : queued.pixels) any = any || byte != 0;
-            EXPECT_TRUE(any) << "nothing was drawn";
+            EXPECT_EQ(differingBytes(queued.pixels, own.pixels), 0) << "bytes that differ from the layers' own draws";
+            EXPECT_TRUE(anyDrawn(queued.pixels)) << "nothing was drawn";
             if (c.queuedDraws != 0) {
                 EXPECT_EQ(queued.draws, c.queuedDraws);
             }
@@ -531,9 +539,7 @@ TEST_F(SpriteShortcutTest, SmallBatchesAndLayersPaintWhatTheirOwnDrawsPaint) {
     for (CCNode* gradient : gradients) gradient->setShaderProgram(colouredCopy);
     for (CCNode* solid : solids) solid->setShaderProgram(colouredCopy);
     const std::vector<unsigned char> own = paint();
-    int differing = 0;
-    for (size_t i = 0; i < queued.size(); ++i) differing += queued[i] != own[i];
-    EXPECT_EQ(differing, 0) << "bytes that differ from the nodes' own draws";
+    EXPECT_EQ(differingBytes(queued, own), 0) << "bytes that differ from the nodes' own draws";
 }
 
 // Small batch nodes with plain sprites of their texture and another between them
@@ -585,11 +591,8 @@ TEST_F(SpriteShortcutTest, PlacedBatchesShareDrawsWhileSlotsLast) {
     const Frame ownOneTexture = picture();
     for (const auto& compared : {std::make_pair(&queued, &ownOneTexture), std::make_pair(&chunked, &ownOneTexture),
                                  std::make_pair(&twoTextures, &ownTwoTextures)}) {
-        int differing = 0;
-        for (size_t i = 0; i < compared.first->pixels.size(); ++i) {
-            differing += compared.first->pixels[i] != compared.second->pixels[i];
-        }
-        EXPECT_EQ(differing, 0) << "bytes that differ from the nodes' own draws";
+        EXPECT_EQ(differingBytes(compared.first->pixels, compared.second->pixels), 0)
+            << "bytes that differ from the nodes' own draws";
     }
     EXPECT_GT(ownOneTexture.draws, static_cast<unsigned int>(count));
 }
