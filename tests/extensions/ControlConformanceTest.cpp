@@ -523,13 +523,7 @@ TEST_F(ControlConformance, ATableClosedByItsOwnNoticeFinishesIt) {
         table->setDelegate(&rows);
         table->setPosition(CCPoint(10, 10));
         table->reloadData();
-        CCScene* scene = CCScene::create();
-        scene->addChild(table);
-        if (director->getRunningScene() == nullptr) {
-            director->runWithScene(scene);
-        } else {
-            director->replaceScene(scene);
-        }
+        CCScene* scene = showInNewScene(table);
         frame();
         rows.closeOn = notice;
         CCPoolManager::sharedPoolManager()->pop();

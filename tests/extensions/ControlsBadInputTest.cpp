@@ -260,13 +260,7 @@ TEST_F(ControlsBadInput, ATableTapEndsOnItsCellAfterTheRowsChanged) {
         table->setDelegate(&rows);
         table->setPosition(CCPoint(16, 16));
         table->reloadData();
-        CCScene* scene = CCScene::create();
-        scene->addChild(table);
-        if (director->getRunningScene() == nullptr) {
-            director->runWithScene(scene);
-        } else {
-            director->replaceScene(scene);
-        }
+        showInNewScene(table);
         frame();
         touch(0, 20, 31);
         ASSERT_EQ(rows.reports.size(), 1u);

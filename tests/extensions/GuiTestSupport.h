@@ -15,6 +15,7 @@
 
 #include "gui/UIHelper.h"
 #include "gui/UIWidget.h"
+#include "layers_scenes/CCScene.h"
 #include "nodes/CCNode.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
@@ -166,6 +167,19 @@ protected:
     }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // A new scene holding the node, which the director runs, or puts in place of
+    // the one it runs; the scene is returned.
+    CCScene* showInNewScene(CCNode* node) {
+        CCScene* scene = CCScene::create();
+        scene->addChild(node);
+        if (director->getRunningScene() == nullptr) {
+            director->runWithScene(scene);
+        } else {
+            director->replaceScene(scene);
+        }
+        return scene;
+    }
 
     // A width x height image of cells x cells solid blocks, colour of block (col,
     // row from the top) given by `color`.
