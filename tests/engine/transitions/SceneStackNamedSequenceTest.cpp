@@ -560,6 +560,29 @@ const NamedCase kNamedCases[] = {
          EXPECT_EQ(root->life().events, "enter enterDone exitStart exit cleanup");
      },
      false},
+    // Two transitions made from the one on the stage: the first takes the
+    // stage from it, and the cleanup handler of the scene it had replaced
+    // shows the second again and drops it, all while that scene's cleanup is
+    // under way.
+    {"a transition made from a leaving transition, pushed and popped by the cleanup of the scene that one replaced",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = static_cast<StageScene*>(t.running());
+         replace(fade(stage()));
+         t.frames(2);
+         // The transition on the stage is all that holds that scene now.
+         t.drainPool();
+         CCScene* again = fade(stage());
+         again->retain();
+         root->on(kCleanup, [again] {
+             push(again);
+             pop();
+         });
+         replace(fade(stage()));
+         t.frames(14);
+         EXPECT_EQ(root->life().events, "enter enterDone exitStart exit cleanup");
+         again->release();
+     },
+     false},
 };
 
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
