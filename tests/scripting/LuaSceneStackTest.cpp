@@ -51,6 +51,12 @@ int hangsFromStack(lua_State* L) {
     return 1;
 }
 
+// Whether the node's enter is under way (its children are entering).
+int isEntering(lua_State* L) {
+    lua_pushboolean(L, static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr))->isEntering());
+    return 1;
+}
+
 class LuaSceneStack : public LuaSceneTest, public testing::WithParamInterface<std::tuple<unsigned, bool>> {
 protected:
     static int stackDepth(lua_State* L) {
@@ -109,6 +115,7 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
     lua_register(L, "strayInput", strayInput);
     lua_register(L, "runsOnStage", runsOnStage);
     lua_register(L, "hangsFromDirector", hangsFromStack);
+    lua_register(L, "isEntering", isEntering);
     // The utility API, whose onEnter and onExit the script calls.
     tolua_Game_open(L);
     director->pause();
@@ -137,7 +144,7 @@ TEST_P(LuaSceneStack, HandlersKeepTheStageConsistent) {
         ASSERT_EQ(step("gone"), "");
     }
     run("stackDepth = nil stageState = nil gridLeftOn = nil strayInput = nil runsOnStage = nil "
-        "hangsFromDirector = nil");
+        "hangsFromDirector = nil isEntering = nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LuaSceneStack, testing::Combine(testing::Range(0u, 6u), testing::Bool()));

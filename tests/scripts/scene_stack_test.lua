@@ -88,9 +88,10 @@ local function follow(node, name, child)
       if life.on then fault(name .. " entered while on the stage") end
       if life.cleaned and not life.restart and not child then fault(name .. " entered after its cleanup") end
       -- A restart asked as it enters (by a child's enter handler, which runs
-      -- first) is for its next enter.
-      local restart = life.restart and not life.cleaned
+      -- first) is for its next enter, also when this enter is itself a restart.
+      local restart = life.restartNext or (life.restart and not life.cleaned)
       life.enters, life.on, life.cleaned, life.restart = life.enters + 1, true, false, restart
+      life.restartNext = false
       -- Entered since the script's own exit: that exit no longer stands.
       life.handExited = false
     elseif event == "exit" then
@@ -247,7 +248,11 @@ act = function(where)
     local running = director:getRunningScene()
     if running ~= nil and (stageState()) then
       for node, life in pairs(lives) do
-        if node == running then life.restart = true end
+        if node == running then
+          -- (Asked before its enter event, from a child's enter handler, it
+          -- is for the enter after that one.)
+          if isEntering(node) and not life.on then life.restartNext = true else life.restart = true end
+        end
       end
       ask("replaceScene", running)
     end
