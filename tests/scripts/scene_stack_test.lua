@@ -296,7 +296,15 @@ act = function(where)
     local layer = layerOf[director:getRunningScene() or 0]
     if alive(layer) and #kept > 0 then
       local t = kept[random(#kept) + 1]
-      if t:getParent() == nil then layer:addChild(t) end
+      if t:getParent() == nil then
+        -- Cleaned up once it left the stack, it starts a new life as a node
+        -- of the layer, as a scene the script keeps does when shown again.
+        local life = lives[t]
+        local cleaned = life.cleaned
+        life.cleaned = false
+        layer:addChild(t)
+        if t:getParent() == nil then life.cleaned = cleaned end
+      end
     end
   elseif op == 12 then
     -- Kept transitions taken off their parents.
