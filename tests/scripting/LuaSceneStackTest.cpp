@@ -51,9 +51,11 @@ int hangsFromStack(lua_State* L) {
     return 1;
 }
 
-// Whether the node's enter is under way (its children are entering).
+// Whether the node's enter is under way and it neither runs nor exits: its
+// children are entering.
 int isEntering(lua_State* L) {
-    lua_pushboolean(L, static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr))->isEntering());
+    CCNode* node = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    lua_pushboolean(L, node->isEntering() && !node->isRunning() && !node->isExiting());
     return 1;
 }
 

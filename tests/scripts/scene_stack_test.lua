@@ -249,9 +249,10 @@ act = function(where)
     if running ~= nil and (stageState()) then
       for node, life in pairs(lives) do
         if node == running then
-          -- (Asked before its enter event, from a child's enter handler, it
-          -- is for the enter after that one.)
-          if isEntering(node) and not life.on then life.restartNext = true else life.restart = true end
+          -- (Asked from a child's enter handler while its enter after a
+          -- cleanup is under way, a restart itself, it is for the enter
+          -- after that one.)
+          if life.cleaned and isEntering(node) then life.restartNext = true else life.restart = true end
         end
       end
       ask("replaceScene", running)
