@@ -519,9 +519,12 @@ void enterByHand(CCNode* node) {
     ++g_operations;
     Life* life = lifeOf(node);
     const bool exited = life != nullptr && life->exitedByHand;
+    // A restart asked before stays due: the director makes it at its switch.
+    const bool restart = life != nullptr && life->restart;
     if (life != nullptr) life->exitedByHand = false;
     // As the utility API does; refused, the node stays as it was.
     if (!theDirector()->enterByScript(node) && life != nullptr) life->exitedByHand = exited;
+    if (life != nullptr && restart) life->restart = true;
 }
 void exitByHand(CCNode* node) {
     ++g_operations;
