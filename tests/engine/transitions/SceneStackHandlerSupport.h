@@ -110,7 +110,11 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
     switch (hook) {
     case kEnter:
         if (running) fault(life.name + " entered while on the stage");
-        if (life.cleaned && !life.restart) fault(life.name + " entered after its cleanup");
+        // (A transition added to a node is a plain node there: it starts
+        // afresh with that node, its cleanup and enter too.)
+        if (life.cleaned && !life.restart && node->getParent() == nullptr) {
+            fault(life.name + " entered after its cleanup");
+        }
         ++life.enters;
         life.exitedByHand = false;
         life.cleaned = false;
