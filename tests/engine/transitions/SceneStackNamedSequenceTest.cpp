@@ -583,6 +583,16 @@ const NamedCase kNamedCases[] = {
          again->release();
      },
      false},
+    {"a restart asked, then the scene exited and entered again by a script before the switch",
+     [](SceneStackHandlerTest& t) {
+         StageScene* root = static_cast<StageScene*>(t.running());
+         restart();
+         exitByHand(root);
+         enterByHand(root);
+         t.frames(2);
+         EXPECT_EQ(root->life().events, "enter enterDone exit enter exitStart exit cleanup enter enterDone");
+     },
+     false},
 };
 
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
