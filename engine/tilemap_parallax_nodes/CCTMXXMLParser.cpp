@@ -18,6 +18,7 @@
 #include "platform/CCFileUtils.h"
 #include "support/ccNumberText.h"
 #include "support/ccReportedNames.h"
+#include "support/ccResourceNames.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
 namespace {
@@ -75,52 +76,11 @@ T* lastOf(CCArray* array) {
 
 CCString* text(const std::string& value) { return CCString::create(value); }
 
-// The outermost search path a full path lies under, or "".
-std::string searchPathHolding(const std::string& path) {
-    std::string root;
-    for (std::string searchPath : CCFileUtils::sharedFileUtils()->getSearchPaths()) {
-        if (searchPath.empty() || searchPath[0] != '/') continue;
-        if (searchPath.back() != '/') searchPath += '/';
-        if (path.compare(0, searchPath.size(), searchPath) != 0) continue;
-        if (root.empty() || searchPath.size() < root.size()) root = searchPath;
-    }
-    return root;
-}
-
 // Whether a name a map gives from its folder (base) lies outside the resource
-// folders: an absolute name, or ".." that climbs above the search path the
-// folder lies in. A relative folder (a map read from text) is measured from
-// where it starts, its own ".." setting how high names may go; a full one
-// outside every search path has nothing to be measured against.
-bool leavesResourceFolders(const std::string& fullBase, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return true;
-    std::string base = fullBase;
-    if (!base.empty() && base[0] == '/') {
-        const std::string root = searchPathHolding(base);
-        if (root.empty()) return false;
-        base.erase(0, root.size());
-    }
-    const std::string path = base + name;
-    int depth = 0;
-    int floor = 0;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            --depth;
-            if (start < base.size()) {
-                if (depth < floor) floor = depth;
-            } else if (depth < floor) {
-                return true;
-            }
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return false;
+// folders, measured from the search path that folder lies under (a map read
+// from text, with a relative folder, from where that folder starts).
+bool leavesResourceFolders(const std::string& base, const std::string& name) {
+    return ccNameLeavesResourceFolders(base, ccOutermostSearchPathHolding(base), name);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "scheduler/CCScheduler.h"
 #include "support/ccLogOnce.h"
 #include "support/ccReportedNames.h"
+#include "support/ccResourceNames.h"
 
 namespace {
 CCDataReaderHelper* s_sharedReader = nullptr;
@@ -65,19 +66,6 @@ void forEachTrack(CCAnimationData* animation, F f) {
 std::string basePathOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The outermost search path that a full path lies under, or "".
-std::string resourceRootOf(const std::string& path) {
-    if (path.empty() || path[0] != '/') return std::string();
-    std::string root;
-    for (std::string searchPath : CCFileUtils::sharedFileUtils()->getSearchPaths()) {
-        if (searchPath.empty() || searchPath[0] != '/') continue;
-        if (searchPath.back() != '/') searchPath += '/';
-        if (path.compare(0, searchPath.size(), searchPath) != 0) continue;
-        if (root.empty() || searchPath.size() < root.size()) root = searchPath;
-    }
-    return root;
 }
 
 // From the last ".", or empty when there is none.
@@ -178,7 +166,7 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
     m_loadedFiles.push_back(path);
 
     s_baseFilePath = basePathOf(path);
-    s_resourceRoot = resourceRootOf(path);
+    s_resourceRoot = ccOutermostSearchPathHolding(path);
     const std::string extension = extensionOf(path);
     const bool xml = extension == ".xml";
     const bool json = extension == ".json" || extension == ".ExportJson";
@@ -229,7 +217,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
     request->filename = path;
     request->fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str());
     request->baseFilePath = s_baseFilePath;
-    request->resourceRoot = resourceRootOf(path);
+    request->resourceRoot = ccOutermostSearchPathHolding(path);
     request->target = target;
     request->selector = selector;
     request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();

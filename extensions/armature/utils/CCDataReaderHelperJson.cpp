@@ -15,6 +15,7 @@
 #include "armature/utils/ArmatureNumbers.h"
 #include "armature/utils/CCArmatureDataManager.h"
 #include "armature/utils/CCDataReaderHelper.h"
+#include "support/ccResourceNames.h"
 
 using namespace armature_json;
 
@@ -26,43 +27,6 @@ int truncateToInt(float value) {
     if (!(value >= static_cast<float>(INT_MIN))) return INT_MIN;
     if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
     return static_cast<int>(value);
-}
-
-// Whether a file the export names relative to its own folder (base) lies
-// outside the resource folders: an absolute name, or ".." that climbs above
-// where the export's own path starts. Folders beside the export's are fine.
-// An export the script names by its full path is measured from the search
-// path it lies under (root); one outside every search path has nothing to be
-// measured against, and its names are taken from there.
-bool leavesResourceFolders(const std::string& fullBase, const std::string& root, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return true;
-    std::string base = fullBase;
-    if (!base.empty() && base[0] == '/') {
-        if (root.empty() || base.compare(0, root.size(), root) != 0) return false;
-        base.erase(0, root.size());
-    }
-    const std::string path = base + name;
-    int depth = 0;
-    // A script may read an export from above its folders; its files may go as high.
-    int floor = 0;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            --depth;
-            if (start < base.size()) {
-                if (depth < floor) floor = depth;
-            } else if (depth < floor) {
-                return true;
-            }
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return false;
 }
 
 // Calls visit(element) for every element of the list under key that is an
@@ -140,7 +104,7 @@ void CCDataReaderHelper::addDataFromJson(const char* fileContent, std::size_t le
         std::string path;
         // The first entry that is no string ends the list.
         if (!arrayString(root, "config_file_path", i, path)) break;
-        if (leavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), path)) {
+        if (ccNameLeavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), path)) {
             reportMistake(dataInfo, "sprite sheet \"%s\" lies outside the resource folders; not loaded", path.c_str());
             continue;
         }
@@ -238,7 +202,7 @@ CCDisplayData* CCDataReaderHelper::decodeBoneDisplay(const Json::Value& json, _D
             std::string plist;
             // An empty name would name the export's own folder.
             if (stringValue(json, "plist", plist) && !plist.empty()) {
-                if (leavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), plist)) {
+                if (ccNameLeavesResourceFolders(baseFilePathFor(dataInfo), resourceRootFor(dataInfo), plist)) {
                     reportMistake(dataInfo, "particle file \"%s\" lies outside the resource folders; not loaded",
                                   plist.c_str());
                 } else {
