@@ -346,6 +346,39 @@ TEST_P(NewViewNamesTest, AnObjectOfAClosedViewDrawsInTheNewViewWithNothingOfOthe
     }
 }
 
+// Kept through several views, an object is made again in each and draws in
+// the last as in the second.
+TEST_P(NewViewNamesTest, AnObjectKeptThroughSeveralViewsDrawsInTheLast) {
+    CCNode* kept = GetParam().make();
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    drainPool();
+
+    for (int view = 0; view < 3; ++view) {
+        reopenView();
+        // Drawn in each view but the last before it closes.
+        if (view < 2) GetParam().use(kept);
+    }
+    {
+        OthersObjects others;
+        glClearColor(0, 0, 0, 1);
+        CCDirector::clearFrame();
+        GetParam().use(kept);
+        glFinish();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        unsigned char centre[4] = {0, 0, 0, 0};
+        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+        if (GetParam().drawsRed) {
+            EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{255, 0, 0}));
+        }
+        EXPECT_EQ(others.changed(), std::vector<std::string>());
+        kept->release();
+        drainPool();
+        EXPECT_EQ(others.gone(), std::vector<std::string>());
+        EXPECT_EQ(cachedProgramsGone(), std::vector<std::string>());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NewViewNamesTest, testing::ValuesIn(kKeptKinds), kindName);
 
 // A program kept from a closed view (a sprite's) is made again in the new one:
@@ -399,4 +432,158 @@ TEST_F(NewViewTest, ATextureKeptFromAClosedViewLetsGoOfItsNameAndSaysSo) {
         << log;
     EXPECT_EQ(texture->getName(), 0u);
     texture->release();
+}
+
+namespace {
+
+// A vertex shader that covers the view with the quad it is given in clip space.
+const char kClipSpaceVertex[] =
+    "attribute vec4 a_position;\n"
+    "void main() { gl_Position = a_position; }\n";
+
+// Draws the whole view with the program in use and reads its middle.
+std::vector<unsigned char> drawWholeViewWith(CCGLProgram* program) {
+    static const GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glClearColor(0, 0, 0, 1);
+    CCDirector::clearFrame();
+    program->use();
+    program->setUniformsForBuiltins();
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    unsigned char centre[4] = {0, 0, 0, 0};
+    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    return std::vector<unsigned char>(centre, centre + 3);
+}
+
+const std::vector<unsigned char> kRed = {255, 0, 0};
+const std::vector<unsigned char> kBlack = {0, 0, 0};
+
+// A script's uniform of one type, and the setter that gives it the value that
+// paints the view red (a uniform never set is zero: black).
+struct ScriptUniform {
+    const char* name;
+    const char* declaration;  // of u_v
+    const char* red;          // the red channel, 1 once u_v is set
+    std::function<void(CCGLProgram*, GLint)> set;
+};
+
+const ScriptUniform kScriptUniforms[] = {
+    {"int", "uniform int u_v;", "float(u_v)", [](CCGLProgram* p, GLint at) { p->setUniformLocationWith1i(at, 1); }},
+    {"ivec2", "uniform ivec2 u_v;", "float(u_v.y)",
+     [](CCGLProgram* p, GLint at) { p->setUniformLocationWith2i(at, 0, 1); }},
+    {"ivec3", "uniform ivec3 u_v;", "float(u_v.z)",
+     [](CCGLProgram* p, GLint at) { p->setUniformLocationWith3i(at, 0, 0, 1); }},
+    {"ivec4", "uniform ivec4 u_v;", "float(u_v.w)",
+     [](CCGLProgram* p, GLint at) { p->setUniformLocationWith4i(at, 0, 0, 0, 1); }},
+    {"float", "uniform float u_v;", "u_v", [](CCGLProgram* p, GLint at) { p->setUniformLocationWith1f(at, 1); }},
+    {"vec2", "uniform vec2 u_v;", "u_v.y", [](CCGLProgram* p, GLint at) { p->setUniformLocationWith2f(at, 0, 1); }},
+    {"vec3", "uniform vec3 u_v;", "u_v.z",
+     [](CCGLProgram* p, GLint at) { p->setUniformLocationWith3f(at, 0, 0, 1); }},
+    {"vec4", "uniform vec4 u_v;", "u_v.w",
+     [](CCGLProgram* p, GLint at) { p->setUniformLocationWith4f(at, 0, 0, 0, 1); }},
+    {"vec2 array", "uniform vec2 u_v[2];", "u_v[1].y",
+     [](CCGLProgram* p, GLint at) {
+         GLfloat values[] = {0, 0, 0, 1};
+         p->setUniformLocationWith2fv(at, values, 2);
+     }},
+    {"vec3 array", "uniform vec3 u_v[2];", "u_v[1].z",
+     [](CCGLProgram* p, GLint at) {
+         GLfloat values[] = {0, 0, 0, 0, 0, 1};
+         p->setUniformLocationWith3fv(at, values, 2);
+     }},
+    {"vec4 array", "uniform vec4 u_v[2];", "u_v[1].w",
+     [](CCGLProgram* p, GLint at) {
+         GLfloat values[] = {0, 0, 0, 0, 0, 0, 0, 1};
+         p->setUniformLocationWith4fv(at, values, 2);
+     }},
+    {"matrix", "uniform mat4 u_v;", "u_v[3][2]",
+     [](CCGLProgram* p, GLint at) {
+         GLfloat values[16] = {};
+         values[14] = 1;
+         p->setUniformLocationWithMatrix4fv(at, values, 1);
+     }},
+};
+
+// A program a script built from its own sources, with a uniform it set.
+CCGLProgram* newScriptProgram(const ScriptUniform& uniform) {
+    const std::string fragment = std::string(uniform.declaration) + "\nvoid main() { gl_FragColor = vec4(" +
+                                 uniform.red + ", 0.0, 0.0, 1.0); }\n";
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(kClipSpaceVertex, fragment.c_str());
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    EXPECT_TRUE(program->link());
+    program->updateUniforms();
+    program->use();
+    uniform.set(program, program->getUniformLocationForName("u_v"));
+    return program;
+}
+
+class ScriptProgramTest : public NewViewTest, public testing::WithParamInterface<ScriptUniform> {};
+
+std::string uniformName(const testing::TestParamInfo<ScriptUniform>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+}  // namespace
+
+// A script's program kept through several views is built again in each with
+// the value its uniform was given, whatever setter gave it; and the same value
+// set again afterwards still paints with it.
+TEST_P(ScriptProgramTest, KeepsItsUniformThroughSeveralViews) {
+    CCGLProgram* program = newScriptProgram(GetParam());
+    ASSERT_EQ(drawWholeViewWith(program), kRed);
+    for (int view = 0; view < 3; ++view) {
+        reopenView();
+        EXPECT_EQ(drawWholeViewWith(program), kRed) << "view " << view + 2;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    program->use();
+    GetParam().set(program, program->getUniformLocationForName("u_v"));
+    EXPECT_EQ(drawWholeViewWith(program), kRed);
+    program->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Setters, ScriptProgramTest, testing::ValuesIn(kScriptUniforms), uniformName);
+
+// A program given other sources before it was linked is built again from the
+// later ones.
+TEST_F(NewViewTest, AProgramInitialisedTwiceIsBuiltAgainFromItsLaterSources) {
+    CCGLProgram* program = new CCGLProgram();
+    program->initWithVertexShaderByteArray(kClipSpaceVertex, "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }");
+    program->initWithVertexShaderByteArray(kClipSpaceVertex, "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }");
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    ASSERT_TRUE(program->link());
+    ASSERT_EQ(drawWholeViewWith(program), kRed);
+    reopenView();
+    EXPECT_EQ(drawWholeViewWith(program), kRed);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    program->release();
+}
+
+// A program whose link failed is kept through a new view without a crash and
+// without a GL error left for others; letting go of it there deletes nothing
+// of the new view's.
+TEST_F(NewViewTest, AProgramThatFailedToLinkIsKeptThroughANewView) {
+    CCGLProgram* program = new CCGLProgram();
+    // The fragment shader reads a varying the vertex shader never writes.
+    program->initWithVertexShaderByteArray(kClipSpaceVertex,
+                                           "varying vec4 v_missing;\nvoid main() { gl_FragColor = v_missing; }");
+    program->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    if (program->link()) {
+        program->release();
+        GTEST_SKIP() << "this driver links a fragment varying no vertex shader writes";
+    }
+    reopenView();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    OthersObjects others;
+    program->release();
+    EXPECT_EQ(others.gone(), std::vector<std::string>());
+    EXPECT_EQ(cachedProgramsGone(), std::vector<std::string>());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
