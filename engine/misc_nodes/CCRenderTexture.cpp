@@ -119,6 +119,31 @@ void dropStackEntry(kmGLEnum mode, unsigned int depth) {
     }
 }
 
+// Begins left open when the GL view closed (a script that never ended them):
+// what they set aside, the closed view's framebuffer, stencil test, scissor box
+// and viewport, is not put back on the new view, whose frames would then draw
+// through the closed view's scissor box or stencil test. The matrices they
+// pushed leave the stacks, and how scissor boxes are taken and the clipping
+// nesting go back to what they were before the first of them.
+void dropBeginsOfAClosedView() {
+    std::vector<OpenBegin>& open = openBegins();
+    if (open.empty()) return;
+    CCLog("CCRenderTexture: a begin was still open when the GL view closed; dropped");
+    for (size_t k = open.size(); k-- > 0;) {
+        dropStackEntry(KM_GL_PROJECTION, open[k].projectionDepth);
+        dropStackEntry(KM_GL_MODELVIEW, open[k].modelviewDepth);
+    }
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    const OpenBegin first = open.front();
+    open.clear();
+    // The scissor test and box stay as the new view has them.
+    CCEGLViewProtocol::OffscreenScissor scissor = first.scissor;
+    scissor.test = GL_FALSE;
+    glGetIntegerv(GL_SCISSOR_BOX, scissor.box);
+    scissor.leave();
+    CCClippingNode::leaveTarget(first.clippingLayer);
+}
+
 enum class Closed { None, Innermost, Enclosing };
 
 // Closes the latest open begin of `texture` into `closed`. One opened before
@@ -324,6 +349,8 @@ void CCRenderTexture::setSprite(CCSprite* sprite) {
 }
 
 void CCRenderTexture::begin() {
+    static const bool s_droppingAtNewContext = (ccGLOnNewContext(&dropBeginsOfAClosedView), true);
+    (void)s_droppingAtNewContext;
     ccQuadQueueFlush();
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);

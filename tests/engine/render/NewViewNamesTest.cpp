@@ -587,3 +587,86 @@ TEST_F(NewViewTest, AProgramThatFailedToLinkIsKeptThroughANewView) {
     EXPECT_EQ(cachedProgramsGone(), std::vector<std::string>());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// What was switched on around a render texture's begin in the view that
+// closed: a scroll view's scissor box, a clipping node's stencil test (both
+// switched off again after the begin, as those nodes do after their children).
+struct AroundBegin {
+    const char* name;
+    std::function<void()> on;
+    std::function<void()> off;
+};
+
+const AroundBegin kAroundBegins[] = {
+    {"nothing", [] {}, [] {}},
+    {"scissor box",
+     [] {
+         glEnable(GL_SCISSOR_TEST);
+         glScissor(0, 0, 1, 1);
+     },
+     [] { glDisable(GL_SCISSOR_TEST); }},
+    {"stencil test",
+     [] {
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_EQUAL, 1, 0xFF);
+     },
+     [] {
+         glDisable(GL_STENCIL_TEST);
+         glStencilFunc(GL_ALWAYS, 0, 0xFF);
+     }},
+};
+
+class OpenBeginTest : public NewViewTest, public testing::WithParamInterface<AroundBegin> {};
+
+std::string aroundName(const testing::TestParamInfo<AroundBegin>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+// A render texture still being drawn into (begun, never ended) when the view
+// closed is let go of as the new view opens, with a line in the log: nothing
+// it set aside of the closed view (its matrices, scissor box, stencil test) is
+// put back on the new view, whose frames draw on the whole screen; the render
+// texture is drawn into and drawn as before.
+TEST_P(OpenBeginTest, ARenderTextureBegunWhenTheViewClosedLeavesTheNewViewWhole) {
+    CCRenderTexture* target = CCRenderTexture::create(16, 16, kCCTexture2DPixelFormat_RGBA8888, GL_DEPTH24_STENCIL8_OES);
+    ASSERT_NE(target, nullptr);
+    target->retain();
+    target->setPosition(CCPoint(32, 48));
+    drainPool();
+    GetParam().on();
+    target->begin();
+    GetParam().off();
+
+    CapturedLog log;
+    reopenView();
+    CCDirector::sharedDirector()->drawScene();
+    EXPECT_TRUE(log.has("CCRenderTexture: a begin was still open when the GL view closed; dropped")) << log;
+    EXPECT_FALSE(log.has("nothing to pop")) << log;
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    CCSprite* sprite = CCSprite::createWithTexture(newTexture(ccc3(0, 0, 255)));
+    sprite->setPosition(CCPoint(32, 48));
+    sprite->setScale(8);
+    glClearColor(0, 0, 0, 1);
+    CCDirector::clearFrame();
+    sprite->visit();
+    glFinish();
+    unsigned char centre[4] = {0, 0, 0, 0};
+    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{0, 0, 255}));
+
+    target->beginWithClear(1, 0, 0, 1);
+    target->end();
+    CCDirector::clearFrame();
+    target->visit();
+    glFinish();
+    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), kRed);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    target->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Around, OpenBeginTest, testing::ValuesIn(kAroundBegins), aroundName);
