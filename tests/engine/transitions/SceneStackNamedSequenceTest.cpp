@@ -593,6 +593,25 @@ const NamedCase kNamedCases[] = {
          EXPECT_EQ(root->life().events, "enter enterDone exit enter exitStart exit cleanup enter enterDone");
      },
      false},
+    // A transition the game kept, added to the layer of a scene that then
+    // restarts: a plain node there, it leaves, is cleaned up and enters again
+    // with that scene.
+    {"a kept transition hanging from the layer of a scene that restarts",
+     [](SceneStackHandlerTest& t) {
+         StageScene* shown = stage();
+         CCScene* kept = fade(shown);
+         kept->retain();
+         StageScene* next = stage();
+         replace(next);
+         t.frames(2);
+         next->layer()->addChild(kept);
+         restart();
+         t.frames(2);
+         EXPECT_EQ(lifeOf(kept)->events, "enter enterDone exitStart exit cleanup enter enterDone");
+         kept->removeFromParentAndCleanup(false);
+         kept->release();
+     },
+     false},
 };
 
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
