@@ -135,7 +135,9 @@ void checkHook(CCNode* node, Life& life, Hook hook) {
         // be inside the enter or exit call of a subclass.
         if (node->isEntering()) fault(life.name + " cleaned up before it entered");
         if (node->isExiting()) fault(life.name + " cleaned up before its exit ended");
-        if (life.cleaned) fault(life.name + " cleaned up twice");
+        // (A transition hanging from a node is cleaned up with that node, as
+        // often as a game cleans up what holds it, like any node.)
+        if (life.cleaned && node->getParent() == nullptr) fault(life.name + " cleaned up twice");
         if (!life.cleanupOnStage) {
             if (running) fault(life.name + " cleaned up on the stage, before its exit");
             if (theDirector()->isSceneInStack(scene) && !life.restart) fault(life.name + " cleaned up on the stack");

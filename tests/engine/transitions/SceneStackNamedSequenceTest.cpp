@@ -612,6 +612,30 @@ const NamedCase kNamedCases[] = {
          kept->release();
      },
      false},
+    // The layer holding a kept transition taken off with its cleanup and put
+    // aside, then everything put aside cleaned up as the game lets it go.
+    {"a kept transition cleaned up with its layer, then with the node that layer was put aside in",
+     [](SceneStackHandlerTest& t) {
+         CCScene* kept = fade(stage());
+         kept->retain();
+         StageScene* next = stage();
+         replace(next);
+         t.frames(2);
+         CCNode* aside = CCNode::create();
+         aside->retain();
+         StageLayer* layer = StageLayer::create();
+         layer->addChild(kept);
+         next->layer()->addChild(layer);
+         layer->retain();
+         layer->removeFromParentAndCleanup(true);
+         aside->addChild(layer);
+         layer->release();
+         aside->cleanup();
+         EXPECT_EQ(lifeOf(kept)->events, "enter enterDone exitStart exit cleanup cleanup");
+         aside->release();
+         kept->release();
+     },
+     false},
 };
 
 void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
