@@ -226,6 +226,9 @@ void CCSequence::forgetTarget(CCNode* pNode) {
 }
 
 void CCSequence::update(float t) {
+    // A call inside may start this sequence anew (a script running it again):
+    // from then on the rest of this step is the old run's.
+    const unsigned int run = m_uStarts;
     int found = 0;
     float newT = 0.0f;
     if (t < m_split) {
@@ -251,6 +254,9 @@ void CCSequence::update(float t) {
         m_pActions[1]->update(0);
         m_pActions[1]->stop();
     }
+    // The new run starts its children when their turn comes: the one the old
+    // run ended above is stopped, the next one is not started.
+    if (m_uStarts != run) return;
 
     // An instant action in a sequence runs once.
     if (found == m_last && m_pActions[found]->isDone()) {
@@ -259,7 +265,6 @@ void CCSequence::update(float t) {
     if (found != m_last) {
         m_pActions[found]->startWithTarget(m_pTarget);
     }
-    const unsigned int run = m_uStarts;
     m_pActions[found]->update(newT);
     // Started anew by a call inside: the new run's place stands.
     if (m_uStarts != run) {

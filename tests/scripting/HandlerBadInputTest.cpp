@@ -198,6 +198,15 @@ const RestartCase kRestartCases[] = {
      "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('tick') again() end)),\n"
      "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('two') end)))",
      0.05f, "s1 s2 s3 tick s4 s5 s6 tick two s7 s8"},
+    {"a sequence whose first call runs it again",
+     "act = CCSequence:createWithTwoActions(CCCallFunc:create(function() say('start') again() end),\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('end') end)))",
+     0.05f, "s1 start s2 start s3 s4 end s5 s6 s7 s8"},
+    {"a sequence whose call at the end of its first part runs it again",
+     "act = CCSequence:createWithTwoActions(\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('tick') again() end)),\n"
+     "  CCCallFunc:create(function() say('after') end))",
+     0.05f, "s1 s2 s3 tick s4 s5 s6 tick after s7 s8"},
 };
 
 }  // namespace
