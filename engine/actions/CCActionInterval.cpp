@@ -468,12 +468,16 @@ void CCRepeatForever::forgetTarget(CCNode* pNode) {
 }
 
 void CCRepeatForever::step(float dt) {
+    const unsigned int run = m_uStarts;
     m_pInnerAction->step(dt);
     if (m_pInnerAction->isDone()) {
         // The overshoot carries into the next cycle.
         const float diff = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
         m_pInnerAction->startWithTarget(m_pTarget);
         m_pInnerAction->step(0.0f);
+        // Started anew by a call at the cycle's start: the overshoot was the
+        // old run's, and the new run's first step is the next frame's.
+        if (m_uStarts != run) return;
         m_pInnerAction->step(diff);
     }
 }

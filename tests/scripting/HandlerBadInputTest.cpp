@@ -207,6 +207,12 @@ const RestartCase kRestartCases[] = {
      "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('tick') again() end)),\n"
      "  CCCallFunc:create(function() say('after') end))",
      0.05f, "s1 s2 s3 tick s4 s5 s6 tick after s7 s8"},
+    {"a repeat forever whose call at a cycle's start runs it again",
+     "local calls = 0\n"
+     "act = CCRepeatForever:create(CCSequence:createWithTwoActions(\n"
+     "  CCCallFunc:create(function() calls = calls + 1 say('tick') if calls == 2 then again() end end),\n"
+     "  CCDelayTime:create(0.1)))",
+     0.05f, "s1 tick s2 s3 tick s4 tick s5 s6 tick s7 s8 tick"},
 };
 
 }  // namespace
