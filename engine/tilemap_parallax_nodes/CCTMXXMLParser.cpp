@@ -3,6 +3,7 @@
 // tile data reader.
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/CCArray.h"
 #include "base/CCDictionary.h"
@@ -76,11 +79,53 @@ T* lastOf(CCArray* array) {
 
 CCString* text(const std::string& value) { return CCString::create(value); }
 
+// A full path with "." and ".." worked out and no double slashes, as the file
+// system reads it ("/" for one that climbs above the root).
+std::string lexicallyNormal(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string normal;
+    for (const std::string& part : parts) normal += "/" + part;
+    return normal.empty() ? "/" : normal;
+}
+
+// Whether a full path lies in one of the search paths (the game's own among them).
+bool inSearchPaths(const std::string& path) {
+    const std::string normal = lexicallyNormal(path);
+    for (const std::string& searchPath : CCFileUtils::sharedFileUtils()->getSearchPaths()) {
+        if (searchPath.empty() || searchPath[0] != '/') continue;
+        std::string folder = lexicallyNormal(searchPath);
+        if (folder != "/") folder += '/';
+        if (normal.compare(0, folder.size(), folder) == 0) return true;
+    }
+    return false;
+}
+
 // Whether a name a map gives from its folder (base) lies outside the resource
-// folders, measured from the search path that folder lies under (a map read
-// from text, with a relative folder, from where that folder starts).
+// folders. A full path (a full base, or an absolute name with none) must lie
+// in one of the search paths, wherever its ".." lead; a map outside every
+// search path has nothing to be measured against. A relative folder (a map
+// read from text) is measured from where it starts, its own ".." setting how
+// high names may go; a name's leading '/' after such a folder is read inside it.
 bool leavesResourceFolders(const std::string& base, const std::string& name) {
-    return ccNameLeavesResourceFolders(base, ccOutermostSearchPathHolding(base), name);
+    const std::string path = base + name;
+    if (!path.empty() && path[0] == '/') {
+        if (!base.empty() && !inSearchPaths(base)) return false;
+        return !inSearchPaths(path);
+    }
+    const std::size_t first = std::min(name.find_first_not_of('/'), name.size());
+    return ccNameLeavesResourceFolders(base, std::string(), name.substr(first));
 }
 
 }  // namespace

@@ -757,22 +757,26 @@ TEST_F(TileMapBadInput, CoordinatesThatAreNotWholePlaceTilesOnTheirCell) {
 }
 
 // A map names its tileset images and tileset files from its own folder: a
-// name that climbs above the resource folder the map lies in (or an absolute
-// one) reached any file on the machine. Such names are refused with a line;
-// folders beside the map's stay reachable.
+// name that climbs out of the resource folders (or an absolute one outside
+// them) reached any file on the machine. Such names are refused with a line;
+// folders beside the map's, and the game's other resource folders, stay
+// reachable.
 TEST_F(TileMapBadInput, NamesOutsideTheResourceFoldersAreNotRead) {
     const std::string root = dir + "/res";
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((root + "/maps").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/common").c_str(), 0700), 0);
     const Bytes png = tileSheetPng();
     writeFile(root + "/sheet.png", png);
+    writeFile(root + "/maps/sheet.png", png);
+    writeFile(dir + "/common/sheet.png", png);
     const std::string tsx = "<?xml version=\"1.0\"?><tileset name=\"ext\" tilewidth=\"8\" tileheight=\"8\">"
                             "<image source=\"../sheet.png\"/></tileset>";  // from the map's folder
     write("ext.tsx", tsx);  // beside the resource folder, not in it
     writeFile(root + "/ext.tsx", Bytes(tsx.begin(), tsx.end()));
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::vector<std::string> saved = files->getSearchPaths();
-    files->setSearchPaths({root + "/"});
+    files->setSearchPaths({root + "/", dir + "/common/"});
 
     struct Case {
         const char* what;
@@ -791,8 +795,9 @@ TEST_F(TileMapBadInput, NamesOutsideTheResourceFoldersAreNotRead) {
          "tileset s: image \"../../sheet.png\" lies outside the resource folders; not read"},
         {"an image climbing out on a detour", withImage("../maps/../../sheet.png"), nullptr, false,
          "tileset s: image \"../maps/../../sheet.png\" lies outside the resource folders; not read"},
+        // The name is read in the map's folder, where there is no such file.
         {"an absolute image", withImage(dir + "/sheet.png"), nullptr, false,
-         "tileset s: image \"" + dir + "/sheet.png\" lies outside the resource folders; not read"},
+         "tileset s: its image " + root + "/maps/" + dir + "/sheet.png does not load"},
         {"a tileset file beside the map's folder", "<tileset firstgid=\"1\" source=\"../ext.tsx\"/>", nullptr, true, ""},
         {"a tileset file above the resource folder", "<tileset firstgid=\"1\" source=\"../../ext.tsx\"/>", nullptr,
          false, "the tileset file \"../../ext.tsx\" lies outside the resource folders; not read"},
@@ -801,6 +806,10 @@ TEST_F(TileMapBadInput, NamesOutsideTheResourceFoldersAreNotRead) {
          "tileset s: image \"../../sheet.png\" lies outside the resource folders; not read"},
         {"text without a folder naming an absolute image", withImage(dir + "/sheet.png"), "", false,
          "tileset s: image \"" + dir + "/sheet.png\" lies outside the resource folders; not read"},
+        {"an image in another resource folder", withImage("../../common/sheet.png"), nullptr, true, ""},
+        {"text without a folder naming an absolute image in the resources", withImage(root + "/sheet.png"), "", true,
+         ""},
+        {"a name with a leading slash, read in the map's folder", withImage("/sheet.png"), nullptr, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
