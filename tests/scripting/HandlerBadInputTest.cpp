@@ -213,6 +213,17 @@ const RestartCase kRestartCases[] = {
      "  CCCallFunc:create(function() calls = calls + 1 say('tick') if calls == 2 then again() end end),\n"
      "  CCDelayTime:create(0.1)))",
      0.05f, "s1 tick s2 s3 tick s4 tick s5 s6 tick s7 s8 tick"},
+    {"a repeat inside a speed and an ease whose call runs the speed again",
+     "act = CCSpeed:create(CCEaseIn:create(CCRepeat:create(CCSequence:createWithTwoActions(\n"
+     "  CCCallFunc:create(function() say('a') end),\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('b') again() end))), 2), 1), 1)",
+     0.05f, "s1 a s2 s3 b s4 a s5 s6 b s7 a s8 b"},
+    {"a targeted action whose call on the other node runs it again",
+     "local other = CCNode:create() n:getParent():addChild(other)\n"
+     "act = CCTargetedAction:create(other, CCSequence:createWithTwoActions(\n"
+     "  CCCallFuncN:create(function(node) say(node == other and 'other' or 'not other') end),\n"
+     "  CCSequence:createWithTwoActions(CCDelayTime:create(0.1), CCCallFunc:create(function() say('b') again() end))))",
+     0.05f, "s1 other s2 s3 b s4 other s5 s6 b s7 s8"},
 };
 
 }  // namespace
