@@ -14,6 +14,7 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/HeadlessView.h"
+#include "support/ReopenedView.h"
 #include "textures/CCTexture2D.h"
 
 namespace {
@@ -24,29 +25,11 @@ const char* kRig = R"({"armature_data":[{"name":"hero","version":0.3,"bone_data"
  "animation_data":[{"name":"hero","mov_data":[{"name":"stand","dr":2,"to":0,"mov_bone_data":[
  {"name":"body","frame_data":[{"fi":0,"dI":0},{"fi":2,"dI":0}]}]}]}]})";
 
-class ArmatureNewViewTest : public testing::Test {
+class ArmatureNewViewTest : public ReopenedViewTest {
 protected:
-    void SetUp() override {
-        CCPoolManager::sharedPoolManager()->push();
-        openView();
-    }
     void TearDown() override {
         CCArmatureDataManager::purge();
-        closeHeadlessView(m_view);
-        CCPoolManager::sharedPoolManager()->pop();
-    }
-
-    // A view, with a director that draws in it.
-    void openView() {
-        m_view = openHeadlessView(64, 96);
-        ASSERT_NE(m_view, nullptr);
-        CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
-    }
-
-    // A new view in place of the current one, as after the game's view ended.
-    void reopenView() {
-        closeHeadlessView(m_view);
-        openView();
+        ReopenedViewTest::TearDown();
     }
 
     // "dot.png": a 4 x 4 texture of one colour.
@@ -80,13 +63,6 @@ protected:
         glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return std::vector<unsigned char>(rgba, rgba + 3);
     }
-
-    static void drainPool() {
-        CCPoolManager::sharedPoolManager()->pop();
-        CCPoolManager::sharedPoolManager()->push();
-    }
-
-    EAGLView* m_view = nullptr;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/CapturedLog.h"
 #include "support/HeadlessView.h"
+#include "support/ReopenedView.h"
 #include "support/ccLogOnce.h"
 #include "textures/CCTexture2D.h"
 
@@ -250,41 +251,13 @@ const KeptKind kKeptKinds[] = {
      }},
 };
 
-class NewViewTest : public testing::Test {
-protected:
-    void SetUp() override {
-        CCPoolManager::sharedPoolManager()->push();
-        openView();
-    }
-    void TearDown() override {
-        closeHeadlessView(m_view);
-        CCPoolManager::sharedPoolManager()->pop();
-    }
-
-    // A view, with a director that draws in it.
-    void openView() {
-        m_view = openHeadlessView(64, 96);
-        ASSERT_NE(m_view, nullptr);
-        CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
-    }
-
-    // A new view in place of the current one, as after the game's view ended.
-    void reopenView() {
-        closeHeadlessView(m_view);
-        openView();
-    }
-
-    static void drainPool() {
-        CCPoolManager::sharedPoolManager()->pop();
-        CCPoolManager::sharedPoolManager()->push();
-    }
-
-    EAGLView* m_view = nullptr;
-};
+using NewViewTest = ReopenedViewTest;
 
 class NewViewNamesTest : public NewViewTest, public testing::WithParamInterface<KeptKind> {};
 
-std::string kindName(const testing::TestParamInfo<KeptKind>& info) {
+// A case's name for the test's name: its words joined by '_'.
+template <class Param>
+std::string caseName(const testing::TestParamInfo<Param>& info) {
     std::string name = info.param.name;
     for (char& c : name)
         if (c == ' ') c = '_';
@@ -379,7 +352,7 @@ TEST_P(NewViewNamesTest, AnObjectKeptThroughSeveralViewsDrawsInTheLast) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NewViewNamesTest, testing::ValuesIn(kKeptKinds), kindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, NewViewNamesTest, testing::ValuesIn(kKeptKinds), caseName<KeptKind>);
 
 // A program kept from a closed view (a sprite's) is made again in the new one:
 // the sprite, given a texture there, draws it. Before, the program's old name
@@ -523,12 +496,6 @@ CCGLProgram* newScriptProgram(const ScriptUniform& uniform) {
 
 class ScriptProgramTest : public NewViewTest, public testing::WithParamInterface<ScriptUniform> {};
 
-std::string uniformName(const testing::TestParamInfo<ScriptUniform>& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (c == ' ') c = '_';
-    return name;
-}
 
 }  // namespace
 
@@ -549,7 +516,7 @@ TEST_P(ScriptProgramTest, KeepsItsUniformThroughSeveralViews) {
     program->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Setters, ScriptProgramTest, testing::ValuesIn(kScriptUniforms), uniformName);
+INSTANTIATE_TEST_SUITE_P(Setters, ScriptProgramTest, testing::ValuesIn(kScriptUniforms), caseName<ScriptUniform>);
 
 // A program given other sources before it was linked is built again from the
 // later ones.
