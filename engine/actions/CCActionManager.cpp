@@ -44,6 +44,9 @@ private:
     std::vector<_hashElement*>& m_walks;
     size_t m_index;
 };
+// Moves on with each addAction call.
+unsigned long long s_additions = 0;
+
 }  // namespace
 
 CCActionManager::CCActionManager()
@@ -157,7 +160,10 @@ void CCActionManager::resumeTargets(CCSet* targetsToResume) {
     }
 }
 
+unsigned long long CCActionManager::additionsSoFar() { return s_additions; }
+
 void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused) {
+    ++s_additions;
     if (!pAction || !pTarget) {
         CCLogCall("CCActionManager::addAction: an action and a target are required");
         return;

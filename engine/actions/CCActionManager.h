@@ -22,6 +22,9 @@ public:
     // flag; an existing one keeps its own. An action that is already running is
     // refused (logged): stepping it twice per frame would corrupt it.
     void addAction(CCAction* pAction, CCNode* pTarget, bool paused);
+    // The addAction calls so far, on any manager: it moves on with every
+    // action started anywhere.
+    static unsigned long long additionsSoFar();
 
     // Removal by request releases the action without stopping it.
     void removeAllActions();

@@ -110,6 +110,9 @@ void removeScriptEntries(CCArray* array, std::vector<CCObject*>& entries) {
     entries.clear();
 }
 
+// Moves on with each scheduleSelector and scheduleUpdateForTarget call.
+unsigned long long s_schedulings = 0;
+
 }  // namespace
 
 void CCTimer::setInterval(float fInterval) {
@@ -258,8 +261,11 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, 
     scheduleSelector(pfnSelector, pTarget, fInterval, kCCRepeatForever, 0.0f, bPaused);
 }
 
+unsigned long long CCScheduler::schedulingsSoFar() { return s_schedulings; }
+
 void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, float fInterval,
                                    unsigned int repeat, float delay, bool bPaused) {
+    ++s_schedulings;
     if (!std::isfinite(fInterval)) {
         CCLog("scheduleSelector: refused interval %g", static_cast<double>(fInterval));
         return;
@@ -408,6 +414,7 @@ void CCScheduler::appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused)
 }
 
 void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused) {
+    ++s_schedulings;
     if (!pTarget) {
         return;
     }

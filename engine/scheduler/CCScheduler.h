@@ -102,6 +102,9 @@ public:
     // A lower priority runs first. Re-scheduling an existing target keeps its
     // priority and paused state.
     void scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused);
+    // The scheduleSelector and scheduleUpdateForTarget calls so far, on any
+    // scheduler: it moves on with every timer or update scheduled anywhere.
+    static unsigned long long schedulingsSoFar();
 
     void unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget);
     bool isScheduled(SEL_SCHEDULE pfnSelector, CCObject* pTarget) const;

@@ -2,6 +2,7 @@
 #include "gui/UIWidget.h"
 
 #include "actions/CCAction.h"
+#include "actions/CCActionManager.h"
 #include "base/CCArray.h"
 #include "base/ccCArray.h"
 #include "base/CCCreateHelpers.h"
@@ -26,18 +27,23 @@ namespace {
 // A fraction of an extent that may be zero (a parent without size): 0, not inf/NaN.
 float fraction(float value, float extent) { return extent != 0.0f ? value / extent : 0.0f; }
 
-// Widgets added so far; with the nodes (CCNode::arrivalsSoFar), it tells whether
-// anything joined a tree since a given moment.
+// Widgets added so far; with the nodes (CCNode::arrivalsSoFar), the actions
+// started and the timers and updates scheduled, it tells whether anything
+// joined a tree, or work that a cleanup or a suspension takes away began,
+// since a given moment.
 unsigned long long s_widgetArrivals = 0;
 
-unsigned long long arrivalsSoFar() { return CCNode::arrivalsSoFar() + s_widgetArrivals; }
+unsigned long long arrivalsSoFar() {
+    return CCNode::arrivalsSoFar() + s_widgetArrivals + CCActionManager::additionsSoFar() +
+           CCScheduler::schedulingsSoFar();
+}
 
 // The widget that removeChild is letting go of right now, after suspending and
 // cleaning up its whole tree, and the arrivals count when that removal began.
 // A widget freed there lets go of its children inside that call: while nothing
-// has arrived since, their trees were suspended and cleaned up with its own,
-// and each level of a deep tree being freed does not go through everything
-// below it again.
+// has arrived or begun since, their trees were suspended and cleaned up with
+// its own, and each level of a deep tree being freed does not go through
+// everything below it again.
 struct LeavingClean {
     UIWidget* widget;
     unsigned long long arrivals;

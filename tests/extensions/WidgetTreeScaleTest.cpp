@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionManager.h"
 #include "base/CCArray.h"
 #include "director/CCDirector.h"
 #include "gui/Layout.h"
@@ -289,4 +291,62 @@ TEST_F(WidgetTreeScaleTest, TheWheelDoesNotHitTestWhatAClippingLayoutHides) {
     EXPECT_FALSE(layer->scrollByWheel(CCPoint(10, 10), 0, 1));
     EXPECT_EQ(rowHitTests, 1);
     layer->release();
+}
+
+// A cleanup handler run while a tree is freed that starts work on the tree
+// again: the update of a widget below it, or an action on a render node above
+// it (cleaned up already). The removal that takes each widget off its parent
+// suspends the child's updates and cleans up its render node, so none of that
+// work outlives the tree: a widget left updating was held by the scheduler and
+// updated every frame after its tree was gone, and a node left with an action
+// was held by the action manager.
+TEST_F(WidgetTreeScaleTest, WorkAHandlerStartsOnATreeBeingFreedDoesNotOutliveIt) {
+    struct Case {
+        const char* name;
+        bool update;  // the handler enables a widget's update, else runs an action on a node
+        int target;   // the level of that widget or node
+    };
+    const int kLevels = 12;
+    const int kHandlerAt = 6;
+    const Case kCases[] = {
+        {"the update of a widget below", true, 9},
+        {"an action on the node above", false, 5},
+    };
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HookedWidget*> chain;
+        for (int i = 0; i < kLevels; ++i) {
+            HookedWidget* widget = HookedWidget::create();
+            ASSERT_NE(widget, nullptr);
+            if (i > 0) {
+                ASSERT_TRUE(chain.back()->addChild(widget));
+            }
+            chain.push_back(widget);
+        }
+        HookedWidget* target = chain[static_cast<size_t>(c.target)];
+        // Held by the test too, to look at it after the tree is gone.
+        target->retain();
+        target->node()->retain();
+        chain[kHandlerAt]->node()->onCleanup = [&c, target] {
+            if (c.update) {
+                target->setUpdateEnabled(true);
+            } else {
+                target->node()->runAction(CCDelayTime::create(10.0f));
+            }
+        };
+        chain.front()->retain();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        const unsigned int updatesBefore = scheduler->getUpdateTargetCount();
+        chain.front()->release();
+
+        EXPECT_EQ(scheduler->getUpdateTargetCount(), updatesBefore) << "the widget still updates";
+        EXPECT_EQ(actions->numberOfRunningActionsInTarget(target->node()), 0u) << "the node still holds the action";
+        target->setUpdateEnabled(false);
+        target->node()->stopAllActions();
+        target->node()->release();
+        target->release();
+    }
 }
