@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FilesTestSupport.h"
@@ -331,6 +334,39 @@ TEST(LogNumbers, NumbersKeepTheirPointUnderACommaLocale) {
     }
     std::snprintf(written, sizeof(written), "%g", 0.5);
     EXPECT_STREQ(written, "0,5") << "the script's locale is the thread's again after the line";
+}
+
+// A loader or network thread logs while the main thread runs a script that set
+// a locale with a decimal comma: the thread's lines take a point, and neither
+// thread's own formatting changes meanwhile (the point is the logging
+// thread's alone, for the line).
+TEST(LogNumbers, AnotherThreadsLinesKeepThePointWhileTheMainThreadKeepsItsComma) {
+    const CommaLocale comma(std::filesystem::temp_directory_path() / ("comma-log-thread-" + std::to_string(getpid())));
+    if (!comma.set) GTEST_SKIP() << comma.why;
+    constexpr int kLines = 300;
+    CapturedLog log;
+    std::atomic<bool> done{false};
+    std::string workerAfter;
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) CCLog("thread line %d: %g", i, 0.5);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%g", 0.5);
+        workerAfter = text;
+        done = true;
+    });
+    int mainWithComma = 0;
+    int mainOther = 0;
+    while (!done) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%g", 0.5);
+        ++(std::strcmp(text, "0,5") == 0 ? mainWithComma : mainOther);
+    }
+    worker.join();
+    EXPECT_EQ(mainOther, 0) << "the main thread wrote 0.5 otherwise than with its comma " << mainOther << " times";
+    EXPECT_EQ(workerAfter, "0,5") << "the logging thread's locale did not come back after its lines";
+    for (int i = 0; i < kLines; ++i) {
+        ASSERT_TRUE(log.has("thread line " + std::to_string(i) + ": 0.5\n")) << "line " << i << ":\n" << log;
+    }
 }
 
 }  // namespace
