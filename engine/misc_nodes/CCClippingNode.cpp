@@ -10,6 +10,7 @@
 #include "base/ccMacros.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "math/MatrixStack.h"
+#include "nodes/LeavingChildren.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
@@ -85,8 +86,9 @@ const char* stencilRefusal(CCClippingNode* clipper, CCNode* stencil) {
     // stencil it is: the stencil draws the clipping node when it is met on the
     // way up from it. (A walk down the stencil's tree would take the whole of
     // a chain of stencils for each link added below it.) A stencil that holds
-    // no node draws none but itself, and each link a chain grows by is one.
-    if (stencil->getChildrenCount() > 0 || stencil->getOwnedDrawing() != nullptr) {
+    // no node draws none but itself, and each link a chain grows by is one; a
+    // child leaving it (its handlers running) still has it as its parent.
+    if (stencil->getChildrenCount() > 0 || stencil->getOwnedDrawing() != nullptr || LeavingChildren::anyOf(stencil)) {
         for (CCNode* up = clipper; up != nullptr;
              up = up->getParent() != nullptr ? up->getParent() : up->getDrawingOwner()) {
             if (up == stencil) return "the stencil draws the clipping node (through its children or their stencils)";

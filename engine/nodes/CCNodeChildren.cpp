@@ -14,6 +14,7 @@
 #include "layers_scenes/CCScene.h"
 #include "layers_scenes/CCTransition.h"
 #include "nodes/ChildrenSnapshot.h"
+#include "nodes/LeavingChildren.h"
 
 namespace {
 
@@ -359,6 +360,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     const bool hold = retainCount() > 0;
     if (hold) retain();
     ChildrenSnapshot snapshot(m_pChildren);
+    const LeavingChildren leaving(this);
     m_pChildren->removeAllObjects();
     treeReshaped();
     for (CCNode* child : snapshot.nodes()) {
@@ -378,6 +380,7 @@ void CCNode::detachChild(CCNode* child, unsigned int index, bool doCleanup) {
     // Held for the detach: an exit or cleanup handler may release the child. It
     // leaves the list first, so a handler that removes it again finds nothing.
     child->retain();
+    const LeavingChildren leaving(this);
     m_pChildren->removeObjectAtIndex(index);
     treeReshaped();
     // A child that entered exits, and one whose enter is under way exits once

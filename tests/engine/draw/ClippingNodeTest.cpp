@@ -2,6 +2,7 @@
 // nodes, the alpha threshold and the stencil state left as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -488,4 +489,57 @@ TEST_F(ClippingNodeTest, AChainOfStencilsGrowsInStepsInProportionToItsLength) {
         EXPECT_EQ(levels, 10000) << "the chain stopped short of the deepest tree, or went past it";
         EXPECT_LT(CountingClipper::steps, 20L * levels);
     }
+}
+
+namespace {
+
+// A clipping node that runs a hook while it is cleaned up (as a script's
+// cleanup handler would).
+class CleanupHookClipper : public CCClippingNode {
+public:
+    static CleanupHookClipper* create() {
+        CleanupHookClipper* node = new CleanupHookClipper();
+        node->init(nullptr);
+        node->autorelease();
+        return node;
+    }
+    void cleanup() override {
+        if (onCleanup) {
+            std::function<void()> hook = onCleanup;
+            onCleanup = nullptr;
+            hook();
+        }
+        CCClippingNode::cleanup();
+    }
+    std::function<void()> onCleanup;
+};
+
+}  // namespace
+
+// A node being removed from its parent still names it as its parent while its
+// cleanup handlers run, though the parent no longer lists it. The parent, a
+// leaf to look at, made the stencil of a clipping node in that node's tree
+// (reached through a stencil, not through parents) then drew that clipping
+// node, which drew it: a loop that the next stencil set on the way walked
+// without end. It is refused, as while the parent still listed the node.
+TEST_F(ClippingNodeTest, AParentWhoseChildIsLeavingIsNoStencilOfThatChildsTree) {
+    CCNode* parent = CCNode::create();
+    CCClippingNode* leaving = CCClippingNode::create();
+    CleanupHookClipper* inner = CleanupHookClipper::create();
+    leaving->setStencil(inner);
+    parent->addChild(leaving);
+    CCNode* other = CCNode::create();
+    other->addChild(CCNode::create());
+    bool parentTaken = true;
+    inner->onCleanup = [&] {
+        inner->setStencil(parent);
+        parentTaken = inner->getStencil() == parent;
+        // Walks up from the clipping node, as every stencil set does.
+        inner->setStencil(other);
+    };
+    parent->removeChild(leaving, true);
+    EXPECT_FALSE(parentTaken) << "the parent became the stencil of a node it drew";
+    EXPECT_EQ(inner->getStencil(), other);
+    EXPECT_EQ(leaving->getParent(), nullptr);
+    EXPECT_EQ(parent->getDrawingOwner(), nullptr);
 }
