@@ -55,13 +55,7 @@ protected:
 
     // The colour drawn at the middle of the view.
     static std::vector<unsigned char> drawnCentre(CCNode* node) {
-        glClearColor(0, 0, 0, 1);
-        CCDirector::clearFrame();
-        node->visit();
-        glFinish();
-        unsigned char rgba[4] = {0, 0, 0, 0};
-        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return std::vector<unsigned char>(rgba, rgba + 3);
+        return ReopenedViewTest::drawnCentre([node] { node->visit(); });
     }
 };
 

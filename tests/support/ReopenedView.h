@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/CCAutoreleasePool.h"
 #include "support/HeadlessView.h"
 
@@ -36,6 +38,24 @@ protected:
     static void drainPool() {
         CCPoolManager::sharedPoolManager()->pop();
         CCPoolManager::sharedPoolManager()->push();
+    }
+
+    // The colour (red, green, blue) at the middle of the view.
+    static std::vector<unsigned char> centre() {
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return std::vector<unsigned char>(rgba, rgba + 3);
+    }
+
+    // The view cleared to black, draw() run and finished: the colour it left
+    // at the middle of the view.
+    template <class Draw>
+    static std::vector<unsigned char> drawnCentre(Draw draw) {
+        glClearColor(0, 0, 0, 1);
+        CCDirector::clearFrame();
+        draw();
+        glFinish();
+        return centre();
     }
 
     EAGLView* m_view = nullptr;

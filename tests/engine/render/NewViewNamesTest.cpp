@@ -299,16 +299,11 @@ TEST_P(NewViewNamesTest, AnObjectOfAClosedViewDrawsInTheNewViewWithNothingOfOthe
     reopenView();
     {
         OthersObjects others;
-        glClearColor(0, 0, 0, 1);
-        CCDirector::clearFrame();
-        GetParam().use(kept);
-        glFinish();
+        const std::vector<unsigned char> drawn = drawnCentre([this, kept] { GetParam().use(kept); });
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        unsigned char centre[4] = {0, 0, 0, 0};
-        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
-        EXPECT_FALSE(centre[0] == 0 && centre[1] == 255 && centre[2] == 0) << "somebody else's texture drawn";
+        EXPECT_NE(drawn, (std::vector<unsigned char>{0, 255, 0})) << "somebody else's texture drawn";
         if (GetParam().drawsRed) {
-            EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{255, 0, 0}));
+            EXPECT_EQ(drawn, (std::vector<unsigned char>{255, 0, 0}));
         }
         EXPECT_EQ(others.changed(), std::vector<std::string>());
         EXPECT_EQ(others.gone(), std::vector<std::string>());
@@ -334,15 +329,10 @@ TEST_P(NewViewNamesTest, AnObjectKeptThroughSeveralViewsDrawsInTheLast) {
     }
     {
         OthersObjects others;
-        glClearColor(0, 0, 0, 1);
-        CCDirector::clearFrame();
-        GetParam().use(kept);
-        glFinish();
+        const std::vector<unsigned char> drawn = drawnCentre([this, kept] { GetParam().use(kept); });
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        unsigned char centre[4] = {0, 0, 0, 0};
-        glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
         if (GetParam().drawsRed) {
-            EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{255, 0, 0}));
+            EXPECT_EQ(drawn, (std::vector<unsigned char>{255, 0, 0}));
         }
         EXPECT_EQ(others.changed(), std::vector<std::string>());
         kept->release();
@@ -379,14 +369,9 @@ TEST_F(NewViewTest, AProgramKeptFromAClosedViewIsMadeAgainInTheNewOne) {
 
     reopenView();
     sprite->setTexture(newTexture(ccc3(0, 0, 255)));
-    glClearColor(0, 0, 0, 1);
-    CCDirector::clearFrame();
-    sprite->visit();
-    glFinish();
+    const std::vector<unsigned char> drawn = drawnCentre([sprite] { sprite->visit(); });
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    unsigned char centre[4] = {0, 0, 0, 0};
-    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
-    EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{0, 0, 255}));
+    EXPECT_EQ(drawn, (std::vector<unsigned char>{0, 0, 255}));
     EXPECT_TRUE(glIsProgram(sprite->getShaderProgram()->getProgram()));
     sprite->release();
 }
@@ -617,21 +602,11 @@ TEST_P(OpenBeginTest, ARenderTextureBegunWhenTheViewClosedLeavesTheNewViewWhole)
     CCSprite* sprite = CCSprite::createWithTexture(newTexture(ccc3(0, 0, 255)));
     sprite->setPosition(CCPoint(32, 48));
     sprite->setScale(8);
-    glClearColor(0, 0, 0, 1);
-    CCDirector::clearFrame();
-    sprite->visit();
-    glFinish();
-    unsigned char centre[4] = {0, 0, 0, 0};
-    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
-    EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), (std::vector<unsigned char>{0, 0, 255}));
+    EXPECT_EQ(drawnCentre([sprite] { sprite->visit(); }), (std::vector<unsigned char>{0, 0, 255}));
 
     target->beginWithClear(1, 0, 0, 1);
     target->end();
-    CCDirector::clearFrame();
-    target->visit();
-    glFinish();
-    glReadPixels(32, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
-    EXPECT_EQ(std::vector<unsigned char>(centre, centre + 3), kRed);
+    EXPECT_EQ(drawnCentre([target] { target->visit(); }), kRed);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     target->release();
 }
