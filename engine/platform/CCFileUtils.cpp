@@ -197,9 +197,19 @@ unsigned char* CCFileUtils::readFileAtPath(const std::string& fullPath, const ch
         std::fclose(file);
         return nullptr;
     }
+    // Files are read whole: one larger than any resource is refused before
+    // its length is asked of the allocator.
+    if (static_cast<unsigned long long>(length) > kMaxFileSize) {
+        std::fclose(file);
+        CCLog("CCFileUtils: cannot read %s (%ld bytes, more than the %lu a file read whole may hold)",
+              ccTextForLog(fullPath).c_str(), length, kMaxFileSize);
+        return nullptr;
+    }
     unsigned char* buffer = new (std::nothrow) unsigned char[static_cast<std::size_t>(length)];
     if (buffer == nullptr) {
         std::fclose(file);
+        CCLog("CCFileUtils: cannot read %s (%ld bytes, no memory for them)", ccTextForLog(fullPath).c_str(),
+              length);
         return nullptr;
     }
     const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(length), file);

@@ -41,7 +41,7 @@ public:
 
     // A new[]-allocated buffer owned by the caller (free it with delete[]), or
     // null; *pSize is the number of bytes really read (0 on failure). Only
-    // regular files are read.
+    // regular files of at most kMaxFileSize bytes are read.
     virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode,
                                        unsigned long* pSize);
     // The same for a path used as it is, without the file utilities: safe from
@@ -113,6 +113,9 @@ public:
 
     // Larger zip members are refused rather than trusting the archive header.
     static const unsigned long kMaxZipMemberSize = 256UL * 1024 * 1024;
+    // Larger files are refused by every whole-file read (getFileData,
+    // readFileAtPath), with a log line naming the file and its size.
+    static const unsigned long kMaxFileSize = 1024UL * 1024 * 1024;
 
 protected:
     CCFileUtils();

@@ -276,6 +276,43 @@ TEST_F(FileUtilsTest, SpecialFilesAreRefusedAtOnceWithALogLine) {
     EXPECT_EQ(b.text(), "still read");
 }
 
+// A file far larger than any resource (a sparse file costs no disk) is not
+// taken into memory whole: every reader refuses it at once and says so with
+// the file and its size, and the files beside it are still read.
+TEST_F(FileUtilsTest, FilesTooLargeToHoldAreRefusedWithALogLine) {
+    const unsigned long long huge = 1ULL << 41;
+    const std::string full = root.write("huge.bin", "");
+    ASSERT_EQ(truncate(full.c_str(), static_cast<off_t>(huge)), 0) << std::strerror(errno);
+    const std::pair<const char*, std::function<bool()>> readers[] = {
+        {"getFileData", [&] {
+             unsigned long size = 7;
+             std::unique_ptr<unsigned char[]> data(files()->getFileData("huge.bin", "rb", &size));
+             return data != nullptr || size != 0;
+         }},
+        {"readFileAtPath", [&] {
+             unsigned long size = 7;
+             std::unique_ptr<unsigned char[]> data(CCFileUtils::readFileAtPath(full, "rb", &size));
+             return data != nullptr || size != 0;
+         }},
+        {"text", [&] { return CCString::createWithContentsOfFile("huge.bin") != nullptr; }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.first);
+        testing::internal::CaptureStdout();
+        const bool read = reader.second();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(read);
+        EXPECT_NE(log.find("CCFileUtils: cannot read " + full + " (" + std::to_string(huge) + " bytes"),
+                  std::string::npos)
+            << log;
+    }
+    root.write("small.txt", "still read");
+    Buffer b;
+    b.data = files()->getFileData("small.txt", "rb", &b.size);
+    ASSERT_NE(b.data, nullptr);
+    EXPECT_EQ(b.text(), "still read");
+}
+
 TEST_F(FileUtilsTest, WritablePathIsTheCreatedXdgDataFolder) {
     const std::string writable = files()->getWritablePath();
     EXPECT_EQ(writable, std::string(std::getenv("XDG_DATA_HOME")) + "/game-client/");
