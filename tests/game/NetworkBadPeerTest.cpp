@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -284,6 +285,42 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
     }
 }
 
+// Fields whose name begins with "HTTP", in the headers or in the trailer of a
+// chunked body, are no new answer: a resume still gives the remote file, and
+// its state says so.
+TEST_F(BadHttpPeerTest, HeaderLinesThatLookLikeAStatusLineDoNotStartANewAnswer) {
+    const std::string rest = m_remote.substr(400);
+    const auto chunked = [](const std::string& body, const std::string& trailer) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", body.size());
+        return std::string(size) + "\r\n" + body + "\r\n0\r\n" + trailer + "\r\n\r\n";
+    };
+    const std::string partial = "206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n";
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"the whole file, a trailer named HTTP-...",
+         answer("200 OK\r\nTransfer-Encoding: chunked\r\n", chunked(m_remote, "HTTP-Note: 1"))},
+        {"the rest, a trailer named HTTP-...",
+         answer(partial + "Transfer-Encoding: chunked\r\n", chunked(rest, "HTTP-Note: 1"))},
+        {"the rest, a header named HTTP-... after its range",
+         answer(partial + "HTTP-Note: 1\r\n" + withLength(rest), rest)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
+        RawHttpPeer peer(c.reply);
+        testing::internal::CaptureStdout();
+        m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), "400-");
+        const signed char state = finish();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(state, kUpdateSuccess) << log;
+        EXPECT_EQ(readFile(m_file), m_remote) << log;
+    }
+}
+
 // A peer that sends header lines for ever: the download ends in a failure.
 TEST_F(BadHttpPeerTest, EndlessHeadersEndTheDownload) {
     ASSERT_TRUE(writeFile(m_file, "kept"));
@@ -510,3 +547,4 @@ TEST_F(LyingPackageTest, LinkEntriesBecomePlainFiles) {
 }
 
 }  // namespace
+
