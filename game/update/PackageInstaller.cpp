@@ -325,6 +325,13 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
             if (!makeParentsFromDestination(staging, dest, name)) {
                 return fail(error, "the archive lists " + name + " before its directory");
             }
+            // The reader hands out the bytes of a bzip2 entry as they are
+            // stored, unchecked: they would be installed still compressed.
+            if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+                return fail(error, name + " is compressed with method " +
+                                       std::to_string(info.compression_method) +
+                                       ", which cannot be unpacked");
+            }
             if (!unpackEntry(zip.get(), staging + "/" + name, info.uncompressed_size, &total,
                              error)) {
                 return false;

@@ -387,6 +387,7 @@ struct RawEntry {
     std::uint32_t crc;           // the CRC the headers claim
     bool deflated = false;
     std::uint32_t unixMode = 0;  // 0: no Unix attributes
+    int method = -1;             // the method the headers name; -1: by `deflated`
 };
 
 void put16(std::string& out, unsigned value) {
@@ -404,7 +405,7 @@ void put32(std::string& out, std::uint32_t value) {
 void putSharedFields(std::string& out, const RawEntry& e) {
     put16(out, 20);
     put16(out, 0);
-    put16(out, e.deflated ? 8 : 0);
+    put16(out, e.method >= 0 ? static_cast<unsigned>(e.method) : e.deflated ? 8 : 0);
     put16(out, 0);
     put16(out, 0x21);
     put32(out, e.crc);
@@ -525,6 +526,33 @@ TEST_F(LyingPackageTest, EntriesThatLieAboutTheirSizeFailThePackage) {
         EXPECT_EQ(install({c.entry}, &error), c.installs) << error;
         EXPECT_EQ(readFile(m_dest + "/main.lua"), c.installs ? script : "old");
         EXPECT_EQ(error.empty(), c.installs) << error;
+    }
+}
+
+// Only stored and deflated entries can be unpacked. One of another method
+// (bzip2, LZMA) fails the package with a reason that names the method,
+// however its sizes and CRC were set: bzip2 data used to be installed as it
+// was stored, its CRC never checked.
+TEST_F(LyingPackageTest, EntriesOfAnotherCompressionMethodFailThePackage) {
+    const std::string data = "return 'new'";
+    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    struct Case {
+        const char* name;
+        RawEntry entry;
+    };
+    const Case cases[] = {
+        {"bzip2, the CRC of the stored bytes", {"main.lua", data, size, crcOf(data), false, 0, 12}},
+        {"bzip2, a wrong CRC", {"main.lua", data, size, 0xDEADBEEF, false, 0, 12}},
+        {"LZMA", {"main.lua", data, size, crcOf(data), false, 0, 14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(m_dest + "/main.lua", "old"));
+        std::string error;
+        EXPECT_FALSE(install({c.entry}, &error));
+        EXPECT_EQ(readFile(m_dest + "/main.lua"), "old");
+        EXPECT_EQ(error, "main.lua is compressed with method " + std::to_string(c.entry.method) +
+                             ", which cannot be unpacked");
     }
 }
 
