@@ -480,6 +480,10 @@ const char* VersionUpdate::getVersionCode(const char* url, int connectTimeoutSec
             failure = "answered with status " + std::to_string(code);
         } else if (text.empty()) {
             failure = "the answer was empty";
+        } else if (text.find('\0') != std::string::npos) {
+            // The scripts get a C text: cut at the NUL, a part would pass
+            // for the whole answer.
+            failure = "the answer holds a NUL byte (at " + std::to_string(text.find('\0')) + ")";
         }
         m_state = result == CURLE_OK && code == 200 ? kUpdateSuccess : kUpdateFail;
     }

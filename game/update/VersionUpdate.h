@@ -47,7 +47,7 @@ public:
 
     // Blocks. The body of a 200 answer (at most kMaxVersionText bytes), valid
     // until the autorelease pool drains; null when the request failed or the
-    // body is empty.
+    // body is empty or holds a NUL byte.
     const char* getVersionCode(const char* url, int connectTimeoutSeconds);
 
     // Blocks. The remote file's size from a header-only request; -1 when the

@@ -75,6 +75,8 @@ TEST_F(VersionUpdateTest, VersionText) {
     };
     m_server.setStatus("/broken.txt", 500);
     m_server.setFile("/empty.txt", "");
+    // The scripts get a C text: cut at the NUL, it would read as the whole.
+    m_server.setFile("/nul.txt", std::string("version=1\0version=2", 19));
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/v";
     const std::string withSecrets = "http://runner:s3cret@" + m_server.url("/missing.txt").substr(7) +
                                     "?token=abc123";
@@ -85,6 +87,8 @@ TEST_F(VersionUpdateTest, VersionText) {
          kUpdateFail},
         {"empty", m_server.url("/empty.txt"), m_server.url("/empty.txt") + ": the answer was empty",
          kUpdateSuccess},
+        {"a NUL byte", m_server.url("/nul.txt"),
+         m_server.url("/nul.txt") + ": the answer holds a NUL byte (at 9)", kUpdateSuccess},
         {"nobody listening", refused, refused + ": ", kUpdateFail},
         {"not the web", "file:///etc/hostname", "file:///etc/hostname: ", kUpdateFail},
         {"user, password and token", withSecrets,
