@@ -144,6 +144,34 @@ size_t discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
+// True for a number written in digits alone that no signed 64-bit count
+// holds.
+bool pastSixtyFourBits(const std::string& digits) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    std::strtoll(digits.c_str(), nullptr, 10);
+    return errno == ERANGE;
+}
+
+// Keeps the value of the answer's Content-Length line, as sent: the transfer
+// library gives a length past 64 bits as no length at all.
+size_t keepContentLength(char* data, size_t size, size_t count, void* user) {
+    auto* value = static_cast<std::string*>(user);
+    const size_t n = size * count;
+    const std::string line(data, n);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        value->clear();  // a new answer
+    } else if (strncasecmp(line.c_str(), "Content-Length:", 15) == 0) {
+        const size_t first = line.find_first_not_of(" \t", 15);
+        const size_t last = line.find_last_not_of(" \t\r\n");
+        *value = first == std::string::npos || last < first ? std::string()
+                                                            : line.substr(first, last + 1 - first);
+    }
+    return n;
+}
+
 // One download into an open file, deciding from the status of the answer
 // whether its body may land there.
 struct Download {
@@ -517,6 +545,9 @@ int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
     curlApi().easySetopt(curl.get(), CURLOPT_ERRORBUFFER, error);
     curlApi().easySetopt(curl.get(), CURLOPT_NOBODY, 1L);
     curlApi().easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, discard);
+    std::string lengthText;
+    curlApi().easySetopt(curl.get(), CURLOPT_HEADERFUNCTION, keepContentLength);
+    curlApi().easySetopt(curl.get(), CURLOPT_HEADERDATA, &lengthText);
     curlApi().easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kBlockingTimeoutSeconds);
     curlApi().easySetopt(curl.get(), CURLOPT_TIMEOUT, kBlockingTimeoutSeconds);
     const CURLcode result = curlApi().easyPerform(curl.get());
@@ -531,11 +562,13 @@ int VersionUpdate::getAssertFileSize(const char* url, int timeout) {
     } else {
         curl_off_t length = -1;
         curlApi().easyGetinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length > INT_MAX) {
+        if (length > INT_MAX || (length < 0 && pastSixtyFourBits(lengthText))) {
             // The answer is an int: a size it cannot hold is a failure, not
-            // a wrapped number.
-            CCLog("VersionUpdate: the remote size %lld does not fit the answer",
-                  static_cast<long long>(length));
+            // a wrapped number, nor the unknown size of an answer without one.
+            const std::string sent = lengthText.empty() ? std::to_string(length) : lengthText;
+            const std::string size = sent.size() > 40 ? sent.substr(0, 40) + "..." : sent;
+            CCLog("VersionUpdate: no remote size from %s: the size %s does not fit the answer",
+                  urlForLog(url).c_str(), ccTextForLog(size).c_str());
             m_state = kUpdateFail;
             m_remoteSize = -1;
         } else {

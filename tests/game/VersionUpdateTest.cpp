@@ -146,7 +146,8 @@ TEST_F(VersionUpdateTest, RemoteSize) {
         EXPECT_NE(log.find("VersionUpdate: no remote size from " + c.logged), std::string::npos) << log;
     }
 
-    // A length the int answer cannot hold fails instead of wrapping.
+    // A length the int answer cannot hold fails instead of wrapping, also one
+    // past 64 bits (which is not an unknown length), and the log names it.
     struct Case {
         const char* length;
         int size;
@@ -157,12 +158,22 @@ TEST_F(VersionUpdateTest, RemoteSize) {
         {"2147483648", -1, kUpdateFail},
         {"4294967296", -1, kUpdateFail},
         {"9223372036854775807", -1, kUpdateFail},
+        {"9223372036854775808", -1, kUpdateFail},
+        {"99999999999999999999999", -1, kUpdateFail},
     };
     for (const Case& c : lengths) {
         SCOPED_TRACE(c.length);
         m_server.setHeadLength("/file.bin", c.length);
+        testing::internal::CaptureStdout();
         EXPECT_EQ(m_update->getAssertFileSize(m_server.url("/file.bin").c_str(), 5), c.size);
+        const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(m_update->getState(), c.state);
+        if (c.state == kUpdateFail) {
+            EXPECT_NE(log.find("VersionUpdate: no remote size from " + m_server.url("/file.bin") +
+                               ": the size " + c.length + " does not fit the answer"),
+                      std::string::npos)
+                << log;
+        }
     }
 }
 
