@@ -592,7 +592,10 @@ const char* PackageInstaller::checkEntryName(const char* name, size_t length) {
 
 bool PackageInstaller::recover(const std::string& destDir, std::string* error) {
     const std::string dest = folderPath(destDir);
-    if (dest.empty() || !isRealDirectory(dest)) {
+    // Followed when it is a link, as the unpack follows it: a package
+    // committed there is finished there.
+    struct stat info;
+    if (dest.empty() || stat(dest.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return true;
     }
     FolderLock lock(dest);

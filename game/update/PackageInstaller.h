@@ -58,7 +58,8 @@ public:
     static bool apply(const std::string& committed, const std::string& destDir,
                       std::string* error);
     // At start: finishes moving a package committed before the process ended,
-    // and removes what an unpack cut short left. False (with the reason) when
+    // and removes what an unpack cut short left, in destDir or the folder it
+    // links to (as stage takes it). False (with the reason) when
     // a committed package had to be kept for a later try. A folder another
     // run holds (a second start of the game while the first installs) is
     // left to that run, with a log line.

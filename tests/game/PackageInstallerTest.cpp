@@ -293,6 +293,27 @@ TEST_F(PackageInstallerTest, ACommittedPackageCutShortIsFinishedAtStart) {
     EXPECT_EQ(snapshot(m_dest), expected);
 }
 
+// The scripts may name their update folder through a link (to another disk,
+// say): packages install there, and a start after a run killed while one
+// moved its files finishes it there too, instead of leaving old and new
+// scripts mixed. So does the next start after a run killed while unpacking:
+// its staging folder goes.
+TEST_F(PackageInstallerTest, AnUpdateFolderReachedThroughALinkIsRecoveredAtStart) {
+    const std::string link = m_root.path() + "/linked-update";
+    ASSERT_EQ(symlink(m_dest.c_str(), link.c_str()), 0);
+    std::string committed;
+    std::string error;
+    ASSERT_TRUE(writeZip(m_zip, {{"old.lua", "new"}, {"b.lua", "b"}}));
+    ASSERT_TRUE(PackageInstaller::stage(m_zip, PackageInstaller::sha256OfFile(m_zip), link + "/",
+                                        &committed, &error)) << error;
+    ASSERT_EQ(rename((committed + "/b.lua").c_str(), (m_dest + "/b.lua").c_str()), 0);
+    ASSERT_TRUE(makeDirs(m_dest + "/.unpack-abc123"));
+    ASSERT_TRUE(writeFile(m_dest + "/.unpack-abc123/half.lua", "half"));
+
+    EXPECT_TRUE(PackageInstaller::recover(link + "/", &error)) << error;
+    EXPECT_EQ(snapshot(m_dest), (Tree{{"old.lua", "new"}, {"b.lua", "b"}}));
+}
+
 TEST_F(PackageInstallerTest, TheJournalLeadsTheStartToEveryUpdateFolder) {
     const std::string journal = m_root.path() + "/journal";
     const std::string second = m_root.path() + "/second";
