@@ -2,6 +2,8 @@
 #include "CDBufferManager.h"
 
 #include "CDSoundEngine.h"
+#include "CDUtilities.h"
+#include "platform/CCFileUtils.h"
 
 CDBufferManager::CDBufferManager() = default;
 
@@ -39,8 +41,17 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     }
     // A failed load costs no id: it is the first one handed out again.
     freedBuffers_.push_back(soundId);
-    failedPaths_.firstTime(filePath);
+    if (failureIsTheFiles(filePath)) failedPaths_.firstTime(filePath);
     return -1;
+}
+
+// Only a file that is there and could not be taken is not read again: a file
+// that is not there yet (a hot update still to deliver it) is looked for on
+// the next call, and so is one the engine could not take while its output was
+// away (an interrupted session leaves no context current).
+bool CDBufferManager::failureIsTheFiles(const std::string& filePath) const {
+    if (!CCFileUtils::isRegularFile(CDUtilities::fullPathFromRelativePath(filePath), false)) return false;
+    return soundEngine_ == nullptr || !soundEngine_->functioning() || CDSoundEngine::hasCurrentContext();
 }
 
 bool CDBufferManager::full() const {

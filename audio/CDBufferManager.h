@@ -19,7 +19,8 @@ public:
 
     // The sound id of the path, loading it when `create` is set; -1 when the path is not
     // loaded (create false) or cannot be loaded. The path is the key exactly as given.
-    // A path that failed to load is not read again until it is released.
+    // A path whose file is there but failed to load is not read again until it is
+    // released.
     int bufferForFile(const std::string& filePath, bool create);
     // Unloads the path's buffer, or forgets that it failed to load.
     void releaseBufferForFile(const std::string& filePath);
@@ -30,6 +31,8 @@ public:
     bool full() const;
 
 private:
+    bool failureIsTheFiles(const std::string& filePath) const;
+
     CDSoundEngine* soundEngine_ = nullptr;
     std::map<std::string, int> loadedBuffers_;
     std::vector<int> freedBuffers_;

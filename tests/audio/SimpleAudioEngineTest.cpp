@@ -157,6 +157,48 @@ TEST_F(FacadeTest, AnEffectThatFailedToLoadIsNotReadAgainUntilUnloaded) {
     }
 }
 
+// An effect that failed to load for a reason that is not in its file plays
+// once that reason is gone, without the scripts unloading it: a file a hot
+// update has not delivered yet, and a file played while the session was
+// interrupted (the output taken away). Both stayed refused for good.
+TEST_F(FacadeTest, AnEffectRefusedForWantOfItsFileOrTheOutputPlaysOnceItIsThere) {
+    struct Case {
+        const char* name;
+        void (*refuse)(const std::string& path);
+        void (*mend)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"arrives.wav", [](const std::string&) {},
+         [](const std::string& path) {
+             std::ofstream out(path, std::ios::binary);
+             const std::vector<unsigned char> bytes = audiotest::wavFile(WavSpec{});
+             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+         }},
+        {"interrupted.wav",
+         [](const std::string& path) {
+             std::ofstream out(path, std::ios::binary);
+             const std::vector<unsigned char> bytes = audiotest::wavFile(WavSpec{});
+             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+             CDAudioSession::sharedInstance()->beginInterruption();
+         },
+         [](const std::string&) { CDAudioSession::sharedInstance()->endInterruption(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        c.refuse(path);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+        EXPECT_EQ(audio_->playEffect(path.c_str()), kCDSoundMuted);
+        testing::internal::GetCapturedStdout();
+        c.mend(path);
+        const unsigned int id = audio_->playEffect(path.c_str());
+        EXPECT_NE(id, kCDSoundMuted);
+        EXPECT_NE(id, kCDNoSource);
+        EXPECT_EQ(engine()->sourceState(id), kCDSourceStatePlaying) << id;
+    }
+}
+
 // A damaged Ogg Vorbis file loaded and unloaded again and again (an effect
 // played or preloaded, music started and stopped) holds no more memory after
 // many rounds than after one: the sound-file library, which leaks on a failed
