@@ -31,11 +31,18 @@ void CDLongAudioSource::load(const std::string& filePath) {
         pause();
         rewind();
     } else {
-        if (player_) player_->setDelegate(nullptr);
-        player_.reset();
+        // The old player goes once the new one is made: the output the players share
+        // then stays open, rather than being closed and opened again at each change
+        // of piece (a stall of the caller, and a new stream for the device).
+        std::unique_ptr<CDMusicPlayer> previous = std::move(player_);
+        if (previous) {
+            previous->setDelegate(nullptr);
+            previous->stop();
+        }
         filePath_ = filePath;
         std::string error;
         player_ = CDMusicPlayer::create(CDUtilities::fullPathFromRelativePath(filePath), &error);
+        previous.reset();
         if (player_) {
             player_->prepareToPlay();
             player_->setDelegate(this);

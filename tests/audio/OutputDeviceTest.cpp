@@ -16,6 +16,7 @@
 #include "AudioTestSupport.h"
 #include "CDAudioSession.h"
 #include "CDConfig.h"
+#include "CDLongAudioSource.h"
 #include "CDSoundEngine.h"
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
@@ -148,6 +149,61 @@ TEST(DISABLED_OutputDeviceChild, PlayTwoTones) {
     engine->setMasterGain(0.5f);
     playToTheEnd(1);
     engine->release();
+}
+
+// Music changed from one piece to the next: both reach the output, the device
+// staying open across the change. Every change of piece closed the music's
+// device and opened it again (a stall of the caller each time, and a new
+// stream for the output, which here began a new recording without the first
+// piece).
+TEST(OutputDevice, MusicChangedFromPieceToPieceKeepsItsOutput) {
+    ScratchDir dir("wave-music");
+    const std::string recording = dir.file("out.wav");
+    const std::string config = dir.file("alsoft.conf");
+    std::ofstream(config) << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
+                          << "\n[wave]\nfile = " << recording << "\n";
+    ASSERT_EQ(runTestInChild("DISABLED_OutputDeviceChild.PlayTwoPieces", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config}), 0);
+    int channels = 0;
+    int rate = 0;
+    const std::vector<std::int16_t> samples = readWaveSamples(recording, &channels, &rate);
+    ASSERT_EQ(rate, kRate);
+    const std::vector<Burst> bursts = findBursts(samples, 500);
+    ASSERT_EQ(bursts.size(), 2u) << "both pieces, with silence between them";
+    const double expected[] = {440.0, 880.0};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const size_t from = bursts[i].begin + kRate / 20;
+        const size_t length = kRate / 5;
+        ASSERT_LE(from + length, bursts[i].begin + bursts[i].length);
+        EXPECT_NEAR(frequencyOf(samples, from, length, kRate), expected[i], expected[i] * 0.02);
+    }
+}
+
+TEST(DISABLED_OutputDeviceChild, PlayTwoPieces) {
+    ScratchDir dir("pieces");
+    auto piece = [&](const std::string& name, double hertz) {
+        audiotest::WavSpec spec;
+        spec.sampleRate = kRate;
+        spec.frames = kRate * 2 / 5;
+        std::vector<unsigned char> data;
+        for (std::int16_t s : audiotest::sineTone(spec.frames, 1, kRate, hertz, 16000.0)) {
+            data.push_back(static_cast<unsigned char>(s & 0xFF));
+            data.push_back(static_cast<unsigned char>((s >> 8) & 0xFF));
+        }
+        return dir.write(name, audiotest::wavBytes(spec, data));
+    };
+    const std::string low = piece("low.wav", 440.0);
+    const std::string high = piece("high.wav", 880.0);
+    auto* music = new CDLongAudioSource();
+    music->init();
+    for (const std::string& path : {low, high}) {
+        music->load(path);
+        ASSERT_NE(music->audioSourcePlayer(), nullptr);
+        music->play();
+        EXPECT_TRUE(audiotest::waitFor([&] { return !music->isPlaying(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    music->release();
 }
 
 TEST(OutputDevice, WithoutAnyDeviceTheGameCarriesOnSilently) {
