@@ -99,6 +99,7 @@ public:
     // For CDSoundSource.
     bool _soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId);
     void _lockSource(int sourceIndex, bool lock);
+    void _soundSourceAdded(CDSoundSource* soundSource);
     void _soundSourcePreRelease(CDSoundSource* soundSource);
 
     // For the audio manager: whether any context is current, and switching it.
@@ -158,6 +159,8 @@ private:
     std::vector<BufferInfo> buffers_;
     SourceInfo sources_[kCDSourceLimit];
     std::vector<SourceGroup> groups_;
+    // The sound sources made over this engine and not yet released: told when it goes.
+    std::vector<CDSoundSource*> soundSources_;
 
     std::mutex loadersMutex_;
     std::vector<std::thread> loaders_;

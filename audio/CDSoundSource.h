@@ -49,11 +49,16 @@ public:
 
     // For the engine.
     std::uint32_t sourceId() const { return sourceId_; }
+    // The engine is going: its source goes with it, and a later engine may name one of
+    // its own alike. Every operation then fails with AL_INVALID_NAME in lastError.
+    void engineGone() { engine_ = nullptr; }
     int sourceIndex() const { return sourceIndex_; }
     void setSoundIdFromEngine(int soundId) { soundId_ = soundId; }
 
 private:
     void recordError();
+    // Whether the engine (and so the source) is still there; records the error if not.
+    bool live();
 
     std::atomic<int> lastError_{0};
     std::uint32_t sourceId_ = 0;

@@ -166,6 +166,9 @@ void CDSoundEngine::testGetGain() {
 }
 
 CDSoundEngine::~CDSoundEngine() {
+    // A sound source the caller still holds must not reach this engine, nor its source.
+    for (CDSoundSource* source : soundSources_) source->engineGone();
+    soundSources_.clear();
     joinLoaders();
     stopAllSounds();
     freeSourceGroups();
@@ -594,6 +597,12 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     return true;
 }
 
+void CDSoundEngine::_soundSourceAdded(CDSoundSource* soundSource) {
+    if (soundSource != nullptr) soundSources_.push_back(soundSource);
+}
+
 void CDSoundEngine::_soundSourcePreRelease(CDSoundSource* soundSource) {
-    if (soundSource != nullptr) _lockSource(soundSource->sourceIndex(), false);
+    if (soundSource == nullptr) return;
+    soundSources_.erase(std::remove(soundSources_.begin(), soundSources_.end(), soundSource), soundSources_.end());
+    _lockSource(soundSource->sourceIndex(), false);
 }

@@ -17,6 +17,7 @@ bool CDSoundSource::init(std::uint32_t theSourceId, int index, CDSoundEngine* en
     sourceId_ = theSourceId;
     sourceIndex_ = index;
     engine_ = engine;
+    if (engine_ != nullptr) engine_->_soundSourceAdded(this);
     enabled_ = true;
     mute_ = false;
     alGetError();
@@ -29,12 +30,20 @@ bool CDSoundSource::init(std::uint32_t theSourceId, int index, CDSoundEngine* en
 
 void CDSoundSource::recordError() { lastError_.store(alGetError()); }
 
+bool CDSoundSource::live() {
+    if (engine_ != nullptr) return true;
+    lastError_.store(AL_INVALID_NAME);
+    return false;
+}
+
 void CDSoundSource::setPitch(float pitch) {
+    if (!live()) return;
     alSourcef(sourceId_, AL_PITCH, pitch);
     recordError();
 }
 
 float CDSoundSource::pitch() {
+    if (!live()) return 1.0f;
     ALfloat value = 1.0f;
     alGetSourcef(sourceId_, AL_PITCH, &value);
     recordError();
@@ -49,12 +58,14 @@ void CDSoundSource::setGain(float gain) {
         preMuteGain_ = gain;
         return;
     }
+    if (!live()) return;
     alSourcef(sourceId_, AL_GAIN, gain);
     recordError();
 }
 
 float CDSoundSource::gain() {
     if (mute_) return preMuteGain_;
+    if (!live()) return 0.0f;
     ALfloat value = 1.0f;
     alGetSourcef(sourceId_, AL_GAIN, &value);
     recordError();
@@ -62,12 +73,14 @@ float CDSoundSource::gain() {
 }
 
 void CDSoundSource::setPan(float pan) {
+    if (!live()) return;
     const ALfloat position[3] = {pan, 0.0f, 0.0f};
     alSourcefv(sourceId_, AL_POSITION, position);
     recordError();
 }
 
 float CDSoundSource::pan() {
+    if (!live()) return 0.0f;
     ALfloat position[3] = {0.0f, 0.0f, 0.0f};
     alGetSourcefv(sourceId_, AL_POSITION, position);
     recordError();
@@ -75,11 +88,13 @@ float CDSoundSource::pan() {
 }
 
 void CDSoundSource::setLooping(bool looping) {
+    if (!live()) return;
     alSourcei(sourceId_, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     recordError();
 }
 
 bool CDSoundSource::looping() {
+    if (!live()) return false;
     ALfloat value = 0.0f;
     alGetSourcef(sourceId_, AL_LOOPING, &value);
     recordError();
@@ -87,6 +102,7 @@ bool CDSoundSource::looping() {
 }
 
 bool CDSoundSource::isPlaying() {
+    if (!live()) return false;
     ALint state = AL_INITIAL;
     alGetSourcei(sourceId_, AL_SOURCE_STATE, &state);
     recordError();
@@ -95,6 +111,7 @@ bool CDSoundSource::isPlaying() {
 
 bool CDSoundSource::play() {
     if (!enabled_) return false;
+    if (!live()) return false;
     alSourcePlay(sourceId_);
     recordError();
     if (lastError_.load() == AL_NO_ERROR) return true;
@@ -105,18 +122,21 @@ bool CDSoundSource::play() {
 }
 
 bool CDSoundSource::pause() {
+    if (!live()) return false;
     alSourcePause(sourceId_);
     recordError();
     return lastError_.load() == AL_NO_ERROR;
 }
 
 bool CDSoundSource::stop() {
+    if (!live()) return false;
     alSourceStop(sourceId_);
     recordError();
     return lastError_.load() == AL_NO_ERROR;
 }
 
 bool CDSoundSource::rewind() {
+    if (!live()) return false;
     alSourceRewind(sourceId_);
     recordError();
     return lastError_.load() == AL_NO_ERROR;
@@ -132,6 +152,10 @@ float CDSoundSource::durationInSeconds() const {
 
 void CDSoundSource::setMute(bool muteValue) {
     if (muteValue == mute_) return;
+    if (!live()) {
+        mute_ = muteValue;
+        return;
+    }
     if (muteValue) {
         preMuteGain_ = gain();
         alSourcef(sourceId_, AL_GAIN, 0.0f);

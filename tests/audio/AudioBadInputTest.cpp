@@ -143,6 +143,39 @@ TEST_F(AudioBadInput, EndingTheEngineTellsNoListenerThatTheMusicEnded) {
     EXPECT_EQ(listener.calls, 0);
 }
 
+// A sound source kept past the end of the audio engine (a game reload ends
+// it) and used or let go afterwards: it went on calling the engine that was
+// gone, and letting it go freed it through that engine. A new engine names its
+// sources as the old one did, so the kept source also steered an effect of
+// the new engine that played on a source of its name.
+TEST_F(AudioBadInput, ASoundSourceKeptPastItsEngineReachesNoSourceOfTheNextOne) {
+    const std::string hit = dir_.write("hit.wav", tone(2.0));
+    CDSoundSource* kept = platform()->soundSourceForFile(hit);
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    GameAudio::Platform::SimpleAudioEngine::end();
+
+    std::vector<unsigned int> effects;
+    for (int i = 0; i < kCDSourceLimit; ++i) effects.push_back(audio_->playEffect(hit.c_str(), true));
+    EXPECT_FALSE(kept->play());
+    EXPECT_NE(kept->lastError(), 0);
+    EXPECT_FALSE(kept->isPlaying());
+    kept->setGain(0.0f);
+    kept->setPitch(2.0f);
+    kept->setLooping(false);
+    kept->setMute(true);
+    kept->pause();
+    kept->rewind();
+    kept->stop();
+    CDSoundEngine* engine = platform()->soundEngine();
+    for (unsigned int id : effects) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(engine->sourceState(id), kCDSourceStatePlaying);
+    }
+    kept->release();
+    audiotest::drainAutoreleasePool();
+}
+
 // A short piece played once and, while it still plays, played again to loop (a
 // jingle that becomes the menu's music): the new loop flag holds for the piece
 // from its start. The player had already queued the whole piece to play once and
