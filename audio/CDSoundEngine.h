@@ -137,6 +137,8 @@ private:
     void freeSourceGroups();
     int getSourceIndexForSourceGroup(int sourceGroupId);
     bool validSourceGroup(int sourceGroupId) const;
+    // Whether a context other than the engine's is current (see the .cpp).
+    bool anotherContextIsCurrent() const;
     bool unloadBufferLocked(int soundId);
     bool validateBufferIdLocked(int soundId) const;
     void testGetGain();

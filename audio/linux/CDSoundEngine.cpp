@@ -165,6 +165,16 @@ void CDSoundEngine::testGetGain() {
     alGetError();
 }
 
+// The library's calls go to whichever context is current. An engine kept after the
+// next one was made (a fader holds it past the end of the audio engine) must not
+// reach that one's listener or its sources, which carry the same names as its own.
+// No context at all (an interrupted session) is no other engine's: calls then fail,
+// as the interruption handling expects.
+bool CDSoundEngine::anotherContextIsCurrent() const {
+    ALCcontext* current = alcGetCurrentContext();
+    return current != nullptr && current != asContext(context_);
+}
+
 CDSoundEngine::~CDSoundEngine() {
     // A sound source the caller still holds must not reach this engine, nor its source.
     for (CDSoundSource* source : soundSources_) source->engineGone();
@@ -173,8 +183,10 @@ CDSoundEngine::~CDSoundEngine() {
     stopAllSounds();
     freeSourceGroups();
     if (context_ != nullptr) {
-        // The engine's calls act on the current context; make sure it is ours.
-        if (alcGetCurrentContext() != asContext(context_)) alcMakeContextCurrent(asContext(context_));
+        // The engine's calls act on the current context: ours for the teardown, and
+        // afterwards the one that was current before, when it was another engine's.
+        ALCcontext* previous = alcGetCurrentContext();
+        if (previous != asContext(context_)) alcMakeContextCurrent(asContext(context_));
         const int total = sourceTotal_.load();
         for (int i = 0; i < total; ++i) {
             alSourcei(sources_[i].alSource, AL_BUFFER, 0);
@@ -186,7 +198,7 @@ CDSoundEngine::~CDSoundEngine() {
             if (b.alBuffer != 0) alDeleteBuffers(1, &b.alBuffer);
         }
         alGetError();
-        alcMakeContextCurrent(nullptr);
+        alcMakeContextCurrent(previous != asContext(context_) ? previous : nullptr);
         alcDestroyContext(asContext(context_));
         alcCloseDevice(asDevice(device_));
         context_ = nullptr;
@@ -293,7 +305,7 @@ bool CDSoundEngine::sourceGroupEnabled(int sourceGroupId) const {
 }
 
 void CDSoundEngine::stopSourceGroup(int sourceGroupId) {
-    if (!functioning_ || !validSourceGroup(sourceGroupId)) return;
+    if (!functioning_ || !validSourceGroup(sourceGroupId) || anotherContextIsCurrent()) return;
     for (int member : groups_[static_cast<size_t>(sourceGroupId)].members) {
         alSourceStop(sources_[member >> 1].alSource);
     }
@@ -337,7 +349,7 @@ void CDSoundEngine::_lockSource(int sourceIndex, bool lock) {
 
 std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop) {
     std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
-    if (!enabled_ || !functioning_ || !validateBufferIdLocked(soundId) ||
+    if (!enabled_ || !functioning_ || anotherContextIsCurrent() || !validateBufferIdLocked(soundId) ||
         (validSourceGroup(sourceGroupId) && groups_[static_cast<size_t>(sourceGroupId)].silenced)) {
         return kCDSoundMuted;
     }
@@ -369,31 +381,32 @@ std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pit
 }
 
 void CDSoundEngine::stopSound(std::uint32_t sourceId) {
-    if (!functioning_) return;
+    if (!functioning_ || anotherContextIsCurrent()) return;
     alSourceStop(sourceId);
     alGetError();
 }
 
 void CDSoundEngine::pauseSound(std::uint32_t sourceId) {
-    if (!functioning_) return;
+    if (!functioning_ || anotherContextIsCurrent()) return;
     alSourcePause(sourceId);
     alGetError();
 }
 
 void CDSoundEngine::resumeSound(std::uint32_t sourceId) {
-    if (!functioning_) return;
+    if (!functioning_ || anotherContextIsCurrent()) return;
     if (alSourceStateOf(sourceId) == AL_PAUSED) alSourcePlay(sourceId);
     alGetError();
 }
 
 int CDSoundEngine::sourceState(std::uint32_t sourceId) const {
-    if (!functioning_) return kCDSourceStateInitial;
+    if (!functioning_ || anotherContextIsCurrent()) return kCDSourceStateInitial;
     const ALint state = alSourceStateOf(sourceId);
     alGetError();
     return state;
 }
 
 void CDSoundEngine::stopAllSounds() {
+    if (anotherContextIsCurrent()) return;
     const int total = sourceTotal_.load();
     for (int i = 0; i < total; ++i) alSourceStop(sources_[i].alSource);
     alGetError();
@@ -427,7 +440,7 @@ void CDSoundEngine::setMasterGain(float gain) {
         return;
     }
     silentGain_ = gain;
-    if (!functioning_) return;
+    if (!functioning_ || anotherContextIsCurrent()) return;
     alListenerf(AL_GAIN, gain);
     alGetError();
 }
@@ -437,11 +450,11 @@ void CDSoundEngine::setMute(bool muteValue) {
     if (muteValue) {
         preMuteGain_ = masterGain();
         mute_ = true;
-        if (functioning_) alListenerf(AL_GAIN, 0.0f);
+        if (functioning_ && !anotherContextIsCurrent()) alListenerf(AL_GAIN, 0.0f);
     } else {
         mute_ = false;
         silentGain_ = preMuteGain_;
-        if (functioning_) alListenerf(AL_GAIN, preMuteGain_);
+        if (functioning_ && !anotherContextIsCurrent()) alListenerf(AL_GAIN, preMuteGain_);
     }
     alGetError();
 }
@@ -492,7 +505,7 @@ float CDSoundEngine::bufferDurationInSeconds(int soundId) const {
 
 bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, int format, int size, int freq) {
     std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
-    if (!functioning_ || soundId < 0 || soundId >= kMaxSoundId) return false;
+    if (!functioning_ || anotherContextIsCurrent() || soundId < 0 || soundId >= kMaxSoundId) return false;
     if (soundId >= static_cast<int>(buffers_.size())) {
         const int oldTotal = static_cast<int>(buffers_.size());
         const int grow = ((soundId - oldTotal) / kBufferTotalIncrement + 1) * kBufferTotalIncrement;
@@ -531,7 +544,7 @@ bool CDSoundEngine::unloadBuffer(int soundId) {
 }
 
 bool CDSoundEngine::unloadBufferLocked(int soundId) {
-    if (soundId < 0 || soundId >= static_cast<int>(buffers_.size())) return false;
+    if (soundId < 0 || soundId >= static_cast<int>(buffers_.size()) || anotherContextIsCurrent()) return false;
     BufferInfo& b = buffers_[static_cast<size_t>(soundId)];
     const int total = sourceTotal_.load();
     for (int i = 0; i < total; ++i) {
@@ -560,7 +573,7 @@ bool CDSoundEngine::unloadBufferLocked(int soundId) {
 // Sound sources
 
 CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId) {
-    if (!functioning_) return nullptr;
+    if (!functioning_ || anotherContextIsCurrent()) return nullptr;
     const int index = getSourceIndexForSourceGroup(sourceGroupId);
     if (index == static_cast<int>(kCDNoSource)) return nullptr;
     auto* source = new CDSoundSource();
@@ -581,7 +594,7 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId) {
     if (soundSource == nullptr) return false;
     std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
-    if (soundId < 0 || soundId >= static_cast<int>(buffers_.size())) return false;
+    if (soundId < 0 || soundId >= static_cast<int>(buffers_.size()) || anotherContextIsCurrent()) return false;
     const int index = soundSource->sourceIndex();
     if (index < 0 || index >= sourceTotal_.load()) return false;
     SourceInfo& s = sources_[index];

@@ -15,6 +15,7 @@
 #include "CDConfig.h"
 #include "CDLongAudioSource.h"
 #include "CDMusicPlayer.h"
+#include "CDPropertyModifier.h"
 #include "CDSoundEngine.h"
 #include "CDSoundSource.h"
 #include "PlatformAudioEngine.h"
@@ -174,6 +175,32 @@ TEST_F(AudioBadInput, ASoundSourceKeptPastItsEngineReachesNoSourceOfTheNextOne) 
     }
     kept->release();
     audiotest::drainAutoreleasePool();
+}
+
+// The same for the sound engine itself, kept by a fader past the end of the
+// audio engine: the next engine's context being the current one, the old
+// engine's gain went to the new engine's listener, its stop to the new
+// engine's sources of the same names, and its teardown made no context
+// current, after which no effect played at all.
+TEST_F(AudioBadInput, ASoundEngineKeptPastTheEndLeavesTheNextOneAlone) {
+    const std::string hit = dir_.write("hit.wav", tone(2.0));
+    auto* fader = CDSoundEngineFader::create(platform()->soundEngine(), kCDInterpolationLinear, 1.0f, 0.0f);
+    fader->retain();
+    fader->setStopTargetWhenComplete(true);
+    audiotest::drainAutoreleasePool();
+    GameAudio::Platform::SimpleAudioEngine::end();
+
+    CDSoundEngine* engine = platform()->soundEngine();
+    const unsigned int effect = audio_->playEffect(hit.c_str(), true);
+    fader->modify(0.5f);
+    EXPECT_FLOAT_EQ(audio_->getEffectsVolume(), 1.0f);
+    fader->modify(1.0f);
+    EXPECT_EQ(engine->sourceState(effect), kCDSourceStatePlaying);
+    fader->release();
+    audiotest::drainAutoreleasePool();
+    const unsigned int next = audio_->playEffect(hit.c_str());
+    EXPECT_EQ(engine->sourceState(next), kCDSourceStatePlaying) << next;
+    EXPECT_EQ(engine->sourceState(effect), kCDSourceStatePlaying);
 }
 
 // A short piece played once and, while it still plays, played again to loop (a
