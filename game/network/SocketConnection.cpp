@@ -283,6 +283,11 @@ void SocketConnection::sendStep() {
             m_inFlight = std::move(m_outgoing.front());
             m_outgoing.pop_front();
             CCLog("send Request");
+            // A periodic beat takes the heartbeat as it stands now: the scripts
+            // may have rewritten it while the beat waited its turn.
+            if (m_inFlight->request == nullptr) {
+                m_inFlight->bytes = m_pHeartBeat->copyFrame();
+            }
         }
     }
     Outgoing& out = *m_inFlight;
@@ -402,7 +407,8 @@ void SocketConnection::heartBeatStep() {
         }
     }
     CCLog("send heart beat");
-    queue(nullptr, m_pHeartBeat->copyFrame());
+    // Its bytes are taken when it leaves.
+    queue(nullptr, std::vector<char>());
 }
 
 int SocketConnection::send(Request* request) {

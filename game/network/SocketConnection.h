@@ -112,7 +112,8 @@ private:
 
     struct Outgoing {
         // Held by the request array until the bytes are sent; null for a
-        // heartbeat queued by the I/O thread itself.
+        // heartbeat queued by the I/O thread itself, whose bytes are copied
+        // from the heartbeat when it leaves the queue.
         Request* request;
         std::vector<char> bytes;
         size_t sent;

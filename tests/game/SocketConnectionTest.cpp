@@ -257,6 +257,52 @@ TEST_F(SocketConnectionTest, HeartBeat) {
     EXPECT_EQ(peer.readFrame(1500ms), "");
 }
 
+// A periodic beat that falls due behind other requests waits its turn in the
+// queue. What leaves is the heartbeat as it stands when the beat leaves: a
+// script that rewrote it meanwhile (a fresh counter, a fresh time) must not
+// have a stale beat sent in its name.
+TEST_F(SocketConnectionTest, AWaitingBeatCarriesTheHeartbeatAsItLeaves) {
+    GameServerPeer peer;
+    connectTo(peer);
+    Request* beat = connection()->getHeartBeat();
+    beat->setPosition(4);
+    beat->writeInt(0x41);
+    const std::string stale = GameServerPeer::frame(std::string("\0\0\0\x41", 4));
+    const std::string fresh = GameServerPeer::frame(std::string("\0\0\0\x42", 4));
+
+    // Six requests leave one a cycle; a beat falls due in the first cycle and
+    // queues behind them.
+    const int kRequests = 6;
+    Request* request = makeRequest(7);
+    const std::string requestFrame = GameServerPeer::frame(std::string("\0\0\0\x07", 4));
+    connection()->setHeartBeatInterval(1);
+    for (int i = 0; i < kRequests; ++i) {
+        connection()->send(request);
+    }
+    // Two requests out: the first cycle, and with it its heartbeat step, is over.
+    ASSERT_EQ(peer.readFrame(), requestFrame);
+    ASSERT_EQ(peer.readFrame(), requestFrame);
+    // The new text replaces the old in one step, the beat's length unchanged.
+    Request* replacement = makeRequest(0x42);
+    beat->writeRequest(replacement);
+
+    int requests = 2;
+    int beats = 0;
+    while (requests < kRequests || beats == 0) {
+        const std::string got = peer.readFrame();
+        ASSERT_FALSE(got.empty()) << "after " << requests << " requests and " << beats << " beats";
+        if (got == requestFrame) {
+            ++requests;
+        } else {
+            EXPECT_EQ(got, fresh) << (got == stale ? "a stale beat left" : "an unknown frame");
+            ++beats;
+        }
+    }
+    connection()->setHeartBeatInterval(SocketConnection::kNoHeartBeat);
+    replacement->release();
+    request->release();
+}
+
 TEST_F(SocketConnectionTest, PeerClosingEndsTheConnectionWithoutSpinning) {
     struct Case {
         const char* name;
