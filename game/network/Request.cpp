@@ -75,7 +75,11 @@ bool Request::writeUtf8(const char* text, int n) {
 }
 
 void Request::writeRequest(Request* other) {
-    if (other == nullptr || other == this) {
+    if (other == nullptr) {
+        CCLogCall("Request::writeRequest: the other request is null; nothing is copied");
+        return;
+    }
+    if (other == this) {
         return;
     }
     // Copy the source first so that no two guards are ever held together.

@@ -39,7 +39,8 @@ public:
     // A signed 16-bit big-endian byte count, then the bytes; all or nothing.
     bool writeUtf8(const char* text, int n);
     // Copies the other request's bytes up to its position over the start of
-    // this buffer; this position is left alone. Null does nothing.
+    // this buffer; this position is left alone. Null copies nothing and is
+    // logged.
     void writeRequest(Request* other);
 
     // 0 to kCapacity.

@@ -413,6 +413,7 @@ void SocketConnection::heartBeatStep() {
 
 int SocketConnection::send(Request* request) {
     if (request == nullptr) {
+        CCLogCall("SocketConnection::send: the request is null; nothing is queued");
         return 0;
     }
     collect();

@@ -56,8 +56,8 @@ public:
     int connect(const char* ip, unsigned short port);
 
     // Queues a copy of the request's bytes (up to its position); the request
-    // array holds it until the I/O thread has sent it. Null is ignored.
-    // Returns 0.
+    // array holds it until the I/O thread has sent it. Null queues nothing
+    // and is logged. Returns 0.
     int send(Request* request);
 
     // The response array itself, oldest first; scripts read it and empty it.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/CCArray.h"
 #include "network/SocketConnection.h"
 #include "script/GameScriptRegistry.h"
 #define LUA_TEST_SCRIPTS_DIR GAME_LUA_SCRIPTS_DIR
@@ -59,6 +60,39 @@ TEST_F(GameServicesBadInput, AHeldHeartbeatOutlivesTheConnection) {
             holder:release()
         end
     )"), "");
+}
+
+// A call the connection or a request ignores for a nil request (a misspelt
+// variable, a builder that returned nil) loses a message: it says so on one
+// line, with the place in the script that made the call, and nothing else
+// changes.
+TEST_F(GameServicesBadInput, IgnoredNilRequestsAreLogged) {
+    lua_register(L, "captureLog", captureLuaLog);
+    EXPECT_EQ(run(R"(
+        local req = Request:create()
+        req:setPosition(4)
+        req:writeInt(5)
+        local calls = {
+            {function() SocketConnection:send(nil) end,
+             "SocketConnection::send: the request is null; nothing is queued"},
+            {function() SocketConnection:send() end,
+             "SocketConnection::send: the request is null; nothing is queued"},
+            {function() req:writeRequest(nil) end,
+             "Request::writeRequest: the other request is null; nothing is copied"},
+        }
+        for _, call in ipairs(calls) do
+            local line = debug.getinfo(call[1], "S").linedefined
+            local log = captureLog(call[1])
+            local want = "Engine: " .. call[2] .. " (called at "
+            assert(log:sub(1, #want) == want and log:find(":" .. line .. ")\n", 1, true) and
+                   select(2, log:gsub("\n", "")) == 1, "the log of " .. call[2] .. ": " .. log)
+        end
+        assert(SocketConnection:getAllResponse():count() == 0)
+        assert(req:getPosition() == 8, "the request is unchanged")
+        req:release()
+        captureLog = nil
+    )"), "");
+    EXPECT_EQ(SocketConnection::getInstance()->getAllRequest()->count(), 0u);
 }
 
 }  // namespace
