@@ -416,7 +416,7 @@ int SocketConnection::send(Request* request) {
         CCLogCall("SocketConnection::send: the request is null; nothing is queued");
         return 0;
     }
-    collect();
+    collect(false);
     m_pRequests->addObject(request);
     queue(request, request->copyFrame());
     return 0;
@@ -427,13 +427,15 @@ void SocketConnection::queue(Request* request, std::vector<char> bytes) {
     m_outgoing.push_back(Outgoing{request, std::move(bytes), 0});
 }
 
-void SocketConnection::collect() {
+void SocketConnection::collect(bool replies) {
     std::vector<Request*> done;
     std::vector<FrameAssembler::Frame> frames;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         done.swap(m_done);
-        frames.swap(m_frames);
+        if (replies) {
+            frames.swap(m_frames);
+        }
     }
     for (Request* request : done) {
         // Sent in queue order, so the first occurrence is the one that left.
@@ -451,22 +453,22 @@ void SocketConnection::collect() {
 
 void SocketConnection::deliverReceived() {
     if (s_instance != nullptr) {
-        s_instance->collect();
+        s_instance->collect(true);
     }
 }
 
 CCArray* SocketConnection::getAllResponse() {
-    collect();
+    collect(true);
     return m_pResponses;
 }
 
 CCArray* SocketConnection::getAllRequest() {
-    collect();
+    collect(false);
     return m_pRequests;
 }
 
 signed char SocketConnection::getSocketState() {
-    collect();
+    collect(false);
     return m_socketState;
 }
 

@@ -36,8 +36,10 @@ enum {
 // Every public operation belongs to the main thread. The I/O thread handles
 // bytes only: send copies the Request's bytes, and received frames become
 // Response objects on the main thread (once a frame through ResponsePump, and
-// in getAllResponse and getSocketState), so reference counts are never
-// touched off the main thread.
+// in getAllResponse), so reference counts are never touched off the main
+// thread. No other call adds to the response array: a script that walks it
+// and then empties it, sending or polling the state as it goes, loses
+// nothing.
 class SocketConnection {
 public:
     // The interval that means "no periodic heartbeat".
@@ -123,9 +125,9 @@ private:
     ~SocketConnection();
 
     void queue(Request* request, std::vector<char> bytes);
-    // Main thread: releases Requests the I/O thread is done with and wraps
-    // received frames into Responses.
-    void collect();
+    // Main thread: releases Requests the I/O thread is done with and, with
+    // replies, wraps received frames into Responses.
+    void collect(bool replies);
     void stopConnectThread();
 
     void connectThreadMain(std::string ip, unsigned short port, int cancelFd);

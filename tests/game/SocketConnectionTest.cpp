@@ -195,6 +195,46 @@ TEST_F(SocketConnectionTest, FramesSplitAcrossReadsAreJoined) {
     EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
 }
 
+// A script reads the replies it was given, answering some of them (send) and
+// checking the connection (getSocketState) as it goes, then empties the
+// array. A reply that arrived meanwhile must not join the array during that
+// walk, or the emptying drops it unread: it joins at the next getAllResponse.
+TEST_F(SocketConnectionTest, RepliesDoNotJoinTheArrayWhileAScriptWalksIt) {
+    GameServerPeer peer;
+    connectTo(peer);
+    const std::string first = GameServerPeer::frame("first");
+    const std::string second = GameServerPeer::frame("second");
+    ASSERT_TRUE(peer.sendBytes(first));
+    ASSERT_TRUE(waitUntil([&] { return connection()->getAllResponse()->count() == 1; }));
+    CCArray* replies = connection()->getAllResponse();
+
+    // The second reply reaches the client's thread. A beat leaves every cycle,
+    // and a cycle sends before it reads: once the beats sent before the reply
+    // are drained, the second beat after it left a cycle after the one that
+    // read the reply.
+    connection()->getHeartBeat()->setPosition(4);
+    connection()->getHeartBeat()->writeInt(2);
+    connection()->setHeartBeatInterval(1);
+    ASSERT_TRUE(peer.sendBytes(second));
+    while (!peer.readFrame(std::chrono::milliseconds(0)).empty()) {
+    }
+    ASSERT_FALSE(peer.readFrame().empty());
+    ASSERT_FALSE(peer.readFrame().empty());
+    connection()->setHeartBeatInterval(SocketConnection::kNoHeartBeat);
+
+    // The walk.
+    Request* answer = makeRequest(1);
+    for (unsigned int i = 0; i < replies->count(); ++i) {
+        connection()->send(answer);
+        EXPECT_EQ(connection()->getSocketState(), kConnectSuccess);
+        connection()->getAllRequest();
+    }
+    EXPECT_EQ(replies->count(), 1u);
+    replies->removeAllObjects();
+    EXPECT_EQ(takeResponses(1), std::vector<std::string>{second});
+    answer->release();
+}
+
 TEST_F(SocketConnectionTest, LengthsOutOfRangeEndTheConnection) {
     const std::uint32_t lengths[] = {Response::kCapacity - 3, 0x80000000u, 0xFFFFFFFFu};
     for (std::uint32_t length : lengths) {
