@@ -109,6 +109,8 @@ void CCDirector::createStatsLabel() {
             label->release();
             return nullptr;
         }
+        // The draw count is padded with spaces, which the digit map lacks: no line.
+        label->m_saidOutsideTheMap.set();
         label->setScale(m_fStatsScale);
         return label;
     };

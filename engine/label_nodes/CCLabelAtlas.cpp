@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/CCCreateHelpers.h"
@@ -74,6 +75,7 @@ bool CCLabelAtlas::initWithString(const char* string, CCTexture2D* texture,
         return false;
     }
     m_uMapStartChar = static_cast<unsigned char>(startCharMap);
+    m_saidOutsideTheMap.reset();
     setString(string);
     return true;
 }
@@ -133,12 +135,41 @@ void CCLabelAtlas::setString(const char* label) {
     }
     m_sString.assign(label, length);
     updateAtlasValues();
+    sayCharactersOutsideTheMap();
 
     const unsigned int n = static_cast<unsigned int>(length);
     // In 64 bits: the product of a wide cell and a long text does not fit 32.
     const unsigned long long width = static_cast<unsigned long long>(n) * m_uItemWidth;
     setContentSize(CCSize(static_cast<float>(width), static_cast<float>(m_uItemHeight)));
     m_uQuadsToDraw = n;
+}
+
+void CCLabelAtlas::sayCharactersOutsideTheMap() {
+    // A byte as the line shows it: printable ones quoted, others by their code.
+    const auto shown = [](unsigned char byte) {
+        char text[8];
+        if (byte > 0x20 && byte < 0x7F && byte != '\'') {
+            std::snprintf(text, sizeof(text), "'%c'", byte);
+        } else {
+            std::snprintf(text, sizeof(text), "\\x%02X", byte);
+        }
+        return std::string(text);
+    };
+    const long cells = static_cast<long>(m_uItemsPerRow) * static_cast<long>(m_uItemsPerColumn);
+    std::string missing;
+    for (const char c : m_sString) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const unsigned char code = static_cast<unsigned char>(byte - m_uMapStartChar);
+        if (code < cells || m_saidOutsideTheMap.test(byte)) continue;
+        m_saidOutsideTheMap.set(byte);
+        if (!missing.empty()) missing += ", ";
+        missing += shown(byte);
+    }
+    if (missing.empty()) return;
+    CCLogCall("CCLabelAtlas: \"%s\" has characters its map (%ld cells from %s) lacks, drawn from "
+              "outside it: %s",
+              ccTextForLog(m_sString.substr(0, 64)).c_str(), cells, shown(m_uMapStartChar).c_str(),
+              missing.c_str());
 }
 
 void CCLabelAtlas::updateAtlasValues() {

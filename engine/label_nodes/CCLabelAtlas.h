@@ -4,6 +4,7 @@
 #ifndef ENGINE_LABEL_NODES_CCLABELATLAS_H
 #define ENGINE_LABEL_NODES_CCLABELATLAS_H
 
+#include <bitset>
 #include <string>
 
 #include "label_nodes/CCLabelProtocol.h"
@@ -30,7 +31,9 @@ public:
     bool initWithString(const char* string, const char* fntFile);
 
     // Null counts as the empty text. A text longer than the atlas can ever hold is
-    // refused and the label keeps its old one.
+    // refused and the label keeps its old one. Characters the map has no cell for
+    // are drawn from past its image and said in a line, each once per label (a
+    // counter set every frame says its missing characters once).
     void setString(const char* label) override;
     const char* getString() override { return m_sString.c_str(); }
 
@@ -41,6 +44,12 @@ public:
 protected:
     std::string m_sString;
     unsigned char m_uMapStartChar;
+
+private:
+    friend class CCDirector;  // its statistics labels pad with spaces on purpose
+    void sayCharactersOutsideTheMap();
+
+    std::bitset<256> m_saidOutsideTheMap;
 };
 
 #endif  // ENGINE_LABEL_NODES_CCLABELATLAS_H

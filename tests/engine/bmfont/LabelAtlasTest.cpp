@@ -2,7 +2,10 @@
 // growing capacity, empty texts, description files (good and bad) and pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "BMFontTestSupport.h"
 #include "director/CCDirector.h"
@@ -92,6 +95,49 @@ TEST_F(LabelAtlasTest, MapsCharactersToCellsFromTheStartCharacter) {
     EXPECT_EQ(label->getContentSize().width, 36.0f);
     EXPECT_EQ(label->getContentSize().height, 32.0f);
     label->release();
+}
+
+// The map above has 8 cells from '0' ('0' to '7'). A character it has no cell for
+// is said in one line naming it and the text; a label set to such texts every
+// frame says each character once, and the director's statistics say nothing
+// (StatsDisplayTest).
+TEST_F(LabelAtlasTest, CharactersOutsideTheMapAreSaidOncePerLabel) {
+    CapturedLog log;
+    CCLabelAtlas* label = CCLabelAtlas::create("0127", mapPath.c_str(), 10, 16, '0');
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(log.text(), "") << "every character has a cell";
+
+    struct Step {
+        const char* text;
+        std::vector<std::string> said;  // empty: no line
+    };
+    const Step steps[] = {
+        {"1a2", {"\"1a2\"", "8 cells from '0'", "outside it: 'a'\n"}},
+        {"1a2", {}},
+        {"2a1", {}},
+        {"a8/", {"\"a8/\"", "outside it: '8', '/'\n"}},
+        {"Score 9", {"outside it: 'S', 'c', 'o', 'r', 'e', \\x20, '9'\n"}},
+        {"Score 1\n", {"\"Score 1?\"", "outside it: \\x0A\n"}},
+        {"Score 1\n", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        log.clear();
+        label->setString(step.text);
+        EXPECT_STREQ(label->getString(), step.text);
+        if (step.said.empty()) {
+            EXPECT_EQ(log.text(), "");
+            continue;
+        }
+        EXPECT_EQ(std::count(log.text().begin(), log.text().end(), '\n'), 1) << log;
+        for (const std::string& part : step.said) EXPECT_TRUE(log.has(part)) << part << " in " << log;
+    }
+
+    // Another label says it again: the line is per label.
+    log.clear();
+    CCLabelAtlas* other = CCLabelAtlas::create("1a2", mapPath.c_str(), 10, 16, '0');
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(log.has("\"1a2\"") && log.has("outside it: 'a'\n")) << log;
 }
 
 TEST_F(LabelAtlasTest, GrowsForLongerTextsAndNeverShrinks) {

@@ -17,6 +17,7 @@
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CapturedLog.h"
 #include "support/HeadlessView.h"
 #include "textures/CCTextureCache.h"
 
@@ -85,8 +86,10 @@ TEST_F(StatsDisplayTest, LabelsComeWithTheViewInTheirPlaces) {
 }
 
 // After more than half a second of frames the labels show the frame rate, the
-// frame time and the draw calls of the scene (not counting their own).
+// frame time and the draw calls of the scene (not counting their own). The
+// count's padding, spaces the digit map lacks, is no mistake to log.
 TEST_F(StatsDisplayTest, ShowsTheFiguresAfterHalfASecond) {
+    CapturedLog log;
     director->setDisplayStats(true);
     CCScene* scene = CCScene::create();
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->textureForKey("cc_fps_images");
@@ -106,6 +109,7 @@ TEST_F(StatsDisplayTest, ShowsTheFiguresAfterHalfASecond) {
     EXPECT_STREQ(director->getSPFLabel()->getString(), director->getSPFText().c_str());
     // The two sprites of one texture follow each other: one call draws both.
     EXPECT_STREQ(director->getDrawsLabel()->getString(), "   1");
+    EXPECT_FALSE(log.has("CCLabelAtlas")) << log;
     // Each label is one draw call more, taken out again at the end of the frame.
     for (int i = 0; i < 3; ++i) director->drawScene();
 
