@@ -778,5 +778,21 @@ void platformShowMessage(const char* title, const char* message) {
     // SDL's message box waits for a click, which would stop a headless run for good.
     // Through the log, the alert is also in the run's log file and an input file's
     // expect lines see it.
-    CCLog("%s%s%s", title != nullptr ? title : "", title != nullptr ? ": " : "", message != nullptr ? message : "");
+    // The texts come from scripts: each line of the message is a log line of its own that
+    // starts with the title, and other control characters show as '?', so that an alert
+    // cannot forge a line of the log (a "[LUA ERROR]", a restart).
+    const std::string head = title != nullptr ? ccTextForLog(title) : std::string();
+    if (message == nullptr) {
+        CCLog("%s", head.c_str());
+        return;
+    }
+    const std::string text = message;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        CCLog("%s%s%s", head.c_str(), title != nullptr ? ": " : "", ccTextForLog(line).c_str());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
 }

@@ -111,6 +111,31 @@ TEST(AlertLog, AnAlertsTitleAndMessageAreLogged) {
     }
 }
 
+// The texts come from scripts: a line break starts another line of the alert, with
+// the title again, and other control characters show as '?', so that no line of an
+// alert reads as a line of its own (an error, a restart).
+TEST(AlertLog, AnAlertCannotForgeALineOfTheLog) {
+    struct Case {
+        const char* message;
+        const char* title;
+        const char* logged;  // the whole log
+    };
+    const Case cases[] = {
+        {"Retry?\n[LUA ERROR] fake", "Network",
+         "Engine: Network: Retry?\nEngine: Network: [LUA ERROR] fake\n"},
+        {"one\r\ntwo\n", "T", "Engine: T: one\nEngine: T: two\nEngine: T: \n"},
+        {"over\rwritten\x1b[2K", "A\nEngine: forged", "Engine: A?Engine: forged: over?written?[2K\n"},
+        {"x\ny", nullptr, "Engine: x\nEngine: y\n"},
+        {nullptr, "Restart\nneeded", "Engine: Restart?needed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        CapturedLog log;
+        CCMessageBox(c.message, c.title);
+        EXPECT_EQ(log.text(), c.logged);
+    }
+}
+
 // A call of a script that the engine refuses or ignores (a number out of range, a null
 // object, a node that cannot go there) is logged with the script's place, so that the
 // line says which call to look at.
