@@ -35,3 +35,25 @@ bool ccIsUtf8(const std::string& text) {
     }
     return true;
 }
+
+std::size_t ccUtf8DrawnCharacters(const char* text, std::size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++count) {
+        const std::size_t len = ccUtf8SequenceLength(p + i, n - i);
+        i += len != 0 ? len : 1;
+    }
+    return count;
+}
+
+std::size_t ccUtf8LastDrawnCharacter(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    // A valid sequence is at most 4 bytes: only the tail needs reading, but a byte
+    // there may be the end of a sequence that starts before it, so read from the
+    // first place a character can start that still reaches the end.
+    for (std::size_t back = n < 4 ? n : 4; back > 1; --back) {
+        if (ccUtf8SequenceLength(p + n - back, back) == back) return n - back;
+    }
+    return n == 0 ? 0 : n - 1;
+}

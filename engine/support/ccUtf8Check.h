@@ -14,4 +14,12 @@ std::size_t ccUtf8SequenceLength(const unsigned char* s, std::size_t n, char32_t
 // Whether the whole text is valid UTF-8.
 bool ccIsUtf8(const std::string& text);
 
+// The characters of a text as the system font draws them: each valid sequence is
+// one, and so is each byte that starts none (drawn as U+FFFD). For valid UTF-8 this
+// is the count of bytes that are not continuation bytes.
+std::size_t ccUtf8DrawnCharacters(const char* text, std::size_t n);
+
+// Where the last of those characters starts (0 for an empty text).
+std::size_t ccUtf8LastDrawnCharacter(const std::string& text);
+
 #endif  // ENGINE_SUPPORT_CCUTF8CHECK_H

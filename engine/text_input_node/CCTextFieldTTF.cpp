@@ -5,17 +5,14 @@
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCIMEDispatcher.h"
+#include "support/ccUtf8Check.h"
 
 namespace {
 
-bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
-
+// Characters as the label draws them: a byte of a script's text that starts no
+// UTF-8 character shows as one and counts as one.
 int utf8CharCount(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text) {
-        if (!isContinuationByte(c)) ++n;
-    }
-    return n;
+    return static_cast<int>(ccUtf8DrawnCharacters(text.data(), text.size()));
 }
 
 void setKeyboardOpen(bool open) {
@@ -128,8 +125,8 @@ void CCTextFieldTTF::insertText(const char* text, int len) {
 void CCTextFieldTTF::deleteBackward() {
     if (m_inputText.empty()) return;
     ScopedRetain keep(this);  // the delegate may let go of this field
-    size_t start = m_inputText.size() - 1;
-    while (start > 0 && isContinuationByte(static_cast<unsigned char>(m_inputText[start]))) --start;
+    // The last character drawn: a stray byte alone, not the character before it too.
+    const size_t start = ccUtf8LastDrawnCharacter(m_inputText);
     // A copy: a delegate that changes the field's text must not be left reading
     // freed memory.
     const std::string deleted = m_inputText.substr(start);

@@ -14,16 +14,13 @@
 #include "gui/ScopedRetain.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes/CCScene.h"
+#include "support/ccUtf8Check.h"
 
 namespace {
 
+// Characters as the field draws them (a stray byte is one).
 int utf8Count(const char* text, int len) {
-    int n = 0;
-    for (int i = 0; i < len; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 || c > 0xBF) ++n;
-    }
-    return n;
+    return static_cast<int>(ccUtf8DrawnCharacters(text, static_cast<std::size_t>(len)));
 }
 
 }  // namespace

@@ -102,6 +102,22 @@ TEST_F(TextFieldWidgetTest, TheLengthLimitCountsCharactersAndRefusesWholeInputs)
     EXPECT_STREQ(longLength->getString(), "xy");
 }
 
+// Bytes of a script's text that start no UTF-8 character are drawn one character
+// each: the limit counts them so, and a field never shows more than its limit.
+TEST_F(TextFieldWidgetTest, TheLengthLimitCountsStrayBytesAsTheyAreDrawn) {
+    UICCTextField* field = shown()->getTextRenderer();
+    field->setMaxLengthEnabled(true);
+    field->setMaxLength(3);
+    field->insertText("a", 1);
+    field->insertText("\x80\x80\x80", 3);
+    EXPECT_STREQ(field->getString(), "a") << "4 characters drawn > 3: refused whole";
+    field->insertText("\xE4\xB8", 2);
+    EXPECT_STREQ(field->getString(), "a\xE4\xB8");
+    EXPECT_EQ(field->getCharCount(), 3);
+    field->insertText("b", 1);
+    EXPECT_STREQ(field->getString(), "a\xE4\xB8") << "full";
+}
+
 // A full field still takes a line break alone ("\n", "\r\n" or "\r"): it adds
 // no character, and it ends editing.
 TEST_F(TextFieldWidgetTest, AFullFieldStillEndsEditingOnALineBreak) {

@@ -111,6 +111,41 @@ TEST_F(TextFieldTTFTest, BackspaceRemovesOneUtf8Character) {
     EXPECT_STREQ(field->getString(), "");
 }
 
+// A script's text may hold bytes that start no UTF-8 character; the label draws
+// each as one character (U+FFFD). The count, the bullets and Backspace take them
+// as drawn: one character each, removed alone.
+TEST_F(TextFieldTTFTest, BytesThatStartNoCharacterCountAsTheyAreDrawn) {
+    struct Case {
+        const char* text;
+        int characters;
+        const char* afterBackspace;
+    };
+    const Case cases[] = {
+        {"a\x80", 2, "a"},
+        {"\x80\x80\x80", 3, "\x80\x80"},
+        {"a\xE4\xB8", 3, "a\xE4"},         // a character cut short: two bytes drawn
+        {"\xC0\x80z", 3, "\xC0\x80"},       // an overlong form
+        {"\xED\xA0\x80", 3, "\xED\xA0"},   // a surrogate
+        {"\xE4\xB8\xAD\xF0\x9F\x98\x80", 2, "\xE4\xB8\xAD"},  // valid: as before
+        {"\xF0\x9F\x98\x80\x80", 2, "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        field->setSecureTextEntry(false);
+        field->setString(c.text);
+        EXPECT_EQ(field->getCharCount(), c.characters);
+        field->setSecureTextEntry(true);
+        std::string bullets;
+        for (int i = 0; i < c.characters; ++i) bullets += "\xE2\x80\xA2";
+        EXPECT_EQ(shown(), bullets);
+        ASSERT_TRUE(field->attachWithIME());
+        backspace();
+        EXPECT_STREQ(field->getString(), c.afterBackspace);
+        EXPECT_EQ(field->getCharCount(), c.characters - 1);
+        field->detachWithIME();
+    }
+}
+
 TEST_F(TextFieldTTFTest, MaskedTextShowsOneBulletPerCharacter) {
     field->setString("\xC3\xA9x");
     field->setSecureTextEntry(true);
