@@ -63,6 +63,10 @@ public:
         EAGLView* view = EAGLView::sharedEGLView();
         if (view == nullptr) return;
         if (wantsPicture()) view->captureEndingFrame(m_options.screenshotPath, pictureDone());
+        if (m_options.input != nullptr) {
+            m_options.input->sayWindowSize(static_cast<int>(view->frame().size.width),
+                                           static_cast<int>(view->frame().size.height));
+        }
         if (m_options.recorder != nullptr) {
             const std::string size = std::to_string(static_cast<int>(view->frame().size.width)) + "x" +
                                      std::to_string(static_cast<int>(view->frame().size.height));

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/CCCommon.h"
 #include "platform/CCTime.h"
 #include "platform/EAGLView.h"
 
@@ -20,6 +21,17 @@ bool InputPlayback::parse(const std::string& text, const std::string& name, std:
     m_timesRead = 0;
     m_shots.clear();
     return m_script.parse(text, name, error);
+}
+
+void InputPlayback::sayWindowSize(int width, int height) const {
+    int recordedWidth = 0;
+    int recordedHeight = 0;
+    if (!m_script.recordedWindow(&recordedWidth, &recordedHeight)) return;
+    if (recordedWidth == width && recordedHeight == height) return;
+    CCLog("%s: recorded in a %dx%d window, played in a %dx%d one: its touches are the recorded window's pixels "
+          "and land elsewhere (play it with --size %dx%d)",
+          ccTextForLog(m_script.name()).c_str(), recordedWidth, recordedHeight, width, height, recordedWidth,
+          recordedHeight);
 }
 
 void InputPlayback::deliver(const InputEvent& event, PlatformEventSink& door, const WindowScale& scale) {

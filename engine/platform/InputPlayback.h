@@ -64,6 +64,9 @@ public:
     // The game time the file gives the frame, in microseconds; -1 when it gives none.
     // Frames are asked for in order.
     std::int64_t frameMicros(long frame);
+    // Says once, when the file is a recording of a window of another size than the one
+    // it plays in (width x height), that its touches land elsewhere.
+    void sayWindowSize(int width, int height) const;
     // Whether events are left to play.
     bool hasEventsLeft() const { return m_played < m_script.events().size(); }
 

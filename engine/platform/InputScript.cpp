@@ -729,6 +729,8 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
     m_name = name;
     m_events.clear();
     m_hasTimes = false;
+    m_recordedWidth = 0;
+    m_recordedHeight = 0;
     m_expectations.clear();
     error.clear();
     std::set<int> down;  // touches down after the lines read so far
@@ -761,6 +763,17 @@ bool InputScript::parse(std::istream& in, const std::string& name, std::string& 
         // first line's frame number.
         if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A recording's first comment names the window it was made in.
+        if (m_recordedWidth == 0 && m_events.empty() && m_expectations.empty()) {
+            int width = 0;
+            int height = 0;
+            int end = 0;
+            if (std::sscanf(raw.c_str(), "# input recorded in a %5dx%5d window%n", &width, &height, &end) == 2 &&
+                end > 0 && width > 0 && height > 0) {
+                m_recordedWidth = width;
+                m_recordedHeight = height;
+            }
+        }
         const std::string line = withoutComment(raw);
         size_t at = 0;
         if (nextField(line, at).empty()) continue;

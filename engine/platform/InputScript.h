@@ -132,6 +132,13 @@ public:
     static std::string specialFileKind(const std::filesystem::file_status& status);
     // Whether a line gives a frame's game time.
     bool hasTimes() const { return m_hasTimes; }
+    // The window size a recording names in its first comment ("# input recorded in a
+    // 480x720 window..."), in *width and *height; false when the file names none.
+    bool recordedWindow(int* width, int* height) const {
+        *width = m_recordedWidth;
+        *height = m_recordedHeight;
+        return m_recordedWidth > 0;
+    }
 
     const std::string& name() const { return m_name; }
     const std::vector<InputEvent>& events() const { return m_events; }
@@ -148,6 +155,8 @@ private:
     std::vector<InputEvent> m_events;
     bool m_hasTimes = false;
     std::vector<InputEvent> m_expectations;
+    int m_recordedWidth = 0;
+    int m_recordedHeight = 0;
 };
 
 #endif

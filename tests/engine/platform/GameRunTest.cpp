@@ -426,6 +426,41 @@ TEST_F(InputFileTest, TheFirstFramesInputReachesTheFirstScene) {
         << run.output;
 }
 
+// A recording's touches are pixels of the window it was made in: played in a window of
+// another size they land elsewhere, and the run says so once at its start, with the
+// size to give. A file that names no window, or the same one, says nothing.
+TEST_F(InputFileTest, ARecordingPlayedAtAnotherSizeSaysSoOnce) {
+    const std::string recorded = "# input recorded in a 480x720 window: replay it at that size (--size 480x720)\n";
+    const std::string restarted = "# input recorded in a 480x720 window since the game's restart (reload 2)\n";
+    const struct {
+        const char* name;
+        std::string header;
+        const char* size;
+        bool said;
+    } cases[] = {
+        {"another size", recorded, "48x72", true},
+        {"another size after a restart", restarted, "48x72", true},
+        {"the recorded size", recorded, "480x720", false},
+        {"no recorded size", "# taps on the button\n", "48x72", false},
+        {"a comment after the first event", "1 key menu\n" + recorded, "48x72", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("played.input", c.header + "1 touch down 0 120 100\n2 touch up 0 120 100\n");
+        const ChildRun run =
+            runGame({fixtureGame("input-game"), "--headless", "--size", c.size, "--frames", "3", "--input", path});
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::vector<std::string> said = linesStartingWith(run.output, "Engine: " + path + ": recorded in");
+        if (!c.said) {
+            EXPECT_TRUE(said.empty()) << run.output;
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u) << run.output;
+        EXPECT_NE(said[0].find("recorded in a 480x720 window, played in a 48x72 one"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("--size 480x720"), std::string::npos) << said[0];
+    }
+}
+
 // Time lines set how much game time their frames advance; frames without one advance
 // one frame interval, as headless runs do. (The game logs the time of frames from the
 // second on, at the frames drawn before it.)
