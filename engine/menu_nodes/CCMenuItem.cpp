@@ -627,6 +627,12 @@ bool CCMenuItemToggle::initWithArray(CCObject* target, SEL_MenuHandler selector,
 
 void CCMenuItemToggle::addSubItem(CCMenuItem* item) {
     if (item == nullptr) return;
+    // A toggle never shows itself (it cannot be its own child), and holding itself it
+    // would never be freed.
+    if (item == this) {
+        CCLogCall("CCMenuItemToggle::addSubItem: a toggle cannot be its own sub-item; refused");
+        return;
+    }
     if (m_pSubItems == nullptr) setSubItems(CCArray::create());
     m_pSubItems->addObject(item);
 }
@@ -678,6 +684,11 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
 CCArray* CCMenuItemToggle::getSubItems() { return m_pSubItems; }
 
 void CCMenuItemToggle::setSubItems(CCArray* items) {
+    if (items != nullptr && items->containsObject(this)) {
+        CCLogCall("CCMenuItemToggle::setSubItems: the array holds the toggle itself, which cannot be its own "
+                  "sub-item; the sub-items are unchanged");
+        return;
+    }
     CC_SAFE_RETAIN(items);
     CC_SAFE_RELEASE(m_pSubItems);
     m_pSubItems = items;

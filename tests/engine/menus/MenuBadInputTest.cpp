@@ -302,6 +302,45 @@ TEST_F(MenuBadInput, ToggleIndexNamingNoSubItemIsSaid) {
     }
 }
 
+// A toggle given itself as a sub-item can never show it (a node is not its own
+// child) and, holding itself, was never freed. The call is refused with a line;
+// the toggle keeps its sub-items and nothing more holds it.
+TEST_F(MenuBadInput, AToggleIsNotItsOwnSubItem) {
+    struct Case {
+        const char* name;
+        std::function<void(CCMenuItemToggle*)> give;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"added", [](CCMenuItemToggle* toggle) { toggle->addSubItem(toggle); },
+         "CCMenuItemToggle::addSubItem: a toggle cannot be its own sub-item; refused\n"},
+        {"in an array",
+         [](CCMenuItemToggle* toggle) {
+             CCArray* items = CCArray::create();
+             items->addObject(HandlerItem::create(4, 4));
+             items->addObject(toggle);
+             toggle->setSubItems(items);
+         },
+         "CCMenuItemToggle::setSubItems: the array holds the toggle itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCMenuItemToggle* toggle = CCMenuItemToggle::create(HandlerItem::create(10, 8));
+        ASSERT_NE(toggle, nullptr);
+        CCArray* subItems = toggle->getSubItems();
+        const unsigned int held = toggle->retainCount();
+        CapturedLog log;
+        c.give(toggle);
+        EXPECT_TRUE(log.has(c.line)) << log;
+        EXPECT_EQ(toggle->retainCount(), held) << "the toggle holds itself";
+        EXPECT_EQ(toggle->getSubItems(), subItems);
+        ASSERT_EQ(toggle->getSubItems()->count(), 1u);
+        toggle->activate();
+        toggle->activate();
+        EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    }
+}
+
 // A script that gives a menu its handler priority while the menu takes no
 // touches (before it is on the stage, or with its touches off) changes
 // nothing, and now hears so in one line; before, the priority was dropped
