@@ -214,6 +214,14 @@ public:
     // Empty in CCNode: subclasses draw themselves here.
     virtual void draw();
     virtual void visit();
+    // Whether this node keeps all it holds from showing at the point (in world
+    // coordinates): a node that clips its children to a window (a scroll view, a
+    // layout's rectangle) answers true outside it. A touch there is on nothing it
+    // holds. False in CCNode.
+    virtual bool clipsChildrenAt(const CCPoint& worldPoint) {
+        (void)worldPoint;
+        return false;
+    }
 
     // Declares that nodes of class T (exactly T, not its subclasses) draw only
     // through the quad queue or the state cache, or draw nothing: visit() then

@@ -254,6 +254,10 @@ CCRect CCScrollView::getViewRect() {
     return CCRect(screenPos.x, screenPos.y, m_tViewSize.width * scaleX, m_tViewSize.height * scaleY);
 }
 
+bool CCScrollView::clipsChildrenAt(const CCPoint& worldPoint) {
+    return m_bClippingToBounds && !getViewRect().containsPoint(worldPoint);
+}
+
 void CCScrollView::beforeDraw() {
     if (!m_bClippingToBounds) return;
     m_bScissorRestored = false;

@@ -72,6 +72,8 @@ public:
     bool isBounceable() { return m_bBounceable; }
     bool isClippingToBounds() { return m_bClippingToBounds; }
     CCRect getViewRect();
+    // Outside the view rectangle: what the container holds is clipped away there.
+    bool clipsChildrenAt(const CCPoint& worldPoint) override;
 
     CCScrollViewDelegate* getDelegate() { return m_pDelegate; }
     void setDelegate(CCScrollViewDelegate* delegate) { m_pDelegate = delegate; }

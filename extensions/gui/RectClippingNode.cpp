@@ -77,3 +77,10 @@ void RectClippingNode::visit() {
         CCNode::visit();
     }
 }
+
+bool RectClippingNode::clipsChildrenAt(const CCPoint& worldPoint) {
+    if (!m_bEnabled) return true;
+    if (!m_bClippingEnabled) return false;
+    const CCPoint local = convertToNodeSpace(worldPoint);
+    return !CCRect(0, 0, m_clippingSize.width, m_clippingSize.height).containsPoint(local);
+}

@@ -12,8 +12,11 @@
 #include "actions/CCActionTiledGrid.h"
 #include "control/CCScrollView.h"
 #include "control/CCTableView.h"
+#include "gui/RectClippingNode.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
+#include "menu_nodes/CCMenu.h"
+#include "menu_nodes/CCMenuItem.h"
 
 using gui_test::Pixel;
 
@@ -152,6 +155,99 @@ TEST_F(ScrollViewTest, ClipsToItsRectangleAndDragsPastTheThresholdOnly) {
     touch(0, 2, 4, 4);
     EXPECT_EQ(view->trackedTouchCount(), 0u);
     touch(2, 2, 4, 4);
+}
+
+namespace {
+
+// A 32 x 32 menu item that counts its activations.
+class CountedItem : public CCMenuItem {
+public:
+    static CountedItem* create(float x, float y) {
+        CountedItem* item = new CountedItem();
+        item->initWithTarget(nullptr, nullptr);
+        item->setContentSize(CCSize(32, 32));
+        item->setPosition(CCPoint(x, y));
+        item->autorelease();
+        return item;
+    }
+    void activate() override {
+        CCMenuItem::activate();
+        ++activations;
+    }
+    int activations = 0;
+};
+
+// A menu at the origin of whatever holds it.
+CCMenu* menuOf(CCMenuItem* a, CCMenuItem* b) {
+    CCMenu* menu = CCMenu::create();
+    menu->addChild(a);
+    menu->addChild(b);
+    menu->ignoreAnchorPointForPosition(false);
+    menu->setAnchorPoint(CCPointZero);
+    menu->setPosition(CCPointZero);
+    return menu;
+}
+
+}  // namespace
+
+// A menu inside the view: an item scrolled out of the view's window is not drawn
+// there, and a tap on that place neither activates it nor is taken by the menu.
+// Items in the window take their taps, wherever the content has scrolled.
+TEST_F(ScrollViewTest, AMenuInTheViewTakesTapsOnlyWhereItsItemsShow) {
+    CCScrollView* view = makeView();
+    CountedItem* low = CountedItem::create(16, 16);    // the view's window at first
+    CountedItem* high = CountedItem::create(16, 48);   // above it, clipped
+    view->addChild(menuOf(low, high));
+    const auto tap = [this](float x, float y) {
+        touch(0, 1, x, y);
+        touch(2, 1, x, y);
+    };
+    tap(32, 56);  // on `high`, above the view
+    EXPECT_EQ(high->activations, 0) << "an item clipped away took a tap";
+    tap(32, 40);
+    EXPECT_EQ(low->activations, 1);
+
+    view->setContentOffset(CCPoint(0, -32));  // `high` in the window, `low` below it
+    tap(32, 40);
+    EXPECT_EQ(high->activations, 1);
+    tap(32, 8);
+    EXPECT_EQ(low->activations, 1) << "an item clipped away took a tap";
+}
+
+// The same inside a layout's clipping node: outside its rectangle while it clips,
+// and anywhere while it draws nothing, a tap is on none of the items.
+TEST_F(ScrollViewTest, AMenuInAClippingRectangleTakesTapsOnlyWhereItsItemsShow) {
+    RectClippingNode* clip = RectClippingNode::create();
+    ASSERT_NE(clip, nullptr);
+    clip->setClippingSize(CCSize(32, 16));
+    clip->setPosition(CCPoint(16, 16));
+    CountedItem* item = CountedItem::create(16, 16);  // its upper half is outside
+    clip->addChild(menuOf(item, CountedItem::create(100, 100)));
+    scene = CCScene::create();
+    scene->addChild(clip);
+    director->runWithScene(scene);
+    frame();
+    const struct {
+        const char* name;
+        bool clipping;
+        bool enabled;
+        float y;
+        int taken;
+    } cases[] = {
+        {"inside, clipping", true, true, 24, 1},
+        {"outside, clipping", true, true, 40, 0},
+        {"outside, not clipping", false, true, 40, 1},
+        {"inside, drawing nothing", true, false, 24, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clip->setClippingEnabled(c.clipping);
+        clip->setEnabled(c.enabled);
+        const int before = item->activations;
+        touch(0, 1, 32, c.y);
+        touch(2, 1, 32, c.y);
+        EXPECT_EQ(item->activations - before, c.taken);
+    }
 }
 
 TEST_F(ScrollViewTest, DeceleratesAfterReleaseThenSettles) {
