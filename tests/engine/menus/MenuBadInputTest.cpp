@@ -308,11 +308,16 @@ TEST_F(MenuBadInput, ToggleIndexNamingNoSubItemIsSaid) {
 TEST_F(MenuBadInput, AToggleIsNotItsOwnSubItem) {
     struct Case {
         const char* name;
-        std::function<void(CCMenuItemToggle*)> give;
+        // Gives the toggle itself; answers the references the case's own objects keep on it.
+        std::function<unsigned int(CCMenuItemToggle*)> give;
         const char* line;
     };
     const Case cases[] = {
-        {"added", [](CCMenuItemToggle* toggle) { toggle->addSubItem(toggle); },
+        {"added",
+         [](CCMenuItemToggle* toggle) {
+             toggle->addSubItem(toggle);
+             return 0u;
+         },
          "CCMenuItemToggle::addSubItem: a toggle cannot be its own sub-item; refused\n"},
         {"in an array",
          [](CCMenuItemToggle* toggle) {
@@ -320,6 +325,7 @@ TEST_F(MenuBadInput, AToggleIsNotItsOwnSubItem) {
              items->addObject(HandlerItem::create(4, 4));
              items->addObject(toggle);
              toggle->setSubItems(items);
+             return 1u;  // the array
          },
          "CCMenuItemToggle::setSubItems: the array holds the toggle itself"},
     };
@@ -330,9 +336,9 @@ TEST_F(MenuBadInput, AToggleIsNotItsOwnSubItem) {
         CCArray* subItems = toggle->getSubItems();
         const unsigned int held = toggle->retainCount();
         CapturedLog log;
-        c.give(toggle);
+        const unsigned int kept = c.give(toggle);
         EXPECT_TRUE(log.has(c.line)) << log;
-        EXPECT_EQ(toggle->retainCount(), held) << "the toggle holds itself";
+        EXPECT_EQ(toggle->retainCount(), held + kept) << "the toggle holds itself";
         EXPECT_EQ(toggle->getSubItems(), subItems);
         ASSERT_EQ(toggle->getSubItems()->count(), 1u);
         toggle->activate();
