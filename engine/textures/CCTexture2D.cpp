@@ -378,7 +378,8 @@ bool CCTexture2D::initWithPVRFile(const char* file, const char** error) {
     m_bHasPremultipliedAlpha = pvr->isForcedPremultipliedAlpha() ? pvr->hasPremultipliedAlpha()
                                                                  : s_PVRHaveAlphaPremultiplied;
     m_ePixelFormat = pvr->getFormat();
-    m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
+    // Levels that stop short of 1 x 1 cannot be sampled as mipmaps.
+    m_bHasMipmaps = pvr->hasMipmapChain();
     pvr->release();
     return true;
 }

@@ -504,6 +504,16 @@ int CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     return 1;
 }
 
+bool CCTexturePVR::hasMipmapChain() const {
+    if (m_uNumberOfMipmaps < 2) return false;
+    unsigned int levels = 1;
+    for (unsigned int w = m_uWidth, h = m_uHeight; w > 1 || h > 1; ++levels) {
+        w = std::max(w >> 1, 1u);
+        h = std::max(h >> 1, 1u);
+    }
+    return m_uNumberOfMipmaps >= levels;
+}
+
 bool CCTexturePVR::createGLTexture() {
     // A file without image data would leave a texture of any claimed size with
     // no GL texture behind it.
@@ -544,8 +554,10 @@ bool CCTexturePVR::createGLTexture() {
     glGenTextures(1, &m_uName);
     // Through the state cache, so that its record of the bound name stays true.
     ccGLBindTexture2D(m_uName);
+    // A mipmapped filter over levels that stop short of 1 x 1 makes GL take the
+    // texture as incomplete and draw it black.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_uNumberOfMipmaps == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+                    hasMipmapChain() ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

@@ -55,6 +55,9 @@ public:
     // Version 3 files state their own premultiplication.
     bool isForcedPremultipliedAlpha() const { return m_bForcePremultipliedAlpha; }
     unsigned int getNumberOfMipmaps() const { return m_uNumberOfMipmaps; }
+    // Whether the levels reach down to 1 x 1, as GL needs to sample between
+    // them: with fewer, the texture is drawn from its first level alone.
+    bool hasMipmapChain() const;
     // Bytes of GL memory the levels of the last texture made take.
     std::size_t getUploadedBytes() const { return m_uUploadedBytes; }
     CCTexture2DPixelFormat getFormat() const { return m_eFormat; }

@@ -161,6 +161,38 @@ TEST_F(TexturePVRTest, EveryUncompressedFormatInBothVersionsAndWrappings) {
     }
 }
 
+// A file whose levels stop before 1 x 1 (a packer limited to fewer levels, or a
+// version 2 file whose data ends between levels) still draws its picture, from
+// its first level; it has no mipmaps to sample between, even when asked for
+// smoothing that would use them.
+TEST_F(TexturePVRTest, LevelsStoppingShortOfOnePixelDrawTheFirstLevel) {
+    const Format& rgba = kFormats[1];
+    const Bytes all = payload(rgba);
+    const Bytes twoLevels(all.begin(), all.begin() + (16 + 4) * 4);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } files[] = {
+        {"v2-two-of-three.pvr", pvrV2(rgba.v2Code, 4, 4, static_cast<uint32_t>(twoLevels.size()), true, twoLevels)},
+        {"v3-two-of-three.pvr", pvrV3(rgba.v3Low, rgba.v3High, 4, 4, 2, 0, twoLevels)},
+        {"v3-two-of-three.pvr.ccz", cczBytes(pvrV3(rgba.v3Low, rgba.v3High, 4, 4, 2, 0, twoLevels))},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(write(file.name, file.bytes).c_str());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_FALSE(texture->hasMipmaps());
+        for (bool smoothed : {false, true}) {
+            SCOPED_TRACE(smoothed ? "after setAntiAliasTexParameters" : "as loaded");
+            if (smoothed) texture->setAntiAliasTexParameters();
+            draw(texture);
+            EXPECT_TRUE(pixelNear(readPixel(1, 3), shown(rgba, kRed)));
+            EXPECT_TRUE(pixelNear(readPixel(3, 3), shown(rgba, kGreen)));
+            EXPECT_TRUE(pixelNear(readPixel(1, 1), shown(rgba, kBlue)));
+        }
+    }
+}
+
 TEST_F(TexturePVRTest, PremultipliedAlphaAndCacheKeys) {
     const Format& rgba = kFormats[1];
     const Bytes data = payload(rgba);
