@@ -20,6 +20,7 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "sprite_nodes/SpriteSupport.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -616,8 +617,16 @@ void CCSprite::updateDisplayedOpacity(GLubyte parentOpacity) {
 
 void CCSprite::setDisplayFrame(CCSpriteFrame* pNewFrame) {
     if (pNewFrame == nullptr) return;
-    m_obUnflippedOffsetPositionFromCenter = pNewFrame->getOffset();
     CCTexture2D* newTexture = pNewFrame->getTexture();
+    // A batched sprite draws with its batch node's texture: the frame's rect
+    // would show a piece of that texture, not the frame's picture.
+    if (newTexture != nullptr && !drawsWithBatchTexture(newTexture)) {
+        CCLogCallOnce("CCSprite: a sprite in a batch node shows only frames of the batch node's texture; a frame of "
+                      "another texture (%u x %u) is not shown",
+                      newTexture->getPixelsWide(), newTexture->getPixelsHigh());
+        return;
+    }
+    m_obUnflippedOffsetPositionFromCenter = pNewFrame->getOffset();
     if (newTexture != m_pobTexture) setTexture(newTexture);
     m_bRectRotated = pNewFrame->isRotated();
     setTextureRect(pNewFrame->getRect(), m_bRectRotated, pNewFrame->getOriginalSize());
@@ -688,9 +697,21 @@ void CCSprite::updateBlendFunc() {
     }
 }
 
+bool CCSprite::drawsWithBatchTexture(CCTexture2D* texture) {
+    if (m_pobBatchNode == nullptr) return true;
+    CCTexture2D* batchTexture = m_pobTextureAtlas != nullptr ? m_pobTextureAtlas->getTexture() : nullptr;
+    return texture != nullptr && batchTexture != nullptr && texture->getName() == batchTexture->getName();
+}
+
 void CCSprite::setTexture(CCTexture2D* texture) {
     // A batched sprite draws with its batch node's texture.
-    if (m_pobBatchNode != nullptr) return;
+    if (m_pobBatchNode != nullptr) {
+        if (!drawsWithBatchTexture(texture)) {
+            CCLogCallOnce("CCSprite: a sprite in a batch node draws with the batch node's texture; %s is not taken",
+                          texture != nullptr ? "another texture" : "no texture (nil)");
+        }
+        return;
+    }
     if (texture == nullptr) texture = whiteTexture();
     if (m_pobTexture != texture) {
         CC_SAFE_RETAIN(texture);

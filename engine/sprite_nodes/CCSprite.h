@@ -131,6 +131,9 @@ protected:
     void updateColor();
     void setLocalCorners();
     void markBatchedDirty();
+    // Whether the texture is the one this sprite draws with: any for a sprite
+    // drawn on its own, the batch node's (by GL name) for a batched one.
+    bool drawsWithBatchTexture(CCTexture2D* texture);
 
     CCTextureAtlas* m_pobTextureAtlas;  // the batch node's, not retained
     unsigned int m_uAtlasIndex;

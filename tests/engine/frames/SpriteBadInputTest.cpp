@@ -5,10 +5,15 @@
 #include <functional>
 
 #include "FramesTestSupport.h"
+#include "actions/CCActionAnimate.h"
 #include "base/CCArray.h"
 #include "nodes/CCNode.h"
+#include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "support/CapturedLog.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -197,5 +202,61 @@ TEST_F(SpriteBadInput, RemovingASpriteThatIsNotItsChildChangesNothing) {
         EXPECT_EQ(target->getBatchNode(), batchOfTarget);
         expectHolds(b, c.whose == kSiblingsChild ? 3 : 2);
         expectHolds(otherBatch, c.whose == kOtherBatchs ? 1 : 0);
+    }
+}
+
+// A batched sprite draws with its batch node's texture: a frame of another
+// texture (a script's, or one an animation plays) showed its rect cut out of
+// the batch node's texture instead, and another texture given to it was
+// dropped without a word. Both now leave the sprite showing what it showed,
+// with a line; a frame of the batch node's texture is shown as before.
+TEST_F(SpriteBadInput, ABatchedSpriteKeepsToItsBatchNodesTexture) {
+    const Pixel kRed{255, 0, 0, 255};
+    const Pixel kGreen{0, 255, 0, 255};
+    CCTexture2D* other = makeQuadrantTexture(4);  // 8 x 8, another GL texture
+    CCSpriteFrame* otherFrame = CCSpriteFrame::createWithTexture(other, CCRect(4, 4, 4, 4));
+    CCSpriteFrame* ownGreen = CCSpriteFrame::createWithTexture(tex, CCRect(2, 0, 2, 2));
+    const struct {
+        const char* name;
+        std::function<void(CCSprite*)> change;
+        const char* line;  // null: taken without a line
+        Pixel shown;
+    } kCases[] = {
+        {"setDisplayFrame of another texture", [&](CCSprite* s) { s->setDisplayFrame(otherFrame); },
+         "shows only frames of the batch node's texture", kRed},
+        {"an animation of frames of another texture",
+         [&](CCSprite* s) {
+             CCArray* frames = CCArray::create(otherFrame, nullptr);
+             CCAnimate* animate = CCAnimate::create(CCAnimation::createWithSpriteFrames(frames, 0.1f));
+             animate->startWithTarget(s);
+             animate->update(0.5f);
+         },
+         "shows only frames of the batch node's texture", kRed},
+        {"setTexture of another texture", [&](CCSprite* s) { s->setTexture(other); },
+         "draws with the batch node's texture", kRed},
+        {"setTexture(nil)", [&](CCSprite* s) { s->setTexture(nullptr); }, "draws with the batch node's texture",
+         kRed},
+        {"setDisplayFrame of the batch node's texture", [&](CCSprite* s) { s->setDisplayFrame(ownGreen); }, nullptr,
+         kGreen},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCLogOnceForgetAll();
+        CCSpriteBatchNode* b = batch();
+        CCSprite* s = sprite();  // the red quadrant
+        s->setPosition(CCPoint(32, 32));
+        s->setScale(8);
+        b->addChild(s);
+        CapturedLog log;
+        c.change(s);
+        drawFrame(b);
+        EXPECT_EQ(readPixel(32, 32), c.shown);
+        EXPECT_EQ(s->getTexture(), tex);
+        if (c.line != nullptr) {
+            EXPECT_TRUE(s->getTextureRect().equals(CCRect(0, 0, 2, 2)));
+            EXPECT_TRUE(log.has(c.line)) << log;
+        } else {
+            EXPECT_EQ(log.text(), "");
+        }
     }
 }
