@@ -602,7 +602,10 @@ bool CCTexturePVR::createGLTexture() {
 bool CCTexturePVR::initWithContentsOfFile(const char* path) {
     m_pszLoadError = "not found";
     if (path == nullptr || *path == '\0') return false;
-    std::string lower(path);
+    // The wrapping comes from the file's own name: a folder called "maps.ccz"
+    // or "levels.gz" says nothing about the files in it.
+    const char* slash = std::strrchr(path, '/');
+    std::string lower(slash != nullptr ? slash + 1 : path);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 

@@ -3,6 +3,9 @@
 // take and corrupt or hostile files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -190,6 +193,33 @@ TEST_F(TexturePVRTest, LevelsStoppingShortOfOnePixelDrawTheFirstLevel) {
             EXPECT_TRUE(pixelNear(readPixel(3, 3), shown(rgba, kGreen)));
             EXPECT_TRUE(pixelNear(readPixel(1, 1), shown(rgba, kBlue)));
         }
+    }
+}
+
+// Whether a file is packed, and how, comes from its own name: a folder whose
+// name holds ".ccz" or ".gz" made every file in it be read as packed that way,
+// and a plain or gzip file there failed to load.
+TEST_F(TexturePVRTest, AFoldersNameSaysNothingOfItsFilesPacking) {
+    const Format& rgba = kFormats[1];
+    const Bytes plain = pvrV2(rgba.v2Code, 4, 4, 64, true, payload(rgba));
+    const struct {
+        const char* folder;
+        const char* file;
+        Bytes bytes;
+    } cases[] = {
+        {"pack.ccz", "plain.pvr", plain},
+        {"Pack.CCZ.d", "plain.pvr", plain},
+        {"pack.ccz", "zipped.pvr.gz", deflateBytes(plain, 31)},
+        {"pack.gz", "packed.pvr.ccz", cczBytes(plain)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.file);
+        ASSERT_EQ(mkdir((dir + "/" + c.folder).c_str(), 0755) == 0 || errno == EEXIST, true);
+        const std::string path = write(std::string(c.folder) + "/" + c.file, c.bytes);
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
+        ASSERT_NE(texture, nullptr);
+        draw(texture);
+        EXPECT_TRUE(pixelNear(readPixel(1, 3), shown(rgba, kRed)));
     }
 }
 
