@@ -57,6 +57,9 @@ bool runLengthCoversImage(const unsigned char* data, size_t length) {
 bool decodeTga(const unsigned char* data, size_t length, Decoded& out) {
     out = Decoded();
     if (!isTga(data, length)) return false;
+    // Before the loader allocates and unpacks it: a run-length file of a few
+    // megabytes can describe hundreds of megapixels.
+    if (!decodableSize(data[12] | (data[13] << 8), data[14] | (data[15] << 8))) return false;
     if (data[2] == 10 && !runLengthCoversImage(data, length)) return false;
     ccTGAImage* tga = tgaLoadFromData(data, static_cast<unsigned long>(length));
     if (tga == nullptr) return false;

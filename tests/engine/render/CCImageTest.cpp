@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "platform/CCImage.h"
+#include "support/PeakAllocation.h"
 #include "support/RenderTestSupport.h"
 
 using namespace render_test;
@@ -304,6 +305,50 @@ TEST_F(CCImageTest, AProgressiveJpegOfHundredsOfScansIsRefused) {
 // An image that held a picture and then fails to take another is empty, not
 // the old picture under the new name (a script reusing one image for several
 // files would show the last good one in place of a broken one).
+// A run-length TGA of a few megabytes can describe a picture of hundreds of
+// megapixels (a packet repeats one pixel 128 times). One larger than an image
+// may be is refused as too large before anything the size of its pixels is
+// allocated: it was read whole first, and then refused as damaged (or, past
+// 32767 a side, only as damaged).
+TEST_F(CCImageTest, ARunLengthTgaLargerThanAnImageIsRefusedUnread) {
+    if (!peak_allocation::available()) GTEST_SKIP() << "no sanitizer allocator to count with";
+    // 24 bits, one packet of 128 grey pixels for every four bytes.
+    auto greyRunLength = [](unsigned int width, unsigned int height) {
+        Bytes tga{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        tga.insert(tga.end(), {static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+                               static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8), 24, 0});
+        const size_t packets = (static_cast<size_t>(width) * height + 127) / 128;
+        for (size_t i = 0; i < packets; ++i) tga.insert(tga.end(), {0xFF, 0x80, 0x80, 0x80});
+        return tga;
+    };
+    const struct {
+        const char* name;
+        unsigned int width, height;
+    } cases[] = {{"8192 x 8193", 8192, 8193},
+                 {"16384 x 16384", 16384, 16384},
+                 {"32768 x 1024", 32768, 1024},
+                 {"65535 x 300", 65535, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes tga = greyRunLength(c.width, c.height);
+        CCImage* image = new CCImage();
+        bool ok = true;
+        const long long peak = peak_allocation::measure(
+            [&] { ok = image->initWithImageData(tga.data(), static_cast<int>(tga.size())); });
+        EXPECT_FALSE(ok);
+        ASSERT_NE(image->getLoadError(), nullptr);
+        EXPECT_STREQ(image->getLoadError(), "too large");
+        EXPECT_LT(peak, 16ll << 20);
+        image->release();
+    }
+    // One of a size an image may have still loads.
+    Bytes small = greyRunLength(256, 128);
+    Decoded decoded = decode(small);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.image->getWidth(), 256);
+    EXPECT_EQ(decoded.image->getData()[0], 0x80);
+}
+
 TEST_F(CCImageTest, AFailedInitialisationLeavesTheImageEmpty) {
     const Bytes png = encodePng(3, 2, 4, rgbaPicture());
     Bytes cutPng(png.begin(), png.begin() + png.size() - 20);
