@@ -66,7 +66,8 @@ TEST_F(CommandLineTest, HelpListsEveryFlagWithItsDefaultAndRange) {
                                  "$XDG_STATE_HOME/game-client/GAME/crashes/",
                                  "default: 640x1136", "Exit status", "touch down|move|up|cancel ID X Y",
                                  "key down|up NAME", "mouse wheel DX", "mouse down|up BUTTON X Y", "mouse move X Y",
-                                 "connect|disconnect ID", "pad down|up ID BUTTON", "ID AXIS VALUE"}) {
+                                 "connect|disconnect ID", "pad down|up ID BUTTON", "ID AXIS VALUE",
+                                 "focus lost|gained", "resize W H [SECONDS]"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
         }
     }
