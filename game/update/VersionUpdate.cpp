@@ -292,10 +292,13 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
     auto* context = static_cast<HeaderContext*>(user);
     const size_t n = size * count;
     std::string line(data, n);
-    if (line.compare(0, 5, "HTTP/") == 0) {
+    if (line.compare(0, 5, "HTTP/") == 0 && !context->download->decided) {
         // A status line: a new answer (after a 100 Continue, say) starts
         // over. A field name holds no '/': "HTTP-Note:", in the headers or
-        // in the trailer of a chunked body, is no new answer.
+        // in the trailer of a chunked body, is no new answer. Nor is any
+        // line once the final answer's headers ended (no redirect is
+        // followed): what comes then is the trailer of its body, whatever
+        // it says.
         context->download->contentRangeStart = -1;
         context->download->contentRangeLast = -1;
         context->download->decided = false;

@@ -286,8 +286,9 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
 }
 
 // Fields whose name begins with "HTTP", in the headers or in the trailer of a
-// chunked body, are no new answer: a resume still gives the remote file, and
-// its state says so.
+// chunked body, are no new answer, nor is a trailer that begins as a status
+// line does; the status line after an interim answer is one. A resume still
+// gives the remote file, and its state says so.
 TEST_F(BadHttpPeerTest, HeaderLinesThatLookLikeAStatusLineDoNotStartANewAnswer) {
     const std::string rest = m_remote.substr(400);
     const auto chunked = [](const std::string& body, const std::string& trailer) {
@@ -307,6 +308,14 @@ TEST_F(BadHttpPeerTest, HeaderLinesThatLookLikeAStatusLineDoNotStartANewAnswer) 
          answer(partial + "Transfer-Encoding: chunked\r\n", chunked(rest, "HTTP-Note: 1"))},
         {"the rest, a header named HTTP-... after its range",
          answer(partial + "HTTP-Note: 1\r\n" + withLength(rest), rest)},
+        {"the whole file, a trailer named HTTP/...",
+         answer("200 OK\r\nTransfer-Encoding: chunked\r\n", chunked(m_remote, "HTTP/1.1: 200"))},
+        {"the rest, a trailer named HTTP/...",
+         answer(partial + "Transfer-Encoding: chunked\r\n", chunked(rest, "HTTP/1.1: 200"))},
+        {"the rest after an interim answer, whose range is not its own",
+         answer("103 Early Hints\r\nContent-Range: bytes 0-999/1000\r\n\r\nHTTP/1.1 " + partial +
+                    withLength(rest),
+                rest)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
