@@ -101,6 +101,9 @@ public:
     void _lockSource(int sourceIndex, bool lock);
     void _soundSourceAdded(CDSoundSource* soundSource);
     void _soundSourcePreRelease(CDSoundSource* soundSource);
+    // Whether a context other than the engine's is current (see the .cpp): then
+    // neither the engine nor its sound sources act.
+    bool anotherContextIsCurrent() const;
 
     // For the audio manager: whether any context is current, and switching it.
     static bool hasCurrentContext();
@@ -137,8 +140,6 @@ private:
     void freeSourceGroups();
     int getSourceIndexForSourceGroup(int sourceGroupId);
     bool validSourceGroup(int sourceGroupId) const;
-    // Whether a context other than the engine's is current (see the .cpp).
-    bool anotherContextIsCurrent() const;
     bool unloadBufferLocked(int soundId);
     bool validateBufferIdLocked(int soundId) const;
     void testGetGain();

@@ -57,7 +57,8 @@ public:
 
 private:
     void recordError();
-    // Whether the engine (and so the source) is still there; records the error if not.
+    // Whether the engine (and so the source) is still there and its context, not
+    // another engine's, is current; records the error if not.
     bool live();
 
     std::atomic<int> lastError_{0};

@@ -31,9 +31,17 @@ bool CDSoundSource::init(std::uint32_t theSourceId, int index, CDSoundEngine* en
 void CDSoundSource::recordError() { lastError_.store(alGetError()); }
 
 bool CDSoundSource::live() {
-    if (engine_ != nullptr) return true;
-    lastError_.store(AL_INVALID_NAME);
-    return false;
+    if (engine_ == nullptr) {
+        lastError_.store(AL_INVALID_NAME);
+        return false;
+    }
+    // An engine kept past the next one's making (a fader holds it): the current
+    // context is the next engine's, whose sources carry the names of ours.
+    if (engine_->anotherContextIsCurrent()) {
+        lastError_.store(AL_INVALID_OPERATION);
+        return false;
+    }
+    return true;
 }
 
 void CDSoundSource::setPitch(float pitch) {

@@ -148,33 +148,46 @@ TEST_F(AudioBadInput, EndingTheEngineTellsNoListenerThatTheMusicEnded) {
 // it) and used or let go afterwards: it went on calling the engine that was
 // gone, and letting it go freed it through that engine. A new engine names its
 // sources as the old one did, so the kept source also steered an effect of
-// the new engine that played on a source of its name.
+// the new engine that played on a source of its name. So did a source whose
+// engine a fader still held: that engine lives on, but the new engine's
+// context is the current one.
 TEST_F(AudioBadInput, ASoundSourceKeptPastItsEngineReachesNoSourceOfTheNextOne) {
     const std::string hit = dir_.write("hit.wav", tone(2.0));
-    CDSoundSource* kept = platform()->soundSourceForFile(hit);
-    ASSERT_NE(kept, nullptr);
-    kept->retain();
-    GameAudio::Platform::SimpleAudioEngine::end();
+    for (const bool engineKept : {false, true}) {
+        SCOPED_TRACE(engineKept ? "its engine kept by a fader" : "its engine gone");
+        CDSoundSource* kept = platform()->soundSourceForFile(hit);
+        ASSERT_NE(kept, nullptr);
+        kept->retain();
+        CDSoundEngineFader* fader = nullptr;
+        if (engineKept) {
+            fader = CDSoundEngineFader::create(platform()->soundEngine(), kCDInterpolationLinear, 1.0f, 1.0f);
+            fader->retain();
+        }
+        audiotest::drainAutoreleasePool();
+        GameAudio::Platform::SimpleAudioEngine::end();
 
-    std::vector<unsigned int> effects;
-    for (int i = 0; i < kCDSourceLimit; ++i) effects.push_back(audio_->playEffect(hit.c_str(), true));
-    EXPECT_FALSE(kept->play());
-    EXPECT_NE(kept->lastError(), 0);
-    EXPECT_FALSE(kept->isPlaying());
-    kept->setGain(0.0f);
-    kept->setPitch(2.0f);
-    kept->setLooping(false);
-    kept->setMute(true);
-    kept->pause();
-    kept->rewind();
-    kept->stop();
-    CDSoundEngine* engine = platform()->soundEngine();
-    for (unsigned int id : effects) {
-        SCOPED_TRACE(id);
-        EXPECT_EQ(engine->sourceState(id), kCDSourceStatePlaying);
+        std::vector<unsigned int> effects;
+        for (int i = 0; i < kCDSourceLimit; ++i) effects.push_back(audio_->playEffect(hit.c_str(), true));
+        EXPECT_FALSE(kept->play());
+        EXPECT_NE(kept->lastError(), 0);
+        EXPECT_FALSE(kept->isPlaying());
+        kept->setGain(0.0f);
+        kept->setPitch(2.0f);
+        kept->setLooping(false);
+        kept->setMute(true);
+        kept->pause();
+        kept->rewind();
+        kept->stop();
+        CDSoundEngine* engine = platform()->soundEngine();
+        for (unsigned int id : effects) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(engine->sourceState(id), kCDSourceStatePlaying);
+        }
+        kept->release();
+        if (fader != nullptr) fader->release();
+        audiotest::drainAutoreleasePool();
+        audio_->stopAllEffects();
     }
-    kept->release();
-    audiotest::drainAutoreleasePool();
 }
 
 // The same for the sound engine itself, kept by a fader past the end of the
