@@ -494,6 +494,52 @@ TEST_F(TableViewTest, ATapHighlightsAndTouchesTheCell) {
     for (const std::string& e : rows.events) EXPECT_EQ(e.find("touched"), std::string::npos);
 }
 
+// A table inside a scroll view's window, or a clipping rectangle, shows its rows
+// only there: a tap on a row clipped away (above the window) touches no cell, and
+// the table does not take the touch. Rows in the window take their taps as before.
+TEST_F(TableViewTest, ATableInAClippingNodeTakesTapsOnlyWhereItsRowsShow) {
+    const struct {
+        const char* name;
+        bool inScrollView;
+    } holders[] = {{"in a scroll view", true}, {"in a clipping rectangle", false}};
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        CCNode* holder = nullptr;
+        if (h.inScrollView) {
+            holder = makeView();  // its window: (16..48, 16..48)
+        } else {
+            RectClippingNode* clip = RectClippingNode::create();
+            ASSERT_NE(clip, nullptr);
+            clip->setClippingSize(CCSize(32, 32));
+            clip->setClippingEnabled(true);
+            clip->setPosition(CCPoint(16, 16));
+            scene = CCScene::create();
+            scene->addChild(clip);
+            director->runWithScene(scene);
+            holder = clip;
+        }
+        Rows rows;
+        rows.count = 3;
+        CCTableView* table = CCTableView::create(&rows, CCSize(32, 30));
+        table->setDelegate(&rows);
+        table->setPosition(CCPoint(0, 20));  // y 36..66: its top row above the window
+        table->reloadData();
+        holder->addChild(table);
+        frame();
+        rows.events.clear();
+
+        touch(0, 1, 32, 60);  // on a row, above the window
+        EXPECT_EQ(table->trackedTouchCount(), 0u) << "a touch where the table is clipped away was taken";
+        touch(2, 1, 32, 60);
+        EXPECT_EQ(rows.events, std::vector<std::string>{}) << "a row clipped away was touched";
+
+        touch(0, 2, 32, 40);  // in the window
+        touch(2, 2, 32, 40);
+        EXPECT_EQ(rows.events.size(), 3u);
+        EXPECT_EQ(rows.events.empty() ? "" : rows.events.back().substr(0, 8), "touched:");
+    }
+}
+
 // The wheel over the view moves its content 40 points a notch (down shows what is
 // below: the offset rises) and stops at the content's ends; off the view it does
 // nothing, and a hidden view, or one whose touches are off (the game keeps it
