@@ -11,7 +11,9 @@ CCWheelScrollable* CCMouseDispatcher::scrollWheelOver(CCNode* root, const CCPoin
     // Children drawn later are on top: they are asked first, and before their
     // parent, so that a list inside a scroll view takes the wheel over the list.
     CCArray* children = root->getChildren();
-    if (children != nullptr) {
+    // Where a node clips what it holds away (outside a scroll view's window), none of
+    // it is under the wheel.
+    if (children != nullptr && !root->clipsChildrenAt(point)) {
         for (int i = static_cast<int>(children->count()) - 1; i >= 0; --i) {
             if (i >= static_cast<int>(children->count())) continue;
             CCNode* child = static_cast<CCNode*>(children->objectAtIndex(static_cast<unsigned int>(i)));

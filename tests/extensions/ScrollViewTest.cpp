@@ -574,6 +574,26 @@ TEST_F(ScrollViewTest, TheWheelOverTheViewScrollsItToItsEndsOnly) {
     EXPECT_FLOAT_EQ(view->getContentOffset().y, -128);
 }
 
+// A list inside a scroll view's window shows only there: the wheel over a part of it
+// clipped away (above the window) leaves it still; over a part in the window it
+// scrolls it.
+TEST_F(TableViewTest, TheWheelPassesByATablePartClippedAway) {
+    CCScrollView* outer = makeView();  // its window: (16..48, 16..48)
+    Rows rows;
+    rows.count = 100;
+    CCTableView* table = CCTableView::create(&rows, CCSize(32, 30));
+    table->setDelegate(&rows);
+    table->setPosition(CCPoint(0, 20));  // y 36..66: its top above the window
+    table->reloadData();
+    outer->addChild(table);
+    frame();
+    const float top = table->getContentOffset().y;
+    director->getMouseDispatcher()->dispatchWheel(0, -1, CCPoint(32, 60));
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, top) << "a list clipped away scrolled";
+    director->getMouseDispatcher()->dispatchWheel(0, -1, CCPoint(32, 40));
+    EXPECT_FLOAT_EQ(table->getContentOffset().y, top + 40);
+}
+
 // A table view is a scroll view: the wheel shows the rows below.
 TEST_F(TableViewTest, TheWheelScrollsATable) {
     Rows rows;
