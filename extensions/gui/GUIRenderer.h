@@ -13,6 +13,11 @@ public:
     // Autoreleased, or null.
     static GUIRenderer* create();
     void visit() override;
+    // Disabled it shows nothing of what it holds, anywhere.
+    bool clipsChildrenAt(const CCPoint& worldPoint) override {
+        (void)worldPoint;
+        return !m_bEnabled;
+    }
     void setEnabled(bool enabled) { m_bEnabled = enabled; }
     bool isEnabled() const { return m_bEnabled; }
 

@@ -12,6 +12,7 @@
 #include "actions/CCActionTiledGrid.h"
 #include "control/CCScrollView.h"
 #include "control/CCTableView.h"
+#include "gui/GUIRenderer.h"
 #include "gui/RectClippingNode.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
@@ -247,6 +248,28 @@ TEST_F(ScrollViewTest, AMenuInAClippingRectangleTakesTapsOnlyWhereItsItemsShow) 
         touch(0, 1, 32, c.y);
         touch(2, 1, 32, c.y);
         EXPECT_EQ(item->activations - before, c.taken);
+    }
+}
+
+// A widget's renderer draws nothing, not even its children, while the widget is
+// disabled: a menu under it shows nowhere and takes no tap; enabled again, it does.
+TEST_F(ScrollViewTest, AMenuInADisabledWidgetsRendererTakesNoTap) {
+    GUIRenderer* renderer = GUIRenderer::create();
+    ASSERT_NE(renderer, nullptr);
+    renderer->setPosition(CCPoint(16, 16));
+    CountedItem* item = CountedItem::create(16, 16);
+    renderer->addChild(menuOf(item, CountedItem::create(100, 100)));
+    scene = CCScene::create();
+    scene->addChild(renderer);
+    director->runWithScene(scene);
+    frame();
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        renderer->setEnabled(enabled);
+        const int before = item->activations;
+        touch(0, 1, 32, 32);
+        touch(2, 1, 32, 32);
+        EXPECT_EQ(item->activations - before, enabled ? 1 : 0);
     }
 }
 
