@@ -215,6 +215,30 @@ TEST_F(ScrollViewTest, AMenuInTheViewTakesTapsOnlyWhereItsItemsShow) {
     EXPECT_EQ(low->activations, 1) << "an item clipped away took a tap";
 }
 
+// A touch that began on an item in the window and moves out of the window leaves
+// the item (still there, unseen) as it leaves any item: unselected, and its end
+// activates nothing. Back in the window, the item is selected again.
+TEST_F(ScrollViewTest, ATouchMovingOutOfTheViewLeavesTheItem) {
+    CCScrollView* view = makeView();
+    view->setTouchEnabled(false);  // the menu alone follows the touch
+    CountedItem* tall = CountedItem::create(16, 32);  // 16..48 in the view, 32..64 on screen
+    tall->setContentSize(CCSize(32, 64));
+    view->addChild(menuOf(tall, CountedItem::create(100, 100)));
+    touch(0, 1, 32, 40);
+    EXPECT_TRUE(tall->isSelected());
+    touch(1, 1, 32, 56);  // on the item, above the view
+    EXPECT_FALSE(tall->isSelected());
+    touch(2, 1, 32, 56);
+    EXPECT_EQ(tall->activations, 0);
+
+    touch(0, 2, 32, 40);
+    touch(1, 2, 32, 56);
+    touch(1, 2, 32, 44);
+    EXPECT_TRUE(tall->isSelected());
+    touch(2, 2, 32, 44);
+    EXPECT_EQ(tall->activations, 1);
+}
+
 // The same inside a layout's clipping node: outside its rectangle while it clips,
 // and anywhere while it draws nothing, a tap is on none of the items.
 TEST_F(ScrollViewTest, AMenuInAClippingRectangleTakesTapsOnlyWhereItsItemsShow) {
