@@ -12,6 +12,7 @@
 #include "gui/UIPageView.h"
 #include "gui/UIRootWidget.h"
 #include "gui/UIScrollView.h"
+#include "input/CCTouch.h"
 #include "input/CCTouchDispatcher.h"
 
 UILayer::UILayer() : m_pRootWidget(nullptr), m_pInputManager(nullptr) {}
@@ -99,6 +100,11 @@ void UILayer::dispose() { removeFromParentAndCleanup(true); }
 // the touch is being delivered.
 bool UILayer::ccTouchBegan(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return false;
+    // Inside a scroll view (or a clipping layout) the widgets show only in its
+    // window: where they are clipped away the touch is on none of them.
+    for (CCNode* ancestor = m_pParent; ancestor != nullptr; ancestor = ancestor->getParent()) {
+        if (ancestor->clipsChildrenAt(pTouch->getLocation())) return false;
+    }
     ScopedRetain keep(this);
     return m_pInputManager->onTouchBegan(pTouch);
 }

@@ -14,6 +14,7 @@
 #include "control/CCTableView.h"
 #include "gui/GUIRenderer.h"
 #include "gui/RectClippingNode.h"
+#include "gui/UILayer.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "menu_nodes/CCMenu.h"
@@ -237,6 +238,27 @@ TEST_F(ScrollViewTest, ATouchMovingOutOfTheViewLeavesTheItem) {
     EXPECT_TRUE(tall->isSelected());
     touch(2, 2, 32, 44);
     EXPECT_EQ(tall->activations, 1);
+}
+
+// The widgets of a layer inside the view show only in its window too: a tap on a
+// widget above the window reaches no widget; one in the window does.
+TEST_F(ScrollViewTest, AWidgetLayerInTheViewTakesTapsOnlyWhereItsWidgetsShow) {
+    CCScrollView* view = makeView();
+    UILayer* layer = UILayer::create();
+    ASSERT_NE(layer, nullptr);
+    gui_test::EventLog log;
+    gui_test::TouchRecorder recorder{log};
+    UIWidget* tall = gui_test::touchableWidget("tall", 16, 32, 32, 64);  // 16..80 on screen
+    tall->addTouchEventListener(&recorder, toucheventselector(gui_test::TouchRecorder::onTouch));
+    layer->addWidget(tall);
+    view->addChild(layer);
+    frame();
+    touch(0, 1, 32, 56);  // above the view
+    touch(2, 1, 32, 56);
+    EXPECT_TRUE(log.entries.empty()) << "a widget clipped away took a tap";
+    touch(0, 2, 32, 40);
+    touch(2, 2, 32, 40);
+    EXPECT_FALSE(log.entries.empty());
 }
 
 // The same inside a layout's clipping node: outside its rectangle while it clips,
