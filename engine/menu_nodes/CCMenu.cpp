@@ -142,9 +142,7 @@ CCMenuItem* CCMenu::itemForTouch(CCTouch* touch) {
     const CCPoint location = touch->getLocation();
     // An item scrolled out of a scroll view's window (or a layout's) is not drawn
     // there: a touch on that place is on none of the items.
-    for (CCNode* ancestor = m_pParent; ancestor != nullptr; ancestor = ancestor->getParent()) {
-        if (ancestor->clipsChildrenAt(location)) return nullptr;
-    }
+    if (isClippedAwayAt(location)) return nullptr;
     for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
         CCMenuItem* item = dynamic_cast<CCMenuItem*>(childAt(m_pChildren, i));
         if (item == nullptr || !item->isVisible() || !item->isEnabled()) continue;

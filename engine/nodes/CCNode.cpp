@@ -309,6 +309,13 @@ bool CCNode::isRunning() { return m_stage.isRunning(); }
 
 CCNode* CCNode::getParent() { return m_pParent; }
 
+bool CCNode::isClippedAwayAt(const CCPoint& worldPoint) {
+    for (CCNode* ancestor = m_pParent; ancestor != nullptr; ancestor = ancestor->getParent()) {
+        if (ancestor->clipsChildrenAt(worldPoint)) return true;
+    }
+    return false;
+}
+
 void CCNode::setParent(CCNode* var) {
     m_pParent = var;
     treeReshaped();

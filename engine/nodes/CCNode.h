@@ -222,6 +222,9 @@ public:
         (void)worldPoint;
         return false;
     }
+    // Whether a node above this one clips it away at the point (world
+    // coordinates): a touch there is on nothing of this node's tree.
+    bool isClippedAwayAt(const CCPoint& worldPoint);
 
     // Declares that nodes of class T (exactly T, not its subclasses) draw only
     // through the quad queue or the state cache, or draw nothing: visit() then

@@ -340,9 +340,7 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent*) {
     }
     // Inside another scroll view (or a clipping layout) the view shows only in that
     // one's window: where it is clipped away the touch is on what shows there.
-    for (CCNode* ancestor = m_pParent; ancestor != nullptr; ancestor = ancestor->getParent()) {
-        if (ancestor->clipsChildrenAt(touch->getLocation())) return false;
-    }
+    if (isClippedAwayAt(touch->getLocation())) return false;
     if (!m_pTouches->containsObject(touch)) m_pTouches->addObject(touch);
 
     if (m_pTouches->count() == 1) {

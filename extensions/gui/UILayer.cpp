@@ -102,9 +102,7 @@ bool UILayer::ccTouchBegan(CCTouch* pTouch, CCEvent*) {
     if (m_pInputManager == nullptr || pTouch == nullptr) return false;
     // Inside a scroll view (or a clipping layout) the widgets show only in its
     // window: where they are clipped away the touch is on none of them.
-    for (CCNode* ancestor = m_pParent; ancestor != nullptr; ancestor = ancestor->getParent()) {
-        if (ancestor->clipsChildrenAt(pTouch->getLocation())) return false;
-    }
+    if (isClippedAwayAt(pTouch->getLocation())) return false;
     ScopedRetain keep(this);
     return m_pInputManager->onTouchBegan(pTouch);
 }
