@@ -619,8 +619,13 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* pNewFrame) {
     if (pNewFrame == nullptr) return;
     CCTexture2D* newTexture = pNewFrame->getTexture();
     // A batched sprite draws with its batch node's texture: the frame's rect
-    // would show a piece of that texture, not the frame's picture.
-    if (newTexture != nullptr && !drawsWithBatchTexture(newTexture)) {
+    // would show a piece of that texture, not the frame's picture. A frame of
+    // the sprite's own texture is what displayFrame gives, to be handed back
+    // (an animation restoring its first frame) after the batch node was given
+    // another texture of the same layout.
+    const bool ownTexture =
+        m_pobTexture != nullptr && newTexture != nullptr && newTexture->getName() == m_pobTexture->getName();
+    if (newTexture != nullptr && !ownTexture && !drawsWithBatchTexture(newTexture)) {
         CCLogCallOnce("CCSprite: a sprite in a batch node shows only frames of the batch node's texture; a frame of "
                       "another texture (%u x %u) is not shown",
                       newTexture->getPixelsWide(), newTexture->getPixelsHigh());

@@ -260,3 +260,61 @@ TEST_F(SpriteBadInput, ABatchedSpriteKeepsToItsBatchNodesTexture) {
         }
     }
 }
+
+// The frame a batched sprite says it shows (displayFrame) names the sprite's
+// own texture. After its batch node was given another texture of the same
+// layout (a recoloured sheet), that frame was refused when handed back, by a
+// script or by an animation restoring its first frame, and the sprite kept the
+// animation's last frame. Frames of a third texture are still not shown.
+TEST_F(SpriteBadInput, ABatchedSpriteTakesBackTheFrameItShowed) {
+    const Pixel kRed{255, 0, 0, 255};
+    const Pixel kGreen{0, 255, 0, 255};
+    CCTexture2D* recoloured = makeQuadrantTexture(2);  // the same layout, another GL texture
+    CCSpriteFrame* green = CCSpriteFrame::createWithTexture(recoloured, CCRect(2, 0, 2, 2));
+    CCSpriteFrame* third = CCSpriteFrame::createWithTexture(makeQuadrantTexture(4), CCRect(4, 0, 4, 4));
+    const struct {
+        const char* name;
+        std::function<void(CCSprite*)> showAndGoBack;
+        bool refused;  // a line, and the sprite stays on the green frame
+    } kCases[] = {
+        {"an animation restoring its first frame",
+         [&](CCSprite* s) {
+             CCAnimation* animation = CCAnimation::createWithSpriteFrames(CCArray::create(green, nullptr), 0.1f);
+             animation->setRestoreOriginalFrame(true);
+             CCAnimate* animate = CCAnimate::create(animation);
+             animate->startWithTarget(s);
+             animate->update(0.5f);
+             animate->stop();
+         },
+         false},
+        {"setDisplayFrame with what displayFrame gave",
+         [&](CCSprite* s) {
+             CCSpriteFrame* shown = s->displayFrame();
+             s->setDisplayFrame(green);
+             s->setDisplayFrame(shown);
+         },
+         false},
+        {"a frame of a third texture",
+         [&](CCSprite* s) {
+             s->setDisplayFrame(green);
+             s->setDisplayFrame(third);
+         },
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCLogOnceForgetAll();
+        CCSpriteBatchNode* b = batch();
+        CCSprite* s = sprite();  // the red quadrant
+        s->setPosition(CCPoint(32, 32));
+        s->setScale(8);
+        b->addChild(s);
+        b->setTexture(recoloured);
+        CapturedLog log;
+        c.showAndGoBack(s);
+        drawFrame(b);
+        EXPECT_EQ(readPixel(32, 32), c.refused ? kGreen : kRed);
+        EXPECT_TRUE(s->getTextureRect().equals(c.refused ? CCRect(2, 0, 2, 2) : CCRect(0, 0, 2, 2)));
+        EXPECT_EQ(log.has("is not shown"), c.refused) << log;
+    }
+}
