@@ -302,9 +302,6 @@ TEST_F(CCImageTest, AProgressiveJpegOfHundredsOfScansIsRefused) {
     }
 }
 
-// An image that held a picture and then fails to take another is empty, not
-// the old picture under the new name (a script reusing one image for several
-// files would show the last good one in place of a broken one).
 // A run-length TGA of a few megabytes can describe a picture of hundreds of
 // megapixels (a packet repeats one pixel 128 times). One larger than an image
 // may be is refused as too large before anything the size of its pixels is
@@ -349,6 +346,9 @@ TEST_F(CCImageTest, ARunLengthTgaLargerThanAnImageIsRefusedUnread) {
     EXPECT_EQ(decoded.image->getData()[0], 0x80);
 }
 
+// An image that held a picture and then fails to take another is empty, not
+// the old picture under the new name (a script reusing one image for several
+// files would show the last good one in place of a broken one).
 TEST_F(CCImageTest, AFailedInitialisationLeavesTheImageEmpty) {
     const Bytes png = encodePng(3, 2, 4, rgbaPicture());
     Bytes cutPng(png.begin(), png.begin() + png.size() - 20);
