@@ -32,6 +32,15 @@ protected:
 
     CCSpriteBatchNode* batch() { return CCSpriteBatchNode::createWithTexture(tex); }
 
+    // The red quadrant, batched in `b`, covering the pixel (32, 32).
+    CCSprite* batchedRedSprite(CCSpriteBatchNode* b) {
+        CCSprite* s = sprite();
+        s->setPosition(CCPoint(32, 32));
+        s->setScale(8);
+        b->addChild(s);
+        return s;
+    }
+
     // The descendants and quads of a batch node agree with what it should hold.
     static void expectHolds(CCSpriteBatchNode* batch, unsigned int sprites) {
         EXPECT_EQ(batch->getDescendants()->count(), sprites);
@@ -243,10 +252,7 @@ TEST_F(SpriteBadInput, ABatchedSpriteKeepsToItsBatchNodesTexture) {
         SCOPED_TRACE(c.name);
         CCLogOnceForgetAll();
         CCSpriteBatchNode* b = batch();
-        CCSprite* s = sprite();  // the red quadrant
-        s->setPosition(CCPoint(32, 32));
-        s->setScale(8);
-        b->addChild(s);
+        CCSprite* s = batchedRedSprite(b);
         CapturedLog log;
         c.change(s);
         drawFrame(b);
@@ -305,10 +311,7 @@ TEST_F(SpriteBadInput, ABatchedSpriteTakesBackTheFrameItShowed) {
         SCOPED_TRACE(c.name);
         CCLogOnceForgetAll();
         CCSpriteBatchNode* b = batch();
-        CCSprite* s = sprite();  // the red quadrant
-        s->setPosition(CCPoint(32, 32));
-        s->setScale(8);
-        b->addChild(s);
+        CCSprite* s = batchedRedSprite(b);
         b->setTexture(recoloured);
         CapturedLog log;
         c.showAndGoBack(s);
