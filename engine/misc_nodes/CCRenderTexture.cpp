@@ -563,6 +563,12 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
 
 void CCRenderTexture::visit() {
     if (!m_bVisible) return;
+    if (m_bVisiting) {
+        CCLogCallOncePerPlace("CCRenderTexture::visit: its sprite holds the render texture itself; not drawn again "
+                              "inside its own drawing");
+        return;
+    }
+    m_bVisiting = true;
     kmGLPushMatrix();
     CCGridBase* captured = beginGridCaptureInPlace();
     transform();
@@ -571,6 +577,7 @@ void CCRenderTexture::visit() {
     endGridCapture(captured);
     kmGLPopMatrix();
     m_uOrderOfArrival = 0;
+    m_bVisiting = false;
 }
 
 void CCRenderTexture::draw() {}

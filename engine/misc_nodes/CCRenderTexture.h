@@ -102,6 +102,9 @@ private:
     CCTexture2D* m_pTextureCopy;
     CCTexture2DPixelFormat m_ePixelFormat;
     GLuint m_uDepthStencilFormat = 0;
+    // Set while visit draws the sprite: a script may give the node a sprite
+    // that holds the node itself, which would draw it again without end.
+    bool m_bVisiting = false;
 };
 
 #endif  // ENGINE_MISC_NODES_CCRENDERTEXTURE_H

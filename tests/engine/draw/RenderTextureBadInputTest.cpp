@@ -128,6 +128,43 @@ TEST_F(RenderTextureBadInput, KeepsItsTextureWhenTheSpriteIsSwappedAndDropped) {
     rt->release();
 }
 
+// A render texture draws its sprite, and a script may give it one that holds
+// the render texture (as a child, or deeper): drawing went round that loop
+// until the stack overflowed. The loop is drawn once, with a line, and the
+// sprite still shows its picture. The sprite: 32x32 quadrants at 16..48.
+TEST_F(RenderTextureBadInput, ASpriteThatHoldsTheRenderTextureIsDrawnOnce) {
+    const struct {
+        const char* name;
+        bool throughALayer;
+    } cases[] = {{"the render texture a child of the sprite", false},
+                 {"the render texture under a layer in the sprite", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCRenderTexture* rt = CCRenderTexture::create(16, 16);
+        ASSERT_NE(rt, nullptr);
+        CCSprite* sprite = CCSprite::createWithTexture(makeQuadrantTexture(16));
+        ASSERT_NE(sprite, nullptr);
+        sprite->setPosition(CCPoint(32, 32));
+        CCNode* holder = sprite;
+        if (c.throughALayer) {
+            holder = CCLayer::create();
+            sprite->addChild(holder);
+        }
+        holder->addChild(rt);
+        rt->setSprite(sprite);
+
+        testing::internal::CaptureStdout();
+        drawFrame(sprite);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCRenderTexture::visit: its sprite holds the render texture itself"), std::string::npos)
+            << log;
+        EXPECT_EQ(readPixel(20, 44), kRed);
+        EXPECT_EQ(readPixel(20, 20), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(readPixel(44, 20), (Pixel{255, 255, 255, 255}));
+        rt->setSprite(nullptr);
+    }
+}
+
 // begin and end out of pairs: a second begin on the same texture, an end with
 // no begin (also while another texture is being drawn into).
 TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
