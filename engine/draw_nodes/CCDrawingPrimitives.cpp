@@ -21,6 +21,9 @@ GLfloat s_fPointSize = 1.0f;
 
 bool finite(const CCPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// A number for a log line: a NaN shows as "nan" whatever its sign bit.
+double shown(float v) { return std::isnan(v) ? std::fabs(static_cast<double>(v)) : static_cast<double>(v); }
+
 // Binds the program with the colour (and point size) and points attribute 0 at
 // the vertices. False when the program could not be had: nothing must be drawn.
 bool prepare(const ccColor4F& color, bool points, const void* vertices) {
@@ -58,6 +61,17 @@ bool countOk(const void* array, unsigned int count, unsigned int minimum, const 
     if (array == nullptr || count < minimum) return false;
     if (count > kCCDrawMaxVertices) {
         CCLog("%s: %u vertices is more than %u, nothing drawn", what, count, kCCDrawMaxVertices);
+        return false;
+    }
+    return true;
+}
+
+// Whether a curve of that many segments is drawn: none is nothing to draw, and
+// more than the vertex limit is refused with a line.
+bool segmentsOk(unsigned int segments, unsigned int limit, const char* what) {
+    if (segments == 0) return false;
+    if (segments > limit) {
+        CCLogCallOncePerPlace("%s: %u segments is more than %u, nothing drawn", what, segments, limit);
         return false;
     }
     return true;
@@ -131,9 +145,13 @@ void ccDrawSolidPoly(const CCPoint* poli, unsigned int numberOfPoints, ccColor4F
 
 void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
                   bool drawLineToCenter, float scaleX, float scaleY) {
-    if (segments == 0 || segments > kCCDrawMaxVertices - 2) return;
+    if (!segmentsOk(segments, kCCDrawMaxVertices - 2, "ccDrawCircle")) return;
     if (!finite(center) || !std::isfinite(radius) || !std::isfinite(angle) ||
         !std::isfinite(scaleX) || !std::isfinite(scaleY)) {
+        CCLogCallOncePerPlace("ccDrawCircle: centre (%g, %g), radius %g, angle %g and scale (%g, %g) must be finite; "
+                              "nothing drawn",
+                              shown(center.x), shown(center.y), shown(radius), shown(angle), shown(scaleX),
+                              shown(scaleY));
         return;
     }
     std::vector<ccVertex2F> vertices(segments + 2, ccVertex2F{0.0f, 0.0f});
@@ -155,7 +173,7 @@ void ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int
 
 void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoint& destination,
                       unsigned int segments) {
-    if (segments == 0 || segments > kCCDrawMaxVertices - 1) return;
+    if (!segmentsOk(segments, kCCDrawMaxVertices - 1, "ccDrawQuadBezier")) return;
     std::vector<ccVertex2F> vertices(segments + 1);
     float t = 0.0f;
     for (unsigned int i = 0; i < segments; ++i) {
@@ -170,7 +188,7 @@ void ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, const CCPoi
 
 void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
                        const CCPoint& destination, unsigned int segments) {
-    if (segments == 0 || segments > kCCDrawMaxVertices - 1) return;
+    if (!segmentsOk(segments, kCCDrawMaxVertices - 1, "ccDrawCubicBezier")) return;
     std::vector<ccVertex2F> vertices(segments + 1);
     float t = 0.0f;
     for (unsigned int i = 0; i < segments; ++i) {
@@ -187,7 +205,7 @@ void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCP
 
 void ccDrawCardinalSpline(CCPointArray* config, float tension, unsigned int segments) {
     if (config == nullptr || config->count() == 0) return;
-    if (segments == 0 || segments > kCCDrawMaxVertices - 1) return;
+    if (!segmentsOk(segments, kCCDrawMaxVertices - 1, "ccDrawCardinalSpline")) return;
     std::vector<ccVertex2F> vertices(segments + 1);
     const unsigned int n = config->count();
     const float deltaT = 1.0f / static_cast<float>(n);

@@ -564,8 +564,11 @@ bool CCRenderTexture::saveToFile(const char* name, tCCImageFormat format) {
 void CCRenderTexture::visit() {
     if (!m_bVisible) return;
     if (m_bVisiting) {
-        CCLogCallOncePerPlace("CCRenderTexture::visit: its sprite holds the render texture itself; not drawn again "
-                              "inside its own drawing");
+        if (!m_bLoopSaid) {
+            m_bLoopSaid = true;
+            CCLog("CCRenderTexture::visit: its sprite holds the render texture itself; not drawn again inside its "
+                  "own drawing");
+        }
         return;
     }
     m_bVisiting = true;

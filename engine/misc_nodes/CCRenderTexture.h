@@ -105,6 +105,7 @@ private:
     // Set while visit draws the sprite: a script may give the node a sprite
     // that holds the node itself, which would draw it again without end.
     bool m_bVisiting = false;
+    bool m_bLoopSaid = false;  // that loop is said once for each render texture
 };
 
 #endif  // ENGINE_MISC_NODES_CCRENDERTEXTURE_H

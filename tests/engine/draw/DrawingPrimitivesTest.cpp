@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DrawTestSupport.h"
+#include "actions/CCActionCatmullRom.h"
 #include "director/CCDirector.h"
 
 using namespace render_test;
@@ -123,36 +124,61 @@ TEST_F(DrawingPrimitivesTest, BadInputDrawsNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const CCPoint pts[3] = {CCPoint(1, 1), CCPoint(30, 1), CCPoint(30, 30)};
+    CCPointArray* spline = CCPointArray::create(2);
+    spline->addControlPoint(CCPoint(1, 1));
+    spline->addControlPoint(CCPoint(30, 30));
+    // What is refused says so (nothing to draw, a null or empty list, is silent):
+    // a script drawing into a render texture has no other way to learn why its
+    // picture stays empty.
     const struct {
         const char* name;
         std::function<void()> call;
+        const char* said;
     } cases[] = {
-        {"null points", [] { ccDrawPoints(nullptr, 4); }},
-        {"zero points", [&] { ccDrawPoints(pts, 0); }},
-        {"huge point count", [&] { ccDrawPoints(pts, 0xFFFFFFFFu); }},
-        {"null poly", [] { ccDrawPoly(nullptr, 3, true); }},
-        {"zero poly", [&] { ccDrawPoly(pts, 0, false); }},
-        {"huge poly", [&] { ccDrawPoly(pts, kCCDrawMaxVertices + 1, true); }},
-        {"null solid poly", [] { ccDrawSolidPoly(nullptr, 3, ccc4f(1, 1, 1, 1)); }},
-        {"huge solid poly", [&] { ccDrawSolidPoly(pts, 0x80000000u, ccc4f(1, 1, 1, 1)); }},
-        {"circle no segments", [] { ccDrawCircle(CCPoint(32, 32), 10, 0, 0, true); }},
-        {"circle huge segments", [] { ccDrawCircle(CCPoint(32, 32), 10, 0, 0xFFFFFFFFu, true); }},
-        {"circle NaN radius", [&] { ccDrawCircle(CCPoint(32, 32), nan, 0, 16, true); }},
-        {"circle infinite angle", [&] { ccDrawCircle(CCPoint(32, 32), 10, inf, 16, false); }},
-        {"circle NaN scale", [&] { ccDrawCircle(CCPoint(32, 32), 10, 0, 16, false, nan, 1); }},
-        {"quad no segments", [] { ccDrawQuadBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(20, 0), 0); }},
+        {"null points", [] { ccDrawPoints(nullptr, 4); }, nullptr},
+        {"zero points", [&] { ccDrawPoints(pts, 0); }, nullptr},
+        {"huge point count", [&] { ccDrawPoints(pts, 0xFFFFFFFFu); },
+         "ccDrawPoints: 4294967295 vertices is more than 1048576, nothing drawn"},
+        {"null poly", [] { ccDrawPoly(nullptr, 3, true); }, nullptr},
+        {"zero poly", [&] { ccDrawPoly(pts, 0, false); }, nullptr},
+        {"huge poly", [&] { ccDrawPoly(pts, kCCDrawMaxVertices + 1, true); },
+         "ccDrawPoly: 1048577 vertices is more than 1048576, nothing drawn"},
+        {"null solid poly", [] { ccDrawSolidPoly(nullptr, 3, ccc4f(1, 1, 1, 1)); }, nullptr},
+        {"huge solid poly", [&] { ccDrawSolidPoly(pts, 0x80000000u, ccc4f(1, 1, 1, 1)); },
+         "ccDrawSolidPoly: 2147483648 vertices is more than 1048576, nothing drawn"},
+        {"circle no segments", [] { ccDrawCircle(CCPoint(32, 32), 10, 0, 0, true); }, nullptr},
+        {"circle huge segments", [] { ccDrawCircle(CCPoint(32, 32), 10, 0, 0xFFFFFFFFu, true); },
+         "ccDrawCircle: 4294967295 segments is more than 1048574, nothing drawn"},
+        {"circle NaN radius", [&] { ccDrawCircle(CCPoint(32, 32), nan, 0, 16, true); },
+         "ccDrawCircle: centre (32, 32), radius nan, angle 0 and scale (1, 1) must be finite; nothing drawn"},
+        {"circle infinite angle", [&] { ccDrawCircle(CCPoint(32, 32), 10, inf, 16, false); },
+         "ccDrawCircle: centre (32, 32), radius 10, angle inf and scale (1, 1) must be finite; nothing drawn"},
+        {"circle NaN scale", [&] { ccDrawCircle(CCPoint(32, 32), 10, 0, 16, false, -nan, 1); },
+         "ccDrawCircle: centre (32, 32), radius 10, angle 0 and scale (nan, 1) must be finite; nothing drawn"},
+        {"quad no segments", [] { ccDrawQuadBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(20, 0), 0); }, nullptr},
         {"quad huge segments",
-         [] { ccDrawQuadBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(20, 0), 0xFFFFFFFFu); }},
+         [] { ccDrawQuadBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(20, 0), 0xFFFFFFFFu); },
+         "ccDrawQuadBezier: 4294967295 segments is more than 1048575, nothing drawn"},
         {"cubic no segments",
-         [] { ccDrawCubicBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(9, 9), CCPoint(20, 0), 0); }},
+         [] { ccDrawCubicBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(9, 9), CCPoint(20, 0), 0); }, nullptr},
+        {"cubic huge segments",
+         [] { ccDrawCubicBezier(CCPoint(0, 0), CCPoint(9, 9), CCPoint(9, 9), CCPoint(20, 0), kCCDrawMaxVertices); },
+         "ccDrawCubicBezier: 1048576 segments is more than 1048575, nothing drawn"},
+        {"spline huge segments", [&] { ccDrawCatmullRom(spline, 0x80000000u); },
+         "ccDrawCardinalSpline: 2147483648 segments is more than 1048575, nothing drawn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearScreen();
         g_uNumberOfDraws = 0;
+        testing::internal::CaptureStdout();
         c.call();
+        const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(g_uNumberOfDraws, 0u);
         EXPECT_EQ(litPixels(0, 0, 64, 64), 0);
+        if (c.said != nullptr) {
+            EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        }
     }
 }
 

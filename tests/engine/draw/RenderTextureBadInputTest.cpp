@@ -161,6 +161,10 @@ TEST_F(RenderTextureBadInput, ASpriteThatHoldsTheRenderTextureIsDrawnOnce) {
         EXPECT_EQ(readPixel(20, 44), kRed);
         EXPECT_EQ(readPixel(20, 20), (Pixel{0, 0, 255, 255}));
         EXPECT_EQ(readPixel(44, 20), (Pixel{255, 255, 255, 255}));
+        // Said once, not in every frame.
+        testing::internal::CaptureStdout();
+        drawFrame(sprite);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("CCRenderTexture::visit"), std::string::npos);
         rt->setSprite(nullptr);
     }
 }
