@@ -1,9 +1,12 @@
 #include "misc_nodes/CCRenderTexture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 #include "math/Matrix4.h"
@@ -142,6 +145,43 @@ void dropBeginsOfAClosedView() {
     glGetIntegerv(GL_SCISSOR_BOX, scissor.box);
     scissor.leave();
     CCClippingNode::leaveTarget(first.clippingLayer);
+}
+
+// The levels drawn above the tree being drawn now: a render texture draws its
+// sprite's tree inside its own, and a tree nests at most kCCNodeMaxDepth levels
+// on its own, so a chain of render textures, each in the sprite of the one
+// before, would draw deeper than any tree may.
+unsigned int s_uLevelsAbove = 0;
+
+// The levels from the node up to the top of its tree (1 for a top), through
+// parents and the owners of stencils; stops past `most`.
+unsigned int levelsUp(CCNode* node, unsigned int most) {
+    unsigned int levels = 0;
+    while (node != nullptr && levels <= most) {
+        ++levels;
+        node = node->getParent() != nullptr ? node->getParent() : node->getDrawingOwner();
+    }
+    return levels;
+}
+
+// The levels of the node's tree (1 for a leaf), through children and the
+// stencils they draw; stops past `most`.
+unsigned int levelsDown(CCNode* top, unsigned int most) {
+    unsigned int deepest = 0;
+    std::vector<std::pair<CCNode*, unsigned int>> pending{{top, 1u}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (level > most) return level;
+        if (level > deepest) deepest = level;
+        if (CCArray* children = node->getChildren()) {
+            for (unsigned int i = 0; i < children->count(); ++i) {
+                pending.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)), level + 1);
+            }
+        }
+        if (CCNode* owned = node->getOwnedDrawing()) pending.emplace_back(owned, level + 1);
+    }
+    return deepest;
 }
 
 enum class Closed { None, Innermost, Enclosing };
@@ -571,11 +611,29 @@ void CCRenderTexture::visit() {
         }
         return;
     }
+    // The sprite's tree is drawn from this node's level down.
+    const unsigned int here =
+        s_uLevelsAbove + levelsUp(this, kCCNodeMaxDepth - std::min(s_uLevelsAbove, kCCNodeMaxDepth));
+    bool drawSprite = m_pSprite != nullptr;
+    if (drawSprite && (here >= kCCNodeMaxDepth || levelsDown(m_pSprite, kCCNodeMaxDepth - here) > kCCNodeMaxDepth - here)) {
+        drawSprite = false;
+        if (!m_bTooDeepSaid) {
+            m_bTooDeepSaid = true;
+            CCLog("CCRenderTexture::visit: its sprite would be drawn deeper than %u levels (render textures drawn in "
+                  "each other's sprites); not drawn",
+                  kCCNodeMaxDepth);
+        }
+    }
     m_bVisiting = true;
     kmGLPushMatrix();
     CCGridBase* captured = beginGridCaptureInPlace();
     transform();
-    if (m_pSprite != nullptr) m_pSprite->visit();
+    if (drawSprite) {
+        const unsigned int above = s_uLevelsAbove;
+        s_uLevelsAbove = here;
+        m_pSprite->visit();
+        s_uLevelsAbove = above;
+    }
     draw();
     endGridCapture(captured);
     kmGLPopMatrix();

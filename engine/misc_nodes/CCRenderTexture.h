@@ -106,6 +106,7 @@ private:
     // that holds the node itself, which would draw it again without end.
     bool m_bVisiting = false;
     bool m_bLoopSaid = false;  // that loop is said once for each render texture
+    bool m_bTooDeepSaid = false;  // and a sprite drawn too deep
 };
 
 #endif  // ENGINE_MISC_NODES_CCRENDERTEXTURE_H

@@ -169,6 +169,44 @@ TEST_F(RenderTextureBadInput, ASpriteThatHoldsTheRenderTextureIsDrawnOnce) {
     }
 }
 
+// A tree nests at most 10,000 levels, but a render texture draws its sprite's
+// tree inside its own: a chain of render textures, each in the sprite of the
+// one before, drew past the stack. The sprite that would be drawn deeper than
+// a tree may is not drawn, with a line; a short chain draws every link. Each
+// link: a 1x1 render texture in the last sprite, and a new sprite given to it
+// (32x32 quadrants, placed by their lower left corners; the last at 16..48).
+TEST_F(RenderTextureBadInput, RenderTexturesChainedThroughTheirSpritesDrawAsDeepAsATree) {
+    const struct {
+        int links;
+        bool refused;
+    } cases[] = {{3, false}, {30000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.links);
+        CCSprite* top = CCSprite::create();
+        ASSERT_NE(top, nullptr);
+        CCSprite* last = top;
+        for (int i = 0; i < c.links; ++i) {
+            CCRenderTexture* rt = CCRenderTexture::create(1, 1);
+            ASSERT_NE(rt, nullptr) << i;
+            last->addChild(rt);
+            last = CCSprite::createWithTexture(makeQuadrantTexture(16));
+            ASSERT_NE(last, nullptr);
+            last->setAnchorPoint(CCPoint(0, 0));
+            rt->setSprite(last);
+        }
+        last->setPosition(CCPoint(16, 16));
+        testing::internal::CaptureStdout();
+        drawFrame(top);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("CCRenderTexture::visit: its sprite would be drawn deeper than 10000 levels") !=
+                      std::string::npos,
+                  c.refused)
+            << log.substr(0, 400);
+        // The last link's sprite shows where it is put, unless it is past the limit.
+        EXPECT_EQ(readPixel(20, 44), c.refused ? (Pixel{0, 0, 0, 0}) : kRed);
+    }
+}
+
 // begin and end out of pairs: a second begin on the same texture, an end with
 // no begin (also while another texture is being drawn into).
 TEST_F(RenderTextureBadInput, UnpairedBeginAndEndKeepTheDrawingTarget) {
