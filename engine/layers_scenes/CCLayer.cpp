@@ -504,6 +504,13 @@ bool CCLayerColor::initWithColor(const ccColor4B& color) {
 }
 
 void CCLayerColor::setContentSize(const CCSize& size) {
+    // Such a size is kept (a finite one later draws again), but it puts the
+    // quad's corners nowhere.
+    if (!std::isfinite(size.width) || !std::isfinite(size.height)) {
+        CCLogCallOncePerPlace("CCLayerColor: the size %g x %g is not finite; the layer draws nothing until it has one",
+                              std::isnan(size.width) ? std::fabs(size.width) : size.width,
+                              std::isnan(size.height) ? std::fabs(size.height) : size.height);
+    }
     m_pSquareVertices[1].x = size.width;
     m_pSquareVertices[2].y = size.height;
     m_pSquareVertices[3].x = size.width;

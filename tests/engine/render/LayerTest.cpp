@@ -2,6 +2,11 @@
 // defaults of plain layers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
 #include "director/CCDirector.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCLayer.h"
@@ -37,6 +42,41 @@ TEST_F(LayerTest, ColourLayerFillsItsSize) {
     EXPECT_TRUE(full->getContentSize().equals(CCSize(kTargetWidth, kTargetHeight)));
     drawFrame(full);
     EXPECT_EQ(readPixel(63, 63), (Pixel{0, 0, 255, 255}));
+}
+
+// A size that is not a finite number (a script's 0/0, a division by a zero
+// scale) puts the quad's corners nowhere: the layer drew nothing, and nothing
+// said why. Each way of giving a size says so; a finite size draws again.
+TEST_F(LayerTest, ASizeThatIsNotFiniteIsSaid) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::function<void(CCLayerColor*)> size;
+        const char* said;
+    } cases[] = {
+        {"setContentSize", [&](CCLayerColor* l) { l->setContentSize(CCSize(-nan, 16)); }, "nan x 16"},
+        {"changeWidth", [&](CCLayerColor* l) { l->changeWidth(inf); }, "inf x 16"},
+        {"changeHeight", [&](CCLayerColor* l) { l->changeHeight(-inf); }, "32 x -inf"},
+        {"changeWidthAndHeight", [&](CCLayerColor* l) { l->changeWidthAndHeight(nan, nan); }, "nan x nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCLayerColor* layer = CCLayerColor::create(ccc4(255, 0, 0, 255), 32, 16);
+        ASSERT_NE(layer, nullptr);
+        testing::internal::CaptureStdout();
+        c.size(layer);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string("CCLayerColor: the size ") + c.said +
+                           " is not finite; the layer draws nothing until it has one"),
+                  std::string::npos)
+            << log;
+        drawFrame(layer);
+        EXPECT_EQ(readPixel(2, 2), (Pixel{0, 0, 0, 0}));
+        layer->changeWidthAndHeight(32, 16);
+        drawFrame(layer);
+        EXPECT_EQ(readPixel(2, 2), (Pixel{255, 0, 0, 255}));
+    }
 }
 
 TEST_F(LayerTest, GradientRunsFromStartToEnd) {
