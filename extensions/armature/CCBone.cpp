@@ -13,6 +13,7 @@
 #include "base/CCArray.h"
 #include "base/CCCreateHelpers.h"
 #include "base/ccMacros.h"
+#include "support/ccLogOnce.h"
 
 namespace {
 const float kRelativeTweenVersion = 0.3f;
@@ -185,6 +186,11 @@ void CCBone::refreshDisplayColor() {
     CCNode* display = m_pDisplayManager->getDisplayNode();
     CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(display);
     if (rgba == nullptr) return;
+    if (m_bColouringDisplay) {
+        CCLogOnce("CCBone::refreshDisplayColor: a bone's display holds the bone's armature; its colour is not "
+                  "passed round again");
+        return;
+    }
     // An easing that overshoots (back, elastic) carries the tween's channels
     // past 0 and 255: the display stays at the end passed instead of
     // wrapping round to the other one.
@@ -196,8 +202,10 @@ void CCBone::refreshDisplayColor() {
     color.r = channel(_displayedColor.r, m_pTweenData->r);
     color.g = channel(_displayedColor.g, m_pTweenData->g);
     color.b = channel(_displayedColor.b, m_pTweenData->b);
+    m_bColouringDisplay = true;
     rgba->setColor(color);
     rgba->setOpacity(channel(_displayedOpacity, m_pTweenData->a));
+    m_bColouringDisplay = false;
 }
 
 void CCBone::setOpacity(GLubyte opacity) {

@@ -111,6 +111,9 @@ protected:
     // The armatures whose parent bone this is (not retained): they lose their
     // link to it when it goes.
     std::vector<CCArmature*> m_hostedArmatures;
+    // True while the bone colours its display: a display that holds the
+    // bone's armature would pass the colour back to the bone without end.
+    bool m_bColouringDisplay = false;
 };
 
 #endif

@@ -27,6 +27,7 @@
 #include "effects/CCGrid.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTextureAtlas.h"
 
 using render_test::Pixel;
@@ -434,6 +435,41 @@ TEST_F(ArmatureDisplayTest, DisplayCyclesAreRefusedAndNestedBuildsStayBounded) {
     CCArmature* again = CCArmature::create("level12");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(countNodes(again), 322);  // level n: 1 + 3 × (1 + level n+1), level16: 2
+}
+
+// A bone passes its colour to its display, and an armature passes its colour
+// to its bones: a display that is the bone's armature, or an armature that
+// shows it, went round that loop until the stack overflowed, on being shown
+// and on every colour change. The colour is passed round once, with a line.
+TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureTakesItsColourOnce) {
+    for (const bool eachInTheOther : {false, true}) {
+        SCOPED_TRACE(eachInTheOther ? "two armatures, each shown in the other" : "an armature shown in itself");
+        CCLogOnceForgetAll();  // each case says its line
+        CCArmature* armature = CCArmature::create("knight");
+        CCArmature* other = CCArmature::create("knight");
+        ASSERT_NE(armature, nullptr);
+        ASSERT_NE(other, nullptr);
+        testing::internal::CaptureStdout();
+        armature->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(eachInTheOther ? other
+                                                                                                           : armature);
+        armature->getBone("body")->switchDisplay(1, true);
+        if (eachInTheOther) {
+            other->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(armature);
+            other->getBone("body")->switchDisplay(1, true);
+        }
+        armature->setColor(ccc3(0, 255, 0));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCBone::refreshDisplayColor: a bone's display holds the bone's armature"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(armature->getDisplayedColor().g, 255);
+        EXPECT_EQ(armature->getDisplayedColor().r, 0);
+
+        for (CCArmature* knight : {armature, other}) {
+            knight->getBone("body")->switchDisplay(-1, true);
+            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
+        }
+    }
 }
 
 TEST_F(ArmatureDisplayTest, AGridActionOnAnArmatureDrawsItThroughTheGrid) {
