@@ -26,6 +26,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccLogOnce.h"
 #include "textures/CCTextureAtlas.h"
 
 namespace {
@@ -501,6 +502,16 @@ void CCArmature::setUpDraw() {
 }
 
 void CCArmature::draw() {
+    if (m_bDrawing) {
+        CCLogOnce("CCArmature::draw: a display of its bones holds the armature itself; not drawn again inside its "
+                  "own drawing");
+        return;
+    }
+    m_bDrawing = true;
+    struct Drawn {
+        bool& drawing;
+        ~Drawn() { drawing = false; }
+    } drawn{m_bDrawing};
     // A hosted armature pours its quads into its host's batch only when the
     // host draws it; drawn by the scene on its own (its host off the stage or
     // hidden), it batches, and flushes, by itself.

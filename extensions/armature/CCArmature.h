@@ -155,6 +155,9 @@ protected:
     bool m_bRebuilding;
     // True while the host's draw draws this armature into its batch.
     bool m_bInHostBatch;
+    // True while draw runs: a bone may be given a display that holds the
+    // armature itself, which would draw it again without end.
+    bool m_bDrawing = false;
     // The animations initialised with this armature (its own among them), not
     // retained: each is told when the bones change or the armature goes.
     std::vector<CCArmatureAnimation*> m_boundAnimations;

@@ -472,6 +472,69 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureTakesItsColourOnce) {
     }
 }
 
+// A bone's display is drawn from its armature's own drawing, and a caller may
+// give a bone a display that holds the armature: as a child of the display
+// node, as the nested armature itself, or two armatures each shown in the
+// other. Drawing went round that loop until the stack overflowed; the loop is
+// drawn once, with a line, and the armature's own skins still show.
+TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureIsDrawnOnce) {
+    enum class Loop { ChildOfTheParticles, ItsOwnNestedArmature, EachInTheOther };
+    const struct {
+        const char* name;
+        Loop loop;
+    } cases[] = {{"the armature a child of its bone's particle display", Loop::ChildOfTheParticles},
+                 {"the armature the nested armature of its own bone", Loop::ItsOwnNestedArmature},
+                 {"two armatures, each the nested armature of the other's bone", Loop::EachInTheOther}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCLogOnceForgetAll();  // each case says its line
+        CCArmature* armature = CCArmature::create("knight");
+        ASSERT_NE(armature, nullptr);
+        armature->setPosition(ccp(32, 32));
+        // "trio" keeps its red skins at 24, 32 and 40 while the knight's body loops.
+        CCArmature* trio = CCArmature::create("trio");
+        ASSERT_NE(trio, nullptr);
+        trio->getAnimation()->play("show");
+        step(trio, 1);
+        CCBone* body = armature->getBone("body");
+        CCArmature* other = CCArmature::create("knight");
+        ASSERT_NE(other, nullptr);
+        switch (c.loop) {
+            case Loop::ChildOfTheParticles:
+                body->switchDisplay(2, true);
+                ASSERT_NE(body->getDisplayManager()->getDisplayNode(), nullptr);
+                body->getDisplayManager()->getDisplayNode()->addChild(armature);
+                break;
+            case Loop::ItsOwnNestedArmature:
+                body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(armature);
+                body->switchDisplay(1, true);
+                break;
+            case Loop::EachInTheOther:
+                body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(other);
+                body->switchDisplay(1, true);
+                other->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(armature);
+                other->getBone("body")->switchDisplay(1, true);
+                break;
+        }
+        armature->addChild(trio);
+
+        testing::internal::CaptureStdout();
+        drawFrame(armature);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCArmature::draw: a display of its bones holds the armature itself"), std::string::npos)
+            << log;
+        EXPECT_TRUE(pixelNear(readPixel(24, 32), Pixel{255, 0, 0, 255}));
+        EXPECT_TRUE(pixelNear(readPixel(40, 32), Pixel{255, 0, 0, 255}));
+
+        // The loops hold the armatures themselves: cut them.
+        if (c.loop == Loop::ChildOfTheParticles) armature->removeFromParentAndCleanup(true);
+        for (CCArmature* knight : {armature, other}) {
+            knight->getBone("body")->switchDisplay(-1, true);
+            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
+        }
+    }
+}
+
 TEST_F(ArmatureDisplayTest, AGridActionOnAnArmatureDrawsItThroughTheGrid) {
     CCDirector* director = CCDirector::sharedDirector();
     director->setProjection(kCCDirectorProjection2D);
