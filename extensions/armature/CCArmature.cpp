@@ -464,11 +464,18 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
 void CCArmature::update(float dt) {
     // From a handler that init runs while the old bones go, there is nothing to step.
     if (m_pAnimation == nullptr || m_pTopBoneList == nullptr || m_bRebuilding) return;
+    if (m_bUpdating) {
+        CCLogOnce("CCArmature::update: a display of its bones holds the armature itself; not stepped again inside "
+                  "its own step");
+        return;
+    }
     // A script handler run from a movement event may drop the last reference
     // (the animation holds itself through its step).
     retain();
+    m_bUpdating = true;
     m_pAnimation->update(dt);
     CCBone::updateEach(m_pTopBoneList, dt);
+    m_bUpdating = false;
     m_bArmatureTransformDirty = false;
     release();
 }

@@ -158,6 +158,8 @@ protected:
     // True while draw runs: a bone may be given a display that holds the
     // armature itself, which would draw it again without end.
     bool m_bDrawing = false;
+    // And while update steps the bones, for the same reason.
+    bool m_bUpdating = false;
     // The animations initialised with this armature (its own among them), not
     // retained: each is told when the bones change or the armature goes.
     std::vector<CCArmatureAnimation*> m_boundAnimations;

@@ -472,6 +472,40 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureTakesItsColourOnce) {
     }
 }
 
+// A bone steps the armature it shows, and the armature steps its bones: an
+// armature shown in itself, or two each shown in the other, went round that
+// loop until the stack overflowed. The loop is stepped once, with a line, and
+// the armature still plays.
+TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureIsSteppedOnce) {
+    for (const bool eachInTheOther : {false, true}) {
+        SCOPED_TRACE(eachInTheOther ? "two armatures, each shown in the other" : "an armature shown in itself");
+        CCLogOnceForgetAll();  // each case says its line
+        CCArmature* armature = CCArmature::create("knight");
+        CCArmature* other = CCArmature::create("knight");
+        ASSERT_NE(armature, nullptr);
+        ASSERT_NE(other, nullptr);
+        for (CCArmature* knight : {armature, other}) {
+            CCBone* body = knight->getBone("body");
+            body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(
+                knight == armature && eachInTheOther ? other : armature);
+            body->switchDisplay(1, true);
+            if (!eachInTheOther) break;
+        }
+        armature->getAnimation()->play("stand");
+        testing::internal::CaptureStdout();
+        step(armature, 3);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCArmature::update: a display of its bones holds the armature itself"), std::string::npos)
+            << log;
+        EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "stand");
+
+        for (CCArmature* knight : {armature, other}) {
+            knight->getBone("body")->switchDisplay(-1, true);
+            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
+        }
+    }
+}
+
 // A bone's display is drawn from its armature's own drawing, and a caller may
 // give a bone a display that holds the armature: as a child of the display
 // node, as the nested armature itself, or two armatures each shown in the
