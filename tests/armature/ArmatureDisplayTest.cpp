@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,20 @@ protected:
         addRedFrame();
         write("sparks.plist", kSparks);
         load(kKnight);
+    }
+
+    // The knight's body shows `shown` as its nested armature.
+    static void showInBody(CCArmature* knight, CCArmature* shown) {
+        CCBone* body = knight->getBone("body");
+        body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(shown);
+        body->switchDisplay(1, true);
+    }
+    // Undoes showInBody on each knight: the loops hold the armatures themselves.
+    static void cutBodies(std::initializer_list<CCArmature*> knights) {
+        for (CCArmature* knight : knights) {
+            knight->getBone("body")->switchDisplay(-1, true);
+            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
+        }
     }
 };
 
@@ -450,13 +465,8 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureTakesItsColourOnce) {
         ASSERT_NE(armature, nullptr);
         ASSERT_NE(other, nullptr);
         testing::internal::CaptureStdout();
-        armature->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(eachInTheOther ? other
-                                                                                                           : armature);
-        armature->getBone("body")->switchDisplay(1, true);
-        if (eachInTheOther) {
-            other->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(armature);
-            other->getBone("body")->switchDisplay(1, true);
-        }
+        showInBody(armature, eachInTheOther ? other : armature);
+        if (eachInTheOther) showInBody(other, armature);
         armature->setColor(ccc3(0, 255, 0));
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("CCBone::refreshDisplayColor: a bone's display holds the bone's armature"),
@@ -465,10 +475,7 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureTakesItsColourOnce) {
         EXPECT_EQ(armature->getDisplayedColor().g, 255);
         EXPECT_EQ(armature->getDisplayedColor().r, 0);
 
-        for (CCArmature* knight : {armature, other}) {
-            knight->getBone("body")->switchDisplay(-1, true);
-            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
-        }
+        cutBodies({armature, other});
     }
 }
 
@@ -484,13 +491,8 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureIsSteppedOnce) {
         CCArmature* other = CCArmature::create("knight");
         ASSERT_NE(armature, nullptr);
         ASSERT_NE(other, nullptr);
-        for (CCArmature* knight : {armature, other}) {
-            CCBone* body = knight->getBone("body");
-            body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(
-                knight == armature && eachInTheOther ? other : armature);
-            body->switchDisplay(1, true);
-            if (!eachInTheOther) break;
-        }
+        showInBody(armature, eachInTheOther ? other : armature);
+        if (eachInTheOther) showInBody(other, armature);
         armature->getAnimation()->play("stand");
         testing::internal::CaptureStdout();
         step(armature, 3);
@@ -499,10 +501,7 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureIsSteppedOnce) {
             << log;
         EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "stand");
 
-        for (CCArmature* knight : {armature, other}) {
-            knight->getBone("body")->switchDisplay(-1, true);
-            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
-        }
+        cutBodies({armature, other});
     }
 }
 
@@ -540,14 +539,11 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureIsDrawnOnce) {
                 body->getDisplayManager()->getDisplayNode()->addChild(armature);
                 break;
             case Loop::ItsOwnNestedArmature:
-                body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(armature);
-                body->switchDisplay(1, true);
+                showInBody(armature, armature);
                 break;
             case Loop::EachInTheOther:
-                body->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(other);
-                body->switchDisplay(1, true);
-                other->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(armature);
-                other->getBone("body")->switchDisplay(1, true);
+                showInBody(armature, other);
+                showInBody(other, armature);
                 break;
         }
         armature->addChild(trio);
@@ -560,12 +556,8 @@ TEST_F(ArmatureDisplayTest, ADisplayThatHoldsTheArmatureIsDrawnOnce) {
         EXPECT_TRUE(pixelNear(readPixel(24, 32), Pixel{255, 0, 0, 255}));
         EXPECT_TRUE(pixelNear(readPixel(40, 32), Pixel{255, 0, 0, 255}));
 
-        // The loops hold the armatures themselves: cut them.
         if (c.loop == Loop::ChildOfTheParticles) armature->removeFromParentAndCleanup(true);
-        for (CCArmature* knight : {armature, other}) {
-            knight->getBone("body")->switchDisplay(-1, true);
-            knight->getBone("body")->getDisplayManager()->getDecorativeDisplay(1)->setDisplay(nullptr);
-        }
+        cutBodies({armature, other});
     }
 }
 
