@@ -184,6 +184,12 @@ struct Download {
     // when it names none.
     long long contentRangeStart = -1;
     long long contentRangeLast = -1;
+    // The file's length as the Content-Range gives it; -1 when it gives
+    // none ("*").
+    long long contentRangeTotal = -1;
+    // How the part the answer names falls short of the end asked for, or
+    // of the file's end by the server's own total; empty when it does not.
+    std::string shortPart;
     // Bytes of the answer still to be written; -1 when the transfer's end is
     // the only end (a whole file, no closed range asked).
     long long partLeft = -1;
@@ -227,6 +233,20 @@ struct Download {
                                            : contentRangeLast;
                 partLeft = last - contentRangeStart;
                 if (partLeft < LLONG_MAX) ++partLeft;
+                // A part that ends before the file does, by the length the
+                // server gives it, is not all that was asked for: a resume
+                // with it would end in a short file.
+                if (contentRangeTotal > 0) {
+                    const long long wanted = rangeLast >= 0 && rangeLast < contentRangeTotal - 1
+                                                 ? rangeLast
+                                                 : contentRangeTotal - 1;
+                    if (last < wanted) {
+                        shortPart = "the partial answer ends at byte " + std::to_string(last) +
+                                    " where byte " + std::to_string(wanted) +
+                                    " was asked for (the file has " +
+                                    std::to_string(contentRangeTotal) + " bytes, it says)";
+                    }
+                }
             } else if (contentRangeStart < 0 || contentRangeLast < contentRangeStart) {
                 CCLog("VersionUpdate: asked for bytes from %lld, the partial answer names no "
                       "byte range it holds: %s",
@@ -301,6 +321,7 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
         // it says.
         context->download->contentRangeStart = -1;
         context->download->contentRangeLast = -1;
+        context->download->contentRangeTotal = -1;
         context->download->decided = false;
     } else if (strncasecmp(line.c_str(), "Content-Range:", 14) == 0) {
         // "bytes first-last/total"; a start without a last byte names no range.
@@ -315,6 +336,13 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
                     const long long last = std::strtoll(lastText, &end, 10);
                     if (end != lastText && *lastText != '-') {
                         context->download->contentRangeLast = last;
+                        if (*end == '/') {
+                            const char* totalText = end + 1;
+                            const long long total = std::strtoll(totalText, &end, 10);
+                            if (end != totalText && *totalText != '-') {
+                                context->download->contentRangeTotal = total;
+                            }
+                        }
                     }
                 }
             }
@@ -679,6 +707,12 @@ void VersionUpdate::downloadWork(std::string url, std::string filePath, std::str
             CCLog("VersionUpdate: the partial answer ended %lld bytes before the last byte of "
                   "its range: %s",
                   download.partLeft, urlForLog(url).c_str());
+            ok = false;
+        }
+        if (ok && !download.shortPart.empty()) {
+            // Its bytes are in place: the next resume starts after them.
+            CCLog("VersionUpdate: %s; the download failed and the bytes received are kept: %s",
+                  download.shortPart.c_str(), urlForLog(url).c_str());
             ok = false;
         }
     }

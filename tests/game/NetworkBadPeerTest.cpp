@@ -220,6 +220,20 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
                     withLength(rest.substr(0, 500)),
                 rest.substr(0, 500)),
          kUpdateFail, false},
+        {"a part that ends before the total it names",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-699/1000\r\n" +
+                    withLength(rest.substr(0, 300)),
+                rest.substr(0, 300)),
+         kUpdateFail, false},
+        {"a part that ends before the total it names, ended by the close",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-699/1000\r\n",
+                rest.substr(0, 300)),
+         kUpdateFail, false},
+        {"a part of a file of unknown length, ending where it says",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-699/*\r\n" +
+                    withLength(rest.substr(0, 300)),
+                rest.substr(0, 300)),
+         kUpdateSuccess, true, "400-", 700},
         {"a Content-Range without its end",
          answer("206 Partial Content\r\nContent-Range: bytes 400-/1000\r\n" + withLength(rest),
                 rest),
@@ -252,6 +266,11 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
          answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
                 rest),
          kUpdateSuccess, true, "400-1999", 1000},
+        {"a closed range, a part that ends before it and before the total",
+         answer("206 Partial Content\r\nContent-Range: bytes 400-499/1000\r\n" +
+                    withLength(rest.substr(0, 100)),
+                rest.substr(0, 100)),
+         kUpdateFail, false, "400-699"},
         {"a part past the end asked for: the end asked counts",
          answer("206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n" + withLength(rest),
                 rest),
@@ -283,6 +302,37 @@ TEST_F(BadHttpPeerTest, AResumeNeverReportsACorruptedFile) {
             EXPECT_EQ(m_remote.compare(0, readFile(m_file).size(), readFile(m_file)), 0);
         }
     }
+}
+
+// A server may answer a resume with less than the rest of the file, saying so
+// in its Content-Range. The download fails, with a line that names the URL and
+// the sizes, and keeps the bytes it got in order: the scripts' next resume,
+// from the file's new length, gets the rest.
+TEST_F(BadHttpPeerTest, APartShortOfTheStatedTotalFailsAndTheNextResumeEndsIt) {
+    ASSERT_TRUE(writeFile(m_file, m_remote.substr(0, 400)));
+    {
+        RawHttpPeer peer(answer("206 Partial Content\r\nContent-Range: bytes 400-699/1000\r\n" +
+                                    withLength(m_remote.substr(400, 300)),
+                                m_remote.substr(400, 300)));
+        testing::internal::CaptureStdout();
+        m_update->downloadAssertFile(peer.url().c_str(), 5, m_file.c_str(), "400-");
+        const signed char state = finish();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(state, kUpdateFail);
+        EXPECT_NE(log.find("VersionUpdate: the partial answer ends at byte 699 where byte 999 "
+                           "was asked for (the file has 1000 bytes, it says); the download "
+                           "failed and the bytes received are kept: " +
+                           peer.url()),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(readFile(m_file), m_remote.substr(0, 700));
+    }
+    RawHttpPeer rest(answer("206 Partial Content\r\nContent-Range: bytes 700-999/1000\r\n" +
+                                withLength(m_remote.substr(700)),
+                            m_remote.substr(700)));
+    m_update->downloadAssertFile(rest.url().c_str(), 5, m_file.c_str(), "700-");
+    EXPECT_EQ(finish(), kUpdateSuccess);
+    EXPECT_EQ(readFile(m_file), m_remote);
 }
 
 // Fields whose name begins with "HTTP", in the headers or in the trailer of a
