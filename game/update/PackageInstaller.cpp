@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,24 @@ bool hasComponent(const std::string& name, const char* component) {
         start = end + 1;
     }
     return false;
+}
+
+// The file an entry name leads to, written one way: "./a//b" is "a/b".
+std::string canonicalName(const std::string& name) {
+    std::string canonical;
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            canonical += (canonical.empty() ? "" : "/") + part;
+        }
+        start = end + 1;
+    }
+    return canonical;
 }
 
 struct UnzCloser {
@@ -280,6 +299,9 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
     // A count of 0xFFFF is one the reader does not trust: it walks on until
     // the list ends, so the limit is kept on the entries walked.
     unsigned long walked = 0;
+    // The files unpacked so far: a second entry for one would replace it
+    // unseen, and what is installed would differ from what a listing shows.
+    std::set<std::string> files;
     int step = global.number_entry > 0 ? unzGoToFirstFile(zip.get()) : UNZ_END_OF_LIST_OF_FILE;
     while (step == UNZ_OK) {
         if (++walked > PackageInstaller::kMaxEntries) {
@@ -322,6 +344,9 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                 return fail(error, "cannot create the directory " + name + ": " + errnoText());
             }
         } else {
+            if (!files.insert(canonicalName(name)).second) {
+                return fail(error, "entry refused (listed twice): " + name);
+            }
             if (!makeParentsFromDestination(staging, dest, name)) {
                 return fail(error, "the archive lists " + name + " before its directory");
             }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -612,6 +613,41 @@ TEST_F(LyingPackageTest, EntriesOfAnotherCompressionMethodFailThePackage) {
         EXPECT_EQ(readFile(m_dest + "/main.lua"), "old");
         EXPECT_EQ(error, "main.lua is compressed with method " + std::to_string(c.entry.method) +
                              ", which cannot be unpacked");
+    }
+}
+
+// A packer writes each file once. A package that lists one twice, under the
+// same name or one that leads to the same file, would install whichever came
+// last while a listing of it shows the first: it fails, naming the entry, and
+// installs nothing.
+TEST_F(LyingPackageTest, AFileListedTwiceFailsThePackage) {
+    const auto stored = [](const std::string& name, const std::string& data) {
+        return RawEntry{name, data, static_cast<std::uint32_t>(data.size()), crcOf(data)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<RawEntry> entries;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"the same name",
+         {stored("main.lua", "return 'checked'"), stored("main.lua", "return 'installed'")},
+         "main.lua"},
+        {"the same file through ./",
+         {stored("main.lua", "return 'checked'"), stored("./main.lua", "return 'installed'")},
+         "./main.lua"},
+        {"the same file through //",
+         {stored("lib/", ""), stored("lib/util.lua", "return 1"),
+          stored("lib//util.lua", "return 2"), stored("main.lua", "return 'new'")},
+         "lib//util.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(install(c.entries, &error));
+        EXPECT_EQ(error, std::string("entry refused (listed twice): ") + c.refused);
+        const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
+        EXPECT_EQ(snapshot(m_dest), untouched);
     }
 }
 
