@@ -226,11 +226,48 @@ bool endRecordAt(const std::string& zipPath, ZPOS64_T offset) {
            ((signature[2] == 5 && signature[3] == 6) || (signature[2] == 6 && signature[3] == 6));
 }
 
-// declaredSize is the size the archive's directory gives the entry.
-bool unpackEntry(unzFile zip, const std::string& target, std::uint64_t declaredSize,
-                 std::uint64_t* total, std::string* error) {
+// The name in the local header of the entry open in zip, whose name in the
+// archive's directory is length bytes long (the reader has checked that the
+// two lengths agree); false when it cannot be read.
+bool readLocalName(const std::string& zipPath, unzFile zip, size_t length, std::string* name) {
+    // The name ends where the local extra field starts, which ends where the
+    // data starts.
+    const ZPOS64_T dataAt = unzGetCurrentFileZStreamPos64(zip);
+    const int extra = unzGetLocalExtrafield(zip, nullptr, 0);
+    if (extra < 0 || dataAt < static_cast<ZPOS64_T>(extra) + length) {
+        return false;
+    }
+    const int fd = open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    name->assign(length, '\0');
+    const ssize_t n = pread(fd, &(*name)[0], length,
+                            static_cast<off_t>(dataAt - static_cast<ZPOS64_T>(extra) - length));
+    close(fd);
+    return n == static_cast<ssize_t>(length);
+}
+
+// declaredSize is the size the archive's directory gives the entry, and
+// storedName the name it gives it.
+bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& storedName,
+                 const std::string& target, std::uint64_t declaredSize, std::uint64_t* total,
+                 std::string* error) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         return fail(error, "cannot open the entry");
+    }
+    // The reader takes the directory's name; a reader that streams the
+    // archive shows the local header's. Where they differ the package would
+    // install a file such a listing does not show.
+    std::string localName;
+    if (!readLocalName(zipPath, zip, storedName.size(), &localName)) {
+        unzCloseCurrentFile(zip);
+        return fail(error, "cannot read the local header of " + storedName);
+    }
+    if (localName != storedName) {
+        unzCloseCurrentFile(zip);
+        return fail(error, "entry refused (its local header names it " + localName + "): " +
+                               storedName);
     }
     const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                         0644);
@@ -357,8 +394,8 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                                        std::to_string(info.compression_method) +
                                        ", which cannot be unpacked");
             }
-            if (!unpackEntry(zip.get(), staging + "/" + name, info.uncompressed_size, &total,
-                             error)) {
+            if (!unpackEntry(zipPath, zip.get(), name, staging + "/" + name,
+                             info.uncompressed_size, &total, error)) {
                 return false;
             }
         }

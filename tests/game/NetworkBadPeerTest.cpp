@@ -448,6 +448,7 @@ struct RawEntry {
     bool deflated = false;
     std::uint32_t unixMode = 0;  // 0: no Unix attributes
     int method = -1;             // the method the headers name; -1: by `deflated`
+    std::string localName = std::string();  // the name in the local header; "": `name`
 };
 
 void put16(std::string& out, unsigned value) {
@@ -482,7 +483,7 @@ std::string rawZip(const std::vector<RawEntry>& entries) {
         put32(out, 0x04034b50);
         putSharedFields(out, e);
         put16(out, 0);
-        out += e.name;
+        out += e.localName.empty() ? e.name : e.localName;
         out += e.data;
 
         put32(central, 0x02014b50);
@@ -649,6 +650,21 @@ TEST_F(LyingPackageTest, AFileListedTwiceFailsThePackage) {
         const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
         EXPECT_EQ(snapshot(m_dest), untouched);
     }
+}
+
+// An entry is named twice: in the archive's directory, which the unpack
+// reads, and in the header before its data, which a reader that streams the
+// archive shows. A package whose two names differ would install a file that
+// such a listing does not show: it fails, naming both, and installs nothing.
+TEST_F(LyingPackageTest, AnEntryNamedOtherwiseBeforeItsDataFailsThePackage) {
+    const std::string data = "return 'installed'";
+    RawEntry entry{"main.lua", data, static_cast<std::uint32_t>(data.size()), crcOf(data)};
+    entry.localName = "note.txt";
+    std::string error;
+    EXPECT_FALSE(install({entry}, &error));
+    EXPECT_EQ(error, "entry refused (its local header names it note.txt): main.lua");
+    const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
+    EXPECT_EQ(snapshot(m_dest), untouched);
 }
 
 // A symbolic link stored in the package is unpacked as a plain file holding
