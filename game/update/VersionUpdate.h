@@ -61,7 +61,10 @@ public:
     // writes to the file; a 200 to a range starting after 0 (a server that
     // ignores ranges) starts the file over. Neither writes past the end a
     // closed range asks for ("0-1023"); a 206 writes no byte past the last its
-    // Content-Range names either, and fails when it ends before that byte. A
+    // Content-Range names either, and fails when it ends before that byte, or
+    // when that byte comes before the end asked for (of an open range, the
+    // file's end by the length the Content-Range gives), keeping what it
+    // wrote for the next resume. A
     // FIFO at filePath is refused (nothing may ever read it), and so is a range
     // holding a control character (it would end the Range line). Every failure is
     // logged with its reason and the URL. timeout is accepted and not used.
