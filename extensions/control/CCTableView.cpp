@@ -87,6 +87,12 @@ void CCTableView::updateCellPositions() {
     if (count == 0) return;
     float current = 0.0f;
     for (unsigned int i = 0; i < count; ++i) {
+        // The data source's own answers may take it off the table.
+        if (m_pDataSource == nullptr) {
+            CCLog("CCTableView: the data source was taken away while the rows were laid out; the table shows none");
+            m_vCellsPositions.assign(1, 0.0f);
+            return;
+        }
         m_vCellsPositions[i] = current;
         const CCSize size = m_pDataSource->tableCellSizeForIndex(this, i);
         if (m_uReloads != reload) return;  // the positions are the reload's now
@@ -219,6 +225,9 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell != nullptr) moveCellOutOfSight(cell);
     if (m_uReloads != reload) return;
+    // The data source's count or the delegate hearing of the recycled cell may
+    // have taken the data source away: the row stays empty.
+    if (m_pDataSource == nullptr) return;
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (cell == nullptr || m_uReloads != reload) return;  // nothing to show for it, or shown by the reload
     ScopedRetain hold(cell);

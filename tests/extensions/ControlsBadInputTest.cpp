@@ -331,3 +331,68 @@ TEST_F(ControlsBadInput, ATableReloadedFromItsDataSourceShowsEachRowOnce) {
         EXPECT_EQ(shownRows(table), step.rows);
     }
 }
+
+namespace {
+
+// Twenty rows of 10 points; in the answer or notice named by `leaveAt` (once
+// `armed`) it takes itself off the table, as a screen closing its list does.
+class LeavingRows : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    std::string leaveAt;
+    bool armed = false;
+    CCSize tableCellSizeForIndex(CCTableView* table, unsigned int idx) override {
+        if (idx == 2) leave(table, "size");
+        return CCSize(30, 10);
+    }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
+        leave(table, "cell");
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell != nullptr ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView* table) override {
+        leave(table, "count");
+        return 20;
+    }
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell*) override { leave(table, "recycle"); }
+    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+
+private:
+    void leave(CCTableView* table, const char* at) {
+        if (armed && leaveAt == at) table->setDataSource(nullptr);
+    }
+};
+
+}  // namespace
+
+// A data source may take itself off the table in any of its answers, or the
+// delegate in a recycle notice, while the table lays out its rows or fills one:
+// the table asks it nothing more and shows what it was given.
+TEST_F(ControlsBadInput, ATableWhoseDataSourceLeavesMidwayAsksItNothingMore) {
+    struct Case {
+        const char* leaveAt;
+        void (*step)(CCTableView*);
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"count", [](CCTableView* t) { t->reloadData(); }, ""},
+        {"size", [](CCTableView* t) { t->reloadData(); }, ""},
+        {"count", [](CCTableView* t) { t->updateCellAtIndex(18); }, "17 19"},
+        {"recycle", [](CCTableView* t) { t->updateCellAtIndex(18); }, "17 19"},
+        {"cell", [](CCTableView* t) { t->setContentOffset(CCPoint(0, -150)); }, "14 17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaveAt);
+        LeavingRows rows;
+        rows.leaveAt = c.leaveAt;
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->setDelegate(&rows);
+        table->reloadData();
+        ASSERT_EQ(shownRows(table), "17 18 19");
+        rows.armed = true;
+        c.step(table);
+        EXPECT_EQ(table->getDataSource(), nullptr);
+        EXPECT_EQ(shownRows(table), c.rows);
+    }
+}
