@@ -332,28 +332,21 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
         if (m_pTouchedCell != nullptr && m_pTableViewDelegate != nullptr) {
             m_pTableViewDelegate->tableCellHighlight(this, m_pTouchedCell);
         }
-    } else if (m_pTouchedCell != nullptr) {
-        if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
+    } else {
+        unhighlightTouchedCell();
     }
     return touchResult;
 }
 
 void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchMoved(touch, event);
-    if (m_pTouchedCell != nullptr && isTouchMoved()) {
-        if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
-    }
+    if (isTouchMoved()) unhighlightTouchedCell();
 }
 
 void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) {
         // No tap on a hidden table; its touch and touched cell end all the same.
-        if (m_pTouchedCell != nullptr) {
-            if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-            holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
-        }
+        unhighlightTouchedCell();
         CCScrollView::ccTouchEnded(touch, event);
         return;
     }
@@ -362,26 +355,35 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
         const CCRect bb = CCRectApplyAffineTransform(CCRect(0, 0, m_obContentSize.width, m_obContentSize.height),
                                                      nodeToWorldTransform());
         if (bb.containsPoint(touch->getLocation()) && m_pTableViewDelegate != nullptr) {
-            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-            m_pTableViewDelegate->tableCellTouched(this, m_pTouchedCell);
+            ScopedRetain keep(this);  // the delegate may let the table go
+            ScopedRetain hold(m_pTouchedCell);
+            CCTableViewCell* cell = m_pTouchedCell;
+            unhighlightTouchedCell();
+            m_pTableViewDelegate->tableCellTouched(this, cell);
+        } else {
+            holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
         }
-        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
     }
     CCScrollView::ccTouchEnded(touch, event);
 }
 
+void CCTableView::unhighlightTouchedCell() {
+    if (m_pTouchedCell == nullptr) return;
+    // Forgotten before the notice: a delegate that ends the touch from it (turns
+    // the table's touches off, hides it) finds no cell left to unhighlight.
+    CCTableViewCell* cell = m_pTouchedCell;
+    m_pTouchedCell = nullptr;
+    ScopedRetain keep(this);  // the delegate may let the table go
+    if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, cell);
+    cell->release();  // the hold the touch took
+}
+
 void CCTableView::dropTouches() {
     CCScrollView::dropTouches();
-    if (m_pTouchedCell == nullptr) return;
-    ScopedRetain keep(this);  // the delegate may let the table go
-    if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-    holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
+    unhighlightTouchedCell();
 }
 
 void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
     CCScrollView::ccTouchCancelled(touch, event);
-    if (m_pTouchedCell != nullptr) {
-        if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
-    }
+    unhighlightTouchedCell();
 }

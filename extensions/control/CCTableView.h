@@ -76,6 +76,8 @@ public:
 protected:
     // Also unhighlights and forgets the touched cell.
     void dropTouches() override;
+    // Forgets the touched cell, then tells the delegate it is unhighlighted.
+    void unhighlightTouchedCell();
     long rawIndexFromOffset(CCPoint offset);
     void updateCellPositions();
     void updateContentSize();

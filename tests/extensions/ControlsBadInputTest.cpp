@@ -15,6 +15,7 @@
 #include "control/CCEditBoxImplLinux.h"
 #include "control/CCScrollView.h"
 #include "control/CCTableView.h"
+#include "input/CCTouch.h"
 #include "layers_scenes/CCLayer.h"
 #include "layers_scenes/CCScene.h"
 #include "platform/CCIMEDispatcher.h"
@@ -394,5 +395,91 @@ TEST_F(ControlsBadInput, ATableWhoseDataSourceLeavesMidwayAsksItNothingMore) {
         c.step(table);
         EXPECT_EQ(table->getDataSource(), nullptr);
         EXPECT_EQ(shownRows(table), c.rows);
+    }
+}
+
+namespace {
+
+// Twenty rows of 10 points (the ones of ReloadingRows); its delegate writes
+// down the notices it hears and, on an unhighlight notice, does `onUnhighlight`
+// to the table, as a list that turns itself off while a popup shows does.
+class TapNotices : public CCTableViewDelegate {
+public:
+    std::vector<std::string> heard;
+    void (*onUnhighlight)(CCTableView*) = nullptr;
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellHighlight(CCTableView*, CCTableViewCell* cell) override { hear("highlight", cell); }
+    void tableCellTouched(CCTableView*, CCTableViewCell* cell) override { hear("touched", cell); }
+    void tableCellUnhighlight(CCTableView* table, CCTableViewCell* cell) override {
+        hear("unhighlight", cell);
+        if (onUnhighlight != nullptr) onUnhighlight(table);
+    }
+
+private:
+    void hear(const char* what, CCTableViewCell* cell) {
+        heard.push_back(std::string(what) + ":" + std::to_string(cell->getIdx()));
+    }
+};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+    return text;
+}
+
+}  // namespace
+
+// The delegate's unhighlight notice may turn the table's touches off, which
+// ends the touch in progress: every way a touch leaves its cell unhighlights
+// that cell once.
+TEST_F(ControlsBadInput, AnUnhighlightNoticeThatTurnsTheTableOffEndsTheTouchOnce) {
+    struct Case {
+        const char* what;
+        void (*end)(CCTableView*, CCTouch*);
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"ended", [](CCTableView* t, CCTouch* touch) { t->ccTouchEnded(touch, nullptr); },
+         "highlight:17 unhighlight:17 touched:17"},
+        {"cancelled", [](CCTableView* t, CCTouch* touch) { t->ccTouchCancelled(touch, nullptr); },
+         "highlight:17 unhighlight:17"},
+        {"moved",
+         [](CCTableView* t, CCTouch* touch) {
+             touch->setTouchInfo(1, 10, 64 - 30);
+             t->ccTouchMoved(touch, nullptr);
+         },
+         "highlight:17 unhighlight:17"},
+        {"second finger",
+         [](CCTableView* t, CCTouch*) {
+             CCTouch* second = new CCTouch();
+             second->autorelease();
+             second->setTouchInfo(2, 20, 64 - 20);
+             t->ccTouchBegan(second, nullptr);
+         },
+         "highlight:17 unhighlight:17"},
+        {"hidden", [](CCTableView* t, CCTouch* touch) {
+             t->setVisible(false);
+             t->ccTouchEnded(touch, nullptr);
+         },
+         "highlight:17 unhighlight:17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReloadingRows rows;
+        TapNotices notices;
+        notices.onUnhighlight = [](CCTableView* t) { t->setTouchEnabled(false); };
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->setDelegate(&notices);
+        table->reloadData();
+        showInNewScene(table);
+        frame();
+        CCTouch* touch = new CCTouch();
+        touch->autorelease();
+        touch->setTouchInfo(1, 10, 64 - 5);
+        ASSERT_TRUE(table->ccTouchBegan(touch, nullptr));
+        c.end(table, touch);
+        EXPECT_EQ(joined(notices.heard), c.heard);
+        EXPECT_EQ(table->trackedTouchCount(), 0u);
     }
 }
