@@ -359,7 +359,8 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
             ScopedRetain hold(m_pTouchedCell);
             CCTableViewCell* cell = m_pTouchedCell;
             unhighlightTouchedCell();
-            m_pTableViewDelegate->tableCellTouched(this, cell);
+            // The unhighlight notice may have taken the delegate away.
+            if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellTouched(this, cell);
         } else {
             holdNode(m_pTouchedCell, static_cast<CCTableViewCell*>(nullptr));
         }

@@ -431,17 +431,21 @@ std::string joined(const std::vector<std::string>& items) {
 }  // namespace
 
 // The delegate's unhighlight notice may turn the table's touches off, which
-// ends the touch in progress: every way a touch leaves its cell unhighlights
-// that cell once.
-TEST_F(ControlsBadInput, AnUnhighlightNoticeThatTurnsTheTableOffEndsTheTouchOnce) {
+// ends the touch in progress, or take the delegate off the table: every way a
+// touch leaves its cell unhighlights that cell once.
+TEST_F(ControlsBadInput, AnUnhighlightNoticeThatEndsTheTouchEndsItOnce) {
     struct Case {
         const char* what;
         void (*end)(CCTableView*, CCTouch*);
         const char* heard;
+        void (*onUnhighlight)(CCTableView*) = [](CCTableView* t) { t->setTouchEnabled(false); };
     };
     const Case cases[] = {
         {"ended", [](CCTableView* t, CCTouch* touch) { t->ccTouchEnded(touch, nullptr); },
          "highlight:17 unhighlight:17 touched:17"},
+        // A delegate that lets go of the table on the unhighlight hears no tap.
+        {"ended, the delegate gone", [](CCTableView* t, CCTouch* touch) { t->ccTouchEnded(touch, nullptr); },
+         "highlight:17 unhighlight:17", [](CCTableView* t) { t->setDelegate(nullptr); }},
         {"cancelled", [](CCTableView* t, CCTouch* touch) { t->ccTouchCancelled(touch, nullptr); },
          "highlight:17 unhighlight:17"},
         {"moved",
@@ -468,7 +472,7 @@ TEST_F(ControlsBadInput, AnUnhighlightNoticeThatTurnsTheTableOffEndsTheTouchOnce
         SCOPED_TRACE(c.what);
         ReloadingRows rows;
         TapNotices notices;
-        notices.onUnhighlight = [](CCTableView* t) { t->setTouchEnabled(false); };
+        notices.onUnhighlight = c.onUnhighlight;
         CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
         table->setDelegate(&notices);
         table->reloadData();
