@@ -243,6 +243,15 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
     m_pCellsFreed->removeObject(cell);
     setIndexForCell(idx, cell);
     if (m_uReloads != reload) return;
+    // The data source or the delegate may have filled the row from inside one
+    // of the calls above: the cell there gives way to this one, or the row
+    // would show two.
+    CCTableViewCell* occupant = cellAtIndex(idx);
+    if (occupant == cell) return;  // this very cell, shown there already
+    if (occupant != nullptr) {
+        moveCellOutOfSight(occupant);
+        if (m_uReloads != reload) return;
+    }
     addCellIfNecessary(cell);
 }
 

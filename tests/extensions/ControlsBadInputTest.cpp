@@ -487,3 +487,39 @@ TEST_F(ControlsBadInput, AnUnhighlightNoticeThatEndsTheTouchEndsItOnce) {
         EXPECT_EQ(table->trackedTouchCount(), 0u);
     }
 }
+
+namespace {
+
+// Twenty rows of 10 points, each in a fresh cell; `updateRow` makes the next
+// tableCellAtIndex for that row update the row itself first (a list that
+// refreshes a row when its data arrives), once.
+class RefreshingRows : public CCTableViewDataSource {
+public:
+    unsigned int updateRow = CC_INVALID_INDEX;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
+        if (idx == updateRow) {
+            updateRow = CC_INVALID_INDEX;
+            table->updateCellAtIndex(idx);
+        }
+        return CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+};
+
+}  // namespace
+
+// A data source may update the row the table asks it for from inside its
+// answer: the row shows one cell, the last handed out, and scrolling away
+// takes it off with the others.
+TEST_F(ControlsBadInput, ARowUpdatedFromInsideItsOwnCellAnswerShowsOneCell) {
+    RefreshingRows rows;
+    CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+    table->reloadData();
+    ASSERT_EQ(shownRows(table), "17 18 19");
+    rows.updateRow = 18;
+    table->updateCellAtIndex(18);
+    EXPECT_EQ(shownRows(table), "17 18 19");
+    table->setContentOffset(CCPoint(0, 0));
+    EXPECT_EQ(shownRows(table), "0 1 2");
+}
