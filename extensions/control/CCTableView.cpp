@@ -197,8 +197,12 @@ void CCTableView::addCellIfNecessary(CCTableViewCell* cell) {
 void CCTableView::moveCellOutOfSight(CCTableViewCell* cell) {
     cell->retain();  // it may leave both arrays and the container below
     const unsigned int reload = m_uReloads;
+    const unsigned int idx = cell->getIdx();
     if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
-    if (m_uReloads != reload) {  // the reload recycled it with the others
+    // A reload, or an update or scroll the delegate made, recycled it already:
+    // a second time would put it in the free list twice, to be handed out for
+    // two rows.
+    if (m_uReloads != reload || cellAtIndex(idx) != cell) {
         cell->release();
         return;
     }

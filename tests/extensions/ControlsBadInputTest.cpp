@@ -523,3 +523,49 @@ TEST_F(ControlsBadInput, ARowUpdatedFromInsideItsOwnCellAnswerShowsOneCell) {
     table->setContentOffset(CCPoint(0, 0));
     EXPECT_EQ(shownRows(table), "0 1 2");
 }
+
+namespace {
+
+// Twenty rows of 10 points, each in a fresh cell; the delegate updates the row
+// of the cell it hears is recycled (a list that refreshes a row on any
+// change), once, when `refreshOnRecycle`.
+class RecycleRefresh : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    bool refreshOnRecycle = false;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView*, unsigned int) override { return CCTableViewCell::create(); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) override {
+        if (!refreshOnRecycle) return;
+        refreshOnRecycle = false;
+        table->updateCellAtIndex(cell->getIdx());
+    }
+    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+};
+
+}  // namespace
+
+// The delegate may update a row from the notice that its cell is recycled: the
+// cell goes to the free list once, so that no two rows are later shown by it.
+TEST_F(ControlsBadInput, ACellRecycledFromItsOwnRecycleNoticeIsFreedOnce) {
+    RecycleRefresh rows;
+    CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+    table->setDelegate(&rows);
+    table->reloadData();
+    ASSERT_EQ(shownRows(table), "17 18 19");
+    rows.refreshOnRecycle = true;
+    table->updateCellAtIndex(18);
+    EXPECT_EQ(shownRows(table), "17 18 19");
+    std::vector<CCTableViewCell*> freed;
+    while (CCTableViewCell* cell = table->dequeueCell()) freed.push_back(cell);
+    std::sort(freed.begin(), freed.end());
+    EXPECT_TRUE(std::adjacent_find(freed.begin(), freed.end()) == freed.end()) << "a cell is in the free list twice";
+    // Every row shows a cell of its own while the list scrolls through.
+    for (float offset : {-150.0f, -100.0f, -40.0f, 0.0f}) {
+        SCOPED_TRACE(offset);
+        table->setContentOffset(CCPoint(0, offset));
+        EXPECT_NE(shownRows(table), "");
+    }
+}
