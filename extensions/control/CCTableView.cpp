@@ -28,7 +28,8 @@ CCTableView::CCTableView()
       m_pDataSource(nullptr),
       m_pTableViewDelegate(nullptr),
       m_eOldDirection(-1),
-      m_uReloads(0) {}
+      m_uReloads(0),
+      m_bRecyclingAll(false) {}
 
 CCTableView::~CCTableView() {
     CC_SAFE_RELEASE(m_pTouchedCell);
@@ -215,7 +216,7 @@ void CCTableView::moveCellOutOfSight(CCTableViewCell* cell) {
 }
 
 void CCTableView::updateCellAtIndex(unsigned int idx) {
-    if (idx == CC_INVALID_INDEX || m_pDataSource == nullptr) return;
+    if (idx == CC_INVALID_INDEX || m_pDataSource == nullptr || m_bRecyclingAll) return;
     // The data source and the delegate may take the table off the last node
     // that holds it; it goes on with its bookkeeping, detached.
     ScopedRetain keep(this);
@@ -264,6 +265,10 @@ void CCTableView::reloadData() {
     const unsigned int reload = ++m_uReloads;
     m_eOldDirection = -1;
     if (m_pCellsUsed != nullptr) {
+        // Rows the delegate updates or scrolls into view from its notices are
+        // left to the layout below: shown now, they would stay on the container
+        // after the used list they were put in is let go.
+        m_bRecyclingAll = true;
         for (unsigned int i = 0; i < m_pCellsUsed->count(); ++i) {
             CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
             if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
@@ -272,6 +277,7 @@ void CCTableView::reloadData() {
             cell->reset();
             if (cell->getParent() == getContainer()) getContainer()->removeChild(cell, true);
         }
+        m_bRecyclingAll = false;
         m_pCellsUsed->release();
     }
     if (m_pIndices != nullptr) m_pIndices->clear();
@@ -298,7 +304,7 @@ void CCTableView::scrollViewDidScroll(CCScrollView*) {
                                static_cast<unsigned int>(m_vCellsPositions.size() - 1));
     if (count == 0 || m_uReloads != reload) return;
     if (m_pTableViewDelegate != nullptr) m_pTableViewDelegate->scrollViewDidScroll(this);
-    if (m_uReloads != reload) return;
+    if (m_uReloads != reload || m_bRecyclingAll) return;
 
     CCPoint offset = getContentOffset() * -1.0f;
     unsigned int startIdx = indexFromOffset(offset);

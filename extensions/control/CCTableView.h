@@ -99,6 +99,8 @@ protected:
     // delegate sees by it that they reloaded the table meanwhile, which then
     // laid out and showed its rows anew, and stops.
     unsigned int m_uReloads;
+    // A reload is taking every shown cell off: no row is filled meanwhile.
+    bool m_bRecyclingAll;
 };
 
 #endif

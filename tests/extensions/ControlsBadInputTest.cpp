@@ -569,3 +569,57 @@ TEST_F(ControlsBadInput, ACellRecycledFromItsOwnRecycleNoticeIsFreedOnce) {
         EXPECT_NE(shownRows(table), "");
     }
 }
+
+namespace {
+
+// Twenty rows of 10 points, each in a fresh cell; the first recycle notice
+// after `armed` does `react` to the table with the row of the cell recycled.
+class ReactingRows : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    bool armed = false;
+    void (*react)(CCTableView*, unsigned int) = nullptr;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView*, unsigned int) override { return CCTableViewCell::create(); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) override {
+        if (!armed) return;
+        armed = false;
+        react(table, cell->getIdx());
+    }
+    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+};
+
+}  // namespace
+
+// While a reload takes the shown cells off, the delegate may scroll the table
+// or update a row from the recycle notice: the reload lays out the rows in view
+// afterwards, and no cell it let go of stays on the container.
+TEST_F(ControlsBadInput, ARowShownFromARecycleNoticeOfAReloadLeavesNoStrayCell) {
+    struct Case {
+        const char* what;
+        void (*react)(CCTableView*, unsigned int);
+    };
+    const Case cases[] = {
+        {"scrolled", [](CCTableView* t, unsigned int) { t->setContentOffset(CCPoint(0, -20)); }},
+        {"its row updated", [](CCTableView* t, unsigned int row) { t->updateCellAtIndex(row); }},
+        {"the next row updated", [](CCTableView* t, unsigned int row) { t->updateCellAtIndex(row + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReactingRows rows;
+        rows.react = c.react;
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->setDelegate(&rows);
+        table->reloadData();
+        table->setContentOffset(CCPoint(0, -100));
+        ASSERT_EQ(shownRows(table), "9 10 11 12");
+        rows.armed = true;
+        table->reloadData();
+        EXPECT_FALSE(rows.armed);
+        EXPECT_EQ(shownRows(table), "17 18 19");
+        table->setContentOffset(CCPoint(0, -100));
+        EXPECT_EQ(shownRows(table), "9 10 11 12");
+    }
+}
